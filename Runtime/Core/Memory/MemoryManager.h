@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
+// The four allocation entry points. Every request names a label; the
+// alignment is rounded up to a multiple of 16.
+enum AllocateOptions
+{
+    kAllocateOptionNone = 0,
+    kAllocateOptionMayFail = 1 // a failed request returns null without a report
+};
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+void* AllocateObjectMemory(size_t size, MemLabel label, int ignored, size_t alignment, const char* file, int line);
+void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+void FreeMemory(void* block, MemLabel label);
+
+// Main-thread memory set-up and tear-down, called by the engine's static
+// start-up and its exit step.
+void AttachMainThreadMemory();
+void DetachMainThreadMemory();
+
+#define KORVA_MALLOC(label, size) AllocateMemory((size), 16, (label), 0, "", __LINE__)
+#define KORVA_MALLOC_ALIGNED(label, size, align) AllocateMemory((size), (align), (label), 0, "", __LINE__)
+#define KORVA_REALLOC(label, block, size) ReallocateMemory((block), (size), 16, (label), 0, "", __LINE__)
+#define KORVA_FREE(label, block) FreeMemory((block), (label))
+
+// Construct and destroy objects in labelled memory.
+template <typename T, typename... Args>
+T* KorvaNew(MemLabel label, const char* file, int line, Args&&... args)
+{
+    void* p = AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, label, 0, file, line);
+    return p ? new (p) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <typename T>
+void KorvaDelete(T* object, MemLabel label)
+{
+    if (!object)
+        return;
+    object->~T();
+    FreeMemory(object, label);
+}
+
+#define KORVA_NEW(T, label, ...) KorvaNew<T>((label), "", __LINE__, ##__VA_ARGS__)
+#define KORVA_DELETE(object, label) KorvaDelete((object), (label))
