@@ -44,3 +44,5 @@ void FreeMemory(void* block, MemLabel)
 
 void AttachMainThreadMemory() {}
 void DetachMainThreadMemory() {}
+void AttachThreadMemory(size_t) {}
+void DetachThreadMemory() {}

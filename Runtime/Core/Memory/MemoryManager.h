@@ -24,6 +24,11 @@ void FreeMemory(void* block, MemLabel label);
 void AttachMainThreadMemory();
 void DetachMainThreadMemory();
 
+// Every engine thread attaches on entry (its own temporary stack allocator;
+// 0 picks the default size) and detaches on exit.
+void AttachThreadMemory(size_t stackSize);
+void DetachThreadMemory();
+
 #define KORVA_MALLOC(label, size) AllocateMemory((size), 16, (label), 0, "", __LINE__)
 #define KORVA_MALLOC_ALIGNED(label, size, align) AllocateMemory((size), (align), (label), 0, "", __LINE__)
 #define KORVA_REALLOC(label, block, size) ReallocateMemory((block), (size), 16, (label), 0, "", __LINE__)
