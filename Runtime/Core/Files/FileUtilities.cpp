@@ -54,29 +54,30 @@ bool CreateDirectory(const std::string& path)
     return mkdir(MakeAbsolutePath(path).c_str(), 0755) == 0;
 }
 
-bool CreateFolderChain(const std::string& path)
+namespace
 {
-    if (IsDirectory(DeleteLastPathComponent(path)))
-    {
-        if (IsDirectory(path))
-            return true;
-        if (IsRegularFile(path))
-            return false;
-        return CreateDirectory(path);
-    }
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return false;
-    // Every turn works on a shorter text, so the recursion ends.
-    if (!CreateFolderChain(path.substr(0, slash)))
-        return false;
-    if (!IsDirectory(DeleteLastPathComponent(path)))
-        return false;
+// The last step of making a chain, once the parent exists.
+bool CreateLastFolderOfChain(const std::string& path)
+{
     if (IsDirectory(path))
         return true;
     if (IsRegularFile(path))
         return false;
     return CreateDirectory(path);
+}
+} // namespace
+
+bool CreateFolderChain(const std::string& path)
+{
+    if (IsDirectory(DeleteLastPathComponent(path)))
+        return CreateLastFolderOfChain(path);
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return false;
+    // Each level works on a shorter text, so the recursion ends.
+    if (!CreateFolderChain(path.substr(0, slash)))
+        return false;
+    return IsDirectory(DeleteLastPathComponent(path)) && CreateLastFolderOfChain(path);
 }
 
 bool ListDirectory(const std::string& path, std::set<std::string>& entries)

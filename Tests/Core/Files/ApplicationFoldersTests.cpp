@@ -60,7 +60,12 @@ TEST_F(ApplicationFolders, BundleComesFromTheOverrideTheEnvironmentOrTheExecutab
 {
     {
         ScopedEnvironment bundle("KORVA_BUNDLE_PATH", nullptr);
-        EXPECT_EQ(std::string(KORVA_BUILD_DIR) + "/Tests/Core", GetApplicationBundleFolder());
+        // The executable's own folder, with links resolved as the system
+        // reports it.
+        char* testFolder = realpath(KORVA_BUILD_DIR "/Tests/Core", nullptr);
+        ASSERT_NE(nullptr, testFolder);
+        EXPECT_EQ(std::string(testFolder), GetApplicationBundleFolder());
+        std::free(testFolder);
     }
     {
         ScopedEnvironment bundle("KORVA_BUNDLE_PATH", "/opt/bundle");
