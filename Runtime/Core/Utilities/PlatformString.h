@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "Runtime/Core/Containers/EngineString.h"
+
+// Text as the platform layer hands it over: UTF-16 code units, like the
+// platform's string objects. An absent string is a null pointer.
+typedef std::u16string PlatformString;
+
+// UTF-8 text of a platform string. An absent string, and one that is not
+// valid UTF-16 (an unpaired surrogate), give the empty text.
+EngineString CFStringToString(const PlatformString* string);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+
+// A fresh folder under /tmp for each test, removed afterwards; the base
+// folder is cleared again after every test.
+class TemporaryFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korva-files-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        ClearBaseFolder();
+        if (!m_Folder.empty())
+            DeleteRecursive(m_Folder);
+    }
+
+    std::string PathOf(const std::string& name) const { return m_Folder + "/" + name; }
+
+    void WriteText(const std::string& name, const std::string& text) const
+    {
+        std::ofstream out(PathOf(name), std::ios::binary);
+        out << text;
+    }
+
+    std::string ReadText(const std::string& name) const
+    {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::string m_Folder;
+};

@@ -1,0 +1,1 @@
+korva_bench(HashBench ${CMAKE_SOURCE_DIR}/bench/HashBench.cpp LIBS korva_core)
