@@ -328,8 +328,8 @@ public:
         size_t capacity = sizeof(m_Local);
         if (total + 1 > capacity)
         {
-            m_Heap = static_cast<char*>(AllocateMemory(total + 1, 16, kMemTempAlloc, kAllocateOptionMayFail, "",
-                                                       __LINE__));
+            m_Heap =
+                static_cast<char*>(AllocateMemory(total + 1, 16, kMemTempAlloc, kAllocateOptionMayFail, "", __LINE__));
             if (m_Heap)
             {
                 out = m_Heap;
@@ -434,9 +434,8 @@ int EmitLogMessage(const char* message, int errorNumber, const char* file, int l
     std::string consoleStackTrace;
     std::string fileText(file ? file : "");
     int lineNumber = line;
-    preprocessor(messageText, fullStackTrace, consoleStackTrace, errorNumber, fileText, lineNumber, mode,
-                 instanceID);
-    FormatAndOutputLogMessage(message, fullStackTrace.c_str(), consoleStackTrace.c_str(), errorNumber,
-                              fileText.c_str(), lineNumber, mode, instanceID, identifier);
+    preprocessor(messageText, fullStackTrace, consoleStackTrace, errorNumber, fileText, lineNumber, mode, instanceID);
+    FormatAndOutputLogMessage(message, fullStackTrace.c_str(), consoleStackTrace.c_str(), errorNumber, fileText.c_str(),
+                              lineNumber, mode, instanceID, identifier);
     return 0;
 }

@@ -96,7 +96,7 @@ typedef int (*AssemblyReloadHook)(int value);
 void SetAssemblyReloadHook(AssemblyReloadHook hook);
 int CallAssemblyReloadHook(int value);
 
-#define KORVA_LOG_AT(msg, mode, instanceID) \
+#define KORVA_LOG_AT(msg, mode, instanceID)                                                                            \
     EmitLogMessage(std::string(msg).c_str(), 0, "", __LINE__, (mode), (instanceID), 0)
 
 // Some messages carry a fixed line number so that their console form stays

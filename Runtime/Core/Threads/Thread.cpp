@@ -60,8 +60,8 @@ void Thread::Start(ThreadEntryFunction entry, void* userData, size_t stackSize, 
         m_Handle.m_HasThread = false;
         m_Running.store(false);
         char message[160];
-        std::snprintf(message, sizeof(message), "Failed to create thread '%s' (error %d)",
-                      m_Name ? m_Name : "", result);
+        std::snprintf(message, sizeof(message), "Failed to create thread '%s' (error %d)", m_Name ? m_Name : "",
+                      result);
         ErrorString(message);
         return;
     }

@@ -330,7 +330,8 @@ TEST_F(LogAssertTest, PrintLongTextSplitsAtLineBreaksAndCutsLongPieces)
     threeThousand[1023] = 'b';
     threeThousand[2046] = 'c';
     const LongTextCase cases[] = {
-        {threeThousand, -1,
+        {threeThousand,
+         -1,
          {threeThousand.substr(0, 1023), threeThousand.substr(1023, 1023), threeThousand.substr(2046)}},
         {"\r\n\nfirst\r\n\r\nsecond\nthird", -1, {"first", "second", "third"}},
         {"abcde\nfg", 2, {"ab", "cd", "e", "fg"}},

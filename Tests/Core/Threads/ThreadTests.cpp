@@ -122,7 +122,12 @@ TEST(ThreadTest, StackSizeZeroTakesThePlatformDefaultOtherwiseExactly)
         size_t seen = 0;
         thread.Start(&ReadStackSize, &seen, c.requested);
         thread.Join(false);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer enlarges small thread stacks for its own use.
+        EXPECT_GE(seen, c.expected) << "requested " << c.requested;
+#else
         EXPECT_EQ(c.expected, seen) << "requested " << c.requested;
+#endif
     }
 }
 
