@@ -5,7 +5,10 @@
 
 namespace
 {
-inline bool IsGLSLWhiteSpace(char c) { return (c >= 9 && c <= 13) || c == 32; }
+inline bool IsGLSLWhiteSpace(char c)
+{
+    return (c >= 9 && c <= 13) || c == 32;
+}
 
 size_t SkipWhiteSpace(const EngineString& s, size_t pos)
 {
@@ -70,8 +73,7 @@ bool SkipPastStatement(const EngineString& source, size_t& position)
     return position < source.size();
 }
 
-void ReplaceAllInString(EngineString& text, const EngineString& find, const EngineString& replacement,
-                        size_t start)
+void ReplaceAllInString(EngineString& text, const EngineString& find, const EngineString& replacement, size_t start)
 {
     if (find.empty())
         return;

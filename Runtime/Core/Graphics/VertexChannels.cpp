@@ -21,9 +21,18 @@ const ChannelInfo kChannels[kShaderChannelCount] = {
 };
 } // namespace
 
-int VertexChannelByteSize(int channel) { return kChannels[channel].byteSize; }
-int VertexChannelDimension(int channel) { return kChannels[channel].dimension; }
-int VertexChannelFormat(int channel) { return kChannels[channel].format; }
+int VertexChannelByteSize(int channel)
+{
+    return kChannels[channel].byteSize;
+}
+int VertexChannelDimension(int channel)
+{
+    return kChannels[channel].dimension;
+}
+int VertexChannelFormat(int channel)
+{
+    return kChannels[channel].format;
+}
 
 int VertexStrideForChannels(uint32_t channelMask)
 {
@@ -55,8 +64,7 @@ void CopyVertexStreamData(const VertexStreamSource& vertexData, int stream, void
     std::memcpy(destination, vertexData.data + info.offset, size_t(vertexData.vertexCount) * info.stride);
 }
 
-void ConvertQuadsToTriangles(uint16_t* destination, size_t destinationBytes, const uint16_t* quadIndices,
-                            int quadCount)
+void ConvertQuadsToTriangles(uint16_t* destination, size_t destinationBytes, const uint16_t* quadIndices, int quadCount)
 {
     const size_t room = destinationBytes / 12;
     const int n = quadCount < 0 ? 0 : (size_t(quadCount) < room ? quadCount : int(room));

@@ -78,4 +78,4 @@ void CopyVertexStreamData(const VertexStreamSource& vertexData, int stream, void
 // for as many quads as both the quad count and the destination size
 // (12 bytes per quad) allow.
 void ConvertQuadsToTriangles(uint16_t* destination, size_t destinationBytes, const uint16_t* quadIndices,
-                            int quadCount);
+                             int quadCount);

@@ -12,8 +12,7 @@ struct AABB
     AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
 
     static const char* GetTypeString() { return "AABB"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Center, "m_Center");
         transfer.Transfer(m_Extent, "m_Extent");

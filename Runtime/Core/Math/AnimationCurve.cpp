@@ -10,33 +10,60 @@ namespace
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 // Per-component access, so one implementation serves every value type.
-inline int ComponentCount(const float&) { return 1; }
-inline int ComponentCount(const Vector3f&) { return 3; }
-inline int ComponentCount(const Quaternionf&) { return 4; }
-inline float& Component(float& v, int) { return v; }
-inline float Component(const float& v, int) { return v; }
-inline float& Component(Vector3f& v, int i) { return v[i]; }
-inline float Component(const Vector3f& v, int i) { return v[i]; }
-inline float& Component(Quaternionf& v, int i) { return v[i]; }
-inline float Component(const Quaternionf& v, int i) { return v[i]; }
+inline int ComponentCount(const float&)
+{
+    return 1;
+}
+inline int ComponentCount(const Vector3f&)
+{
+    return 3;
+}
+inline int ComponentCount(const Quaternionf&)
+{
+    return 4;
+}
+inline float& Component(float& v, int)
+{
+    return v;
+}
+inline float Component(const float& v, int)
+{
+    return v;
+}
+inline float& Component(Vector3f& v, int i)
+{
+    return v[i];
+}
+inline float Component(const Vector3f& v, int i)
+{
+    return v[i];
+}
+inline float& Component(Quaternionf& v, int i)
+{
+    return v[i];
+}
+inline float Component(const Quaternionf& v, int i)
+{
+    return v[i];
+}
 
-inline bool IsStepSlope(float s) { return s == kInfinity; }
+inline bool IsStepSlope(float s)
+{
+    return s == kInfinity;
+}
 
 // Quaternion segments step as a whole when any component is stepped; the
 // other types step component by component.
-template <class T>
-struct WholeValueSteps
+template <class T> struct WholeValueSteps
 {
     static const bool value = false;
 };
-template <>
-struct WholeValueSteps<Quaternionf>
+template <> struct WholeValueSteps<Quaternionf>
 {
     static const bool value = true;
 };
 
-template <class T>
-bool AnyStepped(const T& outSlope, const T& inSlope)
+template <class T> bool AnyStepped(const T& outSlope, const T& inSlope)
 {
     for (int i = 0; i < ComponentCount(outSlope); ++i)
         if (IsStepSlope(Component(outSlope, i)) || IsStepSlope(Component(inSlope, i)))
@@ -44,8 +71,7 @@ bool AnyStepped(const T& outSlope, const T& inSlope)
     return false;
 }
 
-template <class K>
-int LowerBound(const K& keys, float time)
+template <class K> int LowerBound(const K& keys, float time)
 {
     int lo = 0, hi = int(keys.size());
     while (lo < hi)
@@ -59,8 +85,7 @@ int LowerBound(const K& keys, float time)
     return lo;
 }
 
-template <class K>
-int UpperBound(const K& keys, float time)
+template <class K> int UpperBound(const K& keys, float time)
 {
     int lo = 0, hi = int(keys.size());
     while (lo < hi)
@@ -75,8 +100,7 @@ int UpperBound(const K& keys, float time)
 }
 } // namespace
 
-template <class T>
-int AnimationCurveTpl<T>::ScriptToInternalWrap(int scriptWrapMode)
+template <class T> int AnimationCurveTpl<T>::ScriptToInternalWrap(int scriptWrapMode)
 {
     if (scriptWrapMode == kScriptWrapLoop)
         return kCurveWrapRepeat;
@@ -85,8 +109,7 @@ int AnimationCurveTpl<T>::ScriptToInternalWrap(int scriptWrapMode)
     return kCurveWrapClamp;
 }
 
-template <class T>
-int AnimationCurveTpl<T>::InternalToScriptWrap(int internalCode)
+template <class T> int AnimationCurveTpl<T>::InternalToScriptWrap(int internalCode)
 {
     if (internalCode == kCurveWrapPingPong)
         return kScriptWrapPingPong;
@@ -95,22 +118,19 @@ int AnimationCurveTpl<T>::InternalToScriptWrap(int internalCode)
     return kScriptWrapClampForever;
 }
 
-template <class T>
-void AnimationCurveTpl<T>::SetPreWrapMode(int scriptWrapMode)
+template <class T> void AnimationCurveTpl<T>::SetPreWrapMode(int scriptWrapMode)
 {
     m_PreInfinity = ScriptToInternalWrap(scriptWrapMode);
     ResetCaches();
 }
 
-template <class T>
-void AnimationCurveTpl<T>::SetPostWrapMode(int scriptWrapMode)
+template <class T> void AnimationCurveTpl<T>::SetPostWrapMode(int scriptWrapMode)
 {
     m_PostInfinity = ScriptToInternalWrap(scriptWrapMode);
     ResetCaches();
 }
 
-template <class T>
-void AnimationCurveTpl<T>::GetRange(float* first, float* last) const
+template <class T> void AnimationCurveTpl<T>::GetRange(float* first, float* last) const
 {
     if (m_Curve.empty())
     {
@@ -122,8 +142,7 @@ void AnimationCurveTpl<T>::GetRange(float* first, float* last) const
     *last = m_Curve.back().time;
 }
 
-template <class T>
-int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
+template <class T> int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
     ResetCaches();
     const int at = LowerBound(m_Curve, key.time);
@@ -133,8 +152,7 @@ int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
     return at;
 }
 
-template <class T>
-int AnimationCurveTpl<T>::RemoveKeyRange(int first, int last)
+template <class T> int AnimationCurveTpl<T>::RemoveKeyRange(int first, int last)
 {
     ResetCaches();
     if (first < 0 || last < first || last > int(m_Curve.size()))
@@ -146,8 +164,7 @@ int AnimationCurveTpl<T>::RemoveKeyRange(int first, int last)
     return int(m_Curve.size());
 }
 
-template <class T>
-void AnimationCurveTpl<T>::ScaleTimeAxis(float factor)
+template <class T> void AnimationCurveTpl<T>::ScaleTimeAxis(float factor)
 {
     ResetCaches();
     // Dividing the slopes by zero would fill the curve with infinities and
@@ -178,21 +195,18 @@ void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, float begin, float end
     cache.coeff[3] = value;
 }
 
-template <class T>
-T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, float time)
+template <class T> T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, float time)
 {
     const float x = time - cache.time;
     T r;
     for (int i = 0; i < ComponentCount(r); ++i)
-        Component(r, i) = ((Component(cache.coeff[0], i) * x + Component(cache.coeff[1], i)) * x +
-                           Component(cache.coeff[2], i)) *
-                              x +
-                          Component(cache.coeff[3], i);
+        Component(r, i) =
+            ((Component(cache.coeff[0], i) * x + Component(cache.coeff[1], i)) * x + Component(cache.coeff[2], i)) * x +
+            Component(cache.coeff[3], i);
     return r;
 }
 
-template <class T>
-void AnimationCurveTpl<T>::LocateSegment(const Cache& cache, float t, int* left, int* right) const
+template <class T> void AnimationCurveTpl<T>::LocateSegment(const Cache& cache, float t, int* left, int* right) const
 {
     const int n = int(m_Curve.size());
     const int k = cache.index;
@@ -230,8 +244,7 @@ void AnimationCurveTpl<T>::LocateSegment(const Cache& cache, float t, int* left,
     *right = std::min(p, n - 1);
 }
 
-template <class T>
-void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float timeOffset) const
+template <class T> void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float timeOffset) const
 {
     const Keyframe& k0 = m_Curve[l];
     const Keyframe& k1 = m_Curve[r];
@@ -267,8 +280,7 @@ void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float ti
     }
 }
 
-template <class T>
-float AnimationCurveTpl<T>::WrapIntoRange(float t) const
+template <class T> float AnimationCurveTpl<T>::WrapIntoRange(float t) const
 {
     if (m_Curve.empty())
         return t;
@@ -302,8 +314,7 @@ float AnimationCurveTpl<T>::WrapIntoRange(float t) const
     return first + (d - range * std::floor(d / range));
 }
 
-template <class T>
-T AnimationCurveTpl<T>::EvaluateUncached(float time) const
+template <class T> T AnimationCurveTpl<T>::EvaluateUncached(float time) const
 {
     const int n = int(m_Curve.size());
     if (n == 0)
@@ -342,8 +353,7 @@ T AnimationCurveTpl<T>::EvaluateUncached(float time) const
     return result;
 }
 
-template <class T>
-T AnimationCurveTpl<T>::Evaluate(float t)
+template <class T> T AnimationCurveTpl<T>::Evaluate(float t)
 {
     Cache& cache = m_EvaluationCache;
     if (cache.time <= t && t < cache.timeEnd)
@@ -396,8 +406,7 @@ T AnimationCurveTpl<T>::Evaluate(float t)
     return EvaluateCache(cache, t);
 }
 
-template <class T>
-T AnimationCurveTpl<T>::EvaluateClamped(float t)
+template <class T> T AnimationCurveTpl<T>::EvaluateClamped(float t)
 {
     Cache& cache = m_ClampCache;
     if (cache.time <= t && t < cache.timeEnd)
@@ -424,8 +433,7 @@ T AnimationCurveTpl<T>::EvaluateClamped(float t)
     return EvaluateCache(cache, t);
 }
 
-template <class T>
-int AnimationCurveTpl<T>::SegmentIndexAt(float t) const
+template <class T> int AnimationCurveTpl<T>::SegmentIndexAt(float t) const
 {
     float first, last;
     GetRange(&first, &last);
@@ -436,8 +444,7 @@ int AnimationCurveTpl<T>::SegmentIndexAt(float t) const
     return std::min(std::max(p - 1, 0), n - 2);
 }
 
-template <class T>
-int AnimationCurveTpl<T>::SegmentIndexNear(int k, float t) const
+template <class T> int AnimationCurveTpl<T>::SegmentIndexNear(int k, float t) const
 {
     const int n = int(m_Curve.size());
     if (k != -1 && k >= 0 && k < n)
@@ -460,8 +467,7 @@ int AnimationCurveTpl<T>::SegmentIndexNear(int k, float t) const
     return std::max(0, std::min(p - 1, n - 2));
 }
 
-template <class T>
-void AnimationCurveTpl<T>::ApplySteppedValue(const Keyframe& left, const Keyframe& right, T& value)
+template <class T> void AnimationCurveTpl<T>::ApplySteppedValue(const Keyframe& left, const Keyframe& right, T& value)
 {
     if (WholeValueSteps<T>::value)
     {
@@ -486,17 +492,17 @@ void AnimationCurveTpl<T>::ApplySteppedTangent(const Keyframe& left, const Keyfr
 // clamped and edited through keys only.
 template class AnimationCurveTpl<float>;
 
-#define KORVA_INSTANTIATE_CURVE_SUBSET(T)                                                                    \
-    template void AnimationCurveTpl<T>::GetRange(float*, float*) const;                                     \
-    template int AnimationCurveTpl<T>::AddKey(const Keyframe&);                                             \
-    template void AnimationCurveTpl<T>::SetPreWrapMode(int);                                                \
-    template void AnimationCurveTpl<T>::SetPostWrapMode(int);                                               \
-    template T AnimationCurveTpl<T>::EvaluateClamped(float);                                                \
-    template void AnimationCurveTpl<T>::LocateSegment(const Cache&, float, int*, int*) const;               \
-    template void AnimationCurveTpl<T>::FillSegmentCache(Cache&, int, int, float) const;                    \
-    template int AnimationCurveTpl<T>::SegmentIndexAt(float) const;                                         \
-    template int AnimationCurveTpl<T>::SegmentIndexNear(int, float) const;                                  \
-    template void AnimationCurveTpl<T>::ApplySteppedValue(const Keyframe&, const Keyframe&, T&);           \
+#define KORVA_INSTANTIATE_CURVE_SUBSET(T)                                                                              \
+    template void AnimationCurveTpl<T>::GetRange(float*, float*) const;                                                \
+    template int AnimationCurveTpl<T>::AddKey(const Keyframe&);                                                        \
+    template void AnimationCurveTpl<T>::SetPreWrapMode(int);                                                           \
+    template void AnimationCurveTpl<T>::SetPostWrapMode(int);                                                          \
+    template T AnimationCurveTpl<T>::EvaluateClamped(float);                                                           \
+    template void AnimationCurveTpl<T>::LocateSegment(const Cache&, float, int*, int*) const;                          \
+    template void AnimationCurveTpl<T>::FillSegmentCache(Cache&, int, int, float) const;                               \
+    template int AnimationCurveTpl<T>::SegmentIndexAt(float) const;                                                    \
+    template int AnimationCurveTpl<T>::SegmentIndexNear(int, float) const;                                             \
+    template void AnimationCurveTpl<T>::ApplySteppedValue(const Keyframe&, const Keyframe&, T&);                       \
     template void AnimationCurveTpl<T>::ApplySteppedTangent(const Keyframe&, const Keyframe&, T&);
 
 KORVA_INSTANTIATE_CURVE_SUBSET(Vector3f)

@@ -9,13 +9,11 @@
 
 // The zero of each value type (a quaternion's default is the identity, not
 // zero, so slopes and coefficients start from this instead).
-template <class T>
-inline T CurveZero()
+template <class T> inline T CurveZero()
 {
     return T();
 }
-template <>
-inline Quaternionf CurveZero<Quaternionf>()
+template <> inline Quaternionf CurveZero<Quaternionf>()
 {
     return Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -23,8 +21,7 @@ inline Quaternionf CurveZero<Quaternionf>()
 // One key of a curve: a time, a value and the slopes arriving at and
 // leaving the key. A slope component of +infinity marks a stepped segment
 // (the left value holds until the right key).
-template <class T>
-struct KeyframeTpl
+template <class T> struct KeyframeTpl
 {
     float time;
     T value;
@@ -38,8 +35,7 @@ struct KeyframeTpl
     }
 
     static const char* GetTypeString() { return "Keyframe"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(time, "time");
         transfer.Transfer(value, "value");
@@ -51,8 +47,7 @@ struct KeyframeTpl
 // The cubic of one segment and the unwrapped time range [time, timeEnd)
 // in which it is valid. The value at t is ((c0 x + c1) x + c2) x + c3 with
 // x = t - time, per component.
-template <class T>
-struct AnimationCurveCacheTpl
+template <class T> struct AnimationCurveCacheTpl
 {
     int32_t index;
     float time;
@@ -88,8 +83,7 @@ enum ScriptWrapMode
 // Piecewise cubic Hermite curve over time, for float, Vector3f and
 // Quaternionf values. It caches the polynomial of the last evaluated
 // segment, so successive queries in one segment cost one cubic.
-template <class T>
-class AnimationCurveTpl
+template <class T> class AnimationCurveTpl
 {
 public:
     typedef KeyframeTpl<T> Keyframe;
@@ -99,8 +93,7 @@ public:
     AnimationCurveTpl() : m_Curve(kMemAnimation), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp) {}
 
     static const char* GetTypeString() { return "AnimationCurve"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Curve, "m_Curve");
         transfer.Transfer(m_PreInfinity, "m_PreInfinity");

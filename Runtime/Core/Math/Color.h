@@ -11,8 +11,7 @@ struct ColorRGBAf
     ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
 
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(r, "r", 1);
         transfer.Transfer(g, "g", 1);
@@ -47,8 +46,7 @@ struct ColorRGBA32
     const uint8_t& operator[](int i) const { return (&r)[i]; }
 
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         uint32_t rgba = GetUInt32();
         transfer.Transfer(rgba, "rgba");

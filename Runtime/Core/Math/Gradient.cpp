@@ -7,8 +7,7 @@ namespace
 {
 // The stable exchange sort the gradient uses everywhere: step back after a
 // swap, forward otherwise. `swapAt(i)` exchanges entries i and i + 1.
-template <class Greater, class Swap>
-void ExchangeSort(int n, Greater greaterAt, Swap swapAt)
+template <class Greater, class Swap> void ExchangeSort(int n, Greater greaterAt, Swap swapAt)
 {
     int i = 0;
     while (i + 1 < n)
@@ -119,7 +118,8 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, size_t count)
     {
         ExchangeSort(
             n, [this](int i) { return m_ColorTimes[i] > m_ColorTimes[i + 1]; },
-            [this](int i) {
+            [this](int i)
+            {
                 std::swap(m_Keys[i].r, m_Keys[i + 1].r);
                 std::swap(m_Keys[i].g, m_Keys[i + 1].g);
                 std::swap(m_Keys[i].b, m_Keys[i + 1].b);
@@ -143,7 +143,8 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, size_t count)
     {
         ExchangeSort(
             n, [this](int i) { return m_AlphaTimes[i] > m_AlphaTimes[i + 1]; },
-            [this](int i) {
+            [this](int i)
+            {
                 std::swap(m_Keys[i].a, m_Keys[i + 1].a);
                 std::swap(m_AlphaTimes[i], m_AlphaTimes[i + 1]);
             });

@@ -59,8 +59,7 @@ public:
 
     // The type under which objects embed a gradient.
     static const char* GetTypeString() { return "GradientNEW"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Conversions of float channels and times to fixed point: clamped to
     // [0, 1], NaN taken as 0, rounded to nearest.
@@ -88,13 +87,11 @@ private:
     uint8_t m_NumAlphaKeys;
 };
 
-template <class TransferFunction>
-void Gradient::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Gradient::Transfer(TransferFunction& transfer)
 {
     // Every field node of the gradient carries meta flag 1.
     const int kFieldMetaFlags = 1;
-    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
-                                                    "key4", "key5", "key6", "key7"};
+    static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
     static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
                                                           "ctime4", "ctime5", "ctime6", "ctime7"};
     static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",

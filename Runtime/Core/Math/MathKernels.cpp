@@ -15,7 +15,10 @@ namespace
 const int kSkinPrefetchBytes = 256;
 const int kTransformPrefetchBytes = 512;
 
-inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 0); }
+inline void Prefetch(const void* p)
+{
+    __builtin_prefetch(p, 0, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Scalar forms. The order of the additions is the one the vector forms use:
@@ -27,8 +30,8 @@ inline void MultiplyScalar(const float* a, const float* b, float* out)
     float r[16];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            r[j * 4 + i] = ((a[i] * b[j * 4] + a[4 + i] * b[j * 4 + 1]) + a[8 + i] * b[j * 4 + 2]) +
-                           a[12 + i] * b[j * 4 + 3];
+            r[j * 4 + i] =
+                ((a[i] * b[j * 4] + a[4 + i] * b[j * 4 + 1]) + a[8 + i] * b[j * 4 + 2]) + a[12 + i] * b[j * 4 + 3];
     std::memcpy(out, r, sizeof(r));
 }
 
@@ -93,8 +96,7 @@ void TransformVerticesScalarT(const void* srcPos, const void* srcEnd, const void
 }
 
 template <int Bones, bool Normals, bool Tangents>
-void SkinScalarT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
-                 void* dst)
+void SkinScalarT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst)
 {
     const size_t elementSize = 12 + (Normals ? 12 : 0) + (Tangents ? 16 : 0);
     const uint8_t* src = static_cast<const uint8_t*>(srcStart);
@@ -178,10 +180,14 @@ inline __m128 Splat(__m128 v, int lane)
 {
     switch (lane)
     {
-    case 0: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    case 1: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    case 2: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    default: return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
     }
 }
 
@@ -321,8 +327,8 @@ void SkinSimdT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd
             const __m128 w1 = _mm_set1_ps(r->weight[1]);
             const __m128 w2 = _mm_set1_ps(r->weight[2]);
             const __m128 w3 = _mm_set1_ps(r->weight[3]);
-#define KORVA_BLEND4(c)                                                                                 \
-    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0.c, w0), _mm_mul_ps(m1.c, w1)), _mm_mul_ps(m2.c, w2)), \
+#define KORVA_BLEND4(c)                                                                                                \
+    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0.c, w0), _mm_mul_ps(m1.c, w1)), _mm_mul_ps(m2.c, w2)),               \
                _mm_mul_ps(m3.c, w3))
             b.c0 = KORVA_BLEND4(c0);
             b.c1 = KORVA_BLEND4(c1);
@@ -345,12 +351,12 @@ void SkinSimdT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd
     }
 }
 
-#define KORVA_TRANSFORM_ROW(impl, row) \
+#define KORVA_TRANSFORM_ROW(impl, row)                                                                                 \
     impl<row, 0>, impl<row, 4>, impl<row, 8>, impl<row, 12>, impl<row, 16>, impl<row, 20>
 #define KORVA_VECTOR_TRANSFORM TransformVerticesSimdT
 #define KORVA_VECTOR_SKIN SkinSimdT
 #else
-#define KORVA_TRANSFORM_ROW(impl, row) \
+#define KORVA_TRANSFORM_ROW(impl, row)                                                                                 \
     impl<row, 0>, impl<row, 4>, impl<row, 8>, impl<row, 12>, impl<row, 16>, impl<row, 20>
 #define KORVA_VECTOR_TRANSFORM TransformVerticesScalarT
 #define KORVA_VECTOR_SKIN SkinScalarT
@@ -370,8 +376,7 @@ void CopyMatrix4x4(const float* src, float* dst)
 void TransposeMatrix4x4(const float* src, float* dst)
 {
 #if KORVA_MATH_SSE
-    __m128 c0 = _mm_loadu_ps(src), c1 = _mm_loadu_ps(src + 4), c2 = _mm_loadu_ps(src + 8),
-           c3 = _mm_loadu_ps(src + 12);
+    __m128 c0 = _mm_loadu_ps(src), c1 = _mm_loadu_ps(src + 4), c2 = _mm_loadu_ps(src + 8), c3 = _mm_loadu_ps(src + 12);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
     _mm_storeu_ps(dst, c0);
     _mm_storeu_ps(dst + 4, c1);
@@ -456,10 +461,9 @@ const TransformVerticesStridedFunc TransformVerticesStrided[kTransformVerticesRo
     KORVA_TRANSFORM_ROW(KORVA_VECTOR_TRANSFORM, 0), KORVA_TRANSFORM_ROW(KORVA_VECTOR_TRANSFORM, 1),
     KORVA_TRANSFORM_ROW(KORVA_VECTOR_TRANSFORM, 2)};
 
-const TransformVerticesStridedFunc
-    TransformVerticesStridedScalar[kTransformVerticesRows * kTransformVerticesColumns] = {
-        KORVA_TRANSFORM_ROW(TransformVerticesScalarT, 0), KORVA_TRANSFORM_ROW(TransformVerticesScalarT, 1),
-        KORVA_TRANSFORM_ROW(TransformVerticesScalarT, 2)};
+const TransformVerticesStridedFunc TransformVerticesStridedScalar[kTransformVerticesRows * kTransformVerticesColumns] =
+    {KORVA_TRANSFORM_ROW(TransformVerticesScalarT, 0), KORVA_TRANSFORM_ROW(TransformVerticesScalarT, 1),
+     KORVA_TRANSFORM_ROW(TransformVerticesScalarT, 2)};
 
 void TransformVerticesWithColorScalar(const void* srcPos, const void* srcEnd, const void* srcUV,
                                       const Matrix4x4f* matrix, void* dst, int stride, uint32_t color)
@@ -507,15 +511,42 @@ void TransformVerticesWithColor(const void* srcPos, const void* srcEnd, const vo
 #endif
 }
 
-void SkinVertices1P(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<1, false, false>(b, s, e, i, d); }
-void SkinVertices1PN(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<1, true, false>(b, s, e, i, d); }
-void SkinVertices1PNT(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<1, true, true>(b, s, e, i, d); }
-void SkinVertices2P(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<2, false, false>(b, s, e, i, d); }
-void SkinVertices2PN(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<2, true, false>(b, s, e, i, d); }
-void SkinVertices2PNT(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<2, true, true>(b, s, e, i, d); }
-void SkinVertices4P(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<4, false, false>(b, s, e, i, d); }
-void SkinVertices4PN(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<4, true, false>(b, s, e, i, d); }
-void SkinVertices4PNT(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d) { KORVA_VECTOR_SKIN<4, true, true>(b, s, e, i, d); }
+void SkinVertices1P(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<1, false, false>(b, s, e, i, d);
+}
+void SkinVertices1PN(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<1, true, false>(b, s, e, i, d);
+}
+void SkinVertices1PNT(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<1, true, true>(b, s, e, i, d);
+}
+void SkinVertices2P(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<2, false, false>(b, s, e, i, d);
+}
+void SkinVertices2PN(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<2, true, false>(b, s, e, i, d);
+}
+void SkinVertices2PNT(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<2, true, true>(b, s, e, i, d);
+}
+void SkinVertices4P(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<4, false, false>(b, s, e, i, d);
+}
+void SkinVertices4PN(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<4, true, false>(b, s, e, i, d);
+}
+void SkinVertices4PNT(const Matrix4x4f* b, const void* s, const void* e, const void* i, void* d)
+{
+    KORVA_VECTOR_SKIN<4, true, true>(b, s, e, i, d);
+}
 
 namespace
 {
@@ -526,10 +557,14 @@ int SkinSlot(int bonesPerVertex, bool normals, bool tangents)
     const int channels = tangents ? 2 : (normals ? 1 : 0);
     switch (bonesPerVertex)
     {
-    case 1: return channels;
-    case 2: return 3 + channels;
-    case 4: return 6 + channels;
-    default: return -1;
+    case 1:
+        return channels;
+    case 2:
+        return 3 + channels;
+    case 4:
+        return 6 + channels;
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -545,11 +580,10 @@ SkinVerticesFunc GetSkinVerticesFunction(int bonesPerVertex, bool normals, bool 
 
 SkinVerticesFunc GetSkinVerticesFunctionScalar(int bonesPerVertex, bool normals, bool tangents)
 {
-    static const SkinVerticesFunc kTable[9] = {SkinScalarT<1, false, false>, SkinScalarT<1, true, false>,
-                                               SkinScalarT<1, true, true>,   SkinScalarT<2, false, false>,
-                                               SkinScalarT<2, true, false>,  SkinScalarT<2, true, true>,
-                                               SkinScalarT<4, false, false>, SkinScalarT<4, true, false>,
-                                               SkinScalarT<4, true, true>};
+    static const SkinVerticesFunc kTable[9] = {
+        SkinScalarT<1, false, false>, SkinScalarT<1, true, false>, SkinScalarT<1, true, true>,
+        SkinScalarT<2, false, false>, SkinScalarT<2, true, false>, SkinScalarT<2, true, true>,
+        SkinScalarT<4, false, false>, SkinScalarT<4, true, false>, SkinScalarT<4, true, true>};
     const int slot = SkinSlot(bonesPerVertex, normals, tangents);
     return slot < 0 ? nullptr : kTable[slot];
 }

@@ -42,7 +42,10 @@ extern const TransformVerticesStridedFunc TransformVerticesStrided[kTransformVer
 extern const TransformVerticesStridedFunc
     TransformVerticesStridedScalar[kTransformVerticesRows * kTransformVerticesColumns];
 
-inline int TransformVerticesExtraBytes(int column) { return column * 4; }
+inline int TransformVerticesExtraBytes(int column)
+{
+    return column * 4;
+}
 inline int TransformVerticesOutputSize(int row, int column)
 {
     return 12 + (row >= 1 ? 12 : 0) + TransformVerticesExtraBytes(column) + (row == 2 ? 16 : 0);
@@ -52,8 +55,8 @@ inline int TransformVerticesOutputSize(int row, int column)
 // texture coordinate from srcUV: 24 bytes out.
 void TransformVerticesWithColor(const void* srcPos, const void* srcEnd, const void* srcUV, const Matrix4x4f* m,
                                 void* dst, int stride, uint32_t color);
-void TransformVerticesWithColorScalar(const void* srcPos, const void* srcEnd, const void* srcUV,
-                                      const Matrix4x4f* m, void* dst, int stride, uint32_t color);
+void TransformVerticesWithColorScalar(const void* srcPos, const void* srcEnd, const void* srcUV, const Matrix4x4f* m,
+                                      void* dst, int stride, uint32_t color);
 
 // Bone influences, one record per vertex, parallel to the vertices.
 struct BoneInfluence1
@@ -78,15 +81,24 @@ struct BoneInfluence4
 typedef void (*SkinVerticesFunc)(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd,
                                  const void* influences, void* dst);
 
-void SkinVertices1P(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices1PN(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices1PNT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices2P(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices2PN(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices2PNT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices4P(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices4PN(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
-void SkinVertices4PNT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences, void* dst);
+void SkinVertices1P(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                    void* dst);
+void SkinVertices1PN(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                     void* dst);
+void SkinVertices1PNT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                      void* dst);
+void SkinVertices2P(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                    void* dst);
+void SkinVertices2PN(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                     void* dst);
+void SkinVertices2PNT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                      void* dst);
+void SkinVertices4P(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                    void* dst);
+void SkinVertices4PN(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                     void* dst);
+void SkinVertices4PNT(const Matrix4x4f* bones, const void* srcStart, const void* srcEnd, const void* influences,
+                      void* dst);
 
 // The member for 1, 2 or 4 bones with the given channels; null for any
 // other bone count and for tangents without normals.

@@ -27,7 +27,10 @@ void SetRotationColumns(Matrix4x4f& m, const Quaternionf& q)
 }
 } // namespace
 
-Matrix4x4f::Matrix4x4f(const float data[16]) { std::memcpy(m_Data, data, sizeof(m_Data)); }
+Matrix4x4f::Matrix4x4f(const float data[16])
+{
+    std::memcpy(m_Data, data, sizeof(m_Data));
+}
 
 Matrix4x4f& Matrix4x4f::FromMatrix3x3(const Matrix3x3f& m)
 {
@@ -68,8 +71,7 @@ Matrix4x4f& Matrix4x4f::SetRows(const Vector3f& a, const Vector3f& b, const Vect
     return *this;
 }
 
-Matrix4x4f& Matrix4x4f::SetPositionAndAxes(const Vector3f& pos, const Vector3f& x, const Vector3f& y,
-                                           const Vector3f& z)
+Matrix4x4f& Matrix4x4f::SetPositionAndAxes(const Vector3f& pos, const Vector3f& x, const Vector3f& y, const Vector3f& z)
 {
     const Vector3f* cols[4] = {&x, &y, &z, &pos};
     for (int c = 0; c < 4; ++c)
@@ -272,15 +274,19 @@ bool InvertMatrix4x4Full(const Matrix4x4f& mat, Matrix4x4f& out)
     float* r3 = wtmp[3];
     float m0, m1, m2, m3, s;
 
-    auto fail = [&out]() {
+    auto fail = [&out]()
+    {
         out.SetZero();
         return false;
     };
 
     // Column 0: pivot, then eliminate from rows 1-3.
-    if (std::fabs(r3[0]) > std::fabs(r2[0])) std::swap(r3, r2);
-    if (std::fabs(r2[0]) > std::fabs(r1[0])) std::swap(r2, r1);
-    if (std::fabs(r1[0]) > std::fabs(r0[0])) std::swap(r1, r0);
+    if (std::fabs(r3[0]) > std::fabs(r2[0]))
+        std::swap(r3, r2);
+    if (std::fabs(r2[0]) > std::fabs(r1[0]))
+        std::swap(r2, r1);
+    if (std::fabs(r1[0]) > std::fabs(r0[0]))
+        std::swap(r1, r0);
     if (r0[0] == 0.0f)
         return fail();
     m1 = r1[0] / r0[0];
@@ -305,8 +311,10 @@ bool InvertMatrix4x4Full(const Matrix4x4f& mat, Matrix4x4f& out)
     }
 
     // Column 1.
-    if (std::fabs(r3[1]) > std::fabs(r2[1])) std::swap(r3, r2);
-    if (std::fabs(r2[1]) > std::fabs(r1[1])) std::swap(r2, r1);
+    if (std::fabs(r3[1]) > std::fabs(r2[1]))
+        std::swap(r3, r2);
+    if (std::fabs(r2[1]) > std::fabs(r1[1]))
+        std::swap(r2, r1);
     if (r1[1] == 0.0f)
         return fail();
     m2 = r2[1] / r1[1];
@@ -327,7 +335,8 @@ bool InvertMatrix4x4Full(const Matrix4x4f& mat, Matrix4x4f& out)
     }
 
     // Column 2.
-    if (std::fabs(r3[2]) > std::fabs(r2[2])) std::swap(r3, r2);
+    if (std::fabs(r3[2]) > std::fabs(r2[2]))
+        std::swap(r3, r2);
     if (r2[2] == 0.0f)
         return fail();
     m3 = r3[2] / r2[2];
@@ -474,8 +483,7 @@ void TransformPointsStrided(const Matrix4x4f& m, const void* in, int inStride, v
     }
 }
 
-void TransformDirectionsStrided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride,
-                                int count)
+void TransformDirectionsStrided(const Matrix4x4f& m, const void* in, int inStride, void* out, int outStride, int count)
 {
     const unsigned char* src = static_cast<const unsigned char*>(in);
     unsigned char* dst = static_cast<unsigned char*>(out);

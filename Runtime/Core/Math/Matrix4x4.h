@@ -28,8 +28,7 @@ public:
     explicit Matrix4x4f(const Matrix3x3f& m) { FromMatrix3x3(m); }
 
     static const char* GetTypeString() { return "Matrix4x4f"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         // Written row by row: eRC is row R, column C.
         static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",

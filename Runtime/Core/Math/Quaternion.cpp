@@ -20,8 +20,7 @@ float WrapEulerAngle(float a)
     return a;
 }
 
-template <class M>
-void QuaternionToRotationBlock(const Quaternionf& q, M& m)
+template <class M> void QuaternionToRotationBlock(const Quaternionf& q, M& m)
 {
     const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
     m.Get(0, 0) = 1.0f - (q.y * y2 + q.z * z2);
@@ -35,8 +34,7 @@ void QuaternionToRotationBlock(const Quaternionf& q, M& m)
     m.Get(2, 2) = 1.0f - (q.x * x2 + q.y * y2);
 }
 
-template <class M>
-void RotationBlockToQuaternion(const M& m, Quaternionf& q)
+template <class M> void RotationBlockToQuaternion(const M& m, Quaternionf& q)
 {
     const float trace = m.Get(0, 0) + m.Get(1, 1) + m.Get(2, 2);
     if (trace > 0.0f)
@@ -113,7 +111,10 @@ Vector3f QuaternionToEuler(const Quaternionf& q)
     return euler;
 }
 
-void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& out) { QuaternionToRotationBlock(q, out); }
+void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& out)
+{
+    QuaternionToRotationBlock(q, out);
+}
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out)
 {
@@ -123,8 +124,14 @@ void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out)
     out.Get(3, 3) = 1.0f;
 }
 
-void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& out) { RotationBlockToQuaternion(m, out); }
-void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& out) { RotationBlockToQuaternion(m, out); }
+void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& out)
+{
+    RotationBlockToQuaternion(m, out);
+}
+void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& out)
+{
+    RotationBlockToQuaternion(m, out);
+}
 
 bool MatrixToEuler(const Matrix3x3f& m, Vector3f& v)
 {

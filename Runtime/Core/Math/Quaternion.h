@@ -17,8 +17,7 @@ struct Quaternionf
     Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
 
     static const char* GetTypeString() { return "Quaternionf"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
@@ -34,9 +33,30 @@ struct Quaternionf
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const Quaternionf& q) const { return !(*this == q); }
     Quaternionf operator-() const { return Quaternionf(-x, -y, -z, -w); }
-    Quaternionf& operator+=(const Quaternionf& q) { x += q.x; y += q.y; z += q.z; w += q.w; return *this; }
-    Quaternionf& operator-=(const Quaternionf& q) { x -= q.x; y -= q.y; z -= q.z; w -= q.w; return *this; }
-    Quaternionf& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+    Quaternionf& operator+=(const Quaternionf& q)
+    {
+        x += q.x;
+        y += q.y;
+        z += q.z;
+        w += q.w;
+        return *this;
+    }
+    Quaternionf& operator-=(const Quaternionf& q)
+    {
+        x -= q.x;
+        y -= q.y;
+        z -= q.z;
+        w -= q.w;
+        return *this;
+    }
+    Quaternionf& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+        return *this;
+    }
 };
 
 inline Quaternionf operator+(const Quaternionf& a, const Quaternionf& b)
@@ -47,22 +67,38 @@ inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b)
 {
     return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline Quaternionf operator*(const Quaternionf& a, float s) { return Quaternionf(a.x * s, a.y * s, a.z * s, a.w * s); }
-inline Quaternionf operator*(float s, const Quaternionf& a) { return a * s; }
+inline Quaternionf operator*(const Quaternionf& a, float s)
+{
+    return Quaternionf(a.x * s, a.y * s, a.z * s, a.w * s);
+}
+inline Quaternionf operator*(float s, const Quaternionf& a)
+{
+    return a * s;
+}
 
 // Hamilton product: (a * b) rotates by b first, then by a.
 inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
-    return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                       a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-                       a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-                       a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                       a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
-inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(Dot(q, q)); }
-inline Quaternionf Normalize(const Quaternionf& q) { return q * (1.0f / Magnitude(q)); }
-inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
+inline float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return std::sqrt(Dot(q, q));
+}
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q * (1.0f / Magnitude(q));
+}
+inline Quaternionf Conjugate(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
 
 // Rotates a vector by a unit quaternion.
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);

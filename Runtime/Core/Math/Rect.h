@@ -9,8 +9,7 @@ struct Rectf
     Rectf(float inX, float inY, float w, float h) : x(inX), y(inY), width(w), height(h) {}
 
     static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");

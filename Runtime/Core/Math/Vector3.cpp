@@ -86,8 +86,7 @@ Vector3f StepTowards(const Vector3f& current, const Vector3f& target, float maxD
     return target;
 }
 
-Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta,
-                       float maxMagnitudeDelta)
+Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta)
 {
     const float lc = Magnitude(current);
     const float lt = Magnitude(target);
@@ -115,7 +114,8 @@ Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float ma
     const Vector3f direction = RotateAbout(cn, axis, angle);
 
     const float delta = lt - lc;
-    const float length = delta > 0.0f ? lc + std::fmin(delta, maxMagnitudeDelta) : lc - std::fmin(-delta, maxMagnitudeDelta);
+    const float length =
+        delta > 0.0f ? lc + std::fmin(delta, maxMagnitudeDelta) : lc - std::fmin(-delta, maxMagnitudeDelta);
     return direction * length;
 }
 

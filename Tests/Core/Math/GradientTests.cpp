@@ -24,7 +24,10 @@ GradientAlphaKey AlphaKey(float alpha, float time)
     return k;
 }
 
-uint32_t Bytes(int r, int g, int b, int a) { return ColorRGBA32(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)).GetUInt32(); }
+uint32_t Bytes(int r, int g, int b, int a)
+{
+    return ColorRGBA32(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)).GetUInt32();
+}
 } // namespace
 
 TEST(GradientTest, NewGradientIsOpaqueWhiteEverywhere)
@@ -48,7 +51,8 @@ TEST(GradientTest, ChannelAndTimeConversions)
         float in;
         int byte;
         int time;
-    } cases[] = {{0.5f, 128, 32768}, {1.2f, 255, 65535}, {-3.0f, 0, 0}, {nan, 0, 0}, {0.2f, 51, 13107}, {1.0f, 255, 65535}};
+    } cases[] = {{0.5f, 128, 32768}, {1.2f, 255, 65535}, {-3.0f, 0, 0},
+                 {nan, 0, 0},        {0.2f, 51, 13107},  {1.0f, 255, 65535}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(Gradient::ChannelToByte(c.in), c.byte) << c.in;

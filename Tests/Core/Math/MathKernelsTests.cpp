@@ -42,7 +42,10 @@ std::vector<float> RandomFloats(std::mt19937& rng, size_t n)
     return v;
 }
 
-bool SameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+bool SameBits(const void* a, const void* b, size_t bytes)
+{
+    return std::memcmp(a, b, bytes) == 0;
+}
 } // namespace
 
 TEST(MathKernelsTest, MatrixProductsMatchTheReferenceBitForBit)
@@ -212,8 +215,8 @@ TEST(MathKernelsTest, VertexTransformOutputLayout)
     // Identity reproduces the source bytes; an empty range writes nothing.
     Matrix4x4f identity;
     uint8_t same[52];
-    TransformVerticesStrided[2 * 6 + 3](&v, reinterpret_cast<const uint8_t*>(&v) + sizeof(v), &v.color, &identity,
-                                        same, sizeof(v), v.tangent);
+    TransformVerticesStrided[2 * 6 + 3](&v, reinterpret_cast<const uint8_t*>(&v) + sizeof(v), &v.color, &identity, same,
+                                        sizeof(v), v.tangent);
     EXPECT_EQ(std::memcmp(same, &v, 52), 0);
     std::memset(out, 0xCD, sizeof(out));
     TransformVerticesStrided[2 * 6 + 3](&v, &v, &v.color, &m, out, sizeof(v), v.tangent);
@@ -265,7 +268,8 @@ SkinFixture MakeSkinFixture(std::mt19937& rng, int count, int elementSize)
         f.one.push_back(BoneInfluence1{bone(rng)});
         const float a = w(rng);
         f.two.push_back(BoneInfluence2{{a, 1.0f - a}, {bone(rng), bone(rng)}});
-        f.four.push_back(BoneInfluence4{{w(rng), w(rng), w(rng), w(rng)}, {bone(rng), bone(rng), bone(rng), bone(rng)}});
+        f.four.push_back(
+            BoneInfluence4{{w(rng), w(rng), w(rng), w(rng)}, {bone(rng), bone(rng), bone(rng), bone(rng)}});
     }
     return f;
 }
@@ -281,16 +285,15 @@ TEST(MathKernelsTest, SkinningMatchesScalarFormsOnRandomData)
             const bool normals = channels >= 1, tangents = channels == 2;
             const int elementSize = 12 + (normals ? 12 : 0) + (tangents ? 16 : 0);
             const SkinFixture f = MakeSkinFixture(rng, count, elementSize);
-            const void* influences = bones == 1 ? static_cast<const void*>(f.one.data())
+            const void* influences = bones == 1   ? static_cast<const void*>(f.one.data())
                                      : bones == 2 ? static_cast<const void*>(f.two.data())
                                                   : static_cast<const void*>(f.four.data());
             std::vector<uint8_t> vec(f.vertices.size() + 16, 0x5A), ref(vec.size(), 0x5A);
             const uint8_t* begin = f.vertices.data();
             GetSkinVerticesFunction(bones, normals, tangents)(f.bones.data(), begin, begin + f.vertices.size(),
                                                               influences, vec.data());
-            GetSkinVerticesFunctionScalar(bones, normals, tangents)(f.bones.data(), begin,
-                                                                    begin + f.vertices.size(), influences,
-                                                                    ref.data());
+            GetSkinVerticesFunctionScalar(bones, normals, tangents)(f.bones.data(), begin, begin + f.vertices.size(),
+                                                                    influences, ref.data());
             EXPECT_EQ(vec, ref) << bones << " bones, channels " << channels;
             for (size_t i = f.vertices.size(); i < vec.size(); ++i)
                 ASSERT_EQ(vec[i], 0x5A);

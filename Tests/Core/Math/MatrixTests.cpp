@@ -66,10 +66,8 @@ TEST(MatrixTest, ProductAppliesTheRightOperandFirst)
 TEST(MatrixTest, InverseFullAgainstExactValues)
 {
     const float m1[4][4] = {{2, 0, 1, 3}, {1, 3, 0, -1}, {0, 1, 4, 2}, {0, 0, 0, 1}};
-    const float inv1[4][4] = {{0.48f, 0.04f, -0.12f, -1.16f},
-                              {-0.16f, 0.32f, 0.04f, 0.72f},
-                              {0.04f, -0.08f, 0.24f, -0.68f},
-                              {0, 0, 0, 1}};
+    const float inv1[4][4] = {
+        {0.48f, 0.04f, -0.12f, -1.16f}, {-0.16f, 0.32f, 0.04f, 0.72f}, {0.04f, -0.08f, 0.24f, -0.68f}, {0, 0, 0, 1}};
     // A zero in the first pivot position forces row exchanges.
     const float m2[4][4] = {{0, 7, 2, 1}, {3, 6, 1, 0}, {2, 5, 3, 8}, {1, 0, 2, 1}};
     const float inv2[4][4] = {{-0.26433121f, 0.289808917f, 0.0222929936f, 0.0859872611f},

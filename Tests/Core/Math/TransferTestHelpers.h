@@ -16,18 +16,31 @@
 
 namespace TransferTest
 {
-inline const char* PrimitiveTypeName(const float*) { return "float"; }
-inline const char* PrimitiveTypeName(const int32_t*) { return "int"; }
-inline const char* PrimitiveTypeName(const uint32_t*) { return "unsigned int"; }
-inline const char* PrimitiveTypeName(const uint16_t*) { return "UInt16"; }
-inline const char* PrimitiveTypeName(const uint8_t*) { return "UInt8"; }
+inline const char* PrimitiveTypeName(const float*)
+{
+    return "float";
+}
+inline const char* PrimitiveTypeName(const int32_t*)
+{
+    return "int";
+}
+inline const char* PrimitiveTypeName(const uint32_t*)
+{
+    return "unsigned int";
+}
+inline const char* PrimitiveTypeName(const uint16_t*)
+{
+    return "UInt16";
+}
+inline const char* PrimitiveTypeName(const uint8_t*)
+{
+    return "UInt8";
+}
 
-template <class T>
-struct IsDynamicArray : std::false_type
+template <class T> struct IsDynamicArray : std::false_type
 {
 };
-template <class T, size_t A>
-struct IsDynamicArray<dynamic_array<T, A>> : std::true_type
+template <class T, size_t A> struct IsDynamicArray<dynamic_array<T, A>> : std::true_type
 {
     typedef T Element;
 };
@@ -48,8 +61,7 @@ public:
     bool IsReading() const { return false; }
     void Align() { fields.push_back(Field{m_Depth, "<align>", "", 0}); }
 
-    template <class T>
-    void Transfer(T& value, const char* name, int metaFlags = 0)
+    template <class T> void Transfer(T& value, const char* name, int metaFlags = 0)
     {
         if constexpr (std::is_arithmetic_v<T>)
             fields.push_back(Field{m_Depth, name, PrimitiveTypeName(&value), metaFlags});
@@ -96,8 +108,7 @@ public:
             bytes.push_back(0);
     }
 
-    template <class T>
-    void Transfer(T& value, const char*, int = 0)
+    template <class T> void Transfer(T& value, const char*, int = 0)
     {
         if constexpr (std::is_arithmetic_v<T>)
         {
@@ -125,8 +136,7 @@ public:
     size_t Position() const { return m_Pos; }
     void Align() { m_Pos = (m_Pos + 3) & ~size_t(3); }
 
-    template <class T>
-    void Transfer(T& value, const char*, int = 0)
+    template <class T> void Transfer(T& value, const char*, int = 0)
     {
         if constexpr (std::is_arithmetic_v<T>)
         {
