@@ -102,12 +102,14 @@ Quaternionf EulerToQuaternion(const Vector3f& euler)
     return (qy * qx) * qz;
 }
 
-Vector3f QuaternionToEuler(const Quaternionf& q)
+Vector3f QuaternionToEuler(const Quaternionf& q, bool* outOk)
 {
     Matrix3x3f m;
     QuaternionToMatrix(q, m);
     Vector3f euler;
-    MatrixToEuler(m, euler);
+    const bool ok = MatrixToEuler(m, euler);
+    if (outOk)
+        *outOk = ok;
     return euler;
 }
 

@@ -108,8 +108,9 @@ Quaternionf Slerp(const Quaternionf& q1, const Quaternionf& q2, float t);
 
 // Euler angles are radians applied z first, then x, then y.
 Quaternionf EulerToQuaternion(const Vector3f& euler);
-// Angles in [0, 2pi) apart from a small tolerance below zero.
-Vector3f QuaternionToEuler(const Quaternionf& q);
+// Angles in [0, 2pi) apart from a small tolerance below zero; *outOk, when
+// given, is false at gimbal lock.
+Vector3f QuaternionToEuler(const Quaternionf& q, bool* outOk = nullptr);
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& out);
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out);

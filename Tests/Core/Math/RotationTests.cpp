@@ -70,8 +70,13 @@ TEST(RotationTest, QuaternionToEulerRoundTrips)
         // Euler angles are not unique; the rotation they give back is.
         ExpectSameRotation(EulerToQuaternion(e), c.q, 2e-6f);
     }
-    const Vector3f e = QuaternionToEuler(Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f));
+    bool ok = false;
+    const Vector3f e = QuaternionToEuler(Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f), &ok);
     ExpectVectorNear(e, Vector3f(0, kPI / 2, 0), 1e-5f);
+    EXPECT_TRUE(ok);
+    // Looking straight down is a pole: the flag says so.
+    QuaternionToEuler(EulerToQuaternion(Vector3f(kPI / 2, 0.3f, 0)), &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST(RotationTest, MatrixToEulerAtThePoles)
