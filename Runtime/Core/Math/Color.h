@@ -23,8 +23,8 @@ struct ColorRGBAf
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
 };
 
-// Packed 8-bit colour; bytes in memory order r, g, b, a, so the 32-bit word
-// holds r in its lowest byte on a little-endian processor.
+// Packed 8-bit colour, bytes in memory order r, g, b, a. As one 32-bit word
+// (GetUInt32, and the persistent "rgba" field) r is the lowest 8 bits.
 struct ColorRGBA32
 {
     uint8_t r, g, b, a;
