@@ -142,7 +142,10 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
         ConsolePrint("Mono path[%d] = '%s'\n", (int)i, paths[i].c_str());
     ConsolePrint("Mono config path = '%s'\n", configPath.c_str());
 
-    mono_set_dirs(paths.empty() ? nullptr : paths[0].c_str(), configPath.c_str());
+    // The runtime's own root stays where it was installed: it resolves its
+    // native helper library relative to that root. The given folders come
+    // first on the search path, so the project's assemblies are found there.
+    mono_set_dirs(mono_assembly_getrootdir(), configPath.c_str());
     std::string searchPath;
     for (size_t i = 0; i < paths.size(); ++i)
         searchPath += (i ? ":" : "") + paths[i];

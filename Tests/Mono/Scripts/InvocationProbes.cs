@@ -10,7 +10,9 @@ namespace KorvaTests
         public static bool ReturnsFalse() { return false; }
         public static bool ReturnsTrue() { return true; }
         public static bool ThrowsBool() { throw new InvalidOperationException("bool boom"); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
         public static void Fail() { Inner(); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
         private static void Inner() { throw new InvalidOperationException("probe failure"); }
         public static int Sum(int[] values) { int s = 0; foreach (int v in values) s += v; return s; }
         public static string Join(string[] values) { return string.Join(",", values); }
