@@ -171,19 +171,53 @@ EngineString ScriptingStringToEngineString(ScriptingStringPtr string)
     return EngineString(text.data(), text.size());
 }
 
+bool IsValidUTF8(const char* text, size_t length)
+{
+    const unsigned char* p = (const unsigned char*)text;
+    const unsigned char* end = p + length;
+    while (p < end)
+    {
+        unsigned char c = *p++;
+        if (c < 0x80)
+            continue;
+        int more;
+        uint32_t value;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1, value = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, value = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, value = c & 0x07;
+        else
+            return false;
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i)
+        {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        // Overlong forms, surrogates and values past the last code point.
+        if ((more == 2 && value < 0x800) || (more == 3 && value < 0x10000) || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
 ScriptingStringPtr CreateScriptingStringWithLength(const char* text, size_t length)
 {
     MonoDomain* domain = mono_domain_get();
-    MonoString* result = text ? mono_string_new_len(domain, text, (unsigned)length) : nullptr;
+    // This runtime quietly drops bytes it cannot decode; text that is not
+    // valid UTF-8 becomes the empty string instead, never a mangled one.
+    MonoString* result = text && IsValidUTF8(text, length) ? mono_string_new_len(domain, text, (unsigned)length) : nullptr;
     return result ? result : mono_string_empty(domain);
 }
 
 ScriptingStringPtr CreateScriptingString(const char* utf8)
 {
-    MonoDomain* domain = mono_domain_get();
-    // The runtime answers null for text that is not valid UTF-8.
-    MonoString* result = utf8 ? mono_string_new(domain, utf8) : nullptr;
-    return result ? result : mono_string_empty(domain);
+    return utf8 ? CreateScriptingStringWithLength(utf8, std::strlen(utf8)) : mono_string_empty(mono_domain_get());
 }
 
 ScriptingStringPtr CreateScriptingStringFromStd(const std::string& text)

@@ -75,6 +75,7 @@ ScriptingStringPtr CreateScriptingStringFromEngine(const EngineString& text);
 ScriptingStringPtr CreateScriptingStringFromCString(const char* text);
 ScriptingStringPtr CreateScriptingStringFromUTF16(const uint16_t* units, size_t count);
 ScriptingStringPtr CreateScriptingStringWithLength(const char* text, size_t length);
+bool IsValidUTF8(const char* text, size_t length);
 bool IsAsciiUTF16(const uint16_t* units, size_t count);
 bool CopyAsciiUTF16(char* destination, const uint16_t* units, size_t count);
 int GetScriptingStringLength(ScriptingStringPtr string);
