@@ -40,3 +40,13 @@ namespace KorvaTests
     {
     }
 }
+
+namespace KorvaTests
+{
+    // A managed object handed out for a native record: its first field
+    // holds the record's address.
+    public class HeldRecord
+    {
+        internal System.IntPtr m_Ptr;
+    }
+}

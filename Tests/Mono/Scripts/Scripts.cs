@@ -90,3 +90,13 @@ namespace KorvaTests.Data
     {
     }
 }
+
+namespace KorvaTests
+{
+    public class NetworkedScript : MonoBehaviour
+    {
+        [RPC] void Fire() { }
+        [RPC] void AcceptHit(int damage) { }
+        void NotRemote() { }
+    }
+}
