@@ -16,6 +16,32 @@ namespace
 StartCoroutineFromResultFunction s_StartCoroutine = nullptr;
 ConvertCollisionFunction s_ConvertCollision = nullptr;
 
+bool FirstParameterIsReference(ScriptingMethodPtr method)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    if (!signature || mono_signature_get_param_count(signature) == 0)
+        return false;
+    void* iterator = nullptr;
+    return mono_type_is_reference(mono_signature_get_params(signature, &iterator));
+}
+
+ScriptingObjectPtr BoxMessageValue(int parameterType, const EngineMessageData& data)
+{
+    MonoDomain* domain = mono_domain_get();
+    if (parameterType == kMessageParameterInt)
+    {
+        int32_t value = data.intValue;
+        return mono_value_box(domain, mono_get_int32_class(), &value);
+    }
+    if (parameterType == kMessageParameterBool)
+    {
+        MonoBoolean value = data.intValue != 0;
+        return mono_value_box(domain, mono_get_boolean_class(), &value);
+    }
+    float value = data.floatValue;
+    return mono_value_box(domain, mono_get_single_class(), &value);
+}
+
 void LogNotAttached()
 {
     EmitLogMessage("Thread is not attached to scripting runtime", 0, "", __LINE__, kLogModeThreadNotAttached, 0, 0);
@@ -227,13 +253,18 @@ void ScriptBehaviourBinding::HandleMessage(const EngineMessage& message, const E
         case kMessageParameterNone:
             break;
         case kMessageParameterInt:
-            invocation.arguments.AddInt(data.intValue);
-            break;
         case kMessageParameterBool:
-            invocation.arguments.AddBoolean(data.intValue != 0);
-            break;
         case kMessageParameterFloat:
-            invocation.arguments.AddFloat(data.floatValue);
+            // A value for a method declared with an object parameter goes
+            // boxed: the runtime reads that argument as a reference.
+            if (FirstParameterIsReference(method->method))
+                invocation.arguments.AddObject(BoxMessageValue(message.parameterType, data));
+            else if (message.parameterType == kMessageParameterInt)
+                invocation.arguments.AddInt(data.intValue);
+            else if (message.parameterType == kMessageParameterBool)
+                invocation.arguments.AddBoolean(data.intValue != 0);
+            else
+                invocation.arguments.AddFloat(data.floatValue);
             break;
         case kMessageParameterManagedObject:
         {
