@@ -155,12 +155,17 @@ TEST(ScriptingInvocation, ExceptionComesBackInTheSlotAndIsLoggedWithItsStackTrac
     ASSERT_NE(std::string::npos, inner) << text;
     ASSERT_NE(std::string::npos, outer) << text;
     EXPECT_LT(inner, outer);
+#ifndef KORVA_FULL_AOT
+    // Ahead-of-time code has no line table here: its frames name the module.
     EXPECT_NE(std::string::npos, text.find("InvocationProbes.cs:")) << text;
+#endif
 
     ScriptingExceptionInfo info = ExtractExceptionInfo(exception);
     EXPECT_EQ("InvalidOperationException: probe failure", info.message);
+#ifndef KORVA_FULL_AOT
     EXPECT_NE(std::string::npos, info.file.find("InvocationProbes.cs")) << info.stackTrace;
     EXPECT_GT(info.line, 0);
+#endif
     EXPECT_FALSE(info.rawStackTrace.empty());
 }
 
@@ -202,7 +207,13 @@ TEST(ScriptingInvocation, FastCallThunkCallsParameterlessInstanceMethods)
     ScriptingMethodHandle* increment = factory.FindMethod(TestClass("Base"), "Increment", 0);
     ScriptingMethodHandle* withParameter = factory.FindMethod(TestClass("Base"), "TakesParameter", 0);
     SetScriptingFastCallsEnabled(false);
+#ifdef KORVA_FULL_AOT
+    // Without the JIT the runtime has no direct-call entries: the handles
+    // fall back to the runtime's invoke and the calls below still work.
+    EXPECT_EQ(nullptr, isPositive->fastCallThunk);
+#else
     ASSERT_NE(nullptr, isPositive->fastCallThunk);
+#endif
     EXPECT_EQ(nullptr, withParameter->fastCallThunk);
 
     ScriptingObjectPtr object = NewBase(-1);

@@ -52,7 +52,9 @@ TEST(MonoScriptCache, ScriptKindsOfClasses)
         EXPECT_EQ(c.kind, built.cache->scriptKind) << (c.name ? c.name : "(none)");
         EXPECT_EQ(1, built.cache->GetReferenceCount());
         if (c.kind < 0)
+        {
             EXPECT_EQ(0u, built.cache->methods.size());
+        }
     }
     EXPECT_TRUE(IsValidScriptKind(2));
     EXPECT_FALSE(IsValidScriptKind(-1));

@@ -12,6 +12,10 @@
 
 void RegisterNativeProbeCalls();
 
+#ifdef KORVA_FULL_AOT
+extern "C" void KorvaRegisterAotModules(void);
+#endif
+
 // ---- TestObjectModel ---------------------------------------------------------------
 
 TestObjectModel::TestObjectModel()
@@ -229,6 +233,9 @@ public:
         SetRegisterInternalCallsFunction(RegisterTestInternalCalls);
         SetScriptingDataFolder(s_World->dataFolder);
 
+#ifdef KORVA_FULL_AOT
+        KorvaRegisterAotModules();
+#endif
         // Line numbers in managed stack traces.
         mono_debug_init(MONO_DEBUG_FORMAT_MONO);
         LogCapture capture;
