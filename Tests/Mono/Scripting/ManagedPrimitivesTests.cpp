@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/TextAssetScriptText.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 extern int g_ProbeDestructorsRun;
@@ -167,4 +168,12 @@ TEST(ScriptingValueTypes, Vector3ComesBackFromInternalCalls)
 {
     EXPECT_EQ("(1.5, -2.0, 3.3)", CallStaticString("NativeProbe", "VectorByValue"));
     EXPECT_EQ("(4.0, 5.5, -6.0)", CallStaticString("NativeProbe", "VectorByReference"));
+}
+
+TEST(TextAssetScriptText, InvalidTextKeepsOnlyBytesUpTo126)
+{
+    EXPECT_EQ("h\xC3\xA9llo", TextAssetScriptText("h\xC3\xA9llo", false)); // valid UTF-8 stays
+    EXPECT_EQ("abcd~", TextAssetScriptText("a\xC3\xA9\xFF" "b\x7F" "c\xE6\x97" "d~", false));
+    EXPECT_EQ("a\xFF", TextAssetScriptText("a\xFF", true));
+    EXPECT_EQ("", TextAssetScriptText("", false));
 }

@@ -131,6 +131,23 @@ TEST(ScriptMethodCalls, ExceptionIsLoggedAgainstTheInstance)
     EXPECT_NE(std::string::npos, capture.Text().find("KorvaTests.Receiver:Boom"));
 }
 
+TEST(ScriptMethodCalls, CoroutineStartsOnlyForDeclaredEnumeratorResults)
+{
+    static int started;
+    started = 0;
+    SetStartCoroutineFromResultFunction([](ScriptBehaviourBinding&, ScriptingObjectPtr enumerator) -> ScriptingObjectPtr {
+        ++started;
+        return enumerator;
+    });
+    BoundScript script("Receiver");
+    EXPECT_NE(nullptr, script.Call("Routine", nullptr));
+    EXPECT_EQ(nullptr, script.Call("EnumeratorAsObject", nullptr));
+    EXPECT_EQ(nullptr, script.Call("NoParams", nullptr));
+    SetStartCoroutineFromResultFunction(nullptr);
+    EXPECT_EQ(1, started);
+    EXPECT_EQ("object;none;", script.Field("log")); // the routine's body runs when it is stepped
+}
+
 TEST(EngineMessages, DeliveredByParameterTypeAndRespectingDisabledState)
 {
     BoundScript script("MessageScript");

@@ -77,6 +77,8 @@ namespace KorvaTests
         void NoParams() { log += "none;"; }
         void TwoParams(int a, int b) { log += "two;"; }
         void Boom() { throw new ArgumentException("receiver boom"); }
+        IEnumerator Routine() { log += "routine;"; yield return null; }
+        object EnumeratorAsObject() { log += "object;"; return new ArrayList().GetEnumerator(); }
     }
 }
 
