@@ -104,6 +104,6 @@ void BM_BareUnmanagedThunkLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_BareUnmanagedThunkLoop);
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -7,7 +7,7 @@ std::vector<EngineMessage>& Table()
     static std::vector<EngineMessage> table;
     return table;
 }
-}
+} // namespace
 
 void SetEngineMessageTable(const std::vector<EngineMessage>& messages)
 {

@@ -22,10 +22,11 @@
 #include "Runtime/Mono/ScriptingObjectModel.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
-extern "C" {
-// Exported by the runtime but not declared in its public headers.
-void mono_set_defaults(int verboseLevel, uint32_t optimizations);
-uint32_t mono_parse_default_optimizations(const char* text);
+extern "C"
+{
+    // Exported by the runtime but not declared in its public headers.
+    void mono_set_defaults(int verboseLevel, uint32_t optimizations);
+    uint32_t mono_parse_default_optimizations(const char* text);
 }
 
 namespace
@@ -103,7 +104,7 @@ uintptr_t CallingThreadID()
 {
     return (uintptr_t)pthread_self();
 }
-}
+} // namespace
 
 // ---- Runtime start-up ------------------------------------------------------------
 
@@ -206,7 +207,7 @@ void PlatformAssemblyLoadHook(MonoAssembly* assembly, void*)
     MonoImage* image = mono_assembly_get_image(assembly);
     IsPlatformAssembly(image ? mono_image_get_filename(image) : "");
 }
-}
+} // namespace
 
 void InstallPlatformAssemblyCheck()
 {
@@ -273,8 +274,7 @@ ScriptingClassPtr* g_ClassIDToScriptingClass = nullptr;
 ScriptingVTablePtr* g_ClassIDToScriptingVTable = nullptr;
 
 ScriptingManager::ScriptingManager(IScriptingTypeProvider* provider)
-    : m_MethodFactory(new ScriptingMethodFactory_Mono()),
-      m_ClassCache(new ScriptingClassCache(provider)),
+    : m_MethodFactory(new ScriptingMethodFactory_Mono()), m_ClassCache(new ScriptingClassCache(provider)),
       m_MethodCache(new ScriptingMethodCache(m_MethodFactory.get(), m_ClassCache.get()))
 {
     m_CommonClasses.Clear();
@@ -292,7 +292,8 @@ ScriptingManager::~ScriptingManager()
 int ScriptingManager::GetClassIDForClass(ScriptingClassPtr klass) const
 {
     auto found = std::lower_bound(m_ClassToClassID.begin(), m_ClassToClassID.end(), klass,
-                                  [](const std::pair<ScriptingClassPtr, int32_t>& entry, ScriptingClassPtr k) { return entry.first < k; });
+                                  [](const std::pair<ScriptingClassPtr, int32_t>& entry, ScriptingClassPtr k)
+                                  { return entry.first < k; });
     if (found != m_ClassToClassID.end() && found->first == klass)
         return found->second;
     return -1;
@@ -312,7 +313,8 @@ void ScriptingManager::RebuildClassIDMap()
 
     m_ClassToClassID.clear();
     ScriptingClassPtr engineObject = m_ClassCache->FindClass("KorvaEngine", "Object");
-    auto candidate = [&](int classID) -> ScriptingClassPtr {
+    auto candidate = [&](int classID) -> ScriptingClassPtr
+    {
         std::string name = model->ClassIDToName(classID);
         if (name.empty())
             return nullptr;
@@ -332,7 +334,8 @@ void ScriptingManager::RebuildClassIDMap()
         if (own)
         {
             auto at = std::lower_bound(m_ClassToClassID.begin(), m_ClassToClassID.end(), own,
-                                       [](const std::pair<ScriptingClassPtr, int32_t>& e, ScriptingClassPtr k) { return e.first < k; });
+                                       [](const std::pair<ScriptingClassPtr, int32_t>& e, ScriptingClassPtr k)
+                                       { return e.first < k; });
             if (at != m_ClassToClassID.end() && at->first == own)
                 at->second = id;
             else
@@ -468,7 +471,8 @@ bool MonoManager::LoadAssemblies(const std::vector<bool>& mask)
         {
             MonoImageOpenStatus status = MONO_IMAGE_OK;
             MonoImage* image = bytes.empty() ? nullptr
-                                             : mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), 1, &status, 0, path.c_str());
+                                             : mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(),
+                                                                                   1, &status, 0, path.c_str());
             if (!image)
                 ConsolePrint("Failed loading assembly %s\n", name.c_str());
             else
@@ -589,36 +593,36 @@ void MonoManager::FillCommonClasses()
         void* value = nullptr;
         switch (entry.fill)
         {
-            case kFillNone:
-                break;
-            case kFillEngine:
-                value = m_ClassCache->FindClass("KorvaEngine", entry.className);
-                if (!value)
-                    ErrorString(std::string("Unable to find type KorvaEngine.") + entry.className);
-                break;
-            case kFillClass:
-                value = m_ClassCache->FindClass(entry.ns, entry.className);
-                break;
-            case kFillEngineClassLogged:
-                value = GetEngineClass(entry.className, false);
-                break;
-            case kFillAllAssemblies:
-                value = FindClassInAssemblies(entry.className, entry.ns);
-                break;
-            case kFillMethodLogged:
-                value = m_MethodCache->FindMethod(entry.ns, entry.className, entry.methodName, 0);
-                if (!value)
-                    ErrorString(std::string("Unable to find method ") + entry.methodName + " in " + entry.className);
-                break;
-            case kFillMethod:
-                value = m_MethodCache->FindMethod(entry.ns, entry.className, entry.methodName, 0);
-                break;
-            case kFillEnumClass:
-                value = mono_get_enum_class();
-                break;
-            case kFillFloatArray:
-                value = m_CommonClasses.floatSingle ? mono_array_class_get(m_CommonClasses.floatSingle, 1) : nullptr;
-                break;
+        case kFillNone:
+            break;
+        case kFillEngine:
+            value = m_ClassCache->FindClass("KorvaEngine", entry.className);
+            if (!value)
+                ErrorString(std::string("Unable to find type KorvaEngine.") + entry.className);
+            break;
+        case kFillClass:
+            value = m_ClassCache->FindClass(entry.ns, entry.className);
+            break;
+        case kFillEngineClassLogged:
+            value = GetEngineClass(entry.className, false);
+            break;
+        case kFillAllAssemblies:
+            value = FindClassInAssemblies(entry.className, entry.ns);
+            break;
+        case kFillMethodLogged:
+            value = m_MethodCache->FindMethod(entry.ns, entry.className, entry.methodName, 0);
+            if (!value)
+                ErrorString(std::string("Unable to find method ") + entry.methodName + " in " + entry.className);
+            break;
+        case kFillMethod:
+            value = m_MethodCache->FindMethod(entry.ns, entry.className, entry.methodName, 0);
+            break;
+        case kFillEnumClass:
+            value = mono_get_enum_class();
+            break;
+        case kFillFloatArray:
+            value = m_CommonClasses.floatSingle ? mono_array_class_get(m_CommonClasses.floatSingle, 1) : nullptr;
+            break;
         }
         entries[i] = value;
     }
@@ -629,7 +633,8 @@ ScriptingClassPtr MonoManager::GetEngineClass(const char* name, bool quiet)
     MonoImage* engine = GetImage(0);
     MonoClass* klass = engine ? mono_class_from_name(engine, "KorvaEngine", name) : nullptr;
     if (!klass && !quiet)
-        ErrorString(std::string("Mono Class ") + name + " couldn't be found! This might lead to random crashes later on!");
+        ErrorString(std::string("Mono Class ") + name +
+                    " couldn't be found! This might lead to random crashes later on!");
     return klass;
 }
 
@@ -650,7 +655,8 @@ int MonoManager::GetAssemblyIndex(const std::string& assemblyName) const
     return found == m_AssemblyNames.end() ? -1 : (int)(found - m_AssemblyNames.begin());
 }
 
-ScriptingClassPtr MonoManager::FindScriptClass(const std::string& assemblyName, const std::string& ns, const std::string& className)
+ScriptingClassPtr MonoManager::FindScriptClass(const std::string& assemblyName, const std::string& ns,
+                                               const std::string& className)
 {
     int index = GetAssemblyIndex(assemblyName);
     MonoImage* image = nullptr;
@@ -680,8 +686,7 @@ void MonoManager::RegisterScript(int scriptInstanceID)
     m_Scripts.insert(scriptInstanceID);
 }
 
-template <typename Match>
-int MonoManager::FindScriptMatching(Match match)
+template <typename Match> int MonoManager::FindScriptMatching(Match match)
 {
     IScriptingObjectModel* model = GetScriptingObjectModel();
     if (!model)
@@ -708,8 +713,8 @@ int MonoManager::FindScriptByClassName(const std::string& className)
 
 int MonoManager::FindScript(const std::string& className, const std::string& ns, const std::string& assemblyName)
 {
-    return FindScriptMatching(
-        [&](const ScriptIdentity& s) { return s.className == className && s.ns == ns && s.assemblyName == assemblyName; });
+    return FindScriptMatching([&](const ScriptIdentity& s)
+                              { return s.className == className && s.ns == ns && s.assemblyName == assemblyName; });
 }
 
 int MonoManager::FindScriptByClass(ScriptingClassPtr klass)

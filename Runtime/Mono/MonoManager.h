@@ -41,7 +41,10 @@ uintptr_t AttachCurrentThreadToScripting(MonoDomain* domain);
 bool DetachCurrentThreadFromScripting();
 // The main thread that started the runtime, or a thread holding a slot.
 bool IsCurrentThreadAttachedToScripting();
-enum { kScriptingThreadSlots = 4 };
+enum
+{
+    kScriptingThreadSlots = 4
+};
 
 // ---- The managers ------------------------------------------------------------------
 
@@ -83,8 +86,7 @@ public:
     ~MonoManager() override;
 
     // Serialized after the global-manager part.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Scripts, "m_Scripts");
         transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
@@ -92,7 +94,11 @@ public:
 
     // After the manager was read: loads every listed assembly present.
     void PostLoad(int mode);
-    enum { kReloadOk = 0, kReloadFailed = 2 };
+    enum
+    {
+        kReloadOk = 0,
+        kReloadFailed = 2
+    };
     int ReloadAssembly();
     bool LoadAssemblies(const std::vector<bool>& mask);
     bool CompleteReload(const std::vector<bool>& mask);
@@ -103,7 +109,8 @@ public:
 
     ScriptingClassPtr GetEngineClass(const char* name, bool quiet = false);
     ScriptingClassPtr FindClassInAssemblies(const char* name, const char* ns);
-    ScriptingClassPtr FindScriptClass(const std::string& assemblyName, const std::string& ns, const std::string& className);
+    ScriptingClassPtr FindScriptClass(const std::string& assemblyName, const std::string& ns,
+                                      const std::string& className);
     int GetImageIndex(ScriptingImagePtr image) const;
     int GetAssemblyIndex(const std::string& assemblyName) const;
     ScriptingImagePtr GetImage(size_t index) const { return index < m_Images.size() ? m_Images[index] : nullptr; }
@@ -126,8 +133,7 @@ public:
     void ReleaseClassHandle(ScriptingClassPtr) override {}
 
 private:
-    template <typename Match>
-    int FindScriptMatching(Match match);
+    template <typename Match> int FindScriptMatching(Match match);
     void ClearAfterFailedReload();
 
     std::vector<ScriptingImagePtr> m_Images;

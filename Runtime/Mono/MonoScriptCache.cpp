@@ -14,10 +14,26 @@
 #include "Runtime/Mono/ScriptingObjectModel.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
-const char* const kScriptMethodNames[kScriptMethodCount] = {
-    "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject", "OnEnable", "OnDisable",
-    "OnDisableINTERNAL", "Start", "Main", "OnRenderImage", "OnDrawGizmos", "OnGUI", "OnValidate",
-    "OnSerializeNetworkView", "OnNetworkInstantiate", "OnDestroy", "OnAudioFilterRead"};
+const char* const kScriptMethodNames[kScriptMethodCount] = {"Update",
+                                                            "LateUpdate",
+                                                            "FixedUpdate",
+                                                            "Awake",
+                                                            "Start",
+                                                            "Main",
+                                                            "OnRenderObject",
+                                                            "OnEnable",
+                                                            "OnDisable",
+                                                            "OnDisableINTERNAL",
+                                                            "Start",
+                                                            "Main",
+                                                            "OnRenderImage",
+                                                            "OnDrawGizmos",
+                                                            "OnGUI",
+                                                            "OnValidate",
+                                                            "OnSerializeNetworkView",
+                                                            "OnNetworkInstantiate",
+                                                            "OnDestroy",
+                                                            "OnAudioFilterRead"};
 
 namespace
 {
@@ -56,8 +72,8 @@ bool ReturnsEnumerator(ScriptingMethodPtr method, const CommonScriptingClasses& 
 }
 
 // The rule of one message parameter; empty reason when accepted.
-bool CheckMessageParameter(const EngineMessage& message, ScriptingMethodPtr method, const CommonScriptingClasses& common,
-                           std::string& reason)
+bool CheckMessageParameter(const EngineMessage& message, ScriptingMethodPtr method,
+                           const CommonScriptingClasses& common, std::string& reason)
 {
     int count = GetScriptingMethodParameterCount(method);
     if (count == 0)
@@ -110,7 +126,8 @@ bool CheckMessageParameter(const EngineMessage& message, ScriptingMethodPtr meth
         }
         if (code == kMessageParameterManagedObject)
             return true;
-        if ((kind == MONO_TYPE_BOOLEAN && code == kMessageParameterBool) || (kind == MONO_TYPE_R4 && code == kMessageParameterFloat) ||
+        if ((kind == MONO_TYPE_BOOLEAN && code == kMessageParameterBool) ||
+            (kind == MONO_TYPE_R4 && code == kMessageParameterFloat) ||
             (kind == MONO_TYPE_I4 && code == kMessageParameterInt))
             return true;
         if (isClassID && model)
@@ -119,7 +136,7 @@ bool CheckMessageParameter(const EngineMessage& message, ScriptingMethodPtr meth
     reason = "This message parameter has to be of type: " + type + "\n";
     return false;
 }
-}
+} // namespace
 
 bool IsValidScriptKind(int kind)
 {
@@ -131,30 +148,32 @@ void GetScriptKindMessage(std::string& out, int kind, const char* scriptName)
     const char* name = scriptName ? scriptName : "";
     switch (kind)
     {
-        case kScriptKindNotInitialized:
-            out = Format("The class in script file named '%s' is not yet initialized!", name);
-            break;
-        case kScriptKindNotDerived:
-            out = Format("The class defined in the script file named '%s' is not derived from MonoBehaviour or ScriptableObject!", name);
-            break;
-        case kScriptKindClassNotFound:
-            out = Format("The class defined in script file named '%s' does not match the file name!", name);
-            break;
-        case kScriptKindAbstract:
-            out = Format("The class in script file named '%s' is abstract. The script class can't be abstract!", name);
-            break;
-        case kScriptKindInterface:
-            out = Format("The class in script file named '%s' is an interface. The script can't be an interface!", name);
-            break;
-        case kScriptKindGeneric:
-            out = Format("The class in script file named '%s' is generic. Generic MonoBehaviours are not supported!", name);
-            break;
-        case kScriptKindMissing:
-            out = "The referenced script on this Behaviour is missing!";
-            break;
-        default:
-            out.clear();
-            break;
+    case kScriptKindNotInitialized:
+        out = Format("The class in script file named '%s' is not yet initialized!", name);
+        break;
+    case kScriptKindNotDerived:
+        out = Format(
+            "The class defined in the script file named '%s' is not derived from MonoBehaviour or ScriptableObject!",
+            name);
+        break;
+    case kScriptKindClassNotFound:
+        out = Format("The class defined in script file named '%s' does not match the file name!", name);
+        break;
+    case kScriptKindAbstract:
+        out = Format("The class in script file named '%s' is abstract. The script class can't be abstract!", name);
+        break;
+    case kScriptKindInterface:
+        out = Format("The class in script file named '%s' is an interface. The script can't be an interface!", name);
+        break;
+    case kScriptKindGeneric:
+        out = Format("The class in script file named '%s' is generic. Generic MonoBehaviours are not supported!", name);
+        break;
+    case kScriptKindMissing:
+        out = "The referenced script on this Behaviour is missing!";
+        break;
+    default:
+        out.clear();
+        break;
     }
 }
 
@@ -182,14 +201,16 @@ ScriptingMethodHandle* MonoScriptCache::FindMethodByName(const char* name) const
     return found == methodsByName.end() ? nullptr : found->second;
 }
 
-bool CheckFixedMethodParameters(ScriptingMethodPtr method, const ScriptingClassPtr* expected, const char* const* expectedNames,
-                                int count, const char* className, int scriptInstanceID)
+bool CheckFixedMethodParameters(ScriptingMethodPtr method, const ScriptingClassPtr* expected,
+                                const char* const* expectedNames, int count, const char* className,
+                                int scriptInstanceID)
 {
     const char* methodName = GetScriptingMethodName(method);
     if (GetScriptingMethodParameterCount(method) != count)
     {
         std::string line = Format("Script error (%s): %s.\n", className, methodName);
-        LogScriptError(Format("%sThe function must have exactly %i parameters.\n%s", line.c_str(), count, "The function will be ignored."),
+        LogScriptError(Format("%sThe function must have exactly %i parameters.\n%s", line.c_str(), count,
+                              "The function will be ignored."),
                        scriptInstanceID);
         return false;
     }
@@ -270,54 +291,54 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, bool, int scrip
         bool keep = false;
         switch (entry)
         {
-            case kScriptOnRenderImage:
+        case kScriptOnRenderImage:
+        {
+            ScriptingClassPtr expected[2] = {common.renderTexture, common.renderTexture};
+            const char* names[2] = {"RenderTexture", "RenderTexture"};
+            keep = CheckFixedMethodParameters(method, expected, names, 2, className, scriptInstanceID);
+            break;
+        }
+        case kScriptOnSerializeNetworkView:
+        {
+            ScriptingClassPtr expected[2] = {common.bitStream, common.networkMessageInfo};
+            const char* names[2] = {"BitStream", "NetworkMessageInfo"};
+            int count = GetScriptingMethodParameterCount(method) == 1 ? 1 : 2;
+            keep = CheckFixedMethodParameters(method, expected, names, count, className, scriptInstanceID);
+            break;
+        }
+        case kScriptOnNetworkInstantiate:
+        {
+            ScriptingClassPtr expected[1] = {common.networkMessageInfo};
+            const char* names[1] = {"NetworkMessageInfo"};
+            keep = CheckFixedMethodParameters(method, expected, names, 1, className, scriptInstanceID);
+            break;
+        }
+        case kScriptOnAudioFilterRead:
+        {
+            ScriptingClassPtr expected[2] = {common.floatSingleArray, common.int32};
+            const char* names[2] = {"Single[]", "Int32"};
+            keep = CheckFixedMethodParameters(method, expected, names, 2, className, scriptInstanceID);
+            break;
+        }
+        default:
+            if (GetScriptingMethodParameterCount(method) != 0)
             {
-                ScriptingClassPtr expected[2] = {common.renderTexture, common.renderTexture};
-                const char* names[2] = {"RenderTexture", "RenderTexture"};
-                keep = CheckFixedMethodParameters(method, expected, names, 2, className, scriptInstanceID);
-                break;
+                LogScriptError(std::string("Script error (") + className + "): " + kScriptMethodNames[entry] +
+                                   "() can not take parameters.",
+                               scriptInstanceID);
             }
-            case kScriptOnSerializeNetworkView:
+            else if (ReturnsEnumerator(method, common))
             {
-                ScriptingClassPtr expected[2] = {common.bitStream, common.networkMessageInfo};
-                const char* names[2] = {"BitStream", "NetworkMessageInfo"};
-                int count = GetScriptingMethodParameterCount(method) == 1 ? 1 : 2;
-                keep = CheckFixedMethodParameters(method, expected, names, count, className, scriptInstanceID);
-                break;
-            }
-            case kScriptOnNetworkInstantiate:
-            {
-                ScriptingClassPtr expected[1] = {common.networkMessageInfo};
-                const char* names[1] = {"NetworkMessageInfo"};
-                keep = CheckFixedMethodParameters(method, expected, names, 1, className, scriptInstanceID);
-                break;
-            }
-            case kScriptOnAudioFilterRead:
-            {
-                ScriptingClassPtr expected[2] = {common.floatSingleArray, common.int32};
-                const char* names[2] = {"Single[]", "Int32"};
-                keep = CheckFixedMethodParameters(method, expected, names, 2, className, scriptInstanceID);
-                break;
-            }
-            default:
-                if (GetScriptingMethodParameterCount(method) != 0)
-                {
-                    LogScriptError(std::string("Script error (") + className + "): " + kScriptMethodNames[entry] +
-                                       "() can not take parameters.",
-                                   scriptInstanceID);
-                }
-                else if (ReturnsEnumerator(method, common))
-                {
-                    if (entry == kScriptCoroutineStart || entry == kScriptCoroutineMain)
-                        keep = true;
-                    else if (entry != kScriptStart && entry != kScriptMain)
-                        LogScriptError(std::string("Script error (") + className + "): " + kScriptMethodNames[entry] +
-                                           "() can not be a coroutine.",
-                                       scriptInstanceID);
-                }
-                else
+                if (entry == kScriptCoroutineStart || entry == kScriptCoroutineMain)
                     keep = true;
-                break;
+                else if (entry != kScriptStart && entry != kScriptMain)
+                    LogScriptError(std::string("Script error (") + className + "): " + kScriptMethodNames[entry] +
+                                       "() can not be a coroutine.",
+                                   scriptInstanceID);
+            }
+            else
+                keep = true;
+            break;
         }
         if (keep)
             cache->methods[entry] = handle;
@@ -334,7 +355,9 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, bool, int scrip
         if (CheckMessageParameter(message, handle->method, common, reason))
             cache->methods[kScriptMethodCount + message.messageIndex] = handle;
         else
-            LogScriptError(std::string("Script error: ") + message.name + "\n" + reason + "The message will be ignored.", scriptInstanceID);
+            LogScriptError(std::string("Script error: ") + message.name + "\n" + reason +
+                               "The message will be ignored.",
+                           scriptInstanceID);
     }
 
     if (s_RPCNameCallback && common.rpc)

@@ -82,8 +82,9 @@ private:
 
 // Checks a fixed method's parameter classes; logs a script error and
 // answers false on a mismatch.
-bool CheckFixedMethodParameters(ScriptingMethodPtr method, const ScriptingClassPtr* expected, const char* const* expectedNames,
-                                int count, const char* className, int scriptInstanceID);
+bool CheckFixedMethodParameters(ScriptingMethodPtr method, const ScriptingClassPtr* expected,
+                                const char* const* expectedNames, int count, const char* className,
+                                int scriptInstanceID);
 
 // Multiplayer networking learns the names of remote-callable methods here.
 void SetRPCNameCallback(void (*callback)(const char* methodName));

@@ -46,7 +46,7 @@ void LogNotAttached()
 {
     EmitLogMessage("Thread is not attached to scripting runtime", 0, "", __LINE__, kLogModeThreadNotAttached, 0, 0);
 }
-}
+} // namespace
 
 void SetStartCoroutineFromResultFunction(StartCoroutineFromResultFunction function)
 {
@@ -100,14 +100,16 @@ bool ScriptBehaviourBinding::CallMethodByName(const char* name)
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || !m_Cache || !HasMonoManager())
         return false;
-    ScriptingMethodHandle* method = GetMonoManager().GetMethodCache().FindMethodInClass(m_Cache->klass, name, kScriptingMethodNoParameters);
+    ScriptingMethodHandle* method =
+        GetMonoManager().GetMethodCache().FindMethodInClass(m_Cache->klass, name, kScriptingMethodNoParameters);
     if (!method)
         return false;
     InvokeMethodAndStartCoroutine(method, nullptr);
     return true;
 }
 
-ScriptingObjectPtr ScriptBehaviourBinding::InvokeWithOptionalArgument(ScriptingMethodHandle* method, ScriptingObjectPtr argument,
+ScriptingObjectPtr ScriptBehaviourBinding::InvokeWithOptionalArgument(ScriptingMethodHandle* method,
+                                                                      ScriptingObjectPtr argument,
                                                                       ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
@@ -130,9 +132,11 @@ ScriptingObjectPtr ScriptBehaviourBinding::InvokeWithOptionalArgument(ScriptingM
         int used = std::snprintf(text, sizeof(text), "Failed to call function %s of class %s\n", methodName,
                                  m_Cache && m_Cache->className ? m_Cache->className : "");
         if (argument)
-            std::snprintf(text + used, sizeof(text) - used, "Calling function %s with 1 parameter but the function requires %d.", methodName, count);
+            std::snprintf(text + used, sizeof(text) - used,
+                          "Calling function %s with 1 parameter but the function requires %d.", methodName, count);
         else
-            std::snprintf(text + used, sizeof(text) - used, "Calling function %s with no parameters but the function requires %d.", methodName, count);
+            std::snprintf(text + used, sizeof(text) - used,
+                          "Calling function %s with no parameters but the function requires %d.", methodName, count);
         ErrorStringObject(text, m_InstanceID);
         return nullptr;
     }
@@ -172,7 +176,7 @@ ScriptingObjectPtr ScriptBehaviourBinding::InvokeWithOptionalArgument(ScriptingM
             }
             else if (value && code == MONO_TYPE_I4 && (from == MONO_TYPE_R8 || from == MONO_TYPE_R4))
             {
-                converted.i = from == MONO_TYPE_R8 ? (int32_t)*(double*)value : (int32_t)*(float*)value;
+                converted.i = from == MONO_TYPE_R8 ? (int32_t) * (double*)value : (int32_t) * (float*)value;
                 passed = &converted;
             }
         }
@@ -202,14 +206,16 @@ ScriptingObjectPtr ScriptBehaviourBinding::InvokeWithOptionalArgument(ScriptingM
     }
 
     // Nothing converts: reflection picks up the argument as it is.
-    ScriptingMethodHandle* invokeMember = HasMonoManager() ? GetMonoManager().GetCommonClasses().setupCoroutineInvokeMember : nullptr;
+    ScriptingMethodHandle* invokeMember =
+        HasMonoManager() ? GetMonoManager().GetCommonClasses().setupCoroutineInvokeMember : nullptr;
     if (!invokeMember)
         return nullptr;
     void* args[3] = {instance, CreateScriptingString(GetScriptingMethodName(method->method)), argument};
     return mono_runtime_invoke(invokeMember->method, nullptr, args, (MonoObject**)exception);
 }
 
-ScriptingObjectPtr ScriptBehaviourBinding::TryStartCoroutineFromResult(ScriptingMethodHandle* method, ScriptingObjectPtr result)
+ScriptingObjectPtr ScriptBehaviourBinding::TryStartCoroutineFromResult(ScriptingMethodHandle* method,
+                                                                       ScriptingObjectPtr result)
 {
     if (!result || !s_StartCoroutine || !HasMonoManager())
         return nullptr;
@@ -219,7 +225,8 @@ ScriptingObjectPtr ScriptBehaviourBinding::TryStartCoroutineFromResult(Scripting
     return s_StartCoroutine(*this, result);
 }
 
-ScriptingObjectPtr ScriptBehaviourBinding::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument)
+ScriptingObjectPtr ScriptBehaviourBinding::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method,
+                                                                         ScriptingObjectPtr argument)
 {
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeWithOptionalArgument(method, argument, &exception);
@@ -250,44 +257,46 @@ void ScriptBehaviourBinding::HandleMessage(const EngineMessage& message, const E
     invocation.objectInstanceIDContextForException = m_InstanceID;
     switch (message.parameterType)
     {
-        case kMessageParameterNone:
-            break;
-        case kMessageParameterInt:
-        case kMessageParameterBool:
-        case kMessageParameterFloat:
-            // A value for a method declared with an object parameter goes
-            // boxed: the runtime reads that argument as a reference.
-            if (FirstParameterIsReference(method->method))
-                invocation.arguments.AddObject(BoxMessageValue(message.parameterType, data));
-            else if (message.parameterType == kMessageParameterInt)
-                invocation.arguments.AddInt(data.intValue);
-            else if (message.parameterType == kMessageParameterBool)
-                invocation.arguments.AddBoolean(data.intValue != 0);
-            else
-                invocation.arguments.AddFloat(data.floatValue);
-            break;
-        case kMessageParameterManagedObject:
+    case kMessageParameterNone:
+        break;
+    case kMessageParameterInt:
+    case kMessageParameterBool:
+    case kMessageParameterFloat:
+        // A value for a method declared with an object parameter goes
+        // boxed: the runtime reads that argument as a reference.
+        if (FirstParameterIsReference(method->method))
+            invocation.arguments.AddObject(BoxMessageValue(message.parameterType, data));
+        else if (message.parameterType == kMessageParameterInt)
+            invocation.arguments.AddInt(data.intValue);
+        else if (message.parameterType == kMessageParameterBool)
+            invocation.arguments.AddBoolean(data.intValue != 0);
+        else
+            invocation.arguments.AddFloat(data.floatValue);
+        break;
+    case kMessageParameterManagedObject:
+    {
+        ScriptingObjectPtr object = (ScriptingObjectPtr)data.object;
+        ScriptingClassPtr expected = GetScriptingMethodFirstParameterClass(method->method);
+        ScriptingClassPtr actual = GetManagedObjectClass(object);
+        if (object && expected && !IsScriptingSubclassOf(actual, expected))
         {
-            ScriptingObjectPtr object = (ScriptingObjectPtr)data.object;
-            ScriptingClassPtr expected = GetScriptingMethodFirstParameterClass(method->method);
-            ScriptingClassPtr actual = GetManagedObjectClass(object);
-            if (object && expected && !IsScriptingSubclassOf(actual, expected))
-            {
-                ErrorString(std::string(GetScriptingMethodName(method->method)) + " couldn't be called because the expected parameter " +
-                            GetScriptingClassName(expected) + " doesn't match " + GetScriptingClassName(actual) + ".");
-                return;
-            }
-            invocation.arguments.AddObject(object);
-            break;
+            ErrorString(std::string(GetScriptingMethodName(method->method)) +
+                        " couldn't be called because the expected parameter " + GetScriptingClassName(expected) +
+                        " doesn't match " + GetScriptingClassName(actual) + ".");
+            return;
         }
-        case kMessageParameterCollision:
-        case kMessageParameterCollision2D:
-            invocation.arguments.AddObject(
-                s_ConvertCollision ? s_ConvertCollision(data.object, message.parameterType == kMessageParameterCollision2D) : nullptr);
-            break;
-        default:
-            invocation.arguments.AddObject(GetOrCreateManagedWrapper((NativeObject*)data.object));
-            break;
+        invocation.arguments.AddObject(object);
+        break;
+    }
+    case kMessageParameterCollision:
+    case kMessageParameterCollision2D:
+        invocation.arguments.AddObject(
+            s_ConvertCollision ? s_ConvertCollision(data.object, message.parameterType == kMessageParameterCollision2D)
+                               : nullptr);
+        break;
+    default:
+        invocation.arguments.AddObject(GetOrCreateManagedWrapper((NativeObject*)data.object));
+        break;
     }
     invocation.AdjustArgumentCount();
     ScriptingExceptionPtr exception = nullptr;

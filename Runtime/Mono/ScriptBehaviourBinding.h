@@ -60,7 +60,8 @@ enum
 // Hooks of the subsystems that own coroutines and physics collisions.
 // Starting a coroutine from a method's enumerator result: the started
 // coroutine's managed object, or null.
-typedef ScriptingObjectPtr (*StartCoroutineFromResultFunction)(ScriptBehaviourBinding& behaviour, ScriptingObjectPtr enumerator);
+typedef ScriptingObjectPtr (*StartCoroutineFromResultFunction)(ScriptBehaviourBinding& behaviour,
+                                                               ScriptingObjectPtr enumerator);
 void SetStartCoroutineFromResultFunction(StartCoroutineFromResultFunction function);
 // The managed collision object of a native 3D (is2D false) or 2D collision.
 typedef ScriptingObjectPtr (*ConvertCollisionFunction)(void* nativeCollision, bool is2D);

@@ -9,9 +9,10 @@ MonoBoolean Object_CompareBaseObjectsInternal(ScriptingObjectPtr lhs, ScriptingO
 {
     return CompareBaseObjects(lhs, rhs) ? 1 : 0;
 }
-}
+} // namespace
 
 void RegisterScriptingBridgeInternalCalls()
 {
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::CompareBaseObjectsInternal", Object_CompareBaseObjectsInternal);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::CompareBaseObjectsInternal",
+                                     Object_CompareBaseObjectsInternal);
 }

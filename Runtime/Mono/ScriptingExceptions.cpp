@@ -63,11 +63,11 @@ namespace
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     ThrowNamed(image, ns, name, buffer);
 }
-}
+} // namespace
 
-#define KORVA_RAISE_FORMATTED(image, ns, name) \
-    va_list args;                              \
-    va_start(args, format);                    \
+#define KORVA_RAISE_FORMATTED(image, ns, name)                                                                         \
+    va_list args;                                                                                                      \
+    va_start(args, format);                                                                                            \
     ThrowFormatted(image, ns, name, format, args)
 
 void RaiseNullReferenceException(const char* format, ...)

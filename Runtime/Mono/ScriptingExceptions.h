@@ -57,8 +57,7 @@ enum
 [[noreturn]] void RaiseNullArgumentReference();
 
 // The pointer when it is not null; else a null-reference exception "(null)".
-template <typename T>
-inline T* RequireNonNull(T* pointer)
+template <typename T> inline T* RequireNonNull(T* pointer)
 {
     if (!pointer)
         RaiseNullArgumentReference();
@@ -69,11 +68,9 @@ inline T* RequireNonNull(T* pointer)
 // the outer entry only.
 [[noreturn]] void RaiseHeldScriptingException(ScriptingGCHandle handle);
 
-template <typename Signature, Signature* Function>
-struct ScriptingInternalCall;
+template <typename Signature, Signature* Function> struct ScriptingInternalCall;
 
-template <typename R, typename... Args, R (*Function)(Args...)>
-struct ScriptingInternalCall<R(Args...), Function>
+template <typename R, typename... Args, R (*Function)(Args...)> struct ScriptingInternalCall<R(Args...), Function>
 {
     static R Entry(Args... args)
     {
@@ -92,5 +89,5 @@ struct ScriptingInternalCall<R(Args...), Function>
 
 // Registers "KorvaEngine.<Class>::<Method>" (or any full name) with the
 // runtime through the raising-safe outer entry.
-#define REGISTER_SCRIPTING_INTERNAL_CALL(name, function) \
+#define REGISTER_SCRIPTING_INTERNAL_CALL(name, function)                                                               \
     mono_add_internal_call((name), (const void*)&ScriptingInternalCall<decltype(function), &function>::Entry)

@@ -77,8 +77,9 @@ bool ScriptingArgumentList::MatchesMethod(ScriptingMethodPtr method) const
 
 // ---- Invocation -------------------------------------------------------------------
 
-ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object, ScriptingArgumentList& arguments,
-                                         ScriptingExceptionPtr* exception, void** fastResult)
+ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                         ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception,
+                                         void** fastResult)
 {
     if (method->fastCallThunk)
     {
@@ -90,7 +91,8 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, Scriptin
     return mono_runtime_invoke(method->method, object, arguments.GetReferences(), (MonoObject**)exception);
 }
 
-ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(ScriptingArgumentList& arguments, ScriptingExceptionPtr* slot, void** fastResult)
+ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(ScriptingArgumentList& arguments, ScriptingExceptionPtr* slot,
+                                                         void** fastResult)
 {
     *slot = nullptr;
     exception = nullptr;
@@ -192,7 +194,8 @@ bool ScriptingInvocation::Check()
 
 // ---- Static calls -----------------------------------------------------------------
 
-ScriptingObjectPtr InvokeRuntimeMethodChecked(ScriptingMethodPtr method, void** references, ScriptingExceptionPtr* exception)
+ScriptingObjectPtr InvokeRuntimeMethodChecked(ScriptingMethodPtr method, void** references,
+                                              ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
     ScriptingObjectPtr result = nullptr;
@@ -208,7 +211,8 @@ ScriptingObjectPtr InvokeRuntimeMethodChecked(ScriptingMethodPtr method, void** 
     return result;
 }
 
-ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodName, void** references, ScriptingExceptionPtr* exception)
+ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodName, void** references,
+                                    ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
     MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
@@ -221,13 +225,15 @@ ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodN
     return InvokeRuntimeMethodChecked(method, references, exception);
 }
 
-ScriptingObjectPtr CallEngineStaticMethod(const char* className, const char* methodName, void** references, ScriptingExceptionPtr* exception)
+ScriptingObjectPtr CallEngineStaticMethod(const char* className, const char* methodName, void** references,
+                                          ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
     MonoMethod* method = FindEngineMethod(className, methodName);
     if (!method)
     {
-        ErrorString(std::string("Couldn't call method ") + methodName + " because the class " + className + " couldn't be found.");
+        ErrorString(std::string("Couldn't call method ") + methodName + " because the class " + className +
+                    " couldn't be found.");
         return nullptr;
     }
     return InvokeRuntimeMethodChecked(method, references, exception);
@@ -266,7 +272,7 @@ std::string ProjectFolderText()
         folder += "/";
     return folder;
 }
-}
+} // namespace
 
 ScriptingExceptionInfo ExtractExceptionInfo(ScriptingExceptionPtr exception)
 {
@@ -285,7 +291,8 @@ ScriptingExceptionInfo ExtractExceptionInfo(ScriptingExceptionPtr exception)
     if (thrown)
     {
         ErrorString(std::string("Couldn't extract exception string from exception (another exception of class '") +
-                    mono_class_get_name(mono_object_get_class(thrown)) + "' was thrown while processing the stack trace)");
+                    mono_class_get_name(mono_object_get_class(thrown)) +
+                    "' was thrown while processing the stack trace)");
         return info;
     }
     info.message = ScriptingStringToStdString(message);

@@ -12,7 +12,10 @@
 class ScriptingArgumentList
 {
 public:
-    enum { kMaxArguments = 10 };
+    enum
+    {
+        kMaxArguments = 10
+    };
     enum TypeCode
     {
         kBoolean = 0,
@@ -72,7 +75,8 @@ public:
     ScriptingExceptionPtr exception = nullptr;
 
 protected:
-    ScriptingObjectPtr InvokeWith(ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception, void** fastResult);
+    ScriptingObjectPtr InvokeWith(ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception,
+                                  void** fastResult);
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs
@@ -86,7 +90,11 @@ public:
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception) override;
     bool Check() override;
 
-    void AdjustArgumentCount() { if (method) arguments.AdjustToMethod(method->method); }
+    void AdjustArgumentCount()
+    {
+        if (method)
+            arguments.AdjustToMethod(method->method);
+    }
 
     ScriptingArgumentList arguments;
 };
@@ -94,13 +102,17 @@ public:
 // The one call into managed code: the thunk with (object, exception slot)
 // when the handle has one, else the runtime's invoke. fastResult, when given,
 // receives the thunk's raw return word.
-ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object, ScriptingArgumentList& arguments,
-                                         ScriptingExceptionPtr* exception, void** fastResult = nullptr);
+ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                         ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception,
+                                         void** fastResult = nullptr);
 
 // Static calls without invocation objects.
-ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodName, void** references, ScriptingExceptionPtr* exception);
-ScriptingObjectPtr CallEngineStaticMethod(const char* className, const char* methodName, void** references, ScriptingExceptionPtr* exception);
-ScriptingObjectPtr InvokeRuntimeMethodChecked(ScriptingMethodPtr method, void** references, ScriptingExceptionPtr* exception);
+ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodName, void** references,
+                                    ScriptingExceptionPtr* exception);
+ScriptingObjectPtr CallEngineStaticMethod(const char* className, const char* methodName, void** references,
+                                          ScriptingExceptionPtr* exception);
+ScriptingObjectPtr InvokeRuntimeMethodChecked(ScriptingMethodPtr method, void** references,
+                                              ScriptingExceptionPtr* exception);
 
 // One exception log entry with the managed stack trace.
 void LogScriptingException(ScriptingExceptionPtr exception, int contextInstanceID, const char* prefix);

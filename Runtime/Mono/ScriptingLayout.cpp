@@ -42,7 +42,7 @@ bool FieldOffset(ScriptingClassPtr klass, const char* name, int expectedType, si
     offset = mono_field_get_offset(field);
     return true;
 }
-}
+} // namespace
 
 bool MeasureEngineObjectLayout(ScriptingClassPtr engineObjectClass)
 {
@@ -58,7 +58,8 @@ bool MeasureEngineObjectLayout(ScriptingClassPtr engineObjectClass)
     // must lie inside the instance.
     int32_t alignment = 0;
     int32_t instanceSize = mono_class_instance_size(engineObjectClass);
-    if (mono_type_size(mono_field_get_type(mono_class_get_field_from_name(engineObjectClass, "m_CachedPtr")), &alignment) != (int)sizeof(void*) ||
+    if (mono_type_size(mono_field_get_type(mono_class_get_field_from_name(engineObjectClass, "m_CachedPtr")),
+                       &alignment) != (int)sizeof(void*) ||
         idOffset < g_ScriptingLayout.objectHeaderSize || ptrOffset + sizeof(void*) > (size_t)instanceSize)
     {
         ErrorString("The managed engine object's link fields do not match the native layout");

@@ -122,7 +122,8 @@ ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
 
 // ---- Method cache ------------------------------------------------------------------
 
-ScriptingMethodHandle* ScriptingMethodCache::FindMethod(const char* ns, const char* className, const char* methodName, int flags)
+ScriptingMethodHandle* ScriptingMethodCache::FindMethod(const char* ns, const char* className, const char* methodName,
+                                                        int flags)
 {
     ScriptingClassPtr klass = m_ClassCache->FindClass(ns, className);
     if (!klass)

@@ -87,7 +87,9 @@ class ScriptingMethodCache
 {
 public:
     ScriptingMethodCache(IScriptingMethodFactory* factory, ScriptingClassCache* classCache)
-        : m_Factory(factory), m_ClassCache(classCache) {}
+        : m_Factory(factory), m_ClassCache(classCache)
+    {
+    }
     ~ScriptingMethodCache() { Clear(); }
 
     ScriptingMethodHandle* FindMethod(const char* ns, const char* className, const char* methodName, int flags);

@@ -22,8 +22,7 @@ typedef MonoVTable* ScriptingVTablePtr;
 typedef uint32_t ScriptingGCHandle;
 
 // Returns a typed null for internal calls that have nothing to return.
-template <typename T>
-inline T* ScriptingNull(T*)
+template <typename T> inline T* ScriptingNull(T*)
 {
     return nullptr;
 }

@@ -200,7 +200,8 @@ bool IsValidUTF8(const char* text, size_t length)
         }
         p += more;
         // Overlong forms, surrogates and values past the last code point.
-        if ((more == 2 && value < 0x800) || (more == 3 && value < 0x10000) || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        if ((more == 2 && value < 0x800) || (more == 3 && value < 0x10000) || (value >= 0xD800 && value <= 0xDFFF) ||
+            value > 0x10FFFF)
             return false;
     }
     return true;
@@ -211,7 +212,8 @@ ScriptingStringPtr CreateScriptingStringWithLength(const char* text, size_t leng
     MonoDomain* domain = mono_domain_get();
     // This runtime quietly drops bytes it cannot decode; text that is not
     // valid UTF-8 becomes the empty string instead, never a mangled one.
-    MonoString* result = text && IsValidUTF8(text, length) ? mono_string_new_len(domain, text, (unsigned)length) : nullptr;
+    MonoString* result =
+        text && IsValidUTF8(text, length) ? mono_string_new_len(domain, text, (unsigned)length) : nullptr;
     return result ? result : mono_string_empty(domain);
 }
 
@@ -448,14 +450,16 @@ void RunParameterlessConstructor(ScriptingObjectPtr object, ScriptingExceptionPt
         MonoMethodSignature* signature = mono_method_signature(method);
         if (!signature)
         {
-            ErrorString(std::string("Error looking up signature for method ") + mono_class_get_name(klass) + "." + name);
+            ErrorString(std::string("Error looking up signature for method ") + mono_class_get_name(klass) + "." +
+                        name);
             continue;
         }
         if (std::strcmp(name, ".ctor") != 0 || mono_signature_get_param_count(signature) != 0)
             continue;
         if (!IsCurrentThreadAttachedToScripting())
         {
-            EmitLogMessage("Thread is not attached to scripting runtime", 0, "", __LINE__, kLogModeThreadNotAttached, 0, 0);
+            EmitLogMessage("Thread is not attached to scripting runtime", 0, "", __LINE__, kLogModeThreadNotAttached, 0,
+                           0);
             return;
         }
         mono_runtime_invoke(method, object, nullptr, (MonoObject**)exception);

@@ -60,6 +60,11 @@ ScriptingObjectPtr GetOrCreateManagedWrapper(NativeObject* object);
 // already has a wrapper that one is returned and the new one stays unlinked.
 ScriptingObjectPtr BindManagedWrapper(ScriptingObjectPtr wrapper, NativeObject* object);
 ScriptingObjectPtr InstanceIDToScriptingObject(int instanceID);
+// The wrapper of a component, for the component accessor internal calls.
+inline ScriptingObjectPtr GetOrCreateComponentWrapper(NativeObject* component)
+{
+    return GetOrCreateManagedWrapper(component);
+}
 
 // A native record whose first word is a GC handle hands out one managed
 // object of the class; see GetOrCreateHeldScriptingObject in the source.
@@ -79,6 +84,11 @@ bool IsValidUTF8(const char* text, size_t length);
 bool IsAsciiUTF16(const uint16_t* units, size_t count);
 bool CopyAsciiUTF16(char* destination, const uint16_t* units, size_t count);
 int GetScriptingStringLength(ScriptingStringPtr string);
+// The text of a managed string read from a field (null reads as empty).
+inline std::string ScriptingStringRefToStdString(const ScriptingStringPtr& reference)
+{
+    return ScriptingStringToStdString(reference);
+}
 ScriptingArrayPtr StringVectorToScriptingArray(const std::vector<std::string>& strings);
 
 // ---- Arrays ------------------------------------------------------------------
@@ -113,7 +123,8 @@ inline ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array
 void SetScriptingArrayElementObject(ScriptingArrayPtr array, size_t index, ScriptingObjectPtr value);
 ScriptingArrayPtr CreateScriptingArray(ScriptingClassPtr elementClass, size_t length);
 ScriptingArrayPtr CreateScriptingArray2D(ScriptingClassPtr elementClass, size_t length0, size_t length1);
-ScriptingArrayPtr CreateScriptingArray3D(ScriptingClassPtr elementClass, size_t length0, size_t length1, size_t length2);
+ScriptingArrayPtr CreateScriptingArray3D(ScriptingClassPtr elementClass, size_t length0, size_t length1,
+                                         size_t length2);
 
 // ---- GC handles ----------------------------------------------------------------
 

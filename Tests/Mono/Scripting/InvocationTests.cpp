@@ -25,7 +25,7 @@ ScriptingObjectPtr NewBase(int value)
     *FirstField(object) = value;
     return object;
 }
-}
+} // namespace
 
 TEST(ScriptingMethodCache, BaseClassMethodIsFoundThroughDerivedUnlessThisClassOnly)
 {
@@ -85,8 +85,10 @@ TEST(ScriptingInvocation, CheckRefusesMissingMethodAndObjectMismatches)
     EXPECT_FALSE(staticWithObject.Check());
     const std::string& text = capture.Text();
     EXPECT_NE(std::string::npos, text.find("Failed to call function because it was null"));
-    EXPECT_NE(std::string::npos, text.find("Failed to call instance function OnlyInBase because the no object was provided"));
-    EXPECT_NE(std::string::npos, text.find("Failed to call static function ReturnsTrue because an object was provided"));
+    EXPECT_NE(std::string::npos,
+              text.find("Failed to call instance function OnlyInBase because the no object was provided"));
+    EXPECT_NE(std::string::npos,
+              text.find("Failed to call static function ReturnsTrue because an object was provided"));
 }
 
 TEST(ScriptingInvocation, ArgumentsOfEveryKindReachTheMethod)
@@ -135,7 +137,8 @@ TEST(ScriptingArgumentList, MatchesCountsAndObjectClasses)
     {
         ScriptingArgumentList list;
         list.AddObject(c.argument);
-        EXPECT_EQ(c.matches, list.MatchesMethod(classOf->method)) << GetScriptingClassName(GetManagedObjectClass(c.argument));
+        EXPECT_EQ(c.matches, list.MatchesMethod(classOf->method))
+            << GetScriptingClassName(GetManagedObjectClass(c.argument));
     }
 }
 
@@ -243,7 +246,8 @@ TEST(ScriptingStaticCalls, MissingMethodsAndClassesAreLogged)
     EXPECT_EQ(5, UnboxInt(CallStaticMethod(TestClass("Probe"), "Add", args, &exception)));
     const std::string& text = capture.Text();
     EXPECT_NE(std::string::npos, text.find("Couldn't call method Nope in class Probe because it wasn't found."));
-    EXPECT_NE(std::string::npos, text.find("Couldn't call method Run because the class NoSuchEngineClass couldn't be found."));
+    EXPECT_NE(std::string::npos,
+              text.find("Couldn't call method Run because the class NoSuchEngineClass couldn't be found."));
 }
 
 TEST(ScriptingThreads, CallsFromUnattachedThreadsAreRefused)
@@ -251,11 +255,14 @@ TEST(ScriptingThreads, CallsFromUnattachedThreadsAreRefused)
     ScriptingMethodHandle* returnsTrue = Methods().FindMethod("KorvaTests", "Probe", "ReturnsTrue", 0);
     bool result = true;
     LogCapture capture;
-    std::thread([&] {
-        ScriptingInvocation invocation(returnsTrue);
-        ScriptingExceptionPtr exception = nullptr;
-        result = invocation.InvokeBoolean(&exception);
-    }).join();
+    std::thread(
+        [&]
+        {
+            ScriptingInvocation invocation(returnsTrue);
+            ScriptingExceptionPtr exception = nullptr;
+            result = invocation.InvokeBoolean(&exception);
+        })
+        .join();
     EXPECT_FALSE(result);
     EXPECT_NE(std::string::npos, capture.Text().find("Thread is not attached to scripting runtime"));
 }
@@ -271,32 +278,37 @@ TEST(ScriptingThreads, FourSlotsCountedAttachAndDetach)
     std::atomic<int> calledFine{0};
     ScriptingMethodHandle* returnsTrue = Methods().FindMethod("KorvaTests", "Probe", "ReturnsTrue", 0);
     for (int i = 0; i < kScriptingThreadSlots; ++i)
-        holders.emplace_back([&] {
-            EXPECT_NE(0u, AttachCurrentThreadToScripting(domain));
-            EXPECT_NE(0u, AttachCurrentThreadToScripting(domain)); // counted
-            ScriptingInvocation invocation(returnsTrue);
-            ScriptingExceptionPtr exception = nullptr;
-            if (invocation.InvokeBoolean(&exception))
-                ++calledFine;
-            std::unique_lock<std::mutex> lock(mutex);
-            ++attached;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-            lock.unlock();
-            EXPECT_TRUE(DetachCurrentThreadFromScripting());
-            EXPECT_TRUE(IsCurrentThreadAttachedToScripting()); // one attach left
-            EXPECT_TRUE(DetachCurrentThreadFromScripting());
-            EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
-            EXPECT_FALSE(DetachCurrentThreadFromScripting());
-        });
+        holders.emplace_back(
+            [&]
+            {
+                EXPECT_NE(0u, AttachCurrentThreadToScripting(domain));
+                EXPECT_NE(0u, AttachCurrentThreadToScripting(domain)); // counted
+                ScriptingInvocation invocation(returnsTrue);
+                ScriptingExceptionPtr exception = nullptr;
+                if (invocation.InvokeBoolean(&exception))
+                    ++calledFine;
+                std::unique_lock<std::mutex> lock(mutex);
+                ++attached;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                lock.unlock();
+                EXPECT_TRUE(DetachCurrentThreadFromScripting());
+                EXPECT_TRUE(IsCurrentThreadAttachedToScripting()); // one attach left
+                EXPECT_TRUE(DetachCurrentThreadFromScripting());
+                EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+                EXPECT_FALSE(DetachCurrentThreadFromScripting());
+            });
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return attached == kScriptingThreadSlots; });
     }
-    std::thread([&] {
-        EXPECT_EQ(0u, AttachCurrentThreadToScripting(domain));
-        EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
-    }).join();
+    std::thread(
+        [&]
+        {
+            EXPECT_EQ(0u, AttachCurrentThreadToScripting(domain));
+            EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+        })
+        .join();
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
@@ -306,8 +318,11 @@ TEST(ScriptingThreads, FourSlotsCountedAttachAndDetach)
         t.join();
     EXPECT_EQ(kScriptingThreadSlots, calledFine.load());
     // The slots are free again.
-    std::thread([&] {
-        EXPECT_NE(0u, AttachCurrentThreadToScripting(domain));
-        EXPECT_TRUE(DetachCurrentThreadFromScripting());
-    }).join();
+    std::thread(
+        [&]
+        {
+            EXPECT_NE(0u, AttachCurrentThreadToScripting(domain));
+            EXPECT_TRUE(DetachCurrentThreadFromScripting());
+        })
+        .join();
 }

@@ -26,11 +26,12 @@ ScriptingStringPtr MakeString(char c, int count)
     repeat.arguments.AddInt(count);
     return (ScriptingStringPtr)repeat.InvokeDefault();
 }
-}
+} // namespace
 
 TEST(ScriptingStrings, RoundTripsUtf8EmptyAndNonAscii)
 {
-    const char* cases[] = {"", "plain ascii", "h\xC3\xA9llo w\xC3\xB6rld", "\xE6\x97\xA5\xE6\x9C\xAC", "emoji \xF0\x9F\x98\x80"};
+    const char* cases[] = {"", "plain ascii", "h\xC3\xA9llo w\xC3\xB6rld", "\xE6\x97\xA5\xE6\x9C\xAC",
+                           "emoji \xF0\x9F\x98\x80"};
     for (const char* text : cases)
     {
         ScriptingStringPtr managed = CreateScriptingString(text);
@@ -45,7 +46,8 @@ TEST(ScriptingStrings, RoundTripsUtf8EmptyAndNonAscii)
 
 TEST(ScriptingStrings, InvalidUtf8BecomesTheEmptyStringNotNull)
 {
-    const char* invalid[] = {"bad \xC3\x28 bytes", "\xFF", "overlong \xC0\xAF", "surrogate \xED\xA0\x80", "cut \xE6\x97"};
+    const char* invalid[] = {"bad \xC3\x28 bytes", "\xFF", "overlong \xC0\xAF", "surrogate \xED\xA0\x80",
+                             "cut \xE6\x97"};
     for (const char* text : invalid)
     {
         ScriptingStringPtr managed = CreateScriptingString(text);
@@ -96,7 +98,8 @@ TEST(ScriptingArrays, NativeArraysReachManagedCodeAndBack)
     EXPECT_EQ(4, GetScriptingArrayLength(values));
     EXPECT_EQ(0, GetScriptingArrayLength(nullptr));
     EXPECT_EQ(30, GetScriptingArrayElementInt(values, 2));
-    EXPECT_EQ(mono_array_addr_with_size(values, sizeof(int32_t), 3), ScriptingArrayElementAddress(values, 3, sizeof(int32_t)));
+    EXPECT_EQ(mono_array_addr_with_size(values, sizeof(int32_t), 3),
+              ScriptingArrayElementAddress(values, 3, sizeof(int32_t)));
     ScriptingArgumentList sum;
     sum.AddArray(values);
     EXPECT_EQ(100, UnboxInt(CallStatic("Probe", "Sum", &sum)));
@@ -137,7 +140,8 @@ TEST(ScriptingExceptions, RaisedFromInternalCallsAndCaughtInManagedCode)
 
     ScriptingArgumentList index;
     index.AddInt(7);
-    EXPECT_EQ("IndexOutOfRangeException:index 7 is out of range", CallStaticString("NativeProbe", "CatchIndex", &index));
+    EXPECT_EQ("IndexOutOfRangeException:index 7 is out of range",
+              CallStaticString("NativeProbe", "CatchIndex", &index));
     EXPECT_EQ("NullReferenceException:", CallStaticString("NativeProbe", "CatchNullObject"));
     EXPECT_EQ("NullReferenceException:(null)", CallWithString("CatchRequireNonNull", nullptr));
     EXPECT_EQ("length:3", CallWithString("CatchRequireNonNull", "abc"));
@@ -173,7 +177,11 @@ TEST(ScriptingValueTypes, Vector3ComesBackFromInternalCalls)
 TEST(TextAssetScriptText, InvalidTextKeepsOnlyBytesUpTo126)
 {
     EXPECT_EQ("h\xC3\xA9llo", TextAssetScriptText("h\xC3\xA9llo", false)); // valid UTF-8 stays
-    EXPECT_EQ("abcd~", TextAssetScriptText("a\xC3\xA9\xFF" "b\x7F" "c\xE6\x97" "d~", false));
+    EXPECT_EQ("abcd~", TextAssetScriptText("a\xC3\xA9\xFF"
+                                           "b\x7F"
+                                           "c\xE6\x97"
+                                           "d~",
+                                           false));
     EXPECT_EQ("a\xFF", TextAssetScriptText("a\xFF", true));
     EXPECT_EQ("", TextAssetScriptText("", false));
 }

@@ -76,7 +76,7 @@ int ResolveOrThrow(ScriptingObjectPtr wrapper)
     NativeObject* object = ScriptingObjectToObjectOrThrow(wrapper, 0);
     return object->instanceID;
 }
-}
+} // namespace
 
 void RegisterNativeProbeCalls()
 {

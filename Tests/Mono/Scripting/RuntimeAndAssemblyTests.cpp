@@ -8,7 +8,8 @@ TEST(ScriptingRuntime, StartupPrintsPathsAndLoadsListedAssembliesThatExist)
     EXPECT_NE(std::string::npos, log.find("Mono path[0] = '" + World().dataFolder + "/Managed'"));
     EXPECT_NE(std::string::npos, log.find("Mono config path = '/etc'"));
     EXPECT_NE(std::string::npos, log.find("Begin MonoManager ReloadAssembly"));
-    EXPECT_NE(std::string::npos, log.find("Loading " + World().dataFolder + "/Managed/KorvaEngine.dll into Korva Child Domain"));
+    EXPECT_NE(std::string::npos,
+              log.find("Loading " + World().dataFolder + "/Managed/KorvaEngine.dll into Korva Child Domain"));
     EXPECT_NE(std::string::npos, log.find("- Completed reload, in "));
 
     MonoManager& manager = GetMonoManager();
@@ -72,6 +73,8 @@ TEST(ScriptingRuntime, PlatformAssemblyCheckComparesTheFolder)
     EXPECT_TRUE(IsPlatformAssembly("\\usr\\lib\\mono\\4.5\\mscorlib.dll"));
     EXPECT_FALSE(IsPlatformAssembly("Bare.dll"));
     const std::string& text = capture.Text();
-    EXPECT_NE(std::string::npos, text.find("Platform assembly: /usr/lib/mono/4.5/System.dll (this message is harmless)"));
-    EXPECT_NE(std::string::npos, text.find("Non platform assembly: /somewhere/else/Game.dll (this message is harmless)"));
+    EXPECT_NE(std::string::npos,
+              text.find("Platform assembly: /usr/lib/mono/4.5/System.dll (this message is harmless)"));
+    EXPECT_NE(std::string::npos,
+              text.find("Non platform assembly: /somewhere/else/Game.dll (this message is harmless)"));
 }

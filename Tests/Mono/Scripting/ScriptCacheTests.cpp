@@ -29,7 +29,7 @@ bool Has(const std::string& log, const std::string& text)
 {
     return log.find(text) != std::string::npos;
 }
-}
+} // namespace
 
 TEST(MonoScriptCache, ScriptKindsOfClasses)
 {
@@ -113,8 +113,9 @@ TEST(MonoScriptCache, AudioFilterNeedsExactlyFloatArrayAndInt)
 
     BuiltCache bad("BadAudioFilter");
     EXPECT_EQ(nullptr, bad.Entry(kScriptOnAudioFilterRead));
-    EXPECT_TRUE(Has(bad.log, "Script error (BadAudioFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\n"
-                             "The function will be ignored."))
+    EXPECT_TRUE(Has(bad.log,
+                    "Script error (BadAudioFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\n"
+                    "The function will be ignored."))
         << bad.log;
 }
 
@@ -131,7 +132,7 @@ TEST(MonoScriptCache, MessageParametersAreChecked)
 {
     BuiltCache built("MessageScript");
     auto message = [&](int index) { return built.Entry(kScriptMethodCount + index); };
-    EXPECT_STREQ("OnLevelWasLoaded", message(0));  // int for an int message
+    EXPECT_STREQ("OnLevelWasLoaded", message(0));   // int for an int message
     EXPECT_STREQ("OnApplicationPause", message(1)); // object accepts any parameter
     EXPECT_EQ(nullptr, message(2));                 // identified by class name only
     EXPECT_EQ(nullptr, message(3));                 // float for an int message
@@ -142,10 +143,14 @@ TEST(MonoScriptCache, MessageParametersAreChecked)
     EXPECT_EQ(nullptr, message(8));              // not sent to scripts
 
     const std::string& log = built.log;
-    EXPECT_TRUE(Has(log, "Script error: OnNamedOnly\nThis message parameter has to be of type: SomeEngineClass\nThe message will be ignored."));
-    EXPECT_TRUE(Has(log, "Script error: OnFloatForInt\nThis message parameter has to be of type: \nThe message will be ignored."));
-    EXPECT_TRUE(Has(log, "Script error: OnNoParameters\nThe message may not have any parameters.\nThe message will be ignored."));
-    EXPECT_TRUE(Has(log, "Script error: OnTwoParameters\nThe message must have 0 or 1 parameters.\nThe message will be ignored."));
+    EXPECT_TRUE(Has(log, "Script error: OnNamedOnly\nThis message parameter has to be of type: SomeEngineClass\nThe "
+                         "message will be ignored."));
+    EXPECT_TRUE(Has(
+        log, "Script error: OnFloatForInt\nThis message parameter has to be of type: \nThe message will be ignored."));
+    EXPECT_TRUE(Has(
+        log, "Script error: OnNoParameters\nThe message may not have any parameters.\nThe message will be ignored."));
+    EXPECT_TRUE(Has(
+        log, "Script error: OnTwoParameters\nThe message must have 0 or 1 parameters.\nThe message will be ignored."));
 }
 
 TEST(MonoScriptCache, RetainAndReleaseCount)
@@ -197,7 +202,8 @@ TEST(ScriptClassLookup, FindScriptClassByAssemblyFileOrDisplayName)
     MonoScriptNames names;
     names.InitFromClass(expected);
     EXPECT_EQ("KorvaTests.BaseScript", names.GetFullClassName());
-    EXPECT_EQ(0u, names.m_AssemblyName.find("ScriptingTestScripts, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"))
+    EXPECT_EQ(0u,
+              names.m_AssemblyName.find("ScriptingTestScripts, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"))
         << names.m_AssemblyName;
     EXPECT_EQ(expected, manager.FindScriptClass(names.m_AssemblyName, "KorvaTests", "BaseScript"));
     EXPECT_EQ(nullptr, manager.FindScriptClass("Missing.dll", "KorvaTests", "BaseScript"));
@@ -205,5 +211,6 @@ TEST(ScriptClassLookup, FindScriptClassByAssemblyFileOrDisplayName)
     EXPECT_EQ(nullptr, manager.GetEngineClass("NoSuchEngineClass", true));
     LogCapture capture;
     EXPECT_EQ(nullptr, manager.GetEngineClass("NoSuchEngineClass", false));
-    EXPECT_TRUE(Has(capture.Text(), "Mono Class NoSuchEngineClass couldn't be found! This might lead to random crashes later on!"));
+    EXPECT_TRUE(Has(capture.Text(),
+                    "Mono Class NoSuchEngineClass couldn't be found! This might lead to random crashes later on!"));
 }

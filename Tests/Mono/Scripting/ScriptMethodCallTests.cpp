@@ -65,7 +65,7 @@ const EngineMessage& Message(int index)
 {
     return GetEngineMessageTable()[index];
 }
-}
+} // namespace
 
 TEST(ScriptMethodCalls, ArgumentsConvertToTheParameterType)
 {
@@ -101,10 +101,10 @@ TEST(ScriptMethodCalls, ParameterCountMismatchIsReportedAndCallsNothing)
     EXPECT_EQ(nullptr, script.Call("TwoParams", BoxInt(1)));
     EXPECT_EQ(nullptr, script.Call("TakeInt", nullptr));
     const std::string& text = capture.Text();
-    EXPECT_NE(std::string::npos,
-              text.find("Failed to call function TwoParams of class Receiver\nCalling function TwoParams with 1 parameter but the function requires 2."));
-    EXPECT_NE(std::string::npos,
-              text.find("Failed to call function TakeInt of class Receiver\nCalling function TakeInt with no parameters but the function requires 1."));
+    EXPECT_NE(std::string::npos, text.find("Failed to call function TwoParams of class Receiver\nCalling function "
+                                           "TwoParams with 1 parameter but the function requires 2."));
+    EXPECT_NE(std::string::npos, text.find("Failed to call function TakeInt of class Receiver\nCalling function "
+                                           "TakeInt with no parameters but the function requires 1."));
     EXPECT_EQ("", script.Field("log"));
 }
 
@@ -135,10 +135,12 @@ TEST(ScriptMethodCalls, CoroutineStartsOnlyForDeclaredEnumeratorResults)
 {
     static int started;
     started = 0;
-    SetStartCoroutineFromResultFunction([](ScriptBehaviourBinding&, ScriptingObjectPtr enumerator) -> ScriptingObjectPtr {
-        ++started;
-        return enumerator;
-    });
+    SetStartCoroutineFromResultFunction(
+        [](ScriptBehaviourBinding&, ScriptingObjectPtr enumerator) -> ScriptingObjectPtr
+        {
+            ++started;
+            return enumerator;
+        });
     BoundScript script("Receiver");
     EXPECT_NE(nullptr, script.Call("Routine", nullptr));
     EXPECT_EQ(nullptr, script.Call("EnumeratorAsObject", nullptr));
@@ -180,7 +182,8 @@ TEST(EngineMessages, ManagedObjectArgumentMustMatchTheParameterClass)
     LogCapture capture;
     script.binding.HandleMessage(Message(7), data);
     EXPECT_NE(std::string::npos,
-              capture.Text().find("OnObjectMessage couldn't be called because the expected parameter Base doesn't match Unrelated."));
+              capture.Text().find(
+                  "OnObjectMessage couldn't be called because the expected parameter Base doesn't match Unrelated."));
     EXPECT_EQ("object:Derived;", script.Field("received"));
 }
 

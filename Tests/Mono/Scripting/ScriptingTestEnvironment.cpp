@@ -20,9 +20,9 @@ extern "C" void KorvaRegisterAotModules(void);
 
 TestObjectModel::TestObjectModel()
 {
-    classes = {{0, {"Object", -1}},        {1, {"GameObject", 0}},   {2, {"Component", 0}},   {4, {"Transform", 2}},
-               {8, {"Behaviour", 2}},      {114, {"MonoBehaviour", 8}}, {49, {"TextAsset", 0}}, {115, {"MonoScript", 49}},
-               {200, {"Vector3", 0}}};
+    classes = {{0, {"Object", -1}},    {1, {"GameObject", 0}},    {2, {"Component", 0}},
+               {4, {"Transform", 2}},  {8, {"Behaviour", 2}},     {114, {"MonoBehaviour", 8}},
+               {49, {"TextAsset", 0}}, {115, {"MonoScript", 49}}, {200, {"Vector3", 0}}};
 }
 
 NativeObject* TestObjectModel::CreateObject(int classID)
@@ -148,7 +148,8 @@ const std::string& LogCapture::Text()
 ScriptingObjectPtr CallStatic(const char* className, const char* methodName, ScriptingArgumentList* arguments,
                               ScriptingExceptionPtr* exception)
 {
-    ScriptingMethodHandle* method = GetMonoManager().GetMethodCache().FindMethod("KorvaTests", className, methodName, kScriptingMethodStaticOnly);
+    ScriptingMethodHandle* method =
+        GetMonoManager().GetMethodCache().FindMethod("KorvaTests", className, methodName, kScriptingMethodStaticOnly);
     EXPECT_NE(nullptr, method) << className << "." << methodName;
     if (!method)
         return nullptr;
@@ -243,7 +244,8 @@ public:
         if (started)
         {
             s_World->manager = new MonoManager();
-            s_World->manager->SetAssemblyNames({"KorvaEngine.dll", "KorvaEditor.dll", "Missing.dll", "Corrupt.dll", "ScriptingTestScripts.dll"});
+            s_World->manager->SetAssemblyNames(
+                {"KorvaEngine.dll", "KorvaEditor.dll", "Missing.dll", "Corrupt.dll", "ScriptingTestScripts.dll"});
             s_World->manager->PostLoad(0);
         }
         s_World->startupLog = capture.Text();
@@ -260,7 +262,7 @@ public:
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptingEnvironment());
-}
+} // namespace
 
 ScriptingTestWorld& World()
 {

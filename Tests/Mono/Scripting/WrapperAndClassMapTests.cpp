@@ -28,7 +28,7 @@ bool ManagedSame(ScriptingObjectPtr a, ScriptingObjectPtr b)
     arguments.AddObject(b);
     return UnboxBoolean(CallStatic("NativeProbe", "Same", &arguments));
 }
-}
+} // namespace
 
 TEST(ScriptingClassIDMap, EngineClassesMapToTheirOwnOrNearestManagedClass)
 {
