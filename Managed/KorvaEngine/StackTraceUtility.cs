@@ -22,8 +22,9 @@ namespace KorvaEngine
             return PostprocessStacktrace(trace.ToString(), true);
         }
 
-        // Fills message with "Type: message" of the exception and its inner
-        // exceptions, and stackTrace with their raw frames, outermost last.
+        // Fills message with "Type: message" of the innermost exception (the
+        // cause) and stackTrace with its frames, followed for each enclosing
+        // exception by "Rethrow as Type: message" and that exception's frames.
         internal static void ExtractStringFromExceptionInternal(object exceptionObject, out string message, out string stackTrace)
         {
             message = null;
@@ -33,21 +34,27 @@ namespace KorvaEngine
                 throw new ArgumentException("ExtractStringFromExceptionInternal called with a non-exception object");
 
             StringBuilder trace = new StringBuilder();
-            string first = null;
             for (Exception e = exception; e != null; e = e.InnerException)
             {
-                string text = e.GetType().Name;
-                if (!string.IsNullOrEmpty(e.Message))
-                    text += ": " + e.Message;
-                if (first == null)
-                    first = text;
-                else
-                    trace.Insert(0, "Rethrow as " + text + "\n");
+                string text = Describe(e);
+                StringBuilder block = new StringBuilder();
                 if (e.StackTrace != null)
-                    trace.Insert(0, e.StackTrace + "\n");
+                    block.Append(e.StackTrace).Append('\n');
+                if (e.InnerException != null)
+                    block.Insert(0, "Rethrow as " + text + "\n");
+                else
+                    message = text;
+                trace.Insert(0, block.ToString());
             }
-            message = first;
             stackTrace = trace.ToString();
+        }
+
+        private static string Describe(Exception e)
+        {
+            string text = e.GetType().Name;
+            if (!string.IsNullOrEmpty(e.Message))
+                text += ": " + e.Message;
+            return text;
         }
 
         // Rewrites runtime frames "  at Ns.Class.Method (args) [0x0] in file:line"
@@ -65,8 +72,6 @@ namespace KorvaEngine
                     continue;
                 if (line.StartsWith("at "))
                     line = line.Substring(3);
-                if (stripEngineInternalInformation && line.StartsWith("KorvaEngine.StackTraceUtility:"))
-                    continue;
 
                 string location = null;
                 int inIndex = line.IndexOf(" in ", StringComparison.Ordinal);
@@ -87,6 +92,8 @@ namespace KorvaEngine
                 int dot = method.LastIndexOf('.');
                 if (dot > 0)
                     method = method.Substring(0, dot) + ":" + method.Substring(dot + 1);
+                if (stripEngineInternalInformation && method.StartsWith("KorvaEngine.StackTraceUtility:", StringComparison.Ordinal))
+                    continue;
                 result.Append(method).Append(args);
                 if (location != null)
                     result.Append(" (at ").Append(location).Append(")");
