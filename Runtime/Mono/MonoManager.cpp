@@ -136,6 +136,12 @@ const std::string& GetScriptingDataFolder()
 
 bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std::string& configPath)
 {
+    // The runtime can start once per process.
+    if (s_RootDomain)
+    {
+        ErrorString("The scripting runtime is already initialized");
+        return false;
+    }
     delete s_PlatformDirectories;
     s_PlatformDirectories = new std::vector<std::string>();
 
@@ -563,9 +569,36 @@ ScriptingObjectPtr CreateScriptingObjectForClassID(int classID)
     return vtable ? mono_object_new_specific(vtable) : nullptr;
 }
 
+namespace
+{
+// The engine's math records cross into native code as plain float (or
+// byte) structs: check once per load that the managed side agrees.
+void CheckEngineValueTypeLayouts(const CommonScriptingClasses& common)
+{
+    static const ManagedRecordField xy[] = {{"x", 0}, {"y", 4}};
+    static const ManagedRecordField xyzw[] = {{"x", 0}, {"y", 4}, {"z", 8}, {"w", 12}};
+    static const ManagedRecordField rgba[] = {{"r", 0}, {"g", 4}, {"b", 8}, {"a", 12}};
+    static const ManagedRecordField rgba32[] = {{"r", 0}, {"g", 1}, {"b", 2}, {"a", 3}};
+    struct Record
+    {
+        ScriptingClassPtr klass;
+        size_t size;
+        const ManagedRecordField* fields;
+        size_t count;
+    } records[] = {
+        {common.vector2, 8, xy, 2},       {common.vector3, 12, xyzw, 3}, {common.vector4, 16, xyzw, 4},
+        {common.quaternion, 16, xyzw, 4}, {common.color, 16, rgba, 4},   {common.color32, 4, rgba32, 4},
+    };
+    for (const Record& record : records)
+        if (record.klass)
+            CheckManagedRecordLayout(record.klass, record.size, record.fields, record.count);
+}
+} // namespace
+
 void MonoManager::RebuildCommonClasses()
 {
     FillCommonClasses();
+    CheckEngineValueTypeLayouts(m_CommonClasses);
     if (ScriptingMethodHandle* setProjectFolder = m_CommonClasses.setProjectFolder)
     {
         std::string folder = s_DataFolder;

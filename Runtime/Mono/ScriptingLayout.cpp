@@ -69,3 +69,35 @@ bool MeasureEngineObjectLayout(ScriptingClassPtr engineObjectClass)
     g_ScriptingLayout.cachedPtrOffset = ptrOffset;
     return true;
 }
+
+bool CheckManagedRecordLayout(ScriptingClassPtr klass, size_t nativeSize, const ManagedRecordField* fields,
+                              size_t fieldCount)
+{
+    if (!klass)
+        return false;
+    std::string name = std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
+    // Offsets of a value type's fields count from the boxed object's start.
+    size_t base = mono_class_is_valuetype(klass) ? g_ScriptingLayout.objectHeaderSize : 0;
+    uint32_t alignment = 0;
+    size_t managedSize = mono_class_is_valuetype(klass)
+                             ? (size_t)mono_class_value_size(klass, &alignment)
+                             : (size_t)mono_class_instance_size(klass) - g_ScriptingLayout.objectHeaderSize;
+    if (managedSize != nativeSize)
+    {
+        ErrorString("The managed record " + name + " has " + std::to_string(managedSize) +
+                    " bytes where native code expects " + std::to_string(nativeSize));
+        return false;
+    }
+    for (size_t i = 0; i < fieldCount; ++i)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, fields[i].name);
+        size_t offset = field ? (size_t)mono_field_get_offset(field) - base : (size_t)-1;
+        if (offset != fields[i].nativeOffset)
+        {
+            ErrorString("The managed record " + name + " does not place field " + fields[i].name +
+                        " where native code expects it");
+            return false;
+        }
+    }
+    return true;
+}

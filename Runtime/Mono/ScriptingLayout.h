@@ -26,3 +26,17 @@ void MeasureScriptingLayout();
 // their types and sizes against the native side; logs and answers false on
 // a mismatch, leaving the offsets at 0.
 bool MeasureEngineObjectLayout(ScriptingClassPtr engineObjectClass);
+
+// A managed value type or record that native code reads as a native struct:
+// its instance fields by name with the native offsets, and the native size.
+struct ManagedRecordField
+{
+    const char* name;
+    size_t nativeOffset;
+};
+
+// Checks the runtime's layout of a managed record against the native one:
+// same unboxed size, each named field at its native offset. Logs one error
+// naming the record and answers false when they differ.
+bool CheckManagedRecordLayout(ScriptingClassPtr klass, size_t nativeSize, const ManagedRecordField* fields,
+                              size_t fieldCount);

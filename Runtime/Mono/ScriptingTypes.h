@@ -21,9 +21,8 @@ typedef MonoReflectionType* ScriptingTypeObjectPtr;
 typedef MonoVTable* ScriptingVTablePtr;
 typedef uint32_t ScriptingGCHandle;
 
-// Returns a typed null for internal calls that have nothing to return.
-template <typename T> inline T* ScriptingNull(T*)
+// A typed null reference, for internal calls that have nothing to return.
+inline ScriptingObjectPtr ScriptingNull(ScriptingClassPtr)
 {
     return nullptr;
 }
-#define SCRIPTING_NULL nullptr

@@ -185,3 +185,31 @@ TEST(TextAssetScriptText, InvalidTextKeepsOnlyBytesUpTo126)
     EXPECT_EQ("a\xFF", TextAssetScriptText("a\xFF", true));
     EXPECT_EQ("", TextAssetScriptText("", false));
 }
+
+TEST(ScriptingLayout, ManagedRecordLayoutIsCheckedAgainstTheNativeOne)
+{
+    const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
+    const ManagedRecordField xyz[] = {{"x", 0}, {"y", 4}, {"z", 8}};
+    EXPECT_TRUE(CheckManagedRecordLayout(common.vector3, 12, xyz, 3));
+    LogCapture capture;
+    EXPECT_FALSE(CheckManagedRecordLayout(common.vector3, 16, xyz, 3));
+    const ManagedRecordField swapped[] = {{"y", 0}, {"x", 4}};
+    EXPECT_FALSE(CheckManagedRecordLayout(common.vector2, 8, swapped, 2));
+    const ManagedRecordField missing[] = {{"w", 12}};
+    EXPECT_FALSE(CheckManagedRecordLayout(common.vector3, 12, missing, 1));
+    const std::string& text = capture.Text();
+    EXPECT_NE(std::string::npos,
+              text.find("The managed record KorvaEngine.Vector3 has 12 bytes where native code expects 16"));
+    EXPECT_NE(std::string::npos,
+              text.find("The managed record KorvaEngine.Vector2 does not place field y where native code expects it"));
+    // The engine's own value types agreed when they were loaded.
+    EXPECT_EQ(std::string::npos, World().startupLog.find("The managed record"));
+}
+
+TEST(ScriptingRuntime, SecondStartIsRefused)
+{
+    LogCapture capture;
+    EXPECT_FALSE(InitializeScriptingRuntime({"/usr/lib/mono/4.5"}, "/etc"));
+    EXPECT_NE(std::string::npos, capture.Text().find("The scripting runtime is already initialized"));
+    EXPECT_EQ(3u, GetPlatformDirectoryList().size()); // the running runtime's list is kept
+}
