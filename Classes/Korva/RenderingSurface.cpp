@@ -287,7 +287,13 @@ unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfac
         BuildTargetFramebuffers(s);
         steps |= kRebuiltTargetFramebuffers;
     }
-    if (msaaChanged || depthChanged || screenSizeChanged || renderSizeChanged)
+    // A render framebuffer made anew has no depth attachment (and rendering
+    // straight to the screen, the depth buffer went with the old screen
+    // framebuffer): the depth buffer is then made and attached again, so a
+    // frame never loses its depth.
+    const bool offscreen = s->targetFB != 0 || s->msaaFB != 0;
+    const bool renderFramebufferReplaced = offscreen ? (steps & kRebuiltTargetFramebuffers) != 0 : (steps & kRebuiltScreenFramebuffer) != 0;
+    if (msaaChanged || depthChanged || screenSizeChanged || renderSizeChanged || renderFramebufferReplaced)
     {
         BuildDepthRenderbuffer(s);
         CreateKorvaRenderSurfaces(s);
