@@ -61,6 +61,12 @@ void DeliverFlag(bool& flag, MonoMethod* method, unsigned& count)
     flag = false;
 }
 
+void ApplyPendingScreenResolution()
+{
+    if (ScreenManagerIPhone* sm = GetScreenManagerPtr())
+        sm->ApplyRequestedResolution();
+}
+
 void SendQueuedScriptMessages()
 {
     GetScriptMessageQueue().SendMessage();
@@ -115,6 +121,7 @@ void InstallShellHooks()
 {
     PlayerShellHooks player;
     player.registerEngineClasses = RegisterEngineClasses;
+    player.applyPendingScreenResolution = ApplyPendingScreenResolution;
     player.sendQueuedScriptMessages = SendQueuedScriptMessages;
     player.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
     player.setDisplayLinkFrameRate = SetDisplayLinkFrameRate;

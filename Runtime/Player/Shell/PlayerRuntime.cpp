@@ -140,6 +140,8 @@ void PlayerLoop()
     }
     s_InPlayerLoop = true;
     ++s_FrameCount;
+    if (s_Hooks.applyPendingScreenResolution)
+        s_Hooks.applyPendingScreenResolution();
     if (s_Hooks.sendQueuedScriptMessages)
         s_Hooks.sendQueuedScriptMessages();
     if (s_Hooks.deliverDeferredPlatformEvents)

@@ -12,6 +12,8 @@
 struct PlayerShellHooks
 {
     bool (*registerEngineClasses)() = nullptr;
+    // Applies a resolution the scripts requested, at the start of a frame.
+    void (*applyPendingScreenResolution)() = nullptr;
     void (*sendQueuedScriptMessages)() = nullptr;
     void (*deliverDeferredPlatformEvents)() = nullptr;
     void (*setDisplayLinkFrameRate)(int rate) = nullptr;
