@@ -10,6 +10,7 @@
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Player/Shell/PlayerRuntime.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
@@ -90,6 +91,35 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     EXPECT_NE(0u, main->surface.targetFB);
     EXPECT_EQ(frames + 3, GetPlayerLoopFrameCount());
     EXPECT_EQ(presented + 2, main->surface.layer->presentedFrames);
+
+    // An external screen gets a connection but no surface until the engine
+    // asks for it; two changes between frames deliver one update.
+    EXPECT_EQ(1u, DisplayManager::Instance().DisplayCount());
+    const unsigned updatesBefore = GetDeferredEventCounts().displaysUpdated;
+    PlatformScreen* external = ConnectExternalScreen(400, 300, 1);
+    PlatformScreen* second = ConnectExternalScreen(200, 100, 1);
+    EXPECT_EQ(3u, DisplayManager::Instance().DisplayCount());
+    DisplayConnection* connection = DisplayManager::Instance().Display(external);
+    ASSERT_NE(nullptr, connection);
+    EXPECT_EQ(0u, connection->surface.systemFB);
+    RunLoop::Main().Run(1);
+    EXPECT_EQ(updatesBefore + 1, GetDeferredEventCounts().displaysUpdated);
+    int w = 0, h = 0;
+    GetDisplaySystemSize(external, &w, &h);
+    EXPECT_EQ(400, w);
+    EXPECT_EQ(300, h);
+    EXPECT_NE(0u, connection->surface.systemFB);
+    // A rendering resolution for an external display waits for its present.
+    SetDisplayRenderingResolution(external, 200, 150);
+    EXPECT_EQ(400u, connection->surface.targetW);
+    RunLoop::Main().Run(1);
+    EXPECT_EQ(200u, connection->surface.targetW);
+    EXPECT_EQ(150u, connection->surface.targetH);
+    DisconnectExternalScreen(external);
+    DisconnectExternalScreen(second);
+    EXPECT_EQ(1u, DisplayManager::Instance().DisplayCount());
+    RunLoop::Main().Run(1);
+    EXPECT_EQ(updatesBefore + 2, GetDeferredEventCounts().displaysUpdated);
 }
 
 TEST(AppController, OpenURLPostsOnlyTheValuesItWasGiven)
