@@ -3,13 +3,13 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaView.h"
+#include "Classes/OSVersion.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/UI/KorvaViewControllerBase.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
-#include "Classes/OSVersion.h"
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/Bundle.h"
@@ -21,8 +21,10 @@
 
 const char* const kKorvaDidReceiveLocalNotification = "kKorvaDidReceiveLocalNotification";
 const char* const kKorvaDidReceiveRemoteNotification = "kKorvaDidReceiveRemoteNotification";
-const char* const kKorvaDidRegisterForRemoteNotificationsWithDeviceToken = "kKorvaDidRegisterForRemoteNotificationsWithDeviceToken";
-const char* const kKorvaDidFailToRegisterForRemoteNotificationsWithError = "kKorvaDidFailToRegisterForRemoteNotificationsWithError";
+const char* const kKorvaDidRegisterForRemoteNotificationsWithDeviceToken =
+    "kKorvaDidRegisterForRemoteNotificationsWithDeviceToken";
+const char* const kKorvaDidFailToRegisterForRemoteNotificationsWithError =
+    "kKorvaDidFailToRegisterForRemoteNotificationsWithError";
 const char* const kKorvaOnOpenURL = "kKorvaOnOpenURL";
 
 namespace
@@ -36,11 +38,12 @@ int s_ContentOrientation = 1;
 int s_PendingOrientation = 0;
 bool s_OrientationPermissionsChanged = false;
 bool s_LaunchUIShown = false;
-}
+} // namespace
 
 void RegisterKorvaAppControllerClass()
 {
-    RegisterApplicationDelegateClass("KorvaAppController", []() -> ApplicationDelegate* { return new KorvaAppController; });
+    RegisterApplicationDelegateClass("KorvaAppController",
+                                     []() -> ApplicationDelegate* { return new KorvaAppController; });
 }
 
 KorvaAppController::KorvaAppController()
@@ -82,9 +85,12 @@ bool KorvaAppController::DidFinishLaunching(const LaunchOptions& options)
     s_MainDisplay = DisplayManager::Instance().MainDisplay();
     s_MainDisplay->CreateView(true, false);
     // The -screenshot option reads the main display's last presented frame.
-    SetMainFrameReader([](std::string* rgba, unsigned* width, unsigned* height) {
-        return s_MainDisplay && ReadLayerPixels(s_MainDisplay->surface.context, s_MainDisplay->surface.layer, rgba, width, height);
-    });
+    SetMainFrameReader(
+        [](std::string* rgba, unsigned* width, unsigned* height)
+        {
+            return s_MainDisplay &&
+                   ReadLayerPixels(s_MainDisplay->surface.context, s_MainDisplay->surface.layer, rgba, width, height);
+        });
 
     ShowLaunchUI();
     PreStartKorva();

@@ -18,7 +18,7 @@ bool NextPart(const char*& p, unsigned long& value)
         value = value * 10 + unsigned(*p++ - '0');
     return true;
 }
-}
+} // namespace
 
 int CompareVersionStrings(const char* a, const char* b)
 {

@@ -115,7 +115,7 @@ std::string JoinShellPath(const std::string& a, const std::string& b)
         return a + b;
     return a + "/" + b;
 }
-}
+} // namespace
 
 void InstallShellHooks()
 {
@@ -215,26 +215,26 @@ void QueryTargetRenderSize(int targetResolution, unsigned screenW, unsigned scre
     // This platform's devices have no generation code: the "else" rows apply.
     switch (targetResolution)
     {
-        case 3:
-            *width = unsigned(screenW * 0.75f);
-            *height = unsigned(screenH * 0.75f);
-            break;
-        case 5:
-            *width = 320;
-            *height = 480;
-            break;
-        case 6:
-            *width = 640;
-            *height = 960;
-            break;
-        case 7:
-            *width = 768;
-            *height = 1024;
-            break;
-        default:
-            *width = screenW;
-            *height = screenH;
-            break;
+    case 3:
+        *width = unsigned(screenW * 0.75f);
+        *height = unsigned(screenH * 0.75f);
+        break;
+    case 5:
+        *width = 320;
+        *height = 480;
+        break;
+    case 6:
+        *width = 640;
+        *height = 960;
+        break;
+    case 7:
+        *width = 768;
+        *height = 1024;
+        break;
+    default:
+        *width = screenW;
+        *height = screenH;
+        break;
     }
 }
 

@@ -26,12 +26,27 @@ int s_Argc = 0;
 char** s_Argv = nullptr;
 
 const char* const kModules[] = {
-    "Assembly-CSharp-firstpass", "Assembly-CSharp", "Connector", "ISocialnet", "DralmLib",
-    "Mono.Posix", "Mono.Security", "RTL", "System.Configuration", "System.Core",
-    "System.Security", "System.Xml", "System", "KorvaEngine", "mscorlib",
+    "Assembly-CSharp-firstpass",
+    "Assembly-CSharp",
+    "Connector",
+    "ISocialnet",
+    "DralmLib",
+    "Mono.Posix",
+    "Mono.Security",
+    "RTL",
+    "System.Configuration",
+    "System.Core",
+    "System.Security",
+    "System.Xml",
+    "System",
+    "KorvaEngine",
+    "mscorlib",
 };
 
-#define KORVA_ENTRY(name) {#name, reinterpret_cast<void*>(&name)}
+#define KORVA_ENTRY(name)                                                                                              \
+    {                                                                                                                  \
+#name, reinterpret_cast < void*>(&name)                                                                        \
+    }
 const PluginEntryPoint kEntryPoints[] = {
     KORVA_ENTRY(webViewPluginInit),
     KORVA_ENTRY(webViewPluginDestroy),
@@ -69,7 +84,7 @@ const PluginEntryPoint kEntryPoints[] = {
     KORVA_ENTRY(KorvaNSNotification_Name),
 };
 #undef KORVA_ENTRY
-}
+} // namespace
 
 void DetectOSVersionAndConsole()
 {

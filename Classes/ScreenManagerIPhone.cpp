@@ -20,7 +20,7 @@ namespace
 ScreenManagerIPhone* s_ScreenManager = nullptr;
 std::string s_CopyBuffer;
 int s_PhysicalMemoryMB = 0;
-}
+} // namespace
 
 ScreenManagerIPhone::ScreenManagerIPhone() {}
 
@@ -71,7 +71,8 @@ int ScreenManagerIPhone::SetOrientation(int orientation)
         return m_CurrentOrientation;
     m_CurrentOrientation = orientation;
     const bool pending = m_RequestedWidth != -1 && m_RequestedHeight != -1;
-    SetResolutionImmediate(pending ? m_RequestedWidth : m_CurrentWidth, pending ? m_RequestedHeight : m_CurrentHeight, true, 60);
+    SetResolutionImmediate(pending ? m_RequestedWidth : m_CurrentWidth, pending ? m_RequestedHeight : m_CurrentHeight,
+                           true, 60);
     return m_CurrentOrientation;
 }
 
@@ -102,8 +103,9 @@ void ScreenManagerIPhone::SetSystemScreenSize(int width, int height)
 void ScreenManagerIPhone::SetAllowedOrientationsFromSettings()
 {
     const PlayerSettings& s = GetPlayerSettings();
-    m_AllowedOrientations = (s.allowedAutorotateToPortrait ? 1 : 0) | (s.allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
-                            (s.allowedAutorotateToLandscapeLeft ? 4 : 0) | (s.allowedAutorotateToLandscapeRight ? 8 : 0);
+    m_AllowedOrientations =
+        (s.allowedAutorotateToPortrait ? 1 : 0) | (s.allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
+        (s.allowedAutorotateToLandscapeLeft ? 4 : 0) | (s.allowedAutorotateToLandscapeRight ? 8 : 0);
     MarkOrientationPermissionsChanged();
 }
 
@@ -190,7 +192,7 @@ std::string UserFolder(const char* leaf)
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.korva/" + leaf;
 }
-}
+} // namespace
 
 std::string GetDocumentsFolder()
 {

@@ -11,9 +11,12 @@ namespace
 {
 ScriptMessageReceivers s_Receivers;
 int s_ConversionDepth = 0;
-}
+} // namespace
 
-ScriptMessageString::ScriptMessageString(const char* text) : ScriptMessageString(text, text ? int(std::strlen(text)) : 0) {}
+ScriptMessageString::ScriptMessageString(const char* text)
+    : ScriptMessageString(text, text ? int(std::strlen(text)) : 0)
+{
+}
 
 ScriptMessageString::ScriptMessageString(const char* bytes, int length)
 {
@@ -25,9 +28,13 @@ ScriptMessageString::ScriptMessageString(const char* bytes, int length)
     m_Bytes[length] = '\0';
 }
 
-ScriptMessageString::ScriptMessageString(const ScriptMessageString& other) : ScriptMessageString(other.m_Bytes, other.m_Length) {}
+ScriptMessageString::ScriptMessageString(const ScriptMessageString& other)
+    : ScriptMessageString(other.m_Bytes, other.m_Length)
+{
+}
 
-ScriptMessageString::ScriptMessageString(ScriptMessageString&& other) noexcept : m_Length(other.m_Length), m_Bytes(other.m_Bytes)
+ScriptMessageString::ScriptMessageString(ScriptMessageString&& other) noexcept
+    : m_Length(other.m_Length), m_Bytes(other.m_Bytes)
 {
     other.m_Length = 0;
     other.m_Bytes = nullptr;
@@ -77,7 +84,8 @@ void ScriptMessageQueue::SendMessage()
         for (const QueuedScriptMessage& message : batch)
         {
             const char* objectName = message.objectName.CStrOrEmpty();
-            void* gameObject = s_Receivers.findActiveGameObject ? s_Receivers.findActiveGameObject(objectName) : nullptr;
+            void* gameObject =
+                s_Receivers.findActiveGameObject ? s_Receivers.findActiveGameObject(objectName) : nullptr;
             if (!gameObject)
             {
                 ConsolePrint("SendMessage: object %s not found!\n", objectName);
@@ -85,7 +93,8 @@ void ScriptMessageQueue::SendMessage()
             }
             MonoObject* argument = ConvertMessageArgument(message.argument);
             const char* method = message.methodName.CStrOrEmpty();
-            bool received = s_Receivers.sendMessageToScripts && s_Receivers.sendMessageToScripts(gameObject, method, argument);
+            bool received =
+                s_Receivers.sendMessageToScripts && s_Receivers.sendMessageToScripts(gameObject, method, argument);
             if (!received)
                 ConsolePrint("SendMessage: object %s does not have receiver for function %s!\n", objectName, method);
         }
@@ -125,25 +134,26 @@ MonoObject* ConvertMessageArgument(const ScriptMessageArgument& argument)
     MonoObject* result = nullptr;
     switch (argument.type)
     {
-        case ScriptMessageArgument::kInteger:
-            result = ScriptingBoxInt32(argument.intValue);
-            break;
-        case ScriptMessageArgument::kFloat:
-            result = ScriptingBoxSingle(argument.floatValue);
-            break;
-        case ScriptMessageArgument::kText:
-            result = reinterpret_cast<MonoObject*>(CreateScriptingStringWithLength(argument.text.CStrOrEmpty(), argument.text.Length()));
-            break;
-        case ScriptMessageArgument::kArray:
-        {
-            MonoArray* array = CreateScriptingObjectArray(int(argument.array.size()));
-            for (size_t i = 0; i < argument.array.size(); ++i)
-                SetScriptingArrayElement(array, int(i), ConvertMessageArgument(argument.array[i]));
-            result = reinterpret_cast<MonoObject*>(array);
-            break;
-        }
-        default:
-            break;
+    case ScriptMessageArgument::kInteger:
+        result = ScriptingBoxInt32(argument.intValue);
+        break;
+    case ScriptMessageArgument::kFloat:
+        result = ScriptingBoxSingle(argument.floatValue);
+        break;
+    case ScriptMessageArgument::kText:
+        result = reinterpret_cast<MonoObject*>(
+            CreateScriptingStringWithLength(argument.text.CStrOrEmpty(), argument.text.Length()));
+        break;
+    case ScriptMessageArgument::kArray:
+    {
+        MonoArray* array = CreateScriptingObjectArray(int(argument.array.size()));
+        for (size_t i = 0; i < argument.array.size(); ++i)
+            SetScriptingArrayElement(array, int(i), ConvertMessageArgument(argument.array[i]));
+        result = reinterpret_cast<MonoObject*>(array);
+        break;
+    }
+    default:
+        break;
     }
     --s_ConversionDepth;
     return result;

@@ -21,23 +21,71 @@ void Register(const char* name, const void* function)
     ++s_Registered;
 }
 
-void Handheld_StartActivityIndicator() { StartActivityIndicator(); }
-void Handheld_StopActivityIndicator() { StopActivityIndicator(); }
-MonoString* GUIUtility_get_systemCopyBuffer() { return CreateScriptingStringFromCString(GetSystemCopyBuffer().c_str()); }
-void GUIUtility_set_systemCopyBuffer(MonoString* value) { SetSystemCopyBuffer(ScriptingStringToStdString(value)); }
-MonoString* SystemInfo_get_operatingSystem() { return CreateScriptingStringFromCString(GetOperatingSystemName().c_str()); }
-MonoString* SystemInfo_get_processorType() { return CreateScriptingStringFromCString(GetProcessorType().c_str()); }
-int SystemInfo_get_processorCount() { return QueryProcessorCount(); }
-int SystemInfo_get_systemMemorySize() { return QueryPhysicalMemoryMB(); }
+void Handheld_StartActivityIndicator()
+{
+    StartActivityIndicator();
+}
+void Handheld_StopActivityIndicator()
+{
+    StopActivityIndicator();
+}
+MonoString* GUIUtility_get_systemCopyBuffer()
+{
+    return CreateScriptingStringFromCString(GetSystemCopyBuffer().c_str());
+}
+void GUIUtility_set_systemCopyBuffer(MonoString* value)
+{
+    SetSystemCopyBuffer(ScriptingStringToStdString(value));
+}
+MonoString* SystemInfo_get_operatingSystem()
+{
+    return CreateScriptingStringFromCString(GetOperatingSystemName().c_str());
+}
+MonoString* SystemInfo_get_processorType()
+{
+    return CreateScriptingStringFromCString(GetProcessorType().c_str());
+}
+int SystemInfo_get_processorCount()
+{
+    return QueryProcessorCount();
+}
+int SystemInfo_get_systemMemorySize()
+{
+    return QueryPhysicalMemoryMB();
+}
 
-void Register_Handheld_StartActivityIndicator() { Register("KorvaEngine.Handheld::StartActivityIndicator", (const void*)&Handheld_StartActivityIndicator); }
-void Register_Handheld_StopActivityIndicator() { Register("KorvaEngine.Handheld::StopActivityIndicator", (const void*)&Handheld_StopActivityIndicator); }
-void Register_GUIUtility_get_systemCopyBuffer() { Register("KorvaEngine.GUIUtility::get_systemCopyBuffer", (const void*)&GUIUtility_get_systemCopyBuffer); }
-void Register_GUIUtility_set_systemCopyBuffer() { Register("KorvaEngine.GUIUtility::set_systemCopyBuffer", (const void*)&GUIUtility_set_systemCopyBuffer); }
-void Register_SystemInfo_get_operatingSystem() { Register("KorvaEngine.SystemInfo::get_operatingSystem", (const void*)&SystemInfo_get_operatingSystem); }
-void Register_SystemInfo_get_processorType() { Register("KorvaEngine.SystemInfo::get_processorType", (const void*)&SystemInfo_get_processorType); }
-void Register_SystemInfo_get_processorCount() { Register("KorvaEngine.SystemInfo::get_processorCount", (const void*)&SystemInfo_get_processorCount); }
-void Register_SystemInfo_get_systemMemorySize() { Register("KorvaEngine.SystemInfo::get_systemMemorySize", (const void*)&SystemInfo_get_systemMemorySize); }
+void Register_Handheld_StartActivityIndicator()
+{
+    Register("KorvaEngine.Handheld::StartActivityIndicator", (const void*)&Handheld_StartActivityIndicator);
+}
+void Register_Handheld_StopActivityIndicator()
+{
+    Register("KorvaEngine.Handheld::StopActivityIndicator", (const void*)&Handheld_StopActivityIndicator);
+}
+void Register_GUIUtility_get_systemCopyBuffer()
+{
+    Register("KorvaEngine.GUIUtility::get_systemCopyBuffer", (const void*)&GUIUtility_get_systemCopyBuffer);
+}
+void Register_GUIUtility_set_systemCopyBuffer()
+{
+    Register("KorvaEngine.GUIUtility::set_systemCopyBuffer", (const void*)&GUIUtility_set_systemCopyBuffer);
+}
+void Register_SystemInfo_get_operatingSystem()
+{
+    Register("KorvaEngine.SystemInfo::get_operatingSystem", (const void*)&SystemInfo_get_operatingSystem);
+}
+void Register_SystemInfo_get_processorType()
+{
+    Register("KorvaEngine.SystemInfo::get_processorType", (const void*)&SystemInfo_get_processorType);
+}
+void Register_SystemInfo_get_processorCount()
+{
+    Register("KorvaEngine.SystemInfo::get_processorCount", (const void*)&SystemInfo_get_processorCount);
+}
+void Register_SystemInfo_get_systemMemorySize()
+{
+    Register("KorvaEngine.SystemInfo::get_systemMemorySize", (const void*)&SystemInfo_get_systemMemorySize);
+}
 
 typedef void (*InternalCallRegistrar)();
 const InternalCallRegistrar kRegistrars[] = {
@@ -53,7 +101,7 @@ const InternalCallRegistrar kRegistrars[] = {
     Register_SystemInfo_get_processorCount,
     Register_SystemInfo_get_systemMemorySize,
 };
-}
+} // namespace
 
 void RegisterInternalCalls()
 {

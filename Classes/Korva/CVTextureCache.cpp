@@ -7,7 +7,7 @@ namespace
 {
 // The platform's "unsupported" status code.
 const int kVideoCacheUnsupported = -6680;
-}
+} // namespace
 
 bool IsCVTextureCacheSupported()
 {

@@ -7,7 +7,8 @@
 bool IsCVTextureCacheSupported();
 void* CreateCVTextureCache();
 void FlushCVTextureCache(void* cache);
-void* CreateTextureFromCVTextureCache(void* cache, void* image, unsigned width, unsigned height, int format, int internalFormat, int type);
+void* CreateTextureFromCVTextureCache(void* cache, void* image, unsigned width, unsigned height, int format,
+                                      int internalFormat, int type);
 unsigned GetCVTextureName(void* texture);
 void* CreatePixelBufferForCVTextureCache(unsigned width, unsigned height);
 void* CreateReadableRTFromCVTextureCache(void* cache, unsigned width, unsigned height, void** pixelBuffer);

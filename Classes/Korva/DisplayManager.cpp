@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Classes/KorvaView.h"
 #include "Classes/Korva/CVTextureCache.h"
 #include "Classes/Korva/GLESHelpers.h"
+#include "Classes/KorvaView.h"
 #include "Classes/PlayerStartup.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
@@ -24,7 +24,7 @@ PlatformRect ScreenBounds(const PlatformScreen* screen)
     r.height = screen->boundsHeight;
     return r;
 }
-}
+} // namespace
 
 DisplayConnection::DisplayConnection(PlatformScreen* s) : screen(s)
 {
@@ -195,8 +195,10 @@ void DisplayManager::Shutdown()
 DisplayManager::DisplayManager()
 {
     NotificationCenter& center = NotificationCenter::Default();
-    center.AddObserver(this, kScreenDidConnectNotification, [this](const PlatformNotification& n) { ScreenDidConnect(n); });
-    center.AddObserver(this, kScreenDidDisconnectNotification, [this](const PlatformNotification& n) { ScreenDidDisconnect(n); });
+    center.AddObserver(this, kScreenDidConnectNotification,
+                       [this](const PlatformNotification& n) { ScreenDidConnect(n); });
+    center.AddObserver(this, kScreenDidDisconnectNotification,
+                       [this](const PlatformNotification& n) { ScreenDidDisconnect(n); });
     for (PlatformScreen* screen : ConnectedScreens())
         RegisterScreen(screen);
     if (m_Connections.empty())

@@ -8,11 +8,11 @@
 // Reads the GL error after a call and prints it with the call site; the work
 // goes on either way.
 void CheckGLESError(const char* file, int line);
-#define GLESCHK(call) \
-    do \
-    { \
-        call; \
-        CheckGLESError(__FILE__, __LINE__); \
+#define GLESCHK(call)                                                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        call;                                                                                                          \
+        CheckGLESError(__FILE__, __LINE__);                                                                            \
     } while (0)
 
 // Makes a context current for a scope and restores the previous one; does

@@ -89,7 +89,8 @@ enum RebuildSteps
 };
 // Rebuilds what the new parameters and screen size change; returns the
 // RebuildSteps that ran.
-unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfaceParams& params, unsigned screenW, unsigned screenH);
+unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfaceParams& params, unsigned screenW,
+                                 unsigned screenH);
 void ResolveFrameForPresent(KorvaRenderingSurface* s, GLESContext* mainContext);
 // Tears everything down: system objects, target and multisample objects,
 // depth buffer, engine surfaces; then the context, and clears the surface.

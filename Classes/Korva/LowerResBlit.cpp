@@ -6,18 +6,16 @@
 
 namespace
 {
-const char* kVertexShader =
-    "attribute vec2 a_Position;\n"
-    "varying vec2 v_UV;\n"
-    "void main() {\n"
-    "  v_UV = a_Position * 0.5 + 0.5;\n"
-    "  gl_Position = vec4(a_Position, 0.0, 1.0);\n"
-    "}\n";
-const char* kFragmentShader =
-    "precision mediump float;\n"
-    "uniform sampler2D u_MainTex;\n"
-    "varying vec2 v_UV;\n"
-    "void main() { gl_FragColor = texture2D(u_MainTex, v_UV); }\n";
+const char* kVertexShader = "attribute vec2 a_Position;\n"
+                            "varying vec2 v_UV;\n"
+                            "void main() {\n"
+                            "  v_UV = a_Position * 0.5 + 0.5;\n"
+                            "  gl_Position = vec4(a_Position, 0.0, 1.0);\n"
+                            "}\n";
+const char* kFragmentShader = "precision mediump float;\n"
+                              "uniform sampler2D u_MainTex;\n"
+                              "varying vec2 v_UV;\n"
+                              "void main() { gl_FragColor = texture2D(u_MainTex, v_UV); }\n";
 
 GLuint CompileShader(GLenum type, const char* source)
 {
@@ -75,7 +73,7 @@ bool EnsureProgram()
     s_Program.sampler = glGetUniformLocation(program, "u_MainTex");
     return true;
 }
-}
+} // namespace
 
 LowerResBlitTexture* GetLowerResBlitTexture()
 {

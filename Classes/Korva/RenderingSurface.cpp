@@ -63,7 +63,7 @@ void DiscardAttachments(unsigned framebuffer, bool color)
     else
         GLESCHK(fn(GL_FRAMEBUFFER, 2, all + 1));
 }
-}
+} // namespace
 
 GLESExtensionFlags& GLESExtensions()
 {
@@ -73,7 +73,8 @@ GLESExtensionFlags& GLESExtensions()
 void InitGLESExtensions()
 {
     s_Extensions.discard = IsGLExtensionSupported("GL_EXT_discard_framebuffer");
-    s_Extensions.multisample = IsGLExtensionSupported("GL_APPLE_framebuffer_multisample") && MultisampleStorage() && ResolveMultisample();
+    s_Extensions.multisample =
+        IsGLExtensionSupported("GL_APPLE_framebuffer_multisample") && MultisampleStorage() && ResolveMultisample();
     s_Extensions.packedDepthStencil = IsGLExtensionSupported("GL_OES_packed_depth_stencil");
 }
 
@@ -123,7 +124,8 @@ void BuildTargetFramebuffers(KorvaRenderingSurface* s)
             s->cvTextureCache = CreateCVTextureCache();
         if (s->cvTextureCache)
         {
-            s->cvTextureCacheTexture = CreateReadableRTFromCVTextureCache(s->cvTextureCache, s->targetW, s->targetH, &s->cvPixelBuffer);
+            s->cvTextureCacheTexture =
+                CreateReadableRTFromCVTextureCache(s->cvTextureCache, s->targetW, s->targetH, &s->cvPixelBuffer);
             s->targetColorRT = GetCVTextureName(s->cvTextureCacheTexture);
         }
         if (!s->targetColorRT)
@@ -131,9 +133,11 @@ void BuildTargetFramebuffers(KorvaRenderingSurface* s)
             GLESCHK(glGenTextures(1, &s->targetColorRT));
             GLESCHK(glBindTexture(GL_TEXTURE_2D, s->targetColorRT));
             if (s->use32bitColor)
-                GLESCHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s->targetW, s->targetH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+                GLESCHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s->targetW, s->targetH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                     nullptr));
             else
-                GLESCHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, s->targetW, s->targetH, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr));
+                GLESCHK(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, s->targetW, s->targetH, 0, GL_RGB,
+                                     GL_UNSIGNED_SHORT_5_6_5, nullptr));
         }
         GLESCHK(glBindTexture(GL_TEXTURE_2D, s->targetColorRT));
         GLESCHK(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
@@ -232,8 +236,10 @@ void CreateKorvaRenderSurfaces(KorvaRenderingSurface* s)
         texture = s->targetColorRT;
     else
         colorRB = s->systemColorRB;
-    s->korvaColorBuffer = device->CreateRenderColorSurface(s->korvaColorBuffer, texture, fb, colorRB, s->targetW, s->targetH, s->use32bitColor);
-    s->korvaDepthBuffer = device->CreateRenderDepthSurface(s->korvaDepthBuffer, fb, s->depthRB, s->targetW, s->targetH, s->use24bitDepth);
+    s->korvaColorBuffer = device->CreateRenderColorSurface(s->korvaColorBuffer, texture, fb, colorRB, s->targetW,
+                                                           s->targetH, s->use32bitColor);
+    s->korvaDepthBuffer =
+        device->CreateRenderDepthSurface(s->korvaDepthBuffer, fb, s->depthRB, s->targetW, s->targetH, s->use24bitDepth);
 }
 
 void DestroyKorvaRenderSurfaces(KorvaRenderingSurface* s)
@@ -253,7 +259,8 @@ void DestroyKorvaRenderSurfaces(KorvaRenderingSurface* s)
     s->korvaDepthBuffer = nullptr;
 }
 
-unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfaceParams& params, unsigned screenW, unsigned screenH)
+unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfaceParams& params, unsigned screenW,
+                                 unsigned screenH)
 {
     ScopedGLESContext scope(s->context);
     const bool screenSizeChanged = screenW != s->systemW || screenH != s->systemH;
@@ -292,7 +299,8 @@ unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfac
     // framebuffer): the depth buffer is then made and attached again, so a
     // frame never loses its depth.
     const bool offscreen = s->targetFB != 0 || s->msaaFB != 0;
-    const bool renderFramebufferReplaced = offscreen ? (steps & kRebuiltTargetFramebuffers) != 0 : (steps & kRebuiltScreenFramebuffer) != 0;
+    const bool renderFramebufferReplaced =
+        offscreen ? (steps & kRebuiltTargetFramebuffers) != 0 : (steps & kRebuiltScreenFramebuffer) != 0;
     if (msaaChanged || depthChanged || screenSizeChanged || renderSizeChanged || renderFramebufferReplaced)
     {
         BuildDepthRenderbuffer(s);

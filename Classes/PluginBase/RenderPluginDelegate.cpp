@@ -14,15 +14,32 @@ void Send(RenderPluginDelegate* d, RenderDelegateSelector selector, int value, R
         return;
     switch (selector)
     {
-        case kRenderDelegateMainDisplayInited: break;
-        case kRenderDelegateOnBeforeMainDisplaySurfaceRecreate: d->OnBeforeMainDisplaySurfaceRecreate(params); break;
-        case kRenderDelegateOnAfterMainDisplaySurfaceRecreate: d->OnAfterMainDisplaySurfaceRecreate(); break;
-        case kRenderDelegateOnOrientationChange: d->OnOrientationChange(value); break;
-        case kRenderDelegateOnFrameResolved: d->OnFrameResolved(); break;
-        case kRenderDelegateOnDidBecomeActive: d->OnDidBecomeActive(); break;
-        case kRenderDelegateOnWillResignActive: d->OnWillResignActive(); break;
-        case kRenderDelegateOnDidReceiveMemoryWarning: d->OnDidReceiveMemoryWarning(); break;
-        case kRenderDelegateOnWillTerminate: d->OnWillTerminate(); break;
+    case kRenderDelegateMainDisplayInited:
+        break;
+    case kRenderDelegateOnBeforeMainDisplaySurfaceRecreate:
+        d->OnBeforeMainDisplaySurfaceRecreate(params);
+        break;
+    case kRenderDelegateOnAfterMainDisplaySurfaceRecreate:
+        d->OnAfterMainDisplaySurfaceRecreate();
+        break;
+    case kRenderDelegateOnOrientationChange:
+        d->OnOrientationChange(value);
+        break;
+    case kRenderDelegateOnFrameResolved:
+        d->OnFrameResolved();
+        break;
+    case kRenderDelegateOnDidBecomeActive:
+        d->OnDidBecomeActive();
+        break;
+    case kRenderDelegateOnWillResignActive:
+        d->OnWillResignActive();
+        break;
+    case kRenderDelegateOnDidReceiveMemoryWarning:
+        d->OnDidReceiveMemoryWarning();
+        break;
+    case kRenderDelegateOnWillTerminate:
+        d->OnWillTerminate();
+        break;
     }
 }
 
@@ -35,7 +52,7 @@ void SendOnMainThread(RenderDelegateSelector selector, int value)
     }
     RunLoop::Main().PerformOnNextTurn([selector, value]() { Send(s_RenderDelegate, selector, value, nullptr); });
 }
-}
+} // namespace
 
 void RenderPluginDelegate::MainDisplayInited(KorvaRenderingSurface* surface)
 {
@@ -43,8 +60,7 @@ void RenderPluginDelegate::MainDisplayInited(KorvaRenderingSurface* surface)
     RegisterLifeCycleListener(this);
 }
 
-template <class Call>
-void RenderPluginArrayDelegate::CallSelectorOnArray(RenderDelegateSelector selector, Call call)
+template <class Call> void RenderPluginArrayDelegate::CallSelectorOnArray(RenderDelegateSelector selector, Call call)
 {
     for (RenderPluginDelegate* d : delegateArray)
     {
@@ -61,19 +77,23 @@ void RenderPluginArrayDelegate::CallSelectorOnArray(RenderDelegateSelector selec
 void RenderPluginArrayDelegate::MainDisplayInited(KorvaRenderingSurface* surface)
 {
     RenderPluginDelegate::MainDisplayInited(surface);
-    CallSelectorOnArray(kRenderDelegateMainDisplayInited, [surface](RenderPluginDelegate* d) { d->MainDisplayInited(surface); });
+    CallSelectorOnArray(kRenderDelegateMainDisplayInited,
+                        [surface](RenderPluginDelegate* d) { d->MainDisplayInited(surface); });
 }
 void RenderPluginArrayDelegate::OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* p)
 {
-    CallSelectorOnArray(kRenderDelegateOnBeforeMainDisplaySurfaceRecreate, [p](RenderPluginDelegate* d) { d->OnBeforeMainDisplaySurfaceRecreate(p); });
+    CallSelectorOnArray(kRenderDelegateOnBeforeMainDisplaySurfaceRecreate,
+                        [p](RenderPluginDelegate* d) { d->OnBeforeMainDisplaySurfaceRecreate(p); });
 }
 void RenderPluginArrayDelegate::OnAfterMainDisplaySurfaceRecreate()
 {
-    CallSelectorOnArray(kRenderDelegateOnAfterMainDisplaySurfaceRecreate, [](RenderPluginDelegate* d) { d->OnAfterMainDisplaySurfaceRecreate(); });
+    CallSelectorOnArray(kRenderDelegateOnAfterMainDisplaySurfaceRecreate,
+                        [](RenderPluginDelegate* d) { d->OnAfterMainDisplaySurfaceRecreate(); });
 }
 void RenderPluginArrayDelegate::OnOrientationChange(int o)
 {
-    CallSelectorOnArray(kRenderDelegateOnOrientationChange, [o](RenderPluginDelegate* d) { d->OnOrientationChange(o); });
+    CallSelectorOnArray(kRenderDelegateOnOrientationChange,
+                        [o](RenderPluginDelegate* d) { d->OnOrientationChange(o); });
 }
 void RenderPluginArrayDelegate::OnFrameResolved()
 {
@@ -89,7 +109,8 @@ void RenderPluginArrayDelegate::OnWillResignActive()
 }
 void RenderPluginArrayDelegate::OnDidReceiveMemoryWarning()
 {
-    CallSelectorOnArray(kRenderDelegateOnDidReceiveMemoryWarning, [](RenderPluginDelegate* d) { d->OnDidReceiveMemoryWarning(); });
+    CallSelectorOnArray(kRenderDelegateOnDidReceiveMemoryWarning,
+                        [](RenderPluginDelegate* d) { d->OnDidReceiveMemoryWarning(); });
 }
 void RenderPluginArrayDelegate::OnWillTerminate()
 {

@@ -61,8 +61,7 @@ public:
     void OnWillTerminate() override;
 
 private:
-    template <class Call>
-    void CallSelectorOnArray(RenderDelegateSelector selector, Call call);
+    template <class Call> void CallSelectorOnArray(RenderDelegateSelector selector, Call call);
 };
 
 // The application delegate's render delegate (not owned here).

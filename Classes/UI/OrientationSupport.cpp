@@ -11,7 +11,7 @@ namespace
 bool s_StatusBarHidden = true;
 bool s_StatusBarLight = false;
 const float kPi = 3.14159265358979323846f;
-}
+} // namespace
 
 int InterfaceOrientationToOrientation(int platformOrientation, int* bit)
 {
@@ -30,10 +30,14 @@ float MakeOrientationTransform(int orientation)
 {
     switch (orientation)
     {
-        case 2: return kPi;
-        case 3: return kPi / 2.0f;
-        case 4: return -kPi / 2.0f;
-        default: return 0.0f;
+    case 2:
+        return kPi;
+    case 3:
+        return kPi / 2.0f;
+    case 4:
+        return -kPi / 2.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -93,7 +97,8 @@ unsigned SupportedOrientations(int requested, int allowedBits)
 bool ControllerShouldAutorotateTo(int platformOrientation)
 {
     const ScreenManagerIPhone* sm = GetScreenManagerPtr();
-    return ShouldAutorotateTo(sm ? sm->GetRequestedOrientation() : 1, sm ? sm->GetAllowedOrientations() : 0, platformOrientation);
+    return ShouldAutorotateTo(sm ? sm->GetRequestedOrientation() : 1, sm ? sm->GetAllowedOrientations() : 0,
+                              platformOrientation);
 }
 
 unsigned ControllerSupportedOrientations()
@@ -131,11 +136,16 @@ bool SplashShouldAutorotateTo(const InfoPlistOrientations& f, int orientation)
 {
     switch (orientation)
     {
-        case 1: return f.portrait;
-        case 2: return f.portraitUpsideDown;
-        case 3: return f.landscapeRight;
-        case 4: return f.landscapeLeft;
-        default: return false;
+    case 1:
+        return f.portrait;
+    case 2:
+        return f.portraitUpsideDown;
+    case 3:
+        return f.landscapeRight;
+    case 4:
+        return f.landscapeLeft;
+    default:
+        return false;
     }
 }
 

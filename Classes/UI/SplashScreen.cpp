@@ -17,7 +17,7 @@ struct ActivityIndicator
     int style = -1;
 };
 ActivityIndicator* s_Indicator = nullptr;
-}
+} // namespace
 
 std::string LaunchImageName(int o, bool isPad, float scale, float screenHeight, const InfoPlistOrientations& f)
 {
@@ -45,7 +45,8 @@ void SplashScreen::UpdateOrientation(int orientation)
 {
     const PlatformScreen* screen = MainScreen();
     UnloadImage();
-    const std::string path = MainBundlePath() + "/" + LaunchImageName(orientation, isPad, screen->scale, screen->boundsHeight, orientations);
+    const std::string path =
+        MainBundlePath() + "/" + LaunchImageName(orientation, isPad, screen->scale, screen->boundsHeight, orientations);
     struct stat info;
     // A missing launch image leaves the splash without an image.
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))

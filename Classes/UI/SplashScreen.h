@@ -23,7 +23,8 @@ public:
 
 // The launch image's file name: "Default" + orientation suffix + scale suffix
 // + ".png".
-std::string LaunchImageName(int orientation, bool isPad, float scale, float screenHeight, const InfoPlistOrientations& flags);
+std::string LaunchImageName(int orientation, bool isPad, float scale, float screenHeight,
+                            const InfoPlistOrientations& flags);
 
 struct SplashScreenController
 {

@@ -27,7 +27,7 @@ void StopOnSignal(int)
 {
     RunLoop::Main().Stop();
 }
-}
+} // namespace
 
 bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options, std::string* error)
 {
@@ -103,36 +103,36 @@ void RaiseApplicationEvent(ApplicationEvent event)
     ApplicationDelegate* d = s_Delegate;
     switch (event)
     {
-        case kEventDidBecomeActive:
-            if (d)
-                d->DidBecomeActive();
-            center.Post(kApplicationDidBecomeActiveNotification, nullptr, nullptr);
-            break;
-        case kEventWillResignActive:
-            if (d)
-                d->WillResignActive();
-            center.Post(kApplicationWillResignActiveNotification, nullptr, nullptr);
-            break;
-        case kEventDidEnterBackground:
-            if (d)
-                d->DidEnterBackground();
-            center.Post(kApplicationDidEnterBackgroundNotification, nullptr, nullptr);
-            break;
-        case kEventWillEnterForeground:
-            if (d)
-                d->WillEnterForeground();
-            center.Post(kApplicationWillEnterForegroundNotification, nullptr, nullptr);
-            break;
-        case kEventDidReceiveMemoryWarning:
-            if (d)
-                d->DidReceiveMemoryWarning();
-            center.Post(kApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr);
-            break;
-        case kEventWillTerminate:
-            if (d)
-                d->WillTerminate();
-            center.Post(kApplicationWillTerminateNotification, nullptr, nullptr);
-            break;
+    case kEventDidBecomeActive:
+        if (d)
+            d->DidBecomeActive();
+        center.Post(kApplicationDidBecomeActiveNotification, nullptr, nullptr);
+        break;
+    case kEventWillResignActive:
+        if (d)
+            d->WillResignActive();
+        center.Post(kApplicationWillResignActiveNotification, nullptr, nullptr);
+        break;
+    case kEventDidEnterBackground:
+        if (d)
+            d->DidEnterBackground();
+        center.Post(kApplicationDidEnterBackgroundNotification, nullptr, nullptr);
+        break;
+    case kEventWillEnterForeground:
+        if (d)
+            d->WillEnterForeground();
+        center.Post(kApplicationWillEnterForegroundNotification, nullptr, nullptr);
+        break;
+    case kEventDidReceiveMemoryWarning:
+        if (d)
+            d->DidReceiveMemoryWarning();
+        center.Post(kApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr);
+        break;
+    case kEventWillTerminate:
+        if (d)
+            d->WillTerminate();
+        center.Post(kApplicationWillTerminateNotification, nullptr, nullptr);
+        break;
     }
 }
 
@@ -169,7 +169,8 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
     auto found = DelegateClasses().find(delegateClassName ? delegateClassName : "");
     if (found == DelegateClasses().end())
     {
-        std::fprintf(stderr, "unknown application delegate class %s\n", delegateClassName ? delegateClassName : "(none)");
+        std::fprintf(stderr, "unknown application delegate class %s\n",
+                     delegateClassName ? delegateClassName : "(none)");
         return 1;
     }
     s_Delegate = found->second();

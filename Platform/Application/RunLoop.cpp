@@ -13,7 +13,7 @@ double WallSeconds()
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-}
+} // namespace
 
 RunLoop& RunLoop::Main()
 {

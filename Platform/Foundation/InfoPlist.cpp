@@ -18,7 +18,7 @@ std::string Trim(const std::string& s)
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
-}
+} // namespace
 
 bool InfoPlist::LoadFile(const std::string& path, std::string* error)
 {
@@ -143,7 +143,7 @@ InfoPlist& MainPlist()
     return s_Main;
 }
 bool s_MainLoaded = false;
-}
+} // namespace
 
 const InfoPlist& InfoPlist::Main()
 {

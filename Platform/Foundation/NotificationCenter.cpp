@@ -11,13 +11,16 @@ const char* const kApplicationWillEnterForegroundNotification = "UIApplicationWi
 const char* const kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 const char* const kApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 const char* const kApplicationSignificantTimeChangeNotification = "UIApplicationSignificantTimeChangeNotification";
-const char* const kApplicationWillChangeStatusBarFrameNotification = "UIApplicationWillChangeStatusBarFrameNotification";
-const char* const kApplicationWillChangeStatusBarOrientationNotification = "UIApplicationWillChangeStatusBarOrientationNotification";
+const char* const kApplicationWillChangeStatusBarFrameNotification =
+    "UIApplicationWillChangeStatusBarFrameNotification";
+const char* const kApplicationWillChangeStatusBarOrientationNotification =
+    "UIApplicationWillChangeStatusBarOrientationNotification";
 const char* const kScreenDidConnectNotification = "UIScreenDidConnectNotification";
 const char* const kScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
 
 PlatformNotification::PlatformNotification(std::string name, const void* sender, PlatformObject* userInfo)
-    : PlatformObject(kKindNotification), m_Name(std::move(name)), m_Sender(sender), m_UserInfo(PlatformRef<PlatformObject>::Retaining(userInfo))
+    : PlatformObject(kKindNotification), m_Name(std::move(name)), m_Sender(sender),
+      m_UserInfo(PlatformRef<PlatformObject>::Retaining(userInfo))
 {
 }
 

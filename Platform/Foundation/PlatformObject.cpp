@@ -16,7 +16,7 @@ std::unordered_set<const PlatformObject*>& Registry()
     static std::unordered_set<const PlatformObject*> s_Live;
     return s_Live;
 }
-}
+} // namespace
 
 PlatformObject::PlatformObject(Kind kind) : m_Kind(kind)
 {
@@ -71,6 +71,7 @@ size_t PlatformObject::LiveCount()
 }
 
 PlatformError::PlatformError(long code, std::string description, std::string reason, bool hasReason)
-    : PlatformObject(kKindError), m_Code(code), m_Description(std::move(description)), m_Reason(std::move(reason)), m_HasReason(hasReason)
+    : PlatformObject(kKindError), m_Code(code), m_Description(std::move(description)), m_Reason(std::move(reason)),
+      m_HasReason(hasReason)
 {
 }

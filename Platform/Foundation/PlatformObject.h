@@ -79,8 +79,7 @@ public:
 };
 
 // Holds one reference and drops it when it goes out of scope.
-template <class T>
-class PlatformRef
+template <class T> class PlatformRef
 {
 public:
     PlatformRef() = default;

@@ -31,7 +31,7 @@ const utsname& Uname()
     (void)s_Done;
     return s_Name;
 }
-}
+} // namespace
 
 const char* PlatformSystemName()
 {

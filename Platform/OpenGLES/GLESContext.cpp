@@ -30,7 +30,7 @@ std::string EGLErrorText(const char* what)
     std::snprintf(buffer, sizeof(buffer), "%s failed (EGL error 0x%04X)", what, (unsigned)eglGetError());
     return buffer;
 }
-}
+} // namespace
 
 bool InitializeGLESPlatform(std::string* error)
 {
@@ -119,7 +119,8 @@ bool SetCurrentGLESContext(GLESContext* context)
         return true;
     if (!s_Ready)
         return context == nullptr;
-    EGLBoolean ok = eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT);
+    EGLBoolean ok =
+        eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT);
     if (ok)
         s_Current = context;
     return ok == EGL_TRUE;

@@ -53,7 +53,8 @@ bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned r
 
 // Reads the layer's last presented frame as tightly packed RGBA rows, top row
 // first. False when nothing was presented.
-bool ReadLayerPixels(GLESContext* context, const GLESLayer* layer, std::string* rgba, unsigned* width, unsigned* height);
+bool ReadLayerPixels(GLESContext* context, const GLESLayer* layer, std::string* rgba, unsigned* width,
+                     unsigned* height);
 
 // The address of a GL extension function, or null.
 void* GetGLESProcAddress(const char* name);

@@ -11,11 +11,12 @@ std::vector<PlatformScreen*>& Screens()
     static std::vector<PlatformScreen*> s_Screens;
     return s_Screens;
 }
-}
+} // namespace
 
 PlatformScreen* MainScreen()
 {
-    static PlatformScreen* s_Main = []() {
+    static PlatformScreen* s_Main = []()
+    {
         PlatformScreen* s = new PlatformScreen;
         s->boundsWidth = 320.0f;
         s->boundsHeight = 480.0f;

@@ -13,19 +13,21 @@ TEST(InfoPlist, ReadsTextsNumbersBooleansAndArrays)
 {
     InfoPlist plist;
     std::string error;
-    ASSERT_TRUE(plist.Parse("# comment\n"
-                            "Korva_LoadingActivityIndicatorStyle = 2\n"
-                            "UIStatusBarHidden = NO\n"
-                            "UIStatusBarStyle =  UIStatusBarStyleBlackOpaque \n"
-                            "\n"
-                            "UISupportedInterfaceOrientations = [UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft]\n"
-                            "Empty = []\n",
-                            &error))
+    ASSERT_TRUE(plist.Parse(
+        "# comment\n"
+        "Korva_LoadingActivityIndicatorStyle = 2\n"
+        "UIStatusBarHidden = NO\n"
+        "UIStatusBarStyle =  UIStatusBarStyleBlackOpaque \n"
+        "\n"
+        "UISupportedInterfaceOrientations = [UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft]\n"
+        "Empty = []\n",
+        &error))
         << error;
     EXPECT_EQ(2, plist.GetInt("Korva_LoadingActivityIndicatorStyle", -1));
     EXPECT_FALSE(plist.GetBool("UIStatusBarHidden", true));
     EXPECT_EQ("UIStatusBarStyleBlackOpaque", plist.GetString("UIStatusBarStyle"));
-    EXPECT_EQ((std::vector<std::string>{"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft"}), plist.GetArray("UISupportedInterfaceOrientations"));
+    EXPECT_EQ((std::vector<std::string>{"UIInterfaceOrientationPortrait", "UIInterfaceOrientationLandscapeLeft"}),
+              plist.GetArray("UISupportedInterfaceOrientations"));
     EXPECT_TRUE(plist.GetArray("Empty").empty());
     EXPECT_TRUE(plist.Has("Empty"));
     // Missing keys and values of the wrong form give the fallback.
@@ -61,7 +63,8 @@ TEST(PlatformObject, HandlesResolveOnlyToLiveObjectsOfTheWantedKind)
     EXPECT_EQ(error, PlatformObject::FromHandle(handle, PlatformObject::kKindObject));
     EXPECT_EQ(nullptr, PlatformObject::FromHandle(handle, PlatformObject::kKindNotification));
     int notAnObject = 0;
-    EXPECT_EQ(nullptr, PlatformObject::FromHandle(reinterpret_cast<intptr_t>(&notAnObject), PlatformObject::kKindObject));
+    EXPECT_EQ(nullptr,
+              PlatformObject::FromHandle(reinterpret_cast<intptr_t>(&notAnObject), PlatformObject::kKindObject));
     EXPECT_EQ(nullptr, PlatformObject::FromHandle(0, PlatformObject::kKindObject));
     error->Retain();
     error->Release();
@@ -78,11 +81,13 @@ TEST(NotificationCenter, PostsFromOtherThreadsAreDeliveredOnTheMainThreadNextTur
     bool onMain = false;
     std::string name;
     int observer = 0;
-    center.AddObserver(&observer, "TestThreaded", [&](const PlatformNotification& n) {
-        ++calls;
-        onMain = CurrentThreadIsMainThread();
-        name = n.Name();
-    });
+    center.AddObserver(&observer, "TestThreaded",
+                       [&](const PlatformNotification& n)
+                       {
+                           ++calls;
+                           onMain = CurrentThreadIsMainThread();
+                           name = n.Name();
+                       });
     PlatformDictionary* info = new PlatformDictionary;
     std::thread t([&]() { center.Post("TestThreaded", nullptr, info); });
     t.join();

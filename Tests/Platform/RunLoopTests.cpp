@@ -11,10 +11,12 @@ TEST(RunLoop, DeferredCallsRunOnTheNextTurnAndCallsTheyQueueWaitAnotherTurn)
 {
     RunLoop& loop = RunLoop::Main();
     std::vector<int> order;
-    loop.PerformOnNextTurn([&]() {
-        order.push_back(1);
-        loop.PerformOnNextTurn([&]() { order.push_back(3); });
-    });
+    loop.PerformOnNextTurn(
+        [&]()
+        {
+            order.push_back(1);
+            loop.PerformOnNextTurn([&]() { order.push_back(3); });
+        });
     loop.PerformOnNextTurn([&]() { order.push_back(2); });
     EXPECT_TRUE(order.empty());
     loop.RunOneTurn();
@@ -54,7 +56,16 @@ TEST(RunLoop, CallsFromOtherThreadsRunOnTheLoopThread)
     RunLoop& loop = RunLoop::Main();
     bool ranOnMain = false;
     int ran = 0;
-    std::thread t([&]() { loop.PerformOnNextTurn([&]() { ranOnMain = CurrentThreadIsMainThread(); ++ran; }); });
+    std::thread t(
+        [&]()
+        {
+            loop.PerformOnNextTurn(
+                [&]()
+                {
+                    ranOnMain = CurrentThreadIsMainThread();
+                    ++ran;
+                });
+        });
     t.join();
     EXPECT_EQ(0, ran);
     loop.RunOneTurn();
@@ -66,10 +77,12 @@ TEST(RunLoop, StopEndsRunBeforeTheTickLimit)
 {
     RunLoop& loop = RunLoop::Main();
     int fired = 0;
-    DisplayLink link([&]() {
-        if (++fired == 3)
-            loop.Stop();
-    });
+    DisplayLink link(
+        [&]()
+        {
+            if (++fired == 3)
+                loop.Stop();
+        });
     link.AddToMainRunLoop();
     loop.Run(100);
     EXPECT_EQ(3, fired);

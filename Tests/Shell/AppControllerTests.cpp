@@ -127,11 +127,13 @@ TEST(AppController, OpenURLPostsOnlyTheValuesItWasGiven)
     KorvaAppController app;
     std::map<std::string, std::string> received;
     int calls = 0;
-    NotificationCenter::Default().AddObserver(&received, kKorvaOnOpenURL, [&](const PlatformNotification& n) {
-        ++calls;
-        EXPECT_EQ(&app, n.Sender());
-        received = static_cast<PlatformDictionary*>(n.UserInfo())->values;
-    });
+    NotificationCenter::Default().AddObserver(&received, kKorvaOnOpenURL,
+                                              [&](const PlatformNotification& n)
+                                              {
+                                                  ++calls;
+                                                  EXPECT_EQ(&app, n.Sender());
+                                                  received = static_cast<PlatformDictionary*>(n.UserInfo())->values;
+                                              });
     EXPECT_TRUE(app.OpenURL("korva://open", nullptr, nullptr));
     EXPECT_EQ(1, calls);
     EXPECT_EQ((std::map<std::string, std::string>{{"url", "korva://open"}}), received);

@@ -42,13 +42,14 @@ unsigned ReadBigEndian32(const unsigned char* p)
 {
     return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | unsigned(p[3]);
 }
-}
+} // namespace
 
 TEST(PlayerStartup, HeadlessRunLogsTheLaunchInOrderRunsItsTicksAndWritesTheLastFrame)
 {
     const std::string shot = MakeTempFolder("korva-shot-") + "/last.png";
     std::string output;
-    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 7 -screenshot " + shot, &output);
+    const int status =
+        RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 7 -screenshot " + shot, &output);
     EXPECT_EQ(0, status) << output;
     const std::vector<std::string> lines = {
         "-> registered mono modules 0x",
@@ -94,14 +95,23 @@ TEST(PlayerStartup, EachStartupFailurePrintsItsTextAndExitsWithStatusOne)
     };
     const Case cases[] = {
         {"no Managed folder", false, true, "", {"   mono intialization failed\n"}},
-        {"no mainData", true, false, "", {"No mainData file was found, quitting player!\n", "   engine intialization failed\n"}},
-        {"no GL driver", true, true, "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json", {"   gfx device intialization failed\n"}},
+        {"no mainData",
+         true,
+         false,
+         "",
+         {"No mainData file was found, quitting player!\n", "   engine intialization failed\n"}},
+        {"no GL driver",
+         true,
+         true,
+         "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json",
+         {"   gfx device intialization failed\n"}},
     };
     for (const Case& c : cases)
     {
         const std::string bundle = MakeBundle(c.withManaged, c.withMainData);
         std::string output;
-        const int status = RunPlayer(std::string(c.extraEnvironment) + " KORVA_BUNDLE_PATH=" + bundle, "-frames 3", &output);
+        const int status =
+            RunPlayer(std::string(c.extraEnvironment) + " KORVA_BUNDLE_PATH=" + bundle, "-frames 3", &output);
         EXPECT_EQ(1, status) << c.what << "\n" << output;
         const std::vector<long> at = LinePositions(output, c.expected);
         for (size_t i = 0; i < at.size(); ++i)

@@ -65,11 +65,12 @@ protected:
 };
 
 typedef std::array<unsigned char, 4> RGBA;
-}
+} // namespace
 
 TEST_F(RenderingSurfaceTest, AFrameClearedThroughTheSurfaceIsPresentedAndReadBack)
 {
-    EXPECT_EQ(unsigned(kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces),
+    EXPECT_EQ(unsigned(kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer |
+                       kRecreatedKorvaSurfaces),
               RebuildRenderingSurface(&surface, Params(), 64, 32));
     // Rendering at the screen size needs no off-screen target.
     EXPECT_EQ(0u, surface.targetFB);
@@ -153,12 +154,14 @@ TEST_F(RenderingSurfaceTest, ARebuildRemakesOnlyWhatTheChangeTouches)
         unsigned expected;
         bool startAtHalfSize = false;
     };
-    RenderingSurfaceParams base = Params(), depth16 = Params(), color16 = Params(), half = Params(32, 16), msaa = Params(), cache = Params();
+    RenderingSurfaceParams base = Params(), depth16 = Params(), color16 = Params(), half = Params(32, 16),
+                           msaa = Params(), cache = Params();
     depth16.use24bitDepth = false;
     color16.use32bitColor = false;
     msaa.sampleCount = 4;
     cache.useCVTextureCache = true;
-    const unsigned all = kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces;
+    const unsigned all =
+        kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces;
     const Case cases[] = {
         {"nothing", base, 64, 32, kRebuiltNothing},
         {"depth only", depth16, 64, 32, kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
@@ -168,12 +171,24 @@ TEST_F(RenderingSurfaceTest, ARebuildRemakesOnlyWhatTheChangeTouches)
         {"render size", half, 64, 32, kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
         {"screen size", base, 128, 64, all},
         // Without the multisample extension a sample count changes nothing.
-        {"samples without the extension", msaa, 64, 32, GLESExtensions().multisample ? unsigned(kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces) : unsigned(kRebuiltNothing)},
+        {"samples without the extension", msaa, 64, 32,
+         GLESExtensions().multisample
+             ? unsigned(kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces)
+             : unsigned(kRebuiltNothing)},
         // No video cache here: an ordinary target texture, with the depth
         // buffer attached to its new framebuffer.
-        {"video cache", cache, 64, 32, kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
-        {"colour at a lower resolution", [&]() { RenderingSurfaceParams p = half; p.use32bitColor = false; return p; }(), 64, 32,
-         kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces, true},
+        {"video cache", cache, 64, 32,
+         kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
+        {"colour at a lower resolution",
+         [&]()
+         {
+             RenderingSurfaceParams p = half;
+             p.use32bitColor = false;
+             return p;
+         }(),
+         64, 32,
+         kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces,
+         true},
         {"nothing at a lower resolution", half, 64, 32, kRebuiltNothing, true},
     };
     for (const Case& c : cases)
@@ -208,7 +223,8 @@ TEST_F(RenderingSurfaceTest, ARebuildRemakesOnlyWhatTheChangeTouches)
         BindRenderingSurfaceFramebuffer(&surface);
         EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER)) << c.change;
         GLint depthName = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthName);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthName);
         EXPECT_NE(0, depthName) << c.change;
         EXPECT_EQ(GLint(surface.depthRB), depthName) << c.change;
         EXPECT_EQ(0, surface.msaaSamples * !GLESExtensions().multisample) << c.change;
@@ -225,7 +241,8 @@ TEST_F(RenderingSurfaceTest, DepthFormatFollowsTheDepthSettingAndPackedStencilSu
         unsigned format;
     };
     const GLESExtensionFlags saved = GLESExtensions();
-    for (const Case& c : {Case{true, true, kSurfaceDepth24Stencil8}, Case{true, false, kSurfaceDepth24}, Case{false, true, kSurfaceDepth16}})
+    for (const Case& c : {Case{true, true, kSurfaceDepth24Stencil8}, Case{true, false, kSurfaceDepth24},
+                          Case{false, true, kSurfaceDepth16}})
     {
         GLESExtensions().packedDepthStencil = c.packed && saved.packedDepthStencil;
         if (c.packed && !saved.packedDepthStencil)
@@ -237,7 +254,8 @@ TEST_F(RenderingSurfaceTest, DepthFormatFollowsTheDepthSettingAndPackedStencilSu
         EXPECT_EQ(c.format, surface.depthFormat);
         BindRenderingSurfaceFramebuffer(&surface);
         GLint stencilType = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
         EXPECT_EQ(c.format == kSurfaceDepth24Stencil8 ? GLint(GL_RENDERBUFFER) : GLint(GL_NONE), stencilType);
     }
     GLESExtensions() = saved;

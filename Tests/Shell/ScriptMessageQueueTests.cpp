@@ -51,7 +51,8 @@ bool SendMessageToScripts(void* gameObject, const char* method, MonoObject* argu
 
 void QueueMessageFromScript(MonoString* objectName, MonoString* method, MonoString* text)
 {
-    QueueScriptMessage(ScriptingStringToStdString(objectName).c_str(), ScriptingStringToStdString(method).c_str(), ScriptingStringToStdString(text).c_str());
+    QueueScriptMessage(ScriptingStringToStdString(objectName).c_str(), ScriptingStringToStdString(method).c_str(),
+                       ScriptingStringToStdString(text).c_str());
 }
 
 // Appends from a new thread and waits up to two seconds for it to finish.
@@ -59,11 +60,15 @@ bool QueueMessageFromOtherThread(MonoString* objectName, MonoString* method, Mon
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    std::string o = ScriptingStringToStdString(objectName), m = ScriptingStringToStdString(method), t = ScriptingStringToStdString(text);
-    std::thread([done, o, m, t]() {
-        QueueScriptMessage(o.c_str(), m.c_str(), t.c_str());
-        done->set_value();
-    }).detach();
+    std::string o = ScriptingStringToStdString(objectName), m = ScriptingStringToStdString(method),
+                t = ScriptingStringToStdString(text);
+    std::thread(
+        [done, o, m, t]()
+        {
+            QueueScriptMessage(o.c_str(), m.c_str(), t.c_str());
+            done->set_value();
+        })
+        .detach();
     return finished.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
 }
 
@@ -77,7 +82,8 @@ protected:
         receiverClass = mono_class_from_name(image, "KorvaShellTest", "MessageReceiver");
         ASSERT_NE(nullptr, receiverClass);
         mono_add_internal_call("KorvaShellTest.MessageReceiver::QueueMessage", (const void*)&QueueMessageFromScript);
-        mono_add_internal_call("KorvaShellTest.MessageReceiver::QueueMessageFromOtherThread", (const void*)&QueueMessageFromOtherThread);
+        mono_add_internal_call("KorvaShellTest.MessageReceiver::QueueMessageFromOtherThread",
+                               (const void*)&QueueMessageFromOtherThread);
         ScriptMessageReceivers receivers;
         receivers.findActiveGameObject = FindActiveGameObject;
         receivers.sendMessageToScripts = SendMessageToScripts;
@@ -123,7 +129,7 @@ protected:
     MonoImage* image = nullptr;
     MonoClass* receiverClass = nullptr;
 };
-}
+} // namespace
 
 TEST_F(ScriptMessageQueueTest, MessagesFromFourThreadsArriveAtTheNextDrainInQueueOrder)
 {
@@ -132,16 +138,18 @@ TEST_F(ScriptMessageQueueTest, MessagesFromFourThreadsArriveAtTheNextDrainInQueu
     std::vector<std::string> expected;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t]() {
-            for (int i = 0; i < 25; ++i)
+        threads.emplace_back(
+            [&, t]()
             {
-                const std::string text = std::to_string(t) + "-" + std::to_string(i);
-                // The lock makes the expected order the queue's order.
-                std::lock_guard<std::mutex> lock(orderLock);
-                QueueScriptMessage("Receiver", "OnText", text.c_str());
-                expected.push_back("Receiver.OnText(" + text + ")");
-            }
-        });
+                for (int i = 0; i < 25; ++i)
+                {
+                    const std::string text = std::to_string(t) + "-" + std::to_string(i);
+                    // The lock makes the expected order the queue's order.
+                    std::lock_guard<std::mutex> lock(orderLock);
+                    QueueScriptMessage("Receiver", "OnText", text.c_str());
+                    expected.push_back("Receiver.OnText(" + text + ")");
+                }
+            });
     for (std::thread& t : threads)
         t.join();
     EXPECT_TRUE(TakeLog().empty());
@@ -167,7 +175,8 @@ TEST_F(ScriptMessageQueueTest, MissingAndInactiveObjectsArePrintedAndDropped)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("SendMessage: object Nobody not found!\n"));
     EXPECT_NE(std::string::npos, out.find("SendMessage: object Asleep not found!\n"));
-    EXPECT_NE(std::string::npos, out.find("SendMessage: object Awake does not have receiver for function NoSuchMethod!\n"));
+    EXPECT_NE(std::string::npos,
+              out.find("SendMessage: object Awake does not have receiver for function NoSuchMethod!\n"));
     EXPECT_NE(std::string::npos, out.find("SendMessage: object  not found!\n"));
     EXPECT_EQ((std::vector<std::string>{"Awake.OnText(d)"}), TakeLog());
 
@@ -193,7 +202,9 @@ TEST_F(ScriptMessageQueueTest, ScriptsMayQueueDuringTheDrainFromThisAndOtherThre
     GetScriptMessageQueue().SendMessage();
     // The worker's append did not wait for the scripts to finish, and both
     // messages queued during the drain were delivered by it.
-    EXPECT_EQ((std::vector<std::string>{"Busy.QueueFollowUp(one)", "Busy.QueueFromWorker(appended)", "Busy.OnText(follow-up of one)", "Busy.OnText(worker two)"}), TakeLog());
+    EXPECT_EQ((std::vector<std::string>{"Busy.QueueFollowUp(one)", "Busy.QueueFromWorker(appended)",
+                                        "Busy.OnText(follow-up of one)", "Busy.OnText(worker two)"}),
+              TakeLog());
 }
 
 TEST_F(ScriptMessageQueueTest, ArgumentsConvertByTypeAndNestingStopsAtTenLevels)

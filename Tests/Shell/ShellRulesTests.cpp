@@ -207,13 +207,19 @@ namespace
 {
 struct RecordingDelegate : RenderPluginDelegate
 {
-    RecordingDelegate(std::vector<std::string>* log, const char* name, unsigned responds) : log(log), name(name), responds(responds) {}
+    RecordingDelegate(std::vector<std::string>* log, const char* name, unsigned responds)
+        : log(log), name(name), responds(responds)
+    {
+    }
     unsigned RespondsTo() const override { return responds; }
     void OnFrameResolved() override
     {
         log->push_back(name + ".OnFrameResolved" + (CurrentThreadIsMainThread() ? "" : " (off main)"));
     }
-    void OnOrientationChange(int o) override { log->push_back(name + ".OnOrientationChange(" + std::to_string(o) + ")"); }
+    void OnOrientationChange(int o) override
+    {
+        log->push_back(name + ".OnOrientationChange(" + std::to_string(o) + ")");
+    }
     std::vector<std::string>* log;
     std::string name;
     unsigned responds;
@@ -225,18 +231,21 @@ struct ActivationListener : LifeCycleListener
     void DidBecomeActive(const PlatformNotification&) override { ++activations; }
     int activations = 0;
 };
-}
+} // namespace
 
 TEST(RenderPluginDelegates, TheArrayForwardsInOrderToDelegatesThatRespond)
 {
     std::vector<std::string> log;
-    RecordingDelegate a(&log, "a", kRenderDelegateOnFrameResolved), b(&log, "b", kRenderDelegateOnOrientationChange), c(&log, "c", kRenderDelegateOnFrameResolved | kRenderDelegateOnOrientationChange);
+    RecordingDelegate a(&log, "a", kRenderDelegateOnFrameResolved), b(&log, "b", kRenderDelegateOnOrientationChange),
+        c(&log, "c", kRenderDelegateOnFrameResolved | kRenderDelegateOnOrientationChange);
     RenderPluginArrayDelegate array;
     array.delegateArray = {&a, &b, &c};
     SetRenderDelegate(&array);
     CallRenderDelegate(kRenderDelegateOnFrameResolved);
     CallRenderDelegateWithArgument(kRenderDelegateOnOrientationChange, 3);
-    EXPECT_EQ((std::vector<std::string>{"a.OnFrameResolved", "c.OnFrameResolved", "b.OnOrientationChange(3)", "c.OnOrientationChange(3)"}), log);
+    EXPECT_EQ((std::vector<std::string>{"a.OnFrameResolved", "c.OnFrameResolved", "b.OnOrientationChange(3)",
+                                        "c.OnOrientationChange(3)"}),
+              log);
     SetRenderDelegate(nullptr);
 }
 
@@ -264,7 +273,8 @@ TEST(LifeCycleListeners, OneSubscriptionPerImplementedMethodAndEachRegistrationC
     EXPECT_EQ(3, listener.activations);
     // An activation raised on another thread reaches the listener on the
     // main thread's next turn.
-    std::thread([]() { NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, nullptr, nullptr); }).join();
+    std::thread([]() { NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, nullptr, nullptr); })
+        .join();
     EXPECT_EQ(3, listener.activations);
     RunLoop::Main().RunDeferredCalls();
     EXPECT_EQ(5, listener.activations);

@@ -24,7 +24,7 @@ public:
     void SetUp() override { RecordMainThread(); }
 };
 ::testing::Environment* const s_MainThread = ::testing::AddGlobalTestEnvironment(new MainThreadEnvironment);
-}
+} // namespace
 
 MonoImage* ShellTestAssembly()
 {

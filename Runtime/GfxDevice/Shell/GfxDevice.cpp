@@ -18,7 +18,7 @@ std::string GLText(GLenum name)
     const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
 }
-}
+} // namespace
 
 GfxDevice::GfxDevice() {}
 GfxDevice::~GfxDevice() {}
@@ -52,7 +52,8 @@ void GfxDevice::SetTextureParams(int textureID, int dimension, int filter, int w
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
     GLint minFilter = filter == 0 ? GL_NEAREST : GL_LINEAR;
     if (hasMipMaps)
-        minFilter = filter == 0 ? GL_NEAREST_MIPMAP_NEAREST : (filter == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+        minFilter = filter == 0 ? GL_NEAREST_MIPMAP_NEAREST
+                                : (filter == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
 }
 
@@ -100,7 +101,9 @@ void GfxDevice::RestartFrameTiming()
     m_FrameTimingRestart = duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-RenderSurfaceHandle* GfxDevice::CreateRenderColorSurface(RenderSurfaceHandle* existing, unsigned texture, unsigned framebuffer, unsigned colorRB, int width, int height, bool is32bit)
+RenderSurfaceHandle* GfxDevice::CreateRenderColorSurface(RenderSurfaceHandle* existing, unsigned texture,
+                                                         unsigned framebuffer, unsigned colorRB, int width, int height,
+                                                         bool is32bit)
 {
     RenderSurfaceHandle* s = existing ? existing : new RenderSurfaceHandle;
     s->isColor = true;
@@ -113,7 +116,8 @@ RenderSurfaceHandle* GfxDevice::CreateRenderColorSurface(RenderSurfaceHandle* ex
     return s;
 }
 
-RenderSurfaceHandle* GfxDevice::CreateRenderDepthSurface(RenderSurfaceHandle* existing, unsigned framebuffer, unsigned depthRB, int width, int height, bool is24bit)
+RenderSurfaceHandle* GfxDevice::CreateRenderDepthSurface(RenderSurfaceHandle* existing, unsigned framebuffer,
+                                                         unsigned depthRB, int width, int height, bool is24bit)
 {
     RenderSurfaceHandle* s = existing ? existing : new RenderSurfaceHandle;
     s->isColor = false;
@@ -166,14 +170,15 @@ public:
         m_Caps.vendorString = GLText(GL_VENDOR);
         m_Caps.rendererVersion = GLText(GL_VERSION);
         m_Caps.driverVersion = GLText(GL_SHADING_LANGUAGE_VERSION);
-        m_Caps.hasRenderToTextureNPOT = IsGLExtensionSupported("GL_OES_texture_npot") || IsGLExtensionSupported("GL_ARB_texture_non_power_of_two");
+        m_Caps.hasRenderToTextureNPOT =
+            IsGLExtensionSupported("GL_OES_texture_npot") || IsGLExtensionSupported("GL_ARB_texture_non_power_of_two");
         m_Caps.colorSpaceFlags = IsGLExtensionSupported("GL_EXT_sRGB") ? 1 : 0;
         GLint varyings = 0;
         glGetIntegerv(GL_MAX_VARYING_VECTORS, &varyings);
         m_Caps.maxVaryings = varyings;
     }
 };
-}
+} // namespace
 
 GfxDevice* CreateGfxDeviceGLES20()
 {

@@ -31,7 +31,7 @@ struct RenderSurfaceHandle
     unsigned texture = 0;      // colour texture (0 for a renderbuffer)
     int width = 0;
     int height = 0;
-    bool wideFormat = false;   // 32-bit colour or 24-bit depth
+    bool wideFormat = false; // 32-bit colour or 24-bit depth
 };
 
 enum GfxClearFlags
@@ -63,8 +63,10 @@ public:
     virtual void RestartFrameTiming();
     double GetFrameTimingRestartTime() const { return m_FrameTimingRestart; }
 
-    RenderSurfaceHandle* CreateRenderColorSurface(RenderSurfaceHandle* existing, unsigned texture, unsigned framebuffer, unsigned colorRB, int width, int height, bool is32bit);
-    RenderSurfaceHandle* CreateRenderDepthSurface(RenderSurfaceHandle* existing, unsigned framebuffer, unsigned depthRB, int width, int height, bool is24bit);
+    RenderSurfaceHandle* CreateRenderColorSurface(RenderSurfaceHandle* existing, unsigned texture, unsigned framebuffer,
+                                                  unsigned colorRB, int width, int height, bool is32bit);
+    RenderSurfaceHandle* CreateRenderDepthSurface(RenderSurfaceHandle* existing, unsigned framebuffer, unsigned depthRB,
+                                                  int width, int height, bool is24bit);
     void DestroyRenderSurface(RenderSurfaceHandle* surface);
 
     // The framebuffer object the device treats as the back buffer.

@@ -54,14 +54,15 @@ void LogManagedException(MonoObject* exception)
     if (utf8)
         mono_free(utf8);
 }
-}
+} // namespace
 
 void SetInternalCallRegistration(void (*registerInternalCalls)())
 {
     s_RegisterInternalCalls = registerInternalCalls;
 }
 
-bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int, const std::string&)
+bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int,
+                              const std::string&)
 {
     if (s_Domain)
         return true;

@@ -20,7 +20,8 @@ void SetInternalCallRegistration(void (*registerInternalCalls)());
 // Logs each folder and the configuration folder, sets the assembly search
 // path, registers the internal calls and creates the root domain. False when
 // an assembly folder is missing or the runtime does not start.
-bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int flags, const std::string& options);
+bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder,
+                              int flags, const std::string& options);
 bool IsManagedRuntimeReady();
 MonoDomain* GetScriptingDomain();
 void CleanupManagedRuntime();

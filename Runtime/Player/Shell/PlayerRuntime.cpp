@@ -23,7 +23,7 @@ bool s_QuitRequested = false;
 PlayerSettings* s_PlayerSettings = nullptr;
 QualitySettings* s_QualitySettings = nullptr;
 std::string s_DataFolder;
-}
+} // namespace
 
 void SetPlayerShellHooks(const PlayerShellHooks& hooks)
 {
