@@ -6,6 +6,7 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include "Classes/Korva/DisplayManager.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -53,6 +54,29 @@ int SystemInfo_get_systemMemorySize()
 {
     return QueryPhysicalMemoryMB();
 }
+// Display handles come from scripts: the display manager looks them up among
+// its connections before anything is used, so an unknown handle reads as an
+// absent display.
+void Display_GetSystemExtImpl(void* screen, int* width, int* height)
+{
+    GetDisplaySystemSize(static_cast<PlatformScreen*>(screen), width, height);
+}
+void Display_GetRenderingExtImpl(void* screen, int* width, int* height)
+{
+    GetDisplaySystemSize(static_cast<PlatformScreen*>(screen), width, height);
+}
+void Display_GetRenderingBuffersImpl(void* screen, void** color, void** depth)
+{
+    RenderSurfaceHandle* c = nullptr;
+    RenderSurfaceHandle* d = nullptr;
+    GetDisplayRenderingBuffers(static_cast<PlatformScreen*>(screen), &c, &d);
+    *color = c;
+    *depth = d;
+}
+void Display_SetRenderingResolutionImpl(void* screen, int width, int height)
+{
+    SetDisplayRenderingResolution(static_cast<PlatformScreen*>(screen), width, height);
+}
 
 void Register_Handheld_StartActivityIndicator()
 {
@@ -87,8 +111,30 @@ void Register_SystemInfo_get_systemMemorySize()
     Register("KorvaEngine.SystemInfo::get_systemMemorySize", (const void*)&SystemInfo_get_systemMemorySize);
 }
 
+void Register_Display_GetSystemExtImpl()
+{
+    Register("KorvaEngine.Display::GetSystemExtImpl", (const void*)&Display_GetSystemExtImpl);
+}
+void Register_Display_GetRenderingExtImpl()
+{
+    Register("KorvaEngine.Display::GetRenderingExtImpl", (const void*)&Display_GetRenderingExtImpl);
+}
+void Register_Display_GetRenderingBuffersImpl()
+{
+    Register("KorvaEngine.Display::GetRenderingBuffersImpl", (const void*)&Display_GetRenderingBuffersImpl);
+}
+void Register_Display_SetRenderingResolutionImpl()
+{
+    Register("KorvaEngine.Display::SetRenderingResolutionImpl", (const void*)&Display_SetRenderingResolutionImpl);
+}
+
 typedef void (*InternalCallRegistrar)();
 const InternalCallRegistrar kRegistrars[] = {
+    // Display
+    Register_Display_GetSystemExtImpl,
+    Register_Display_GetRenderingExtImpl,
+    Register_Display_GetRenderingBuffersImpl,
+    Register_Display_SetRenderingResolutionImpl,
     // GUIUtility
     Register_GUIUtility_get_systemCopyBuffer,
     Register_GUIUtility_set_systemCopyBuffer,

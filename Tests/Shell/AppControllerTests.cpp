@@ -115,6 +115,12 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     RunLoop::Main().Run(1);
     EXPECT_EQ(200u, connection->surface.targetW);
     EXPECT_EQ(150u, connection->surface.targetH);
+    // A handle that names no display reads as an absent display.
+    int unknown = 0;
+    GetDisplaySystemSize(reinterpret_cast<PlatformScreen*>(&unknown), &w, &h);
+    EXPECT_EQ(0, w);
+    EXPECT_EQ(0, h);
+    EXPECT_FALSE(IsDisplayAvailable(reinterpret_cast<PlatformScreen*>(&unknown)));
     DisconnectExternalScreen(external);
     DisconnectExternalScreen(second);
     EXPECT_EQ(1u, DisplayManager::Instance().DisplayCount());

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Classes/RegisterMonoModules.h"
+#include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Tests/Shell/ShellTestSupport.h"
@@ -246,4 +248,21 @@ TEST_F(ScriptMessageQueueTest, ArgumentsConvertByTypeAndNestingStopsAtTenLevels)
         value = mono_array_length(array) ? mono_array_get(array, MonoObject*, 0) : nullptr;
     }
     EXPECT_EQ(10, depth);
+}
+
+TEST(InternalCalls, TheRegistrationListBindsManagedDeclarationsToNativeCode)
+{
+    MonoImage* image = ShellTestAssembly();
+    ASSERT_NE(nullptr, image);
+    EXPECT_GT(RegisteredInternalCallCount(), 0);
+    MonoClass* klass = mono_class_from_name(image, "KorvaEngine", "GUIUtility");
+    ASSERT_NE(nullptr, klass);
+    MonoMethod* roundTrip = mono_class_get_method_from_name(klass, "RoundTrip", 1);
+    ASSERT_NE(nullptr, roundTrip);
+    void* args[1] = {mono_string_new(GetScriptingDomain(), "copied text")};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(roundTrip, nullptr, args, &exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ("copied text", ScriptingStringToStdString((MonoString*)result));
+    EXPECT_EQ("copied text", GetSystemCopyBuffer());
 }

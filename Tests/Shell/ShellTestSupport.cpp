@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 
@@ -35,6 +36,7 @@ MonoImage* ShellTestAssembly()
     s_Tried = true;
     const std::string dll = SHELL_MESSAGE_TEST_DLL;
     const std::string folder = dll.substr(0, dll.rfind('/'));
+    SetInternalCallRegistration(RegisterInternalCalls);
     if (!InitializeManagedRuntime({folder}, folder, 1, ""))
         return nullptr;
     MonoAssembly* assembly = mono_domain_assembly_open(GetScriptingDomain(), dll.c_str());
