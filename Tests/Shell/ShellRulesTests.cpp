@@ -280,3 +280,35 @@ TEST(LifeCycleListeners, OneSubscriptionPerImplementedMethodAndEachRegistrationC
     EXPECT_EQ(5, listener.activations);
     NotificationCenter::Default().RemoveObserver(&listener);
 }
+
+namespace
+{
+struct URLListener : AppDelegateListener
+{
+    unsigned ImplementedAppDelegateMethods() const override { return kOnOpenURL | kApplicationDidReceiveMemoryWarning; }
+    void OnOpenURL(const PlatformNotification& n) override
+    {
+        url = static_cast<PlatformDictionary*>(n.UserInfo())->values["url"];
+    }
+    void ApplicationDidReceiveMemoryWarning(const PlatformNotification&) override { ++warnings; }
+    std::string url;
+    int warnings = 0;
+};
+}
+
+TEST(AppDelegateListeners, FollowTheRepostedDelegateEventsTheyImplement)
+{
+    URLListener listener;
+    RegisterAppDelegateListener(&listener);
+    EXPECT_EQ(2u, NotificationCenter::Default().ObserverCount(&listener));
+    KorvaAppController app;
+    SetApplicationDelegate(&app);
+    app.OpenURL("korva://listener", nullptr, nullptr);
+    EXPECT_EQ("korva://listener", listener.url);
+    testing::internal::CaptureStdout();
+    RaiseApplicationEvent(kEventDidReceiveMemoryWarning);
+    EXPECT_EQ("WARNING -> applicationDidReceiveMemoryWarning()\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, listener.warnings);
+    SetApplicationDelegate(nullptr);
+    NotificationCenter::Default().RemoveObserver(&listener);
+}
