@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Platform/Application/DisplayLink.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
@@ -83,10 +84,21 @@ void RunLoop::Run(uint64_t maxDisplayTicks)
 {
     m_Stopped = false;
     const uint64_t start = m_DisplayTicks;
+    const uint64_t startRefreshes = m_Refreshes;
+    // A display link fires at least once a second; a bounded headless run
+    // whose links never fire that often ends instead of spinning forever.
+    const uint64_t refreshLimit = maxDisplayTicks * kRefreshRate + 10 * kRefreshRate;
     while (!m_Stopped)
     {
         if (maxDisplayTicks != 0 && m_DisplayTicks - start >= maxDisplayTicks)
             break;
+        if (maxDisplayTicks != 0 && m_ClockMode == kVirtualClock && m_Refreshes - startRefreshes >= refreshLimit)
+        {
+            ConsolePrint("run loop stopped after %llu refreshes: the display links made %llu of %llu ticks\n",
+                         (unsigned long long)(m_Refreshes - startRefreshes), (unsigned long long)(m_DisplayTicks - start),
+                         (unsigned long long)maxDisplayTicks);
+            break;
+        }
         RunOneTurn();
     }
     // Deferred calls queued by the last turn still run before the loop ends.

@@ -87,3 +87,15 @@ TEST(RunLoop, StopEndsRunBeforeTheTickLimit)
     loop.Run(100);
     EXPECT_EQ(3, fired);
 }
+
+TEST(RunLoop, ABoundedHeadlessRunWithoutDisplayLinksEnds)
+{
+    RunLoop& loop = RunLoop::Main();
+    loop.SetClockMode(RunLoop::kVirtualClock);
+    const uint64_t before = loop.Refreshes();
+    testing::internal::CaptureStdout();
+    loop.Run(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u * 60u + 600u, loop.Refreshes() - before);
+    EXPECT_NE(std::string::npos, out.find("the display links made 0 of 2 ticks")) << out;
+}
