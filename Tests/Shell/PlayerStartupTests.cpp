@@ -72,6 +72,8 @@ TEST(PlayerStartup, HeadlessRunLogsTheLaunchInOrderRunsItsTicksAndWritesTheLastF
         }
     }
     EXPECT_EQ(std::string::npos, output.find("OpenGLES error")) << output;
+    // Every plug-in entry point resolves to the executable's exported symbol.
+    EXPECT_EQ(std::string::npos, output.find("is not exported by the executable")) << output;
 
     // The PNG has the main screen's pixel size (640 x 960).
     std::ifstream png(shot, std::ios::binary);
