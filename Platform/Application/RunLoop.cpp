@@ -95,8 +95,8 @@ void RunLoop::Run(uint64_t maxDisplayTicks)
         if (maxDisplayTicks != 0 && m_ClockMode == kVirtualClock && m_Refreshes - startRefreshes >= refreshLimit)
         {
             ConsolePrint("run loop stopped after %llu refreshes: the display links made %llu of %llu ticks\n",
-                         (unsigned long long)(m_Refreshes - startRefreshes), (unsigned long long)(m_DisplayTicks - start),
-                         (unsigned long long)maxDisplayTicks);
+                         (unsigned long long)(m_Refreshes - startRefreshes),
+                         (unsigned long long)(m_DisplayTicks - start), (unsigned long long)maxDisplayTicks);
             break;
         }
         RunOneTurn();

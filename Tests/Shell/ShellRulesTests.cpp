@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "Classes/KorvaAppController.h"
@@ -11,6 +13,7 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Application/Application.h"
 #include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/InfoPlist.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PlatformObject.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -294,7 +297,7 @@ struct URLListener : AppDelegateListener
     std::string url;
     int warnings = 0;
 };
-}
+} // namespace
 
 TEST(AppDelegateListeners, FollowTheRepostedDelegateEventsTheyImplement)
 {
@@ -311,4 +314,41 @@ TEST(AppDelegateListeners, FollowTheRepostedDelegateEventsTheyImplement)
     EXPECT_EQ(1, listener.warnings);
     SetApplicationDelegate(nullptr);
     NotificationCenter::Default().RemoveObserver(&listener);
+}
+
+TEST(InfoPlistKeys, StatusBarAndOrientationAnswersComeFromTheBundlesInfoPlist)
+{
+    char folder[] = "/tmp/korva-plist-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string saved = getenv("KORVA_BUNDLE_PATH") ? getenv("KORVA_BUNDLE_PATH") : "";
+    setenv("KORVA_BUNDLE_PATH", folder, 1);
+
+    // Without the keys: hidden status bar, default style, no orientations.
+    InfoPlist::ReloadMain();
+    EXPECT_TRUE(StatusBarHiddenFromInfoPlist());
+    EXPECT_EQ(0, StatusBarStyleFromInfoPlist());
+    EXPECT_EQ(0u, SplashSupportedOrientations(ReadInfoPlistOrientations()));
+
+    FILE* f = fopen((std::string(folder) + "/Info.plist").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("UIStatusBarHidden = NO\n"
+          "UIStatusBarStyle = UIStatusBarStyleBlackTranslucent\n"
+          "UISupportedInterfaceOrientations = [UIInterfaceOrientationLandscapeLeft, "
+          "UIInterfaceOrientationLandscapeRight]\n",
+          f);
+    fclose(f);
+    InfoPlist::ReloadMain();
+    EXPECT_FALSE(StatusBarHiddenFromInfoPlist());
+    EXPECT_EQ(1, StatusBarStyleFromInfoPlist());
+    const InfoPlistOrientations o = ReadInfoPlistOrientations();
+    EXPECT_TRUE(o.several);
+    EXPECT_EQ(8u + 16u, SplashSupportedOrientations(o));
+    EXPECT_TRUE(SplashShouldAutorotateTo(o, 3));
+    EXPECT_FALSE(SplashShouldAutorotateTo(o, 1));
+
+    if (saved.empty())
+        unsetenv("KORVA_BUNDLE_PATH");
+    else
+        setenv("KORVA_BUNDLE_PATH", saved.c_str(), 1);
+    InfoPlist::ReloadMain();
 }
