@@ -1,0 +1,187 @@
+#include "Runtime/Mono/Shell/ManagedRuntime.h"
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/object.h>
+
+#include <sys/stat.h>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+namespace
+{
+void (*s_RegisterInternalCalls)() = nullptr;
+bool s_InternalCallsRegistered = false;
+MonoDomain* s_Domain = nullptr;
+MonoImage* s_EngineImage = nullptr;
+bool s_EngineImageLooked = false;
+std::string s_AssemblyFolder;
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+MonoImage* EngineImage()
+{
+    if (s_EngineImageLooked || !s_Domain)
+        return s_EngineImage;
+    s_EngineImageLooked = true;
+    const std::string path = s_AssemblyFolder + "/KorvaEngine.dll";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return nullptr;
+    MonoAssembly* assembly = mono_domain_assembly_open(s_Domain, path.c_str());
+    if (!assembly)
+    {
+        ErrorString(std::string("Could not load the engine assembly ") + path);
+        return nullptr;
+    }
+    s_EngineImage = mono_assembly_get_image(assembly);
+    return s_EngineImage;
+}
+
+void LogManagedException(MonoObject* exception)
+{
+    MonoObject* inner = nullptr;
+    MonoString* text = mono_object_to_string(exception, &inner);
+    char* utf8 = (text && !inner) ? mono_string_to_utf8(text) : nullptr;
+    EmitLogMessage(utf8 ? utf8 : "(managed exception)", 0, "", __LINE__, kLogModeScriptingException, 0, 0);
+    if (utf8)
+        mono_free(utf8);
+}
+} // namespace
+
+void SetInternalCallRegistration(void (*registerInternalCalls)())
+{
+    s_RegisterInternalCalls = registerInternalCalls;
+}
+
+bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int,
+                              const std::string&)
+{
+    if (s_Domain)
+        return true;
+    std::string searchPath;
+    for (size_t i = 0; i < assemblyFolders.size(); ++i)
+    {
+        ConsolePrint("Mono path[%d] = '%s'\n", int(i), assemblyFolders[i].c_str());
+        if (!IsFolder(assemblyFolders[i]))
+        {
+            ConsolePrint("Mono assembly folder '%s' does not exist\n", assemblyFolders[i].c_str());
+            return false;
+        }
+        if (!searchPath.empty())
+            searchPath += ":";
+        searchPath += assemblyFolders[i];
+    }
+    ConsolePrint("Mono config path = '%s'\n", configFolder.c_str());
+    if (assemblyFolders.empty())
+        return false;
+    s_AssemblyFolder = assemblyFolders[0];
+
+    // Number formatting and assembly mapping need the runtime's configuration.
+    mono_config_parse(nullptr);
+    mono_set_assemblies_path(searchPath.c_str());
+    s_Domain = mono_jit_init_version("Korva Root Domain", "v4.0.30319");
+    if (!s_Domain)
+        return false;
+    // The runtime's call table exists once it is up; every internal call is
+    // registered before any script runs.
+    if (s_RegisterInternalCalls && !s_InternalCallsRegistered)
+    {
+        s_InternalCallsRegistered = true;
+        s_RegisterInternalCalls();
+    }
+    return true;
+}
+
+bool IsManagedRuntimeReady()
+{
+    return s_Domain != nullptr;
+}
+
+MonoDomain* GetScriptingDomain()
+{
+    return s_Domain;
+}
+
+void CleanupManagedRuntime()
+{
+    // The embedded runtime cannot start again in the same process, so it is
+    // left to the process exit; scripts simply stop being called.
+}
+
+MonoMethod* ResolveEngineStaticMethod(const char* className, const char* methodName)
+{
+    MonoImage* image = EngineImage();
+    if (!image)
+        return nullptr;
+    MonoClass* klass = mono_class_from_name(image, "KorvaEngine", className);
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+    if (!method)
+        ErrorString(std::string("Unable to find method ") + methodName + " in " + className);
+    return method;
+}
+
+void InvokeStaticMethod(MonoMethod* method, void** args)
+{
+    if (!method || !s_Domain)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, nullptr, args, &exception);
+    if (exception)
+        LogManagedException(exception);
+}
+
+MonoObject* ScriptingBoxInt32(int value)
+{
+    return mono_value_box(s_Domain, mono_get_int32_class(), &value);
+}
+
+MonoObject* ScriptingBoxSingle(float value)
+{
+    return mono_value_box(s_Domain, mono_get_single_class(), &value);
+}
+
+MonoString* CreateScriptingStringWithLength(const char* utf8, int length)
+{
+    return mono_string_new_len(s_Domain, utf8 ? utf8 : "", utf8 ? length : 0);
+}
+
+MonoString* CreateScriptingStringFromCString(const char* utf8)
+{
+    return utf8 ? mono_string_new(s_Domain, utf8) : nullptr;
+}
+
+std::string ScriptingStringToStdString(MonoString* text)
+{
+    if (!text)
+        return std::string();
+    char* utf8 = mono_string_to_utf8(text);
+    std::string result = utf8 ? utf8 : "";
+    mono_free(utf8);
+    return result;
+}
+
+MonoArray* CreateScriptingObjectArray(int length)
+{
+    return mono_array_new(s_Domain, mono_get_object_class(), length < 0 ? 0 : length);
+}
+
+void SetScriptingArrayElement(MonoArray* array, int index, MonoObject* value)
+{
+    mono_array_setref(array, index, value);
+}
+
+MonoArray* CreateScriptingNativePointerArray(const std::vector<void*>& values)
+{
+    MonoArray* array = mono_array_new(s_Domain, mono_get_intptr_class(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        mono_array_set(array, void*, i, values[i]);
+    return array;
+}
