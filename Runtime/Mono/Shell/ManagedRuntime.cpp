@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 
 namespace
 {
 void (*s_RegisterInternalCalls)() = nullptr;
-bool s_InternalCallsRegistered = false;
 MonoDomain* s_Domain = nullptr;
 MonoImage* s_EngineImage = nullptr;
 bool s_EngineImageLooked = false;
@@ -66,38 +66,38 @@ bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, c
 {
     if (s_Domain)
         return true;
-    std::string searchPath;
     for (size_t i = 0; i < assemblyFolders.size(); ++i)
     {
-        ConsolePrint("Mono path[%d] = '%s'\n", int(i), assemblyFolders[i].c_str());
         if (!IsFolder(assemblyFolders[i]))
         {
             ConsolePrint("Mono assembly folder '%s' does not exist\n", assemblyFolders[i].c_str());
             return false;
         }
-        if (!searchPath.empty())
-            searchPath += ":";
-        searchPath += assemblyFolders[i];
     }
-    ConsolePrint("Mono config path = '%s'\n", configFolder.c_str());
     if (assemblyFolders.empty())
         return false;
     s_AssemblyFolder = assemblyFolders[0];
 
-    // Number formatting and assembly mapping need the runtime's configuration.
-    mono_config_parse(nullptr);
-    mono_set_assemblies_path(searchPath.c_str());
-    s_Domain = mono_jit_init_version("Korva Root Domain", "v4.0.30319");
-    if (!s_Domain)
+    // The bridge starts the runtime (configuration, search path, root domain,
+    // main-thread mark) and registers every internal call once it is up.
+    // Mono's own class libraries follow the data folder's assemblies.
+    std::vector<std::string> paths = assemblyFolders;
+    if (!mono_assembly_getrootdir())
+        mono_set_dirs(nullptr, nullptr); // the runtime's installed root
+    const std::string root = mono_assembly_getrootdir();
+    paths.push_back(root + "/mono/4.5");
+    paths.push_back(root + "/mono/4.5/Facades");
+    // The runtime's configuration maps its native helper libraries; number
+    // formatting fails without it. A bundle that ships no "mono/config" of
+    // its own uses the runtime's installed one.
+    struct stat info;
+    const bool bundleHasConfig = stat((configFolder + "/mono/config").c_str(), &info) == 0;
+    const std::string config = bundleHasConfig ? configFolder : std::string(mono_get_config_dir());
+    SetRegisterInternalCallsFunction(s_RegisterInternalCalls);
+    if (!InitializeScriptingRuntime(paths, config))
         return false;
-    // The runtime's call table exists once it is up; every internal call is
-    // registered before any script runs.
-    if (s_RegisterInternalCalls && !s_InternalCallsRegistered)
-    {
-        s_InternalCallsRegistered = true;
-        s_RegisterInternalCalls();
-    }
-    return true;
+    s_Domain = mono_get_root_domain();
+    return s_Domain != nullptr;
 }
 
 bool IsManagedRuntimeReady()
@@ -146,26 +146,6 @@ MonoObject* ScriptingBoxInt32(int value)
 MonoObject* ScriptingBoxSingle(float value)
 {
     return mono_value_box(s_Domain, mono_get_single_class(), &value);
-}
-
-MonoString* CreateScriptingStringWithLength(const char* utf8, int length)
-{
-    return mono_string_new_len(s_Domain, utf8 ? utf8 : "", utf8 ? length : 0);
-}
-
-MonoString* CreateScriptingStringFromCString(const char* utf8)
-{
-    return utf8 ? mono_string_new(s_Domain, utf8) : nullptr;
-}
-
-std::string ScriptingStringToStdString(MonoString* text)
-{
-    if (!text)
-        return std::string();
-    char* utf8 = mono_string_to_utf8(text);
-    std::string result = utf8 ? utf8 : "";
-    mono_free(utf8);
-    return result;
 }
 
 MonoArray* CreateScriptingObjectArray(int length)

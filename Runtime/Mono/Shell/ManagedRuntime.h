@@ -9,9 +9,12 @@ typedef struct _MonoMethod MonoMethod;
 typedef struct _MonoArray MonoArray;
 typedef struct _MonoString MonoString;
 
-// The least managed-runtime start-up the shell needs: the embedded Mono on
-// the data folder's assembly folder, with the root domain "Korva Root Domain".
-// The scripting bridge proper takes its place behind these names.
+#include "Runtime/Mono/ScriptingUtility.h"
+
+// The shell's view of the managed runtime: the embedded Mono started by the
+// scripting bridge on the data folder's assembly folder, with the root domain
+// "Korva Root Domain". Engine static methods are resolved in the engine
+// assembly directly until the script manager loads the assemblies itself.
 
 // Called once while the runtime starts, before any script runs: registers
 // every internal call (the shell's generated list).
@@ -37,9 +40,6 @@ void InvokeStaticMethod(MonoMethod* method, void** args);
 // Values that go to scripts.
 MonoObject* ScriptingBoxInt32(int value);
 MonoObject* ScriptingBoxSingle(float value);
-MonoString* CreateScriptingStringWithLength(const char* utf8, int length);
-MonoString* CreateScriptingStringFromCString(const char* utf8);
-std::string ScriptingStringToStdString(MonoString* text);
 // A managed object[] of the given length, all elements null.
 MonoArray* CreateScriptingObjectArray(int length);
 // Stores an element through the collector's write barrier.
