@@ -195,7 +195,8 @@ public:                                                                         
     void Class::RemapReferences(ReferenceRemapper& remapper) { Transfer(remapper); }                                   \
     void Class::DescribeFields(TypeTreeBuilder& builder)                                                               \
     {                                                                                                                  \
-        builder.BeginNode("Base", Class::GetClassStringStatic(), this, 0);                                             \
+        const char* typeName = ClassIDToName(GetClassID()).c_str();                                                    \
+        builder.BeginNode("Base", *typeName ? typeName : Class::GetClassStringStatic(), this, 0);                      \
         Transfer(builder);                                                                                             \
         builder.EndNode();                                                                                             \
     }

@@ -561,7 +561,10 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
-    transfer.Transfer(m_IsActive, "m_IsActive");
+    bool isActive = (m_IsActive & 1) != 0;
+    transfer.Transfer(isActive, "m_IsActive");
+    if (transfer.IsReading())
+        m_IsActive = isActive ? 1 : 0;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(GameObject)

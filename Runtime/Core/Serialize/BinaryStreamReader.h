@@ -36,6 +36,9 @@ public:
     {
         m_Cache.Read(&data, sizeof(T));
     }
+    // A stored bool is one byte of which bit 0 counts; any other byte value
+    // must not reach a bool's storage.
+    void TransferBasicData(bool& data) { data = (m_Cache.ReadUInt8() & 1) != 0; }
 
     template <class S>
     void TransferString(S& s)
