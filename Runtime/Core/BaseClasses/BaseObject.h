@@ -119,6 +119,9 @@ void CleanupBaseObjectRegistry();
 
 // The runtime id counter and the table.
 void LowerRuntimeInstanceIDCounter();
+// Erases an id from the table without touching its object (the caller holds
+// the lock); deletion does this as part of unregistering.
+void UnregisterInstanceIDUnlocked(int32_t instanceID);
 void LockObjectTable();
 void UnlockObjectTable();
 
