@@ -39,8 +39,14 @@ public:
     QuietComponent(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
 };
 
-void OnLayers(Object* receiver, int, MessageArgument&) { ++static_cast<HandlingComponent*>(receiver)->m_Count; }
-void HandlingComponent::InitializeClass() { RegisterMessageHandler(7, kLayersChanged, &OnLayers, 0); }
+void OnLayers(Object* receiver, int, MessageArgument&)
+{
+    ++static_cast<HandlingComponent*>(receiver)->m_Count;
+}
+void HandlingComponent::InitializeClass()
+{
+    RegisterMessageHandler(7, kLayersChanged, &OnLayers, 0);
+}
 
 void StartEngine()
 {
@@ -165,8 +171,7 @@ void BM_UnorderedMap_InsertErase(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMap_InsertErase)->Unit(benchmark::kMillisecond);
 
-template <class Map>
-void FindIn(benchmark::State& state, Map& map)
+template <class Map> void FindIn(benchmark::State& state, Map& map)
 {
     for (Object* object : UnregisteredObjects())
         map.insert(std::make_pair(object->GetInstanceID(), object));
@@ -211,8 +216,8 @@ void BM_SendMessageToComponents(benchmark::State& state)
     std::vector<Korva::GameObject*> gameObjects;
     for (int i = 0; i < 10000; ++i)
     {
-        Korva::GameObject* go = static_cast<Korva::GameObject*>(
-            CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault));
+        Korva::GameObject* go =
+            static_cast<Korva::GameObject*>(CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault));
         go->Reset();
         for (int c = 0; c < 5; ++c)
         {

@@ -52,8 +52,7 @@ CallbackTable& Callbacks()
     return *g_ClassCallbacks;
 }
 
-template <class Fn>
-void ForEachCallback(Fn fn)
+template <class Fn> void ForEachCallback(Fn fn)
 {
     if (!g_ClassCallbacks)
         return;
@@ -145,10 +144,12 @@ void InitializeClassRegistry()
     if (!g_ClassCallbacks || g_ClassCallbacks->empty())
         return;
     CreateClassRegistryContainers();
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.registerClass)
-            c.registerClass();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.registerClass)
+                c.registerClass();
+        });
 
     g_DerivationMatrix->assign(size_t(kClassIDCount) * kClassIDCount, false);
     g_RegisteredClasses->assign(kClassIDCount, false);
@@ -166,26 +167,32 @@ void InitializeClassRegistry()
 
 void InitializeClasses()
 {
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.init)
-            c.init();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.init)
+                c.init();
+        });
 }
 
 void PostInitializeClasses()
 {
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.postInitialize)
-            c.postInitialize();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.postInitialize)
+                c.postInitialize();
+        });
 }
 
 void CleanupClasses()
 {
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.cleanup)
-            c.cleanup();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.cleanup)
+                c.cleanup();
+        });
     KORVA_DELETE(g_ClassCallbacks, kMemBaseObject);
     g_ClassCallbacks = nullptr;
 }
@@ -212,7 +219,10 @@ int ClassIDFromCString(const char* name)
     return it == g_NameMap->end() ? -1 : it->second;
 }
 
-int ClassIDFromName(const EngineString& name) { return ClassIDFromCString(name.c_str()); }
+int ClassIDFromName(const EngineString& name)
+{
+    return ClassIDFromCString(name.c_str());
+}
 
 int BaseClassIDOf(int classID)
 {

@@ -27,8 +27,7 @@ struct InstanceIDHashFunctor
 };
 
 // Bucket storage of the table, under the STL label with 16-byte alignment.
-template <class T>
-class ObjectTableAllocator
+template <class T> class ObjectTableAllocator
 {
 public:
     typedef T value_type;
@@ -38,17 +37,13 @@ public:
     typedef const T* const_pointer;
     typedef T& reference;
     typedef const T& const_reference;
-    template <class U>
-    struct rebind
+    template <class U> struct rebind
     {
         typedef ObjectTableAllocator<U> other;
     };
 
     ObjectTableAllocator() {}
-    template <class U>
-    ObjectTableAllocator(const ObjectTableAllocator<U>&)
-    {
-    }
+    template <class U> ObjectTableAllocator(const ObjectTableAllocator<U>&) {}
     pointer allocate(size_type n, const_pointer = 0)
     {
         return static_cast<pointer>(AllocateMemory(n * sizeof(T), 16, kMemSTL, 0, "", __LINE__));

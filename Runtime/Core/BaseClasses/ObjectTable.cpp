@@ -104,8 +104,14 @@ int32_t NextRuntimeInstanceID()
 }
 } // namespace
 
-PersistentManagerServices* GetPersistentManager() { return g_PersistentManager; }
-void SetPersistentManager(PersistentManagerServices* manager) { g_PersistentManager = manager; }
+PersistentManagerServices* GetPersistentManager()
+{
+    return g_PersistentManager;
+}
+void SetPersistentManager(PersistentManagerServices* manager)
+{
+    g_PersistentManager = manager;
+}
 
 void InitializeBaseObjectRegistry()
 {
@@ -132,8 +138,14 @@ void CleanupBaseObjectRegistry()
     DestroyClassRegistryContainers();
 }
 
-void LockObjectTable() { ObjectTableMutex().Lock(); }
-void UnlockObjectTable() { ObjectTableMutex().Unlock(); }
+void LockObjectTable()
+{
+    ObjectTableMutex().Lock();
+}
+void UnlockObjectTable()
+{
+    ObjectTableMutex().Unlock();
+}
 
 void LowerRuntimeInstanceIDCounter()
 {
@@ -154,9 +166,15 @@ void Object::AssignNewInstanceIDUnlocked(Object* object)
     InsertIntoTable(object);
 }
 
-void Object::RegisterInstanceIDUnlocked(Object* object) { InsertIntoTable(object); }
+void Object::RegisterInstanceIDUnlocked(Object* object)
+{
+    InsertIntoTable(object);
+}
 
-void UnregisterInstanceIDUnlocked(int32_t instanceID) { EraseFromTable(instanceID); }
+void UnregisterInstanceIDUnlocked(int32_t instanceID)
+{
+    EraseFromTable(instanceID);
+}
 
 void Object::RegisterInstanceID(Object* object)
 {
@@ -250,8 +268,14 @@ void DeleteObjectByInstanceID(int32_t instanceID)
         DeleteObjectLocked(object);
 }
 
-void SetImmediateDestroyForbidden(bool forbidden) { g_ImmediateDestroyForbidden = forbidden; }
-bool IsImmediateDestroyForbidden() { return g_ImmediateDestroyForbidden; }
+void SetImmediateDestroyForbidden(bool forbidden)
+{
+    g_ImmediateDestroyForbidden = forbidden;
+}
+bool IsImmediateDestroyForbidden()
+{
+    return g_ImmediateDestroyForbidden;
+}
 
 Object* FindObjectUnlocked(int32_t instanceID)
 {
@@ -337,8 +361,7 @@ void ClearKnownInstanceIDs(int32_t* ids, size_t count)
             ids[i] = 0;
 }
 
-template <class Out>
-static size_t CollectObjectsOfClass(int classID, Out* out, bool sort)
+template <class Out> static size_t CollectObjectsOfClass(int classID, Out* out, bool sort)
 {
     if (!g_IDToObject)
         return 0;
@@ -389,4 +412,7 @@ size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort)
     return CollectObjectsOfClass(classID, out ? &collector : nullptr, sort);
 }
 
-size_t GetObjectTableSize() { return g_IDToObject ? g_IDToObject->size() : 0; }
+size_t GetObjectTableSize()
+{
+    return g_IDToObject ? g_IDToObject->size() : 0;
+}

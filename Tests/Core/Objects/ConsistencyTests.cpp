@@ -9,10 +9,10 @@ typedef std::vector<std::string> Events;
 
 namespace
 {
-template <class T>
-T* NewLoose()
+template <class T> T* NewLoose()
 {
-    T* object = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    T* object =
+        static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     object->Reset();
     return object;
 }
@@ -66,8 +66,8 @@ TEST_F(ObjectModelTest, ASecondTransformMovesToAnOrphanGameObject)
     second->SetGameObjectInternal(go);
     LogCapture log;
     go->CheckConsistency();
-    EXPECT_TRUE(log.Contains(
-        "Object has multiple transform components. Created dummy GameObject and added transform to it!"));
+    EXPECT_TRUE(
+        log.Contains("Object has multiple transform components. Created dummy GameObject and added transform to it!"));
     ASSERT_EQ(go->GetComponentCount(), 1);
     EXPECT_EQ(go->GetComponentPtrAtIndex(0), first);
     EXPECT_TRUE(HasOrphanHolding(second));
@@ -101,8 +101,7 @@ TEST_F(ObjectModelTest, RepairDropsUnloadableAndForeignComponentsAndAddsAMissing
     foreign->SetGameObjectInternal(elsewhere);
     LogCapture log;
     go->CheckConsistency();
-    EXPECT_TRUE(
-        log.Contains("Component RecorderComponent could not be loaded when loading game object. Cleaning up!"));
+    EXPECT_TRUE(log.Contains("Component RecorderComponent could not be loaded when loading game object. Cleaning up!"));
     EXPECT_TRUE(log.Contains("Component (RecorderComponent) has a broken GameObject reference. Fixing!"));
     EXPECT_TRUE(log.Contains("Failed to load component (RecorderComponent)! Removing it!"));
     EXPECT_TRUE(log.Contains("Transform component could not be found on game object. Adding one!"));
@@ -127,8 +126,7 @@ TEST_F(ObjectModelTest, AComponentItsGameObjectDoesNotListIsAddedBack)
     lost->CheckConsistency();
     EXPECT_TRUE(log.Contains("CheckConsistency: GameObject does not reference component RecorderComponent. Fixing."));
     EXPECT_EQ(go->IndexOfComponent(lost), 2);
-    EXPECT_EQ(RecorderComponent::s_Events,
-              (Events{"postload:lost:8", "added:listed:other", "added:lost:self"}));
+    EXPECT_EQ(RecorderComponent::s_Events, (Events{"postload:lost:8", "added:listed:other", "added:lost:self"}));
     // Repeating it changes nothing.
     lost->CheckConsistency();
     EXPECT_EQ(go->GetComponentCount(), 3);

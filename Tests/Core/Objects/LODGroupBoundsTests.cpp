@@ -40,7 +40,10 @@ bool LocalBox(Object*, LODBoundingBox& box)
     box = LODBoundingBox{{1, 0, 0}, {1, 2, 0.5f}};
     return true;
 }
-void DrawingMatrix(Object*, float m[16]) { Scale(g_RendererScale, m); }
+void DrawingMatrix(Object*, float m[16])
+{
+    Scale(g_RendererScale, m);
+}
 const LODGroupRendererServices kServices = {&LocalBox, &DrawingMatrix};
 } // namespace
 

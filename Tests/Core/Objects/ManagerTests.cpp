@@ -7,7 +7,7 @@
 
 namespace
 {
-#define KORVA_TEST_MANAGER(Name, ID, Base)                                                                            \
+#define KORVA_TEST_MANAGER(Name, ID, Base)                                                                             \
     class Test##Name : public Base                                                                                     \
     {                                                                                                                  \
         DECLARE_OBJECT_CLASS(Test##Name, Base, ID, #Name, false)                                                       \
@@ -25,8 +25,7 @@ KORVA_TEST_MANAGER(QualitySettings, 47, GlobalGameManager)
 KORVA_TEST_MANAGER(TimeManager, 5, GlobalGameManager)
 KORVA_TEST_MANAGER(RenderSettings, 104, LevelGameManager)
 
-template <class T>
-void Record()
+template <class T> void Record()
 {
     RegisterClassCallbacks(T::GetClassIDStatic(), &T::RegisterClassInfo, nullptr, nullptr, nullptr);
 }

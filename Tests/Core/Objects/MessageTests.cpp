@@ -12,10 +12,12 @@ TEST_F(ObjectModelTest, MessageIDsFollowTheNamesInByteOrder)
     {
         const MessageRecord* record;
         int id;
-    } cases[] = {{&kForceRecreateCollider, 0}, {&kAnimatorIK, 1},      {&kAnimatorMove, 2},
-                 {&kAnimatorMoveBuiltin, 3},   {&kCollisionEnter, 9},  {&kCollisionEnter2D, 10},
-                 {&kLayersChanged, 31},        {&kTransformChanged, 42}, {&kWillRenderObject, 49},
-                 {&kRecreateRigidBodyDependencies2D, 50}, {&kShiftLightmapIndex, 52}, {&kDestroyedComponent, -1}};
+    } cases[] = {{&kForceRecreateCollider, 0}, {&kAnimatorIK, 1},
+                 {&kAnimatorMove, 2},          {&kAnimatorMoveBuiltin, 3},
+                 {&kCollisionEnter, 9},        {&kCollisionEnter2D, 10},
+                 {&kLayersChanged, 31},        {&kTransformChanged, 42},
+                 {&kWillRenderObject, 49},     {&kRecreateRigidBodyDependencies2D, 50},
+                 {&kShiftLightmapIndex, 52},   {&kDestroyedComponent, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(c.record->messageID, c.id) << c.record->messageName;
     EXPECT_EQ(table->MessageNameToID("OnApplicationPause"), 5);

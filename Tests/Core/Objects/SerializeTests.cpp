@@ -13,11 +13,7 @@ struct StringHolder
 {
     EngineString m_Text;
     static const char* GetTypeString() { return "StringHolder"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Text, "m_Text");
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Text, "m_Text"); }
 };
 
 struct FixedFields
@@ -26,8 +22,7 @@ struct FixedFields
     float m_B = 0;
     uint8_t m_C = 0;
     static const char* GetTypeString() { return "FixedFields"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_A, "m_A");
         transfer.Transfer(m_B, "m_B");
@@ -320,9 +315,8 @@ TEST_F(ObjectModelTest, GameObjectStreamRoundTripsAndCloneFormLeavesTheLinksOut)
     go->SetLayer(9);
     go->SetTag(6);
     dynamic_array<uint8_t> bytes = WriteObject(*go);
-    dynamic_array<uint8_t> expected =
-        GameObjectStream({{4, go->GetTransformPtr()->GetInstanceID()}, {7, recorder->GetInstanceID()}}, 9,
-                         "Round trip", 6, 1);
+    dynamic_array<uint8_t> expected = GameObjectStream(
+        {{4, go->GetTransformPtr()->GetInstanceID()}, {7, recorder->GetInstanceID()}}, 9, "Round trip", 6, 1);
     ASSERT_EQ(bytes.size(), expected.size());
     EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), bytes.size()), 0);
 

@@ -80,7 +80,7 @@ TEST(ParticleCollisionCacheTest, DirectionClassesAndOverwrite)
         V d;
         int expected;
     } cases[] = {{{1, 1, 0}, 0}, {{1, 0.5f, 0}, 0}, {{-1, 0, 0}, 1}, {{0, 0, 0}, 1},
-                 {{0, 3, 1}, 2}, {{0, -3, 1}, 3}, {{0, 0, 2}, 4},  {{0, 0, -2}, 5}};
+                 {{0, 3, 1}, 2}, {{0, -3, 1}, 3},   {{0, 0, 2}, 4},  {{0, 0, -2}, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(ParticleCollisionCache::DirectionClass(c.d.x, c.d.y, c.d.z), c.expected);
 
@@ -104,7 +104,10 @@ TEST(ParticleCollisionCacheTest, DirectionClassesAndOverwrite)
 
 namespace
 {
-uint32_t DeviceIDOfTexture(Object* texture) { return uint32_t(-texture->GetInstanceID()) * 3; }
+uint32_t DeviceIDOfTexture(Object* texture)
+{
+    return uint32_t(-texture->GetInstanceID()) * 3;
+}
 } // namespace
 
 TEST_F(ObjectModelTest, CursorRegistryRemembersEachTextureWithItsHotspot)
@@ -174,7 +177,10 @@ void RecordDialog()
     RegisterClassCallbacks(114, &TestAuthorizationDialog::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 
-void CountCompletion(void* user) { ++*static_cast<int*>(user); }
+void CountCompletion(void* user)
+{
+    ++*static_cast<int*>(user);
+}
 } // namespace
 
 class UserAuthorizationTest : public ::testing::Test

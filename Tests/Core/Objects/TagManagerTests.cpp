@@ -105,8 +105,9 @@ TEST_F(TagManagerTest, UserTagsIncludingTheEmptyOneAreRegisteredAndWrittenBack)
     EXPECT_EQ(TagFromName("Card"), 20001);
     EXPECT_EQ(TagFromName(""), 20002);
     dynamic_array<uint8_t> written = Write(*tagManager);
-    dynamic_array<uint8_t> expected = TagManagerStream({"Enemy", "Card", ""}, {{0, "Default"}, {1, "TransparentFX"},
-                                                       {2, "Ignore Raycast"}, {4, "Water"}}, {{"Default", 0, 0}});
+    dynamic_array<uint8_t> expected = TagManagerStream(
+        {"Enemy", "Card", ""}, {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}},
+        {{"Default", 0, 0}});
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_EQ(std::memcmp(written.data(), expected.data(), written.size()), 0);
 
