@@ -3,6 +3,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 
 using Korva::GameObject;
@@ -269,8 +270,7 @@ TEST_F(ObjectModelTest, GameObjectTypeTreeMatchesItsStreamLayout)
 {
     GameObject* go = MakeGameObject("tree");
     TypeTree root;
-    TypeTreeBuilder builder(root, 0, go, sizeof(GameObject));
-    go->DescribeFields(builder);
+    GenerateTypeTree(*go, root, 0);
     EXPECT_EQ(root.m_Name, "Base");
     EXPECT_EQ(root.m_Type, "GameObject");
     EXPECT_EQ(root.m_Version, 4);
