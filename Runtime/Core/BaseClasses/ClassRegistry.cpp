@@ -120,8 +120,12 @@ void RegisterObjectClass(int classID, int baseClassID, const char* name, int siz
 void RegisterClassCallbacks(int classID, ClassCallbackFunction registerClass, ClassCallbackFunction init,
                             ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup)
 {
-    if (classID < 0)
+    if (classID < 0 || classID >= kClassIDCount)
+    {
+        ErrorString("Class callbacks for the class id " + std::to_string(classID) +
+                    ", outside the registry's range 0.." + std::to_string(kClassIDCount - 1) + ", are ignored");
         return;
+    }
     CallbackTable& table = Callbacks();
     if (table.size() < size_t(classID) + 1)
         table.resize(size_t(classID) + 1);

@@ -198,7 +198,9 @@ TEST(ClassRegistryStartTest, FirstRegistrationOfAnIDStaysAndUnknownBaseGivesNoBa
     {
         LogCapture log;
         RegisterObjectClass(300, -1, "TooLarge", 8, nullptr, false);
+        RegisterClassCallbacks(-4, &Object::RegisterClassInfo, nullptr, nullptr, nullptr);
         EXPECT_TRUE(log.Contains("TooLarge"));
+        EXPECT_TRUE(log.Contains("Class callbacks for the class id -4"));
     }
     RegisterClassCallbacks(49, &Object::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeClassRegistry();
