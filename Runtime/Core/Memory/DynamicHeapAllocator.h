@@ -130,8 +130,11 @@ public:
             Lock lock(*this);
             const size_t oldGap = HeapBlockHeader::Gap(block);
             void* memory = HeapBlockHeader::UnderlyingMemory(block);
+            // Resized in its pool only when the block's gap stays valid in
+            // place; the pool may trim the block's tail before the data
+            // could be moved to another gap.
             HeapPool* pool = FindPool(memory);
-            if (pool)
+            if (pool && HeapBlockHeader::GapFor(memory, alignment) == oldGap)
             {
                 char* moved = static_cast<char*>(tlsf_realloc(pool->tlsf, memory, real));
                 if (moved)

@@ -220,18 +220,30 @@ TEST(DynamicHeapAllocator, SplitSizeSeparatesSmallAndLargeRequests)
 
 TEST(DynamicHeapAllocator, ReallocateInsideAPoolKeepsContents)
 {
+    // Several blocks, so that shrinking to a smaller alignment changes the
+    // gap in front of some of them.
     DynamicHeapAllocator<> heap(0x10000, 0, true, "test");
-    void* block = heap.Allocate(300, 64);
-    Fill(block, 300, 5);
-    void* grown = heap.Reallocate(block, 2000, 64);
-    ASSERT_NE(nullptr, grown);
-    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(grown) % 64);
-    EXPECT_TRUE(Holds(grown, 300, 5));
-    void* shrunk = heap.Reallocate(grown, 10, 16);
-    EXPECT_TRUE(Holds(shrunk, 10, 5));
-    EXPECT_EQ(10u, heap.AllocatedBytes());
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i)
+    {
+        void* block = heap.Allocate(300 + 8 * i, 64);
+        Fill(block, 300, char(i));
+        blocks.push_back(block);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        void* grown = heap.Reallocate(blocks[i], 2000, 64);
+        ASSERT_NE(nullptr, grown);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(grown) % 64);
+        EXPECT_TRUE(Holds(grown, 300, char(i)));
+        void* shrunk = heap.Reallocate(grown, 10, 16);
+        EXPECT_TRUE(Holds(shrunk, 10, char(i))) << "block " << i;
+        blocks[i] = shrunk;
+    }
+    EXPECT_EQ(80u, heap.AllocatedBytes());
     EXPECT_TRUE(heap.VerifyStructures());
-    heap.Deallocate(shrunk);
+    for (void* block : blocks)
+        heap.Deallocate(block);
     EXPECT_EQ(0u, heap.PoolCount());
 }
 
