@@ -24,10 +24,10 @@ class DynamicHeapAllocator;
 class AllocatorRouter
 {
 public:
-    static const int kMaxRegisteredAllocators = 16;
-    static const size_t kMainThreadStackSize = 0x20000;
-    static const size_t kThreadStackSize = 0x10000;
-    static const size_t kFallbackPoolSize = 0x100000;
+    static constexpr int kMaxRegisteredAllocators = 16;
+    static constexpr size_t kMainThreadStackSize = 0x20000;
+    static constexpr size_t kThreadStackSize = 0x10000;
+    static constexpr size_t kFallbackPoolSize = 0x100000;
 
     AllocatorRouter();
 

@@ -18,7 +18,7 @@ template <class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
 public:
-    static const size_t kBlockBookKeeping = 19;
+    static constexpr size_t kBlockBookKeeping = 19;
 
     struct HeapPool
     {

@@ -7,8 +7,28 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+namespace
+{
+// Every free block holds the link to the next one in its first word. Blocks
+// need not be pointer-aligned (a 12-byte block size is common), so the link
+// is copied bytewise.
+inline void* NextOf(const void* block)
+{
+    void* next;
+    std::memcpy(&next, block, sizeof(next));
+    return next;
+}
+
+inline void SetNext(void* block, void* next)
+{
+    std::memcpy(block, &next, sizeof(next));
+}
+
+const int kMinBlockSize = int(sizeof(void*));
+} // namespace
+
 FixedBlockPool::FixedBlockPool(bool, const char*, int blockSize, int bubbleSize, MemLabel label)
-    : m_BlockSize(unsigned(blockSize < 4 ? 4 : blockSize)), m_BubbleSize(unsigned(bubbleSize)),
+    : m_BlockSize(unsigned(blockSize < kMinBlockSize ? kMinBlockSize : blockSize)), m_BubbleSize(unsigned(bubbleSize)),
       m_BlocksPerBubble(m_BubbleSize / m_BlockSize), m_Bubbles(label), m_FreeList(nullptr), m_Label(label)
 {
 }
@@ -39,8 +59,8 @@ void FixedBlockPool::AllocateBubble()
     {
         // New blocks are used first, in address order.
         for (unsigned i = 0; i + 1 < m_BlocksPerBubble; ++i)
-            *reinterpret_cast<void**>(bubble + size_t(i) * m_BlockSize) = bubble + size_t(i + 1) * m_BlockSize;
-        *reinterpret_cast<void**>(bubble + size_t(m_BlocksPerBubble - 1) * m_BlockSize) = m_FreeList;
+            SetNext(bubble + size_t(i) * m_BlockSize, bubble + size_t(i + 1) * m_BlockSize);
+        SetNext(bubble + size_t(m_BlocksPerBubble - 1) * m_BlockSize, m_FreeList);
         m_FreeList = bubble;
     }
     if (!m_FreeList)
@@ -62,7 +82,7 @@ void* FixedBlockPool::Allocate(size_t size)
     if (!m_FreeList)
         return nullptr;
     void* block = m_FreeList;
-    m_FreeList = *static_cast<void**>(block);
+    m_FreeList = NextOf(block);
     return block;
 }
 
@@ -70,7 +90,7 @@ void FixedBlockPool::Deallocate(void* block)
 {
     if (!block)
         return;
-    *static_cast<void**>(block) = m_FreeList;
+    SetNext(block, m_FreeList);
     m_FreeList = block;
 }
 

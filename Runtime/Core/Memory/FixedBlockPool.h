@@ -9,7 +9,8 @@
 // from the engine allocator, with a free list threaded through the free
 // blocks. A pool only grows: blocks go back to the free list, bubbles go
 // back to the allocator only through FreeAllBubbles or destruction. The pool
-// has no lock; callers that share one across threads lock around it.
+// has no lock; callers that share one across threads lock around it. A
+// block holds the free-list link, so blocks are at least one pointer wide.
 class FixedBlockPool
 {
 public:

@@ -12,7 +12,7 @@
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:
-    static const size_t kHeaderSize = 16;
+    static constexpr size_t kHeaderSize = 16;
 
     explicit IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
 

@@ -17,7 +17,7 @@ class KorvaDefaultAllocator : public BaseAllocator
 {
 public:
     // Bookkeeping counted for every live block besides the bitmap nodes.
-    static const size_t kBlockBookKeeping = 19;
+    static constexpr size_t kBlockBookKeeping = 19;
 
     explicit KorvaDefaultAllocator(const char* name) : BaseAllocator(name) {}
     ~KorvaDefaultAllocator() override {}

@@ -7,7 +7,7 @@
 // past the system block, so it keeps the system heap's 16-byte alignment.
 struct LowLevelAllocator
 {
-    static const size_t kHeaderSize = 16;
+    static constexpr size_t kHeaderSize = 16;
 
     static void* Malloc(size_t size);
     static void* Calloc(size_t count, size_t size);

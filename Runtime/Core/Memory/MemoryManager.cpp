@@ -49,9 +49,7 @@ void DetachThreadMemory()
 // The global operator new and delete land in the NewDelete label, so the
 // whole process (standard containers, test frameworks, libraries) goes
 // through the router. A throwing operator new must never return null: a
-// failed request is reported by the router and the process stops. Sanitizer
-// builds keep the sanitizer's own operators so that its checks stay whole.
-#ifndef KORVA_KEEP_SYSTEM_NEW
+// failed request is reported by the router and the process stops.
 namespace
 {
 inline void* NewBlock(size_t size, size_t alignment, const char* file)
@@ -149,4 +147,3 @@ void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noe
 {
     FreeMemory(block, kMemNewDelete);
 }
-#endif

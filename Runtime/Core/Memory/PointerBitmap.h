@@ -14,12 +14,12 @@ template <class LowLevel>
 class PointerBitmap
 {
 public:
-    static const int kGranuleBits = 4;
-    static const int kLeafBits = 9; // 16 words of 32 bits
-    static const int kLevel3Bits = sizeof(void*) == 8 ? 11 : 5;
-    static const int kLevel2Bits = sizeof(void*) == 8 ? 12 : 7;
-    static const int kRootBits = sizeof(void*) == 8 ? 12 : 7;
-    static const int kAddressBits = kGranuleBits + kLeafBits + kLevel3Bits + kLevel2Bits + kRootBits;
+    static constexpr int kGranuleBits = 4;
+    static constexpr int kLeafBits = 9; // 16 words of 32 bits
+    static constexpr int kLevel3Bits = sizeof(void*) == 8 ? 11 : 5;
+    static constexpr int kLevel2Bits = sizeof(void*) == 8 ? 12 : 7;
+    static constexpr int kRootBits = sizeof(void*) == 8 ? 12 : 7;
+    static constexpr int kAddressBits = kGranuleBits + kLeafBits + kLevel3Bits + kLevel2Bits + kRootBits;
 
     struct Leaf
     {

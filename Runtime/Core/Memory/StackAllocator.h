@@ -12,10 +12,10 @@
 // Every block is preceded by three words: (requested size << 1) | freed
 // flag, the previous (older) block, and the start of the block's underlying
 // memory (its aligned start in the stack, or the overflow block).
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
-    static const size_t kBlockHeaderSize = 3 * sizeof(void*);
+    static constexpr size_t kBlockHeaderSize = 3 * sizeof(void*);
 
     StackAllocator(size_t capacity, const char* name);
     ~StackAllocator() override;

@@ -9,10 +9,10 @@
 // storage, and keeps a table of every live thread's stack for statistics.
 // The thread slot is process-wide, so only one instance may exist.
 template <class Stack>
-class TLSAllocator : public BaseAllocator
+class TLSAllocator final : public BaseAllocator
 {
 public:
-    static const int kMaxThreads = 128;
+    static constexpr int kMaxThreads = 128;
 
     explicit TLSAllocator(const char* name);
     ~TLSAllocator() override;

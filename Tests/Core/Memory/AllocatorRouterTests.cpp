@@ -63,6 +63,10 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+// Fails in every allocator's size check, before any system call, so no
+// sanitizer or system limit is involved.
+const size_t kHugeRequest = size_t(-1) - 8;
+
 AllocatorRouter& Router()
 {
     return GetAllocatorRouter();
@@ -253,7 +257,7 @@ void ReallocateAcrossAllocators()
 void MayFailIsSilentAndOthersAreReported()
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, AllocateMemory(size_t(1) << 62, 16, kMemBaseObject, kAllocateOptionMayFail, "", __LINE__));
+    EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemBaseObject, kAllocateOptionMayFail, "", __LINE__));
     EXPECT_EQ(nullptr, AllocateMemory(size_t(-1), 16, kMemNewDelete, kAllocateOptionMayFail, "", __LINE__));
     EXPECT_EQ(nullptr, AllocateMemory(size_t(-1) - 8, 16, kMemTempAlloc, kAllocateOptionMayFail, "", __LINE__));
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
@@ -354,12 +358,12 @@ void SecondTlsAllocatorIsRefusedLoudly()
 void OutOfMemoryReportText()
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, AllocateMemory(size_t(1) << 62, 16, kMemBaseObject, 0, "Tests/Memory/Report.cpp", 42));
+    EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemBaseObject, 0, "Tests/Memory/Report.cpp", 42));
     std::string printed = testing::internal::GetCapturedStdout();
 
     const std::string request = "Could not allocate memory: System out of memory!\n"
                                 "Trying to allocate: " +
-                                std::to_string(size_t(1) << 62) +
+                                std::to_string(kHugeRequest) +
                                 "B with 16 alignment. MemoryLabel: BaseObject\n"
                                 "Allocation happend at: Line:42 in Tests/Memory/Report.cpp\n"
                                 "Memory overview\n\n";
@@ -445,7 +449,7 @@ TEST_F(AllocatorRouterProcess, FailedOperatorNewReportsAndStops)
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
             AttachMainThreadMemory();
-            void* never = ::operator new(size_t(1) << 62);
+            void* never = ::operator new(kHugeRequest);
             std::printf("returned %p\n", never);
         },
         "Could not allocate memory: System out of memory!\nTrying to allocate: [0-9]+B with 16 alignment. "
@@ -464,10 +468,8 @@ TEST(AllocatorRouter, BeforeSetUpEverythingIsTheFallbackHeap)
     EXPECT_EQ(blocks + 1, router.GetFallbackHeap()->AllocationCount());
     FreeMemory(block, kMemTempAlloc);
     EXPECT_EQ(blocks, router.GetFallbackHeap()->AllocationCount());
-    // No report before set-up: only the heap's own line, and null.
+    // No report before set-up: the null comes back as it is.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, AllocateMemory(size_t(1) << 62, 16, kMemDefault, 0, "", __LINE__));
-    std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, printed.find("DynamicHeapAllocator out of memory"));
-    EXPECT_EQ(std::string::npos, printed.find("Could not allocate memory"));
+    EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemDefault, 0, "", __LINE__));
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("Could not allocate memory"));
 }

@@ -3,11 +3,15 @@
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-TEST(FixedBlockPool, SmallBlocksAreRaisedToOneWord)
+TEST(FixedBlockPool, SmallBlocksAreRaisedToOnePointer)
 {
+    // A free block carries the free-list link, so it is never smaller.
     FixedBlockPool pool(false, "test", 2, 4096, kMemPoolAlloc);
-    EXPECT_EQ(4u, pool.GetBlockSize());
-    EXPECT_EQ(1024u, pool.GetBlocksPerBubble());
+    EXPECT_EQ(sizeof(void*), pool.GetBlockSize());
+    EXPECT_EQ(4096 / sizeof(void*), pool.GetBlocksPerBubble());
+    void* first = pool.AllocateBlock();
+    void* second = pool.AllocateBlock();
+    EXPECT_EQ(static_cast<char*>(first) + sizeof(void*), second);
 }
 
 TEST(FixedBlockPool, OversizedRequestIsRefusedWithBothSizes)

@@ -346,6 +346,12 @@ TEST(IphoneNewLabelAllocator, DoesNotClaimOtherAllocatorsBlocks)
     }
     for (void* block : foreign)
         EXPECT_FALSE(heap.Contains(block)) << block;
+    for (size_t i = 0; i < foreign.size(); i += 4)
+    {
+        defaults.Deallocate(foreign[i]);
+        pools.Deallocate(foreign[i + 1]);
+        pools.Deallocate(foreign[i + 2]);
+    }
     void* mine = heap.Allocate(24, 16);
     EXPECT_TRUE(heap.Contains(mine));
     heap.Deallocate(mine);
