@@ -145,8 +145,10 @@ void* AllocatorRouter::Allocate(size_t size, size_t alignment, MemLabel label, i
 
     if (label == kMemTempAlloc)
     {
-        if (void* block = m_ThreadTemp->Allocate(size, alignment))
-            return block;
+        // The calling thread's own stack, without a lock or a virtual call.
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
+            if (void* block = stack->Allocate(size, alignment))
+                return block;
         label = kMemDefault; // the calling thread has no stack (or it could not overflow)
     }
 
@@ -188,7 +190,10 @@ void AllocatorRouter::Deallocate(void* block, MemLabel label)
     }
     if (label == kMemTempAlloc)
     {
-        if (!m_ThreadTemp->TryDeallocate(block))
+        StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack();
+        if (stack && (block == stack->Top() || stack->Contains(block)))
+            stack->Deallocate(block);
+        else
             FreeByOwner(block);
         return;
     }

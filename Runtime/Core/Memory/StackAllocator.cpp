@@ -20,37 +20,19 @@ StackAllocator::~StackAllocator()
     LowLevelAllocator::Free(m_Stack);
 }
 
-char* StackAllocator::FreePointer() const
-{
-    return m_Top ? static_cast<char*>(m_Top) + SizeOf(m_Top) : m_Stack;
-}
-
-void* StackAllocator::Allocate(size_t size, size_t alignment)
+// A block that does not fit into the stack (or a request too large to size)
+// is served from the heap and chained in as the new top.
+void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
 {
     const size_t headerSpace = AlignUpSize(kBlockHeaderSize, alignment);
     size_t total;
     if (AddOverflows(size, headerSpace + alignment - 1, &total) || (size >> (sizeof(size_t) * 8 - 1)))
         return nullptr;
     total = AlignUpSize(size + headerSpace, alignment);
-
-    char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(FreePointer()), alignment));
-    char* end = m_Stack + m_Capacity;
-    if (!(m_Stack && start >= m_Stack && start < end && total < size_t(end - start)))
-    {
-        start = static_cast<char*>(AllocateMemory(total, alignment, kMemTempOverflow, 0, "", 61));
-        if (!start)
-            return nullptr;
-    }
-
-    char* user = start + headerSpace;
-    size_t* header = HeaderOf(user);
-    header[0] = size << 1;
-    header[1] = reinterpret_cast<size_t>(m_Top);
-    header[2] = reinterpret_cast<size_t>(start);
-    m_Top = user;
-    m_ChainBytes += size;
-    ++m_ChainBlocks;
-    return user;
+    char* start = static_cast<char*>(AllocateMemory(total, alignment, kMemTempOverflow, 0, "", 61));
+    if (!start)
+        return nullptr;
+    return Push(start + headerSpace, size, start);
 }
 
 void StackAllocator::PopTop()
@@ -63,7 +45,7 @@ void StackAllocator::PopTop()
         FreeMemory(UnderlyingOf(block), kMemTempOverflow);
 }
 
-void StackAllocator::Deallocate(void* block)
+void StackAllocator::DeallocateSlow(void* block)
 {
     if (!block)
         return;

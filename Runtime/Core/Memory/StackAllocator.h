@@ -20,9 +20,37 @@ public:
     StackAllocator(size_t capacity, const char* name);
     ~StackAllocator() override;
 
-    void* Allocate(size_t size, size_t alignment) override;
+    // The common cases, a block that fits and a pop of the newest block, are
+    // inline: a pointer bump plus a header, and a pointer move.
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        const size_t headerSpace = AlignUpSize(kBlockHeaderSize, alignment);
+        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(FreePointer()), alignment));
+        char* end = m_Stack + m_Capacity;
+        if (size < m_Capacity && start >= m_Stack && start < end &&
+            AlignUpSize(size + headerSpace, alignment) < size_t(end - start))
+            return Push(start + headerSpace, size, start);
+        return AllocateOverflow(size, alignment);
+    }
+
     void* Reallocate(void* block, size_t size, size_t alignment) override;
-    void Deallocate(void* block) override;
+
+    void Deallocate(void* block) override
+    {
+        if (block && block == m_Top && InStack(block))
+        {
+            void* previous = PreviousOf(block);
+            if (!previous || !IsFreed(previous))
+            {
+                m_Top = previous;
+                m_ChainBytes -= SizeOf(block);
+                --m_ChainBlocks;
+                return;
+            }
+        }
+        DeallocateSlow(block);
+    }
+
     bool Contains(const void* block) const override;
 
     size_t AllocatedBytes() const override { return m_ChainBytes; }
@@ -47,7 +75,20 @@ private:
     static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderOf(block)[1]); }
     static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderOf(block)[2]); }
 
-    char* FreePointer() const;
+    char* FreePointer() const { return m_Top ? static_cast<char*>(m_Top) + SizeOf(m_Top) : m_Stack; }
+    void* Push(char* user, size_t size, char* start)
+    {
+        size_t* header = HeaderOf(user);
+        header[0] = size << 1;
+        header[1] = reinterpret_cast<size_t>(m_Top);
+        header[2] = reinterpret_cast<size_t>(start);
+        m_Top = user;
+        m_ChainBytes += size;
+        ++m_ChainBlocks;
+        return user;
+    }
+    void* AllocateOverflow(size_t size, size_t alignment);
+    void DeallocateSlow(void* block);
     void PopTop();
 
     char* m_Stack;

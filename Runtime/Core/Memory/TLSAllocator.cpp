@@ -3,19 +3,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+__thread void* g_ThreadStackSlot = nullptr;
+
 namespace
 {
-// The calling thread's stack. Constant-initialised, so it is valid from the
-// first static constructor on and needs no set-up of its own.
-thread_local StackAllocator* t_ThreadStack = nullptr;
 std::atomic<int> s_InstanceCount(0);
 } // namespace
-
-template <class Stack>
-Stack* TLSAllocator<Stack>::CurrentStack()
-{
-    return t_ThreadStack;
-}
 
 template <class Stack>
 TLSAllocator<Stack>::TLSAllocator(const char* name) : BaseAllocator(name)
@@ -113,7 +106,7 @@ size_t TLSAllocator<Stack>::BlockRequestedSize(const void* block) const
 template <class Stack>
 void TLSAllocator<Stack>::RegisterThreadAllocator(Stack* stack)
 {
-    t_ThreadStack = stack;
+    g_ThreadStackSlot = stack;
     // Threads start concurrently: claim the first empty entry atomically.
     for (auto& entry : m_Threads)
     {
@@ -129,7 +122,7 @@ void TLSAllocator<Stack>::ReleaseThreadAllocator()
     Stack* stack = CurrentStack();
     if (!stack)
         return;
-    t_ThreadStack = nullptr;
+    g_ThreadStackSlot = nullptr;
     for (auto& entry : m_Threads)
     {
         Stack* expected = stack;

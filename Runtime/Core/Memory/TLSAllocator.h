@@ -8,6 +8,10 @@
 // call to the calling thread's own stack allocator, held in thread-specific
 // storage, and keeps a table of every live thread's stack for statistics.
 // The thread slot is process-wide, so only one instance may exist.
+// The calling thread's stack: plain thread-specific storage, zero from the
+// first static constructor on, read without any call.
+extern __thread void* g_ThreadStackSlot;
+
 template <class Stack>
 class TLSAllocator final : public BaseAllocator
 {
@@ -36,7 +40,7 @@ public:
     void RegisterThreadAllocator(Stack* stack) override;
     void ReleaseThreadAllocator() override;
 
-    static Stack* CurrentStack();
+    static Stack* CurrentStack() { return static_cast<Stack*>(g_ThreadStackSlot); }
 
 private:
     std::atomic<Stack*> m_Threads[kMaxThreads];
