@@ -23,11 +23,10 @@ constexpr size_t ArenaSlot(size_t size)
 
 // Room for the router, its fallback heap and every allocator that the
 // label set-up creates, taken from the real object sizes.
-constexpr size_t kArenaSize = ArenaSlot(sizeof(AllocatorRouter)) +
-                              ArenaSlot(sizeof(DynamicHeapAllocator<LowLevelAllocator>)) +
-                              ArenaSlot(sizeof(TLSAllocator<StackAllocator>)) +
-                              4 * ArenaSlot(sizeof(KorvaDefaultAllocator<LowLevelAllocator>)) +
-                              ArenaSlot(sizeof(IphoneNewLabelAllocator));
+constexpr size_t kArenaSize =
+    ArenaSlot(sizeof(AllocatorRouter)) + ArenaSlot(sizeof(DynamicHeapAllocator<LowLevelAllocator>)) +
+    ArenaSlot(sizeof(TLSAllocator<StackAllocator>)) + 4 * ArenaSlot(sizeof(KorvaDefaultAllocator<LowLevelAllocator>)) +
+    ArenaSlot(sizeof(IphoneNewLabelAllocator));
 
 // A bump pointer over static storage; nothing taken from it is ever freed.
 // Used only while the main thread creates the router or sets it up.
@@ -44,8 +43,7 @@ public:
         return p;
     }
 
-    template <class T, class... Args>
-    T* New(Args&&... args)
+    template <class T, class... Args> T* New(Args&&... args)
     {
         void* p = Take(sizeof(T));
         return p ? new (p) T(static_cast<Args&&>(args)...) : nullptr;

@@ -8,11 +8,9 @@
 class BaseAllocator;
 class StackAllocator;
 class IphoneNewLabelAllocator;
-template <class Stack>
-class TLSAllocator;
+template <class Stack> class TLSAllocator;
 struct LowLevelAllocator;
-template <class LowLevel>
-class DynamicHeapAllocator;
+template <class LowLevel> class DynamicHeapAllocator;
 
 // Maps every memory label to one allocator, gives each engine thread its own
 // temporary stack allocator, finds the owner of a block freed under the

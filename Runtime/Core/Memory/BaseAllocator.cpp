@@ -11,6 +11,4 @@ BaseAllocator::BaseAllocator(const char* name)
 {
 }
 
-BaseAllocator::~BaseAllocator()
-{
-}
+BaseAllocator::~BaseAllocator() {}

@@ -14,8 +14,7 @@
 // by a TLSF pool; requests too large for a pool go straight to the system
 // heap and are kept in a list. Pools appear on demand and go back to the
 // system as soon as their last block is freed.
-template <class LowLevel = LowLevelAllocator>
-class DynamicHeapAllocator : public BaseAllocator
+template <class LowLevel = LowLevelAllocator> class DynamicHeapAllocator : public BaseAllocator
 {
 public:
     static constexpr size_t kBlockBookKeeping = 19;
@@ -306,8 +305,8 @@ private:
     void* AllocateLarge(size_t rounded, size_t size, size_t alignment)
     {
         void* memory = LowLevel::Malloc(rounded);
-        LargeAllocation* record = memory ? static_cast<LargeAllocation*>(LowLevel::Malloc(sizeof(LargeAllocation)))
-                                         : nullptr;
+        LargeAllocation* record =
+            memory ? static_cast<LargeAllocation*>(LowLevel::Malloc(sizeof(LargeAllocation))) : nullptr;
         if (!record)
         {
             LowLevel::Free(memory);

@@ -45,8 +45,8 @@ void RegisterExternalAllocation(const void* address, size_t size, const void* ow
         const ExternalAllocationRecord& old = found->second;
         char message[1024];
         std::snprintf(message, sizeof(message),
-                      "allocation 0x%p already registered @ %s:l%d size %zu; now calling from %s:l%d size %zu?", address,
-                      old.file ? old.file : "", old.line, old.size, file ? file : "", line, size);
+                      "allocation 0x%p already registered @ %s:l%d size %zu; now calling from %s:l%d size %zu?",
+                      address, old.file ? old.file : "", old.line, old.size, file ? file : "", line, size);
         EmitLogMessage(message, 0, "", 1018, kLogModeError, 0, 0);
         return;
     }

@@ -12,8 +12,7 @@
 // a heap block header in front, and a pointer bitmap answers which blocks
 // are this allocator's. Statistics and the bitmap change under the mutex;
 // the system-heap calls themselves run outside it.
-template <class LowLevel = LowLevelAllocator>
-class KorvaDefaultAllocator : public BaseAllocator
+template <class LowLevel = LowLevelAllocator> class KorvaDefaultAllocator : public BaseAllocator
 {
 public:
     // Bookkeeping counted for every live block besides the bitmap nodes.

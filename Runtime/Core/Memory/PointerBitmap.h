@@ -10,8 +10,7 @@
 // the 48-bit user address space; addresses beyond it are never tracked.
 //
 // LowLevel is the system-heap layer that supplies the nodes (Calloc, Free).
-template <class LowLevel>
-class PointerBitmap
+template <class LowLevel> class PointerBitmap
 {
 public:
     static constexpr int kGranuleBits = 4;

@@ -10,8 +10,7 @@ namespace
 std::atomic<int> s_InstanceCount(0);
 } // namespace
 
-template <class Stack>
-TLSAllocator<Stack>::TLSAllocator(const char* name) : BaseAllocator(name)
+template <class Stack> TLSAllocator<Stack>::TLSAllocator(const char* name) : BaseAllocator(name)
 {
     for (auto& entry : m_Threads)
         entry.store(nullptr, std::memory_order_relaxed);
@@ -20,21 +19,18 @@ TLSAllocator<Stack>::TLSAllocator(const char* name) : BaseAllocator(name)
                        kLogModeError, 0, 0);
 }
 
-template <class Stack>
-TLSAllocator<Stack>::~TLSAllocator()
+template <class Stack> TLSAllocator<Stack>::~TLSAllocator()
 {
     s_InstanceCount.fetch_sub(1);
 }
 
-template <class Stack>
-void* TLSAllocator<Stack>::Allocate(size_t size, size_t alignment)
+template <class Stack> void* TLSAllocator<Stack>::Allocate(size_t size, size_t alignment)
 {
     Stack* stack = CurrentStack();
     return stack ? stack->Allocate(size, alignment) : nullptr;
 }
 
-template <class Stack>
-void* TLSAllocator<Stack>::Reallocate(void* block, size_t size, size_t alignment)
+template <class Stack> void* TLSAllocator<Stack>::Reallocate(void* block, size_t size, size_t alignment)
 {
     Stack* stack = CurrentStack();
     if (!stack || (block != stack->Top() && !stack->Contains(block)))
@@ -42,22 +38,19 @@ void* TLSAllocator<Stack>::Reallocate(void* block, size_t size, size_t alignment
     return stack->Reallocate(block, size, alignment);
 }
 
-template <class Stack>
-void TLSAllocator<Stack>::Deallocate(void* block)
+template <class Stack> void TLSAllocator<Stack>::Deallocate(void* block)
 {
     if (Stack* stack = CurrentStack())
         stack->Deallocate(block);
 }
 
-template <class Stack>
-bool TLSAllocator<Stack>::Contains(const void* block) const
+template <class Stack> bool TLSAllocator<Stack>::Contains(const void* block) const
 {
     Stack* stack = CurrentStack();
     return stack && stack->Contains(block);
 }
 
-template <class Stack>
-bool TLSAllocator<Stack>::TryDeallocate(void* block)
+template <class Stack> bool TLSAllocator<Stack>::TryDeallocate(void* block)
 {
     Stack* stack = CurrentStack();
     if (!stack || (block != stack->Top() && !stack->Contains(block)))
@@ -66,8 +59,7 @@ bool TLSAllocator<Stack>::TryDeallocate(void* block)
     return true;
 }
 
-template <class Stack>
-size_t TLSAllocator<Stack>::AllocatedBytes() const
+template <class Stack> size_t TLSAllocator<Stack>::AllocatedBytes() const
 {
     size_t sum = 0;
     for (const auto& entry : m_Threads)
@@ -76,8 +68,7 @@ size_t TLSAllocator<Stack>::AllocatedBytes() const
     return sum;
 }
 
-template <class Stack>
-size_t TLSAllocator<Stack>::UsedBytesWithOverhead() const
+template <class Stack> size_t TLSAllocator<Stack>::UsedBytesWithOverhead() const
 {
     size_t sum = 0;
     for (const auto& entry : m_Threads)
@@ -86,8 +77,7 @@ size_t TLSAllocator<Stack>::UsedBytesWithOverhead() const
     return sum;
 }
 
-template <class Stack>
-size_t TLSAllocator<Stack>::ReservedBytes() const
+template <class Stack> size_t TLSAllocator<Stack>::ReservedBytes() const
 {
     size_t sum = 0;
     for (const auto& entry : m_Threads)
@@ -96,15 +86,13 @@ size_t TLSAllocator<Stack>::ReservedBytes() const
     return sum;
 }
 
-template <class Stack>
-size_t TLSAllocator<Stack>::BlockRequestedSize(const void* block) const
+template <class Stack> size_t TLSAllocator<Stack>::BlockRequestedSize(const void* block) const
 {
     Stack* stack = CurrentStack();
     return stack ? stack->BlockRequestedSize(block) : 0;
 }
 
-template <class Stack>
-void TLSAllocator<Stack>::RegisterThreadAllocator(Stack* stack)
+template <class Stack> void TLSAllocator<Stack>::RegisterThreadAllocator(Stack* stack)
 {
     g_ThreadStackSlot = stack;
     // Threads start concurrently: claim the first empty entry atomically.
@@ -116,8 +104,7 @@ void TLSAllocator<Stack>::RegisterThreadAllocator(Stack* stack)
     }
 }
 
-template <class Stack>
-void TLSAllocator<Stack>::ReleaseThreadAllocator()
+template <class Stack> void TLSAllocator<Stack>::ReleaseThreadAllocator()
 {
     Stack* stack = CurrentStack();
     if (!stack)

@@ -12,8 +12,7 @@
 // first static constructor on, read without any call.
 extern __thread void* g_ThreadStackSlot;
 
-template <class Stack>
-class TLSAllocator final : public BaseAllocator
+template <class Stack> class TLSAllocator final : public BaseAllocator
 {
 public:
     static constexpr int kMaxThreads = 128;

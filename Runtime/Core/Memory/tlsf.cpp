@@ -345,9 +345,7 @@ tlsf_pool tlsf_create(void* memory, size_t bytes)
     return control;
 }
 
-void tlsf_destroy(tlsf_pool)
-{
-}
+void tlsf_destroy(tlsf_pool) {}
 
 void* tlsf_malloc(tlsf_pool pool, size_t size)
 {

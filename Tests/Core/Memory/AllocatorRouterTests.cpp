@@ -26,7 +26,7 @@
     EXPECT_EXIT(                                                                                                       \
         {                                                                                                              \
             dup2(STDERR_FILENO, STDOUT_FILENO);                                                                        \
-            ::testing::TestPartResultArray results;                                                                   \
+            ::testing::TestPartResultArray results;                                                                    \
             {                                                                                                          \
                 ::testing::ScopedFakeTestPartResultReporter reporter(                                                  \
                     ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);                     \
@@ -99,17 +99,28 @@ void LabelsAreRouted()
         MemLabel label;
         const char* allocator;
     } table[] = {
-        {kMemDefault, "ALLOC_DEFAULT"},       {kMemNewDelete, "IOS new_delete"},
-        {kMemManager, "ALLOC_DEFAULT"},       {kMemDynamicGeometry, "ALLOC_GFX"},
-        {kMemVertexData, "ALLOC_GFX"},        {kMemImmediateGeometry, "ALLOC_GFX"},
-        {kMemGeometry, "ALLOC_GFX"},          {kMemBatchedGeometry, "ALLOC_GFX"},
-        {kMemParticles, "ALLOC_DEFAULT"},     {kMemTexture, "ALLOC_GFX"},
-        {kMemBaseObject, "ALLOC_GAMEOBJECT"}, {kMemTempOverflow, "ALLOC_DEFAULT"},
-        {kMemProfiler, "ALLOC_PROFILER"},     {kMemMemoryProfiler, "ALLOC_PROFILER"},
-        {kMemMemoryProfilerString, "ALLOC_PROFILER"}, {kMemString, "ALLOC_DEFAULT"},
-        {kMemStaticString, "ALLOC_FALLBACK"}, {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
-        {kMemWiiDefault1, "ALLOC_DEFAULT"},   {kMemWinRTTLS, "ALLOC_DEFAULT"},
-        {93, "(none)"},                       {-1, "(none)"},
+        {kMemDefault, "ALLOC_DEFAULT"},
+        {kMemNewDelete, "IOS new_delete"},
+        {kMemManager, "ALLOC_DEFAULT"},
+        {kMemDynamicGeometry, "ALLOC_GFX"},
+        {kMemVertexData, "ALLOC_GFX"},
+        {kMemImmediateGeometry, "ALLOC_GFX"},
+        {kMemGeometry, "ALLOC_GFX"},
+        {kMemBatchedGeometry, "ALLOC_GFX"},
+        {kMemParticles, "ALLOC_DEFAULT"},
+        {kMemTexture, "ALLOC_GFX"},
+        {kMemBaseObject, "ALLOC_GAMEOBJECT"},
+        {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemProfiler, "ALLOC_PROFILER"},
+        {kMemMemoryProfiler, "ALLOC_PROFILER"},
+        {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+        {kMemString, "ALLOC_DEFAULT"},
+        {kMemStaticString, "ALLOC_FALLBACK"},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+        {kMemWiiDefault1, "ALLOC_DEFAULT"},
+        {kMemWinRTTLS, "ALLOC_DEFAULT"},
+        {93, "(none)"},
+        {-1, "(none)"},
     };
     for (const auto& row : table)
         EXPECT_STREQ(row.allocator, NameOfLabel(row.label)) << "label " << row.label;
@@ -203,14 +214,17 @@ void TempAllocOnAndOffTheStack()
     // A thread that never attached is served under Default, and its free
     // under TempAlloc finds the default allocator by owner search.
     BaseAllocator* defaults = Named("ALLOC_DEFAULT");
-    std::thread([&] {
-        EXPECT_FALSE(temp->ServesCallingThread());
-        void* unattached = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
-        ASSERT_NE(nullptr, unattached);
-        EXPECT_TRUE(defaults->Contains(unattached));
-        FreeMemory(unattached, kMemTempAlloc);
-        EXPECT_FALSE(defaults->Contains(unattached));
-    }).join();
+    std::thread(
+        [&]
+        {
+            EXPECT_FALSE(temp->ServesCallingThread());
+            void* unattached = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
+            ASSERT_NE(nullptr, unattached);
+            EXPECT_TRUE(defaults->Contains(unattached));
+            FreeMemory(unattached, kMemTempAlloc);
+            EXPECT_FALSE(defaults->Contains(unattached));
+        })
+        .join();
 }
 
 void ReallocateAcrossAllocators()
@@ -308,30 +322,32 @@ void ThreadsHaveTheirOwnStacks()
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            AttachThreadMemory(0);
-            EXPECT_TRUE(temp->ServesCallingThread());
-            std::vector<char*> blocks;
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                char* block = static_cast<char*>(AllocateMemory(100 + i, 16, kMemTempAlloc, 0, "", __LINE__));
-                std::memset(block, 'a' + t, 100 + i);
-                EXPECT_TRUE(temp->Contains(block));
-                blocks.push_back(block);
-            }
-            firstBlocks[t] = blocks[0];
-            ++attached;
-            while (!go)
-                std::this_thread::yield();
-            EXPECT_FALSE(temp->Contains(firstBlocks[(t + 1) % kThreads])) << "another thread's stack";
-            for (int i = 19; i >= 0; --i)
-            {
-                EXPECT_EQ(char('a' + t), blocks[i][99]);
-                FreeMemory(blocks[i], kMemTempAlloc);
-            }
-            ++detached;
-            DetachThreadMemory();
-        });
+                AttachThreadMemory(0);
+                EXPECT_TRUE(temp->ServesCallingThread());
+                std::vector<char*> blocks;
+                for (int i = 0; i < 20; ++i)
+                {
+                    char* block = static_cast<char*>(AllocateMemory(100 + i, 16, kMemTempAlloc, 0, "", __LINE__));
+                    std::memset(block, 'a' + t, 100 + i);
+                    EXPECT_TRUE(temp->Contains(block));
+                    blocks.push_back(block);
+                }
+                firstBlocks[t] = blocks[0];
+                ++attached;
+                while (!go)
+                    std::this_thread::yield();
+                EXPECT_FALSE(temp->Contains(firstBlocks[(t + 1) % kThreads])) << "another thread's stack";
+                for (int i = 19; i >= 0; --i)
+                {
+                    EXPECT_EQ(char('a' + t), blocks[i][99]);
+                    FreeMemory(blocks[i], kMemTempAlloc);
+                }
+                ++detached;
+                DetachThreadMemory();
+            });
     while (attached < kThreads)
         std::this_thread::yield();
     reservedWhileAllRun = temp->ReservedBytes();
@@ -373,7 +389,8 @@ void OutOfMemoryReportText()
     // The overview lists exactly the five registered allocators, in order.
     size_t at = printed.find("Memory overview");
     std::vector<std::string> names;
-    for (size_t open = printed.find("\n[ ", at); open != std::string::npos && open < printed.find("Memory overview", at + 1);
+    for (size_t open = printed.find("\n[ ", at);
+         open != std::string::npos && open < printed.find("Memory overview", at + 1);
          open = printed.find("\n[ ", open + 1))
         names.push_back(printed.substr(open + 3, printed.find(" ]", open) - open - 3));
     EXPECT_EQ((std::vector<std::string>{"ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX",

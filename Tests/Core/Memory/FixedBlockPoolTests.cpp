@@ -74,7 +74,8 @@ TEST(FixedBlockPool, RegistryFreesEveryRegisteredPoolAtShutdown)
     EXPECT_EQ(0, GetRegisteredPoolCount());
     for (int i = 0; i < 5; ++i) // grows through capacities 1, 2, 4, 8
     {
-        FixedBlockPool* pool = KORVA_NEW(FixedBlockPool, kMemPoolAlloc, false, "mempoolalloc", 24, 32768, kMemPoolAlloc);
+        FixedBlockPool* pool =
+            KORVA_NEW(FixedBlockPool, kMemPoolAlloc, false, "mempoolalloc", 24, 32768, kMemPoolAlloc);
         ASSERT_NE(nullptr, pool->AllocateBlock());
         RegisterFixedBlockPool(pool);
     }

@@ -19,7 +19,8 @@ std::vector<WalkedBlock> Walk(tlsf_pool pool)
 {
     std::vector<WalkedBlock> blocks;
     tlsf_walk_pool(
-        pool, [](void*, size_t size, int used, void* user) {
+        pool,
+        [](void*, size_t size, int used, void* user) {
             static_cast<std::vector<WalkedBlock>*>(user)->push_back({size, used != 0});
         },
         &blocks);
@@ -54,9 +55,9 @@ TEST(Tlsf, PoolSizeBoundsFollowControlAndBlockSizes)
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, tlsf_create(memory.data(), tlsf::kMinPoolSize - 1));
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, printed.find("tlsf_create: Pool size must be between " +
-                                              std::to_string(tlsf::kMinPoolSize) + " and " +
-                                              std::to_string(tlsf::kMaxPoolSize) + " bytes.\n"));
+    EXPECT_NE(std::string::npos,
+              printed.find("tlsf_create: Pool size must be between " + std::to_string(tlsf::kMinPoolSize) + " and " +
+                           std::to_string(tlsf::kMaxPoolSize) + " bytes.\n"));
 
     // The smallest pool holds exactly one free block of the minimum size.
     tlsf_pool pool = tlsf_create(memory.data(), tlsf::kMinPoolSize);
@@ -163,8 +164,8 @@ TEST_F(TlsfPool, ReallocGrowsInPlaceIntoAFreeNeighbourAndMovesOtherwise)
     EXPECT_NE(a, moved);
     EXPECT_EQ(std::string(64, 'a'), std::string(moved, 64));
 
-    EXPECT_EQ(moved, tlsf_realloc(m_Pool, moved, 100)); // shrinking stays
-    EXPECT_EQ(nullptr, tlsf_realloc(m_Pool, moved, 0)); // size 0 frees
+    EXPECT_EQ(moved, tlsf_realloc(m_Pool, moved, 100));  // shrinking stays
+    EXPECT_EQ(nullptr, tlsf_realloc(m_Pool, moved, 0));  // size 0 frees
     EXPECT_EQ(nullptr, tlsf_realloc(m_Pool, b, kBytes)); // cannot fit: the block stays
     EXPECT_EQ(64u, tlsf_block_size(b));
     tlsf_free(m_Pool, b);
