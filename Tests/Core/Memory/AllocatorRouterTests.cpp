@@ -138,6 +138,15 @@ void WrongLabelFreeFindsTheOwner()
     FreeMemory(block, kMemDefault);
     EXPECT_EQ(before, gameObjects->AllocationCount());
 
+    // The totals sum the registered allocators and the thread stacks.
+    const size_t allocated = Router().GetTotalAllocatedMemory();
+    void* counted = AllocateMemory(1000, 16, kMemBaseObject, 0, "", __LINE__);
+    void* temp = AllocateMemory(300, 16, kMemTempAlloc, 0, "", __LINE__);
+    EXPECT_EQ(allocated + 1300, Router().GetTotalAllocatedMemory());
+    FreeMemory(temp, kMemTempAlloc);
+    FreeMemory(counted, kMemBaseObject);
+    EXPECT_EQ(allocated, Router().GetTotalAllocatedMemory());
+
     // A StaticString block freed under another label, and a new/delete block
     // freed under a labelled one.
     const size_t fallbackBlocks = Router().GetFallbackHeap()->AllocationCount();
