@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 #include "Runtime/Core/Memory/tlsf.h"
@@ -74,15 +75,33 @@ TEST(Tlsf, PoolSizeBoundsFollowControlAndBlockSizes)
     EXPECT_EQ(0, tlsf_check(pool));
 }
 
-TEST(Tlsf, LargestPoolKeepsItsBlockBelowTheLargestClass)
+TEST(Tlsf, LargestAcceptedPoolStaysInsideTheClassTable)
 {
-    // The upper bound is refused one step above it; creating a pool of that
-    // size would need a gigabyte of memory, so only the arithmetic is shown.
-    EXPECT_LT(tlsf::kMaxPoolSize - tlsf::kPoolOverhead, tlsf::kBlockSizeMax);
-    std::vector<char> memory(tlsf::kMinPoolSize);
+    // About a gigabyte of address space; only the pages the pool touches
+    // (its control structure, block headers and end) are ever backed.
+    const size_t bytes = tlsf::kMaxPoolSize;
+    void* memory =
+        mmap(nullptr, bytes + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, memory);
+
     testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, tlsf_create(memory.data(), tlsf::kMaxPoolSize + tlsf::kAlignSize));
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, tlsf_create(memory, bytes + tlsf::kAlignSize));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("tlsf_create: Pool size must be between"));
+
+    tlsf_pool pool = tlsf_create(memory, bytes);
+    ASSERT_NE(nullptr, pool);
+    std::vector<WalkedBlock> blocks = Walk(pool);
+    ASSERT_EQ(1u, blocks.size());
+    EXPECT_LT(blocks[0].size, tlsf::kBlockSizeMax);
+    EXPECT_EQ(0, tlsf_check(pool));
+
+    void* half = tlsf_malloc(pool, tlsf::kBlockSizeMax / 2);
+    ASSERT_NE(nullptr, half);
+    EXPECT_EQ(0, tlsf_check(pool));
+    tlsf_free(pool, half);
+    EXPECT_EQ(1u, Walk(pool).size());
+    EXPECT_EQ(0, tlsf_check(pool));
+    munmap(memory, bytes + 4096);
 }
 
 TEST_F(TlsfPool, FreshPoolIsOneFreeBlockAndConsistent)
