@@ -12,12 +12,12 @@
 namespace
 {
 const size_t kReportCapacity = 30720;
-const size_t kPieceCapacity = 10240;
+const size_t kFragmentCapacity = 10240;
 // Used when even a fresh page mapping fails: the first lines still fit.
 const size_t kEmergencyCapacity = 1024;
 
-// Appends formatted pieces to a fixed buffer; a piece longer than the
-// piece limit, or than the space left, is cut.
+// Appends formatted fragments to a fixed buffer; a fragment longer than the
+// fragment limit, or than the space left, is cut.
 struct ReportText
 {
     char* buffer;
@@ -29,8 +29,8 @@ struct ReportText
         if (length + 1 >= capacity)
             return;
         size_t room = capacity - length;
-        if (room > kPieceCapacity)
-            room = kPieceCapacity;
+        if (room > kFragmentCapacity)
+            room = kFragmentCapacity;
         va_list args;
         va_start(args, format);
         int written = std::vsnprintf(buffer + length, room, format, args);
@@ -102,9 +102,9 @@ void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, 
 
 void PrintMemoryOverview(TempString& text)
 {
-    char buffer[kPieceCapacity];
-    ReportText piece = {buffer, sizeof(buffer), 0};
+    char buffer[kFragmentCapacity];
+    ReportText fragment = {buffer, sizeof(buffer), 0};
     buffer[0] = '\0';
-    AppendOverview(piece);
-    text.append(buffer, piece.length);
+    AppendOverview(fragment);
+    text.append(buffer, fragment.length);
 }
