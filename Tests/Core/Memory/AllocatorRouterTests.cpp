@@ -475,7 +475,8 @@ TEST_F(AllocatorRouterProcess, FailedOperatorNewReportsAndStops)
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
             AttachMainThreadMemory();
-            void* never = ::operator new(kHugeRequest);
+            volatile size_t huge = kHugeRequest; // hidden from the compiler's size check
+            void* never = ::operator new(huge);
             std::printf("returned %p\n", never);
         },
         "Could not allocate memory: System out of memory!\nTrying to allocate: [0-9]+B with 16 alignment. "
