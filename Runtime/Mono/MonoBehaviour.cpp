@@ -404,7 +404,10 @@ void MonoBehaviour::LeaveMethodLists()
 
 void MonoBehaviour::CallDelayedStart(Object* object, void*)
 {
-    if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object))
+    // A per-frame call may have run the start before this call came due:
+    // Start and Main run once per instance.
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    if (behaviour && !behaviour->m_StartCalled)
         behaviour->DoDelayedStart();
 }
 
