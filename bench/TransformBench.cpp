@@ -4,7 +4,8 @@
 // - 10k siblings under one moved root, every sibling;
 // each by the transform's cache, by an uncached walk up the father chain
 // (local matrices multiplied with the engine's kernels) and by glm building
-// and multiplying the same local matrices.
+// and multiplying the same local matrices. The MoveRootOnly cases time the
+// change notification that every other case includes.
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +185,10 @@ template <class Compute> void EveryMatrix(benchmark::State& state, std::vector<T
     Destroy(transforms);
 }
 
+// The change notification alone, so that the matrix work of the cases
+// above can be told apart from it.
+void NoMatrix(Transform*) {}
+
 void CachedMatrix(Transform* t)
 {
     Matrix4x4f m;
@@ -201,6 +206,14 @@ void GlmMatrix(Transform* t)
     benchmark::DoNotOptimize(m);
 }
 
+void BM_Chain40_MoveRootOnly(benchmark::State& state)
+{
+    EveryMatrix(state, &MakeChain, &NoMatrix);
+}
+void BM_Siblings10k_MoveRootOnly(benchmark::State& state)
+{
+    EveryMatrix(state, &MakeSiblings, &NoMatrix);
+}
 void BM_Chain40All_Cached(benchmark::State& state)
 {
     EveryMatrix(state, &MakeChain, &CachedMatrix);
@@ -230,9 +243,11 @@ void BM_Siblings10k_Glm(benchmark::State& state)
 BENCHMARK(BM_Chain40Leaf_Cached);
 BENCHMARK(BM_Chain40Leaf_UncachedWalk);
 BENCHMARK(BM_Chain40Leaf_Glm);
+BENCHMARK(BM_Chain40_MoveRootOnly);
 BENCHMARK(BM_Chain40All_Cached);
 BENCHMARK(BM_Chain40All_UncachedWalk);
 BENCHMARK(BM_Chain40All_Glm);
+BENCHMARK(BM_Siblings10k_MoveRootOnly);
 BENCHMARK(BM_Siblings10k_Cached);
 BENCHMARK(BM_Siblings10k_UncachedWalk);
 BENCHMARK(BM_Siblings10k_Glm);
