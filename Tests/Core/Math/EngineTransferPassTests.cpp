@@ -42,8 +42,8 @@ void FillFields(MathFields& fields)
     fields.m_Curve.SetPreWrapMode(kScriptWrapPingPong);
     fields.m_Curve.SetPostWrapMode(kScriptWrapLoop);
 
-    const GradientColorKey colors[] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.4f},
-                                       {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    const GradientColorKey colors[] = {
+        {ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.4f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
     const GradientAlphaKey alphas[] = {{0.25f, 0.0f}, {1.0f, 1.0f}};
     fields.m_Gradient.SetKeys(colors, 3, alphas, 2);
 }
