@@ -64,6 +64,9 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyImmediate(Object obj, [DefaultValue("false")] bool allowDestroyingAssets);
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+
         public static void DestroyImmediate(Object obj)
         {
             DestroyImmediate(obj, false);
@@ -99,6 +102,14 @@ namespace KorvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
+
+        public Component GetComponent(string type)
+        {
+            return GetComponentByName(type);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern Component GetComponentByName(string type);
     }
 
     public class Component : Object
@@ -135,6 +146,16 @@ namespace KorvaEngine
 
     public class ScriptableObject : Object
     {
+        // An instance made with new gets its native object here (with a
+        // warning); one the engine makes already has it.
+        public ScriptableObject()
+        {
+            Internal_CreateScriptableObject(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_CreateScriptableObject(ScriptableObject self);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern ScriptableObject CreateInstance(string className);
 

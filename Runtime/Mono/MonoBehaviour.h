@@ -104,13 +104,16 @@ public:
     static void HandleMessage(Object* receiver, int messageID, MessageArgument& data);
     static bool CanHandleMessage(Object* receiver, int messageID, MessageArgument& data);
 
+    // Unlinks the managed instance and drops the method table and the
+    // script cache (assembly reloads, destruction).
+    void ReleaseMonoInstance();
+
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
 
 private:
     void RebuildMonoInstance(ScriptingObjectPtr instance);
-    void ReleaseMonoInstance();
     void CallAwake();
     void DoDelayedStart();
     void CallCachedMethod(int index);

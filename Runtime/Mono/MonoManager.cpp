@@ -24,6 +24,8 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingObjectModel.h"
@@ -452,8 +454,23 @@ int MonoManager::ReloadAssembly()
     if (!m_Images.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
-    // Every live object lets go of its managed object before the caches
-    // and the images it came from are dropped.
+    // Script components let go of their instances and method tables first,
+    // in execution order (ties by instance id), then every live object lets
+    // go of its managed object before the caches and images are dropped.
+    {
+        dynamic_array<Object*> behaviours(kMemTempAlloc);
+        FindObjectsOfClass(MonoBehaviour::GetClassIDStatic(), &behaviours, true);
+        std::vector<std::pair<int, int32_t>> order;
+        for (Object* object : behaviours)
+        {
+            MonoScript* script = static_cast<MonoBehaviour*>(object)->GetScript();
+            order.emplace_back(script ? script->GetExecutionOrder() : 0, object->GetInstanceID());
+        }
+        std::sort(order.begin(), order.end());
+        for (const auto& entry : order)
+            if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(entry.second)))
+                behaviour->ReleaseMonoInstance();
+    }
     if (IScriptingObjectModel* model = GetScriptingObjectModel())
     {
         std::vector<int> ids;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
@@ -223,6 +224,88 @@ ScriptingArrayPtr GetComponentsOfClass(Korva::GameObject& gameObject, ScriptingC
     return array;
 }
 
+ScriptingObjectPtr GetComponentByName(Korva::GameObject& gameObject, const char* name)
+{
+    int classID = ClassIDFromCString(name);
+    if (classID != -1 && IsDerivedFrom(classID, Korva::Component::GetClassIDStatic()))
+    {
+        Korva::Component* component = gameObject.FindComponentDerivedFrom(classID);
+        return component ? WrapperOf(component) : nullptr;
+    }
+    MonoScript* script =
+        HasMonoManager()
+            ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClassName(name)))
+            : nullptr;
+    ScriptingClassPtr klass = script ? script->GetClass() : nullptr;
+    if (!klass)
+        return nullptr;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i)))
+            if (ScriptingObjectPtr instance = behaviour->GetInstance())
+                if (IsScriptingSubclassOf(GetManagedObjectClass(instance), klass))
+                    return instance;
+    return nullptr;
+}
+
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingClassPtr klass, int mode)
+{
+    if (!klass)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    int classID = GetClassIDForScriptingClass(klass);
+    if (classID == -1)
+    {
+        ErrorString(std::string("FindAllObjectsOfType: The type has to be derived from KorvaEngine.Object. Type is ") +
+                    GetScriptingClassName(klass) + ".");
+        return nullptr;
+    }
+    const int kHideAndDontSave = 4;
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    FindObjectIDsOfClass(classID, &ids, true);
+    std::vector<ScriptingObjectPtr> taken;
+    for (int32_t id : ids)
+    {
+        Object* object = ObjectFromInstanceID(id);
+        if (!object)
+            continue;
+        if (mode != 2 && (object->GetHideFlags() & kHideAndDontSave))
+            continue;
+        if (mode == 1)
+        {
+            if (object->IsPersistent())
+                continue;
+            if (Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(object))
+            {
+                if (!gameObject->IsActiveInHierarchy())
+                    continue;
+            }
+            else if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(object))
+            {
+                Korva::GameObject* owner = component->GetGameObjectPtr();
+                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+                bool scriptable =
+                    behaviour && behaviour->GetScript() && behaviour->GetScriptKind() == kScriptKindScriptableObject;
+                if (!scriptable && (!owner || !owner->IsActiveInHierarchy()))
+                    continue;
+            }
+        }
+        ScriptingObjectPtr wrapper = WrapperOf(object);
+        if (!wrapper)
+            continue;
+        const int kCubemapClassID = 89;
+        if ((object->IsDerivedFrom(MonoBehaviour::GetClassIDStatic()) || object->IsDerivedFrom(kCubemapClassID)) &&
+            !IsScriptingSubclassOf(GetManagedObjectClass(wrapper), klass))
+            continue;
+        taken.push_back(wrapper);
+    }
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, taken.size());
+    for (size_t i = 0; i < taken.size(); ++i)
+        mono_array_setref(array, i, taken[i]);
+    return array;
+}
+
 MonoScript* FindScriptForScriptableClass(ScriptingClassPtr klass)
 {
     if (!klass)
@@ -255,17 +338,32 @@ MonoScript* FindScriptForScriptableClass(ScriptingClassPtr klass)
 
 namespace
 {
-ScriptingObjectPtr CreateScriptableObject(MonoScript& script)
+ScriptingObjectPtr CreateScriptableObject(MonoScript& script, ScriptingObjectPtr instance = nullptr)
 {
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
         CreateObjectFromClassID(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     if (!behaviour)
         return nullptr;
-    behaviour->SetScript(script.GetInstanceID());
+    behaviour->SetScript(script.GetInstanceID(), instance);
     behaviour->ResetAndAwakeFromCode();
     return behaviour->GetInstance();
 }
 } // namespace
+
+void CreateNativeScriptableObject(ScriptingObjectPtr managed)
+{
+    if (!managed || GetScriptingObjectInstanceID(managed) != 0)
+        return;
+    ScriptingClassPtr klass = GetManagedObjectClass(managed);
+    std::string ns = GetScriptingClassNamespace(klass);
+    std::string name = GetScriptingClassName(klass);
+    std::string text = ns + (ns.empty() ? "" : ".") + name +
+                       " must be instantiated using the ScriptableObject.CreateInstance method instead of new " + name +
+                       ".";
+    EmitLogMessage(text.c_str(), 0, "", __LINE__, 512, 0, 0);
+    if (MonoScript* script = FindScriptForScriptableClass(klass))
+        CreateScriptableObject(*script, managed);
+}
 
 ScriptingObjectPtr CreateScriptableObjectFromClass(ScriptingClassPtr klass)
 {
@@ -376,6 +474,22 @@ ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr ty
     return CreateScriptableObjectFromClass(ClassOfType(type));
 }
 
+void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self)
+{
+    CreateNativeScriptableObject(self);
+}
+
+ScriptingObjectPtr GameObject_GetComponentByName(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    std::string text = ScriptingStringToStdString(RequireNonNull(name));
+    return GetComponentByName(SelfGameObject(self), text.c_str());
+}
+
+ScriptingArrayPtr Object_FindObjectsOfType(ScriptingObjectPtr type)
+{
+    return FindAllObjectsOfType(ClassOfType(type), 1);
+}
+
 ScriptingObjectPtr ScriptableObject_CreateInstance(ScriptingStringPtr className)
 {
     std::string name = ScriptingStringToStdString(RequireNonNull(className));
@@ -396,4 +510,8 @@ void RegisterScriptObjectServiceInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ScriptableObject::CreateInstanceFromType",
                                      ScriptableObject_CreateInstanceFromType);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ScriptableObject::CreateInstance", ScriptableObject_CreateInstance);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ScriptableObject::Internal_CreateScriptableObject",
+                                     ScriptableObject_Internal_CreateScriptableObject);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::GetComponentByName", GameObject_GetComponentByName);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::FindObjectsOfType", Object_FindObjectsOfType);
 }

@@ -40,9 +40,22 @@ ScriptingObjectPtr GetComponentOfClass(Korva::GameObject& gameObject, ScriptingC
 ScriptingArrayPtr GetComponentsOfClass(Korva::GameObject& gameObject, ScriptingClassPtr klass, bool typedArray,
                                        bool recursive, bool includeInactive);
 
+// The component named by an engine class name (its first component of that
+// class or a derived one) or by a script class name, or null.
+ScriptingObjectPtr GetComponentByName(Korva::GameObject& gameObject, const char* name);
+
+// The wrappers of every live object of the class in ascending instance-id
+// order. Mode 0 includes assets, mode 1 only scene objects of active game
+// objects (and scriptable objects), mode 2 everything, hidden included.
+// Null, with a logged error, for a missing or non-engine class.
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingClassPtr klass, int mode);
+
 // Scriptable objects.
 MonoScript* FindScriptForScriptableClass(ScriptingClassPtr klass);
 ScriptingObjectPtr CreateScriptableObjectFromClass(ScriptingClassPtr klass);
 ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+// A scriptable object made with new in a script: warns and gives it a
+// native object.
+void CreateNativeScriptableObject(ScriptingObjectPtr managed);
 
 void RegisterScriptObjectServiceInternalCalls();

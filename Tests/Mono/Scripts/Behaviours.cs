@@ -214,3 +214,66 @@ namespace KorvaTests
         void Update() { Trace.Add("U"); }
     }
 }
+
+namespace KorvaTests
+{
+    public class BaseProbe : KorvaEngine.MonoBehaviour
+    {
+    }
+
+    public class DerivedProbe : BaseProbe
+    {
+    }
+
+    public class SettingsAsset : KorvaEngine.ScriptableObject
+    {
+        public static string log = "";
+        void Awake() { log += "Awake;"; }
+        void OnEnable() { log += "OnEnable;"; }
+        void OnDisable() { log += "OnDisable;"; }
+        void OnDestroy() { log += "OnDestroy;"; }
+    }
+
+    public static class ObjectQueries
+    {
+        public static int CountBaseProbes()
+        {
+            return KorvaEngine.Object.FindObjectsOfType(typeof(BaseProbe)).Length;
+        }
+
+        public static int CountDerivedProbes()
+        {
+            return KorvaEngine.Object.FindObjectsOfType(typeof(DerivedProbe)).Length;
+        }
+
+        public static string ComponentByName(KorvaEngine.MonoBehaviour owner, string name)
+        {
+            KorvaEngine.Component found = owner.gameObject.GetComponent(name);
+            return found == null ? "none" : found.GetType().Name;
+        }
+
+        public static string ComponentByType(KorvaEngine.MonoBehaviour owner)
+        {
+            KorvaEngine.Component found = owner.gameObject.GetComponent(typeof(BaseProbe));
+            return found == null ? "none" : found.GetType().Name;
+        }
+
+        public static string MakeSettingsWithNew()
+        {
+            SettingsAsset made = new SettingsAsset();
+            return made.GetInstanceID() != 0 ? "linked" : "unlinked";
+        }
+
+        public static string MakeSettings()
+        {
+            KorvaEngine.ScriptableObject made = KorvaEngine.ScriptableObject.CreateInstance(typeof(SettingsAsset));
+            return made == null ? "null" : made.GetType().Name;
+        }
+
+        public static string MakeByName(string name)
+        {
+            KorvaEngine.ScriptableObject made = KorvaEngine.ScriptableObject.CreateInstance(name);
+            return made == null ? "null" : made.GetType().Name;
+        }
+    }
+}
