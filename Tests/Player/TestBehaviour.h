@@ -26,7 +26,12 @@ public:
             onUpdate();
     }
     void FixedUpdate() override { Record("F:"); }
-    void LateUpdate() override { Record("L:"); }
+    void LateUpdate() override
+    {
+        Record("L:");
+        if (onLateUpdate)
+            onLateUpdate();
+    }
 
     void SetGameObjectActive(bool active)
     {
@@ -35,6 +40,7 @@ public:
     }
 
     std::function<void()> onUpdate;
+    std::function<void()> onLateUpdate;
     int addCount = 0;
     int removeCount = 0;
 
