@@ -12,6 +12,15 @@
 // or replacing values from a table keyed by field path (reading). Nested
 // records and sequences are visited through their own Transfer, with
 // "name.child" and "name[i].child" paths.
+template <class T>
+struct IsString : std::false_type
+{
+};
+template <class Traits, class Alloc>
+struct IsString<std::basic_string<char, Traits, Alloc>> : std::true_type
+{
+};
+
 class FieldTransfer
 {
 public:
@@ -69,8 +78,7 @@ private:
                 value = T(numbers[path]);
             fields.push_back({path, flags, double(value), std::string()});
         }
-        else if constexpr (std::is_convertible_v<T, std::string> && std::is_class_v<T> &&
-                           std::is_same_v<typename T::value_type, char>)
+        else if constexpr (IsString<T>::value)
         {
             if (m_Reading && texts.count(path))
                 value.assign(texts[path].c_str());

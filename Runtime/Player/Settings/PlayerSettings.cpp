@@ -1,0 +1,64 @@
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/Managers/PlayerManagerSlots.h"
+
+namespace
+{
+bool (*s_SupportsSRGB)() = nullptr;
+}
+
+void SetGfxSupportsSRGBQuery(bool (*query)())
+{
+    s_SupportsSRGB = query;
+}
+
+void PlayerSettings::ConvertLegacyTargetResolution()
+{
+    // Older data numbered the target resolutions differently.
+    if (targetResolution == 2)
+        targetResolution = 0;
+    else if (targetResolution == 1)
+        targetResolution = 6;
+}
+
+void PlayerSettings::CheckConsistency()
+{
+    m_RenderingPath = std::clamp(m_RenderingPath, 0, 2);
+    m_ActiveColorSpace = std::clamp(m_ActiveColorSpace, 0, 1);
+}
+
+bool PlayerSettings::IsOrientationAllowed(int orientation) const
+{
+    switch (orientation)
+    {
+    case 0:
+        return allowedAutorotateToPortrait;
+    case 1:
+        return allowedAutorotateToPortraitUpsideDown;
+    case 2:
+        return allowedAutorotateToLandscapeRight;
+    case 3:
+        return allowedAutorotateToLandscapeLeft;
+    default:
+        ErrorString("orientation out of range");
+        return false;
+    }
+}
+
+int PlayerSettings::GetActiveColorSpace() const
+{
+    return s_SupportsSRGB && s_SupportsSRGB() ? m_ActiveColorSpace : 0;
+}
+
+PlayerSettings* GetPlayerSettingsPtr()
+{
+    return static_cast<PlayerSettings*>(GetPlayerManager(kPlayerSettingsIndex));
+}
+
+PlayerSettings& GetPlayerSettings()
+{
+    return *GetPlayerSettingsPtr();
+}

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Runtime/Core/Utilities/VersionNumber.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Tests/Player/FieldTransfer.h"
+
+// ---- build settings
+
+TEST(BuildSettings, LevelFilesNamesAndLookups)
+{
+    BuildSettings empty;
+    EXPECT_EQ(empty.m_Version, "1.6.0");
+    empty.PostLoad(1);
+    EXPECT_EQ(empty.GetLevelCount(), 1);
+    EXPECT_EQ(empty.GetLevelFileName(0), "mainData");
+    EXPECT_EQ(empty.GetLevelName(0), "");
+
+    BuildSettings b;
+    b.levels = {"Assets/Scenes/Menu.unity", "Battle.scene", "Assets/a.b/Deck.v2.unity"};
+    b.m_Version = "4.3.1f1";
+    b.PostLoad(1);
+    EXPECT_EQ(b.GetLevelFileName(0), "mainData");
+    EXPECT_EQ(b.GetLevelFileName(1), "level0");
+    EXPECT_EQ(b.GetLevelFileName(2), "level1");
+    EXPECT_EQ(b.GetLevelFileName(3), "");
+    EXPECT_EQ(b.GetLevelFileName(-1), "");
+    EXPECT_EQ(b.GetLevelName(0), "Menu");
+    EXPECT_EQ(b.GetLevelName(2), "Deck.v2");
+    EXPECT_EQ(b.GetLevelName(7), "");
+    EXPECT_EQ(b.GetLevelIndexByName("bATTLE"), 1);
+    EXPECT_EQ(b.GetLevelIndexByName("Deck.v2"), 2);
+    EXPECT_EQ(b.GetLevelIndexByName("Shop"), -1);
+    EXPECT_EQ(b.GetLevelIndexByName(nullptr), -1);
+    // The numeric version follows the loaded text, not the built-in default.
+    EXPECT_EQ(b.GetNumericVersion(), VersionStringToNumber("4.3.1f1"));
+    EXPECT_NE(b.GetNumericVersion(), VersionStringToNumber("1.6.0"));
+    EXPECT_EQ(b.GetNumericVersion() >> 20, 0x043u);
+}
+
+TEST(BuildSettings, RuntimeClassHashLookup)
+{
+    BuildSettings b;
+    b.runtimeClassHashes = {{114, 0xBEEF}, {1, 0x11}, {4, 0x44}};
+    b.PostLoad(1);
+    EXPECT_EQ(b.GetRuntimeClassHash(1), 0x11u);
+    EXPECT_EQ(b.GetRuntimeClassHash(4), 0x44u);
+    EXPECT_EQ(b.GetRuntimeClassHash(114), 0xBEEFu);
+    EXPECT_EQ(b.GetRuntimeClassHash(2), 0u);
+    EXPECT_EQ(b.GetRuntimeClassHash(500), 0u);
+}
+
+TEST(BuildSettings, StoredFieldOrder)
+{
+    BuildSettings b;
+    FieldTransfer w(false);
+    b.Transfer(w);
+    const std::vector<std::string> expected = {
+        "levels.size",          "hasRenderTexture",     "isPrototypingBuild",   "isEducationalBuild",
+        "isEmbedded",           "hasShadows",           "hasSoftShadows",       "hasLocalLightShadows",
+        "hasAdvancedVersion",   "enableDynamicBatching", "isDebugBuild",        "usesOnMouseEvents",
+        "m_Version",            "runtimeClassHashes.size"};
+    EXPECT_EQ(w.Paths(), expected);
+    EXPECT_EQ(w.alignments, (std::vector<std::string>{"usesOnMouseEvents", "m_Version"}));
+}
+
+// ---- player settings
+
+TEST(PlayerSettings, LegacyTargetResolutionIsConvertedOnRead)
+{
+    const std::pair<int, int> cases[] = {{1, 6}, {2, 0}, {3, 3}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        PlayerSettings p;
+        FieldTransfer r(true);
+        r.numbers["targetResolution"] = c.first;
+        p.Transfer(r);
+        EXPECT_EQ(p.targetResolution, c.second) << c.first;
+    }
+    // Writing stores the value as it was when written.
+    PlayerSettings p;
+    p.targetResolution = 1;
+    FieldTransfer w(false);
+    p.Transfer(w);
+    EXPECT_EQ(w.Find("targetResolution")->number, 1.0);
+}
+
+TEST(PlayerSettings, ConsistencyClampsPathAndColourSpace)
+{
+    const struct
+    {
+        int path, space, expectedPath, expectedSpace;
+    } cases[] = {{-1, 7, 0, 1}, {5, -3, 2, 0}, {1, 1, 1, 1}};
+    for (const auto& c : cases)
+    {
+        PlayerSettings p;
+        p.m_RenderingPath = c.path;
+        p.m_ActiveColorSpace = c.space;
+        p.CheckConsistency();
+        EXPECT_EQ(p.m_RenderingPath, c.expectedPath);
+        EXPECT_EQ(p.m_ActiveColorSpace, c.expectedSpace);
+    }
+}
+
+TEST(PlayerSettings, OrientationQueries)
+{
+    PlayerSettings p;
+    p.allowedAutorotateToPortraitUpsideDown = false;
+    EXPECT_TRUE(p.IsOrientationAllowed(0));
+    EXPECT_FALSE(p.IsOrientationAllowed(1));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(p.IsOrientationAllowed(4));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("orientation out of range"), std::string::npos);
+}
+
+TEST(PlayerSettings, LinearColourSpaceNeedsSRGB)
+{
+    PlayerSettings p;
+    p.m_ActiveColorSpace = 1;
+    SetGfxSupportsSRGBQuery(+[] { return false; });
+    EXPECT_EQ(p.GetActiveColorSpace(), 0);
+    EXPECT_EQ(p.m_ActiveColorSpace, 1);
+    SetGfxSupportsSRGBQuery(+[] { return true; });
+    EXPECT_EQ(p.GetActiveColorSpace(), 1);
+    SetGfxSupportsSRGBQuery(nullptr);
+}
+
+TEST(PlayerSettings, StoredLayoutKeyPoints)
+{
+    PlayerSettings p;
+    FieldTransfer w(false);
+    p.Transfer(w);
+    const std::vector<std::string> paths = w.Paths();
+    ASSERT_EQ(paths.front(), "AndroidProfiler");
+    EXPECT_EQ(paths.back(), "iPhoneBundleIdentifier");
+    EXPECT_EQ(w.Find("iPhoneBundleIdentifier")->text, "com.Company.ProductName");
+    // Aspect ratios in file order, "Others" last.
+    auto at = std::find(paths.begin(), paths.end(), "m_SupportedAspectRatios.4:3");
+    ASSERT_NE(at, paths.end());
+    EXPECT_EQ(std::vector<std::string>(at, at + 5),
+              (std::vector<std::string>{"m_SupportedAspectRatios.4:3", "m_SupportedAspectRatios.5:4",
+                                        "m_SupportedAspectRatios.16:10", "m_SupportedAspectRatios.16:9",
+                                        "m_SupportedAspectRatios.Others"}));
+    EXPECT_EQ(w.Find("defaultCursor.m_PathID")->number, 0.0);
+    EXPECT_NE(w.Find("Override IPod Music"), nullptr);
+    EXPECT_EQ(w.alignments,
+              (std::vector<std::string>{"AndroidProfiler", "accelerometerFrequency", "m_UseDX11",
+                                        "use24BitDepthBuffer", "xboxEnableFitness", "xboxEnableGuest",
+                                        "m_SupportedAspectRatios.Others"}));
+}
+
+// ---- quality settings
+
+namespace
+{
+std::map<std::string, int> g_Prefs;
+std::vector<std::string> g_Applied;
+
+class QualityTest : public ::testing::Test
+{
+protected:
+    QualitySettings q;
+    void SetUp() override
+    {
+        g_Prefs.clear();
+        g_Applied.clear();
+        QualitySettingsServices& s = GetQualitySettingsServices();
+        s = QualitySettingsServices{};
+        s.prefsGetInt = +[](const char* key, int def) { return g_Prefs.count(key) ? g_Prefs[key] : def; };
+        s.prefsSetInt = +[](const char* key, int v) { g_Prefs[key] = v; };
+        s.setAnisotropicFilteringMode = +[](int m) { g_Applied.push_back("aniso " + std::to_string(m)); };
+        s.lodGroupManagerExists = +[] { return true; };
+        s.setMaximumLODLevel = +[](int l) { g_Applied.push_back("maxlod " + std::to_string(l)); };
+        s.getResolutionRequest = +[](int* w, int* h, int* f, int* r) {
+            *w = -1;
+            *h = 480;
+            *f = 7; // a stored flag other than 1 is not full screen
+            *r = -1;
+        };
+        s.getCurrentResolution = +[](int* w, int* h, bool* f, int* r) {
+            *w = 320;
+            *h = 240;
+            *f = true;
+            *r = 60;
+        };
+        s.requestResolution = +[](int w, int h, bool f, int r) {
+            g_Applied.push_back("resolution " + std::to_string(w) + "x" + std::to_string(h) + (f ? " full " : " ") +
+                                std::to_string(r));
+        };
+        q.Reset();
+    }
+    void TearDown() override { GetQualitySettingsServices() = QualitySettingsServices{}; }
+    int Count(const std::string& prefix)
+    {
+        int n = 0;
+        for (const std::string& a : g_Applied)
+            n += a.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(QualityTest, DefaultsAreTheSixLevelsAtGood)
+{
+    EXPECT_EQ(q.GetQualitySettingsNames(),
+              (std::vector<EngineString>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}));
+    EXPECT_EQ(q.GetCurrentIndex(), 3);
+    EXPECT_EQ(q.GetLevel(5).particleRaycastBudget, 4096);
+    EXPECT_FLOAT_EQ(q.GetLevel(4).lodBias, 1.5f);
+    EXPECT_EQ(q.GetLevel(3).vSyncCount, 1);
+    EXPECT_FLOAT_EQ(q.GetShadowDistance(), 40.0f);
+}
+
+TEST_F(QualityTest, SetCurrentIndexClampsAndRemembersTheLevel)
+{
+    q.SetCurrentIndex(-5, false);
+    EXPECT_EQ(q.GetCurrentIndex(), 0);
+    EXPECT_EQ(g_Prefs["KorvaGraphicsQuality"], 0);
+    q.SetCurrentIndex(99, false);
+    EXPECT_EQ(q.GetCurrentIndex(), 5);
+    EXPECT_EQ(g_Prefs["KorvaGraphicsQuality"], 5);
+}
+
+TEST_F(QualityTest, ConsistencyClampsEveryLevel)
+{
+    const struct
+    {
+        int stored, antiAliasing, cascades;
+    } cases[] = {{3, 2, 2}, {5, 4, 4}, {16, 8, 4}, {1, 0, 1}, {0, 0, 1}, {9, 8, 4}};
+    for (const auto& c : cases)
+    {
+        FieldTransfer r(true);
+        r.sizes["m_QualitySettings"] = 1;
+        r.numbers["m_QualitySettings[0].antiAliasing"] = c.stored;
+        r.numbers["m_QualitySettings[0].shadowCascades"] = c.stored;
+        r.numbers["m_QualitySettings[0].lodBias"] = -1;
+        r.numbers["m_QualitySettings[0].vSyncCount"] = 9;
+        r.numbers["m_CurrentQuality"] = 4;
+        q.Transfer(r);
+        q.CheckConsistency();
+        ASSERT_EQ(q.GetQualitySettingsCount(), 1);
+        EXPECT_EQ(q.GetLevel(0).antiAliasing, c.antiAliasing) << c.stored;
+        EXPECT_EQ(q.GetLevel(0).shadowCascades, c.cascades) << c.stored;
+        EXPECT_EQ(q.GetLevel(0).lodBias, 0.0f);
+        EXPECT_EQ(q.GetLevel(0).vSyncCount, 2);
+        EXPECT_EQ(q.GetCurrentIndex(), 0);
+    }
+}
+
+TEST_F(QualityTest, EmptyListLoadsAsOneGoodLevel)
+{
+    FieldTransfer r(true);
+    r.sizes["m_QualitySettings"] = 0;
+    r.numbers["m_CurrentQuality"] = 3;
+    q.Transfer(r);
+    q.CheckConsistency();
+    q.PostLoad(1);
+    EXPECT_EQ(q.GetQualitySettingsNames(), std::vector<EngineString>{"Good"});
+    EXPECT_EQ(q.GetCurrentIndex(), 0);
+}
+
+TEST_F(QualityTest, PostLoadTakesTheRememberedLevelAndApplies)
+{
+    g_Prefs["KorvaGraphicsQuality"] = 77;
+    q.PostLoad(1);
+    EXPECT_EQ(q.GetCurrentIndex(), 5);
+    EXPECT_EQ(g_Applied, (std::vector<std::string>{"aniso 2", "maxlod 0"}));
+}
+
+TEST_F(QualityTest, ApplySettersChangeOnlyOnANewValue)
+{
+    q.SetVSyncCount(1); // "Good" already has 1
+    EXPECT_TRUE(g_Applied.empty());
+    q.SetVSyncCount(0);
+    EXPECT_EQ(g_Applied, (std::vector<std::string>{"resolution 320x480 60"}));
+    g_Applied.clear();
+    q.SetAnisotropicFiltering(9);
+    EXPECT_EQ(q.GetCurrent().anisotropicTextures, 3); // consistency check runs
+    EXPECT_EQ(Count("aniso 3"), 1);
+}
+
+TEST_F(QualityTest, LevelChangeReappliesResolutionOnlyWhenAskedAndNeeded)
+{
+    q.SetCurrentIndex(4, false); // Good -> Beautiful, not expensive
+    EXPECT_EQ(Count("resolution"), 0);
+    q.SetCurrentIndex(3, false);
+    q.SetCurrentIndex(4, true); // antiAliasing 0 -> 2
+    EXPECT_EQ(Count("resolution"), 1);
+    q.SetCurrentIndex(5, true); // same antiAliasing and vSync
+    EXPECT_EQ(Count("resolution"), 1);
+}
+
+TEST_F(QualityTest, StrippedLODLevelRaisesTheMaximumWhilePlaying)
+{
+    q.m_StrippedMaximumLODLevel = 2;
+    q.ApplySettings(-1, false);
+    EXPECT_EQ(Count("maxlod 2"), 1);
+    GetQualitySettingsServices().isPlayMode = +[] { return false; };
+    q.ApplySettings(-1, false);
+    EXPECT_EQ(Count("maxlod 0"), 1);
+}
+
+TEST_F(QualityTest, RecordLayout)
+{
+    QualitySetting level;
+    FieldTransfer w(false);
+    level.Transfer(w);
+    const std::vector<std::string> expected = {"name",           "pixelLightCount",  "shadows",
+                                               "shadowResolution", "shadowProjection", "shadowCascades",
+                                               "shadowDistance", "blendWeights",     "textureQuality",
+                                               "anisotropicTextures", "antiAliasing", "softParticles",
+                                               "softVegetation", "vSyncCount",       "lodBias",
+                                               "maximumLODLevel", "particleRaycastBudget"};
+    EXPECT_EQ(w.Paths(), expected);
+    EXPECT_EQ(w.Find("softVegetation")->flags, 0x801u);
+    EXPECT_EQ(w.alignments, (std::vector<std::string>{"name", "softVegetation", "particleRaycastBudget"}));
+}
