@@ -11,6 +11,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Player/Utilities/ScreenShot.h"
 
 namespace
 {
@@ -203,6 +204,8 @@ void NotifyPlayerQuit()
 void CleanupEngine()
 {
     const PlayerRuntimeServices& s = s_Services;
+    // A screen shot still being written finishes before the engine goes.
+    WaitForScreenShotStore();
     Call(s.gfxFinishPendingWork);
     Call(s.flushTextMeshes);
     Call(s.cleanupAllObjects);
