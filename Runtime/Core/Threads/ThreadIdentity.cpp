@@ -1,18 +1,29 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
-static pthread_t s_MainThread;
-static bool s_MainThreadRecorded = false;
+#include <atomic>
+
+// The main thread's id, recorded at engine start. Any thread may ask whether
+// it is the main thread, so the id is read and written atomically.
+static std::atomic<pthread_t> s_MainThread{pthread_t()};
+static std::atomic<bool> s_MainThreadRecorded{false};
 
 void RecordMainThread()
 {
-    s_MainThread = pthread_self();
-    s_MainThreadRecorded = true;
+    s_MainThread.store(pthread_self());
+    s_MainThreadRecorded.store(true);
 }
 
-ThreadIdentity CallingThreadIdentity() { return pthread_self(); }
-ThreadIdentity MainThreadIdentity() { return s_MainThread; }
+ThreadIdentity CallingThreadIdentity()
+{
+    return pthread_self();
+}
+
+ThreadIdentity MainThreadIdentity()
+{
+    return s_MainThread.load();
+}
 
 bool CurrentThreadIsMainThread()
 {
-    return s_MainThreadRecorded && pthread_equal(s_MainThread, pthread_self());
+    return s_MainThreadRecorded.load() && pthread_equal(s_MainThread.load(), pthread_self());
 }

@@ -1,0 +1,314 @@
+#include "Runtime/Core/Jobs/JobScheduler.h"
+
+#include <cstdio>
+#include <new>
+#include <unistd.h>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+// Fixed line numbers of this file's messages, so their console form stays
+// the same when the file changes.
+enum
+{
+    kLineAddJobInvalidGroup = 272,
+    kLineTooManyGroups = 301,
+    kLineCompleteInvalidGroup = 351
+};
+
+static const char* const kWorkerThreadName = "KorvaWorker";
+
+JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
+    : m_GroupCount(groupCount > 0 ? groupCount : 0), m_WorkerCount(workerCount)
+{
+    if (m_GroupCount > 0)
+    {
+        m_Groups = static_cast<JobBatch*>(KORVA_MALLOC(kMemThread, sizeof(JobBatch) * (size_t)m_GroupCount));
+        if (m_Groups)
+        {
+            for (int i = 0; i < m_GroupCount; ++i)
+                new (&m_Groups[i]) JobBatch();
+        }
+        else
+            m_GroupCount = 0;
+    }
+
+    if (m_WorkerCount > 0)
+    {
+        m_Workers = static_cast<Thread*>(KORVA_MALLOC(kMemThread, sizeof(Thread) * (size_t)m_WorkerCount));
+        if (!m_Workers)
+        {
+            // Without worker threads every job runs at submission.
+            m_WorkerCount = 0;
+            return;
+        }
+        for (int i = 0; i < m_WorkerCount; ++i)
+            new (&m_Workers[i]) Thread();
+        for (int i = 0; i < m_WorkerCount; ++i)
+        {
+            m_Workers[i].SetName(kWorkerThreadName);
+            m_Workers[i].Start(&JobScheduler::WorkerLoop, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i);
+        }
+    }
+}
+
+JobScheduler::~JobScheduler()
+{
+    if (m_WorkerCount > 0)
+    {
+        m_Quit.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        for (int i = 0; i < m_WorkerCount; ++i)
+            m_WakeSemaphore.Signal();
+        for (int i = 0; i < m_WorkerCount; ++i)
+            m_Workers[i].Join(true);
+    }
+    if (m_Workers)
+    {
+        for (int i = 0; i < m_WorkerCount; ++i)
+            m_Workers[i].~Thread();
+        KORVA_FREE(kMemThread, m_Workers);
+        m_Workers = nullptr;
+    }
+    if (m_Groups)
+    {
+        for (int i = 0; i < m_GroupCount; ++i)
+            m_Groups[i].~JobBatch();
+        KORVA_FREE(kMemThread, m_Groups);
+        m_Groups = nullptr;
+    }
+}
+
+int JobScheduler::WorkerCountForProcessors(int processorCount)
+{
+    int count = processorCount - 1;
+    if (count > kMaxWorkerCount)
+        count = kMaxWorkerCount;
+    return count > 0 ? count : 0;
+}
+
+int JobScheduler::ClaimGroup(int jobCount)
+{
+    if (jobCount < 0)
+        jobCount = 0;
+
+    // First look for a free group that no worker is on; then take any free
+    // group and wait for its workers to leave.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        m_GroupLock.Lock();
+        for (int i = 0; i < m_GroupCount; ++i)
+        {
+            JobBatch& batch = m_Groups[i];
+            if (batch.m_Pending.load() != -1 || (pass == 0 && batch.m_WorkersOnGroup != 0))
+                continue;
+
+            batch.m_Pending.store(1);
+            while (batch.m_WorkersOnGroup != 0)
+            {
+                m_GroupLock.Unlock();
+                m_GroupLock.Lock();
+            }
+            batch.m_Taken.store(0);
+            batch.m_Added.store(0);
+            // Slots are reserved in steps of 256 so that submitting never
+            // allocates.
+            int64_t reserved = ((int64_t)jobCount + kJobSlotStep - 1) / kJobSlotStep * kJobSlotStep;
+            batch.m_Jobs.reserve((size_t)reserved);
+            batch.m_Jobs.resize((size_t)jobCount);
+            m_GroupLock.Unlock();
+            return i;
+        }
+        m_GroupLock.Unlock();
+    }
+
+    KORVA_LOG_FIXED_LINE("JobScheduler: too many job groups", kLogModeError, kLineTooManyGroups);
+    return -1;
+}
+
+bool JobScheduler::IsClaimedGroup(int group) const
+{
+    // While its owner holds the group, pending counts the owner and so is at
+    // least 1; a free group reads -1.
+    return group >= 0 && group < m_GroupCount && m_Groups[group].m_Pending.load() >= 1;
+}
+
+bool JobScheduler::AddJob(int group, JobFunction function, void* userData, int* result)
+{
+    if (m_WorkerCount <= 0)
+    {
+        int value = function(userData);
+        if (result)
+            *result = value;
+        return true;
+    }
+
+    if (!IsClaimedGroup(group))
+    {
+        KORVA_LOG_FIXED_LINE("Invalid job group ID", kLogModeError, kLineAddJobInvalidGroup);
+        return false;
+    }
+
+    JobBatch& batch = m_Groups[group];
+    // Only the owner submits, so `added` cannot change under us.
+    int32_t slot = batch.m_Added.load();
+    if ((size_t)slot >= batch.m_Jobs.size())
+    {
+        char message[128];
+        std::snprintf(message, sizeof(message), "JobScheduler: job group %d is full (%d jobs claimed)", group,
+                      (int)batch.m_Jobs.size());
+        ErrorString(message);
+        return false;
+    }
+
+    batch.m_Pending.fetch_add(1);
+    JobEntry& entry = batch.m_Jobs[(size_t)slot];
+    entry.m_Function = function;
+    entry.m_UserData = userData;
+    entry.m_Result = result;
+    int32_t added = batch.m_Added.fetch_add(1) + 1;
+    WakeWorkers(added - batch.m_Taken.load());
+    return true;
+}
+
+bool JobScheduler::TakeJob(int group, JobEntry& job)
+{
+    JobBatch& batch = m_Groups[group];
+    int32_t taken = batch.m_Taken.load();
+    for (;;)
+    {
+        if (taken >= batch.m_Added.load())
+            return false;
+        // On failure `taken` is reloaded with the current value.
+        if (batch.m_Taken.compare_exchange_weak(taken, taken + 1))
+        {
+            job = batch.m_Jobs[(size_t)taken];
+            return true;
+        }
+    }
+}
+
+void JobScheduler::RunJob(int group, const JobEntry& job)
+{
+    int value = job.m_Function(job.m_UserData);
+    if (job.m_Result)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        *job.m_Result = value;
+    }
+    JobBatch& batch = m_Groups[group];
+    if (batch.m_Pending.fetch_sub(1) - 1 == 0)
+        batch.m_Done.Signal();
+}
+
+bool JobScheduler::FindJob(int& currentGroup, int& jobGroup, JobEntry& job)
+{
+    // Fast path: a worker that stays on the last group takes its jobs
+    // without the lock.
+    if (currentGroup == m_LastGroup.load(std::memory_order_relaxed) && TakeJob(currentGroup, job))
+    {
+        jobGroup = currentGroup;
+        return true;
+    }
+
+    m_GroupLock.Lock();
+    if (currentGroup != -1)
+        m_Groups[currentGroup].m_WorkersOnGroup -= 1;
+
+    int start = m_LastGroup.load(std::memory_order_relaxed);
+    for (int n = 0; n < m_GroupCount; ++n)
+    {
+        int group = (start + n) % m_GroupCount;
+        if (TakeJob(group, job))
+        {
+            m_Groups[group].m_WorkersOnGroup += 1;
+            m_LastGroup.store(group, std::memory_order_relaxed);
+            currentGroup = group;
+            jobGroup = group;
+            m_GroupLock.Unlock();
+            return true;
+        }
+    }
+    currentGroup = -1;
+    m_GroupLock.Unlock();
+    return false;
+}
+
+int JobScheduler::WorkerLoop(void* userData)
+{
+    JobScheduler* scheduler = static_cast<JobScheduler*>(userData);
+    int currentGroup = -1;
+    while (!scheduler->m_Quit.load())
+    {
+        int jobGroup = -1;
+        JobEntry job;
+        if (scheduler->FindJob(currentGroup, jobGroup, job))
+            scheduler->RunJob(jobGroup, job);
+        else
+        {
+            scheduler->m_SleepingWorkers.fetch_add(1);
+            scheduler->m_WakeSemaphore.Wait();
+        }
+    }
+    return 0;
+}
+
+void JobScheduler::WakeWorkers(int count)
+{
+    for (int i = 0; i < count && m_SleepingWorkers.load() >= 1; ++i)
+    {
+        if (m_SleepingWorkers.fetch_sub(1) - 1 >= 0)
+            m_WakeSemaphore.Signal();
+        else
+        {
+            m_SleepingWorkers.fetch_add(1);
+            break;
+        }
+    }
+}
+
+void JobScheduler::CompleteGroup(int group)
+{
+    if (!IsClaimedGroup(group))
+    {
+        // Out of range, or a group that is not claimed: waiting on it would
+        // never end.
+        KORVA_LOG_FIXED_LINE("Invalid job group ID", kLogModeError, kLineCompleteInvalidGroup);
+        return;
+    }
+
+    JobBatch& batch = m_Groups[group];
+    if (batch.m_Pending.fetch_sub(1) - 1 != 0)
+    {
+        // Workers look here first while the owner helps with the rest.
+        m_LastGroup.store(group, std::memory_order_relaxed);
+        JobEntry job;
+        while (TakeJob(group, job))
+            RunJob(group, job);
+        batch.m_Done.Wait();
+    }
+    // From 0 to -1: the group is free.
+    batch.m_Pending.fetch_sub(1);
+}
+
+// ---------------------------------------------------------------------------
+
+static JobScheduler* s_JobScheduler = nullptr;
+
+void CreateJobScheduler()
+{
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    int workers = JobScheduler::WorkerCountForProcessors(processors > 0 ? (int)processors : 1);
+    s_JobScheduler = KORVA_NEW(JobScheduler, kMemThread, workers, (int)JobScheduler::kDefaultGroupCount, -1);
+}
+
+JobScheduler* GetJobScheduler()
+{
+    return s_JobScheduler;
+}
+
+void DestroyJobScheduler()
+{
+    KORVA_DELETE(s_JobScheduler, kMemThread);
+    s_JobScheduler = nullptr;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/SemaphoreLock.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+// A job: a function, its user data and where its result goes (may be null).
+typedef int (*JobFunction)(void* userData);
+
+struct JobEntry
+{
+    JobFunction m_Function;
+    void* m_UserData;
+    int* m_Result;
+};
+
+// One job group. `pending` is -1 while the group is free; otherwise 1 for
+// the owner plus 1 per submitted job that has not finished.
+struct JobBatch
+{
+    std::atomic<int32_t> m_Pending{-1};
+    int32_t m_WorkersOnGroup = 0; // changed under the scheduler's group lock
+    std::atomic<int32_t> m_Taken{0};
+    std::atomic<int32_t> m_Added{0};
+    dynamic_array<JobEntry> m_Jobs{kMemDynamicArray};
+    Semaphore m_Done; // signalled when pending reaches 0
+};
+
+// Spreads short, independent pieces of work over a pool of worker threads.
+// The owner of a group claims it, submits up to the claimed number of jobs,
+// and waits for it, running the group's remaining jobs itself meanwhile.
+// Groups are independent, so several systems can have work in flight.
+class JobScheduler
+{
+public:
+    enum
+    {
+        kDefaultGroupCount = 16,
+        kMaxWorkerCount = 128,
+        kJobSlotStep = 256
+    };
+
+    // With no workers, jobs run on the caller's thread at submission.
+    JobScheduler(int workerCount, int groupCount, int firstProcessor);
+    ~JobScheduler();
+    JobScheduler(const JobScheduler&) = delete;
+    JobScheduler& operator=(const JobScheduler&) = delete;
+
+    // Returns a group with room for jobCount jobs, or -1 when every group
+    // is in use.
+    int ClaimGroup(int jobCount);
+    // False when the group id is not a claimed group or the group is full;
+    // the job is then not run.
+    bool AddJob(int group, JobFunction function, void* userData, int* result);
+    // Returns when every job of the group has finished; the group is free
+    // again afterwards. Results are readable once it returns.
+    void CompleteGroup(int group);
+
+    int GetWorkerCount() const { return m_WorkerCount; }
+    int GetGroupCount() const { return m_GroupCount; }
+    const Thread& GetWorkerThread(int index) const { return m_Workers[index]; }
+
+    // Workers for a device: one per processor beyond the first, at most 128.
+    static int WorkerCountForProcessors(int processorCount);
+
+private:
+    static int WorkerLoop(void* userData);
+    bool TakeJob(int group, JobEntry& job);
+    void RunJob(int group, const JobEntry& job);
+    bool FindJob(int& currentGroup, int& jobGroup, JobEntry& job);
+    void WakeWorkers(int count);
+    bool IsClaimedGroup(int group) const;
+
+    JobBatch* m_Groups = nullptr;
+    int m_GroupCount = 0;
+    int m_WorkerCount = 0;
+    Thread* m_Workers = nullptr;
+    std::atomic<bool> m_Quit{false};
+    SemaphoreLock m_GroupLock;
+    Semaphore m_WakeSemaphore;
+    std::atomic<int32_t> m_SleepingWorkers{0};
+    std::atomic<int32_t> m_LastGroup{0};
+};
+
+// The process-wide scheduler, created at engine start (graphics
+// initialisation) and destroyed at engine shutdown.
+void CreateJobScheduler();
+JobScheduler* GetJobScheduler();
+void DestroyJobScheduler();

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <pthread.h>
+#include <sched.h>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Tests/Core/Logging/ConsoleCapture.h"
+
+namespace
+{
+// A job that counts its runs and records the thread it ran on.
+struct CountedJob
+{
+    std::atomic<int> runs{0};
+    int input = 0;
+    pthread_t thread = pthread_t();
+};
+
+int RunCounted(void* userData)
+{
+    CountedJob* job = static_cast<CountedJob*>(userData);
+    job->runs++;
+    job->thread = pthread_self();
+    return job->input * 3 + 1;
+}
+
+TEST(JobSchedulerTest, WorkerCountIsOnePerProcessorBeyondTheFirstUpTo128)
+{
+    const int cases[][2] = {{1, 0}, {2, 1}, {4, 3}, {128, 127}, {129, 128}, {200, 128}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], JobScheduler::WorkerCountForProcessors(c[0])) << c[0] << " processors";
+}
+
+TEST(JobSchedulerTest, WithoutWorkersJobsRunAtSubmissionOnTheCaller)
+{
+    JobScheduler scheduler(0, 16, -1);
+    for (int round = 0; round < 20; ++round) // more rounds than groups: each wait frees its group
+    {
+        int group = scheduler.ClaimGroup(2);
+        ASSERT_GE(group, 0);
+        CountedJob job;
+        job.input = round;
+        int result = -1;
+        EXPECT_TRUE(scheduler.AddJob(group, &RunCounted, &job, &result));
+        EXPECT_EQ(1, job.runs.load());
+        EXPECT_EQ(round * 3 + 1, result);
+        EXPECT_TRUE(pthread_equal(pthread_self(), job.thread));
+        EXPECT_TRUE(scheduler.AddJob(group, &RunCounted, &job, nullptr));
+        scheduler.CompleteGroup(group);
+        EXPECT_EQ(2, job.runs.load());
+    }
+}
+
+TEST(JobSchedulerTest, EveryJobRunsOnceAndItsResultIsVisibleAfterTheWait)
+{
+    JobScheduler scheduler(3, 16, -1);
+    ASSERT_EQ(3, scheduler.GetWorkerCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ("KorvaWorker", scheduler.GetWorkerThread(i).GetName());
+
+    const int kJobs = 700; // more than one 256-slot step
+    for (int round = 0; round < 5; ++round)
+    {
+        std::vector<CountedJob> jobs(kJobs);
+        std::vector<int> results(kJobs, -1);
+        int group = scheduler.ClaimGroup(kJobs);
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < kJobs; ++i)
+        {
+            jobs[i].input = i + round;
+            ASSERT_TRUE(scheduler.AddJob(group, &RunCounted, &jobs[i], &results[i]));
+        }
+        scheduler.CompleteGroup(group);
+        for (int i = 0; i < kJobs; ++i)
+        {
+            ASSERT_EQ(1, jobs[i].runs.load()) << "job " << i;
+            ASSERT_EQ((i + round) * 3 + 1, results[i]) << "job " << i;
+        }
+    }
+}
+
+TEST(JobSchedulerTest, ASeventeenthGroupIsRefusedUntilOneIsFree)
+{
+    JobScheduler scheduler(2, 16, -1);
+    ConsoleCapture capture;
+    std::vector<int> groups;
+    for (int i = 0; i < 16; ++i)
+        groups.push_back(scheduler.ClaimGroup(1));
+    EXPECT_EQ(std::set<int>(groups.begin(), groups.end()).size(), 16u);
+    EXPECT_EQ("", capture.Text());
+
+    EXPECT_EQ(-1, scheduler.ClaimGroup(1));
+    EXPECT_EQ("JobScheduler: too many job groups\n \n(Filename:  Line: 301)\n\n", capture.Text());
+
+    // A group with no jobs completes at once and is free again.
+    scheduler.CompleteGroup(groups[5]);
+    EXPECT_EQ(groups[5], scheduler.ClaimGroup(1));
+    for (int group : groups)
+        scheduler.CompleteGroup(group);
+}
+
+TEST(JobSchedulerTest, BadGroupIdsAreRefusedWithoutRunningTheJob)
+{
+    JobScheduler scheduler(2, 16, -1);
+    int unclaimed = 3;
+    for (int group : {-1, 16, 1000, unclaimed})
+    {
+        SCOPED_TRACE(group);
+        ConsoleCapture capture;
+        CountedJob job;
+        int result = -1;
+        EXPECT_FALSE(scheduler.AddJob(group, &RunCounted, &job, &result));
+        EXPECT_EQ("Invalid job group ID\n \n(Filename:  Line: 272)\n\n", capture.Text());
+        capture.Clear();
+        // Waiting on a group that is not claimed returns instead of blocking.
+        scheduler.CompleteGroup(group);
+        EXPECT_EQ("Invalid job group ID\n \n(Filename:  Line: 351)\n\n", capture.Text());
+        EXPECT_EQ(0, job.runs.load());
+        EXPECT_EQ(-1, result);
+    }
+
+    // Waiting twice on the same group: the second wait is refused too.
+    int group = scheduler.ClaimGroup(1);
+    scheduler.CompleteGroup(group);
+    ConsoleCapture capture;
+    scheduler.CompleteGroup(group);
+    EXPECT_TRUE(capture.Contains("Invalid job group ID"));
+}
+
+TEST(JobSchedulerTest, AJobBeyondTheClaimedCountIsRefused)
+{
+    JobScheduler scheduler(2, 16, -1);
+    for (int claimed : {0, 2, 256})
+    {
+        SCOPED_TRACE(claimed);
+        std::vector<CountedJob> jobs(claimed + 1);
+        int group = scheduler.ClaimGroup(claimed);
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < claimed; ++i)
+            ASSERT_TRUE(scheduler.AddJob(group, &RunCounted, &jobs[i], nullptr));
+        ConsoleCapture capture;
+        EXPECT_FALSE(scheduler.AddJob(group, &RunCounted, &jobs[claimed], nullptr));
+        EXPECT_TRUE(capture.Contains("JobScheduler: job group " + std::to_string(group) + " is full (" +
+                                     std::to_string(claimed) + " jobs claimed)"));
+        scheduler.CompleteGroup(group);
+        for (int i = 0; i < claimed; ++i)
+            EXPECT_EQ(1, jobs[i].runs.load());
+        EXPECT_EQ(0, jobs[claimed].runs.load());
+    }
+
+    // A negative count claims an empty group.
+    int group = scheduler.ClaimGroup(-5);
+    ASSERT_GE(group, 0);
+    CountedJob job;
+    ConsoleCapture capture;
+    EXPECT_FALSE(scheduler.AddJob(group, &RunCounted, &job, nullptr));
+    scheduler.CompleteGroup(group);
+    EXPECT_EQ(0, job.runs.load());
+}
+
+struct BlockingJob
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+};
+
+int Block(void* userData)
+{
+    BlockingJob* job = static_cast<BlockingJob*>(userData);
+    job->entered.store(true);
+    while (!job->release.load())
+        sched_yield();
+    return 0;
+}
+
+TEST(JobSchedulerTest, TheWaiterRunsItsOwnJobsWhenEveryWorkerIsBusy)
+{
+    JobScheduler scheduler(1, 16, -1);
+    BlockingJob blocker;
+    int busyGroup = scheduler.ClaimGroup(1);
+    ASSERT_TRUE(scheduler.AddJob(busyGroup, &Block, &blocker, nullptr));
+    while (!blocker.entered.load())
+        sched_yield();
+
+    const int kJobs = 50;
+    std::vector<CountedJob> jobs(kJobs);
+    std::vector<int> results(kJobs, 0);
+    int group = scheduler.ClaimGroup(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+    {
+        jobs[i].input = i;
+        ASSERT_TRUE(scheduler.AddJob(group, &RunCounted, &jobs[i], &results[i]));
+    }
+    scheduler.CompleteGroup(group);
+    for (int i = 0; i < kJobs; ++i)
+    {
+        EXPECT_EQ(1, jobs[i].runs.load());
+        EXPECT_EQ(i * 3 + 1, results[i]);
+        EXPECT_TRUE(pthread_equal(pthread_self(), jobs[i].thread)) << "job " << i;
+    }
+
+    blocker.release.store(true);
+    scheduler.CompleteGroup(busyGroup);
+}
+
+struct Owner
+{
+    JobScheduler* scheduler;
+    int rounds;
+    std::atomic<int>* failures;
+};
+
+int OwnGroups(void* userData)
+{
+    Owner* owner = static_cast<Owner*>(userData);
+    const int kJobs = 40;
+    CountedJob jobs[kJobs];
+    int results[kJobs];
+    for (int round = 0; round < owner->rounds; ++round)
+    {
+        int group = owner->scheduler->ClaimGroup(kJobs);
+        if (group < 0)
+        {
+            (*owner->failures)++;
+            continue;
+        }
+        for (int i = 0; i < kJobs; ++i)
+        {
+            jobs[i].runs = 0;
+            jobs[i].input = round * kJobs + i;
+            results[i] = -1;
+            owner->scheduler->AddJob(group, &RunCounted, &jobs[i], &results[i]);
+        }
+        owner->scheduler->CompleteGroup(group);
+        for (int i = 0; i < kJobs; ++i)
+            if (jobs[i].runs.load() != 1 || results[i] != (round * kJobs + i) * 3 + 1)
+                (*owner->failures)++;
+    }
+    return 0;
+}
+
+TEST(JobSchedulerTest, SeveralOwnersShareTheWorkersWithoutMixingGroups)
+{
+    JobScheduler scheduler(4, 16, -1);
+    std::atomic<int> failures{0};
+    const int kOwners = 6;
+    Owner owners[kOwners];
+    Thread threads[kOwners];
+    for (int i = 0; i < kOwners; ++i)
+    {
+        owners[i] = Owner{&scheduler, 300, &failures};
+        threads[i].Start(&OwnGroups, &owners[i]);
+    }
+    for (Thread& thread : threads)
+        thread.Join(false);
+    EXPECT_EQ(0, failures.load());
+}
+
+TEST(JobSchedulerTest, TheProcessWideSchedulerLivesBetweenCreateAndDestroy)
+{
+    EXPECT_EQ(nullptr, GetJobScheduler());
+    CreateJobScheduler();
+    ASSERT_NE(nullptr, GetJobScheduler());
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    EXPECT_EQ(JobScheduler::WorkerCountForProcessors((int)processors), GetJobScheduler()->GetWorkerCount());
+    EXPECT_EQ(16, GetJobScheduler()->GetGroupCount());
+
+    CountedJob job;
+    int result = 0;
+    int group = GetJobScheduler()->ClaimGroup(1);
+    GetJobScheduler()->AddJob(group, &RunCounted, &job, &result);
+    GetJobScheduler()->CompleteGroup(group);
+    EXPECT_EQ(1, result);
+
+    DestroyJobScheduler();
+    EXPECT_EQ(nullptr, GetJobScheduler());
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+korva_bench(JobSchedulerBench ${CMAKE_SOURCE_DIR}/bench/JobSchedulerBench.cpp LIBS korva_core)

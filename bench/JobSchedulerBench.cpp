@@ -1,0 +1,93 @@
+// Job group throughput: claim a group, submit a batch of small jobs, wait
+// for it. Compared with running the same jobs inline on the caller.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobScheduler.h"
+
+namespace
+{
+// A small piece of work: `iterations` steps of an integer hash.
+struct SmallJob
+{
+    uint32_t seed;
+    int iterations;
+};
+
+int RunSmallJob(void* userData)
+{
+    const SmallJob* job = static_cast<const SmallJob*>(userData);
+    uint32_t x = job->seed;
+    for (int i = 0; i < job->iterations; ++i)
+        x = (x ^ (x >> 15)) * 2246822519u + 374761393u;
+    return (int)x;
+}
+
+std::vector<SmallJob> MakeJobs(int count, int iterations)
+{
+    std::vector<SmallJob> jobs((size_t)count);
+    for (int i = 0; i < count; ++i)
+        jobs[(size_t)i] = SmallJob{(uint32_t)i * 2654435761u, iterations};
+    return jobs;
+}
+
+// Arguments: jobs per group, iterations per job.
+void BM_Inline(benchmark::State& state)
+{
+    std::vector<SmallJob> jobs = MakeJobs((int)state.range(0), (int)state.range(1));
+    std::vector<int> results(jobs.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < jobs.size(); ++i)
+            results[i] = RunSmallJob(&jobs[i]);
+        benchmark::DoNotOptimize(results.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)jobs.size());
+}
+
+// Arguments: jobs per group, iterations per job, worker threads.
+void BM_JobGroup(benchmark::State& state)
+{
+    std::vector<SmallJob> jobs = MakeJobs((int)state.range(0), (int)state.range(1));
+    std::vector<int> results(jobs.size());
+    JobScheduler scheduler((int)state.range(2), JobScheduler::kDefaultGroupCount, -1);
+    for (auto _ : state)
+    {
+        int group = scheduler.ClaimGroup((int)jobs.size());
+        for (size_t i = 0; i < jobs.size(); ++i)
+            scheduler.AddJob(group, &RunSmallJob, &jobs[i], &results[i]);
+        scheduler.CompleteGroup(group);
+        benchmark::DoNotOptimize(results.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)jobs.size());
+}
+
+// Small jobs in small and large groups, plus a few long jobs as a frame's
+// particle systems would submit them.
+void InlineArguments(benchmark::internal::Benchmark* b)
+{
+    for (int iterations : {16, 256, 4096})
+        for (int count : {64, 1024})
+            b->Args({count, iterations});
+    b->Args({16, 65536});
+}
+
+void GroupArguments(benchmark::internal::Benchmark* b)
+{
+    for (int iterations : {16, 256, 4096})
+        for (int count : {64, 1024})
+            for (int workers : {0, 1, 2, 3, 7})
+                b->Args({count, iterations, workers});
+    for (int workers : {0, 1, 2, 3, 7})
+        b->Args({16, 65536, workers});
+}
+} // namespace
+
+BENCHMARK(BM_Inline)->Apply(InlineArguments);
+BENCHMARK(BM_JobGroup)->Apply(GroupArguments)->UseRealTime();
+
+BENCHMARK_MAIN();
