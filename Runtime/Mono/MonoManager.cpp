@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include <cstdlib>
+
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/mono-config.h>
@@ -152,7 +154,10 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     // The runtime's own root stays where it was installed: it resolves its
     // native helper library relative to that root. The given folders come
     // first on the search path, so the project's assemblies are found there.
-    mono_set_dirs(mono_assembly_getrootdir(), configPath.c_str());
+    // The root text is copied first: setting the root frees the old one.
+    const char* installedRoot = mono_assembly_getrootdir();
+    const std::string root = installedRoot ? installedRoot : "";
+    mono_set_dirs(installedRoot ? root.c_str() : nullptr, configPath.c_str());
     std::string searchPath;
     for (size_t i = 0; i < paths.size(); ++i)
         searchPath += (i ? ":" : "") + paths[i];
@@ -163,6 +168,13 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     mono_config_parse(nullptr);
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
 
+    // Threads are suspended for collection by signals, with no cooperative
+    // state transitions: engine code calls into the runtime from native
+    // frames everywhere (plug-in entry points, callbacks, internal calls), and
+    // a thread left in the runtime's "blocking" state by such a call aborts
+    // the process as soon as a runtime lock is contended. The environment may
+    // still choose another mode.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
     s_RootDomain = mono_jit_init_version("Korva Root Domain", kRuntimeVersion);
     if (!s_RootDomain)
         return false;
