@@ -11,8 +11,13 @@
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
-#include "Runtime/Player/Managers/PlayerObjectLookup.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -24,17 +29,16 @@ double ReadClock()
     return s_Now;
 }
 
-char s_Target[8];
-Object* Lookup(int)
-{
-    return reinterpret_cast<Object*>(s_Target);
-}
-
 // A native behaviour in all three lists that does a little work per call.
 class CountingBehaviour : public Behaviour
 {
+    DECLARE_OBJECT_CLASS(CountingBehaviour, Behaviour, 13, "CountingBehaviour", false)
 public:
-    explicit CountingBehaviour(int key) : m_Key(key), m_Update(this), m_Fixed(this), m_Late(this) {}
+    CountingBehaviour(MemLabel label, ObjectCreationMode mode)
+        : Behaviour(label, mode), m_Update(this), m_Fixed(this), m_Late(this)
+    {
+    }
+    int m_Key = 0;
     void Update() override { benchmark::DoNotOptimize(++m_Count); }
     void FixedUpdate() override { benchmark::DoNotOptimize(++m_Count); }
     void LateUpdate() override { benchmark::DoNotOptimize(++m_Count); }
@@ -52,42 +56,70 @@ protected:
         GetFixedBehaviourManager().RemoveBehaviour(m_Fixed);
         GetLateBehaviourManager().RemoveBehaviour(m_Late);
     }
-    bool IsGameObjectActive() const override { return true; }
-
 private:
-    int m_Key;
     int m_Count = 0;
     BehaviourListNode m_Update, m_Fixed, m_Late;
 };
 
+// The object model with the player's classes, started once for the run.
+void StartEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RegisterPlayerClassModule();
+    RecordAllClassEntries();
+    RegisterClassCallbacks(13, &CountingBehaviour::RegisterClassInfo, nullptr, nullptr, nullptr);
+    InitializeClassRegistry();
+    CreateMessageTable();
+    FillManagerClassIDs();
+    InitializeClasses();
+    PostInitializeClasses();
+    BuildMessageHandlerTable();
+}
+
+template <class T>
+T* Make(int classID)
+{
+    T* object = static_cast<T*>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
 struct World
 {
-    TimeManager time;
-    DelayedCallManager calls;
-    std::vector<std::unique_ptr<CountingBehaviour>> behaviours;
+    TimeManager* time;
+    DelayedCallManager* calls;
+    Korva::GameObject* holder;
+    std::vector<Object*> objects;
 
     explicit World(int behaviourCount)
     {
+        StartEngine();
         SetPlayerClockFunction(&ReadClock);
-        SetObjectTableLookup(&Lookup);
-        Behaviour::InitializeClass();
-        SetPlayerManager(kTimeManagerIndex, &time);
-        SetPlayerManager(kDelayedCallManagerIndex, &calls);
-        time.ResetTime();
+        time = Make<TimeManager>(5);
+        calls = Make<DelayedCallManager>(98);
+        SetGameManagerAtIndex(kTimeManager, time);
+        SetGameManagerAtIndex(kDelayedCallManager, calls);
+        holder = Make<Korva::GameObject>(1);
+        holder->Activate();
+        objects = {time, calls, holder};
         for (int i = 0; i < behaviourCount; ++i)
         {
+            CountingBehaviour* b = Make<CountingBehaviour>(13);
             // A handful of execution-order keys, as scripts have.
-            behaviours.push_back(std::make_unique<CountingBehaviour>((i % 4) * 100 - 100));
-            behaviours.back()->PostLoad(0);
+            b->m_Key = (i % 4) * 100 - 100;
+            holder->AttachComponent(*b);
+            objects.push_back(b);
         }
     }
     ~World()
     {
-        behaviours.clear();
-        SetPlayerManager(kTimeManagerIndex, nullptr);
-        SetPlayerManager(kDelayedCallManagerIndex, nullptr);
-        Behaviour::CleanupClass();
-        SetObjectTableLookup(nullptr);
+        for (size_t i = objects.size(); i-- > 0;)
+            DeleteObject(objects[i]);
         SetPlayerClockFunction(nullptr);
     }
     void Frame()
@@ -126,10 +158,10 @@ void BM_PlayerLoopFrameWithDelayedCalls(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < 10000; ++i)
-            world.calls.Schedule(CountCall, 1, 0.0f, &ran, 0.0f, nullptr, modes[i & 3]);
+            world.calls->Schedule(CountCall, world.holder->GetInstanceID(), 0.0f, &ran, 0.0f, nullptr, modes[i & 3]);
         world.Frame();
     }
-    if (world.calls.GetCallCount() != 0)
+    if (world.calls->GetCallCount() != 0)
         state.SkipWithError("delayed calls left over after the frame");
     state.counters["calls/frame"] = 10000;
     state.SetItemsProcessed(int64_t(state.iterations()) * 10000);

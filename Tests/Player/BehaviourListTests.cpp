@@ -1,41 +1,41 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Player/FieldTransfer.h"
+#include "Tests/Player/PlayerObjectTest.h"
 #include "Tests/Player/TestBehaviour.h"
 
 namespace
 {
-class BehaviourListTest : public ::testing::Test
+typedef std::vector<std::string> Trace;
+
+class BehaviourListTest : public PlayerObjectTest
 {
 protected:
-    BehaviourManagersScope managers;
     std::vector<std::string> trace;
+    Korva::GameObject* go = nullptr;
 
-    std::unique_ptr<TestBehaviour> Make(const char* name, int key = 0, bool active = true)
+    void SetUp() override
     {
-        auto b = std::make_unique<TestBehaviour>(name, &trace, key, active);
-        b->PostLoad(0);
-        return b;
+        PlayerObjectTest::SetUp();
+        go = MakeGameObject("Holder");
     }
-    std::vector<std::string> RunUpdate()
+    TestBehaviour* Make(const char* name, int key = 0) { return AddTestBehaviour(*go, name, &trace, key); }
+    Trace RunUpdate()
     {
         trace.clear();
         GetBehaviourManager().RunList();
         return trace;
     }
 };
-
-typedef std::vector<std::string> Trace;
 } // namespace
 
 TEST_F(BehaviourListTest, OrderKeysAscendThenArrivalOrderAndTheOrderHolds)
 {
-    auto late = Make("late", 100);
-    auto mid1 = Make("mid1", 0);
-    auto early = Make("early", -100);
-    auto mid2 = Make("mid2", 0);
+    Make("late", 100);
+    Make("mid1", 0);
+    Make("early", -100);
+    Make("mid2", 0);
     const Trace expected = {"U:early", "U:mid1", "U:mid2", "U:late"};
     EXPECT_EQ(RunUpdate(), expected);
     EXPECT_EQ(RunUpdate(), expected);
@@ -51,36 +51,40 @@ TEST_F(BehaviourListTest, OrderKeysAscendThenArrivalOrderAndTheOrderHolds)
 
 TEST_F(BehaviourListTest, DisablingItselfDoesNotSkipTheNext)
 {
-    auto a = Make("a");
-    auto b = Make("b");
-    auto c = Make("c");
-    b->onUpdate = [&] { b->SetEnabled(false); };
+    Make("a");
+    TestBehaviour* b = Make("b");
+    Make("c");
+    b->onUpdate = [b] { b->SetEnabled(false); };
     EXPECT_EQ(RunUpdate(), (Trace{"U:a", "U:b", "U:c"}));
     EXPECT_EQ(RunUpdate(), (Trace{"U:a", "U:c"}));
 }
 
-TEST_F(BehaviourListTest, RemovingOneNotYetReachedSkipsIt)
+TEST_F(BehaviourListTest, DestroyingOneNotYetReachedSkipsIt)
 {
-    auto a = Make("a");
-    auto b = Make("b");
-    auto c = Make("c");
-    // Destroying a behaviour takes its nodes out of every list.
-    a->onUpdate = [&] { b.reset(); };
+    TestBehaviour* a = Make("a");
+    TestBehaviour* b = Make("b");
+    Make("c");
+    bool destroyed = false;
+    a->onUpdate = [&] {
+        if (!destroyed)
+            destroyed = DestroyObjectChecked(b, false);
+    };
     EXPECT_EQ(RunUpdate(), (Trace{"U:a", "U:c"}));
+    EXPECT_TRUE(destroyed);
     EXPECT_EQ(GetBehaviourManager().CountBehaviours(), 2u);
     EXPECT_EQ(RunUpdate(), (Trace{"U:a", "U:c"}));
 }
 
 TEST_F(BehaviourListTest, EnabledDuringARunFirstRunsNextTime)
 {
-    auto a = Make("a");
-    auto b = Make("b");
+    TestBehaviour* a = Make("a");
+    TestBehaviour* b = Make("b");
     b->SetEnabled(false);
     // A later key is not reached early either: new behaviours wait in the
     // pending list until the next run.
-    auto c = Make("c", 50);
+    TestBehaviour* c = Make("c", 50);
     c->SetEnabled(false);
-    a->onUpdate = [&] {
+    a->onUpdate = [=] {
         b->SetEnabled(true);
         c->SetEnabled(true);
     };
@@ -90,13 +94,13 @@ TEST_F(BehaviourListTest, EnabledDuringARunFirstRunsNextTime)
 
 TEST_F(BehaviourListTest, RemovedAndReAddedInOneRunRunsOnlyFromTheNext)
 {
-    auto a = Make("a");
-    auto b = Make("b");
-    auto c = Make("c");
-    auto d = Make("d");
+    TestBehaviour* a = Make("a");
+    Make("b");
+    TestBehaviour* c = Make("c");
+    TestBehaviour* d = Make("d");
+    bool firstRun = true;
     // a takes c out and puts it back before c was reached; c waits for the
     // next run and then comes after the others.
-    bool firstRun = true;
     a->onUpdate = [&] {
         if (!firstRun)
             return;
@@ -117,7 +121,7 @@ TEST_F(BehaviourListTest, RemovedAndReAddedInOneRunRunsOnlyFromTheNext)
 
 TEST_F(BehaviourListTest, EnabledStateChangesCallTheManagersOnlyOnChange)
 {
-    auto a = Make("a");
+    TestBehaviour* a = Make("a");
     EXPECT_EQ(a->addCount, 1);
     a->SetEnabled(true);
     EXPECT_EQ(a->addCount, 1);
@@ -131,31 +135,33 @@ TEST_F(BehaviourListTest, EnabledStateChangesCallTheManagersOnlyOnChange)
 
 TEST_F(BehaviourListTest, InactiveGameObjectKeepsAnEnabledBehaviourOut)
 {
-    auto a = Make("a", 0, false);
+    Korva::GameObject* off = MakeGameObject("Off", false);
+    TestBehaviour* a = AddTestBehaviour(*off, "a", &trace);
     a->SetEnabled(false);
     a->SetEnabled(true);
     EXPECT_FALSE(a->IsAddedToManager());
     EXPECT_EQ(a->addCount, 0);
     EXPECT_EQ(RunUpdate(), Trace{});
-    a->SetGameObjectActive(true);
+    off->Activate();
     EXPECT_EQ(RunUpdate(), Trace{"U:a"});
-    a->Deactivate(0);
+    off->Deactivate(0);
     EXPECT_EQ(RunUpdate(), Trace{});
 }
 
-TEST_F(BehaviourListTest, EnabledIsStoredAsAnAlignedByte)
+TEST_F(BehaviourListTest, EnabledIsStoredAsAnAlignedByteAfterTheComponent)
 {
-    TestBehaviour b("b", nullptr);
+    TestBehaviour* b = Make("b");
     FieldTransfer writer(false);
-    b.Transfer(writer);
-    ASSERT_EQ(writer.Paths(), Trace{"m_Enabled"});
-    EXPECT_EQ(writer.fields[0].flags, 0x101u);
+    b->Transfer(writer);
+    ASSERT_EQ(writer.Paths(), (Trace{"m_GameObject", "m_Enabled"}));
+    EXPECT_EQ(writer.fields[1].flags, 0x101u);
     EXPECT_EQ(writer.alignments, Trace{"m_Enabled"});
 
     FieldTransfer reader(true);
     reader.numbers["m_Enabled"] = 0;
-    b.Transfer(reader);
-    EXPECT_FALSE(b.GetEnabled());
-    b.PostLoad(1);
-    EXPECT_FALSE(b.IsAddedToManager());
+    reader.numbers["m_GameObject"] = go->GetInstanceID();
+    b->Transfer(reader);
+    EXPECT_FALSE(b->GetEnabled());
+    b->PostLoad(1);
+    EXPECT_FALSE(b->IsAddedToManager());
 }

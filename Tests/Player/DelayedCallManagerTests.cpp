@@ -5,22 +5,12 @@
 #include <vector>
 
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
-#include "Runtime/Player/Managers/PlayerObjectLookup.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Player/PlayerObjectTest.h"
 #include "Tests/Player/VirtualClock.h"
 
 namespace
 {
-// Live objects are ids in this set; the pointer handed to callbacks is a
-// fixed address so that tests can tell a call got a live object.
-std::set<int> s_Alive;
-char s_ObjectStorage[16];
-Object* LookupAlive(int id)
-{
-    return s_Alive.count(id) ? reinterpret_cast<Object*>(s_ObjectStorage) : nullptr;
-}
-
 struct CallRecord
 {
     std::vector<std::string> calls;
@@ -31,7 +21,7 @@ CallRecord* g_Record = nullptr;
 // Callbacks record the text carried as user data.
 void Record(Object* object, void* userData)
 {
-    EXPECT_EQ(object, reinterpret_cast<Object*>(s_ObjectStorage));
+    EXPECT_NE(object, nullptr);
     g_Record->calls.push_back(static_cast<const char*>(userData));
 }
 void CountCleanup(void*)
@@ -39,29 +29,27 @@ void CountCleanup(void*)
     g_Record->cleanups++;
 }
 
-class DelayedCallTest : public ::testing::Test
+class DelayedCallTest : public PlayerObjectTest
 {
 protected:
     VirtualClockScope clock;
-    TimeManager time;
+    TimeManager* timeManager = nullptr;
     DelayedCallManager* calls = nullptr;
+    // Targets of the calls: ids 1, 2 and 3 of the tests name these.
+    int32_t ids[4] = {};
+
     void SetUp() override
     {
+        PlayerObjectTest::SetUp();
         g_Record = &m_Record;
-        s_Alive = {1, 2, 3};
-        SetObjectTableLookup(&LookupAlive);
-        SetPlayerManager(kTimeManagerIndex, &time);
-        calls = new DelayedCallManager();
-        SetPlayerManager(kDelayedCallManagerIndex, calls);
-        time.SetTime(10.0);
+        for (int i = 1; i <= 3; ++i)
+            ids[i] = MakeGameObject("Target")->GetInstanceID();
+        timeManager = MakeManager<TimeManager>(kTimeManager);
+        calls = MakeManager<DelayedCallManager>(kDelayedCallManager);
+        timeManager->SetTime(10.0);
     }
-    void TearDown() override
-    {
-        delete calls;
-        SetPlayerManager(kDelayedCallManagerIndex, nullptr);
-        SetPlayerManager(kTimeManagerIndex, nullptr);
-        SetObjectTableLookup(nullptr);
-    }
+    void Gone(int which) { DeleteObject(FindObjectLocked(ids[which])); }
+    TimeManager& Time() { return *timeManager; }
 
     CallRecord m_Record;
 };
@@ -74,12 +62,12 @@ std::vector<std::string> V(std::initializer_list<const char*> items)
 
 TEST_F(DelayedCallTest, DueCallsRunInDueTimeOrderTiesInSchedulingOrder)
 {
-    calls->Schedule(Record, 1, 0.3f, (void*)"c", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 1, 0.1f, (void*)"a1", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 2, 0.2f, (void*)"b", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 3, 0.1f, (void*)"a2", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 1, 0.5f, (void*)"later", 0, nullptr, kRunDynamicFrameRate);
-    time.SetTime(10.35);
+    calls->Schedule(Record, ids[1], 0.3f, (void*)"c", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[1], 0.1f, (void*)"a1", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[2], 0.2f, (void*)"b", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[3], 0.1f, (void*)"a2", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[1], 0.5f, (void*)"later", 0, nullptr, kRunDynamicFrameRate);
+    Time().SetTime(10.35);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_EQ(m_Record.calls, V({"a1", "a2", "b", "c"}));
     EXPECT_EQ(calls->GetCallCount(), 1u);
@@ -94,7 +82,7 @@ TEST_F(DelayedCallTest, PassRunsOnlyCallsWhoseModeSharesABit)
     } cases[] = {{"fixed", kRunFixedFrameRate},   {"frame", kRunDynamicFrameRate}, {"start", kRunStartupFrame},
                  {"load", kAfterLoadingCompleted}, {"end", kEndOfFrame},           {"both", 3}};
     for (const Case& c : cases)
-        calls->Schedule(Record, 1, 0.0f, (void*)c.name, 0, nullptr, c.mode);
+        calls->Schedule(Record, ids[1], 0.0f, (void*)c.name, 0, nullptr, c.mode);
 
     const struct
     {
@@ -120,7 +108,8 @@ namespace
 void ScheduleZeroDelayFromInside(Object* object, void* userData)
 {
     GetDelayedCallManager().Schedule(
-        +[](Object*, void* text) { (*static_cast<std::vector<std::string>*>(text)).push_back("inner"); }, 1, 0.0f,
+        +[](Object*, void* text) { (*static_cast<std::vector<std::string>*>(text)).push_back("inner"); },
+        object->GetInstanceID(), 0.0f,
         userData, 0, nullptr, kRunDynamicFrameRate);
 }
 } // namespace
@@ -128,7 +117,7 @@ void ScheduleZeroDelayFromInside(Object* object, void* userData)
 TEST_F(DelayedCallTest, ZeroDelayScheduledInsideAPassRunsInTheNextMatchingPass)
 {
     std::vector<std::string> ran;
-    calls->Schedule(ScheduleZeroDelayFromInside, 1, 0.0f, &ran, 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(ScheduleZeroDelayFromInside, ids[1], 0.0f, &ran, 0, nullptr, kRunDynamicFrameRate);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(calls->GetCallCount(), 1u);
@@ -140,11 +129,11 @@ TEST_F(DelayedCallTest, ZeroDelayScheduledInsideAPassRunsInTheNextMatchingPass)
 
 TEST_F(DelayedCallTest, NextFrameFlagHoldsADueCallUntilTheNextFrame)
 {
-    calls->Schedule(Record, 1, 0.0f, (void*)"next", 0, nullptr, kRunDynamicFrameRate | kWaitForNextFrame);
+    calls->Schedule(Record, ids[1], 0.0f, (void*)"next", 0, nullptr, kRunDynamicFrameRate | kWaitForNextFrame);
     calls->Update(kRunDynamicFrameRate);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_TRUE(m_Record.calls.empty());
-    time.Update(); // frame count + 1
+    Time().Update(); // frame count + 1
     calls->Update(kRunDynamicFrameRate);
     EXPECT_EQ(m_Record.calls, V({"next"}));
 }
@@ -152,11 +141,11 @@ TEST_F(DelayedCallTest, NextFrameFlagHoldsADueCallUntilTheNextFrame)
 TEST_F(DelayedCallTest, GoneTargetNeverRunsAndCleansUpOnce)
 {
     char data[] = "gone";
-    calls->Schedule(Record, 2, 0.5f, data, 0, CountCleanup, kRunDynamicFrameRate);
-    s_Alive.erase(2);
+    calls->Schedule(Record, ids[2], 0.5f, data, 0, CountCleanup, kRunDynamicFrameRate);
+    Gone(2);
     calls->Update(kRunDynamicFrameRate); // not due yet
     EXPECT_EQ(m_Record.cleanups, 0);
-    time.SetTime(11.0);
+    Time().SetTime(11.0);
     calls->Update(kRunDynamicFrameRate);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_TRUE(m_Record.calls.empty());
@@ -166,10 +155,11 @@ TEST_F(DelayedCallTest, GoneTargetNeverRunsAndCleansUpOnce)
 
 namespace
 {
-void CancelObjectTwo(Object* object, void* userData)
+int32_t g_CancelTarget = 0;
+void CancelTarget(Object* object, void* userData)
 {
     Record(object, userData);
-    GetDelayedCallManager().CancelCallInfo(2, Record, nullptr, nullptr);
+    GetDelayedCallManager().CancelCallInfo(g_CancelTarget, Record, nullptr, nullptr);
 }
 
 void CountRepeat(Object*, void* userData)
@@ -185,10 +175,11 @@ bool SameText(void* userData, void* matchData)
 
 TEST_F(DelayedCallTest, CancellingTheNextCallFromInsideACallbackSkipsItOnly)
 {
-    calls->Schedule(CancelObjectTwo, 1, 0.1f, (void*)"first", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 2, 0.1f, (void*)"cancelled", 0, CountCleanup, kRunDynamicFrameRate);
-    calls->Schedule(Record, 3, 0.1f, (void*)"third", 0, nullptr, kRunDynamicFrameRate);
-    time.SetTime(10.2);
+    g_CancelTarget = ids[2];
+    calls->Schedule(CancelTarget, ids[1], 0.1f, (void*)"first", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[2], 0.1f, (void*)"cancelled", 0, CountCleanup, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[3], 0.1f, (void*)"third", 0, nullptr, kRunDynamicFrameRate);
+    Time().SetTime(10.2);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_EQ(m_Record.calls, V({"first", "third"}));
     EXPECT_EQ(m_Record.cleanups, 1);
@@ -197,8 +188,8 @@ TEST_F(DelayedCallTest, CancellingTheNextCallFromInsideACallbackSkipsItOnly)
 TEST_F(DelayedCallTest, RepeatingCallCatchesUpWithinOnePass)
 {
     int count = 0;
-    calls->Schedule(CountRepeat, 1, 0.5f, &count, 0.01f, nullptr, kRunDynamicFrameRate);
-    time.SetTime(10.6);
+    calls->Schedule(CountRepeat, ids[1], 0.5f, &count, 0.01f, nullptr, kRunDynamicFrameRate);
+    Time().SetTime(10.6);
     calls->Update(kRunDynamicFrameRate);
     // Due at 10.5 and then every 0.01 s up to 10.6: about eleven runs.
     EXPECT_GE(count, 10);
@@ -212,9 +203,9 @@ TEST_F(DelayedCallTest, RepeatingCallCatchesUpWithinOnePass)
 TEST_F(DelayedCallTest, RepeatRateBelowTimeResolutionRunsOncePerPass)
 {
     int count = 0;
-    time.SetTime(100000.0);
-    calls->Schedule(CountRepeat, 1, 1.0f, &count, 1e-9f, nullptr, kRunDynamicFrameRate);
-    time.SetTime(100002.0);
+    Time().SetTime(100000.0);
+    calls->Schedule(CountRepeat, ids[1], 1.0f, &count, 1e-9f, nullptr, kRunDynamicFrameRate);
+    Time().SetTime(100002.0);
     calls->Update(kRunDynamicFrameRate);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_EQ(count, 2);
@@ -222,30 +213,30 @@ TEST_F(DelayedCallTest, RepeatRateBelowTimeResolutionRunsOncePerPass)
 
 TEST_F(DelayedCallTest, CancelAndQueryByObjectCallbackAndPredicate)
 {
-    calls->Schedule(Record, 1, 1.0f, (void*)"x", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 1, 1.0f, (void*)"y", 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(CountRepeat, 1, 1.0f, nullptr, 0, nullptr, kRunDynamicFrameRate);
-    calls->Schedule(Record, 2, 1.0f, (void*)"x", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[1], 1.0f, (void*)"x", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[1], 1.0f, (void*)"y", 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(CountRepeat, ids[1], 1.0f, nullptr, 0, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[2], 1.0f, (void*)"x", 0, nullptr, kRunDynamicFrameRate);
 
-    EXPECT_TRUE(calls->HasDelayedCall(1, Record, SameText, (void*)"y"));
-    EXPECT_FALSE(calls->HasDelayedCall(3, Record, nullptr, nullptr));
-    calls->CancelCallInfo(1, Record, SameText, (void*)"y");
-    EXPECT_FALSE(calls->HasDelayedCall(1, Record, SameText, (void*)"y"));
-    EXPECT_TRUE(calls->HasDelayedCall(1, Record, SameText, (void*)"x"));
+    EXPECT_TRUE(calls->HasDelayedCall(ids[1], Record, SameText, (void*)"y"));
+    EXPECT_FALSE(calls->HasDelayedCall(ids[3], Record, nullptr, nullptr));
+    calls->CancelCallInfo(ids[1], Record, SameText, (void*)"y");
+    EXPECT_FALSE(calls->HasDelayedCall(ids[1], Record, SameText, (void*)"y"));
+    EXPECT_TRUE(calls->HasDelayedCall(ids[1], Record, SameText, (void*)"x"));
     EXPECT_EQ(calls->GetCallCount(), 3u);
 
-    calls->CancelAllCallInfosOf(1, Record, CountRepeat);
+    calls->CancelAllCallInfosOf(ids[1], Record, CountRepeat);
     EXPECT_EQ(calls->GetCallCount(), 1u);
-    EXPECT_TRUE(calls->HasDelayedCall(2, Record, nullptr, nullptr));
+    EXPECT_TRUE(calls->HasDelayedCall(ids[2], Record, nullptr, nullptr));
 }
 
 TEST_F(DelayedCallTest, ClearingRunsEveryCleanupThatHasData)
 {
     char data[] = "d";
-    calls->Schedule(Record, 1, 1.0f, data, 0, CountCleanup, kRunDynamicFrameRate);
-    calls->Schedule(Record, 1, 2.0f, nullptr, 0, CountCleanup, kRunDynamicFrameRate); // no data: no clean-up
-    calls->Schedule(Record, 2, 3.0f, data, 0.5f, CountCleanup, kRunDynamicFrameRate);
-    delete calls;
+    calls->Schedule(Record, ids[1], 1.0f, data, 0, CountCleanup, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[1], 2.0f, nullptr, 0, CountCleanup, kRunDynamicFrameRate); // no data: no clean-up
+    calls->Schedule(Record, ids[2], 3.0f, data, 0.5f, CountCleanup, kRunDynamicFrameRate);
+    DeleteObject(calls);
     calls = nullptr;
     EXPECT_EQ(m_Record.cleanups, 2);
     EXPECT_TRUE(m_Record.calls.empty());
@@ -256,7 +247,7 @@ TEST_F(DelayedCallTest, EntriesComeFromThePoolAndItsBlocksAreReused)
     for (int round = 0; round < 3; ++round)
     {
         for (int i = 0; i < 2000; ++i)
-            calls->Schedule(Record, 1, 0.0f, (void*)"n", 0, nullptr, kEndOfFrame);
+            calls->Schedule(Record, ids[1], 0.0f, (void*)"n", 0, nullptr, kEndOfFrame);
         const size_t blocks = calls->GetPool().GetBlockCount();
         EXPECT_GT(blocks, 0u);
         m_Record.calls.clear();

@@ -37,6 +37,16 @@ public:
     bool IsReading() const { return m_Reading; }
     bool IsWriting() const { return !m_Reading; }
     bool IsRemapping() const { return false; }
+    uint32_t GetFlags() const { return 0; }
+
+    // A reference is recorded as its instance id.
+    void TransferPPtr(int32_t& instanceID)
+    {
+        const std::string path = m_Prefix.empty() ? std::string() : m_Prefix.substr(0, m_Prefix.size() - 1);
+        if (m_Reading && numbers.count(path))
+            instanceID = int32_t(numbers[path]);
+        fields.push_back({path, 0, double(instanceID), std::string()});
+    }
 
     std::vector<Field> fields;
     std::vector<std::string> alignments;

@@ -6,26 +6,20 @@
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
-#include "Runtime/Player/Managers/PlayerObjectLookup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Player/TestBehaviour.h"
+#include "Tests/Player/PlayerObjectTest.h"
 #include "Tests/Player/VirtualClock.h"
 
 namespace
 {
 std::vector<std::string> g_Trace;
 bool g_InputConsumed = false;
+int32_t g_Target = 0;
 bool g_DeviceInvalid = false;
 bool g_DeviceRecovers = false;
 int g_MouseUsedByGUI = 0;
-
-char s_Target[8];
-Object* LookupTarget(int id)
-{
-    return id == 1 ? reinterpret_cast<Object*>(s_Target) : nullptr;
-}
 
 #define TRACE_FN(name)                                                                                                 \
     void name() { g_Trace.push_back(#name); }
@@ -159,17 +153,20 @@ void RegisterEveryStep()
     s.deviceResetFrameStats = deviceResetFrameStats;
 }
 
-class PlayerLoopTest : public ::testing::Test
+class PlayerLoopTest : public PlayerObjectTest
 {
 protected:
     VirtualClockScope clock;
-    BehaviourManagersScope lists;
-    TimeManager time;
-    DelayedCallManager calls;
-    BuildSettings build;
+    TimeManager* timeManager = nullptr;
+    DelayedCallManager* delayed = nullptr;
+    BuildSettings* buildSettings = nullptr;
+    Korva::GameObject* go = nullptr;
+    // The object the test's delayed calls belong to.
+    int32_t target = 0;
 
     void SetUp() override
     {
+        PlayerObjectTest::SetUp();
         g_Trace.clear();
         g_InputConsumed = false;
         g_DeviceInvalid = false;
@@ -177,27 +174,22 @@ protected:
         g_MouseUsedByGUI = 0;
         GetPlayerLoopHooks() = PlayerLoopHooks{};
         GetPlayerFrameServices() = PlayerFrameServices{};
-        SetPlayerManager(kTimeManagerIndex, &time);
-        SetPlayerManager(kDelayedCallManagerIndex, &calls);
-        SetPlayerManager(kBuildSettingsIndex, &build);
-        SetObjectTableLookup(&LookupTarget);
+        timeManager = MakeManager<TimeManager>(kTimeManager);
+        delayed = MakeManager<DelayedCallManager>(kDelayedCallManager);
+        buildSettings = MakeManager<BuildSettings>(kBuildSettings);
+        go = MakeGameObject("Player");
+        target = go->GetInstanceID();
+        g_Target = target;
     }
     void TearDown() override
     {
         GetPlayerLoopHooks() = PlayerLoopHooks{};
         GetPlayerFrameServices() = PlayerFrameServices{};
-        SetPlayerManager(kTimeManagerIndex, nullptr);
-        SetPlayerManager(kDelayedCallManagerIndex, nullptr);
-        SetPlayerManager(kBuildSettingsIndex, nullptr);
-        SetObjectTableLookup(nullptr);
+        PlayerObjectTest::TearDown();
     }
+    TimeManager& Time() { return *timeManager; }
 
-    std::unique_ptr<TestBehaviour> MakeBehaviour(const char* name)
-    {
-        auto b = std::make_unique<TestBehaviour>(name, &g_Trace);
-        b->PostLoad(0);
-        return b;
-    }
+    TestBehaviour* MakeBehaviour(const char* name) { return AddTestBehaviour(*go, name, &g_Trace); }
     std::vector<std::string> Frame(double seconds)
     {
         g_Trace.clear();
@@ -215,15 +207,15 @@ protected:
 TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrder)
 {
     RegisterEveryStep();
-    time.SetTimeScale(0.0f); // the paused-physics hook runs too
-    auto b = MakeBehaviour("a");
-    calls.Schedule(TraceDelayed, 1, 0.0f, (void*)"delayed(4)", 0, nullptr, kRunStartupFrame);
-    calls.Schedule(TraceDelayed, 1, 0.0f, (void*)"delayed(1)", 0, nullptr, kRunFixedFrameRate);
-    calls.Schedule(TraceDelayed, 1, 0.0f, (void*)"delayed(2)", 0, nullptr, kRunDynamicFrameRate);
-    calls.Schedule(TraceDelayed, 1, 0.0f, (void*)"delayed(32)", 0, nullptr, kEndOfFrame);
+    Time().SetTimeScale(0.0f); // the paused-physics hook runs too
+    TestBehaviour* b = MakeBehaviour("a");
+    delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed(4)", 0, nullptr, kRunStartupFrame);
+    delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed(1)", 0, nullptr, kRunFixedFrameRate);
+    delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed(2)", 0, nullptr, kRunDynamicFrameRate);
+    delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed(32)", 0, nullptr, kEndOfFrame);
     // Scheduled from LateUpdate: shows the second after-list pass.
     b->onLateUpdate = [&] {
-        calls.Schedule(TraceDelayed, 1, 0.0f, (void*)"delayed(2) after late", 0, nullptr, kRunDynamicFrameRate);
+        delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed(2) after late", 0, nullptr, kRunDynamicFrameRate);
     };
     const int framesBefore = GetPlayerLoopFrameCount();
 
@@ -244,20 +236,20 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrder)
         "deliverGameCenterResult", "deviceResetFrameStats"};
     EXPECT_EQ(Frame(0.0), expected);
     EXPECT_EQ(GetPlayerLoopFrameCount(), framesBefore + 1);
-    EXPECT_EQ(time.GetFrameCount(), 1);
+    EXPECT_EQ(Time().GetFrameCount(), 1);
 }
 
 TEST_F(PlayerLoopTest, ConditionalStepsFollowTheirConditions)
 {
     RegisterEveryStep();
-    auto a = MakeBehaviour("a");
+    TestBehaviour* a = MakeBehaviour("a");
     Frame(0.0);
     Frame(0.02);
 
     // Input was already consumed at the start of the frame: no reset; the
     // scripts do not use mouse events; the device is lost and stays lost.
     g_InputConsumed = true;
-    build.usesOnMouseEvents = false;
+    buildSettings->usesOnMouseEvents = false;
     g_DeviceInvalid = true;
     ::testing::internal::CaptureStdout();
     const auto trace = Frame(0.001);
@@ -276,7 +268,7 @@ TEST_F(PlayerLoopTest, ConditionalStepsFollowTheirConditions)
     // A device that recovers renders after all; the GUI's use of the mouse
     // reaches the mouse events.
     g_DeviceRecovers = true;
-    build.usesOnMouseEvents = true;
+    buildSettings->usesOnMouseEvents = true;
     g_MouseUsedByGUI = 1;
     const auto recovered = Frame(0.001);
     EXPECT_EQ(Count(recovered, "renderOnscreenCameras"), 1);
@@ -285,12 +277,12 @@ TEST_F(PlayerLoopTest, ConditionalStepsFollowTheirConditions)
 
 TEST_F(PlayerLoopTest, EmptySlotsStillRunTimeBehavioursAndDelayedCalls)
 {
-    auto b = MakeBehaviour("a");
-    calls.Schedule(TraceDelayed, 1, 0.0f, (void*)"delayed", 0, nullptr, kRunDynamicFrameRate);
+    TestBehaviour* b = MakeBehaviour("a");
+    delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed", 0, nullptr, kRunDynamicFrameRate);
     Frame(0.0);
     const auto trace = Frame(0.02);
     EXPECT_EQ(trace, (std::vector<std::string>{"F:a", "U:a", "L:a"}));
-    EXPECT_NEAR(time.GetCurTime(), 0.02, 1e-6);
+    EXPECT_NEAR(Time().GetCurTime(), 0.02, 1e-6);
     const auto first = Frame(0.0); // not a whole fixed step later: none runs
     EXPECT_EQ(Count(first, "F:a"), 0);
 }
@@ -298,22 +290,22 @@ TEST_F(PlayerLoopTest, EmptySlotsStillRunTimeBehavioursAndDelayedCalls)
 TEST_F(PlayerLoopTest, TwoSecondHitchRunsOnlyTheCappedFixedSteps)
 {
     GetPlayerLoopHooks().physicsFixedStep = physicsFixedStep;
-    auto b = MakeBehaviour("a");
+    TestBehaviour* b = MakeBehaviour("a");
     Frame(0.0);
     Frame(0.02);
-    const double fixedBefore = time.GetFixedTime();
+    const double fixedBefore = Time().GetFixedTime();
     const auto trace = Frame(2.0);
     const int steps = Count(trace, "F:a");
     EXPECT_EQ(steps, Count(trace, "physicsFixedStep"));
     EXPECT_LE(steps, 17);
-    EXPECT_EQ(steps, int((time.GetCurTime() - fixedBefore) / 0.02 + 1e-6));
+    EXPECT_EQ(steps, int((Time().GetCurTime() - fixedBefore) / 0.02 + 1e-6));
     EXPECT_GE(steps, 16);
 }
 
 TEST_F(PlayerLoopTest, NestedCallIsRefusedAndTheFrameGoesOn)
 {
-    auto a = MakeBehaviour("a");
-    auto b = MakeBehaviour("b");
+    TestBehaviour* a = MakeBehaviour("a");
+    TestBehaviour* b = MakeBehaviour("b");
     int attempts = 0;
     a->onUpdate = [&] {
         attempts++;
@@ -337,19 +329,19 @@ TEST_F(PlayerLoopTest, NestedCallIsRefusedAndTheFrameGoesOn)
 
 TEST_F(PlayerLoopTest, ZeroDelayCallFromUpdateRunsRightAfterTheUpdateList)
 {
-    auto a = MakeBehaviour("a");
+    TestBehaviour* a = MakeBehaviour("a");
     bool scheduled = false;
     a->onUpdate = [&] {
         if (scheduled)
             return;
         scheduled = true;
-        calls.Schedule(
+        delayed->Schedule(
             +[](Object*, void*) {
                 g_Trace.push_back("outer");
-                GetDelayedCallManager().Schedule(TraceDelayed, 1, 0.0f, (void*)"inner", 0, nullptr,
+                GetDelayedCallManager().Schedule(TraceDelayed, g_Target, 0.0f, (void*)"inner", 0, nullptr,
                                                  kRunDynamicFrameRate);
             },
-            1, 0.0f, nullptr, 0, nullptr, kRunDynamicFrameRate);
+            target, 0.0f, nullptr, 0, nullptr, kRunDynamicFrameRate);
     };
     EXPECT_EQ(Frame(0.0), (std::vector<std::string>{"F:a", "U:a", "outer", "L:a", "inner"}));
 }

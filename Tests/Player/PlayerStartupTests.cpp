@@ -7,13 +7,13 @@
 
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Player/TestBehaviour.h"
+#include "Tests/Player/PlayerObjectTest.h"
 #include "Tests/Player/VirtualClock.h"
 
 namespace
@@ -56,7 +56,8 @@ void RegisterTracingServices()
     s.audioSetPaused = +[](bool p) { g_Steps.push_back(p ? "audio paused" : "audio resumed"); };
     s.screenCursorLeftAndUnlocked = STEP("cursor released");
     s.sendMessageToAllActiveGameObjects = +[](const char* message, int hasBool, bool argument) {
-        g_Steps.push_back(std::string(message) + (hasBool ? (argument ? "(true)" : "(false)") : "()"));
+        g_Steps.push_back(std::string(message) + (hasBool ? (argument ? "(true)" : "(false)") : "()") +
+                          (GetObjectTableSize() > 0 ? "" : " after the objects went"));
     };
     s.setQuitFlag = +[](bool q) {
         g_Quit = q;
@@ -74,7 +75,7 @@ void RegisterTracingServices()
     s.setDisplayFrameInterval = +[](int rate) { g_Steps.push_back("frame interval " + std::to_string(rate)); };
     s.gfxFinishPendingWork = STEP("gfxFinishPendingWork");
     s.flushTextMeshes = STEP("flushTextMeshes");
-    s.cleanupAllObjects = STEP("cleanupAllObjects");
+    s.releasePooledRenderTextures = STEP("releasePooledRenderTextures");
     s.releaseMessageDispatchTable = STEP("releaseMessageDispatchTable");
     s.releaseClassCallbacks = STEP("releaseClassCallbacks");
     s.releaseRendererState = STEP("releaseRendererState");
@@ -87,25 +88,24 @@ void RegisterTracingServices()
 }
 #undef STEP
 
-class PlayerStartupTest : public ::testing::Test
+class PlayerStartupTest : public PlayerObjectTest
 {
 protected:
     VirtualClockScope clock;
-    TimeManager time;
-    BuildSettings build;
-    PlayerSettings settings;
+    TimeManager* timeManager = nullptr;
     std::string dataFolder;
 
     void SetUp() override
     {
+        PlayerObjectTest::SetUp();
         g_Steps.clear();
         g_Quit = false;
         g_PreloadError.clear();
         g_LoadError.clear();
         RegisterTracingServices();
-        SetPlayerManager(kTimeManagerIndex, &time);
-        SetPlayerManager(kBuildSettingsIndex, &build);
-        SetPlayerManager(kPlayerSettingsIndex, &settings);
+        timeManager = MakeManager<TimeManager>(kTimeManager);
+        MakeManager<BuildSettings>(kBuildSettings);
+        MakeManager<PlayerSettings>(kPlayerSettings);
         SetPlayerPause(kPlayerRunning);
         g_Steps.clear();
         dataFolder = std::string(KORVA_BUILD_DIR) + "/PlayerStartupTestData/" +
@@ -116,10 +116,9 @@ protected:
     {
         RemovePathTree(dataFolder);
         GetPlayerRuntimeServices() = PlayerRuntimeServices{};
-        SetPlayerManager(kTimeManagerIndex, nullptr);
-        SetPlayerManager(kBuildSettingsIndex, nullptr);
-        SetPlayerManager(kPlayerSettingsIndex, nullptr);
+        PlayerObjectTest::TearDown();
     }
+    TimeManager& Time() { return *timeManager; }
     void WriteMainData() { std::ofstream(dataFolder + "/mainData") << "x"; }
 };
 } // namespace
@@ -196,21 +195,21 @@ TEST_F(PlayerStartupTest, PauseSendsOncePerChangeAndStepsTimeAfterwards)
     EXPECT_EQ(g_Steps, (std::vector<std::string>{"audio paused", "cursor released", "OnApplicationPause(true)",
                                                   "audio resumed", "OnApplicationPause(false)"}));
     // The first frame after the pause advances exactly 0.02 s.
-    time.Update();
-    time.Update();
+    Time().Update();
+    Time().Update();
     VirtualClock::Advance(1.0);
-    time.Update();
-    const double before = time.GetCurTime();
+    Time().Update();
+    const double before = Time().GetCurTime();
     SetPlayerPause(kPlayerPaused);
     SetPlayerPause(kPlayerRunning);
     VirtualClock::Advance(60.0);
-    time.Update();
-    EXPECT_NEAR(time.GetCurTime() - before, double(0.02f), 1e-9);
+    Time().Update();
+    EXPECT_NEAR(Time().GetCurTime() - before, double(0.02f), 1e-9);
 }
 
 TEST_F(PlayerStartupTest, PauseBeforeBuildSettingsIsIgnored)
 {
-    SetPlayerManager(kBuildSettingsIndex, nullptr);
+    DeleteObject(GetGameManagerOrNull(kBuildSettings));
     SetPlayerPause(kPlayerPaused);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
     EXPECT_TRUE(g_Steps.empty());
@@ -223,7 +222,7 @@ TEST_F(PlayerStartupTest, RunInBackgroundResumesAPausedPlayer)
     SetRunInBackground(true);
     EXPECT_TRUE(GetRunInBackground());
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
-    SetPlayerManager(kPlayerSettingsIndex, nullptr);
+    DeleteObject(GetGameManagerOrNull(kPlayerSettings));
     EXPECT_FALSE(GetRunInBackground());
 }
 
@@ -238,12 +237,17 @@ TEST_F(PlayerStartupTest, TargetFrameRateReachesTheShell)
 
 TEST_F(PlayerStartupTest, CleanupTellsScriptsFirstThenTearsDownInOrder)
 {
+    MakeGameObject("Scene object");
     PlayerCleanup();
+    EXPECT_EQ(GetObjectTableSize(), 0u);
+    for (int index = 0; index < kManagerCount; ++index)
+        EXPECT_EQ(GetGameManagerOrNull(index), nullptr) << index;
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
     const std::vector<std::string> expected = {
         "quit flag", "OnApplicationQuit()", "audioReleaseVideoTextures", "networkQuit", "screenReleaseCursorSettings",
         "stopPreloadThread", "destroyPreloadManager", "synchronizePlayerPrefs", "resetTouches",
-        "gfxFinishPendingWork", "flushTextMeshes", "cleanupAllObjects", "releaseMessageDispatchTable",
+        "gfxFinishPendingWork", "flushTextMeshes", "flushTextMeshes", "releasePooledRenderTextures",
+        "releaseMessageDispatchTable",
         "releaseClassCallbacks", "releaseRendererState", "releaseRenderTexturePool", "releaseGUIManager",
         "releaseJobScheduler", "releaseInstanceIDTableExtras", "releaseScreenManager", "releaseEngineCaches",
         "shutdownManagedRuntime", "destroyPersistentManager", "releaseHardwareStatistics"};
@@ -252,10 +256,26 @@ TEST_F(PlayerStartupTest, CleanupTellsScriptsFirstThenTearsDownInOrder)
 
 TEST_F(PlayerStartupTest, QuitWithoutPlayerSettingsSendsNothing)
 {
-    SetPlayerManager(kPlayerSettingsIndex, nullptr);
+    DeleteObject(GetGameManagerOrNull(kPlayerSettings));
     NotifyPlayerQuit();
     EXPECT_TRUE(g_Steps.empty());
     EXPECT_FALSE(g_Quit);
+}
+
+TEST_F(PlayerStartupTest, CleanupDestroysSceneObjectsBeforeKeptOnes)
+{
+    Korva::GameObject* kept = MakeGameObject("Kept");
+    kept->SetHideFlags(4); // not saved with the scene
+    AddRecorder(*kept, "kept");
+    AddRecorder(*MakeGameObject("Scene"), "scene");
+    RecorderComponent::s_Events.clear();
+    CleanupAllObjects();
+    std::vector<std::string> destructions;
+    for (const std::string& e : RecorderComponent::s_Events)
+        if (e.compare(0, 12, "destruction:") == 0)
+            destructions.push_back(e);
+    EXPECT_EQ(destructions, (std::vector<std::string>{"destruction:scene", "destruction:kept"}));
+    EXPECT_EQ(GetObjectTableSize(), 0u);
 }
 
 namespace
@@ -264,14 +284,12 @@ namespace
 void RunFramesUntilQuit()
 {
     RuntimeInitialize();
-    Behaviour::InitializeClass();
-    TestBehaviour quitter("quitter", nullptr);
+    TestBehaviour& quitter = *AddTestBehaviour(*MakeGameObject("Quitter"), "quitter", nullptr);
     int frames = 0;
     quitter.onUpdate = [&] {
         if (++frames == 3)
             GetPlayerRuntimeServices().setQuitFlag(true);
     };
-    quitter.PostLoad(0);
     for (int i = 0; i < 10; ++i)
     {
         PlayerLoop();

@@ -7,19 +7,35 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Tests/Player/FieldTransfer.h"
+#include "Tests/Player/PlayerObjectTest.h"
+
+namespace
+{
+class SettingsTest : public PlayerObjectTest
+{
+protected:
+    template <class T>
+    T& Make()
+    {
+        T* t = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        t->Reset();
+        return *t;
+    }
+};
+} // namespace
 
 // ---- build settings
 
-TEST(BuildSettings, LevelFilesNamesAndLookups)
+TEST_F(SettingsTest, BuildLevelFilesNamesAndLookups)
 {
-    BuildSettings empty;
+    BuildSettings& empty = Make<BuildSettings>();
     EXPECT_EQ(empty.m_Version, "1.6.0");
     empty.PostLoad(1);
     EXPECT_EQ(empty.GetLevelCount(), 1);
     EXPECT_EQ(empty.GetLevelFileName(0), "mainData");
     EXPECT_EQ(empty.GetLevelName(0), "");
 
-    BuildSettings b;
+    BuildSettings& b = Make<BuildSettings>();
     b.levels = {"Assets/Scenes/Menu.unity", "Battle.scene", "Assets/a.b/Deck.v2.unity"};
     b.m_Version = "4.3.1f1";
     b.PostLoad(1);
@@ -41,9 +57,9 @@ TEST(BuildSettings, LevelFilesNamesAndLookups)
     EXPECT_EQ(b.GetNumericVersion() >> 20, 0x043u);
 }
 
-TEST(BuildSettings, RuntimeClassHashLookup)
+TEST_F(SettingsTest, BuildRuntimeClassHashLookup)
 {
-    BuildSettings b;
+    BuildSettings& b = Make<BuildSettings>();
     b.runtimeClassHashes = {{114, 0xBEEF}, {1, 0x11}, {4, 0x44}};
     b.PostLoad(1);
     EXPECT_EQ(b.GetRuntimeClassHash(1), 0x11u);
@@ -53,9 +69,9 @@ TEST(BuildSettings, RuntimeClassHashLookup)
     EXPECT_EQ(b.GetRuntimeClassHash(500), 0u);
 }
 
-TEST(BuildSettings, StoredFieldOrder)
+TEST_F(SettingsTest, BuildStoredFieldOrder)
 {
-    BuildSettings b;
+    BuildSettings& b = Make<BuildSettings>();
     FieldTransfer w(false);
     b.Transfer(w);
     const std::vector<std::string> expected = {
@@ -69,26 +85,26 @@ TEST(BuildSettings, StoredFieldOrder)
 
 // ---- player settings
 
-TEST(PlayerSettings, LegacyTargetResolutionIsConvertedOnRead)
+TEST_F(SettingsTest, PlayerLegacyTargetResolutionIsConvertedOnRead)
 {
     const std::pair<int, int> cases[] = {{1, 6}, {2, 0}, {3, 3}, {0, 0}};
     for (const auto& c : cases)
     {
-        PlayerSettings p;
+        PlayerSettings& p = Make<PlayerSettings>();
         FieldTransfer r(true);
         r.numbers["targetResolution"] = c.first;
         p.Transfer(r);
         EXPECT_EQ(p.targetResolution, c.second) << c.first;
     }
     // Writing stores the value as it was when written.
-    PlayerSettings p;
+    PlayerSettings& p = Make<PlayerSettings>();
     p.targetResolution = 1;
     FieldTransfer w(false);
     p.Transfer(w);
     EXPECT_EQ(w.Find("targetResolution")->number, 1.0);
 }
 
-TEST(PlayerSettings, ConsistencyClampsPathAndColourSpace)
+TEST_F(SettingsTest, PlayerConsistencyClampsPathAndColourSpace)
 {
     const struct
     {
@@ -96,7 +112,7 @@ TEST(PlayerSettings, ConsistencyClampsPathAndColourSpace)
     } cases[] = {{-1, 7, 0, 1}, {5, -3, 2, 0}, {1, 1, 1, 1}};
     for (const auto& c : cases)
     {
-        PlayerSettings p;
+        PlayerSettings& p = Make<PlayerSettings>();
         p.m_RenderingPath = c.path;
         p.m_ActiveColorSpace = c.space;
         p.CheckConsistency();
@@ -105,9 +121,9 @@ TEST(PlayerSettings, ConsistencyClampsPathAndColourSpace)
     }
 }
 
-TEST(PlayerSettings, OrientationQueries)
+TEST_F(SettingsTest, PlayerOrientationQueries)
 {
-    PlayerSettings p;
+    PlayerSettings& p = Make<PlayerSettings>();
     p.allowedAutorotateToPortraitUpsideDown = false;
     EXPECT_TRUE(p.IsOrientationAllowed(0));
     EXPECT_FALSE(p.IsOrientationAllowed(1));
@@ -116,9 +132,9 @@ TEST(PlayerSettings, OrientationQueries)
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("orientation out of range"), std::string::npos);
 }
 
-TEST(PlayerSettings, LinearColourSpaceNeedsSRGB)
+TEST_F(SettingsTest, PlayerLinearColourSpaceNeedsSRGB)
 {
-    PlayerSettings p;
+    PlayerSettings& p = Make<PlayerSettings>();
     p.m_ActiveColorSpace = 1;
     SetGfxSupportsSRGBQuery(+[] { return false; });
     EXPECT_EQ(p.GetActiveColorSpace(), 0);
@@ -128,9 +144,9 @@ TEST(PlayerSettings, LinearColourSpaceNeedsSRGB)
     SetGfxSupportsSRGBQuery(nullptr);
 }
 
-TEST(PlayerSettings, StoredLayoutKeyPoints)
+TEST_F(SettingsTest, PlayerStoredLayoutKeyPoints)
 {
-    PlayerSettings p;
+    PlayerSettings& p = Make<PlayerSettings>();
     FieldTransfer w(false);
     p.Transfer(w);
     const std::vector<std::string> paths = w.Paths();
@@ -159,12 +175,16 @@ namespace
 std::map<std::string, int> g_Prefs;
 std::vector<std::string> g_Applied;
 
-class QualityTest : public ::testing::Test
+class QualityTest : public PlayerObjectTest
 {
 protected:
-    QualitySettings q;
+    QualitySettings* quality = nullptr;
+    QualitySettings& Q() { return *quality; }
     void SetUp() override
     {
+        PlayerObjectTest::SetUp();
+        quality = static_cast<QualitySettings*>(
+            CreateObjectFromClassID(QualitySettings::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
         g_Prefs.clear();
         g_Applied.clear();
         QualitySettingsServices& s = GetQualitySettingsServices();
@@ -190,9 +210,13 @@ protected:
             g_Applied.push_back("resolution " + std::to_string(w) + "x" + std::to_string(h) + (f ? " full " : " ") +
                                 std::to_string(r));
         };
-        q.Reset();
+        Q().Reset();
     }
-    void TearDown() override { GetQualitySettingsServices() = QualitySettingsServices{}; }
+    void TearDown() override
+    {
+        GetQualitySettingsServices() = QualitySettingsServices{};
+        PlayerObjectTest::TearDown();
+    }
     int Count(const std::string& prefix)
     {
         int n = 0;
@@ -205,22 +229,22 @@ protected:
 
 TEST_F(QualityTest, DefaultsAreTheSixLevelsAtGood)
 {
-    EXPECT_EQ(q.GetQualitySettingsNames(),
+    EXPECT_EQ(Q().GetQualitySettingsNames(),
               (std::vector<EngineString>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}));
-    EXPECT_EQ(q.GetCurrentIndex(), 3);
-    EXPECT_EQ(q.GetLevel(5).particleRaycastBudget, 4096);
-    EXPECT_FLOAT_EQ(q.GetLevel(4).lodBias, 1.5f);
-    EXPECT_EQ(q.GetLevel(3).vSyncCount, 1);
-    EXPECT_FLOAT_EQ(q.GetShadowDistance(), 40.0f);
+    EXPECT_EQ(Q().GetCurrentIndex(), 3);
+    EXPECT_EQ(Q().GetLevel(5).particleRaycastBudget, 4096);
+    EXPECT_FLOAT_EQ(Q().GetLevel(4).lodBias, 1.5f);
+    EXPECT_EQ(Q().GetLevel(3).vSyncCount, 1);
+    EXPECT_FLOAT_EQ(Q().GetShadowDistance(), 40.0f);
 }
 
 TEST_F(QualityTest, SetCurrentIndexClampsAndRemembersTheLevel)
 {
-    q.SetCurrentIndex(-5, false);
-    EXPECT_EQ(q.GetCurrentIndex(), 0);
+    Q().SetCurrentIndex(-5, false);
+    EXPECT_EQ(Q().GetCurrentIndex(), 0);
     EXPECT_EQ(g_Prefs["KorvaGraphicsQuality"], 0);
-    q.SetCurrentIndex(99, false);
-    EXPECT_EQ(q.GetCurrentIndex(), 5);
+    Q().SetCurrentIndex(99, false);
+    EXPECT_EQ(Q().GetCurrentIndex(), 5);
     EXPECT_EQ(g_Prefs["KorvaGraphicsQuality"], 5);
 }
 
@@ -239,14 +263,14 @@ TEST_F(QualityTest, ConsistencyClampsEveryLevel)
         r.numbers["m_QualitySettings[0].lodBias"] = -1;
         r.numbers["m_QualitySettings[0].vSyncCount"] = 9;
         r.numbers["m_CurrentQuality"] = 4;
-        q.Transfer(r);
-        q.CheckConsistency();
-        ASSERT_EQ(q.GetQualitySettingsCount(), 1);
-        EXPECT_EQ(q.GetLevel(0).antiAliasing, c.antiAliasing) << c.stored;
-        EXPECT_EQ(q.GetLevel(0).shadowCascades, c.cascades) << c.stored;
-        EXPECT_EQ(q.GetLevel(0).lodBias, 0.0f);
-        EXPECT_EQ(q.GetLevel(0).vSyncCount, 2);
-        EXPECT_EQ(q.GetCurrentIndex(), 0);
+        Q().Transfer(r);
+        Q().CheckConsistency();
+        ASSERT_EQ(Q().GetQualitySettingsCount(), 1);
+        EXPECT_EQ(Q().GetLevel(0).antiAliasing, c.antiAliasing) << c.stored;
+        EXPECT_EQ(Q().GetLevel(0).shadowCascades, c.cascades) << c.stored;
+        EXPECT_EQ(Q().GetLevel(0).lodBias, 0.0f);
+        EXPECT_EQ(Q().GetLevel(0).vSyncCount, 2);
+        EXPECT_EQ(Q().GetCurrentIndex(), 0);
     }
 }
 
@@ -255,51 +279,51 @@ TEST_F(QualityTest, EmptyListLoadsAsOneGoodLevel)
     FieldTransfer r(true);
     r.sizes["m_QualitySettings"] = 0;
     r.numbers["m_CurrentQuality"] = 3;
-    q.Transfer(r);
-    q.CheckConsistency();
-    q.PostLoad(1);
-    EXPECT_EQ(q.GetQualitySettingsNames(), std::vector<EngineString>{"Good"});
-    EXPECT_EQ(q.GetCurrentIndex(), 0);
+    Q().Transfer(r);
+    Q().CheckConsistency();
+    Q().PostLoad(1);
+    EXPECT_EQ(Q().GetQualitySettingsNames(), std::vector<EngineString>{"Good"});
+    EXPECT_EQ(Q().GetCurrentIndex(), 0);
 }
 
 TEST_F(QualityTest, PostLoadTakesTheRememberedLevelAndApplies)
 {
     g_Prefs["KorvaGraphicsQuality"] = 77;
-    q.PostLoad(1);
-    EXPECT_EQ(q.GetCurrentIndex(), 5);
+    Q().PostLoad(1);
+    EXPECT_EQ(Q().GetCurrentIndex(), 5);
     EXPECT_EQ(g_Applied, (std::vector<std::string>{"aniso 2", "maxlod 0"}));
 }
 
 TEST_F(QualityTest, ApplySettersChangeOnlyOnANewValue)
 {
-    q.SetVSyncCount(1); // "Good" already has 1
+    Q().SetVSyncCount(1); // "Good" already has 1
     EXPECT_TRUE(g_Applied.empty());
-    q.SetVSyncCount(0);
+    Q().SetVSyncCount(0);
     EXPECT_EQ(g_Applied, (std::vector<std::string>{"resolution 320x480 60"}));
     g_Applied.clear();
-    q.SetAnisotropicFiltering(9);
-    EXPECT_EQ(q.GetCurrent().anisotropicTextures, 3); // consistency check runs
+    Q().SetAnisotropicFiltering(9);
+    EXPECT_EQ(Q().GetCurrent().anisotropicTextures, 3); // consistency check runs
     EXPECT_EQ(Count("aniso 3"), 1);
 }
 
 TEST_F(QualityTest, LevelChangeReappliesResolutionOnlyWhenAskedAndNeeded)
 {
-    q.SetCurrentIndex(4, false); // Good -> Beautiful, not expensive
+    Q().SetCurrentIndex(4, false); // Good -> Beautiful, not expensive
     EXPECT_EQ(Count("resolution"), 0);
-    q.SetCurrentIndex(3, false);
-    q.SetCurrentIndex(4, true); // antiAliasing 0 -> 2
+    Q().SetCurrentIndex(3, false);
+    Q().SetCurrentIndex(4, true); // antiAliasing 0 -> 2
     EXPECT_EQ(Count("resolution"), 1);
-    q.SetCurrentIndex(5, true); // same antiAliasing and vSync
+    Q().SetCurrentIndex(5, true); // same antiAliasing and vSync
     EXPECT_EQ(Count("resolution"), 1);
 }
 
 TEST_F(QualityTest, StrippedLODLevelRaisesTheMaximumWhilePlaying)
 {
-    q.m_StrippedMaximumLODLevel = 2;
-    q.ApplySettings(-1, false);
+    Q().m_StrippedMaximumLODLevel = 2;
+    Q().ApplySettings(-1, false);
     EXPECT_EQ(Count("maxlod 2"), 1);
     GetQualitySettingsServices().isPlayMode = +[] { return false; };
-    q.ApplySettings(-1, false);
+    Q().ApplySettings(-1, false);
     EXPECT_EQ(Count("maxlod 0"), 1);
 }
 

@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 
 // A native behaviour for tests: joins the Update, FixedUpdate and LateUpdate
 // lists under its order key, records every call in a shared trace, and can
-// run an action from inside its Update.
+// run an action from inside its Update or LateUpdate.
 class TestBehaviour : public Behaviour
 {
+    DECLARE_OBJECT_CLASS(TestBehaviour, Behaviour, 13, "TestBehaviour", false)
 public:
-    TestBehaviour(std::string name, std::vector<std::string>* trace, int orderKey = 0, bool gameObjectActive = true)
-        : m_Name(std::move(name)), m_Trace(trace), m_OrderKey(orderKey), m_GameObjectActive(gameObjectActive),
-          m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)
+    TestBehaviour(MemLabel label, ObjectCreationMode mode)
+        : Behaviour(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)
     {
     }
 
@@ -33,12 +34,9 @@ public:
             onLateUpdate();
     }
 
-    void SetGameObjectActive(bool active)
-    {
-        m_GameObjectActive = active;
-        UpdateManagerState(active);
-    }
-
+    std::string m_Label;
+    std::vector<std::string>* m_Trace = nullptr;
+    int m_OrderKey = 0;
     std::function<void()> onUpdate;
     std::function<void()> onLateUpdate;
     int addCount = 0;
@@ -59,27 +57,29 @@ protected:
         GetFixedBehaviourManager().RemoveBehaviour(m_FixedNode);
         GetLateBehaviourManager().RemoveBehaviour(m_LateNode);
     }
-    bool IsGameObjectActive() const override { return m_GameObjectActive; }
 
 private:
     void Record(const char* prefix)
     {
         if (m_Trace)
-            m_Trace->push_back(prefix + m_Name);
+            m_Trace->push_back(prefix + m_Label);
     }
 
-    std::string m_Name;
-    std::vector<std::string>* m_Trace;
-    int m_OrderKey;
-    bool m_GameObjectActive;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedNode;
     BehaviourListNode m_LateNode;
 };
 
-// Creates the update managers for a test and destroys them after it.
-struct BehaviourManagersScope
+// A behaviour on the game object, set up before it joins its lists.
+inline TestBehaviour* AddTestBehaviour(Korva::GameObject& go, const char* label, std::vector<std::string>* trace,
+                                       int orderKey = 0)
 {
-    BehaviourManagersScope() { Behaviour::InitializeClass(); }
-    ~BehaviourManagersScope() { Behaviour::CleanupClass(); }
-};
+    TestBehaviour* b = static_cast<TestBehaviour*>(
+        CreateObjectFromClassID(TestBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    b->Reset();
+    b->m_Label = label;
+    b->m_Trace = trace;
+    b->m_OrderKey = orderKey;
+    go.AttachComponent(*b);
+    return b;
+}

@@ -1,5 +1,10 @@
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 
 namespace
@@ -57,8 +62,17 @@ UpdateManager& GetUpdateManager()
     return *s_UpdateManager;
 }
 
-void Behaviour::PostLoad(int)
+IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
+
+bool Behaviour::IsGameObjectActive() const
 {
+    Korva::GameObject* go = GetGameObjectPtr();
+    return go && go->IsActiveInHierarchy();
+}
+
+void Behaviour::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
     UpdateManagerState(IsGameObjectActive());
 }
 

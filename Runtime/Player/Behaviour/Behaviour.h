@@ -2,26 +2,26 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/GameCode/Component.h"
+
 // The component base of everything that can be enabled and disabled and
 // wants per-frame calls. A behaviour is in its update lists exactly while it
 // is enabled and its game object is active; the added flag keeps it from
 // registering twice.
-class Behaviour
+class Behaviour : public Korva::Component
 {
+    DECLARE_OBJECT_CLASS(Behaviour, Korva::Component, 8, "Behaviour", true)
 public:
-    static int GetClassIDStatic() { return 8; }
-    static const char* GetClassStringStatic() { return "Behaviour"; }
-
-    Behaviour() = default;
-    virtual ~Behaviour() = default;
+    Behaviour(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
 
     // Creates the four update managers; the clean-up destroys them.
     static void InitializeClass();
     static void CleanupClass();
 
     // After load: join or leave the lists by the game object's state.
-    virtual void PostLoad(int mode);
-    virtual void Deactivate(int mode);
+    void PostLoad(int mode) override;
+    void Deactivate(int mode) override;
+    DECLARE_OBJECT_SERIALIZE()
 
     virtual void Update() {}
     virtual void FixedUpdate() {}
@@ -33,16 +33,13 @@ public:
 
     void UpdateManagerState(bool active);
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
 protected:
     // Each kind of behaviour joins and leaves the managers it needs.
-    virtual void AddToManager() = 0;
-    virtual void RemoveFromManager() = 0;
+    virtual void AddToManager() {}
+    virtual void RemoveFromManager() {}
     // Whether the owning game object is active in the hierarchy (false
     // without one).
-    virtual bool IsGameObjectActive() const = 0;
+    bool IsGameObjectActive() const;
 
 private:
     uint8_t m_Enabled = 1;
@@ -58,6 +55,7 @@ enum
 template <class TransferFunction>
 void Behaviour::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", kBehaviourEnabledMetaFlags);
     transfer.Align();
 }

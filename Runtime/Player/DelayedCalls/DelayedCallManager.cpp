@@ -2,8 +2,11 @@
 
 #include <iterator>
 
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
-#include "Runtime/Player/Managers/PlayerObjectLookup.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -23,8 +26,10 @@ int FrameCount()
 }
 } // namespace
 
-DelayedCallManager::DelayedCallManager()
-    : m_Pool("mempoolalloc", kPoolBlockSize, kMemPoolAlloc),
+IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
+
+DelayedCallManager::DelayedCallManager(MemLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Pool("mempoolalloc", kPoolBlockSize, kMemPoolAlloc),
       m_CallObjects(std::less<DelayedCallEntry>(), FixedSizePoolAllocator<DelayedCallEntry>(&m_Pool))
 {
     m_NextIterator = m_CallObjects.end();
@@ -90,7 +95,8 @@ void DelayedCallManager::Update(int modeMask)
             continue;
         }
 
-        Object* object = FindObjectInTable(entry.objectInstanceID);
+        // The table only: a call never loads its object from disk.
+        Object* object = entry.objectInstanceID != 0 ? FindObjectLocked(entry.objectInstanceID) : nullptr;
         if (!object)
         {
             EraseWithCleanup(it);
@@ -180,7 +186,7 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManagerPtr()
 {
-    return static_cast<DelayedCallManager*>(GetPlayerManager(kDelayedCallManagerIndex));
+    return static_cast<DelayedCallManager*>(GetGameManagerOrNull(kDelayedCallManager));
 }
 
 DelayedCallManager& GetDelayedCallManager()

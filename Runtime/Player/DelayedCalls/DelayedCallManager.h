@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <set>
 
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Player/DelayedCalls/FixedSizePool.h"
-
-class Object;
 
 typedef void DelayedCall(Object* object, void* userData);
 typedef void CleanupUserData(void* userData);
@@ -43,19 +42,17 @@ struct DelayedCallEntry
 // call belongs to an object by instance id and is dropped once the object is
 // gone. Calls are kept ordered by due time, so a pass visits only the calls
 // that are due.
-class DelayedCallManager
+class DelayedCallManager : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, 98, "DelayedCallManager", false)
 public:
-    static int GetClassIDStatic() { return 98; }
-    static const char* GetClassStringStatic() { return "DelayedCallManager"; }
-
-    DelayedCallManager();
-    ~DelayedCallManager();
+    DelayedCallManager(MemLabel label, ObjectCreationMode mode);
+    ~DelayedCallManager() override;
 
     const DelayedCallEntry& Schedule(DelayedCall* call, int objectInstanceID, float delay, void* userData = nullptr,
                                      float repeatRate = 0.0f, CleanupUserData* cleanup = nullptr,
                                      int mode = kRunDynamicFrameRate | kRunFixedFrameRate);
-    void Update(int modeMask);
+    virtual void Update(int modeMask);
 
     void CancelCallInfo(int objectInstanceID, DelayedCall* call, ShouldCancelCall* shouldCancel, void* matchData);
     void CancelAllCallInfosOf(int objectInstanceID, DelayedCall* callA, DelayedCall* callB);
@@ -66,10 +63,7 @@ public:
     const FixedSizePool& GetPool() const { return m_Pool; }
 
     // Delayed calls carry no stored fields of their own.
-    template <class TransferFunction>
-    void Transfer(TransferFunction&)
-    {
-    }
+    DECLARE_OBJECT_SERIALIZE()
 
 private:
     typedef std::multiset<DelayedCallEntry, std::less<DelayedCallEntry>, FixedSizePoolAllocator<DelayedCallEntry>>
@@ -86,6 +80,12 @@ private:
     iterator m_NextIterator;
     int32_t m_TimeStamp = 0;
 };
+
+template <class TransferFunction>
+void DelayedCallManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
 
 DelayedCallManager* GetDelayedCallManagerPtr();
 DelayedCallManager& GetDelayedCallManager();

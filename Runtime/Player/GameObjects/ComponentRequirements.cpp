@@ -1,7 +1,5 @@
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 
-#if KORVA_PLAYER_HAS_OBJECT_MODEL
-
 #include <cstdarg>
 #include <map>
 #include <string>
@@ -401,5 +399,3 @@ bool CanRemoveComponent(Korva::Component& component, int replacementClassID, Eng
     }
     return true;
 }
-
-#endif

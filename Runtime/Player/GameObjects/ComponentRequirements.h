@@ -1,9 +1,5 @@
 #pragma once
 
-#include "Runtime/Player/GameObjects/ObjectModelAvailable.h"
-
-#if KORVA_PLAYER_HAS_OBJECT_MODEL
-
 #include <set>
 
 #include "Runtime/Core/Containers/EngineString.h"
@@ -49,5 +45,3 @@ void AddComponentsByName(Korva::GameObject& gameObject, const char* firstName, .
 // met (`replacementClassID` -1 when nothing takes its place). The reason is
 // always written.
 bool CanRemoveComponent(Korva::Component& component, int replacementClassID, EngineString& error);
-
-#endif

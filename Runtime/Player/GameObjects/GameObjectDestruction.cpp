@@ -1,7 +1,5 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 
-#if KORVA_PLAYER_HAS_OBJECT_MODEL
-
 #include <set>
 #include <string>
 
@@ -320,5 +318,3 @@ void ResetAndPostLoad(Object& object)
     object.ResetWithDefaults();
     object.PostLoad(0);
 }
-
-#endif

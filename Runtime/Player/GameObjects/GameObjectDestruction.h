@@ -1,9 +1,5 @@
 #pragma once
 
-#include "Runtime/Player/GameObjects/ObjectModelAvailable.h"
-
-#if KORVA_PLAYER_HAS_OBJECT_MODEL
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,5 +39,3 @@ void GetComponentsInChildren(Korva::GameObject& gameObject, bool includeInactive
 Korva::Component* GetComponentInParents(Korva::GameObject& gameObject, int classID);
 EngineString GetObjectDescription(Object* object);
 void ResetAndPostLoad(Object& object);
-
-#endif

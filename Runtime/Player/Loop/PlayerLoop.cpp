@@ -1,4 +1,5 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerEntryPoints.h"
 
 #include <cmath>
 
@@ -58,7 +59,7 @@ PlayerFrameServices& GetPlayerFrameServices()
     return s_Services;
 }
 
-int GetPlayerLoopFrameCount()
+KORVA_PLAYER_ENTRY_POINT int GetPlayerLoopFrameCount()
 {
     return s_FrameCount;
 }
@@ -101,7 +102,7 @@ void RenderFrame()
     Call(s.guiRepaint);
 }
 
-bool PlayerLoop()
+KORVA_PLAYER_ENTRY_POINT bool PlayerLoop()
 {
     if (s_InsidePlayerLoop)
     {

@@ -4,9 +4,16 @@
 
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionNumber.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 
-BuildSettings::BuildSettings() : m_Version("1.6.0")
+IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
+
+BuildSettings::BuildSettings(MemLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Version("1.6.0")
 {
 }
 
@@ -74,7 +81,7 @@ uint32_t BuildSettings::GetRuntimeClassHash(int classID) const
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    return static_cast<BuildSettings*>(GetPlayerManager(kBuildSettingsIndex));
+    return static_cast<BuildSettings*>(GetGameManagerOrNull(kBuildSettings));
 }
 
 BuildSettings& GetBuildSettings()

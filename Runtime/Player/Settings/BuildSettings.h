@@ -4,26 +4,24 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/EngineString.h"
 
 // How the player was built: the levels in build order, the build-time
 // switches, the engine version the data was made with and the serialisation
 // hashes of the classes the data uses.
-class BuildSettings
+class BuildSettings : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager, 141, "BuildSettings", false)
 public:
-    static int GetClassIDStatic() { return 141; }
-    static const char* GetClassStringStatic() { return "BuildSettings"; }
     // Version of the stored layout.
     static int GetTypeTreeVersion() { return 2; }
 
-    BuildSettings();
+    BuildSettings(MemLabel label, ObjectCreationMode mode);
 
     // After load: level file names and the numeric version.
-    void PostLoad(int mode);
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void PostLoad(int mode) override;
+    DECLARE_OBJECT_SERIALIZE()
 
     EngineString GetLevelFileName(int index) const;
     EngineString GetLevelName(int index) const;
@@ -56,6 +54,7 @@ private:
 template <class TransferFunction>
 void BuildSettings::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.Transfer(levels, "levels");
     transfer.Transfer(hasRenderTexture, "hasRenderTexture");
     transfer.Transfer(isPrototypingBuild, "isPrototypingBuild");

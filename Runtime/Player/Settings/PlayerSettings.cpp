@@ -1,9 +1,16 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerEntryPoints.h"
 
 #include <algorithm>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 namespace
 {
@@ -55,10 +62,10 @@ int PlayerSettings::GetActiveColorSpace() const
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return static_cast<PlayerSettings*>(GetPlayerManager(kPlayerSettingsIndex));
+    return static_cast<PlayerSettings*>(GetGameManagerOrNull(kPlayerSettings));
 }
 
-PlayerSettings& GetPlayerSettings()
+KORVA_PLAYER_ENTRY_POINT PlayerSettings& GetPlayerSettings()
 {
     return *GetPlayerSettingsPtr();
 }

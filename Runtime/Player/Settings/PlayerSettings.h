@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/EngineString.h"
 
 // The aspect ratios a standalone window may offer. Stored in the order
@@ -84,18 +85,16 @@ struct PlayerSettingsCursorReference
 // The project-wide settings of the built player: names, screen and
 // orientation defaults, rendering paths, colour space, the default cursor,
 // start-up and platform switches, the bundle identifier.
-class PlayerSettings
+class PlayerSettings : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(PlayerSettings, GlobalGameManager, 129, "PlayerSettings", false)
 public:
-    static int GetClassIDStatic() { return 129; }
-    static const char* GetClassStringStatic() { return "PlayerSettings"; }
     static int GetTypeTreeVersion() { return 2; }
 
-    PlayerSettings() = default;
+    PlayerSettings(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
-    void CheckConsistency();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void CheckConsistency() override;
+    DECLARE_OBJECT_SERIALIZE()
 
     bool IsOrientationAllowed(int orientation) const;
     int GetActiveColorSpace() const;
@@ -176,6 +175,7 @@ void SetGfxSupportsSRGBQuery(bool (*query)());
 template <class TransferFunction>
 void PlayerSettings::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.Transfer(AndroidProfiler, "AndroidProfiler");
     transfer.Align();
     transfer.Transfer(defaultScreenOrientation, "defaultScreenOrientation");

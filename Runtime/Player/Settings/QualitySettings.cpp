@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
 namespace
 {
@@ -254,7 +260,7 @@ KORVA_QUALITY_APPLY_SETTER(SetAntiAliasing, antiAliasing, int, ReapplyResolution
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return static_cast<QualitySettings*>(GetPlayerManager(kQualitySettingsIndex));
+    return static_cast<QualitySettings*>(GetGameManagerOrNull(kQualitySettings));
 }
 
 QualitySettings& GetQualitySettings()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/EngineString.h"
 
 // One quality level. A new record starts as the "Fastest" level.
@@ -90,23 +91,21 @@ QualitySettingsServices& GetQualitySettingsServices();
 // The named quality levels and the current one. Changing the level, or a
 // field of the current level, pushes the new values to the subsystems that
 // cache them; the chosen level survives restarts in a player preference.
-class QualitySettings
+class QualitySettings : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager, 47, "QualitySettings", false)
 public:
-    static int GetClassIDStatic() { return 47; }
-    static const char* GetClassStringStatic() { return "QualitySettings"; }
     static int GetTypeTreeVersion() { return 5; }
     static const char* GetPreferenceKey() { return "KorvaGraphicsQuality"; }
 
-    QualitySettings() = default;
+    QualitySettings(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
     static std::vector<QualitySetting> MakeDefaultLevels();
 
-    void Reset();
-    void CheckConsistency();
-    void PostLoad(int mode);
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void Reset() override;
+    void CheckConsistency() override;
+    void PostLoad(int mode) override;
+    DECLARE_OBJECT_SERIALIZE()
 
     std::vector<EngineString> GetQualitySettingsNames() const;
     int GetCurrentIndex() const { return m_CurrentQuality; }
@@ -148,6 +147,7 @@ private:
 template <class TransferFunction>
 void QualitySettings::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", kQualityFieldMetaFlags);
     transfer.Transfer(m_QualitySettings, "m_QualitySettings", kQualityFieldMetaFlags);
     transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");

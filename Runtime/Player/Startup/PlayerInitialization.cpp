@@ -1,14 +1,22 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Startup/PlayerEntryPoints.h"
 
 #include <cstdlib>
 
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Utilities/ScreenShot.h"
@@ -64,6 +72,8 @@ void RuntimeInitialize()
     RecordMainThread();
     AttachMainThreadMemory();
     RunStartupFunctions();
+    // The player's classes join the engine's class list.
+    RegisterPlayerClassModule();
     std::atexit(&RuntimeCleanup);
 }
 
@@ -100,7 +110,7 @@ bool InitializeEngine()
     return true;
 }
 
-bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
 {
     if (!IsRegularFile(dataFolder + "/" + "mainData"))
     {
@@ -124,7 +134,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     return true;
 }
 
-bool InitializeEngineGraphics()
+KORVA_PLAYER_ENTRY_POINT bool InitializeEngineGraphics()
 {
     if (s_EngineGraphicsInitialized)
         return true;
@@ -140,7 +150,7 @@ bool InitializeEngineGraphics()
     return true;
 }
 
-bool PlayerInitEngineGraphics()
+KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineGraphics()
 {
     InitializeEngineGraphics();
     Call(s_Services.startHardwareStatistics);
@@ -156,7 +166,7 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void PlayerLoadFirstLevel()
+KORVA_PLAYER_ENTRY_POINT void PlayerLoadFirstLevel()
 {
     Call(s_Services.resetLevelState);
     Call(s_Services.reregisterManagers);
@@ -165,7 +175,7 @@ void PlayerLoadFirstLevel()
         time->ResetTime();
 }
 
-void SetPlayerPause(int state)
+KORVA_PLAYER_ENTRY_POINT void SetPlayerPause(int state)
 {
     if (state == s_RunState)
         return;
@@ -183,7 +193,7 @@ void SetPlayerPause(int state)
     SendToAllActive("OnApplicationPause", 1, pausing);
 }
 
-int GetPlayerPause()
+KORVA_PLAYER_ENTRY_POINT int GetPlayerPause()
 {
     return s_RunState;
 }
@@ -208,7 +218,7 @@ void CleanupEngine()
     WaitForScreenShotStore();
     Call(s.gfxFinishPendingWork);
     Call(s.flushTextMeshes);
-    Call(s.cleanupAllObjects);
+    CleanupAllObjects();
     Call(s.releaseMessageDispatchTable);
     Call(s.releaseClassCallbacks);
     Call(s.releaseRendererState);
@@ -219,6 +229,68 @@ void CleanupEngine()
     Call(s.releaseScreenManager);
     Call(s.releaseEngineCaches);
     s_EngineGraphicsInitialized = false;
+}
+
+namespace
+{
+// The don't-save hide flag: objects the scene does not own.
+const int kHideFlagDontSave = 4;
+
+void DestroyGameObjectsWhere(bool (*select)(Korva::GameObject&))
+{
+    dynamic_array<int32_t> ids;
+    FindObjectIDsOfClass(Korva::GameObject::GetClassIDStatic(), &ids, true);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        // A game object can be gone already, destroyed with its parent.
+        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(ids[i]));
+        if (go && select(*go))
+            DestroyObjectChecked(go, false);
+    }
+}
+} // namespace
+
+void CleanupAllObjects()
+{
+    DestroyGameObjectsWhere(+[](Korva::GameObject& go) {
+        return !go.IsPersistent() && (go.GetHideFlags() & kHideFlagDontSave) == 0;
+    });
+    DestroyGameObjectsWhere(+[](Korva::GameObject& go) { return !go.IsPersistent(); });
+
+    LockObjectTable();
+    Call(s_Services.flushTextMeshes);
+    Call(s_Services.releasePooledRenderTextures);
+
+    dynamic_array<int32_t> ids;
+    FindObjectIDsOfClass(0, &ids, true);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Object* object = FindObjectUnlocked(ids[i]);
+        if (object && !object->IsDerivedFrom(GameManager::GetClassIDStatic()))
+            DeleteObjectUnlocked(object);
+    }
+
+    for (int index = kManagerCount - 1; index >= 1; --index)
+    {
+        Object* manager = GetGameManagerOrNull(index);
+        if (!manager)
+            continue;
+        if (PersistentManagerServices* persistent = GetPersistentManager())
+            persistent->ForgetObject(manager->GetInstanceID(), 0);
+        SetGameManagerAtIndex(index, nullptr);
+        DeleteObjectUnlocked(manager);
+    }
+
+    ids.clear();
+    FindObjectIDsOfClass(0, &ids, true);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (Object* object = FindObjectUnlocked(ids[i]))
+        {
+            if (object == GetGameManagerOrNull(kPlayerSettings))
+                SetGameManagerAtIndex(kPlayerSettings, nullptr);
+            DeleteObjectUnlocked(object);
+        }
+    UnlockObjectTable();
 }
 
 void PlayerCleanup()
@@ -234,12 +306,12 @@ void PlayerCleanup()
     Call(s_Services.releaseHardwareStatistics);
 }
 
-int GetTargetFrameRate()
+KORVA_PLAYER_ENTRY_POINT int GetTargetFrameRate()
 {
     return s_TargetFrameRate;
 }
 
-void SetTargetFrameRate(int rate)
+KORVA_PLAYER_ENTRY_POINT void SetTargetFrameRate(int rate)
 {
     s_TargetFrameRate = rate;
     if (s_Services.setDisplayFrameInterval)

@@ -27,6 +27,9 @@ int GetPlayerPause();
 void NotifyPlayerQuit();
 void PlayerCleanup();
 void CleanupEngine();
+// Destroys every object: scene objects with their messages first, then
+// the rest directly, the game managers last.
+void CleanupAllObjects();
 
 int GetTargetFrameRate();
 void SetTargetFrameRate(int rate);

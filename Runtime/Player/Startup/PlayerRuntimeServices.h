@@ -65,7 +65,7 @@ struct PlayerRuntimeServices
     // Engine clean-up, in its order.
     void (*gfxFinishPendingWork)();
     void (*flushTextMeshes)();
-    void (*cleanupAllObjects)();
+    void (*releasePooledRenderTextures)();
     void (*releaseMessageDispatchTable)();
     void (*releaseClassCallbacks)();
     void (*releaseRendererState)();

@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Managers/PlayerManagerSlots.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 
 namespace
@@ -22,7 +26,9 @@ float CalcInvDeltaTime(float delta)
     return delta > 0.00001f ? 1.0f / delta : 1.0f;
 }
 
-TimeManager::TimeManager()
+IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+
+TimeManager::TimeManager(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_FixedTime.m_DeltaTime = 0.02f;
     ResetTime();
@@ -194,7 +200,7 @@ double TimeManager::GetRealtimeSinceStartup() const
 
 TimeManager* GetTimeManagerPtr()
 {
-    return static_cast<TimeManager*>(GetPlayerManager(kTimeManagerIndex));
+    return static_cast<TimeManager*>(GetGameManagerOrNull(kTimeManager));
 }
 
 TimeManager& GetTimeManager()

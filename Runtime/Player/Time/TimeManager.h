@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/BaseClasses/GameManager.h"
+
 // One clock: where it is, where it was last frame, and its step.
 struct TimeHolder
 {
@@ -20,23 +22,19 @@ float CalcInvDeltaTime(float delta);
 // active clock that readers see, real time, frame counts, the time scale and
 // the capture frame rate. The player loop advances it once per frame and
 // drives the fixed-step loop with StepFixedTime.
-class TimeManager
+class TimeManager : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager, 5, "TimeManager", false)
 public:
-    static int GetClassIDStatic() { return 5; }
-    static const char* GetClassStringStatic() { return "TimeManager"; }
-
-    TimeManager();
+    TimeManager(MemLabel label, ObjectCreationMode mode);
 
     // After the fields were read: the fixed clock's derived values.
-    void PostLoad(int mode);
+    void PostLoad(int mode) override;
     // Fixed timestep within [0.0001, 10], maximum step never below it.
-    void CheckConsistency();
+    void CheckConsistency() override;
+    DECLARE_OBJECT_SERIALIZE()
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
-    void Update();
+    virtual void Update();
     bool StepFixedTime();
     void SetTime(double time);
     void ResetTime();
@@ -98,6 +96,7 @@ enum
 template <class TransferFunction>
 void TimeManager::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", kTimeManagerFieldMetaFlags);
     transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep", kTimeManagerFieldMetaFlags);
     transfer.Transfer(m_TimeScale, "m_TimeScale", kTimeManagerFieldMetaFlags);

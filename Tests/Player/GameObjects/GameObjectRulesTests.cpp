@@ -1,13 +1,9 @@
-#include "Runtime/Player/GameObjects/ObjectModelAvailable.h"
-
-#if KORVA_PLAYER_HAS_OBJECT_MODEL
-
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
-#include "Tests/Core/Objects/ObjectTestSupport.h"
+#include "Tests/Player/PlayerObjectTest.h"
 
 namespace
 {
@@ -45,7 +41,9 @@ PLAYER_TEST_COMPONENT(CameraT, Korva::Component, 20, "Camera", false)
 PLAYER_TEST_COMPONENT(AssetBundleT, Object, 142, "AssetBundle", false)
 #undef PLAYER_TEST_COMPONENT
 
-void RecordPlayerTestClasses()
+} // namespace
+
+void RecordRuleTestClasses()
 {
     RegisterClassCallbacks(25, &RendererT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(23, &MeshRendererT::RegisterClassInfo, nullptr, nullptr, nullptr);
@@ -69,13 +67,14 @@ void RecordPlayerTestClasses()
     RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 
-class GameObjectRulesTest : public ObjectModelTest
+namespace
+{
+class GameObjectRulesTest : public PlayerObjectTest
 {
 protected:
     void SetUp() override
     {
-        SetExtraClassRecorder(&RecordPlayerTestClasses);
-        ObjectModelTest::SetUp();
+        PlayerObjectTest::SetUp();
         g_Deleted.clear();
     }
     Korva::Component* Add(Korva::GameObject& go, const char* name, std::string* error = nullptr)
@@ -278,5 +277,3 @@ TEST_F(GameObjectRulesTest, QueriesOverTheHierarchy)
     EXPECT_EQ(GetObjectDescription(nullptr), "null");
     EXPECT_EQ(GetObjectDescription(root), "Root (KorvaEngine.GameObject)");
 }
-
-#endif
