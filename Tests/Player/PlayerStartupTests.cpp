@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -19,6 +20,16 @@
 namespace
 {
 std::vector<std::string> g_Steps;
+
+// The engine messages to all scripts, as a test behaviour receives them.
+void OnPause(Object*, int, MessageArgument& data)
+{
+    g_Steps.push_back(data.value ? "OnApplicationPause(true)" : "OnApplicationPause(false)");
+}
+void OnQuit(Object*, int, MessageArgument&)
+{
+    g_Steps.push_back(std::string("OnApplicationQuit()") + (GetObjectTableSize() > 0 ? "" : " after the objects went"));
+}
 bool g_Quit = false;
 std::string g_PreloadError;
 std::string g_LoadError;
@@ -55,10 +66,6 @@ void RegisterTracingServices()
     s.setDefaultGUIFont = STEP("setDefaultGUIFont");
     s.audioSetPaused = +[](bool p) { g_Steps.push_back(p ? "audio paused" : "audio resumed"); };
     s.screenCursorLeftAndUnlocked = STEP("cursor released");
-    s.sendMessageToAllActiveGameObjects = +[](const char* message, int hasBool, bool argument) {
-        g_Steps.push_back(std::string(message) + (hasBool ? (argument ? "(true)" : "(false)") : "()") +
-                          (GetObjectTableSize() > 0 ? "" : " after the objects went"));
-    };
     s.setQuitFlag = +[](bool q) {
         g_Quit = q;
         g_Steps.push_back("quit flag");
@@ -88,6 +95,16 @@ void RegisterTracingServices()
 }
 #undef STEP
 
+} // namespace
+
+void RegisterStartupTestMessageHandlers()
+{
+    RegisterMessageHandler(TestBehaviour::GetClassIDStatic(), kApplicationPause, &OnPause, kBoolParameter);
+    RegisterMessageHandler(TestBehaviour::GetClassIDStatic(), kApplicationQuit, &OnQuit, kNoParameter);
+}
+
+namespace
+{
 class PlayerStartupTest : public PlayerObjectTest
 {
 protected:
@@ -104,6 +121,7 @@ protected:
         g_LoadError.clear();
         RegisterTracingServices();
         timeManager = MakeManager<TimeManager>(kTimeManager);
+        AddTestBehaviour(*MakeGameObject("Listener"), "listener", nullptr);
         MakeManager<BuildSettings>(kBuildSettings);
         MakeManager<PlayerSettings>(kPlayerSettings);
         SetPlayerPause(kPlayerRunning);

@@ -4,11 +4,12 @@
 #include "Tests/Player/TestBehaviour.h"
 
 void RecordRuleTestClasses();
+void RegisterStartupTestMessageHandlers();
 
 void RecordPlayerTestClasses()
 {
     RecordPlayerClassEntries();
-    RegisterClassCallbacks(TestBehaviour::GetClassIDStatic(), &TestBehaviour::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(TestBehaviour::GetClassIDStatic(), &TestBehaviour::RegisterClassInfo,
+                           &RegisterStartupTestMessageHandlers, nullptr, nullptr);
     RecordRuleTestClasses();
 }

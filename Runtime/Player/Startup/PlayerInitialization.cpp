@@ -9,6 +9,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -37,10 +38,16 @@ inline void Call(void (*service)())
         service();
 }
 
-void SendToAllActive(const char* message, int hasBool, bool argument)
+void SendPauseMessage(bool pausing)
 {
-    if (s_Services.sendMessageToAllActiveGameObjects)
-        s_Services.sendMessageToAllActiveGameObjects(message, hasBool, argument);
+    MessageArgument data = MessageArgument::FromBool(pausing);
+    SendMessageToAllActiveGameObjects(kApplicationPause, data);
+}
+
+void SendQuitMessage()
+{
+    MessageArgument data;
+    SendMessageToAllActiveGameObjects(kApplicationQuit, data);
 }
 
 // Lowers A to Z only, as the file names in serialised files are compared.
@@ -190,7 +197,7 @@ KORVA_PLAYER_ENTRY_POINT void SetPlayerPause(int state)
     if (pausing)
         Call(s_Services.screenCursorLeftAndUnlocked);
     s_RunState = state;
-    SendToAllActive("OnApplicationPause", 1, pausing);
+    SendPauseMessage(pausing);
 }
 
 KORVA_PLAYER_ENTRY_POINT int GetPlayerPause()
@@ -204,7 +211,7 @@ void NotifyPlayerQuit()
         return;
     if (s_Services.setQuitFlag)
         s_Services.setQuitFlag(true);
-    SendToAllActive("OnApplicationQuit", 0, false);
+    SendQuitMessage();
     Call(s_Services.audioReleaseVideoTextures);
     Call(s_Services.networkQuit);
     Call(s_Services.screenReleaseCursorSettings);

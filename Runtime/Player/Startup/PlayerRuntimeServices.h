@@ -49,7 +49,6 @@ struct PlayerRuntimeServices
     bool (*audioExists)();
     void (*audioSetPaused)(bool paused);
     void (*screenCursorLeftAndUnlocked)();
-    void (*sendMessageToAllActiveGameObjects)(const char* message, int hasBoolArgument, bool argument);
     void (*setQuitFlag)(bool quit);
     bool (*getQuitFlag)();
     void (*audioReleaseVideoTextures)();
