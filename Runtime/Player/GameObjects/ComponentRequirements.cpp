@@ -348,17 +348,45 @@ Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* 
     return nullptr;
 }
 
-void AddComponentsByName(Korva::GameObject& gameObject, const char* firstName, ...)
+namespace
 {
-    va_list args;
-    va_start(args, firstName);
+void AddComponentList(Korva::GameObject& gameObject, const char* firstName, va_list args)
+{
     for (const char* name = firstName; name; name = va_arg(args, const char*))
     {
         EngineString error;
         if (!AddComponentByName(gameObject, name, &error) && !error.empty())
             ErrorString(error.c_str());
     }
+}
+} // namespace
+
+void AddComponentsByName(Korva::GameObject& gameObject, const char* firstName, ...)
+{
+    va_list args;
+    va_start(args, firstName);
+    AddComponentList(gameObject, firstName, args);
     va_end(args);
+}
+
+Korva::GameObject* CreateGameObjectWithHideFlags(const char* name, int activate, int hideFlags,
+                                                 const char* firstComponentName, ...)
+{
+    Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(CreateObjectFromClassID(
+        Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (!go)
+        return nullptr;
+    go->SetHideFlags(hideFlags);
+    go->Reset();
+    go->SetName(name);
+    go->PostLoad(4);
+    if (activate == 1)
+        go->Activate();
+    va_list args;
+    va_start(args, firstComponentName);
+    AddComponentList(*go, firstComponentName, args);
+    va_end(args);
+    return go;
 }
 
 bool CanRemoveComponent(Korva::Component& component, int replacementClassID, EngineString& error)

@@ -41,6 +41,11 @@ Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* 
 // A null-terminated list of names; every refusal is logged and the rest are
 // still tried.
 void AddComponentsByName(Korva::GameObject& gameObject, const char* firstName, ...);
+// A new game object with a run-time id, reset, named and post-loaded; with
+// the hide flags set first, active when `activate` is 1; then the named
+// components (a null-terminated list) are added under the rules.
+Korva::GameObject* CreateGameObjectWithHideFlags(const char* name, int activate, int hideFlags,
+                                                 const char* firstComponentName, ...);
 // Whether removing the component leaves every requirement of its game object
 // met (`replacementClassID` -1 when nothing takes its place). The reason is
 // always written.

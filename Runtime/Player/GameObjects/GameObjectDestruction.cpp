@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 
 using Korva::Component;
@@ -302,6 +303,22 @@ Component* GetComponentInParents(GameObject& go, int classID)
     for (GameObject* at = &go; at; at = FatherOf(*at))
         if (Component* c = at->FindComponentDerivedFrom(classID))
             return c;
+    return nullptr;
+}
+
+Component* FindMainCamera()
+{
+    const int kMainCameraTag = 5;
+    const int kCameraClassID = 20;
+    std::vector<GameObject*> tagged;
+    FindGameObjectsWithTag(kMainCameraTag, tagged);
+    for (GameObject* go : tagged)
+    {
+        Component* camera = go->FindComponentExact(kCameraClassID);
+        Behaviour* behaviour = dynamic_korva_cast<Behaviour>(camera);
+        if (behaviour && behaviour->GetEnabled())
+            return camera;
+    }
     return nullptr;
 }
 

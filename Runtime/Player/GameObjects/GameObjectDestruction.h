@@ -37,5 +37,8 @@ void FindGameObjectsWithTag(int tag, std::vector<Korva::GameObject*>& out);
 void GetComponentsInChildren(Korva::GameObject& gameObject, bool includeInactive, int classID,
                              std::vector<Korva::Component*>& out);
 Korva::Component* GetComponentInParents(Korva::GameObject& gameObject, int classID);
+// The Camera (class 20) of the first game object tagged "MainCamera" whose
+// camera is enabled.
+Korva::Component* FindMainCamera();
 EngineString GetObjectDescription(Object* object);
 void ResetAndPostLoad(Object& object);

@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Utilities/UserList.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
 namespace
@@ -37,9 +39,36 @@ PLAYER_TEST_COMPONENT(AudioBehaviourT, Korva::Component, 180, "AudioBehaviour", 
 PLAYER_TEST_COMPONENT(AudioListenerT, AudioBehaviourT, 81, "AudioListener", false)
 PLAYER_TEST_COMPONENT(AudioSourceT, AudioBehaviourT, 82, "AudioSource", false)
 PLAYER_TEST_COMPONENT(AudioLowPassFilterT, Korva::Component, 169, "AudioLowPassFilter", false)
-PLAYER_TEST_COMPONENT(CameraT, Korva::Component, 20, "Camera", false)
+PLAYER_TEST_COMPONENT(CameraT, Behaviour, 20, "Camera", false)
 PLAYER_TEST_COMPONENT(AssetBundleT, Object, 142, "AssetBundle", false)
 #undef PLAYER_TEST_COMPONENT
+
+// A user that records being told and can leave its list when told.
+class ListUser : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(ListUser, Korva::Component, 15, "ListUser", false)
+public:
+    ListUser(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode), node(this) {}
+    static void InitializeClass();
+    UserListNode node;
+    std::string m_Name;
+    bool leaveWhenTold = false;
+    static std::vector<std::string> s_Told;
+};
+std::vector<std::string> ListUser::s_Told;
+
+void OnListUserTold(Object* receiver, int, MessageArgument&)
+{
+    ListUser* user = static_cast<ListUser*>(receiver);
+    ListUser::s_Told.push_back(user->m_Name);
+    if (user->leaveWhenTold)
+        user->node.Detach();
+}
+
+void ListUser::InitializeClass()
+{
+    RegisterMessageHandler(15, kLayersChanged, &OnListUserTold, 0);
+}
 
 } // namespace
 
@@ -65,6 +94,7 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(169, &AudioLowPassFilterT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(20, &CameraT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(15, &ListUser::RegisterClassInfo, &ListUser::InitializeClass, nullptr, nullptr);
 }
 
 namespace
@@ -276,4 +306,99 @@ TEST_F(GameObjectRulesTest, QueriesOverTheHierarchy)
     EXPECT_EQ(GetComponentInParents(*leaf, 20), rootCam);
     EXPECT_EQ(GetObjectDescription(nullptr), "null");
     EXPECT_EQ(GetObjectDescription(root), "Root (KorvaEngine.GameObject)");
+}
+
+TEST_F(GameObjectRulesTest, MainCameraIsTheFirstEnabledTaggedCamera)
+{
+    Korva::GameObject* off = MakeGameObject("Off camera");
+    Korva::GameObject* on = MakeGameObject("On camera");
+    CameraT* offCamera = static_cast<CameraT*>(Add(*off, "Camera"));
+    Korva::Component* onCamera = Add(*on, "Camera");
+    EXPECT_EQ(FindMainCamera(), nullptr); // not tagged yet
+    off->SetTag(5);
+    on->SetTag(5);
+    offCamera->SetEnabled(false);
+    EXPECT_EQ(FindMainCamera(), onCamera);
+    EXPECT_EQ(FindGameObjectWithTag(5), off);
+    std::vector<Korva::GameObject*> tagged;
+    FindGameObjectsWithTag(5, tagged);
+    EXPECT_EQ(tagged, (std::vector<Korva::GameObject*>{off, on}));
+}
+
+TEST_F(GameObjectRulesTest, GameObjectFromCodeTakesFlagsActivationAndComponents)
+{
+    LogCapture log;
+    Korva::GameObject* go =
+        CreateGameObjectWithHideFlags("Made", 0, 4, "Transform", "MeshFilter", "NoSuchThing", "MeshRenderer", nullptr);
+    ASSERT_NE(go, nullptr);
+    EXPECT_STREQ(go->GetName(), "Made");
+    EXPECT_EQ(go->GetHideFlags(), 4);
+    EXPECT_FALSE(go->IsSelfActive());
+    EXPECT_EQ(go->GetComponentCount(), 3); // the unknown name is logged and skipped
+    EXPECT_NE(go->FindComponentExact(23), nullptr);
+    EXPECT_TRUE(log.Contains("Can't add component because class 'NoSuchThing' doesn't exist!"));
+    Korva::GameObject* active = CreateGameObjectWithHideFlags("Active", 1, 0, nullptr);
+    EXPECT_TRUE(active->IsActiveInHierarchy());
+}
+
+namespace
+{
+ListUser* MakeUser(const char* name)
+{
+    ListUser* user =
+        static_cast<ListUser*>(CreateObjectFromClassID(15, 0, kMemBaseObject, kCreateObjectDefault));
+    user->m_Name = name;
+    return user;
+}
+} // namespace
+
+TEST_F(GameObjectRulesTest, UserListsNotifyEveryUserOnceEvenWhenUsersLeave)
+{
+    ListUser::s_Told.clear();
+    ListUser* owner = MakeUser("owner");
+    UserList list(owner);
+    ListUser* a = MakeUser("a");
+    ListUser* b = MakeUser("b");
+    ListUser* c = MakeUser("c");
+    for (ListUser* u : {a, b, c})
+        list.Add(u->node);
+    a->leaveWhenTold = true;
+    c->leaveWhenTold = true;
+    MessageArgument none;
+    list.NotifyAll(kLayersChanged, none);
+    EXPECT_EQ(ListUser::s_Told, (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(list.GetSize(), 1u);
+    EXPECT_FALSE(a->node.IsInList());
+    EXPECT_TRUE(b->node.IsInList());
+
+    // Leaving from the middle keeps the moved user's place right.
+    list.Add(a->node);
+    list.Add(c->node);
+    b->node.Detach();
+    c->node.Detach();
+    EXPECT_EQ(list.GetSize(), 1u);
+    ListUser::s_Told.clear();
+    list.NotifyAll(kLayersChanged, none);
+    EXPECT_EQ(ListUser::s_Told, std::vector<std::string>{"a"});
+}
+
+TEST_F(GameObjectRulesTest, LinkedListsReachEachOtherAndClearBothSides)
+{
+    ListUser::s_Told.clear();
+    ListUser* first = MakeUser("first");
+    ListUser* second = MakeUser("second");
+    UserList one(first), two(second);
+    ListUser* user = MakeUser("user");
+    two.Add(user->node);
+    one.LinkTo(two);
+    MessageArgument none;
+    one.NotifyAll(kLayersChanged, none);
+    two.NotifyAll(kLayersChanged, none);
+    EXPECT_EQ(ListUser::s_Told, (std::vector<std::string>{"second", "first", "user"}));
+    one.Clear();
+    EXPECT_EQ(one.GetSize(), 0u);
+    EXPECT_EQ(two.GetSize(), 1u);
+    EXPECT_TRUE(user->node.IsInList());
+    two.Clear();
+    EXPECT_FALSE(user->node.IsInList());
 }
