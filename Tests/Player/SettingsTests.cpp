@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Runtime/Core/Utilities/VersionNumber.h"
+#include "Runtime/Core/Cursor/CursorRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -160,12 +161,41 @@ TEST_F(SettingsTest, PlayerStoredLayoutKeyPoints)
               (std::vector<std::string>{"m_SupportedAspectRatios.4:3", "m_SupportedAspectRatios.5:4",
                                         "m_SupportedAspectRatios.16:10", "m_SupportedAspectRatios.16:9",
                                         "m_SupportedAspectRatios.Others"}));
-    EXPECT_EQ(w.Find("defaultCursor.m_PathID")->number, 0.0);
+    ASSERT_NE(w.Find("defaultCursor"), nullptr);
+    EXPECT_EQ(w.Find("defaultCursor")->number, 0.0);
     EXPECT_NE(w.Find("Override IPod Music"), nullptr);
     EXPECT_EQ(w.alignments,
               (std::vector<std::string>{"AndroidProfiler", "accelerometerFrequency", "m_UseDX11",
                                         "use24BitDepthBuffer", "xboxEnableFitness", "xboxEnableGuest",
                                         "m_SupportedAspectRatios.Others"}));
+}
+
+TEST_F(SettingsTest, PlayerDefaultCursorAppliesOnlyAResolvedTextureWithADevice)
+{
+    PlayerSettings& p = Make<PlayerSettings>();
+    Object* texture = CreateObjectFromClassID(28, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(texture, nullptr);
+    GetCursorRegistry() = CursorRegistry();
+    p.cursorHotspot.x = 3;
+    p.cursorHotspot.y = 4;
+
+    p.defaultCursor.m_InstanceID = -999998; // resolves to nothing
+    SetGfxDeviceAvailableQuery(+[] { return true; });
+    p.PostLoad(1);
+    EXPECT_FALSE(GetCursorRegistry().defaultSet);
+
+    p.defaultCursor.m_InstanceID = texture->GetInstanceID();
+    p.PostLoad(0); // not a read
+    EXPECT_FALSE(GetCursorRegistry().defaultSet);
+    SetGfxDeviceAvailableQuery(nullptr);
+    p.PostLoad(1); // no device
+    EXPECT_FALSE(GetCursorRegistry().defaultSet);
+    SetGfxDeviceAvailableQuery(+[] { return true; });
+    p.PostLoad(2);
+    SetGfxDeviceAvailableQuery(nullptr);
+    EXPECT_TRUE(GetCursorRegistry().defaultSet);
+    EXPECT_EQ(GetCursorRegistry().defaultCursor.texture, texture->GetInstanceID());
+    EXPECT_EQ(GetCursorRegistry().currentCursor.hotspotY, 4.0f);
 }
 
 // ---- quality settings

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Cursor/CursorRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -15,11 +17,39 @@ IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 namespace
 {
 bool (*s_SupportsSRGB)() = nullptr;
-}
+bool (*s_DeviceAvailable)() = nullptr;
+} // namespace
 
 void SetGfxSupportsSRGBQuery(bool (*query)())
 {
     s_SupportsSRGB = query;
+}
+
+void SetGfxDeviceAvailableQuery(bool (*query)())
+{
+    s_DeviceAvailable = query;
+}
+
+void PlayerSettings::ApplyDefaultCursor()
+{
+    const int textureClassID = ClassIDFromCString("Texture2D");
+    Object* texture = ObjectFromInstanceID(defaultCursor.m_InstanceID);
+    if (!texture || textureClassID == -1 || !texture->IsDerivedFrom(textureClassID))
+        return;
+    SetDefaultCursor(texture, cursorHotspot.x, cursorHotspot.y);
+}
+
+void PlayerSettings::ApplyDefaultCursorAfterInit()
+{
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        settings->ApplyDefaultCursor();
+}
+
+void PlayerSettings::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    if ((mode == 1 || mode == 2) && s_DeviceAvailable && s_DeviceAvailable())
+        ApplyDefaultCursor();
 }
 
 void PlayerSettings::ConvertLegacyTargetResolution()

@@ -68,17 +68,16 @@ struct PlayerSettingsRect
     }
 };
 
-// A reference to the default cursor texture, as stored: file id and path id.
+// A reference to the default cursor texture: an instance id in memory, a
+// (file id, path id) pair in files, as every object reference is stored.
 struct PlayerSettingsCursorReference
 {
-    int32_t m_FileID = 0;
-    int32_t m_PathID = 0;
+    int32_t m_InstanceID = 0;
     static const char* GetTypeString() { return "PPtr<Texture2D>"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_FileID, "m_FileID");
-        transfer.Transfer(m_PathID, "m_PathID");
+        transfer.TransferPPtr(m_InstanceID);
     }
 };
 
@@ -94,7 +93,15 @@ public:
     PlayerSettings(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
     void CheckConsistency() override;
+    // After a read: the default cursor, when a device can show it.
+    void PostLoad(int mode) override;
     DECLARE_OBJECT_SERIALIZE()
+
+    // Makes the stored cursor texture the default and current cursor; a
+    // reference that does not resolve to a texture changes nothing.
+    void ApplyDefaultCursor();
+    // The class's post-initialisation step: the cursor once the settings exist.
+    static void ApplyDefaultCursorAfterInit();
 
     bool IsOrientationAllowed(int orientation) const;
     int GetActiveColorSpace() const;
@@ -168,9 +175,10 @@ private:
     void ConvertLegacyTargetResolution();
 };
 
-// Whether the graphics device supports sRGB ("GL_EXT_sRGB"); without a
-// device query installed the answer is no.
+// Whether the graphics device supports sRGB ("GL_EXT_sRGB"), and whether a
+// device exists at all; without a query installed the answer is no.
 void SetGfxSupportsSRGBQuery(bool (*query)());
+void SetGfxDeviceAvailableQuery(bool (*query)());
 
 template <class TransferFunction>
 void PlayerSettings::Transfer(TransferFunction& transfer)

@@ -31,8 +31,8 @@ void RecordPlayerClassEntries()
                            nullptr, nullptr);
     RegisterClassCallbacks(BuildSettings::GetClassIDStatic(), &BuildSettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
-    RegisterClassCallbacks(PlayerSettings::GetClassIDStatic(), &PlayerSettings::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(PlayerSettings::GetClassIDStatic(), &PlayerSettings::RegisterClassInfo, nullptr,
+                           &PlayerSettings::ApplyDefaultCursorAfterInit, nullptr);
     RegisterClassCallbacks(QualitySettings::GetClassIDStatic(), &QualitySettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
 }

@@ -41,6 +41,7 @@ PLAYER_TEST_COMPONENT(AudioSourceT, AudioBehaviourT, 82, "AudioSource", false)
 PLAYER_TEST_COMPONENT(AudioLowPassFilterT, Korva::Component, 169, "AudioLowPassFilter", false)
 PLAYER_TEST_COMPONENT(CameraT, Behaviour, 20, "Camera", false)
 PLAYER_TEST_COMPONENT(AssetBundleT, Object, 142, "AssetBundle", false)
+PLAYER_TEST_COMPONENT(Texture2DT, Object, 28, "Texture2D", false)
 #undef PLAYER_TEST_COMPONENT
 
 // A user that records being told and can leave its list when told.
@@ -94,6 +95,7 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(169, &AudioLowPassFilterT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(20, &CameraT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(28, &Texture2DT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(15, &ListUser::RegisterClassInfo, &ListUser::InitializeClass, nullptr, nullptr);
 }
 
