@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Player/Behaviour/Behaviour.h"
-#include "Runtime/Player/Behaviour/BehaviourManager.h"
-#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
-#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Player/Behaviour/Behaviour.h"
+#include "Runtime/Player/Behaviour/BehaviourManager.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -56,6 +56,7 @@ protected:
         GetFixedBehaviourManager().RemoveBehaviour(m_Fixed);
         GetLateBehaviourManager().RemoveBehaviour(m_Late);
     }
+
 private:
     int m_Count = 0;
     BehaviourListNode m_Update, m_Fixed, m_Late;
@@ -81,8 +82,7 @@ void StartEngine()
     BuildMessageHandlerTable();
 }
 
-template <class T>
-T* Make(int classID)
+template <class T> T* Make(int classID)
 {
     T* object = static_cast<T*>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
     object->Reset();

@@ -65,7 +65,8 @@ TEST_F(BehaviourListTest, DestroyingOneNotYetReachedSkipsIt)
     TestBehaviour* b = Make("b");
     Make("c");
     bool destroyed = false;
-    a->onUpdate = [&] {
+    a->onUpdate = [&]
+    {
         if (!destroyed)
             destroyed = DestroyObjectChecked(b, false);
     };
@@ -84,7 +85,8 @@ TEST_F(BehaviourListTest, EnabledDuringARunFirstRunsNextTime)
     // pending list until the next run.
     TestBehaviour* c = Make("c", 50);
     c->SetEnabled(false);
-    a->onUpdate = [=] {
+    a->onUpdate = [=]
+    {
         b->SetEnabled(true);
         c->SetEnabled(true);
     };
@@ -101,14 +103,16 @@ TEST_F(BehaviourListTest, RemovedAndReAddedInOneRunRunsOnlyFromTheNext)
     bool firstRun = true;
     // a takes c out and puts it back before c was reached; c waits for the
     // next run and then comes after the others.
-    a->onUpdate = [&] {
+    a->onUpdate = [&]
+    {
         if (!firstRun)
             return;
         c->SetEnabled(false);
         c->SetEnabled(true);
     };
     // d re-adds a, which already ran: a is not called a second time.
-    d->onUpdate = [&] {
+    d->onUpdate = [&]
+    {
         if (!firstRun)
             return;
         firstRun = false;

@@ -79,8 +79,9 @@ TEST_F(DelayedCallTest, PassRunsOnlyCallsWhoseModeSharesABit)
     {
         const char* name;
         int mode;
-    } cases[] = {{"fixed", kRunFixedFrameRate},   {"frame", kRunDynamicFrameRate}, {"start", kRunStartupFrame},
-                 {"load", kAfterLoadingCompleted}, {"end", kEndOfFrame},           {"both", 3}};
+    } cases[] = {{"fixed", kRunFixedFrameRate}, {"frame", kRunDynamicFrameRate},
+                 {"start", kRunStartupFrame},   {"load", kAfterLoadingCompleted},
+                 {"end", kEndOfFrame},          {"both", 3}};
     for (const Case& c : cases)
         calls->Schedule(Record, ids[1], 0.0f, (void*)c.name, 0, nullptr, c.mode);
 
@@ -88,12 +89,9 @@ TEST_F(DelayedCallTest, PassRunsOnlyCallsWhoseModeSharesABit)
     {
         int mask;
         std::vector<std::string> ran;
-    } passes[] = {{kRunStartupFrame, V({"start"})},
-                  {kRunFixedFrameRate, V({"fixed", "both"})},
-                  {kRunDynamicFrameRate, V({"frame"})},
-                  {kEndOfFrame, V({"end"})},
-                  {kAfterLoadingCompleted, V({"load"})},
-                  {kRunDynamicFrameRate, V({})}};
+    } passes[] = {{kRunStartupFrame, V({"start"})},      {kRunFixedFrameRate, V({"fixed", "both"})},
+                  {kRunDynamicFrameRate, V({"frame"})},  {kEndOfFrame, V({"end"})},
+                  {kAfterLoadingCompleted, V({"load"})}, {kRunDynamicFrameRate, V({})}};
     for (const auto& pass : passes)
     {
         m_Record.calls.clear();
@@ -109,8 +107,7 @@ void ScheduleZeroDelayFromInside(Object* object, void* userData)
 {
     GetDelayedCallManager().Schedule(
         +[](Object*, void* text) { (*static_cast<std::vector<std::string>*>(text)).push_back("inner"); },
-        object->GetInstanceID(), 0.0f,
-        userData, 0, nullptr, kRunDynamicFrameRate);
+        object->GetInstanceID(), 0.0f, userData, 0, nullptr, kRunDynamicFrameRate);
 }
 } // namespace
 

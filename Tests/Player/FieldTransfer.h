@@ -12,12 +12,10 @@
 // or replacing values from a table keyed by field path (reading). Nested
 // records and sequences are visited through their own Transfer, with
 // "name.child" and "name[i].child" paths.
-template <class T>
-struct IsString : std::false_type
+template <class T> struct IsString : std::false_type
 {
 };
-template <class Traits, class Alloc>
-struct IsString<std::basic_string<char, Traits, Alloc>> : std::true_type
+template <class Traits, class Alloc> struct IsString<std::basic_string<char, Traits, Alloc>> : std::true_type
 {
 };
 
@@ -54,8 +52,7 @@ public:
     std::map<std::string, std::string> texts;
     std::map<std::string, size_t> sizes;
 
-    template <class T>
-    void Transfer(T& value, const char* name, uint32_t flags = 0)
+    template <class T> void Transfer(T& value, const char* name, uint32_t flags = 0)
     {
         const std::string path = m_Prefix + name;
         Visit(value, path, flags);
@@ -79,8 +76,7 @@ public:
     }
 
 private:
-    template <class T>
-    void Visit(T& value, const std::string& path, uint32_t flags)
+    template <class T> void Visit(T& value, const std::string& path, uint32_t flags)
     {
         if constexpr (std::is_arithmetic_v<T>)
         {
@@ -110,8 +106,7 @@ private:
             Visit(value[i], path + "[" + std::to_string(i) + "]", flags);
     }
 
-    template <class T>
-    void VisitCompound(T& value, const std::string& path, uint32_t flags, long)
+    template <class T> void VisitCompound(T& value, const std::string& path, uint32_t flags, long)
     {
         const std::string saved = m_Prefix;
         m_Prefix = path + ".";
@@ -119,8 +114,7 @@ private:
         m_Prefix = saved;
     }
 
-    template <class A, class B>
-    void Visit(std::pair<A, B>& value, const std::string& path, uint32_t flags)
+    template <class A, class B> void Visit(std::pair<A, B>& value, const std::string& path, uint32_t flags)
     {
         Visit(value.first, path + ".first", flags);
         Visit(value.second, path + ".second", flags);

@@ -8,8 +8,8 @@
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Tests/Player/TestBehaviour.h"
 #include "Tests/Player/PlayerObjectTest.h"
+#include "Tests/Player/TestBehaviour.h"
 #include "Tests/Player/VirtualClock.h"
 
 namespace
@@ -22,7 +22,10 @@ bool g_DeviceRecovers = false;
 int g_MouseUsedByGUI = 0;
 
 #define TRACE_FN(name)                                                                                                 \
-    void name() { g_Trace.push_back(#name); }
+    void name()                                                                                                        \
+    {                                                                                                                  \
+        g_Trace.push_back(#name);                                                                                      \
+    }
 TRACE_FN(kinvoraFixedStepEnd)
 TRACE_FN(kinvoraUpdateEnd)
 TRACE_FN(kinvoraUpdateBegin)
@@ -89,18 +92,21 @@ void TraceDelayed(Object*, void* text)
 void RegisterEveryStep()
 {
     PlayerLoopHooks& h = GetPlayerLoopHooks();
-    h = PlayerLoopHooks{kinvoraFixedStepEnd,      kinvoraUpdateEnd,     kinvoraUpdateBegin, kinvoraFixedStepBegin,
-                        physicsFixedStep,         physicsAfterFixedSteps, physicsWhilePaused, physicsBeforeRender,
-                        physicsBeforeFixedSteps,  physics2DAfterFixedSteps, physics2DFixedStep,
-                        physics2DBeforeFixedSteps, navigationUpdate,    animationReserved,  animationUpdate};
+    h = PlayerLoopHooks{kinvoraFixedStepEnd,      kinvoraUpdateEnd,    kinvoraUpdateBegin,
+                        kinvoraFixedStepBegin,    physicsFixedStep,    physicsAfterFixedSteps,
+                        physicsWhilePaused,       physicsBeforeRender, physicsBeforeFixedSteps,
+                        physics2DAfterFixedSteps, physics2DFixedStep,  physics2DBeforeFixedSteps,
+                        navigationUpdate,         animationReserved,   animationUpdate};
     PlayerFrameServices& s = GetPlayerFrameServices();
     s.proceduralTextureUpdate = proceduralTextureUpdate;
-    s.getMousePosition = +[](float* x, float* y) {
+    s.getMousePosition = +[](float* x, float* y)
+    {
         *x = 10;
         *y = 700;
         return true;
     };
-    s.getScreenSize = +[](int* w, int* h) {
+    s.getScreenSize = +[](int* w, int* h)
+    {
         *w = 640;
         *h = 480;
         return true;
@@ -115,7 +121,8 @@ void RegisterEveryStep()
     s.deliverDeferredPlatformEvents = deliverDeferredPlatformEvents;
     s.audioFixedUpdate = audioFixedUpdate;
     s.getInputConsumed = +[] { return g_InputConsumed; };
-    s.guiDispatchInput = +[] {
+    s.guiDispatchInput = +[]
+    {
         g_Trace.push_back("guiDispatchInput");
         g_InputConsumed = true; // a GUI script used the input this frame
     };
@@ -133,7 +140,8 @@ void RegisterEveryStep()
     s.deviceIsInsideFrame = +[] { return false; };
     s.deviceBeginFrame = deviceBeginFrame;
     s.deviceIsInvalidState = +[] { return g_DeviceInvalid; };
-    s.deviceHandleInvalidState = +[] {
+    s.deviceHandleInvalidState = +[]
+    {
         g_Trace.push_back("deviceHandleInvalidState");
         if (g_DeviceRecovers)
             g_DeviceInvalid = false;
@@ -307,7 +315,8 @@ TEST_F(PlayerLoopTest, NestedCallIsRefusedAndTheFrameGoesOn)
     TestBehaviour* a = MakeBehaviour("a");
     TestBehaviour* b = MakeBehaviour("b");
     int attempts = 0;
-    a->onUpdate = [&] {
+    a->onUpdate = [&]
+    {
         attempts++;
         EXPECT_TRUE(PlayerLoop());
         EXPECT_TRUE(PlayerLoop());
@@ -331,12 +340,14 @@ TEST_F(PlayerLoopTest, ZeroDelayCallFromUpdateRunsRightAfterTheUpdateList)
 {
     TestBehaviour* a = MakeBehaviour("a");
     bool scheduled = false;
-    a->onUpdate = [&] {
+    a->onUpdate = [&]
+    {
         if (scheduled)
             return;
         scheduled = true;
         delayed->Schedule(
-            +[](Object*, void*) {
+            +[](Object*, void*)
+            {
                 g_Trace.push_back("outer");
                 GetDelayedCallManager().Schedule(TraceDelayed, g_Target, 0.0f, (void*)"inner", 0, nullptr,
                                                  kRunDynamicFrameRate);

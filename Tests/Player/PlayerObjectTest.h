@@ -21,8 +21,7 @@ protected:
 };
 
 // Makes a manager of the class and puts it at its manager-table index.
-template <class T>
-T* MakeManager(int index)
+template <class T> T* MakeManager(int index)
 {
     T* manager = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
     manager->Reset();

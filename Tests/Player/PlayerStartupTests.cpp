@@ -13,8 +13,8 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Tests/Player/TestBehaviour.h"
 #include "Tests/Player/PlayerObjectTest.h"
+#include "Tests/Player/TestBehaviour.h"
 #include "Tests/Player/VirtualClock.h"
 
 namespace
@@ -43,15 +43,15 @@ void RegisterTracingServices()
     s.createPersistentManager = STEP("createPersistentManager");
     s.destroyPersistentManager = STEP("destroyPersistentManager");
     s.setDataFolder = +[](const char* f) { g_Steps.push_back(std::string("setDataFolder ") + f); };
-    s.mapBuiltinResourcePath = +[](const char* from, const char* to) {
-        g_Steps.push_back(std::string("map '") + from + "' -> '" + to + "'");
-    };
+    s.mapBuiltinResourcePath =
+        +[](const char* from, const char* to) { g_Steps.push_back(std::string("map '") + from + "' -> '" + to + "'"); };
     s.registerEngineClasses = STEP("registerEngineClasses");
     s.createInstanceIDTable = STEP("createInstanceIDTable");
     s.fillManagerClassIDs = STEP("fillManagerClassIDs");
     s.createEngineServices = STEP("createEngineServices");
     s.runClassPostInitializations = STEP("runClassPostInitializations");
-    s.preloadSettingsManagers = +[](EngineString& error) {
+    s.preloadSettingsManagers = +[](EngineString& error)
+    {
         g_Steps.push_back("preloadSettingsManagers");
         error = g_PreloadError.c_str();
     };
@@ -59,14 +59,16 @@ void RegisterTracingServices()
     s.runGraphicsCallbacks = STEP("runGraphicsCallbacks");
     s.startHardwareStatistics = STEP("startHardwareStatistics");
     s.releaseHardwareStatistics = STEP("releaseHardwareStatistics");
-    s.loadGlobalManagers = +[](EngineString& error) {
+    s.loadGlobalManagers = +[](EngineString& error)
+    {
         g_Steps.push_back("loadGlobalManagers");
         error = g_LoadError.c_str();
     };
     s.setDefaultGUIFont = STEP("setDefaultGUIFont");
     s.audioSetPaused = +[](bool p) { g_Steps.push_back(p ? "audio paused" : "audio resumed"); };
     s.screenCursorLeftAndUnlocked = STEP("cursor released");
-    s.setQuitFlag = +[](bool q) {
+    s.setQuitFlag = +[](bool q)
+    {
         g_Quit = q;
         g_Steps.push_back("quit flag");
     };
@@ -199,9 +201,9 @@ TEST_F(PlayerStartupTest, GraphicsStartOnceThenLoadsManagers)
     EXPECT_TRUE(InitializeEngineGraphics());
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Initialize engine version: 4.3.1f1 (a61e0b52d7c4)\n");
-    EXPECT_EQ(g_Steps, (std::vector<std::string>{"createJobScheduler", "runGraphicsCallbacks",
-                                                  "startHardwareStatistics", "loadGlobalManagers",
-                                                  "setDefaultGUIFont"}));
+    EXPECT_EQ(g_Steps,
+              (std::vector<std::string>{"createJobScheduler", "runGraphicsCallbacks", "startHardwareStatistics",
+                                        "loadGlobalManagers", "setDefaultGUIFont"}));
 }
 
 TEST_F(PlayerStartupTest, PauseSendsOncePerChangeAndStepsTimeAfterwards)
@@ -211,7 +213,7 @@ TEST_F(PlayerStartupTest, PauseSendsOncePerChangeAndStepsTimeAfterwards)
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
     SetPlayerPause(kPlayerRunning);
     EXPECT_EQ(g_Steps, (std::vector<std::string>{"audio paused", "cursor released", "OnApplicationPause(true)",
-                                                  "audio resumed", "OnApplicationPause(false)"}));
+                                                 "audio resumed", "OnApplicationPause(false)"}));
     // The first frame after the pause advances exactly 0.02 s.
     Time().Update();
     Time().Update();
@@ -261,14 +263,31 @@ TEST_F(PlayerStartupTest, CleanupTellsScriptsFirstThenTearsDownInOrder)
     for (int index = 0; index < kManagerCount; ++index)
         EXPECT_EQ(GetGameManagerOrNull(index), nullptr) << index;
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
-    const std::vector<std::string> expected = {
-        "quit flag", "OnApplicationQuit()", "audioReleaseVideoTextures", "networkQuit", "screenReleaseCursorSettings",
-        "stopPreloadThread", "destroyPreloadManager", "synchronizePlayerPrefs", "resetTouches",
-        "gfxFinishPendingWork", "flushTextMeshes", "flushTextMeshes", "releasePooledRenderTextures",
-        "releaseMessageDispatchTable",
-        "releaseClassCallbacks", "releaseRendererState", "releaseRenderTexturePool", "releaseGUIManager",
-        "releaseJobScheduler", "releaseInstanceIDTableExtras", "releaseScreenManager", "releaseEngineCaches",
-        "shutdownManagedRuntime", "destroyPersistentManager", "releaseHardwareStatistics"};
+    const std::vector<std::string> expected = {"quit flag",
+                                               "OnApplicationQuit()",
+                                               "audioReleaseVideoTextures",
+                                               "networkQuit",
+                                               "screenReleaseCursorSettings",
+                                               "stopPreloadThread",
+                                               "destroyPreloadManager",
+                                               "synchronizePlayerPrefs",
+                                               "resetTouches",
+                                               "gfxFinishPendingWork",
+                                               "flushTextMeshes",
+                                               "flushTextMeshes",
+                                               "releasePooledRenderTextures",
+                                               "releaseMessageDispatchTable",
+                                               "releaseClassCallbacks",
+                                               "releaseRendererState",
+                                               "releaseRenderTexturePool",
+                                               "releaseGUIManager",
+                                               "releaseJobScheduler",
+                                               "releaseInstanceIDTableExtras",
+                                               "releaseScreenManager",
+                                               "releaseEngineCaches",
+                                               "shutdownManagedRuntime",
+                                               "destroyPersistentManager",
+                                               "releaseHardwareStatistics"};
     EXPECT_EQ(g_Steps, expected);
 }
 
@@ -304,7 +323,8 @@ void RunFramesUntilQuit()
     RuntimeInitialize();
     TestBehaviour& quitter = *AddTestBehaviour(*MakeGameObject("Quitter"), "quitter", nullptr);
     int frames = 0;
-    quitter.onUpdate = [&] {
+    quitter.onUpdate = [&]
+    {
         if (++frames == 3)
             GetPlayerRuntimeServices().setQuitFlag(true);
     };

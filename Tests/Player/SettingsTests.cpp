@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "Runtime/Core/Utilities/VersionNumber.h"
 #include "Runtime/Core/Cursor/CursorRegistry.h"
+#include "Runtime/Core/Utilities/VersionNumber.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -15,8 +15,7 @@ namespace
 class SettingsTest : public PlayerObjectTest
 {
 protected:
-    template <class T>
-    T& Make()
+    template <class T> T& Make()
     {
         T* t = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
         t->Reset();
@@ -75,11 +74,13 @@ TEST_F(SettingsTest, BuildStoredFieldOrder)
     BuildSettings& b = Make<BuildSettings>();
     FieldTransfer w(false);
     b.Transfer(w);
-    const std::vector<std::string> expected = {
-        "levels.size",          "hasRenderTexture",     "isPrototypingBuild",   "isEducationalBuild",
-        "isEmbedded",           "hasShadows",           "hasSoftShadows",       "hasLocalLightShadows",
-        "hasAdvancedVersion",   "enableDynamicBatching", "isDebugBuild",        "usesOnMouseEvents",
-        "m_Version",            "runtimeClassHashes.size"};
+    const std::vector<std::string> expected = {"levels.size",        "hasRenderTexture",
+                                               "isPrototypingBuild", "isEducationalBuild",
+                                               "isEmbedded",         "hasShadows",
+                                               "hasSoftShadows",     "hasLocalLightShadows",
+                                               "hasAdvancedVersion", "enableDynamicBatching",
+                                               "isDebugBuild",       "usesOnMouseEvents",
+                                               "m_Version",          "runtimeClassHashes.size"};
     EXPECT_EQ(w.Paths(), expected);
     EXPECT_EQ(w.alignments, (std::vector<std::string>{"usesOnMouseEvents", "m_Version"}));
 }
@@ -165,9 +166,8 @@ TEST_F(SettingsTest, PlayerStoredLayoutKeyPoints)
     EXPECT_EQ(w.Find("defaultCursor")->number, 0.0);
     EXPECT_NE(w.Find("Override IPod Music"), nullptr);
     EXPECT_EQ(w.alignments,
-              (std::vector<std::string>{"AndroidProfiler", "accelerometerFrequency", "m_UseDX11",
-                                        "use24BitDepthBuffer", "xboxEnableFitness", "xboxEnableGuest",
-                                        "m_SupportedAspectRatios.Others"}));
+              (std::vector<std::string>{"AndroidProfiler", "accelerometerFrequency", "m_UseDX11", "use24BitDepthBuffer",
+                                        "xboxEnableFitness", "xboxEnableGuest", "m_SupportedAspectRatios.Others"}));
 }
 
 TEST_F(SettingsTest, PlayerDefaultCursorAppliesOnlyAResolvedTextureWithADevice)
@@ -224,19 +224,22 @@ protected:
         s.setAnisotropicFilteringMode = +[](int m) { g_Applied.push_back("aniso " + std::to_string(m)); };
         s.lodGroupManagerExists = +[] { return true; };
         s.setMaximumLODLevel = +[](int l) { g_Applied.push_back("maxlod " + std::to_string(l)); };
-        s.getResolutionRequest = +[](int* w, int* h, int* f, int* r) {
+        s.getResolutionRequest = +[](int* w, int* h, int* f, int* r)
+        {
             *w = -1;
             *h = 480;
             *f = 7; // a stored flag other than 1 is not full screen
             *r = -1;
         };
-        s.getCurrentResolution = +[](int* w, int* h, bool* f, int* r) {
+        s.getCurrentResolution = +[](int* w, int* h, bool* f, int* r)
+        {
             *w = 320;
             *h = 240;
             *f = true;
             *r = 60;
         };
-        s.requestResolution = +[](int w, int h, bool f, int r) {
+        s.requestResolution = +[](int w, int h, bool f, int r)
+        {
             g_Applied.push_back("resolution " + std::to_string(w) + "x" + std::to_string(h) + (f ? " full " : " ") +
                                 std::to_string(r));
         };
@@ -362,12 +365,23 @@ TEST_F(QualityTest, RecordLayout)
     QualitySetting level;
     FieldTransfer w(false);
     level.Transfer(w);
-    const std::vector<std::string> expected = {"name",           "pixelLightCount",  "shadows",
-                                               "shadowResolution", "shadowProjection", "shadowCascades",
-                                               "shadowDistance", "blendWeights",     "textureQuality",
-                                               "anisotropicTextures", "antiAliasing", "softParticles",
-                                               "softVegetation", "vSyncCount",       "lodBias",
-                                               "maximumLODLevel", "particleRaycastBudget"};
+    const std::vector<std::string> expected = {"name",
+                                               "pixelLightCount",
+                                               "shadows",
+                                               "shadowResolution",
+                                               "shadowProjection",
+                                               "shadowCascades",
+                                               "shadowDistance",
+                                               "blendWeights",
+                                               "textureQuality",
+                                               "anisotropicTextures",
+                                               "antiAliasing",
+                                               "softParticles",
+                                               "softVegetation",
+                                               "vSyncCount",
+                                               "lodBias",
+                                               "maximumLODLevel",
+                                               "particleRaycastBudget"};
     EXPECT_EQ(w.Paths(), expected);
     EXPECT_EQ(w.Find("softVegetation")->flags, 0x801u);
     EXPECT_EQ(w.alignments, (std::vector<std::string>{"name", "softVegetation", "particleRaycastBudget"}));

@@ -38,7 +38,7 @@ TEST(WeldVertices, BoneInfluencesMustMatchToMerge)
 {
     std::vector<WeldVector3> p = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     std::vector<WeldBoneInfluence> w = {{{1, 0, 0, 0}, {3, 0, 0, 0}},
-                                        {{1, 0, 0, 0}, {4, 0, 0, 0}},             // other bone: kept
+                                        {{1, 0, 0, 0}, {4, 0, 0, 0}},           // other bone: kept
                                         {{1.0000005f, 0, 0, 0}, {3, 0, 0, 0}}}; // within 1e-6: merged
     std::vector<uint16_t> idx = {0, 1, 2};
     EXPECT_TRUE(WeldVertices(p, &w, idx));
@@ -134,7 +134,8 @@ protected:
         g_ReadFails = false;
         ScreenShotServices& s = GetScreenShotServices();
         s = ScreenShotServices{};
-        s.getWindowRect = +[](int* x, int* y, int* w, int* h) {
+        s.getWindowRect = +[](int* x, int* y, int* w, int* h)
+        {
             *x = 0;
             *y = 0;
             *w = g_Width;
@@ -232,8 +233,7 @@ TEST(ScreenShotPieces, TilesInterleaveIntoTheFinalImage)
             tile.height = 2;
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 2; ++x)
-                    tile.rgba.insert(tile.rgba.end(),
-                                     {uint8_t(x), uint8_t(y), uint8_t(column), uint8_t(row)});
+                    tile.rgba.insert(tile.rgba.end(), {uint8_t(x), uint8_t(y), uint8_t(column), uint8_t(row)});
             CopySuperSizeTile(tile, final, column, row, s);
         }
     for (int fy = 0; fy < final.height; ++fy)

@@ -52,8 +52,7 @@ enum
     kBehaviourEnabledMetaFlags = 0x101
 };
 
-template <class TransferFunction>
-void Behaviour::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", kBehaviourEnabledMetaFlags);

@@ -2,11 +2,11 @@
 
 #include <iterator>
 
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace

@@ -81,8 +81,7 @@ private:
     int32_t m_TimeStamp = 0;
 };
 
-template <class TransferFunction>
-void DelayedCallManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void DelayedCallManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

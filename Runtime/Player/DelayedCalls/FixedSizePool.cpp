@@ -34,8 +34,8 @@ void* FixedSizePool::Allocate(size_t elementSize)
         size_t count = (m_BlockSize - header) / m_ElementSize;
         if (count == 0)
             count = 1;
-        char* memory = static_cast<char*>(AllocateMemory(header + count * m_ElementSize, alignof(std::max_align_t),
-                                                         m_Label, 0, __FILE__, __LINE__));
+        char* memory = static_cast<char*>(
+            AllocateMemory(header + count * m_ElementSize, alignof(std::max_align_t), m_Label, 0, __FILE__, __LINE__));
         if (!memory)
             throw std::bad_alloc();
         Block* block = reinterpret_cast<Block*>(memory);

@@ -47,17 +47,13 @@ private:
 
 // Standard allocator over a FixedSizePool, for node containers: single
 // elements come from the pool, anything else from the heap.
-template <class T>
-class FixedSizePoolAllocator
+template <class T> class FixedSizePoolAllocator
 {
 public:
     typedef T value_type;
 
     explicit FixedSizePoolAllocator(FixedSizePool* pool) : m_Pool(pool) {}
-    template <class U>
-    FixedSizePoolAllocator(const FixedSizePoolAllocator<U>& other) : m_Pool(other.GetPool())
-    {
-    }
+    template <class U> FixedSizePoolAllocator(const FixedSizePoolAllocator<U>& other) : m_Pool(other.GetPool()) {}
 
     T* allocate(size_t n)
     {
@@ -74,16 +70,8 @@ public:
     }
 
     FixedSizePool* GetPool() const { return m_Pool; }
-    template <class U>
-    bool operator==(const FixedSizePoolAllocator<U>& o) const
-    {
-        return m_Pool == o.GetPool();
-    }
-    template <class U>
-    bool operator!=(const FixedSizePoolAllocator<U>& o) const
-    {
-        return m_Pool != o.GetPool();
-    }
+    template <class U> bool operator==(const FixedSizePoolAllocator<U>& o) const { return m_Pool == o.GetPool(); }
+    template <class U> bool operator!=(const FixedSizePoolAllocator<U>& o) const { return m_Pool != o.GetPool(); }
 
 private:
     FixedSizePool* m_Pool;

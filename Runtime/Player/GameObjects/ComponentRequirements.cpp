@@ -64,9 +64,9 @@ void BuildTables()
     if (s_Tables)
         return;
     s_Tables = new RequirementTables();
-    for (const char* c : {"Renderer", "MeshFilter", "ParticleAnimator", "EllipsoidParticleEmitter",
-                          "WorldParticleCollider", "ParticleSystem", "ParticleSystemRenderer", "Camera", "Light",
-                          "SpriteRenderer"})
+    for (const char* c :
+         {"Renderer", "MeshFilter", "ParticleAnimator", "EllipsoidParticleEmitter", "WorldParticleCollider",
+          "ParticleSystem", "ParticleSystemRenderer", "Camera", "Light", "SpriteRenderer"})
         AddRequirement(c, "Transform");
     AddConflict("MeshFilter", "SpriteRenderer");
     AddConflict("MeshRenderer", "SpriteRenderer");
@@ -100,10 +100,10 @@ void BuildTables()
     AddRequirement("Cloth", "Transform");
     AddRequirement("ClothRenderer", "InteractiveCloth");
     AddRequirement("SkinnedCloth", "SkinnedMeshRenderer");
-    for (const char* c : {"HingeJoint", "FixedJoint", "CharacterJoint", "ConfigurableJoint", "SpringJoint",
-                          "AudioSource", "OffMeshLink", "Skybox", "MonoBehaviour", "NetworkView", "BoxCollider",
-                          "SphereCollider", "CapsuleCollider", "MeshCollider", "CircleCollider2D", "BoxCollider2D",
-                          "EdgeCollider2D", "PolygonCollider2D"})
+    for (const char* c :
+         {"HingeJoint", "FixedJoint", "CharacterJoint", "ConfigurableJoint", "SpringJoint", "AudioSource",
+          "OffMeshLink", "Skybox", "MonoBehaviour", "NetworkView", "BoxCollider", "SphereCollider", "CapsuleCollider",
+          "MeshCollider", "CircleCollider2D", "BoxCollider2D", "EdgeCollider2D", "PolygonCollider2D"})
         AllowMultiple(c);
 }
 
@@ -270,13 +270,13 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
         return nullptr;
     }
 
-    Korva::Component* component = dynamic_korva_cast<Korva::Component>(
-        CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    Korva::Component* component =
+        dynamic_korva_cast<Korva::Component>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (!component)
     {
-        SetError(error,
-                 FormatString("Can't add component because the component '%s' can't be produced.", Name(classID).c_str())
-                     .c_str());
+        SetError(error, FormatString("Can't add component because the component '%s' can't be produced.",
+                                     Name(classID).c_str())
+                            .c_str());
         return nullptr;
     }
     const int32_t id = component->GetInstanceID();
@@ -340,11 +340,12 @@ Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* 
     if (classID != -1 && IsDerivedFrom(classID, Korva::Component::GetClassIDStatic()))
         return AddComponentChecked(gameObject, classID, nullptr, error);
     if (classID == -1)
-        SetError(error, FormatString("Can't add component because class '%s' doesn't exist!", className.c_str()).c_str());
+        SetError(error,
+                 FormatString("Can't add component because class '%s' doesn't exist!", className.c_str()).c_str());
     else
-        SetError(error, FormatString("Can't add component because '%s' is not derived from Component.",
-                                     className.c_str())
-                            .c_str());
+        SetError(
+            error,
+            FormatString("Can't add component because '%s' is not derived from Component.", className.c_str()).c_str());
     return nullptr;
 }
 
@@ -372,8 +373,8 @@ void AddComponentsByName(Korva::GameObject& gameObject, const char* firstName, .
 Korva::GameObject* CreateGameObjectWithHideFlags(const char* name, int activate, int hideFlags,
                                                  const char* firstComponentName, ...)
 {
-    Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(CreateObjectFromClassID(
-        Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(
+        CreateObjectFromClassID(Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     if (!go)
         return nullptr;
     go->SetHideFlags(hideFlags);

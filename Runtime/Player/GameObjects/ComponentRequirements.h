@@ -34,8 +34,7 @@ ComponentScriptServices& GetComponentScriptServices();
 
 // Adds a component of the class under the rules; on refusal returns null and
 // stores the reason in `error` when given.
-Korva::Component* AddComponentChecked(Korva::GameObject& gameObject, int classID, Object* script,
-                                      EngineString* error);
+Korva::Component* AddComponentChecked(Korva::GameObject& gameObject, int classID, Object* script, EngineString* error);
 // The same by class name ("KorvaEngine." prefix allowed).
 Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* name, EngineString* error);
 // A null-terminated list of names; every refusal is logged and the rest are

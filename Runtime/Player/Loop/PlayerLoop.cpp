@@ -34,8 +34,7 @@ void RunDelayedCalls(int mask)
         calls->Update(mask);
 }
 
-template <class Manager>
-void RunList(Manager& (*get)())
+template <class Manager> void RunList(Manager& (*get)())
 {
     if (BehaviourManagersExist())
         get().RunList();

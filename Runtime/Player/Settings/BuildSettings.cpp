@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Utilities/StringUtilities.h"
-#include "Runtime/Core/Utilities/VersionNumber.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Core/Utilities/VersionNumber.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
@@ -34,9 +34,8 @@ void BuildSettings::PostLoad(int)
     }
     // Kept sorted so that lookups can search; a file may list them in any order.
     std::stable_sort(runtimeClassHashes.begin(), runtimeClassHashes.end(),
-                     [](const std::pair<int32_t, uint32_t>& a, const std::pair<int32_t, uint32_t>& b) {
-                         return a.first < b.first;
-                     });
+                     [](const std::pair<int32_t, uint32_t>& a, const std::pair<int32_t, uint32_t>& b)
+                     { return a.first < b.first; });
     m_IntVersion = VersionStringToNumber(m_Version.c_str());
 }
 

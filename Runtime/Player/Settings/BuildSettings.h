@@ -51,8 +51,7 @@ private:
     uint32_t m_IntVersion = 0;
 };
 
-template <class TransferFunction>
-void BuildSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BuildSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(levels, "levels");

@@ -16,8 +16,7 @@ struct AspectRatios
     bool m_16x9 = true;
 
     static const char* GetTypeString() { return "AspectRatios"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_4x3, "4:3");
         transfer.Transfer(m_5x4, "5:4");
@@ -32,8 +31,7 @@ struct PlayerSettingsVector2
 {
     float x = 0, y = 0;
     static const char* GetTypeString() { return "Vector2f"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
@@ -44,8 +42,7 @@ struct PlayerSettingsColor
 {
     float r = 1, g = 1, b = 1, a = 1;
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(r, "r");
         transfer.Transfer(g, "g");
@@ -58,8 +55,7 @@ struct PlayerSettingsRect
 {
     float x = 0, y = 0, width = 0, height = 0;
     static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
@@ -74,11 +70,7 @@ struct PlayerSettingsCursorReference
 {
     int32_t m_InstanceID = 0;
     static const char* GetTypeString() { return "PPtr<Texture2D>"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(m_InstanceID);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
 };
 
 // The project-wide settings of the built player: names, screen and
@@ -180,8 +172,7 @@ private:
 void SetGfxSupportsSRGBQuery(bool (*query)());
 void SetGfxDeviceAvailableQuery(bool (*query)());
 
-template <class TransferFunction>
-void PlayerSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(AndroidProfiler, "AndroidProfiler");

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
@@ -200,8 +200,7 @@ void QualitySettings::ReapplyResolution()
                                  refresh != -1 ? refresh : currentRefresh);
 }
 
-template <class T>
-bool QualitySettings::StoreIfChanged(T& field, T value)
+template <class T> bool QualitySettings::StoreIfChanged(T& field, T value)
 {
     if (field == value)
         return false;

@@ -29,8 +29,7 @@ struct QualitySetting
 
     static const char* GetTypeString() { return "QualitySetting"; }
     static int GetTypeTreeVersion() { return 2; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // Meta flags of the quality fields.
@@ -40,8 +39,7 @@ enum
     kQualityLastBoolMetaFlags = 0x801
 };
 
-template <class TransferFunction>
-void QualitySetting::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {
     const uint32_t f = kQualityFieldMetaFlags;
     transfer.Transfer(name, "name", f);
@@ -137,15 +135,13 @@ public:
 private:
     QualitySetting& Current() { return m_QualitySettings[size_t(m_CurrentQuality)]; }
     int ClampIndex(int index) const;
-    template <class T>
-    bool StoreIfChanged(T& field, T value);
+    template <class T> bool StoreIfChanged(T& field, T value);
 
     int32_t m_CurrentQuality = 0;
     std::vector<QualitySetting> m_QualitySettings;
 };
 
-template <class TransferFunction>
-void QualitySettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void QualitySettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", kQualityFieldMetaFlags);

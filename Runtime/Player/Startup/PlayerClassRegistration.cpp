@@ -25,8 +25,7 @@ void RecordPlayerClassEntries()
 {
     RegisterClassCallbacks(Behaviour::GetClassIDStatic(), &Behaviour::RegisterClassInfo, &Behaviour::InitializeClass,
                            nullptr, &CleanupBehaviourClass);
-    RegisterClassCallbacks(TimeManager::GetClassIDStatic(), &TimeManager::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(TimeManager::GetClassIDStatic(), &TimeManager::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(DelayedCallManager::GetClassIDStatic(), &DelayedCallManager::RegisterClassInfo, nullptr,
                            nullptr, nullptr);
     RegisterClassCallbacks(BuildSettings::GetClassIDStatic(), &BuildSettings::RegisterClassInfo, nullptr, nullptr,

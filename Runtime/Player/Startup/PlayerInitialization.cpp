@@ -8,10 +8,10 @@
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
-#include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
@@ -117,7 +117,8 @@ bool InitializeEngine()
     return true;
 }
 
-KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineNoGraphics(const std::string& dataFolder,
+                                                         const std::string& applicationFolder)
 {
     if (!IsRegularFile(dataFolder + "/" + "mainData"))
     {
@@ -259,9 +260,8 @@ void DestroyGameObjectsWhere(bool (*select)(Korva::GameObject&))
 
 void CleanupAllObjects()
 {
-    DestroyGameObjectsWhere(+[](Korva::GameObject& go) {
-        return !go.IsPersistent() && (go.GetHideFlags() & kHideFlagDontSave) == 0;
-    });
+    DestroyGameObjectsWhere(+[](Korva::GameObject& go)
+                            { return !go.IsPersistent() && (go.GetHideFlags() & kHideFlagDontSave) == 0; });
     DestroyGameObjectsWhere(+[](Korva::GameObject& go) { return !go.IsPersistent(); });
 
     LockObjectTable();

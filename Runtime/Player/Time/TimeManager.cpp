@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 
 namespace

@@ -93,8 +93,7 @@ enum
     kTimeManagerFieldMetaFlags = 0x800
 };
 
-template <class TransferFunction>
-void TimeManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TimeManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", kTimeManagerFieldMetaFlags);

@@ -16,10 +16,10 @@ char* CopyText(const char* text)
 } // namespace
 
 InputEventRecord::InputEventRecord(const InputEventRecord& other)
-    : type(other.type), mousePosition{other.mousePosition[0], other.mousePosition[1]},
-      delta{other.delta[0], other.delta[1]}, button(other.button), modifiers(other.modifiers),
-      pressure(other.pressure), clickCount(other.clickCount), character(other.character), keycode(other.keycode),
-      commandString(CopyText(other.commandString))
+    : type(other.type), mousePosition{other.mousePosition[0], other.mousePosition[1]}, delta{other.delta[0],
+                                                                                             other.delta[1]},
+      button(other.button), modifiers(other.modifiers), pressure(other.pressure), clickCount(other.clickCount),
+      character(other.character), keycode(other.keycode), commandString(CopyText(other.commandString))
 {
 }
 

@@ -45,9 +45,7 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void PngFlush(png_structp)
-{
-}
+void PngFlush(png_structp) {}
 } // namespace
 
 ScreenShotServices& GetScreenShotServices()

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
+#include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Utilities/UserList.h"
 #include "Tests/Player/PlayerObjectTest.h"
@@ -347,8 +347,7 @@ namespace
 {
 ListUser* MakeUser(const char* name)
 {
-    ListUser* user =
-        static_cast<ListUser*>(CreateObjectFromClassID(15, 0, kMemBaseObject, kCreateObjectDefault));
+    ListUser* user = static_cast<ListUser*>(CreateObjectFromClassID(15, 0, kMemBaseObject, kCreateObjectDefault));
     user->m_Name = name;
     return user;
 }
