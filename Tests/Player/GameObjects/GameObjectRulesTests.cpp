@@ -44,6 +44,26 @@ PLAYER_TEST_COMPONENT(AssetBundleT, Object, 142, "AssetBundle", false)
 PLAYER_TEST_COMPONENT(Texture2DT, Object, 28, "Texture2D", false)
 #undef PLAYER_TEST_COMPONENT
 
+// A component that destroys itself the first time it is deactivated, as a
+// script does from its OnDisable.
+class SelfDestroyer : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(SelfDestroyer, Korva::Component, 17, "SelfDestroyer", false)
+public:
+    SelfDestroyer(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    ~SelfDestroyer() override { g_Deleted.push_back("SelfDestroyer"); }
+    void Deactivate(int mode) override
+    {
+        if (m_Done)
+            return;
+        m_Done = true;
+        innerResult = DestroyObjectChecked(this, false) ? 1 : 0;
+    }
+    bool m_Done = false;
+    static int innerResult;
+};
+int SelfDestroyer::innerResult = -1;
+
 // A user that records being told and can leave its list when told.
 class ListUser : public Korva::Component
 {
@@ -95,6 +115,7 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(169, &AudioLowPassFilterT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(20, &CameraT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(17, &SelfDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(28, &Texture2DT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(15, &ListUser::RegisterClassInfo, &ListUser::InitializeClass, nullptr, nullptr);
 }
@@ -263,6 +284,19 @@ TEST_F(GameObjectRulesTest, RefusalsWhileForbiddenOrAlreadyDestroying)
         EXPECT_TRUE(log.Contains("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle "
                                  "to destroy an asset bundle."));
     }
+}
+
+TEST_F(GameObjectRulesTest, ComponentDestroyedFromItsOwnDeactivationIsDeletedOnce)
+{
+    Korva::GameObject* go = MakeGameObject("Host");
+    Korva::Component* c = Add(*go, "SelfDestroyer");
+    ASSERT_NE(c, nullptr);
+    const int32_t id = c->GetInstanceID();
+    EXPECT_FALSE(DestroyObjectChecked(c, false)); // the inner call did the work
+    EXPECT_EQ(SelfDestroyer::innerResult, 1);
+    EXPECT_EQ(g_Deleted, std::vector<std::string>{"SelfDestroyer"});
+    EXPECT_EQ(FindObjectLocked(id), nullptr);
+    EXPECT_EQ(go->GetComponentCount(), 1);
 }
 
 TEST_F(GameObjectRulesTest, ComponentWithoutGameObjectIsDeletedAtOnce)
