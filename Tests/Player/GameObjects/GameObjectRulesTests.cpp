@@ -299,6 +299,17 @@ TEST_F(GameObjectRulesTest, ComponentDestroyedFromItsOwnDeactivationIsDeletedOnc
     EXPECT_EQ(go->GetComponentCount(), 1);
 }
 
+TEST_F(GameObjectRulesTest, BatchByInstanceIDSkipsIdsThatResolveToNothing)
+{
+    Object* a = CreateObjectFromClassID(33, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* b = CreateObjectFromClassID(33, 0, kMemBaseObject, kCreateObjectDefault);
+    const int32_t ids[] = {a->GetInstanceID(), -424242, b->GetInstanceID(), 0};
+    DestroyObjectsByInstanceID(ids, 4);
+    EXPECT_EQ(FindObjectLocked(ids[0]), nullptr);
+    EXPECT_EQ(FindObjectLocked(ids[2]), nullptr);
+    EXPECT_EQ(g_Deleted.size(), 2u);
+}
+
 TEST_F(GameObjectRulesTest, ComponentWithoutGameObjectIsDeletedAtOnce)
 {
     Object* loose = CreateObjectFromClassID(33, 0, kMemBaseObject, kCreateObjectDefault);
