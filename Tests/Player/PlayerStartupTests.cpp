@@ -10,6 +10,7 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -196,14 +197,20 @@ TEST_F(PlayerStartupTest, GraphicsStartOnceThenLoadsManagers)
 {
     CleanupEngine(); // forget an earlier test's start
     g_Steps.clear();
+    QualitySettings* quality = MakeManager<QualitySettings>(kQualitySettings);
+    GetQualitySettingsServices().setAnisotropicFilteringMode =
+        +[](int mode) { g_Steps.push_back("anisotropic " + std::to_string(mode)); };
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(PlayerInitEngineGraphics());
     EXPECT_TRUE(InitializeEngineGraphics());
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Initialize engine version: 4.3.1f1 (a61e0b52d7c4)\n");
+    GetQualitySettingsServices() = QualitySettingsServices{};
+    EXPECT_EQ(quality->GetCurrentIndex(), 3);
+    // The loaded quality level ("Good": anisotropic mode 1) is applied again.
     EXPECT_EQ(g_Steps,
               (std::vector<std::string>{"createJobScheduler", "runGraphicsCallbacks", "startHardwareStatistics",
-                                        "loadGlobalManagers", "setDefaultGUIFont"}));
+                                        "loadGlobalManagers", "anisotropic 1", "setDefaultGUIFont"}));
 }
 
 TEST_F(PlayerStartupTest, PauseSendsOncePerChangeAndStepsTimeAfterwards)

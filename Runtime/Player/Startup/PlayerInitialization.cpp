@@ -17,6 +17,7 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -170,6 +171,10 @@ KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineGraphics()
         ConsolePrint("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // The loaded quality level reaches the texture and LOD settings again now
+    // that the device exists.
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
     Call(s_Services.setDefaultGUIFont);
     return true;
 }
