@@ -5,14 +5,18 @@
 
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
-// A pool of equal elements carved from fixed-size blocks, with a free list.
-// Blocks are kept until the pool goes away, so a container that grows and
-// shrinks every frame stops allocating once it has reached its peak.
+class FixedBlockPool;
+
+// A pool of equal elements for one node container, over the engine's fixed
+// block pool. The element size is the container's node size, which only the
+// container knows: the block pool is made on the first allocation. Blocks
+// are kept until the pool goes away, so a container that grows and shrinks
+// every frame stops allocating once it has reached its peak.
 class FixedSizePool
 {
 public:
-    FixedSizePool(const char* name, size_t blockSize, MemLabel label)
-        : m_Name(name), m_BlockSize(blockSize), m_Label(label)
+    FixedSizePool(const char* name, size_t bubbleSize, MemLabel label)
+        : m_Name(name), m_BubbleSize(bubbleSize), m_Label(label)
     {
     }
     ~FixedSizePool();
@@ -24,25 +28,14 @@ public:
     void Deallocate(void* element);
 
     const char* GetName() const { return m_Name; }
-    size_t GetBlockCount() const { return m_BlockCount; }
+    // Chunks taken from the engine allocator so far.
+    size_t GetBlockCount() const;
 
 private:
-    struct FreeNode
-    {
-        FreeNode* next;
-    };
-    struct Block
-    {
-        Block* next;
-    };
-
     const char* m_Name;
-    size_t m_BlockSize;
+    size_t m_BubbleSize;
     MemLabel m_Label;
-    size_t m_ElementSize = 0;
-    FreeNode* m_Free = nullptr;
-    Block* m_Blocks = nullptr;
-    size_t m_BlockCount = 0;
+    FixedBlockPool* m_Pool = nullptr;
 };
 
 // Standard allocator over a FixedSizePool, for node containers: single
