@@ -1,0 +1,68 @@
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+
+namespace
+{
+const ManagedObjectLinkHooks* g_ManagedLinkHooks = nullptr;
+}
+
+void SetManagedObjectLinkHooks(const ManagedObjectLinkHooks* hooks) { g_ManagedLinkHooks = hooks; }
+
+void Object::RegisterClassInfo()
+{
+    RegisterObjectClass(0, -1, "Object", int(sizeof(Object)), nullptr, true);
+}
+
+Object::Object(MemLabel label, ObjectCreationMode)
+    : m_InstanceID(0), m_Bits(uint32_t(label) & kLabelMask), m_EventIndex(nullptr), m_ManagedHandle(0),
+      m_ManagedObject(nullptr)
+{
+}
+
+Object::~Object() { SetManagedObject(nullptr); }
+
+void Object::SetHideFlags(int flags)
+{
+    m_Bits = (m_Bits & ~(uint32_t(kHideFlagsMask) << kHideFlagsShift)) |
+             ((uint32_t(flags) & kHideFlagsMask) << kHideFlagsShift);
+}
+
+void Object::SetPersistentFlag(bool persistent)
+{
+    if (persistent)
+        m_Bits |= kPersistentBit;
+    else
+        m_Bits &= ~kPersistentBit;
+}
+
+void Object::SetCachedClassID(int classID)
+{
+    m_Bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (uint32_t(classID) << kClassIDShift);
+}
+
+const char* Object::GetClassName() const { return ClassIDToName(GetCachedClassID()).c_str(); }
+
+void Object::SetManagedObject(void* managedObject)
+{
+    if (managedObject)
+    {
+        if (m_ManagedObject == managedObject)
+            return;
+        SetManagedObject(nullptr);
+        m_ManagedHandle = g_ManagedLinkHooks && g_ManagedLinkHooks->pinObject
+                              ? g_ManagedLinkHooks->pinObject(managedObject)
+                              : 0;
+        m_ManagedObject = managedObject;
+        return;
+    }
+    if (!m_ManagedObject)
+        return;
+    if (g_ManagedLinkHooks)
+    {
+        if (g_ManagedLinkHooks->clearCachedNativePointer)
+            g_ManagedLinkHooks->clearCachedNativePointer(m_ManagedObject);
+        if (g_ManagedLinkHooks->releaseHandle && m_ManagedHandle)
+            g_ManagedLinkHooks->releaseHandle(m_ManagedHandle);
+    }
+    m_ManagedHandle = 0;
+    m_ManagedObject = nullptr;
+}

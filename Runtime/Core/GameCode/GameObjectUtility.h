@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include "Runtime/Core/Containers/EngineString.h"
+
+class Object;
+namespace Korva
+{
+class GameObject;
+class Component;
+} // namespace Korva
+
+// Adds a new component of the class to the game object, refusing classes
+// that are not components or that conflict with a component already there
+// (the reason goes to error when given). Returns the component or null.
+Korva::Component* AddComponentByClassID(Korva::GameObject& gameObject, int classID, Object* script,
+                                        EngineString* error);
+
+// The classes that may not share a game object with the class.
+const std::vector<int>& GetConflictingClasses(int classID);
+// Records that two classes exclude each other (the component modules fill
+// this at start-up).
+void AddConflictingClasses(int classID, int otherClassID);
+void ClearConflictingClasses();
+
+// A new, active game object with one component per class name; the list of
+// names ends with null. Null (and nothing left behind) when a class is
+// unknown or cannot be added.
+Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* componentClassName, ...);
+
+// Destroys an object under the rules of immediate destruction: refused while
+// immediate destruction is forbidden and while the game object is in an
+// activation pass. A game object takes its whole subtree and all their
+// components with it. A delay above 0 goes to the delayed-destroy hook when
+// one is installed.
+void DestroyObjectChecked(Object* object, float delay);
+typedef void (*DelayedDestroyFunction)(Object* object, float delay);
+void SetDelayedDestroyFunction(DelayedDestroyFunction function);

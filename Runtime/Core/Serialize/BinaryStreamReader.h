@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/SerializeTraits.h"
+#include "Runtime/Core/Serialize/TransferFlags.h"
+
+// The read pass, the mirror of BinaryStreamWriter. Counts read from the
+// stream are checked against the bytes that remain before anything is
+// allocated: a corrupt count is logged, the stream is marked bad and the
+// container is left empty.
+class BinaryStreamReader
+{
+public:
+    BinaryStreamReader(CachedReader& cache, uint32_t options) : m_Cache(cache), m_Options(options) {}
+
+    uint32_t GetFlags() const { return m_Options; }
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    bool IsRemapping() const { return false; }
+    bool IsDescribing() const { return false; }
+    void SetVersion(int) {}
+    CachedReader& GetCachedReader() { return m_Cache; }
+    bool HasFailed() const { return m_Cache.HasFailed(); }
+
+    template <class T>
+    void Transfer(T& data, const char*, uint32_t = 0)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
+    template <class T>
+    void TransferBasicData(T& data)
+    {
+        m_Cache.Read(&data, sizeof(T));
+    }
+
+    template <class S>
+    void TransferString(S& s)
+    {
+        int32_t length = m_Cache.ReadInt32();
+        if (!CheckCount(length, 1, "string"))
+        {
+            s.clear();
+            return;
+        }
+        s.resize(size_t(length));
+        if (length)
+            m_Cache.Read(&s[0], size_t(length));
+        Align();
+    }
+
+    template <class C>
+    void TransferSTLStyleArray(C& c)
+    {
+        typedef typename C::value_type Element;
+        if (m_Cache.IsResourceImagePending())
+        {
+            ReadResourceImageArray(c);
+            return;
+        }
+        int32_t count = m_Cache.ReadInt32();
+        // Every element takes at least one byte of the stream.
+        if (!CheckCount(count, 1, "array"))
+        {
+            c.clear();
+            return;
+        }
+        c.clear();
+        c.resize(size_t(count));
+        for (auto& element : c)
+        {
+            Transfer(element, "data");
+            if (m_Cache.HasFailed())
+                break;
+        }
+        if (IsByteSizedBasicType<Element>::value)
+            Align();
+    }
+
+    void TransferPPtr(int32_t& instanceID);
+    void ReadRaw(void* dst, size_t size) { m_Cache.Read(dst, size); }
+    int32_t ReadArraySize();
+    void Align();
+
+    // Bulk data kept beside the stream: (offset, size) inside the active
+    // resource image, or null with the error logged when no image is loaded
+    // or the range lies outside it.
+    const uint8_t* GetResourceImageData(uint32_t offset, uint32_t size);
+
+private:
+    bool CheckCount(int32_t count, size_t minElementSize, const char* what);
+
+    // An array stored in the resource image: the stream holds (byte size,
+    // offset). Plain byte-copyable elements are taken from the image; the
+    // containers of engine objects are left as they were.
+    template <class C>
+    void ReadResourceImageArray(C& c)
+    {
+        typedef typename C::value_type Element;
+        uint32_t byteSize = m_Cache.ReadUInt32();
+        uint32_t offset = m_Cache.ReadUInt32();
+        const uint8_t* data = GetResourceImageData(offset, byteSize);
+        m_Cache.ClearActiveResourceImage();
+        if (data && SerializeTraits<Element>::kIsBasicType)
+        {
+            size_t count = byteSize / sizeof(Element);
+            c.resize(count);
+            if (count)
+                std::memcpy((void*)&c[0], data, count * sizeof(Element));
+        }
+    }
+
+    CachedReader& m_Cache;
+    uint32_t m_Options;
+};

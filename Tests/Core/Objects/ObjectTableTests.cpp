@@ -1,0 +1,241 @@
+#include "Tests/Core/Objects/ObjectTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+#include "Runtime/Core/BaseClasses/EventManager.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+using Korva::GameObject;
+
+namespace
+{
+Object* NewObject(int classID = 1, int32_t id = 0, ObjectCreationMode mode = kCreateObjectDefault)
+{
+    return CreateObjectFromClassID(classID, id, kMemBaseObject, mode);
+}
+} // namespace
+
+TEST(ObjectTableIDTest, RuntimeIDsCountDownFromMinus12AndJumpOnce)
+{
+    // A fresh table starts a fresh run of ids.
+    StopObjectEngine();
+    StartObjectEngine();
+    Object* a = NewObject();
+    Object* b = NewObject();
+    EXPECT_EQ(a->GetInstanceID(), -12);
+    EXPECT_EQ(b->GetInstanceID(), -14);
+    LowerRuntimeInstanceIDCounter();
+    Object* c = NewObject();
+    EXPECT_EQ(c->GetInstanceID(), -10002);
+    LowerRuntimeInstanceIDCounter();
+    EXPECT_EQ(NewObject()->GetInstanceID(), -10004);
+    EXPECT_EQ(a->GetCachedClassID(), 1);
+    DestroyAllObjects();
+}
+
+TEST_F(ObjectModelTest, CreationModesDecideRegistration)
+{
+    Object* registered = NewObject(1, 5000, kCreateObjectDefault);
+    EXPECT_EQ(FindObjectLocked(5000), registered);
+
+    Object* unregistered = NewObject(1, 5002, kCreateObjectDontRegister);
+    ASSERT_NE(unregistered, nullptr);
+    EXPECT_EQ(unregistered->GetInstanceID(), 5002);
+    EXPECT_EQ(unregistered->GetCachedClassID(), 1);
+    EXPECT_EQ(FindObjectLocked(5002), nullptr);
+    Object::RegisterInstanceID(unregistered);
+    EXPECT_EQ(FindObjectLocked(5002), unregistered);
+
+    LockObjectTable();
+    Object* lockHeld = NewObject(1, 0, kCreateObjectLockHeld);
+    UnlockObjectTable();
+    EXPECT_LT(lockHeld->GetInstanceID(), 0);
+    EXPECT_EQ(FindObjectUnlocked(lockHeld->GetInstanceID()), lockHeld);
+
+    // Without an id, mode 1 still gets a runtime id under the lock.
+    Object* modeOne = NewObject(1, 0, kCreateObjectDontRegister);
+    EXPECT_EQ(FindObjectLocked(modeOne->GetInstanceID()), modeOne);
+}
+
+TEST_F(ObjectModelTest, AnInsertionOfAPresentIDKeepsTheFirstObject)
+{
+    Object* first = NewObject(1, 6000);
+    Object* second = NewObject(1, 6000, kCreateObjectDontRegister);
+    Object::RegisterInstanceID(second);
+    EXPECT_EQ(FindObjectLocked(6000), first);
+    second->SetInstanceID(0);
+    Object::DestroyAndFree(second);
+}
+
+TEST_F(ObjectModelTest, ReservedIDsAreRefused)
+{
+    for (int32_t reserved : {-1, -2})
+    {
+        Object* object = NewObject(1, reserved, kCreateObjectDontRegister);
+        size_t before = GetObjectTableSize();
+        LogCapture log;
+        Object::RegisterInstanceID(object);
+        EXPECT_TRUE(log.Contains("is reserved"));
+        EXPECT_EQ(GetObjectTableSize(), before);
+        EXPECT_EQ(FindObjectLocked(reserved), nullptr);
+        Object::DestroyAndFree(object);
+    }
+}
+
+namespace
+{
+struct DeleteProbe
+{
+    int calls = 0;
+    int lastEvent = 0;
+    int32_t idDuringCallback = 0;
+    bool foundDuringCallback = false;
+};
+
+void ProbeCallback(void* user, Object* object, int event)
+{
+    DeleteProbe* probe = static_cast<DeleteProbe*>(user);
+    ++probe->calls;
+    probe->lastEvent = event;
+    probe->idDuringCallback = object->GetInstanceID();
+    probe->foundDuringCallback = FindObjectLocked(object->GetInstanceID()) == object;
+}
+} // namespace
+
+TEST_F(ObjectModelTest, DeletingCallsEventCallbacksOnceWhileTheIDIsValid)
+{
+    Object* object = NewObject();
+    int32_t id = object->GetInstanceID();
+    DeleteProbe probe;
+    AddObjectEventCallback(object, &ProbeCallback, &probe);
+    DeleteObject(object);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(probe.lastEvent, kDidDeleteMainObject);
+    EXPECT_EQ(probe.idDuringCallback, id);
+    EXPECT_TRUE(probe.foundDuringCallback);
+    EXPECT_EQ(FindObjectLocked(id), nullptr);
+    DeleteObject(nullptr);
+    DeleteObjectLocked(nullptr);
+}
+
+TEST_F(ObjectModelTest, ResolutionFallsBackToThePersistentManager)
+{
+    FakePersistentManager persistent;
+    SetPersistentManager(&persistent);
+    persistent.loadable[7000] = 1;
+
+    EXPECT_TRUE(IsInstanceIDResolvable(7000));
+    EXPECT_FALSE(IsInstanceIDResolvable(7002));
+    EXPECT_EQ(LoadPersistentObject(-12), nullptr);
+    Object* loaded = ObjectFromInstanceID(7000);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetInstanceID(), 7000);
+    EXPECT_EQ(ObjectFromInstanceID(7000), loaded);
+
+    // Deleting a persistent object makes the persistent manager forget it.
+    DeleteObject(loaded);
+    ASSERT_EQ(persistent.forgotten.size(), 1u);
+    EXPECT_EQ(persistent.forgotten[0], std::make_pair(7000, 1));
+    EXPECT_EQ(FindObjectLocked(7000), nullptr);
+    EXPECT_TRUE(IsInstanceIDResolvable(7000));
+
+    Object* runtime = NewObject();
+    int32_t runtimeID = runtime->GetInstanceID();
+    DeleteObjectByInstanceID(runtimeID);
+    EXPECT_EQ(persistent.forgotten.back(), std::make_pair(runtimeID, 0));
+    EXPECT_EQ(FindObjectLocked(runtimeID), nullptr);
+    EXPECT_FALSE(IsInstanceIDResolvable(runtimeID));
+}
+
+TEST_F(ObjectModelTest, FindObjectsOfClassWalksLiveEntries)
+{
+    GameObject* a = MakeGameObject("a");
+    GameObject* b = MakeGameObject("b");
+    dynamic_array<int32_t> ids;
+    EXPECT_EQ(FindObjectIDsOfClass(1, &ids, true), 2u);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_LT(ids[0], ids[1]);
+    EXPECT_EQ(FindObjectIDsOfClass(2, nullptr, false), 2u); // the two transforms
+    dynamic_array<Object*> objects;
+    FindObjectsOfClass(1, &objects, true);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0], b); // lower (more negative) id first
+    EXPECT_EQ(objects[1], a);
+
+    int32_t known[3] = {a->GetInstanceID(), 424242, b->GetInstanceID()};
+    LockObjectTable();
+    ClearKnownInstanceIDs(known, 3);
+    UnlockObjectTable();
+    EXPECT_EQ(known[0], 0);
+    EXPECT_EQ(known[1], 424242);
+    EXPECT_EQ(known[2], 0);
+}
+
+// The main thread looks objects up without the lock while a loading thread
+// inserts enough objects to grow the table several times.
+TEST_F(ObjectModelTest, MainThreadLookupsStayCorrectWhileALoadingThreadGrowsTheTable)
+{
+    const int kKnown = 64;
+    std::vector<Object*> known;
+    for (int i = 0; i < kKnown; ++i)
+        known.push_back(NewObject(1, 100000 + 2 * i));
+
+    const int kLoaded = 300000;
+    std::vector<Object*> loaded(kLoaded);
+    for (int i = 0; i < kLoaded; ++i)
+        loaded[size_t(i)] = NewObject(1, 1000000 + 2 * i, kCreateObjectDontRegister);
+
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        LockObjectTable();
+        for (Object* object : loaded)
+            Object::RegisterInstanceIDUnlocked(object);
+        UnlockObjectTable();
+        done = true;
+    });
+
+    size_t lookups = 0, misses = 0;
+    while (!done || lookups < 10000)
+    {
+        for (int i = 0; i < kKnown; ++i, ++lookups)
+            if (FindObjectUnlocked(100000 + 2 * i) != known[size_t(i)])
+                ++misses;
+    }
+    loader.join();
+    EXPECT_EQ(misses, 0u);
+    for (int i = 0; i < kLoaded; i += 997)
+        EXPECT_EQ(FindObjectUnlocked(1000000 + 2 * i), loaded[size_t(i)]);
+}
+
+TEST_F(ObjectModelTest, OtherThreadsUseTheLockedPaths)
+{
+    FakePersistentManager persistent;
+    SetPersistentManager(&persistent);
+    persistent.loadable[9000] = 1;
+    Object* object = NewObject();
+    Object* found = nullptr;
+    Object* loaded = nullptr;
+    std::thread worker([&] {
+        found = ObjectFromInstanceIDAnyThread(object->GetInstanceID());
+        loaded = ObjectFromInstanceIDAnyThread(9000);
+    });
+    worker.join();
+    EXPECT_EQ(found, object);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetInstanceID(), 9000);
+}
+
+TEST_F(ObjectModelTest, ObjectBitsPackLabelHideFlagsPersistenceAndClass)
+{
+    Object* object = CreateObjectFromClassID(1, 0, kMemRenderer, kCreateObjectDefault);
+    EXPECT_EQ(object->GetMemoryLabel(), kMemRenderer);
+    object->SetHideFlags(0x1F);
+    EXPECT_EQ(object->GetHideFlags(), 0xF);
+    object->SetPersistentFlag(true);
+    EXPECT_TRUE(object->IsPersistent());
+    EXPECT_EQ(object->GetCachedClassID(), 1);
+    EXPECT_EQ(object->GetMemoryLabel(), kMemRenderer);
+    object->SetPersistentFlag(false);
+    EXPECT_STREQ(object->GetClassName(), "GameObject");
+}

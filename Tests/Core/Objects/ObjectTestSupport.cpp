@@ -1,0 +1,262 @@
+#include "Tests/Core/Objects/ObjectTestSupport.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+namespace
+{
+bool g_Started = false;
+ExtraClassRecorder g_ExtraRecorder = nullptr;
+
+TestTransform* AsTransform(Korva::Component* component) { return static_cast<TestTransform*>(component); }
+
+Korva::GameObject* FatherGameObject(Korva::Component* transform)
+{
+    TestTransform* father = AsTransform(transform)->m_Father;
+    return father ? father->GetGameObjectPtr() : nullptr;
+}
+int ChildCount(Korva::Component* transform) { return int(AsTransform(transform)->m_Children.size()); }
+Korva::GameObject* ChildGameObject(Korva::Component* transform, int index)
+{
+    return AsTransform(transform)->m_Children[size_t(index)]->GetGameObjectPtr();
+}
+void MakeRoot(Korva::Component* transform) { AsTransform(transform)->SetParent(nullptr); }
+
+const TransformHierarchyAccess kTestHierarchy = {&FatherGameObject, &ChildCount, &ChildGameObject, &MakeRoot,
+                                                 &MakeRoot};
+
+RecorderComponent* AsRecorder(Object* receiver) { return static_cast<RecorderComponent*>(receiver); }
+
+void OnLayersChanged(Object* receiver, int, MessageArgument&)
+{
+    RecorderComponent* self = AsRecorder(receiver);
+    RecorderComponent::s_Events.push_back("layers:" + self->m_Label);
+    Korva::GameObject* go = self->GetGameObjectPtr();
+    if (self->m_DetachSelfOnLayersChanged && go)
+        go->DetachComponentAt(go->IndexOfComponent(self));
+    if (self->m_AddRecorderOnLayersChanged && go)
+    {
+        self->m_AddRecorderOnLayersChanged = false;
+        AddComponent<RecorderComponent>(*go)->m_Label = "appended";
+    }
+}
+
+void OnDidAddComponent(Object* receiver, int, MessageArgument& data)
+{
+    Korva::Component* added = data.GetObject<Korva::Component>();
+    RecorderComponent::s_Events.push_back("added:" + AsRecorder(receiver)->m_Label + ":" +
+                                          (added == receiver ? "self" : "other"));
+}
+
+void MismatchedHandler(Object*, int, MessageArgument&) { ++MismatchedComponent::s_Calls; }
+} // namespace
+
+std::vector<std::string> RecorderComponent::s_Events;
+int MismatchedComponent::s_Calls = 0;
+
+void RecorderComponent::InitializeClass()
+{
+    RegisterMessageHandler(GetClassIDStatic(), kLayersChanged, &OnLayersChanged, 0);
+    RegisterMessageHandler(GetClassIDStatic(), kDidAddComponent, &OnDidAddComponent, 2);
+}
+
+void RecorderComponent::PostLoad(int mode)
+{
+    Korva::Component::PostLoad(mode);
+    s_Events.push_back("postload:" + m_Label + ":" + std::to_string(mode));
+}
+
+void RecorderComponent::Deactivate(int mode)
+{
+    s_Events.push_back("deactivate:" + m_Label);
+    if (m_ReactivateOnDeactivate)
+        GetGameObject().Activate();
+}
+
+void RecorderComponent::OwnerDestructionStarted() { s_Events.push_back("destruction:" + m_Label); }
+
+void MismatchedComponent::InitializeClass()
+{
+    RegisterMessageHandler(GetClassIDStatic(), kLayersChanged, &MismatchedHandler, 2);
+}
+
+TestTransform::~TestTransform()
+{
+    // Unlinks without re-evaluating activation: the game object may be
+    // going away with its components.
+    if (m_Father)
+    {
+        auto& siblings = m_Father->m_Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    for (TestTransform* child : m_Children)
+        child->m_Father = nullptr;
+}
+
+void TestTransform::SetParent(TestTransform* father)
+{
+    if (m_Father)
+    {
+        auto& siblings = m_Father->m_Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    m_Father = father;
+    if (father)
+        father->m_Children.push_back(this);
+    if (Korva::GameObject* go = GetGameObjectPtr())
+        go->ReevaluateActivation();
+}
+
+void SetExtraClassRecorder(ExtraClassRecorder recorder) { g_ExtraRecorder = recorder; }
+
+void StartObjectEngine()
+{
+    if (g_Started)
+        return;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RecordAllClassEntries();
+    RegisterClassCallbacks(4, &TestTransform::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(7, &RecorderComponent::RegisterClassInfo, &RecorderComponent::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(10, &DerivedRecorderComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(14, &SilentComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(16, &MismatchedComponent::RegisterClassInfo, &MismatchedComponent::InitializeClass,
+                           nullptr, nullptr);
+    if (g_ExtraRecorder)
+        g_ExtraRecorder();
+    InitializeClassRegistry();
+    CreateMessageTable();
+    FillManagerClassIDs();
+    InitializeClasses();
+    PostInitializeClasses();
+    BuildMessageHandlerTable();
+    SetTransformHierarchyAccess(&kTestHierarchy);
+    g_Started = true;
+}
+
+void StopObjectEngine()
+{
+    if (!g_Started)
+        return;
+    DestroyAllObjects();
+    CleanupClasses();
+    ObjectModelStaticCleanup();
+    SetTransformHierarchyAccess(nullptr);
+    g_Started = false;
+}
+
+void DestroyAllObjects()
+{
+    dynamic_array<Object*> all;
+    FindObjectsOfClass(0, &all, true);
+    // Transforms point at each other: unlink them before anything goes.
+    for (Object* object : all)
+        if (TestTransform* transform = dynamic_korva_cast<TestTransform>(object))
+        {
+            transform->m_Father = nullptr;
+            transform->m_Children.clear();
+        }
+    dynamic_array<int32_t> ids;
+    for (Object* object : all)
+        ids.push_back(object->GetInstanceID());
+    for (int32_t id : ids)
+        DeleteObject(FindObjectUnlocked(id));
+}
+
+Korva::GameObject* MakeGameObject(const char* name, bool active)
+{
+    Korva::GameObject* go = static_cast<Korva::GameObject*>(
+        CreateObjectFromClassID(Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    go->Reset();
+    go->SetName(name);
+    go->PostLoad(4);
+    AddComponent<TestTransform>(*go);
+    if (active)
+        go->Activate();
+    return go;
+}
+
+RecorderComponent* AddRecorder(Korva::GameObject& go, const char* label)
+{
+    RecorderComponent* recorder = static_cast<RecorderComponent*>(
+        CreateObjectFromClassID(RecorderComponent::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    recorder->Reset();
+    recorder->m_Label = label;
+    go.AttachComponent(*recorder);
+    return recorder;
+}
+
+TestTransform* TransformOf(Korva::GameObject& go) { return static_cast<TestTransform*>(go.GetTransformPtr()); }
+
+LogCapture::LogCapture()
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+}
+
+LogCapture::~LogCapture() { Text(); }
+
+const std::string& LogCapture::Text()
+{
+    if (m_Capturing)
+    {
+        m_Text = ::testing::internal::GetCapturedStdout();
+        m_Text += ::testing::internal::GetCapturedStderr();
+        m_Capturing = false;
+    }
+    return m_Text;
+}
+
+size_t LogCapture::Count(const std::string& text)
+{
+    const std::string& all = Text();
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+Object* FakePersistentManager::LoadObject(int32_t instanceID)
+{
+    auto it = loadable.find(instanceID);
+    if (it == loadable.end())
+        return nullptr;
+    if (Object* existing = FindObjectLocked(instanceID))
+        return existing;
+    Object* object = CreateObjectFromClassID(it->second, instanceID, kMemBaseObject, kCreateObjectDefault);
+    if (object)
+        object->SetPersistentFlag(true);
+    return object;
+}
+
+LocalSerializedObjectIdentifier FakePersistentManager::InstanceIDToFileAndPathID(int32_t instanceID)
+{
+    LocalSerializedObjectIdentifier local;
+    if (instanceID != 0)
+    {
+        local.fileID = 1;
+        local.pathID = instanceID + 1000;
+    }
+    return local;
+}
+
+int32_t FakePersistentManager::FileAndPathIDToInstanceID(int32_t fileID, int32_t pathID)
+{
+    return fileID == 1 ? pathID - 1000 : 0;
+}
+
+// Takes the object model down once all tests ran, so its shutdown runs too.
+namespace
+{
+class ObjectModelEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { StopObjectEngine(); }
+};
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+} // namespace
