@@ -1,0 +1,194 @@
+// The file format and the stream form of the basic kinds, checked against
+// bytes worked out by hand so that the reader and the writer cannot share
+// one mistake unseen.
+#include <cstring>
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/MetadataBytes.h"
+#include "Runtime/Core/Serialize/SerializedFile.h"
+#include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "Runtime/Core/Serialize/TypeTreeIO.h"
+#include "SerializeTestSupport.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+struct StringHolder
+{
+    EngineString m_Text;
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(m_Text, "m_Text");
+    }
+};
+struct BoolThenInt
+{
+    bool m_Flag = true;
+    int32_t m_Count = 5;
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(m_Flag, "m_Flag");
+        t.Align();
+        t.Transfer(m_Count, "m_Count");
+    }
+};
+struct ByteList
+{
+    std::vector<uint8_t> m_Data{7, 8};
+    int32_t m_After = -1;
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(m_Data, "m_Data");
+        t.Transfer(m_After, "m_After");
+    }
+};
+struct Reference
+{
+    PPtr<Object> m_Ref;
+    template <class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(m_Ref, "m_Ref");
+    }
+};
+
+template <class T>
+Bytes Write(T& value, uint32_t options)
+{
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, options);
+    value.Transfer(writer);
+    return Bytes(cache.GetData(), cache.GetData() + cache.GetPosition());
+}
+
+Bytes Text(const char* s, bool withZero = true)
+{
+    Bytes b(s, s + std::strlen(s));
+    if (withZero)
+        b.push_back(0);
+    return b;
+}
+Bytes LE(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes BE(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+} // namespace
+
+class SerializedFileFormatTest : public SerializeTest
+{
+};
+
+TEST_F(SerializedFileFormatTest, StreamFormsMatchHandComputedBytes)
+{
+    StringHolder text;
+    text.m_Text = "abc";
+    BoolThenInt boolInt;
+    ByteList bytes;
+    Reference null;
+    Reference byID;
+    byID.m_Ref.SetInstanceID(42);
+
+    struct Case
+    {
+        const char* what;
+        Bytes actual;
+        Bytes expected;
+    } cases[] = {
+        {"string: count, bytes, padding", Write(text, 0), {3, 0, 0, 0, 'a', 'b', 'c', 0}},
+        {"bool then int: padding after the bool", Write(boolInt, 0), {1, 0, 0, 0, 5, 0, 0, 0}},
+        {"byte array padded after its last element",
+         Write(bytes, 0),
+         {2, 0, 0, 0, 7, 8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"null reference in file form", Write(null, kTransferFileRefs), {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"reference in memory form: id then zero", Write(byID, 0), {42, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.actual) << c.what;
+}
+
+TEST_F(SerializedFileFormatTest, StoredTypeTreeMatchesHandComputedBytesAndReadsBack)
+{
+    TypeTree root;
+    root.m_Type = "TestX";
+    root.m_Name = "Base";
+    root.m_ByteSize = 4;
+    root.m_Index = 0;
+    TypeTree& child = root.AddChild();
+    child.m_Type = "int";
+    child.m_Name = "m_A";
+    child.m_ByteSize = 4;
+    child.m_Index = 1;
+    child.m_MetaFlag = kMetaAlignAfter;
+
+    Bytes stored;
+    MetadataWriter out(stored, false);
+    WriteTypeTree(root, out);
+    Bytes expected = Cat({Text("TestX"), Text("Base"), LE(4), LE(0), LE(0), LE(1), LE(0), LE(1), Text("int"),
+                          Text("m_A"), LE(4), LE(1), LE(0), LE(1), LE(0x4000), LE(0)});
+    EXPECT_EQ(expected, stored);
+
+    MetadataReader in(stored.data(), uint32_t(stored.size()), false);
+    TypeTree back;
+    ASSERT_TRUE(ReadTypeTree(in, back));
+    EXPECT_TRUE(TypeTreesEqual(root, back));
+    EXPECT_EQ(kMetaAlignAfter, back.m_Children.front().m_MetaFlag);
+    EXPECT_EQ(1, back.m_Children.front().m_Index);
+
+    // A child count beyond the bytes left is refused before anything is made.
+    Bytes lying = stored;
+    lying[std::strlen("TestX") + 1 + std::strlen("Base") + 1 + 20] = 0xFF;
+    MetadataReader bad(lying.data(), uint32_t(lying.size()), false);
+    TypeTree none;
+    EXPECT_FALSE(ReadTypeTree(bad, none));
+}
+
+TEST_F(SerializedFileFormatTest, EmptyFileHeaderAndMetadataMatchHandComputedBytes)
+{
+    SerializedFileWriter writer;
+    Bytes file;
+    writer.WriteToBuffer(file);
+    // Metadata: "4.3.1f1\0", target 9, no type trees, short ids, no objects,
+    // no externals, an empty trailing text: 8 + 4 * 5 + 1 = 29 bytes. The
+    // data starts at 20 + 29 rounded up to 16 = 64.
+    Bytes expected = Cat({BE(29), BE(64), BE(9), BE(64), {0, 0, 0, 0}, Text("4.3.1f1"), LE(9), LE(0), LE(0), LE(0),
+                          LE(0), {0}, Bytes(64 - 49, 0)});
+    EXPECT_EQ(expected, file);
+}
+
+TEST_F(SerializedFileFormatTest, ObjectTableAndExternalsMatchHandComputedBytes)
+{
+    SerializedFileWriter writer;
+    const uint8_t second[] = {1, 2, 3, 4, 5};
+    const uint8_t first[] = {9, 9, 9, 9};
+    writer.AddObject(7, 200, second, sizeof(second));
+    writer.AddObject(3, 1, first, sizeof(first));
+    FileIdentifier external;
+    external.pathName = "sharedassets0.assets";
+    writer.AddExternal(external);
+    Bytes file;
+    writer.WriteToBuffer(file);
+
+    Bytes metadata = Cat({Text("4.3.1f1"), LE(9), LE(0), LE(0), LE(2),
+                          // path 3 at 0, 4 bytes, type 1, class 1, live
+                          LE(3), LE(0), LE(4), LE(1), {1, 0, 0, 0},
+                          // path 7 at 8 (8-byte placement), 5 bytes
+                          LE(7), LE(8), LE(5), LE(200), {200, 0, 0, 0},
+                          // one external: empty text, zero GUID, type 0, path
+                          LE(1), {0}, LE(0), LE(0), LE(0), LE(0), LE(0), Text("sharedassets0.assets"), {0}});
+    const uint32_t dataOffset = uint32_t((20 + metadata.size() + 15) & ~size_t(15));
+    Bytes expected = Cat({BE(uint32_t(metadata.size())), BE(dataOffset + 13), BE(9), BE(dataOffset), {0, 0, 0, 0},
+                          metadata, Bytes(dataOffset - 20 - metadata.size(), 0), {9, 9, 9, 9, 0, 0, 0, 0},
+                          {1, 2, 3, 4, 5}});
+    EXPECT_EQ(expected, file);
+}
