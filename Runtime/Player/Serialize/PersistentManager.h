@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -132,9 +133,10 @@ private:
     void IntegrateEntry(std::list<ThreadAwake>::iterator it);
     bool IsInThreadAwakeOrLoading(int32_t instanceID);
 
-    std::vector<StreamEntry> m_Streams;
-    std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
-    std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
+    // Deques: entries are referenced while new files are added.
+    std::deque<StreamEntry> m_Streams;
+    std::deque<std::map<int32_t, int32_t>> m_GlobalToLocal;
+    std::deque<std::map<int32_t, int32_t>> m_LocalToGlobal;
     Remapper m_Remapper;
     std::map<std::string, std::string> m_PathRemaps; // lower-cased path -> absolute path
     int m_CacheBlockCount;
