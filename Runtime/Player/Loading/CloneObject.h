@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+
+class Object;
+namespace Korva
+{
+class Component;
+}
+
+// Source id -> copy id pairs of one clone operation, sorted by source id.
+class TempRemapTable
+{
+public:
+    TempRemapTable() { m_Pairs.reserve(64); }
+    void Insert(int32_t source, int32_t copy);
+    // The copy of a source id, or 0 when it has none.
+    int32_t Find(int32_t source) const;
+    const std::vector<std::pair<int32_t, int32_t>>& Pairs() const { return m_Pairs; }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> m_Pairs;
+};
+
+// Maps references to copied objects onto their copies; everything else
+// (shared assets, objects elsewhere in the scene) keeps pointing at the source.
+class RemapFunctorTempRemapTable : public GenerateIDFunctor
+{
+public:
+    explicit RemapFunctorTempRemapTable(const TempRemapTable& table) : m_Table(table) {}
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override
+    {
+        int32_t copy = m_Table.Find(id);
+        return copy ? copy : id;
+    }
+
+private:
+    const TempRemapTable& m_Table;
+};
+
+// What cloning needs of the transform beyond the game object's hierarchy
+// access: linking the copies' child lists directly (no notifications) and
+// placing a copy in the world. Installed by the transform module.
+struct CloneTransformAccess
+{
+    Korva::Component* (*getChild)(Korva::Component* transform, int index);
+    int (*getChildCount)(Korva::Component* transform);
+    // Sizes the child list, and stores child `index` with its father link.
+    void (*resizeChildren)(Korva::Component* transform, int count);
+    void (*setChild)(Korva::Component* transform, int index, Korva::Component* child);
+    void (*setWorldPositionAndRotation)(Korva::Component* transform, const Vector3f& position,
+                                        const Quaternionf& rotation);
+};
+void SetCloneTransformAccess(const CloneTransformAccess* access);
+
+// Copies the object (a game object or a component with its whole game-object
+// subtree), names the returned copy "<name>(Clone)" and post-loads every copy
+// with mode 4. Null when nothing was produced.
+Object* CloneObject(Object& source);
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation);
+// The same without the post-load step: the caller post-loads the copies.
+Object* InstantiateObjectWithTable(Object& source, const Vector3f& position, const Quaternionf& rotation,
+                                   TempRemapTable& table);
+void PostLoadClonedObjects(const TempRemapTable& table);
+Object* CloneObjectImpl(Object& source, TempRemapTable& table);
