@@ -13,7 +13,7 @@ class BlobWriter
 {
 public:
     // Build target of the running device's own memory layout.
-    static const int32_t kNativeTarget = -2;
+    static constexpr int32_t kNativeTarget = -2;
 
     // Where a written link points, kept so that a duplicate target can be
     // merged afterwards.
@@ -23,7 +23,7 @@ public:
         uint32_t target;
         uint32_t sizeBefore;
     };
-    static const uint32_t kNullLinkInfo = 0xFFFFF;
+    static constexpr uint32_t kNullLinkInfo = 0xFFFFF;
 
     BlobWriter(dynamic_array<uint8_t>& output, int32_t buildTarget);
 

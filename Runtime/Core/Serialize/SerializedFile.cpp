@@ -12,6 +12,8 @@
 #include "Runtime/Core/Serialize/MetadataBytes.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Core/Serialize/TypeTreeIO.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
 
 const char* const kSerializedFileEngineVersion = "4.3.1f1";
 
@@ -331,9 +333,13 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     // A stored type tree of the object's class that fixes its size must
     // agree with the object's bytes, or the fields would be read from the
     // wrong places.
+    const TypeTree* storedTree = nullptr;
     for (const SerializedTypeRecord& record : m_TypeRecords)
     {
-        if (record.classID != entry->classID || record.tree->m_ByteSize < 0)
+        if (record.classID != entry->classID)
+            continue;
+        storedTree = record.tree.get();
+        if (record.tree->m_ByteSize < 0)
             continue;
         if (record.tree->m_ByteSize != entry->byteSize)
         {
@@ -367,9 +373,37 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         // read, so the buffer is never larger than the file.
         dynamic_array<uint8_t> bytes(kMemSerialization);
         bytes.resize(size_t(entry->byteSize));
+        int32_t expectedSize = entry->byteSize;
         bool readOk = entry->byteSize == 0 ||
                       m_Reader->DirectRead(bytes.data(), m_ReadOffset + uint32_t(entry->byteStart),
                                            uint32_t(entry->byteSize));
+        // Data stored under another layout of the class is carried over
+        // field by field (renamed fields from their old names).
+        if (readOk && storedTree)
+        {
+            TypeTree current;
+            GenerateTypeTree(*object, current, 0);
+            if (!TypeTreesEqual(*storedTree, current))
+            {
+                TypeTreeValue stored, converted;
+                size_t position = 0;
+                dynamic_array<uint8_t> defaults(kMemSerialization);
+                WriteObjectToVector(*object, defaults, 0);
+                size_t defaultPosition = 0;
+                if (!ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) ||
+                    position != bytes.size() ||
+                    !ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+                    readOk = false;
+                else
+                {
+                    ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
+                    std::vector<uint8_t> out;
+                    WriteTypeTreeValue(converted, out);
+                    bytes.assign(out.begin(), out.end());
+                    expectedSize = int32_t(out.size());
+                }
+            }
+        }
         std::string streamName = m_PathName;
         CachedReader cache(bytes.data(), bytes.size(), streamName.c_str());
         if (readOk)
@@ -390,17 +424,17 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             return;
         }
         int32_t consumed = int32_t(cache.GetPosition());
-        if (consumed != entry->byteSize)
+        if (consumed != expectedSize)
         {
             if (entry->classID == kScriptBehaviourClassID)
                 ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d "
                                    "bytes but expected %d bytes)\nDid you #ifdef KORVA_EDITOR a section of your "
                                    "serialized properties in any of your scripts?",
-                                   consumed, entry->byteSize));
+                                   consumed, expectedSize));
             else
                 ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
                                    "%d bytes)",
-                                   ClassIDToName(entry->classID).c_str(), consumed, entry->byteSize));
+                                   ClassIDToName(entry->classID).c_str(), consumed, expectedSize));
         }
     }
 
