@@ -5,6 +5,8 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -106,6 +108,15 @@ TypeTreeValue* FindField(TypeTreeValue& root, const std::string& path)
     return node;
 }
 
+// Where a file of the data folder lies on disk: the built-in resources are
+// named inside data files as "library/..." but stored in the data folder.
+std::string OutputNameOf(const std::string& fileName)
+{
+    if (ToLowerPath(fileName) == kDefaultResourcesPath)
+        return "korva default resources";
+    return fileName;
+}
+
 struct Built
 {
     const DescriptionObject* spec;
@@ -177,6 +188,18 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                     cleanup();
                     return c.Fail(component.second, "no object " + std::to_string(component.first) + " in '" +
                                                         file.name + "' to attach");
+                }
+                if (!dynamic_korva_cast<Korva::GameObject>(b.object))
+                {
+                    cleanup();
+                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+                }
+                if (!dynamic_korva_cast<Korva::Component>(target->object))
+                {
+                    cleanup();
+                    return c.Fail(component.second,
+                                  "the " + target->spec->className + " " + std::to_string(component.first) +
+                                      " is not a component");
                 }
                 DescriptionAssignment back;
                 back.fieldPath = "m_GameObject";
@@ -260,7 +283,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
-        std::string output = JoinPath(outputFolder, file.name);
+        std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
         if (!WriteObjectsToSerializedFile(file.name, output, objects, options))
         {
