@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -263,6 +264,38 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     return !in.HasFailed();
 }
 
+bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
+{
+    if (size == 0)
+        return true;
+    const uint32_t length = m_Reader->GetFileLength();
+    if (position > length || size > length - position)
+        return false;
+    const uint32_t blockSize = uint32_t(m_Reader->GetCacheSize());
+    // Long reads go around the cache in one direct read.
+    if (size >= 2 * blockSize)
+        return m_Reader->DirectRead(dst, position, size);
+    while (size)
+    {
+        int32_t block = int32_t(position / blockSize);
+        uint8_t *begin, *end;
+        m_Reader->LockCacheBlock(block, &begin, &end);
+        uint32_t inBlock = position - uint32_t(block) * blockSize;
+        if (!begin || begin + inBlock >= end)
+        {
+            m_Reader->UnlockCacheBlock(block);
+            return false;
+        }
+        uint32_t n = std::min<uint32_t>(size, uint32_t(end - begin) - inBlock);
+        std::memcpy(dst, begin + inBlock, n);
+        m_Reader->UnlockCacheBlock(block);
+        dst += n;
+        position += n;
+        size -= n;
+    }
+    return true;
+}
+
 const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
@@ -371,12 +404,26 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
 
         // The entry was checked against the file size when the table was
         // read, so the buffer is never larger than the file.
-        dynamic_array<uint8_t> bytes(kMemSerialization);
+        // One buffer serves every object of the file; a read that starts
+        // while another is under way (a class reading another object) gets
+        // its own.
+        dynamic_array<uint8_t> local(kMemSerialization);
+        const bool reuse = !m_ObjectBufferInUse;
+        dynamic_array<uint8_t>& bytes = reuse ? m_ObjectBuffer : local;
+        m_ObjectBufferInUse = true;
+        struct Release
+        {
+            bool& flag;
+            bool reused;
+            ~Release()
+            {
+                if (reused)
+                    flag = false;
+            }
+        } release{m_ObjectBufferInUse, reuse};
         bytes.resize(size_t(entry->byteSize));
         int32_t expectedSize = entry->byteSize;
-        bool readOk = entry->byteSize == 0 ||
-                      m_Reader->DirectRead(bytes.data(), m_ReadOffset + uint32_t(entry->byteStart),
-                                           uint32_t(entry->byteSize));
+        bool readOk = ReadRange(m_ReadOffset + uint32_t(entry->byteStart), uint32_t(entry->byteSize), bytes.data());
         // Data stored under another layout of the class is carried over
         // field by field (renamed fields from their old names).
         if (readOk && storedTree)

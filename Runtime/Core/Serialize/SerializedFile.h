@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 
@@ -103,6 +104,8 @@ private:
     bool ReadHeader();
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
+    // Copies [position, position + size) of the source through its block cache.
+    bool ReadRange(uint32_t position, uint32_t size, uint8_t* dst);
 
     std::string m_PathName;
     uint32_t m_ReadOffset = 0;
@@ -119,4 +122,6 @@ private:
     std::vector<SerializedTypeRecord> m_TypeRecords;
     std::unique_ptr<CacheReaderBase> m_Reader;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
+    dynamic_array<uint8_t> m_ObjectBuffer{kMemSerialization};
+    bool m_ObjectBufferInUse = false;
 };
