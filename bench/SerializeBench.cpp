@@ -45,8 +45,7 @@ public:
     PPtr<Object> m_D;
 };
 
-template <class TransferFunction>
-void BenchComponent::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BenchComponent::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_A, "m_A");

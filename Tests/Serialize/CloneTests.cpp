@@ -6,18 +6,23 @@
 
 namespace
 {
-SerializeTestTransform* T(Korva::Component* c) { return static_cast<SerializeTestTransform*>(c); }
+SerializeTestTransform* T(Korva::Component* c)
+{
+    return static_cast<SerializeTestTransform*>(c);
+}
 
 const CloneTransformAccess kAccess = {
     [](Korva::Component* t, int i) -> Korva::Component* { return T(t)->m_Children[size_t(i)].Get(); },
     [](Korva::Component* t) { return int(T(t)->m_Children.size()); },
     [](Korva::Component* t, int n) { T(t)->m_Children.resize(size_t(n)); },
-    [](Korva::Component* t, int i, Korva::Component* child) {
+    [](Korva::Component* t, int i, Korva::Component* child)
+    {
         T(t)->m_Children[size_t(i)] = PPtr<SerializeTestTransform>(T(child));
         if (child)
             T(child)->m_Father = PPtr<SerializeTestTransform>(T(t));
     },
-    [](Korva::Component* t, const Vector3f& p, const Quaternionf&) {
+    [](Korva::Component* t, const Vector3f& p, const Quaternionf&)
+    {
         T(t)->m_X = p.x;
         T(t)->m_Y = p.y;
         T(t)->m_Z = p.z;

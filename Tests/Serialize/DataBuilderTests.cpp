@@ -66,7 +66,8 @@ TEST_F(DataBuilderTest, BuildsFilesThatLoadWithTheDescribedFields)
     CleanupPersistentManager();
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
-    Korva::GameObject* cube = dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("level1", 1)));
+    Korva::GameObject* cube =
+        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("level1", 1)));
     ASSERT_NE(nullptr, cube);
     EXPECT_STREQ("Cube", cube->GetName());
     ASSERT_EQ(2, cube->GetComponentCount());
@@ -106,7 +107,8 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
         {"file a\nobject 1 TestAsset\n  m_Int = abc\n", "test.txt:3: 'abc' is not an integer"},
         {"file a\nobject 1 TestAsset\n  m_Bytes = [1, 300]\n", "test.txt:3: '300' does not fit field 'data' (UInt8)"},
         {"file a\nobject 1 TestAsset\n  m_Flag = 2\n", "test.txt:3: '2' is not a bool"},
-        {"file a\nobject 1 GameObject\n  component 2\nobject 2 TestAsset\n", "test.txt:3: the TestAsset 2 is not a component"},
+        {"file a\nobject 1 GameObject\n  component 2\nobject 2 TestAsset\n",
+         "test.txt:3: the TestAsset 2 is not a component"},
         {"file a\nobject 1 TestAsset\n  m_Name = 5\n", "test.txt:3: field 'm_Name' needs a \"text\""},
         {"file a\nobject 1 TestAsset\n  m_Ref = 5\n", "test.txt:3: field 'm_Ref' (PPtr<Object>) needs ref or null"},
         {"file a\nobject 1 TestAsset\n  m_Ints = [1, 2\n", "test.txt:3: expected ',' or ']' in a list"},
@@ -136,8 +138,8 @@ TEST_F(DataBuilderTest, SampleDataFolderLoads)
     ASSERT_TRUE(ReadFileToString(std::string(KORVA_TEST_FIXTURES) + "/../../Tools/DataBuilder/SampleData.txt", text));
     std::string error;
     ASSERT_TRUE(Build(text, error)) << error;
-    for (const char* file : {"mainData", "sharedassets0.assets", "korva default resources",
-                             "Resources/korva_builtin_extra"})
+    for (const char* file :
+         {"mainData", "sharedassets0.assets", "korva default resources", "Resources/korva_builtin_extra"})
         EXPECT_TRUE(IsRegularFile(m_Folder.File(file))) << file;
 
     CleanupPersistentManager();

@@ -13,7 +13,8 @@ namespace
 {
 std::string g_Levels[3] = {"mainData", "level1", "level2"};
 const LevelListAccess kLevels = {
-    [](const char* name) {
+    [](const char* name)
+    {
         for (int i = 0; i < 3; ++i)
             if (ToLowerPath(g_Levels[i]) == ToLowerPath(name))
                 return i;

@@ -56,9 +56,8 @@ TEST_F(PassesTest, TypeTreeOfAnObjectDescribesItsLayout)
 
 TEST_F(PassesTest, CollectorFollowsStrongReferencesOnceEvenInCycles)
 {
-    auto make = [] {
-        return static_cast<TestAsset*>(CreateObjectFromClassID(200, 0, kMemBaseObject, kCreateObjectDefault));
-    };
+    auto make = []
+    { return static_cast<TestAsset*>(CreateObjectFromClassID(200, 0, kMemBaseObject, kCreateObjectDefault)); };
     TestAsset* a = make();
     TestAsset* b = make();
     TestAsset* c = make();

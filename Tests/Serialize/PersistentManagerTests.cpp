@@ -14,7 +14,10 @@
 
 namespace
 {
-PersistentManager& PM() { return *GetPersistentManagerInstance(); }
+PersistentManager& PM()
+{
+    return *GetPersistentManagerInstance();
+}
 
 // The memory form of every field, for comparing two objects.
 std::vector<uint8_t> Fields(Object& object)
@@ -161,8 +164,8 @@ TEST_F(PersistentManagerTest, ExternalsOutsideTheDataFolderAreRefused)
         TestAsset* loaded = static_cast<TestAsset*>(ObjectFromInstanceID(PM().InstanceIDForPath("bad.assets", 1)));
         ASSERT_NE(nullptr, loaded) << external;
         EXPECT_EQ(0, loaded->m_Ref.GetInstanceID()) << external;
-        EXPECT_TRUE(capture.Contains("bad.assets' refers to the file '" + std::string(external) +
-                                     "' outside the data folder"))
+        EXPECT_TRUE(
+            capture.Contains("bad.assets' refers to the file '" + std::string(external) + "' outside the data folder"))
             << capture.Text();
         EXPECT_EQ(-1, PM().InsertPathName(external, false)) << "no index for " << external;
         DeleteObject(loaded);
@@ -200,9 +203,10 @@ TEST_F(PersistentManagerTest, PreallocatedRangeServesAWholeFile)
     ASSERT_EQ(100, highest);
     // Read on another thread, as the loading thread does.
     std::vector<int32_t> instanceIDs;
-    std::thread loader([&] {
-        EXPECT_FALSE(PM().LoadFileCompletelyThreaded("prealloc.assets", nullptr, &instanceIDs, -1, true, nullptr));
-    });
+    std::thread loader(
+        [&] {
+            EXPECT_FALSE(PM().LoadFileCompletelyThreaded("prealloc.assets", nullptr, &instanceIDs, -1, true, nullptr));
+        });
     loader.join();
     ASSERT_EQ(3u, instanceIDs.size());
     // Largest path id 7: range [102, 116], path id 3 -> 108.
@@ -256,14 +260,16 @@ TEST_F(PersistentManagerTest, LookupsFromTwoThreadsStayConsistent)
     const int kCount = 3000;
     std::vector<int32_t> a(kCount), b(kCount);
     std::atomic<bool> go{false};
-    std::thread loading([&] {
-        while (!go)
+    std::thread loading(
+        [&]
         {
-        }
-        for (int i = 0; i < kCount; ++i)
-            a[size_t(i)] = PM().InstanceIDForPath("thread-a", i + 1);
-        PM().LoadObjectsThreaded(ids.data(), int(ids.size()), nullptr);
-    });
+            while (!go)
+            {
+            }
+            for (int i = 0; i < kCount; ++i)
+                a[size_t(i)] = PM().InstanceIDForPath("thread-a", i + 1);
+            PM().LoadObjectsThreaded(ids.data(), int(ids.size()), nullptr);
+        });
     go = true;
     for (int i = 0; i < kCount; ++i)
     {

@@ -25,14 +25,20 @@ IMPLEMENT_OBJECT_SERIALIZE(TestLevelManager)
 
 namespace
 {
-SerializeTestTransform* AsTransform(Korva::Component* c) { return static_cast<SerializeTestTransform*>(c); }
+SerializeTestTransform* AsTransform(Korva::Component* c)
+{
+    return static_cast<SerializeTestTransform*>(c);
+}
 
 Korva::GameObject* FatherGameObject(Korva::Component* transform)
 {
     SerializeTestTransform* father = AsTransform(transform)->m_Father.Get();
     return father ? father->GetGameObjectPtr() : nullptr;
 }
-int ChildCount(Korva::Component* transform) { return int(AsTransform(transform)->m_Children.size()); }
+int ChildCount(Korva::Component* transform)
+{
+    return int(AsTransform(transform)->m_Children.size());
+}
 Korva::GameObject* ChildGameObject(Korva::Component* transform, int index)
 {
     SerializeTestTransform* child = AsTransform(transform)->m_Children[size_t(index)].Get();
@@ -118,7 +124,10 @@ OutputCapture::OutputCapture()
     ::testing::internal::CaptureStderr();
 }
 
-OutputCapture::~OutputCapture() { Text(); }
+OutputCapture::~OutputCapture()
+{
+    Text();
+}
 
 const std::string& OutputCapture::Text()
 {
@@ -140,7 +149,10 @@ TempFolder::TempFolder()
     m_Path = mkdtemp(pattern);
 }
 
-TempFolder::~TempFolder() { RemovePathTree(m_Path); }
+TempFolder::~TempFolder()
+{
+    RemovePathTree(m_Path);
+}
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
@@ -162,7 +174,10 @@ Korva::GameObject* MakeTestGameObject(const char* name)
     return go;
 }
 
-SerializeTestTransform* AddTestTransform(Korva::GameObject& go) { return AddTestComponent<SerializeTestTransform>(go); }
+SerializeTestTransform* AddTestTransform(Korva::GameObject& go)
+{
+    return AddTestComponent<SerializeTestTransform>(go);
+}
 
 void SetTestParent(SerializeTestTransform& child, SerializeTestTransform* father)
 {

@@ -74,8 +74,7 @@ public:
     int32_t m_Setting = 0;
 };
 
-template <class TransferFunction>
-void TestAsset::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TestAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Int, "m_Int");
@@ -89,8 +88,7 @@ void TestAsset::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Strong, "m_Strong", kMetaStrongReference);
 }
 
-template <class TransferFunction>
-void SerializeTestTransform::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SerializeTestTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_X, "m_X");
@@ -102,16 +100,14 @@ void SerializeTestTransform::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Father, "m_Father");
 }
 
-template <class TransferFunction>
-void TestBehaviour::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TestBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Target, "m_Target");
     transfer.Transfer(m_Number, "m_Number");
 }
 
-template <class TransferFunction>
-void TestLevelManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TestLevelManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Setting, "m_Setting");
@@ -155,11 +151,10 @@ Korva::GameObject* MakeTestGameObject(const char* name);
 SerializeTestTransform* AddTestTransform(Korva::GameObject& go);
 void SetTestParent(SerializeTestTransform& child, SerializeTestTransform* father);
 
-template <class T>
-T* AddTestComponent(Korva::GameObject& go)
+template <class T> T* AddTestComponent(Korva::GameObject& go)
 {
-    T* component = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject,
-                                                           kCreateObjectDefault));
+    T* component =
+        static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     go.AppendComponentEntry(*component);
     return component;
 }

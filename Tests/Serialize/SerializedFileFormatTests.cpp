@@ -1,6 +1,7 @@
 // The file format and the stream form of the basic kinds, checked against
 // bytes worked out by hand so that the reader and the writer cannot share
 // one mistake unseen.
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Files/File.h"
@@ -19,18 +20,13 @@ typedef std::vector<uint8_t> Bytes;
 struct StringHolder
 {
     EngineString m_Text;
-    template <class T>
-    void Transfer(T& t)
-    {
-        t.Transfer(m_Text, "m_Text");
-    }
+    template <class T> void Transfer(T& t) { t.Transfer(m_Text, "m_Text"); }
 };
 struct BoolThenInt
 {
     bool m_Flag = true;
     int32_t m_Count = 5;
-    template <class T>
-    void Transfer(T& t)
+    template <class T> void Transfer(T& t)
     {
         t.Transfer(m_Flag, "m_Flag");
         t.Align();
@@ -41,8 +37,7 @@ struct ByteList
 {
     std::vector<uint8_t> m_Data{7, 8};
     int32_t m_After = -1;
-    template <class T>
-    void Transfer(T& t)
+    template <class T> void Transfer(T& t)
     {
         t.Transfer(m_Data, "m_Data");
         t.Transfer(m_After, "m_After");
@@ -51,15 +46,10 @@ struct ByteList
 struct Reference
 {
     PPtr<Object> m_Ref;
-    template <class T>
-    void Transfer(T& t)
-    {
-        t.Transfer(m_Ref, "m_Ref");
-    }
+    template <class T> void Transfer(T& t) { t.Transfer(m_Ref, "m_Ref"); }
 };
 
-template <class T>
-Bytes Write(T& value, uint32_t options)
+template <class T> Bytes Write(T& value, uint32_t options)
 {
     CachedWriter cache;
     BinaryStreamWriter writer(cache, options);
@@ -74,8 +64,14 @@ Bytes Text(const char* s, bool withZero = true)
         b.push_back(0);
     return b;
 }
-Bytes LE(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-Bytes BE(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+Bytes LE(uint32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+Bytes BE(uint32_t v)
+{
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
 Bytes Cat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
@@ -107,9 +103,7 @@ TEST_F(SerializedFileFormatTest, StreamFormsMatchHandComputedBytes)
     } cases[] = {
         {"string: count, bytes, padding", Write(text, 0), {3, 0, 0, 0, 'a', 'b', 'c', 0}},
         {"bool then int: padding after the bool", Write(boolInt, 0), {1, 0, 0, 0, 5, 0, 0, 0}},
-        {"byte array padded after its last element",
-         Write(bytes, 0),
-         {2, 0, 0, 0, 7, 8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"byte array padded after its last element", Write(bytes, 0), {2, 0, 0, 0, 7, 8, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"null reference in file form", Write(null, kTransferFileRefs), {0, 0, 0, 0, 0, 0, 0, 0}},
         {"reference in memory form: id then zero", Write(byID, 0), {42, 0, 0, 0, 0, 0, 0, 0}},
     };
@@ -161,8 +155,19 @@ TEST_F(SerializedFileFormatTest, EmptyFileHeaderAndMetadataMatchHandComputedByte
     // Metadata: "4.3.1f1\0", target 9, no type trees, short ids, no objects,
     // no externals, an empty trailing text: 8 + 4 * 5 + 1 = 29 bytes. The
     // data starts at 20 + 29 rounded up to 16 = 64.
-    Bytes expected = Cat({BE(29), BE(64), BE(9), BE(64), {0, 0, 0, 0}, Text("4.3.1f1"), LE(9), LE(0), LE(0), LE(0),
-                          LE(0), {0}, Bytes(64 - 49, 0)});
+    Bytes expected = Cat({BE(29),
+                          BE(64),
+                          BE(9),
+                          BE(64),
+                          {0, 0, 0, 0},
+                          Text("4.3.1f1"),
+                          LE(9),
+                          LE(0),
+                          LE(0),
+                          LE(0),
+                          LE(0),
+                          {0},
+                          Bytes(64 - 49, 0)});
     EXPECT_EQ(expected, file);
 }
 
@@ -179,16 +184,89 @@ TEST_F(SerializedFileFormatTest, ObjectTableAndExternalsMatchHandComputedBytes)
     Bytes file;
     writer.WriteToBuffer(file);
 
-    Bytes metadata = Cat({Text("4.3.1f1"), LE(9), LE(0), LE(0), LE(2),
+    Bytes metadata = Cat({Text("4.3.1f1"),
+                          LE(9),
+                          LE(0),
+                          LE(0),
+                          LE(2),
                           // path 3 at 0, 4 bytes, type 1, class 1, live
-                          LE(3), LE(0), LE(4), LE(1), {1, 0, 0, 0},
+                          LE(3),
+                          LE(0),
+                          LE(4),
+                          LE(1),
+                          {1, 0, 0, 0},
                           // path 7 at 8 (8-byte placement), 5 bytes
-                          LE(7), LE(8), LE(5), LE(200), {200, 0, 0, 0},
+                          LE(7),
+                          LE(8),
+                          LE(5),
+                          LE(200),
+                          {200, 0, 0, 0},
                           // one external: empty text, zero GUID, type 0, path
-                          LE(1), {0}, LE(0), LE(0), LE(0), LE(0), LE(0), Text("sharedassets0.assets"), {0}});
+                          LE(1),
+                          {0},
+                          LE(0),
+                          LE(0),
+                          LE(0),
+                          LE(0),
+                          LE(0),
+                          Text("sharedassets0.assets"),
+                          {0}});
     const uint32_t dataOffset = uint32_t((20 + metadata.size() + 15) & ~size_t(15));
-    Bytes expected = Cat({BE(uint32_t(metadata.size())), BE(dataOffset + 13), BE(9), BE(dataOffset), {0, 0, 0, 0},
-                          metadata, Bytes(dataOffset - 20 - metadata.size(), 0), {9, 9, 9, 9, 0, 0, 0, 0},
+    Bytes expected = Cat({BE(uint32_t(metadata.size())),
+                          BE(dataOffset + 13),
+                          BE(9),
+                          BE(dataOffset),
+                          {0, 0, 0, 0},
+                          metadata,
+                          Bytes(dataOffset - 20 - metadata.size(), 0),
+                          {9, 9, 9, 9, 0, 0, 0, 0},
                           {1, 2, 3, 4, 5}});
     EXPECT_EQ(expected, file);
+}
+
+TEST_F(SerializedFileFormatTest, BigEndianAndLongIDFormsMatchHandComputedBytes)
+{
+    SerializedFileWriter bigEndian(true);
+    bigEndian.SetLongIDs(true);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    bigEndian.AddObject(6, 202, data, 4);
+    Bytes file;
+    bigEndian.WriteToBuffer(file);
+    // Metadata words big-endian; a long path id has its low word second.
+    Bytes metadata = Cat(
+        {Text("4.3.1f1"), BE(9), BE(0), BE(1), BE(1), BE(0), BE(6), BE(0), BE(4), BE(202), {0, 202, 0, 0}, BE(0), {0}});
+    ASSERT_EQ(53u, metadata.size());
+    Bytes expected = Cat({BE(53), BE(80 + 4), BE(9), BE(80), {1, 0, 0, 0}, metadata, Bytes(80 - 73, 0), {1, 2, 3, 4}});
+    EXPECT_EQ(expected, file);
+
+    SerializedFileWriter littleEndian;
+    littleEndian.SetLongIDs(true);
+    littleEndian.AddObject(6, 202, data, 4);
+    littleEndian.WriteToBuffer(file);
+    // In a little-endian file the low word comes first.
+    Bytes entry = Cat({LE(6), LE(0), LE(0), LE(4), LE(202), {202, 0, 0, 0}});
+    EXPECT_TRUE(std::search(file.begin(), file.end(), entry.begin(), entry.end()) != file.end());
+}
+
+TEST_F(SerializedFileFormatTest, GameObjectMatchesHandComputedBytes)
+{
+    Korva::GameObject* go = MakeTestGameObject("Cube");
+    SerializeTestTransform* transform = AddTestTransform(*go);
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, 0);
+    go->WriteBinary(writer);
+    Bytes actual(cache.GetData(), cache.GetData() + cache.GetPosition());
+    const uint8_t active = go->IsSelfActive() ? 1 : 0;
+    // Components (count, then class id and reference per entry), layer,
+    // name, tag (2 bytes), own active flag (1 byte).
+    Bytes expected = Cat({LE(1),
+                          LE(4),
+                          LE(uint32_t(transform->GetInstanceID())),
+                          LE(0),
+                          LE(0),
+                          LE(4),
+                          Text("Cube", false),
+                          {0, 0},
+                          {active}});
+    EXPECT_EQ(expected, actual);
 }

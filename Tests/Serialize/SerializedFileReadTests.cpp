@@ -20,7 +20,10 @@ void PutBE(Bytes& b, size_t at, uint32_t v)
     b[at + 2] = uint8_t(v >> 8);
     b[at + 3] = uint8_t(v);
 }
-void PutLE(Bytes& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+void PutLE(Bytes& b, size_t at, uint32_t v)
+{
+    std::memcpy(&b[at], &v, 4);
+}
 
 // A file with one 8-byte object of class 202 at path id 1. Its metadata
 // positions: version text 20, build target 28, type-tree count 32, long-id
@@ -80,8 +83,7 @@ protected:
         ClearBaseFolder();
         SerializeTest::TearDown();
     }
-    bool Open(const Bytes& bytes, SerializedFile& file, std::string* output = nullptr,
-              uint32_t options = 0)
+    bool Open(const Bytes& bytes, SerializedFile& file, std::string* output = nullptr, uint32_t options = 0)
     {
         WriteWholeFile(m_Folder.File("test.assets"), bytes);
         OutputCapture capture;
@@ -110,7 +112,8 @@ TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
         {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); }, ""},
         {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; }, ""},
         {"object entry one byte past the end",
-         [](Bytes& b) {
+         [](Bytes& b)
+         {
              uint32_t start;
              std::memcpy(&start, &b[48], 4);
              PutLE(b, 52, uint32_t(b.size()) - 80 - start + 1);

@@ -168,7 +168,8 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
     std::istringstream in(text);
     std::string line;
     int number = 0;
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message)
+    {
         error = sourceName + ":" + std::to_string(number) + ": " + message;
         return false;
     };

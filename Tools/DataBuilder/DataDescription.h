@@ -27,8 +27,8 @@ struct DescriptionValue
         kList
     };
     Kind kind = kNull;
-    std::string text;     // number or bool text, string contents, reference file ("" = same file)
-    int pathID = 0;       // references
+    std::string text; // number or bool text, string contents, reference file ("" = same file)
+    int pathID = 0;   // references
     std::vector<DescriptionValue> items;
 };
 

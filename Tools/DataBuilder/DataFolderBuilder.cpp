@@ -5,9 +5,9 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
@@ -125,8 +125,8 @@ struct Built
 };
 } // namespace
 
-bool BuildDataFolder(const DataDescription& description, const std::string& sourceName,
-                     const std::string& outputFolder, std::string& error, const SerializedFileBuildOptions& options)
+bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
+                     std::string& error, const SerializedFileBuildOptions& options)
 {
     PersistentManager* manager = GetPersistentManagerInstance();
     if (!manager)
@@ -136,7 +136,8 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
     }
     Context c{sourceName, error, *manager};
     std::vector<int32_t> made;
-    auto cleanup = [&]() {
+    auto cleanup = [&]()
+    {
         for (int32_t id : made)
             if (Object* object = FindObjectLocked(id))
                 DeleteObject(object);
@@ -186,8 +187,8 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                 if (!target)
                 {
                     cleanup();
-                    return c.Fail(component.second, "no object " + std::to_string(component.first) + " in '" +
-                                                        file.name + "' to attach");
+                    return c.Fail(component.second,
+                                  "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
                 }
                 if (!dynamic_korva_cast<Korva::GameObject>(b.object))
                 {
@@ -197,9 +198,8 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                 if (!dynamic_korva_cast<Korva::Component>(target->object))
                 {
                     cleanup();
-                    return c.Fail(component.second,
-                                  "the " + target->spec->className + " " + std::to_string(component.first) +
-                                      " is not a component");
+                    return c.Fail(component.second, "the " + target->spec->className + " " +
+                                                        std::to_string(component.first) + " is not a component");
                 }
                 DescriptionAssignment back;
                 back.fieldPath = "m_GameObject";
@@ -220,8 +220,8 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
             {
                 cleanup();
-                return c.Fail(b.spec->line, "the class " + b.spec->className +
-                                                " writes data that its type tree does not describe");
+                return c.Fail(b.spec->line,
+                              "the class " + b.spec->className + " writes data that its type tree does not describe");
             }
             std::vector<DescriptionAssignment> all = b.extra;
             all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());

@@ -10,9 +10,8 @@
 // defaults, the described fields are set by name on the class's type tree,
 // and the objects are written and destroyed again. False with a message
 // naming the description line in `error`; files already written stay.
-bool BuildDataFolder(const DataDescription& description, const std::string& sourceName,
-                     const std::string& outputFolder, std::string& error,
-                     const SerializedFileBuildOptions& options = SerializedFileBuildOptions());
+bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
+                     std::string& error, const SerializedFileBuildOptions& options = SerializedFileBuildOptions());
 
 // Brings up the object model and a persistent manager for a command-line
 // build, and takes them down.

@@ -167,7 +167,7 @@ private:
 
 enum ResourceImageIndex
 {
-    kResourceImageGPU = 0, // "resG"
+    kResourceImageGPU = 0,      // "resG"
     kResourceImageResident = 1, // "res"
     kResourceImageStreamed = 2, // "resS"
     kResourceImageCount = 3

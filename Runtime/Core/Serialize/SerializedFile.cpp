@@ -11,10 +11,10 @@
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/MetadataBytes.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Core/Serialize/TypeTreeIO.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
-#include "Runtime/Core/Serialize/SerializeUtility.h"
 
 const char* const kSerializedFileEngineVersion = "4.3.1f1";
 
@@ -71,7 +71,10 @@ bool SerializedFile::FinalizeInit(uint32_t options)
     return ReadHeader();
 }
 
-bool SerializedFile::IsBuiltinResources() const { return (m_Options & kTransferBuiltinResources) != 0; }
+bool SerializedFile::IsBuiltinResources() const
+{
+    return (m_Options & kTransferBuiltinResources) != 0;
+}
 
 bool SerializedFile::ReadHeader()
 {
@@ -228,7 +231,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         const std::string& text = m_EngineVersion;
         size_t newline = text.find('\n');
         bool ok = newline != std::string::npos ? text.compare(newline + 1, std::string::npos, "1") == 0
-                                                : text == kSerializedFileEngineVersion;
+                                               : text == kSerializedFileEngineVersion;
         if (!ok)
         {
             ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: 4.3.1f1. Actual "
@@ -327,7 +330,10 @@ void SerializedFile::GetAllFileIDs(std::vector<int32_t>& out) const
     }
 }
 
-int32_t SerializedFile::GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
+int32_t SerializedFile::GetHighestID() const
+{
+    return m_Objects.empty() ? 0 : m_Objects.back().pathID;
+}
 
 bool SerializedFile::MarkDestroyed(int32_t pathID)
 {

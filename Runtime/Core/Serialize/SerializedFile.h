@@ -83,8 +83,7 @@ public:
     // destroyed entry reads nothing. An object whose bytes cannot be read
     // (they run past its range, or a count in them is corrupt) is reported
     // with the file's name and not kept: `object` is left null.
-    void ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
-                    Object*& object);
+    void ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent, Object*& object);
 
     const std::string& GetPathName() const { return m_PathName; }
     uint32_t GetOptions() const { return m_Options; }

@@ -8,8 +8,7 @@
 #include "Runtime/Core/Serialize/MetadataBytes.h"
 #include "Runtime/Core/Serialize/TypeTreeIO.h"
 
-void SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, const uint8_t* data, size_t size,
-                                     int32_t typeID)
+void SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, const uint8_t* data, size_t size, int32_t typeID)
 {
     PendingObject object;
     object.pathID = pathID;
@@ -27,7 +26,10 @@ void SerializedFileWriter::AddTypeTree(int32_t classID, const TypeTree& tree)
     m_TypeTrees.emplace_back(classID, std::move(stored));
 }
 
-static size_t RoundUp(size_t value, size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+static size_t RoundUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 
 void SerializedFileWriter::WriteToBuffer(std::vector<uint8_t>& out) const
 {

@@ -29,7 +29,10 @@ const TypeTree* TypeTreeValue::ElementType() const
     return &*std::next(type->m_Children.begin());
 }
 
-static size_t Padding(size_t position) { return (4 - (position & 3)) & 3; }
+static size_t Padding(size_t position)
+{
+    return (4 - (position & 3)) & 3;
+}
 
 static bool ReadValue(const TypeTree& type, const uint8_t* data, size_t size, size_t& position, TypeTreeValue& value,
                       int depth)
@@ -80,8 +83,7 @@ static bool ReadValue(const TypeTree& type, const uint8_t* data, size_t size, si
     return true;
 }
 
-bool ReadTypeTreeValue(const TypeTree& type, const uint8_t* data, size_t size, size_t& position,
-                       TypeTreeValue& value)
+bool ReadTypeTreeValue(const TypeTree& type, const uint8_t* data, size_t size, size_t& position, TypeTreeValue& value)
 {
     return position <= size && ReadValue(type, data, size, position, value, 0);
 }
@@ -204,8 +206,7 @@ void ConvertTypeTreeValue(const char* className, const TypeTreeValue& stored, Ty
     ConvertValue(className, stored, current, 0);
 }
 
-template <class T>
-static void StoreLeaf(TypeTreeValue& value, T v)
+template <class T> static void StoreLeaf(TypeTreeValue& value, T v)
 {
     value.bytes.assign(sizeof(T), 0);
     std::memcpy(value.bytes.data(), &v, sizeof(T));
@@ -291,7 +292,10 @@ std::string GetString(const TypeTreeValue& value)
     return text;
 }
 
-bool IsReferenceType(const TypeTree& type) { return std::strncmp(type.m_Type.c_str(), "PPtr<", 5) == 0; }
+bool IsReferenceType(const TypeTree& type)
+{
+    return std::strncmp(type.m_Type.c_str(), "PPtr<", 5) == 0;
+}
 
 void SetReference(TypeTreeValue& value, int32_t fileID, int32_t pathID)
 {

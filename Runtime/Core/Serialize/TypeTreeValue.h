@@ -29,8 +29,7 @@ struct TypeTreeValue
 // False on bytes that run out, counts larger than the bytes left, leaves of
 // variable size, or nesting deeper than the stored form allows; nothing is
 // allocated beyond what the bytes can hold.
-bool ReadTypeTreeValue(const TypeTree& type, const uint8_t* data, size_t size, size_t& position,
-                       TypeTreeValue& value);
+bool ReadTypeTreeValue(const TypeTree& type, const uint8_t* data, size_t size, size_t& position, TypeTreeValue& value);
 void WriteTypeTreeValue(const TypeTreeValue& value, std::vector<uint8_t>& out);
 
 // The default value of a type: zero leaves, empty arrays.

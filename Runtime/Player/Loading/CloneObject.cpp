@@ -13,7 +13,10 @@
 static const CloneTransformAccess* s_TransformAccess = nullptr;
 static const int kTransformClass = 4;
 
-void SetCloneTransformAccess(const CloneTransformAccess* access) { s_TransformAccess = access; }
+void SetCloneTransformAccess(const CloneTransformAccess* access)
+{
+    s_TransformAccess = access;
+}
 
 void TempRemapTable::Insert(int32_t source, int32_t copy)
 {

@@ -21,8 +21,14 @@
 static const LevelListAccess* s_LevelList = nullptr;
 static const LevelLoadCallbacks* s_Callbacks = nullptr;
 
-void SetLevelListAccess(const LevelListAccess* access) { s_LevelList = access; }
-void SetLevelLoadCallbacks(const LevelLoadCallbacks* callbacks) { s_Callbacks = callbacks; }
+void SetLevelListAccess(const LevelListAccess* access)
+{
+    s_LevelList = access;
+}
+void SetLevelLoadCallbacks(const LevelLoadCallbacks* callbacks)
+{
+    s_Callbacks = callbacks;
+}
 
 LevelState& GetLevelState()
 {
@@ -40,7 +46,10 @@ void ResetLevelState(int index)
     state.loadedLevelIndex = index;
 }
 
-void DontDestroyOnLoad(Object& object) { GetLevelState().dontDestroy.push_back(object.GetInstanceID()); }
+void DontDestroyOnLoad(Object& object)
+{
+    GetLevelState().dontDestroy.push_back(object.GetInstanceID());
+}
 
 bool HasStreamedLevel(const std::string& name)
 {
@@ -264,7 +273,10 @@ void FinishFirstLevelLoad(PostLoadQueue& queue)
         s_Callbacks->afterLevelLoad(true);
 }
 
-int GetLoadedLevel() { return GetLevelState().loadedLevelIndex; }
+int GetLoadedLevel()
+{
+    return GetLevelState().loadedLevelIndex;
+}
 
 std::string GetLoadedLevelName()
 {
@@ -275,4 +287,7 @@ std::string GetLoadedLevelName()
     return state.loadedByName ? state.loadedLevelName : std::string();
 }
 
-int GetLevelCount() { return s_LevelList && s_LevelList->getLevelCount ? s_LevelList->getLevelCount() : 0; }
+int GetLevelCount()
+{
+    return s_LevelList && s_LevelList->getLevelCount ? s_LevelList->getLevelCount() : 0;
+}

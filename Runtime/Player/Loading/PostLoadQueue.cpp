@@ -7,7 +7,10 @@
 
 static ScriptExecutionOrderQuery s_ExecutionOrderQuery = nullptr;
 
-void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query) { s_ExecutionOrderQuery = query; }
+void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
+{
+    s_ExecutionOrderQuery = query;
+}
 
 PostLoadQueue::PostLoadQueue(MemLabel label)
 {
@@ -89,15 +92,18 @@ void PostLoadQueue::RunInExecutionOrder(int mode)
         dynamic_array<PostLoadEntry>& queue = m_Queues[i];
         if (i == 6)
         {
-            auto order = [](const PostLoadEntry& e) {
+            auto order = [](const PostLoadEntry& e)
+            {
                 Object* object = ObjectFromInstanceID(e.instanceID);
                 return object && s_ExecutionOrderQuery && object->IsScriptBehaviour() ? s_ExecutionOrderQuery(*object)
                                                                                       : 0;
             };
-            std::sort(queue.begin(), queue.end(), [&](const PostLoadEntry& a, const PostLoadEntry& b) {
-                int oa = order(a), ob = order(b);
-                return oa != ob ? oa < ob : a.instanceID > b.instanceID;
-            });
+            std::sort(queue.begin(), queue.end(),
+                      [&](const PostLoadEntry& a, const PostLoadEntry& b)
+                      {
+                          int oa = order(a), ob = order(b);
+                          return oa != ob ? oa < ob : a.instanceID > b.instanceID;
+                      });
         }
         Run(queue, mode);
     }

@@ -199,8 +199,8 @@ bool PersistentManager::LoadStreamFromFile(const std::string& path, const std::s
     return true;
 }
 
-bool PersistentManager::LoadStreamFromFileAt(const std::string& path, const std::string& absolutePath,
-                                             uint32_t options, uint32_t readOffset)
+bool PersistentManager::LoadStreamFromFileAt(const std::string& path, const std::string& absolutePath, uint32_t options,
+                                             uint32_t readOffset)
 {
     Mutex::AutoLock lock(m_Mutex);
     int32_t index = InsertPathName(path, true);
@@ -667,7 +667,10 @@ void PersistentManager::IntegrateEntry(std::list<ThreadAwake>::iterator it)
         object->PostLoad(3);
 }
 
-void PersistentManager::SetIntegrationAllowed(bool allowed) { m_IntegrationAllowed = allowed; }
+void PersistentManager::SetIntegrationAllowed(bool allowed)
+{
+    m_IntegrationAllowed = allowed;
+}
 
 void PersistentManager::IntegrateThreadedObjects(float seconds)
 {
@@ -782,4 +785,7 @@ void CleanupPersistentManager()
     s_PersistentManager = nullptr;
 }
 
-PersistentManager* GetPersistentManagerInstance() { return s_PersistentManager; }
+PersistentManager* GetPersistentManagerInstance()
+{
+    return s_PersistentManager;
+}

@@ -28,10 +28,7 @@ public:
         m_RangeFile = fileIndex;
     }
     void ClearPreallocatedRange() { m_RangeFile = -1; }
-    bool IsInPreallocatedRange(int32_t id) const
-    {
-        return m_RangeFile != -1 && id >= m_RangeStart && id <= m_RangeEnd;
-    }
+    bool IsInPreallocatedRange(int32_t id) const { return m_RangeFile != -1 && id >= m_RangeStart && id <= m_RangeEnd; }
 
 private:
     std::map<std::pair<int32_t, int32_t>, int32_t> m_ToInstanceID;
