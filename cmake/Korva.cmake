@@ -28,11 +28,14 @@ function(korva_area target folder)
   endif()
 endfunction()
 
-# korva_test(<target> <folder> [LIBS lib...])
+# korva_test(<target> <folder> [ONE_PROCESS] [LIBS lib...])
 # One GoogleTest executable from every .cpp below Tests/<folder>, its tests
-# registered with CTest one by one.
+# registered with CTest one by one. ONE_PROCESS registers the executable as a
+# single CTest test instead: for suites that start a process-wide runtime
+# (the embedded managed runtime starts once per process), so it starts once
+# per run rather than once per test case.
 function(korva_test target folder)
-  cmake_parse_arguments(T "" "" "LIBS;PROPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "" "LIBS;PROPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -43,8 +46,15 @@ function(korva_test target folder)
   target_compile_definitions(${target} PRIVATE
     KORVA_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/${folder}"
     KORVA_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ${T_PROPS})
+  if(T_ONE_PROCESS)
+    add_test(NAME ${target} COMMAND ${target})
+    if(T_PROPS)
+      set_tests_properties(${target} PROPERTIES ${T_PROPS})
+    endif()
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ${T_PROPS})
+  endif()
 endfunction()
 
 # korva_assembly(<name> OUTPUT_DIR <dir> SOURCES_DIR <dir> [REFS name...] [SYSREFS name...])

@@ -5,7 +5,10 @@ namespace
 const ManagedObjectLinkHooks* g_ManagedLinkHooks = nullptr;
 }
 
-void SetManagedObjectLinkHooks(const ManagedObjectLinkHooks* hooks) { g_ManagedLinkHooks = hooks; }
+void SetManagedObjectLinkHooks(const ManagedObjectLinkHooks* hooks)
+{
+    g_ManagedLinkHooks = hooks;
+}
 
 void Object::RegisterClassInfo()
 {
@@ -18,7 +21,10 @@ Object::Object(MemLabel label, ObjectCreationMode)
 {
 }
 
-Object::~Object() { SetManagedObject(nullptr); }
+Object::~Object()
+{
+    SetManagedObject(nullptr);
+}
 
 void Object::SetHideFlags(int flags)
 {
@@ -39,7 +45,10 @@ void Object::SetCachedClassID(int classID)
     m_Bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (uint32_t(classID) << kClassIDShift);
 }
 
-const char* Object::GetClassName() const { return ClassIDToName(GetCachedClassID()).c_str(); }
+const char* Object::GetClassName() const
+{
+    return ClassIDToName(GetCachedClassID()).c_str();
+}
 
 void Object::SetManagedObject(void* managedObject)
 {
@@ -48,9 +57,8 @@ void Object::SetManagedObject(void* managedObject)
         if (m_ManagedObject == managedObject)
             return;
         SetManagedObject(nullptr);
-        m_ManagedHandle = g_ManagedLinkHooks && g_ManagedLinkHooks->pinObject
-                              ? g_ManagedLinkHooks->pinObject(managedObject)
-                              : 0;
+        m_ManagedHandle =
+            g_ManagedLinkHooks && g_ManagedLinkHooks->pinObject ? g_ManagedLinkHooks->pinObject(managedObject) : 0;
         m_ManagedObject = managedObject;
         return;
     }

@@ -54,10 +54,7 @@ public:
     virtual void DescribeFields(TypeTreeBuilder& builder) {}
 
     // Object has no serialised fields in the player.
-    template <class TransferFunction>
-    void Transfer(TransferFunction&)
-    {
-    }
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
 
     int32_t GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int32_t id) { m_InstanceID = id; }
@@ -119,6 +116,9 @@ void CleanupBaseObjectRegistry();
 
 // The runtime id counter and the table.
 void LowerRuntimeInstanceIDCounter();
+// Erases an id from the table without touching its object (the caller holds
+// the lock); deletion does this as part of unregistering.
+void UnregisterInstanceIDUnlocked(int32_t instanceID);
 void LockObjectTable();
 void UnlockObjectTable();
 
@@ -146,22 +146,19 @@ size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort);
 size_t GetObjectTableSize();
 
 // Casts by the derivation matrix: null when the object is not of the class.
-template <class T>
-T* dynamic_korva_cast(Object* object)
+template <class T> T* dynamic_korva_cast(Object* object)
 {
     return object && object->IsDerivedFrom(T::GetClassIDStatic()) ? static_cast<T*>(object) : nullptr;
 }
 
 // Factory and register-class helpers for a class T with base Base.
-template <class T>
-Object* ProduceObject(MemLabel label, ObjectCreationMode mode)
+template <class T> Object* ProduceObject(MemLabel label, ObjectCreationMode mode)
 {
     void* memory = AllocateObjectMemory(sizeof(T), label, 1, 16, "", __LINE__);
     return memory ? new (memory) T(label, mode) : nullptr;
 }
 
-template <class T, class Base>
-void RegisterClassWithBase()
+template <class T, class Base> void RegisterClassWithBase()
 {
     if (!FindClassRecord(Base::GetClassIDStatic()))
         Base::RegisterClassInfo();
@@ -173,12 +170,30 @@ void RegisterClassWithBase()
 #define DECLARE_OBJECT_CLASS(Class, Base, ClassID, Name, Abstract)                                                     \
 public:                                                                                                                \
     typedef Base Super;                                                                                                \
-    static int GetClassIDStatic() { return ClassID; }                                                                  \
-    static const char* GetClassStringStatic() { return Name; }                                                         \
-    static const char* GetTypeString() { return Name; }                                                                \
-    static bool IsAbstractStatic() { return Abstract; }                                                                \
-    static void RegisterClassInfo() { RegisterClassWithBase<Class, Base>(); }                                          \
-    int GetClassID() const override { return ClassID; }
+    static int GetClassIDStatic()                                                                                      \
+    {                                                                                                                  \
+        return ClassID;                                                                                                \
+    }                                                                                                                  \
+    static const char* GetClassStringStatic()                                                                          \
+    {                                                                                                                  \
+        return Name;                                                                                                   \
+    }                                                                                                                  \
+    static const char* GetTypeString()                                                                                 \
+    {                                                                                                                  \
+        return Name;                                                                                                   \
+    }                                                                                                                  \
+    static bool IsAbstractStatic()                                                                                     \
+    {                                                                                                                  \
+        return Abstract;                                                                                               \
+    }                                                                                                                  \
+    static void RegisterClassInfo()                                                                                    \
+    {                                                                                                                  \
+        RegisterClassWithBase<Class, Base>();                                                                          \
+    }                                                                                                                  \
+    int GetClassID() const override                                                                                    \
+    {                                                                                                                  \
+        return ClassID;                                                                                                \
+    }
 
 // The four serialisation passes of a class, each running its Transfer.
 #define DECLARE_OBJECT_SERIALIZE()                                                                                     \
@@ -186,16 +201,25 @@ public:                                                                         
     void ReadBinary(BinaryStreamReader& reader) override;                                                              \
     void RemapReferences(ReferenceRemapper& remapper) override;                                                        \
     void DescribeFields(TypeTreeBuilder& builder) override;                                                            \
-    template <class TransferFunction>                                                                                  \
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 #define IMPLEMENT_OBJECT_SERIALIZE(Class)                                                                              \
-    void Class::WriteBinary(BinaryStreamWriter& writer) { Transfer(writer); }                                          \
-    void Class::ReadBinary(BinaryStreamReader& reader) { Transfer(reader); }                                           \
-    void Class::RemapReferences(ReferenceRemapper& remapper) { Transfer(remapper); }                                   \
+    void Class::WriteBinary(BinaryStreamWriter& writer)                                                                \
+    {                                                                                                                  \
+        Transfer(writer);                                                                                              \
+    }                                                                                                                  \
+    void Class::ReadBinary(BinaryStreamReader& reader)                                                                 \
+    {                                                                                                                  \
+        Transfer(reader);                                                                                              \
+    }                                                                                                                  \
+    void Class::RemapReferences(ReferenceRemapper& remapper)                                                           \
+    {                                                                                                                  \
+        Transfer(remapper);                                                                                            \
+    }                                                                                                                  \
     void Class::DescribeFields(TypeTreeBuilder& builder)                                                               \
     {                                                                                                                  \
-        builder.BeginNode("Base", Class::GetClassStringStatic(), this, 0);                                             \
+        const char* typeName = ClassIDToName(GetClassID()).c_str();                                                    \
+        builder.BeginNode("Base", *typeName ? typeName : Class::GetClassStringStatic(), this, 0);                      \
         Transfer(builder);                                                                                             \
         builder.EndNode();                                                                                             \
     }

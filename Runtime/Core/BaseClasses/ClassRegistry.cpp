@@ -52,8 +52,7 @@ CallbackTable& Callbacks()
     return *g_ClassCallbacks;
 }
 
-template <class Fn>
-void ForEachCallback(Fn fn)
+template <class Fn> void ForEachCallback(Fn fn)
 {
     if (!g_ClassCallbacks)
         return;
@@ -121,8 +120,12 @@ void RegisterObjectClass(int classID, int baseClassID, const char* name, int siz
 void RegisterClassCallbacks(int classID, ClassCallbackFunction registerClass, ClassCallbackFunction init,
                             ClassCallbackFunction postInitialize, ClassCallbackFunction cleanup)
 {
-    if (classID < 0)
+    if (classID < 0 || classID >= kClassIDCount)
+    {
+        ErrorString("Class callbacks for the class id " + std::to_string(classID) +
+                    ", outside the registry's range 0.." + std::to_string(kClassIDCount - 1) + ", are ignored");
         return;
+    }
     CallbackTable& table = Callbacks();
     if (table.size() < size_t(classID) + 1)
         table.resize(size_t(classID) + 1);
@@ -145,10 +148,12 @@ void InitializeClassRegistry()
     if (!g_ClassCallbacks || g_ClassCallbacks->empty())
         return;
     CreateClassRegistryContainers();
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.registerClass)
-            c.registerClass();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.registerClass)
+                c.registerClass();
+        });
 
     g_DerivationMatrix->assign(size_t(kClassIDCount) * kClassIDCount, false);
     g_RegisteredClasses->assign(kClassIDCount, false);
@@ -166,26 +171,32 @@ void InitializeClassRegistry()
 
 void InitializeClasses()
 {
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.init)
-            c.init();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.init)
+                c.init();
+        });
 }
 
 void PostInitializeClasses()
 {
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.postInitialize)
-            c.postInitialize();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.postInitialize)
+                c.postInitialize();
+        });
 }
 
 void CleanupClasses()
 {
-    ForEachCallback([](ClassCallbacks& c) {
-        if (c.cleanup)
-            c.cleanup();
-    });
+    ForEachCallback(
+        [](ClassCallbacks& c)
+        {
+            if (c.cleanup)
+                c.cleanup();
+        });
     KORVA_DELETE(g_ClassCallbacks, kMemBaseObject);
     g_ClassCallbacks = nullptr;
 }
@@ -212,7 +223,10 @@ int ClassIDFromCString(const char* name)
     return it == g_NameMap->end() ? -1 : it->second;
 }
 
-int ClassIDFromName(const EngineString& name) { return ClassIDFromCString(name.c_str()); }
+int ClassIDFromName(const EngineString& name)
+{
+    return ClassIDFromCString(name.c_str());
+}
 
 int BaseClassIDOf(int classID)
 {

@@ -39,14 +39,12 @@ public:
     DECLARE_OBJECT_SERIALIZE()
 };
 
-template <class TransferFunction>
-inline void GlobalGameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> inline void GlobalGameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }
 
-template <class TransferFunction>
-inline void LevelGameManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> inline void LevelGameManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

@@ -6,10 +6,10 @@
 #include <limits>
 #include <sched.h>
 #include <string>
-#include <sparsehash/dense_hash_map>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -17,61 +17,6 @@
 
 namespace
 {
-// Robert Jenkins' 32-bit integer hash.
-struct InstanceIDHashFunctor
-{
-    size_t operator()(int32_t id) const
-    {
-        uint32_t a = uint32_t(id);
-        a = (a + 0x7ED55D16u) + (a << 12);
-        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
-        a = (a + 0x165667B1u) + (a << 5);
-        a = (a + 0xD3A2646Cu) ^ (a << 9);
-        a = (a + 0xFD7046C5u) + (a << 3);
-        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
-        return a;
-    }
-};
-
-// Bucket storage of the table, under the STL label with 16-byte alignment.
-template <class T>
-class ObjectTableAllocator
-{
-public:
-    typedef T value_type;
-    typedef size_t size_type;
-    typedef ptrdiff_t difference_type;
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    template <class U>
-    struct rebind
-    {
-        typedef ObjectTableAllocator<U> other;
-    };
-
-    ObjectTableAllocator() {}
-    template <class U>
-    ObjectTableAllocator(const ObjectTableAllocator<U>&)
-    {
-    }
-    pointer allocate(size_type n, const_pointer = 0)
-    {
-        return static_cast<pointer>(AllocateMemory(n * sizeof(T), 16, kMemSTL, 0, "", __LINE__));
-    }
-    void deallocate(pointer p, size_type) { FreeMemory(p, kMemSTL); }
-    size_type max_size() const { return std::numeric_limits<size_type>::max() / sizeof(T); }
-    void construct(pointer p, const T& value) { new (p) T(value); }
-    void destroy(pointer p) { p->~T(); }
-    bool operator==(const ObjectTableAllocator&) const { return true; }
-    bool operator!=(const ObjectTableAllocator&) const { return false; }
-};
-
-typedef google::dense_hash_map<int32_t, Object*, InstanceIDHashFunctor, std::equal_to<int32_t>,
-                               ObjectTableAllocator<std::pair<const int32_t, Object*>>>
-    InstanceIDMap;
-
 const size_t kObjectTableExpectedSize = 0x20000;
 const int32_t kEmptyInstanceID = -1;
 const int32_t kDeletedInstanceID = -2;
@@ -159,8 +104,14 @@ int32_t NextRuntimeInstanceID()
 }
 } // namespace
 
-PersistentManagerServices* GetPersistentManager() { return g_PersistentManager; }
-void SetPersistentManager(PersistentManagerServices* manager) { g_PersistentManager = manager; }
+PersistentManagerServices* GetPersistentManager()
+{
+    return g_PersistentManager;
+}
+void SetPersistentManager(PersistentManagerServices* manager)
+{
+    g_PersistentManager = manager;
+}
 
 void InitializeBaseObjectRegistry()
 {
@@ -187,8 +138,14 @@ void CleanupBaseObjectRegistry()
     DestroyClassRegistryContainers();
 }
 
-void LockObjectTable() { ObjectTableMutex().Lock(); }
-void UnlockObjectTable() { ObjectTableMutex().Unlock(); }
+void LockObjectTable()
+{
+    ObjectTableMutex().Lock();
+}
+void UnlockObjectTable()
+{
+    ObjectTableMutex().Unlock();
+}
 
 void LowerRuntimeInstanceIDCounter()
 {
@@ -209,7 +166,15 @@ void Object::AssignNewInstanceIDUnlocked(Object* object)
     InsertIntoTable(object);
 }
 
-void Object::RegisterInstanceIDUnlocked(Object* object) { InsertIntoTable(object); }
+void Object::RegisterInstanceIDUnlocked(Object* object)
+{
+    InsertIntoTable(object);
+}
+
+void UnregisterInstanceIDUnlocked(int32_t instanceID)
+{
+    EraseFromTable(instanceID);
+}
 
 void Object::RegisterInstanceID(Object* object)
 {
@@ -303,8 +268,14 @@ void DeleteObjectByInstanceID(int32_t instanceID)
         DeleteObjectLocked(object);
 }
 
-void SetImmediateDestroyForbidden(bool forbidden) { g_ImmediateDestroyForbidden = forbidden; }
-bool IsImmediateDestroyForbidden() { return g_ImmediateDestroyForbidden; }
+void SetImmediateDestroyForbidden(bool forbidden)
+{
+    g_ImmediateDestroyForbidden = forbidden;
+}
+bool IsImmediateDestroyForbidden()
+{
+    return g_ImmediateDestroyForbidden;
+}
 
 Object* FindObjectUnlocked(int32_t instanceID)
 {
@@ -312,14 +283,16 @@ Object* FindObjectUnlocked(int32_t instanceID)
         return FindInTable(instanceID);
     // Unlocked fast path of the main thread; falls back to the lock while a
     // loading thread changes the table.
-    g_MainThreadReading.store(1);
-    if (g_OffMainThreadWriters.load() == 0)
+    // The announcement needs store-load ordering against the writer's count;
+    // the end of the read only has to publish that the read is over.
+    g_MainThreadReading.store(1, std::memory_order_seq_cst);
+    if (g_OffMainThreadWriters.load(std::memory_order_seq_cst) == 0)
     {
         Object* found = FindInTable(instanceID);
-        g_MainThreadReading.store(0);
+        g_MainThreadReading.store(0, std::memory_order_release);
         return found;
     }
-    g_MainThreadReading.store(0);
+    g_MainThreadReading.store(0, std::memory_order_release);
     return FindObjectLocked(instanceID);
 }
 
@@ -388,8 +361,7 @@ void ClearKnownInstanceIDs(int32_t* ids, size_t count)
             ids[i] = 0;
 }
 
-template <class Out>
-static size_t CollectObjectsOfClass(int classID, Out* out, bool sort)
+template <class Out> static size_t CollectObjectsOfClass(int classID, Out* out, bool sort)
 {
     if (!g_IDToObject)
         return 0;
@@ -440,4 +412,7 @@ size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort)
     return CollectObjectsOfClass(classID, out ? &collector : nullptr, sort);
 }
 
-size_t GetObjectTableSize() { return g_IDToObject ? g_IDToObject->size() : 0; }
+size_t GetObjectTableSize()
+{
+    return g_IDToObject ? g_IDToObject->size() : 0;
+}

@@ -9,8 +9,7 @@
 // A reference to an engine object of class T, held as its instance id.
 // Resolving goes through the object table (and the persistent manager for
 // positive ids); an object of another class resolves to null.
-template <class T>
-class PPtr
+template <class T> class PPtr
 {
 public:
     PPtr() = default;
@@ -31,11 +30,7 @@ public:
         return name.c_str();
     }
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(m_InstanceID);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
 
 private:
     int32_t m_InstanceID = 0;
@@ -44,8 +39,7 @@ private:
 // An in-memory reference that holds either the object's address or its
 // instance id with bit 0 set (instance ids are even); the first read
 // resolves the id through the object table and keeps the address.
-template <class T>
-class CachedPPtr
+template <class T> class CachedPPtr
 {
 public:
     CachedPPtr() = default;

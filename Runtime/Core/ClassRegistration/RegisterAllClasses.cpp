@@ -28,13 +28,13 @@ void RegisterClass_GameObject()
 }
 void RegisterClass_Component()
 {
-    RegisterClassCallbacks(Korva::Component::GetClassIDStatic(), &Korva::Component::RegisterClassInfo, nullptr,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(Korva::Component::GetClassIDStatic(), &Korva::Component::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
 }
 void RegisterClass_LevelGameManager()
 {
-    RegisterClassCallbacks(LevelGameManager::GetClassIDStatic(), &LevelGameManager::RegisterClassInfo, nullptr,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(LevelGameManager::GetClassIDStatic(), &LevelGameManager::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
 }
 void RegisterClass_GlobalGameManager()
 {
@@ -43,8 +43,7 @@ void RegisterClass_GlobalGameManager()
 }
 void RegisterClass_GameManager()
 {
-    RegisterClassCallbacks(GameManager::GetClassIDStatic(), &GameManager::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(GameManager::GetClassIDStatic(), &GameManager::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 void RegisterClass_EditorExtension()
 {
@@ -57,8 +56,7 @@ void RegisterClass_TagManager()
 }
 void RegisterClass_NamedObject()
 {
-    RegisterClassCallbacks(NamedObject::GetClassIDStatic(), &NamedObject::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(NamedObject::GetClassIDStatic(), &NamedObject::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 } // namespace
 
@@ -97,7 +95,10 @@ void NotifyModulesScriptingStarted()
             module.scriptingStarted();
 }
 
-void ClearModuleCallbacks() { g_Modules.clear(); }
+void ClearModuleCallbacks()
+{
+    g_Modules.clear();
+}
 
 void ObjectModelStaticInitialize()
 {

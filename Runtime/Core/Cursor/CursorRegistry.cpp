@@ -10,10 +10,16 @@ CursorRegistry* g_CursorRegistry = nullptr;
 TextureDeviceIDFunction g_TextureDeviceID = nullptr;
 const float kHotspotEpsilon = 1e-6f;
 
-uint32_t DeviceTextureID(Object* texture) { return g_TextureDeviceID ? g_TextureDeviceID(texture) : 0; }
+uint32_t DeviceTextureID(Object* texture)
+{
+    return g_TextureDeviceID ? g_TextureDeviceID(texture) : 0;
+}
 } // namespace
 
-void SetCursorTextureDeviceIDFunction(TextureDeviceIDFunction function) { g_TextureDeviceID = function; }
+void SetCursorTextureDeviceIDFunction(TextureDeviceIDFunction function)
+{
+    g_TextureDeviceID = function;
+}
 
 CursorRegistry& GetCursorRegistry()
 {

@@ -12,13 +12,25 @@
 
 namespace Korva
 {
-GameObject* Component::GetGameObjectPtr() const { return m_GameObject.Get(); }
+GameObject* Component::GetGameObjectPtr() const
+{
+    return m_GameObject.Get();
+}
 
-int32_t Component::GetGameObjectInstanceID() const { return m_GameObject.GetInstanceID(); }
+int32_t Component::GetGameObjectInstanceID() const
+{
+    return m_GameObject.GetInstanceID();
+}
 
-void Component::SetGameObjectInternal(GameObject* gameObject) { m_GameObject.Set(gameObject); }
+void Component::SetGameObjectInternal(GameObject* gameObject)
+{
+    m_GameObject.Set(gameObject);
+}
 
-void Component::PostLoad(int mode) { m_GameObject.Get(); }
+void Component::PostLoad(int mode)
+{
+    m_GameObject.Get();
+}
 
 const char* Component::GetName() const
 {

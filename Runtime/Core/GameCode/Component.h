@@ -50,15 +50,10 @@ struct GameObjectReference
 {
     int32_t instanceID = 0;
     static const char* GetTypeString() { return "PPtr<GameObject>"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(instanceID);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
 };
 
-template <class TransferFunction>
-void Component::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     // Copies made for cloning are linked to their game objects by the

@@ -55,7 +55,10 @@ void GameObjectListNode::InsertBefore(GameObjectListNode& position)
     position.prev = this;
 }
 
-ActiveGameObjectLists GetActiveGameObjectLists() { return ActiveGameObjectLists{g_ActiveLists.tagged, g_ActiveLists.untagged}; }
+ActiveGameObjectLists GetActiveGameObjectLists()
+{
+    return ActiveGameObjectLists{g_ActiveLists.tagged, g_ActiveLists.untagged};
+}
 
 GameObject::GameObject(MemLabel label, ObjectCreationMode mode)
     : EditorExtension(label, mode), m_Component(kMemBaseObject), m_Layer(0), m_Tag(0), m_IsActive(0),
@@ -64,7 +67,10 @@ GameObject::GameObject(MemLabel label, ObjectCreationMode mode)
     m_ActiveGONode.owner = this;
 }
 
-GameObject::~GameObject() { m_ActiveGONode.RemoveFromList(); }
+GameObject::~GameObject()
+{
+    m_ActiveGONode.RemoveFromList();
+}
 
 void GameObject::InitializeClass()
 {
@@ -97,7 +103,10 @@ void GameObject::Reset()
     m_Tag = 0;
 }
 
-void GameObject::SetName(const char* name) { m_Name = name ? name : ""; }
+void GameObject::SetName(const char* name)
+{
+    m_Name = name ? name : "";
+}
 
 void GameObject::PostLoad(int mode)
 {
@@ -113,7 +122,10 @@ void GameObject::SetHideFlags(int flags)
             component->SetHideFlags(flags);
 }
 
-Component* GameObject::ResolveComponent(size_t index) const { return m_Component[index].component.Get(); }
+Component* GameObject::ResolveComponent(size_t index) const
+{
+    return m_Component[index].component.Get();
+}
 
 Component* GameObject::GetComponentPtrAtIndex(int index) const
 {
@@ -551,8 +563,7 @@ void GameObject::CheckConsistency()
     UpdateSupportedMessages();
 }
 
-template <class TransferFunction>
-void GameObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(4);
@@ -561,7 +572,10 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
-    transfer.Transfer(m_IsActive, "m_IsActive");
+    bool isActive = (m_IsActive & 1) != 0;
+    transfer.Transfer(isActive, "m_IsActive");
+    if (transfer.IsReading())
+        m_IsActive = isActive ? 1 : 0;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(GameObject)

@@ -62,8 +62,7 @@ public:
         CachedPPtr<Component> component;
 
         static const char* GetTypeString() { return "pair"; }
-        template <class TransferFunction>
-        void Transfer(TransferFunction& transfer);
+        template <class TransferFunction> void Transfer(TransferFunction& transfer);
     };
     typedef dynamic_array<ComponentPair> Container;
 
@@ -157,8 +156,7 @@ struct ActiveGameObjectLists
 };
 ActiveGameObjectLists GetActiveGameObjectLists();
 
-template <class TransferFunction>
-void GameObject::ComponentPair::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameObject::ComponentPair::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(classID, "first");
     int32_t before = component.GetInstanceID();

@@ -54,8 +54,7 @@ void ClearConflictingClasses()
     g_Conflicts = nullptr;
 }
 
-Korva::Component* AddComponentByClassID(Korva::GameObject& gameObject, int classID, Object* script,
-                                        EngineString* error)
+Korva::Component* AddComponentByClassID(Korva::GameObject& gameObject, int classID, Object* script, EngineString* error)
 {
     if (!IsDerivedFrom(classID, Korva::Component::GetClassIDStatic()))
     {
@@ -68,13 +67,14 @@ Korva::Component* AddComponentByClassID(Korva::GameObject& gameObject, int class
     if (Korva::Component* conflict = gameObject.FindComponentInConflict(classID))
     {
         if (error)
-            *error = (std::string("The component ") + ClassIDToName(classID).c_str() + " cannot be added to game object '" +
-                      gameObject.GetName() + "': it conflicts with its " + conflict->GetClassName())
-                         .c_str();
+            *error =
+                (std::string("The component ") + ClassIDToName(classID).c_str() + " cannot be added to game object '" +
+                 gameObject.GetName() + "': it conflicts with its " + conflict->GetClassName())
+                    .c_str();
         return nullptr;
     }
-    Korva::Component* component = dynamic_korva_cast<Korva::Component>(
-        CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    Korva::Component* component =
+        dynamic_korva_cast<Korva::Component>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (!component)
     {
         if (error)
@@ -121,7 +121,10 @@ Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* 
     return gameObject;
 }
 
-void SetDelayedDestroyFunction(DelayedDestroyFunction function) { g_DelayedDestroy = function; }
+void SetDelayedDestroyFunction(DelayedDestroyFunction function)
+{
+    g_DelayedDestroy = function;
+}
 
 void DestroyObjectChecked(Object* object, float delay)
 {

@@ -4,7 +4,10 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
-IDAllocator::IDAllocator() : m_Links(kMemDynamicArray), m_Head(1) { m_Links.push_back(2); }
+IDAllocator::IDAllocator() : m_Links(kMemDynamicArray), m_Head(1)
+{
+    m_Links.push_back(2);
+}
 
 int32_t IDAllocator::Allocate()
 {

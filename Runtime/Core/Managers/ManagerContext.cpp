@@ -15,14 +15,14 @@
 namespace
 {
 const char* const kManagerClassNames[kManagerCount] = {
-    "PlayerSettings",   "InputManager",     "TagManager",      "AudioManager",     "ScriptMapper",
-    "MonoManager",      "GraphicsSettings", "TimeManager",     "DelayedCallManager", "PhysicsManager",
-    "BuildSettings",    "QualitySettings",  "ResourceManager", "NetworkManager",   "MasterServerInterface",
-    "NavMeshLayers",    "Physics2DSettings", "SceneSettings",  "RenderSettings",   "HaloManager",
+    "PlayerSettings",   "InputManager",      "TagManager",      "AudioManager",       "ScriptMapper",
+    "MonoManager",      "GraphicsSettings",  "TimeManager",     "DelayedCallManager", "PhysicsManager",
+    "BuildSettings",    "QualitySettings",   "ResourceManager", "NetworkManager",     "MasterServerInterface",
+    "NavMeshLayers",    "Physics2DSettings", "SceneSettings",   "RenderSettings",     "HaloManager",
     "LightmapSettings", "NavMeshSettings"};
 
-ManagerTable g_ManagerTable = {{nullptr}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
+ManagerTable g_ManagerTable = {
+    {nullptr}, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
 ManagerFileServices* g_FileServices = nullptr;
 std::vector<BeforeManagersReassignedCallback> g_BeforeReassignCallbacks;
 
@@ -83,11 +83,20 @@ bool ValidIndex(int index)
 }
 } // namespace
 
-ManagerTable& GetManagerTable() { return g_ManagerTable; }
+ManagerTable& GetManagerTable()
+{
+    return g_ManagerTable;
+}
 
-Object* GetGameManagerByIndex(int index) { return ValidIndex(index) ? g_ManagerTable.m_Managers[index] : nullptr; }
+Object* GetGameManagerByIndex(int index)
+{
+    return ValidIndex(index) ? g_ManagerTable.m_Managers[index] : nullptr;
+}
 
-Object* GetGameManagerOrNull(int index) { return ValidIndex(index) ? g_ManagerTable.m_Managers[index] : nullptr; }
+Object* GetGameManagerOrNull(int index)
+{
+    return ValidIndex(index) ? g_ManagerTable.m_Managers[index] : nullptr;
+}
 
 void SetGameManagerAtIndex(int index, Object* manager)
 {
@@ -95,18 +104,30 @@ void SetGameManagerAtIndex(int index, Object* manager)
         g_ManagerTable.m_Managers[index] = manager;
 }
 
-const char* GetManagerClassName(int index) { return index >= 0 && index < kManagerCount ? kManagerClassNames[index] : ""; }
+const char* GetManagerClassName(int index)
+{
+    return index >= 0 && index < kManagerCount ? kManagerClassNames[index] : "";
+}
 
-void SetManagerFileServices(ManagerFileServices* services) { g_FileServices = services; }
+void SetManagerFileServices(ManagerFileServices* services)
+{
+    g_FileServices = services;
+}
 
 void AddBeforeManagersReassignedCallback(BeforeManagersReassignedCallback callback)
 {
     g_BeforeReassignCallbacks.push_back(callback);
 }
 
-void ClearBeforeManagersReassignedCallbacks() { g_BeforeReassignCallbacks.clear(); }
+void ClearBeforeManagersReassignedCallbacks()
+{
+    g_BeforeReassignCallbacks.clear();
+}
 
-bool IsPlayMode() { return true; }
+bool IsPlayMode()
+{
+    return true;
+}
 
 void FillManagerClassIDs()
 {
@@ -198,9 +219,9 @@ void AssignLoadedManagers(EngineString& error)
         if (count == 1)
             g_ManagerTable.m_Managers[index] = found;
         else if (index < kGlobalManagerCount)
-            error += (std::string(count == 0 ? " Missing " : " Too many instances of ") +
-                      ClassIDToName(classID).c_str())
-                         .c_str();
+            error +=
+                (std::string(count == 0 ? " Missing " : " Too many instances of ") + ClassIDToName(classID).c_str())
+                    .c_str();
     }
 }
 

@@ -36,7 +36,10 @@ void GrowStaging(int classID)
         g_StagingHandlers->resize(needed);
 }
 
-void LogTableError(const std::string& text, int line) { EmitLogMessage(text.c_str(), 0, "", line, kLogModeError, 0, 0); }
+void LogTableError(const std::string& text, int line)
+{
+    EmitLogMessage(text.c_str(), 0, "", line, kLogModeError, 0, 0);
+}
 } // namespace
 
 void MessageHandlerTable::SetSupportedMessageBit(int messageID, int classID, bool supported)
@@ -46,7 +49,10 @@ void MessageHandlerTable::SetSupportedMessageBit(int messageID, int classID, boo
     m_SupportedMessages[size_t(messageID) * size_t(m_ClassCount) + size_t(classID)] = supported;
 }
 
-MessageHandlerTable* GetMessageHandlerTable() { return g_MessageTable; }
+MessageHandlerTable* GetMessageHandlerTable()
+{
+    return g_MessageTable;
+}
 
 void CreateMessageTable()
 {
@@ -60,7 +66,8 @@ void CreateMessageTable()
     // of the name; the first definition of a name stays.
     std::set<MessageRecord*, NameLess> names;
     ForEachMessageRecord(
-        [](MessageRecord& record, void* user) {
+        [](MessageRecord& record, void* user)
+        {
             auto& set = *static_cast<std::set<MessageRecord*, NameLess>*>(user);
             if (record.options & kDontSendToScripts)
                 return;
@@ -68,10 +75,9 @@ void CreateMessageTable()
             if (inserted.second)
                 return;
             const MessageRecord& first = **inserted.first;
-            bool sameParameterClass =
-                (first.scriptParameterName == nullptr && record.scriptParameterName == nullptr) ||
-                (first.scriptParameterName && record.scriptParameterName &&
-                 std::strcmp(first.scriptParameterName, record.scriptParameterName) == 0);
+            bool sameParameterClass = (first.scriptParameterName == nullptr && record.scriptParameterName == nullptr) ||
+                                      (first.scriptParameterName && record.scriptParameterName &&
+                                       std::strcmp(first.scriptParameterName, record.scriptParameterName) == 0);
             std::string conflict = std::string("There are conflicting definitions of the message: ") +
                                    record.messageName +
                                    ". The parameter of one message has to be the same across all definitions of "
@@ -100,7 +106,8 @@ void CreateMessageTable()
     table.m_MessageCount = int(table.m_NameToID.size());
 
     ForEachMessageRecord(
-        [](MessageRecord& record, void* user) {
+        [](MessageRecord& record, void* user)
+        {
             auto& map = *static_cast<std::map<std::string, int>*>(user);
             auto it = map.find(record.messageName);
             record.messageID = it == map.end() ? -1 : it->second;

@@ -67,11 +67,7 @@ struct MessageArgument
     }
     static MessageArgument FromInt(int v) { return MessageArgument(kIntParameter, v); }
     static MessageArgument FromBool(bool v) { return MessageArgument(kBoolParameter, v ? 1 : 0); }
-    template <class T>
-    T* GetObject() const
-    {
-        return reinterpret_cast<T*>(value);
-    }
+    template <class T> T* GetObject() const { return reinterpret_cast<T*>(value); }
 };
 
 // Walks the global list of message records in registration order.

@@ -25,20 +25,14 @@ public:
     CachedReader& GetCachedReader() { return m_Cache; }
     bool HasFailed() const { return m_Cache.HasFailed(); }
 
-    template <class T>
-    void Transfer(T& data, const char*, uint32_t = 0)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
+    template <class T> void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
 
-    template <class T>
-    void TransferBasicData(T& data)
-    {
-        m_Cache.Read(&data, sizeof(T));
-    }
+    template <class T> void TransferBasicData(T& data) { m_Cache.Read(&data, sizeof(T)); }
+    // A stored bool is one byte of which bit 0 counts; any other byte value
+    // must not reach a bool's storage.
+    void TransferBasicData(bool& data) { data = (m_Cache.ReadUInt8() & 1) != 0; }
 
-    template <class S>
-    void TransferString(S& s)
+    template <class S> void TransferString(S& s)
     {
         int32_t length = m_Cache.ReadInt32();
         if (!CheckCount(length, 1, "string"))
@@ -52,8 +46,7 @@ public:
         Align();
     }
 
-    template <class C>
-    void TransferSTLStyleArray(C& c)
+    template <class C> void TransferSTLStyleArray(C& c)
     {
         typedef typename C::value_type Element;
         if (m_Cache.IsResourceImagePending())
@@ -96,8 +89,7 @@ private:
     // An array stored in the resource image: the stream holds (byte size,
     // offset). Plain byte-copyable elements are taken from the image; the
     // containers of engine objects are left as they were.
-    template <class C>
-    void ReadResourceImageArray(C& c)
+    template <class C> void ReadResourceImageArray(C& c)
     {
         typedef typename C::value_type Element;
         uint32_t byteSize = m_Cache.ReadUInt32();

@@ -28,28 +28,18 @@ public:
     void SetVersion(int) {}
     CachedWriter& GetCachedWriter() { return m_Cache; }
 
-    template <class T>
-    void Transfer(T& data, const char*, uint32_t = 0)
-    {
-        SerializeTraits<T>::Transfer(data, *this);
-    }
+    template <class T> void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
 
-    template <class T>
-    void TransferBasicData(T& data)
-    {
-        m_Cache.Write(&data, sizeof(T));
-    }
+    template <class T> void TransferBasicData(T& data) { m_Cache.Write(&data, sizeof(T)); }
 
-    template <class S>
-    void TransferString(S& s)
+    template <class S> void TransferString(S& s)
     {
         m_Cache.WriteInt32(int32_t(s.size()));
         m_Cache.Write(s.data(), s.size());
         Align();
     }
 
-    template <class C>
-    void TransferSTLStyleArray(C& c)
+    template <class C> void TransferSTLStyleArray(C& c)
     {
         m_Cache.WriteInt32(int32_t(c.size()));
         for (auto& element : c)

@@ -31,7 +31,10 @@ void CachedReader::Read(void* dst, size_t size)
     m_Position += size;
 }
 
-void CachedReader::Skip(size_t size) { Read(nullptr, size); }
+void CachedReader::Skip(size_t size)
+{
+    Read(nullptr, size);
+}
 
 int32_t CachedReader::ReadInt32()
 {

@@ -36,8 +36,7 @@ public:
     void PopMetaFlags();
     uint32_t GetMetaFlags() const { return m_MetaFlags; }
 
-    template <class T>
-    void Transfer(T& data, const char*, uint32_t metaFlags = 0)
+    template <class T> void Transfer(T& data, const char*, uint32_t metaFlags = 0)
     {
         if (SerializeTraits<T>::kIsBasicType)
             return;
@@ -48,18 +47,11 @@ public:
             PopMetaFlags();
     }
 
-    template <class T>
-    void TransferBasicData(T&)
-    {
-    }
+    template <class T> void TransferBasicData(T&) {}
 
-    template <class S>
-    void TransferString(S&)
-    {
-    }
+    template <class S> void TransferString(S&) {}
 
-    template <class C>
-    void TransferSTLStyleArray(C& c)
+    template <class C> void TransferSTLStyleArray(C& c)
     {
         if (SerializeTraits<typename C::value_type>::kIsBasicType)
             return;

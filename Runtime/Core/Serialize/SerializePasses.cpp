@@ -6,7 +6,10 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 
-static size_t PaddingTo4(size_t position) { return (4 - (position & 3)) & 3; }
+static size_t PaddingTo4(size_t position)
+{
+    return (4 - (position & 3)) & 3;
+}
 
 void BinaryStreamWriter::Align()
 {
@@ -29,9 +32,15 @@ void BinaryStreamWriter::TransferPPtr(int32_t& instanceID)
     }
 }
 
-void BinaryStreamReader::Align() { m_Cache.Skip(PaddingTo4(m_Cache.GetPosition())); }
+void BinaryStreamReader::Align()
+{
+    m_Cache.Skip(PaddingTo4(m_Cache.GetPosition()));
+}
 
-int32_t BinaryStreamReader::ReadArraySize() { return m_Cache.ReadInt32(); }
+int32_t BinaryStreamReader::ReadArraySize()
+{
+    return m_Cache.ReadInt32();
+}
 
 void BinaryStreamReader::TransferPPtr(int32_t& instanceID)
 {
@@ -49,8 +58,8 @@ bool BinaryStreamReader::CheckCount(int32_t count, size_t minElementSize, const 
         return false;
     if (count >= 0 && size_t(count) * minElementSize <= m_Cache.GetRemaining())
         return true;
-    ErrorString(std::string("Corrupt ") + what + " length " + std::to_string(count) + " in '" +
-                m_Cache.GetPathName() + "' at position " + std::to_string(m_Cache.GetPosition()) + " (" +
+    ErrorString(std::string("Corrupt ") + what + " length " + std::to_string(count) + " in '" + m_Cache.GetPathName() +
+                "' at position " + std::to_string(m_Cache.GetPosition()) + " (" +
                 std::to_string(m_Cache.GetRemaining()) + " bytes left)");
     m_Cache.MarkFailed();
     return false;

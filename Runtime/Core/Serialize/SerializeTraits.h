@@ -11,26 +11,22 @@
 // default forwards to the type's own Transfer and type name; basic values,
 // strings, sequences and pairs are handled here so that classes only list
 // their fields.
-template <class T>
-struct SerializeTraits
+template <class T> struct SerializeTraits
 {
     static const char* GetTypeString() { return T::GetTypeString(); }
     static const bool kIsBasicType = false;
-    template <class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         data.Transfer(transfer);
     }
 };
 
 #define KORVA_BASIC_SERIALIZE_TRAITS(Type, Name)                                                                       \
-    template <>                                                                                                        \
-    struct SerializeTraits<Type>                                                                                       \
+    template <> struct SerializeTraits<Type>                                                                           \
     {                                                                                                                  \
         static const char* GetTypeString() { return Name; }                                                            \
         static const bool kIsBasicType = true;                                                                         \
-        template <class TransferFunction>                                                                              \
-        static void Transfer(Type& data, TransferFunction& transfer)                                                   \
+        template <class TransferFunction> static void Transfer(Type& data, TransferFunction& transfer)                 \
         {                                                                                                              \
             transfer.TransferBasicData(data);                                                                          \
         }                                                                                                              \
@@ -51,8 +47,7 @@ KORVA_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 
 #undef KORVA_BASIC_SERIALIZE_TRAITS
 
-template <class Traits, class Alloc>
-struct SerializeTraits<std::basic_string<char, Traits, Alloc>>
+template <class Traits, class Alloc> struct SerializeTraits<std::basic_string<char, Traits, Alloc>>
 {
     static const char* GetTypeString() { return "string"; }
     static const bool kIsBasicType = false;
@@ -63,37 +58,31 @@ struct SerializeTraits<std::basic_string<char, Traits, Alloc>>
     }
 };
 
-template <class T, class Alloc>
-struct SerializeTraits<std::vector<T, Alloc>>
+template <class T, class Alloc> struct SerializeTraits<std::vector<T, Alloc>>
 {
     static const char* GetTypeString() { return "vector"; }
     static const bool kIsBasicType = false;
-    template <class TransferFunction>
-    static void Transfer(std::vector<T, Alloc>& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(std::vector<T, Alloc>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
     }
 };
 
-template <class T, size_t Align>
-struct SerializeTraits<dynamic_array<T, Align>>
+template <class T, size_t Align> struct SerializeTraits<dynamic_array<T, Align>>
 {
     static const char* GetTypeString() { return "vector"; }
     static const bool kIsBasicType = false;
-    template <class TransferFunction>
-    static void Transfer(dynamic_array<T, Align>& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(dynamic_array<T, Align>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
     }
 };
 
-template <class A, class B>
-struct SerializeTraits<std::pair<A, B>>
+template <class A, class B> struct SerializeTraits<std::pair<A, B>>
 {
     static const char* GetTypeString() { return "pair"; }
     static const bool kIsBasicType = false;
-    template <class TransferFunction>
-    static void Transfer(std::pair<A, B>& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(std::pair<A, B>& data, TransferFunction& transfer)
     {
         transfer.Transfer(data.first, "first");
         transfer.Transfer(data.second, "second");
@@ -102,8 +91,7 @@ struct SerializeTraits<std::pair<A, B>>
 
 // Whether a sequence of T is stored as raw bytes, which are padded to four
 // bytes after the last element.
-template <class T>
-struct IsByteSizedBasicType
+template <class T> struct IsByteSizedBasicType
 {
     static const bool value = SerializeTraits<T>::kIsBasicType && sizeof(T) == 1;
 };

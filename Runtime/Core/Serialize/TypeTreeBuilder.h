@@ -28,22 +28,16 @@ public:
     void SetByteSize(int32_t size);
     TypeTree* GetCurrentNode() { return m_Current; }
 
-    template <class T>
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
+    template <class T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
         BeginNode(name, SerializeTraits<T>::GetTypeString(), &data, metaFlags);
         SerializeTraits<T>::Transfer(data, *this);
         EndNode();
     }
 
-    template <class T>
-    void TransferBasicData(T&)
-    {
-        SetByteSize(int32_t(sizeof(T)));
-    }
+    template <class T> void TransferBasicData(T&) { SetByteSize(int32_t(sizeof(T))); }
 
-    template <class S>
-    void TransferString(S&)
+    template <class S> void TransferString(S&)
     {
         BeginArray("Array", "Array", nullptr, kMetaInner);
         char c = 0;
@@ -52,8 +46,7 @@ public:
         Align();
     }
 
-    template <class C>
-    void TransferSTLStyleArray(C&)
+    template <class C> void TransferSTLStyleArray(C&)
     {
         BeginArray("Array", "Array", nullptr, 0);
         typename C::value_type element{};

@@ -17,8 +17,7 @@ protected:
     EngineString m_Name;
 };
 
-template <class TransferFunction>
-void NamedObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void NamedObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Name, "m_Name", kMetaInner);

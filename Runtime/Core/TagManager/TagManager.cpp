@@ -57,7 +57,10 @@ void CleanupTagAndLayerRegistries()
     g_Registries = nullptr;
 }
 
-TagManager* GetTagManagerPtr() { return dynamic_korva_cast<TagManager>(GetGameManagerOrNull(kTagManager)); }
+TagManager* GetTagManagerPtr()
+{
+    return dynamic_korva_cast<TagManager>(GetGameManagerOrNull(kTagManager));
+}
 
 int TagFromName(const char* name)
 {
@@ -174,8 +177,7 @@ void TagManager::FindDefaultSortingLayerIndex()
     }
 }
 
-template <class TransferFunction>
-void TagManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (transfer.IsReading())

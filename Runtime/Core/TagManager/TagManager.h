@@ -16,8 +16,7 @@ struct SortingLayerEntry
     SortingLayerEntry(const char* n, uint32_t user, uint32_t unique) : name(n), userID(user), uniqueID(unique) {}
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name");
         transfer.Transfer(userID, "userID");

@@ -16,9 +16,9 @@ TEST_F(ObjectModelTest, DerivationMatrixFollowsBaseChains)
         int derived, base;
         bool expected;
     } cases[] = {
-        {1, 18, true},   {1, 0, true},    {18, 1, false},  {1, 1, true},   {4, 2, true},   {4, 18, true},
-        {78, 6, true},   {78, 9, true},   {78, 3, false},  {6, 9, true},   {130, 18, true}, {10, 7, true},
-        {7, 10, false},  {2, 1, false},   {234, 0, false}, {-1, 0, false}, {1, 235, false}, {400, 0, false},
+        {1, 18, true},  {1, 0, true},  {18, 1, false},  {1, 1, true},   {4, 2, true},    {4, 18, true},
+        {78, 6, true},  {78, 9, true}, {78, 3, false},  {6, 9, true},   {130, 18, true}, {10, 7, true},
+        {7, 10, false}, {2, 1, false}, {234, 0, false}, {-1, 0, false}, {1, 235, false}, {400, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsDerivedFrom(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
@@ -69,16 +69,14 @@ TEST_F(ObjectModelTest, AbstractBasesCannotBeInstantiated)
 namespace
 {
 std::vector<int> g_RegistrationOrder;
-const int kBases[][2] = {{1, 18}, {2, 18}, {3, 9}, {4, 2}, {5, 6}, {6, 9}, {8, 2}, {9, 0}, {11, 6},
-                         {12, 2}, {13, 6}, {15, 88}, {18, 0}, {88, 2}};
+const int kBases[][2] = {{1, 18}, {2, 18}, {3, 9},  {4, 2},  {5, 6},   {6, 9},  {8, 2},
+                         {9, 0},  {11, 6}, {12, 2}, {13, 6}, {15, 88}, {18, 0}, {88, 2}};
 
-template <int ID>
-void RegisterStandIn();
+template <int ID> void RegisterStandIn();
 
 void RegisterStandInFor(int id);
 
-template <int ID>
-void RegisterStandIn()
+template <int ID> void RegisterStandIn()
 {
     RegisterStandInFor(ID);
 }
@@ -134,6 +132,44 @@ TEST(ClassRegistryStartTest, RegistersInClassIDOrderWithBasesFirst)
     ObjectModelStaticCleanup();
 }
 
+namespace
+{
+std::vector<std::string> g_Phases;
+template <int ID> void Init()
+{
+    g_Phases.push_back("init" + std::to_string(ID));
+}
+template <int ID> void PostInit()
+{
+    g_Phases.push_back("post" + std::to_string(ID));
+}
+template <int ID> void Cleanup()
+{
+    g_Phases.push_back("cleanup" + std::to_string(ID));
+}
+} // namespace
+
+TEST(ClassRegistryStartTest, ClassCallbacksRunInClassIDOrderPerPhase)
+{
+    StopObjectEngine();
+    ObjectModelStaticInitialize();
+    g_Phases.clear();
+    RegisterClassCallbacks(88, &RegisterStandIn<88>, &Init<88>, &PostInit<88>, &Cleanup<88>);
+    RegisterClassCallbacks(15, &RegisterStandIn<15>, &Init<15>, nullptr, &Cleanup<15>);
+    RegisterClassCallbacks(2, &RegisterStandIn<2>, &Init<2>, &PostInit<2>, nullptr);
+    InitializeClassRegistry();
+    InitializeClasses();
+    PostInitializeClasses();
+    CleanupClasses();
+    EXPECT_EQ(g_Phases,
+              (std::vector<std::string>{"init2", "init15", "init88", "post2", "post88", "cleanup15", "cleanup88"}));
+    // The callbacks are gone after clean-up.
+    g_Phases.clear();
+    InitializeClasses();
+    EXPECT_TRUE(g_Phases.empty());
+    ObjectModelStaticCleanup();
+}
+
 TEST(ClassRegistryStartTest, DuplicateCallbacksAreLoggedAndTheLaterEntryWins)
 {
     StopObjectEngine();
@@ -162,7 +198,9 @@ TEST(ClassRegistryStartTest, FirstRegistrationOfAnIDStaysAndUnknownBaseGivesNoBa
     {
         LogCapture log;
         RegisterObjectClass(300, -1, "TooLarge", 8, nullptr, false);
+        RegisterClassCallbacks(-4, &Object::RegisterClassInfo, nullptr, nullptr, nullptr);
         EXPECT_TRUE(log.Contains("TooLarge"));
+        EXPECT_TRUE(log.Contains("Class callbacks for the class id -4"));
     }
     RegisterClassCallbacks(49, &Object::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeClassRegistry();

@@ -9,9 +9,18 @@ namespace
 std::string g_Calls;
 Object* g_Target = nullptr;
 
-void CallbackA(void*, Object*, int event) { g_Calls += "A" + std::to_string(event); }
-void CallbackB(void*, Object*, int event) { g_Calls += "B" + std::to_string(event); }
-void CallbackC(void*, Object*, int event) { g_Calls += "C" + std::to_string(event); }
+void CallbackA(void*, Object*, int event)
+{
+    g_Calls += "A" + std::to_string(event);
+}
+void CallbackB(void*, Object*, int event)
+{
+    g_Calls += "B" + std::to_string(event);
+}
+void CallbackC(void*, Object*, int event)
+{
+    g_Calls += "C" + std::to_string(event);
+}
 void SelfRemoving(void* user, Object* object, int)
 {
     g_Calls += "S";

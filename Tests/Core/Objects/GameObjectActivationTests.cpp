@@ -195,8 +195,8 @@ TEST_F(ActivationTest, AttachingWakesTheComponentAndAnnouncesIt)
     RecorderComponent::s_Events.clear();
     AddRecorder(*active, "new");
     AddRecorder(*inactive, "off");
-    EXPECT_EQ(RecorderComponent::s_Events, (Events{"postload:new:8", "added:old:other", "added:new:self",
-                                                   "postload:off:0", "added:off:self"}));
+    EXPECT_EQ(RecorderComponent::s_Events,
+              (Events{"postload:new:8", "added:old:other", "added:new:self", "postload:off:0", "added:off:self"}));
     inactive->SetHideFlags(2);
     EXPECT_EQ(inactive->GetComponentPtrAtIndex(1)->GetHideFlags(), 2);
 }
@@ -262,6 +262,5 @@ TEST_F(ActivationTest, CheckedDestroyTakesTheSubtreeAndRefusesDuringActivation)
     EXPECT_EQ(FindObjectLocked(ids[0]), parent);
     EXPECT_TRUE(TransformOf(*parent)->m_Children.empty());
     EXPECT_EQ(GetObjectTableSize(), before - 6);
-    EXPECT_EQ(RecorderComponent::s_Events,
-              (Events{"deactivate:g", "deactivate:c", "destruction:c", "destruction:g"}));
+    EXPECT_EQ(RecorderComponent::s_Events, (Events{"deactivate:g", "deactivate:c", "destruction:c", "destruction:g"}));
 }

@@ -187,13 +187,15 @@ TEST_F(ObjectModelTest, MainThreadLookupsStayCorrectWhileALoadingThreadGrowsTheT
         loaded[size_t(i)] = NewObject(1, 1000000 + 2 * i, kCreateObjectDontRegister);
 
     std::atomic<bool> done{false};
-    std::thread loader([&] {
-        LockObjectTable();
-        for (Object* object : loaded)
-            Object::RegisterInstanceIDUnlocked(object);
-        UnlockObjectTable();
-        done = true;
-    });
+    std::thread loader(
+        [&]
+        {
+            LockObjectTable();
+            for (Object* object : loaded)
+                Object::RegisterInstanceIDUnlocked(object);
+            UnlockObjectTable();
+            done = true;
+        });
 
     size_t lookups = 0, misses = 0;
     while (!done || lookups < 10000)
@@ -216,10 +218,12 @@ TEST_F(ObjectModelTest, OtherThreadsUseTheLockedPaths)
     Object* object = NewObject();
     Object* found = nullptr;
     Object* loaded = nullptr;
-    std::thread worker([&] {
-        found = ObjectFromInstanceIDAnyThread(object->GetInstanceID());
-        loaded = ObjectFromInstanceIDAnyThread(9000);
-    });
+    std::thread worker(
+        [&]
+        {
+            found = ObjectFromInstanceIDAnyThread(object->GetInstanceID());
+            loaded = ObjectFromInstanceIDAnyThread(9000);
+        });
     worker.join();
     EXPECT_EQ(found, object);
     ASSERT_NE(loaded, nullptr);
@@ -238,4 +242,42 @@ TEST_F(ObjectModelTest, ObjectBitsPackLabelHideFlagsPersistenceAndClass)
     EXPECT_EQ(object->GetMemoryLabel(), kMemRenderer);
     object->SetPersistentFlag(false);
     EXPECT_STREQ(object->GetClassName(), "GameObject");
+}
+
+namespace
+{
+int g_Pinned = 0, g_Released = 0, g_Cleared = 0;
+uint32_t Pin(void*)
+{
+    ++g_Pinned;
+    return 77;
+}
+void Release(uint32_t handle)
+{
+    g_Released += handle == 77 ? 1 : 100;
+}
+void ClearNative(void*)
+{
+    ++g_Cleared;
+}
+const ManagedObjectLinkHooks kLinkHooks = {&Pin, &Release, &ClearNative};
+} // namespace
+
+TEST_F(ObjectModelTest, TheManagedLinkIsPinnedAndReleasedThroughTheHooks)
+{
+    SetManagedObjectLinkHooks(&kLinkHooks);
+    int managed = 0;
+    Object* object = NewObject();
+    object->SetManagedObject(&managed);
+    EXPECT_EQ(object->GetManagedObject(), &managed);
+    EXPECT_EQ(g_Pinned, 1);
+    object->SetManagedObject(nullptr);
+    EXPECT_EQ(g_Released, 1);
+    EXPECT_EQ(g_Cleared, 1);
+    EXPECT_EQ(object->GetManagedObject(), nullptr);
+    object->SetManagedObject(&managed);
+    DeleteObject(object); // the destructor releases the link
+    EXPECT_EQ(g_Released, 2);
+    EXPECT_EQ(g_Cleared, 2);
+    SetManagedObjectLinkHooks(nullptr);
 }

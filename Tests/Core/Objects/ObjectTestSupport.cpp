@@ -12,24 +12,36 @@ namespace
 bool g_Started = false;
 ExtraClassRecorder g_ExtraRecorder = nullptr;
 
-TestTransform* AsTransform(Korva::Component* component) { return static_cast<TestTransform*>(component); }
+TestTransform* AsTransform(Korva::Component* component)
+{
+    return static_cast<TestTransform*>(component);
+}
 
 Korva::GameObject* FatherGameObject(Korva::Component* transform)
 {
     TestTransform* father = AsTransform(transform)->m_Father;
     return father ? father->GetGameObjectPtr() : nullptr;
 }
-int ChildCount(Korva::Component* transform) { return int(AsTransform(transform)->m_Children.size()); }
+int ChildCount(Korva::Component* transform)
+{
+    return int(AsTransform(transform)->m_Children.size());
+}
 Korva::GameObject* ChildGameObject(Korva::Component* transform, int index)
 {
     return AsTransform(transform)->m_Children[size_t(index)]->GetGameObjectPtr();
 }
-void MakeRoot(Korva::Component* transform) { AsTransform(transform)->SetParent(nullptr); }
+void MakeRoot(Korva::Component* transform)
+{
+    AsTransform(transform)->SetParent(nullptr);
+}
 
 const TransformHierarchyAccess kTestHierarchy = {&FatherGameObject, &ChildCount, &ChildGameObject, &MakeRoot,
                                                  &MakeRoot};
 
-RecorderComponent* AsRecorder(Object* receiver) { return static_cast<RecorderComponent*>(receiver); }
+RecorderComponent* AsRecorder(Object* receiver)
+{
+    return static_cast<RecorderComponent*>(receiver);
+}
 
 void OnLayersChanged(Object* receiver, int, MessageArgument&)
 {
@@ -52,7 +64,10 @@ void OnDidAddComponent(Object* receiver, int, MessageArgument& data)
                                           (added == receiver ? "self" : "other"));
 }
 
-void MismatchedHandler(Object*, int, MessageArgument&) { ++MismatchedComponent::s_Calls; }
+void MismatchedHandler(Object*, int, MessageArgument&)
+{
+    ++MismatchedComponent::s_Calls;
+}
 } // namespace
 
 std::vector<std::string> RecorderComponent::s_Events;
@@ -77,7 +92,10 @@ void RecorderComponent::Deactivate(int mode)
         GetGameObject().Activate();
 }
 
-void RecorderComponent::OwnerDestructionStarted() { s_Events.push_back("destruction:" + m_Label); }
+void RecorderComponent::OwnerDestructionStarted()
+{
+    s_Events.push_back("destruction:" + m_Label);
+}
 
 void MismatchedComponent::InitializeClass()
 {
@@ -111,7 +129,10 @@ void TestTransform::SetParent(TestTransform* father)
         go->ReevaluateActivation();
 }
 
-void SetExtraClassRecorder(ExtraClassRecorder recorder) { g_ExtraRecorder = recorder; }
+void SetExtraClassRecorder(ExtraClassRecorder recorder)
+{
+    g_ExtraRecorder = recorder;
+}
 
 void StartObjectEngine()
 {
@@ -125,8 +146,8 @@ void StartObjectEngine()
                            nullptr);
     RegisterClassCallbacks(10, &DerivedRecorderComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(14, &SilentComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(16, &MismatchedComponent::RegisterClassInfo, &MismatchedComponent::InitializeClass,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(16, &MismatchedComponent::RegisterClassInfo, &MismatchedComponent::InitializeClass, nullptr,
+                           nullptr);
     if (g_ExtraRecorder)
         g_ExtraRecorder();
     InitializeClassRegistry();
@@ -191,7 +212,10 @@ RecorderComponent* AddRecorder(Korva::GameObject& go, const char* label)
     return recorder;
 }
 
-TestTransform* TransformOf(Korva::GameObject& go) { return static_cast<TestTransform*>(go.GetTransformPtr()); }
+TestTransform* TransformOf(Korva::GameObject& go)
+{
+    return static_cast<TestTransform*>(go.GetTransformPtr());
+}
 
 LogCapture::LogCapture()
 {
@@ -199,7 +223,10 @@ LogCapture::LogCapture()
     ::testing::internal::CaptureStderr();
 }
 
-LogCapture::~LogCapture() { Text(); }
+LogCapture::~LogCapture()
+{
+    Text();
+}
 
 const std::string& LogCapture::Text()
 {

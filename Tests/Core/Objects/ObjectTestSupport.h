@@ -105,11 +105,10 @@ public:
 
 // A game object with a transform, named, reset and post-loaded as code makes one.
 Korva::GameObject* MakeGameObject(const char* name, bool active = true);
-template <class T>
-T* AddComponent(Korva::GameObject& go)
+template <class T> T* AddComponent(Korva::GameObject& go)
 {
-    T* component = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject,
-                                                           kCreateObjectDefault));
+    T* component =
+        static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     component->Reset();
     go.AttachComponent(*component);
     return component;

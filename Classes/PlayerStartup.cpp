@@ -1,0 +1,438 @@
+#include "Classes/PlayerStartup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/Korva/DisplayManager.h"
+#include "Classes/Korva/GLESHelpers.h"
+#include "Classes/KorvaAppController.h"
+#include "Classes/KorvaView.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
+#include "Classes/RegisterMonoModules.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/ScriptMessageQueue.h"
+#include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Mono/Shell/ManagedRuntime.h"
+#include "Runtime/Player/Shell/PlayerRuntime.h"
+
+namespace
+{
+bool s_RenderingInitialized = false;
+
+// One-shot flags set by platform callbacks and consumed by the next frame.
+bool s_DisplaysUpdated = false;
+bool s_BannerActionFinished = false;
+bool s_BannerLoaded = false;
+bool s_InterstitialLoaded = false;
+DeferredEventCounts s_DeliveredCounts;
+
+struct EngineCallbacks
+{
+    bool resolved = false;
+    MonoMethod* fireDisplaysUpdated = nullptr;
+    MonoMethod* recreateDisplayList = nullptr;
+    MonoMethod* fireBannerWasClicked = nullptr;
+    MonoMethod* fireBannerWasLoaded = nullptr;
+    MonoMethod* fireInterstitialWasLoaded = nullptr;
+};
+EngineCallbacks s_Callbacks;
+
+void ResolveEngineCallbacks()
+{
+    if (s_Callbacks.resolved || !IsManagedRuntimeReady())
+        return;
+    s_Callbacks.resolved = true;
+    s_Callbacks.recreateDisplayList = ResolveEngineStaticMethod("Display", "RecreateDisplayList");
+    s_Callbacks.fireDisplaysUpdated = ResolveEngineStaticMethod("Display", "FireDisplaysUpdated");
+    s_Callbacks.fireBannerWasClicked = ResolveEngineStaticMethod("ADBannerView", "FireBannerWasClicked");
+    s_Callbacks.fireBannerWasLoaded = ResolveEngineStaticMethod("ADBannerView", "FireBannerWasLoaded");
+    s_Callbacks.fireInterstitialWasLoaded = ResolveEngineStaticMethod("ADInterstitialAd", "FireInterstitialWasLoaded");
+}
+
+void DeliverFlag(bool& flag, MonoMethod* method, unsigned& count)
+{
+    if (flag)
+    {
+        InvokeStaticMethod(method, nullptr);
+        ++count;
+    }
+    flag = false;
+}
+
+void ApplyPendingScreenResolution()
+{
+    if (ScreenManagerIPhone* sm = GetScreenManagerPtr())
+        sm->ApplyRequestedResolution();
+}
+
+void SendQueuedScriptMessages()
+{
+    GetScriptMessageQueue().SendMessage();
+}
+
+bool GfxDeviceExists()
+{
+    return GetGfxDevice() != nullptr;
+}
+
+const char* GfxVersionText()
+{
+    GfxDevice* device = GetGfxDevice();
+    return device ? device->GetCaps().rendererVersion.c_str() : "";
+}
+
+void PresentFrameHook()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->PresentFrame();
+}
+
+void RestartFrameTimingHook()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->RestartFrameTiming();
+}
+
+ScreenManagerIPhone* ScreenManager()
+{
+    return GetScreenManagerPtr();
+}
+
+// One "/" between the parts, never doubled.
+std::string JoinShellPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const bool aSlash = a.back() == '/';
+    const bool bSlash = b.front() == '/';
+    if (aSlash && bSlash)
+        return a + b.substr(1);
+    if (aSlash || bSlash)
+        return a + b;
+    return a + "/" + b;
+}
+} // namespace
+
+void InstallShellHooks()
+{
+    PlayerShellHooks player;
+    player.registerEngineClasses = RegisterEngineClasses;
+    player.applyPendingScreenResolution = ApplyPendingScreenResolution;
+    player.sendQueuedScriptMessages = SendQueuedScriptMessages;
+    player.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
+    player.setDisplayLinkFrameRate = SetDisplayLinkFrameRate;
+    player.gfxDeviceExists = GfxDeviceExists;
+    player.gfxVersionText = GfxVersionText;
+    player.presentFrame = PresentFrameHook;
+    player.restartFrameTiming = RestartFrameTimingHook;
+    player.destroyGfxDevice = DestroyGfxDevice;
+    SetPlayerShellHooks(player);
+
+    GfxDeviceShellHooks gfx;
+    gfx.createGfxDeviceForDisplay = CreateGfxDeviceForDisplay;
+    gfx.presentMainDisplay = PresentMainDisplay;
+    SetGfxDeviceShellHooks(gfx);
+
+    SetInternalCallRegistration(RegisterInternalCalls);
+}
+
+void FailPlayerStartup(const char* message)
+{
+    ConsolePrint("   %s\n", message);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void PlayerStartup(const std::string& bundlePath)
+{
+    const std::string dataFolder = JoinShellPath(bundlePath, "Data");
+    const std::string managedFolder = JoinShellPath(dataFolder, "Managed");
+
+    if (!InitializeManagedRuntime({managedFolder}, managedFolder, 1, ""))
+        FailPlayerStartup("mono intialization failed");
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
+        FailPlayerStartup("engine intialization failed");
+    ResolveEngineCallbacks();
+
+    ScreenManagerIPhone& screen = CreateScreenManager();
+    screen.SetAllowedOrientationsFromSettings();
+    screen.SetRequestedOrientationFromSettings(GetPlayerSettings().defaultScreenOrientation);
+
+    if (!InitializeGfxDevice())
+        FailPlayerStartup("gfx device intialization failed");
+    InitMainDisplayRendering();
+    if (!PlayerInitEngineGraphics())
+        FailPlayerStartup("gfx intialization failed");
+}
+
+void LoadFirstLevel()
+{
+    PlayerLoadFirstLevel();
+    if (GfxDevice* device = GetGfxDevice())
+        device->RestartFrameTiming();
+}
+
+void PlayerFrame()
+{
+    if (GetPlayerPause() != 0)
+        return;
+    PlayerLoop();
+    if (GetQuitRequested())
+    {
+        PlayerCleanup(true, true);
+        StaticDestroy();
+        std::fflush(stdout);
+        std::exit(0);
+    }
+}
+
+void PumpInput()
+{
+    if (GetPlayerPause() != 0)
+        return;
+    // The motion sensors and the touch frame are read here once they exist.
+}
+
+void SetPlayerPaused(bool paused)
+{
+    SetPlayerPause(paused ? 2 : 0);
+    if (const PlayerShellHooks& hooks = GetPlayerShellHooks(); hooks.synchronisePlayerPrefs)
+        hooks.synchronisePlayerPrefs();
+}
+
+void PlayerShutdown()
+{
+    PlayerCleanup(true, true);
+    StaticDestroy();
+}
+
+void QueryTargetRenderSize(int targetResolution, unsigned screenW, unsigned screenH, unsigned* width, unsigned* height)
+{
+    // This platform's devices have no generation code: the "else" rows apply.
+    switch (targetResolution)
+    {
+    case 3:
+        *width = unsigned(screenW * 0.75f);
+        *height = unsigned(screenH * 0.75f);
+        break;
+    case 5:
+        *width = 320;
+        *height = 480;
+        break;
+    case 6:
+        *width = 640;
+        *height = 960;
+        break;
+    case 7:
+        *width = 768;
+        *height = 1024;
+        break;
+    default:
+        *width = screenW;
+        *height = screenH;
+        break;
+    }
+}
+
+int QueryMainDisplayForDevice(void** window, unsigned* width, unsigned* height, int* apiLevel)
+{
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    *window = main ? main->window : nullptr;
+    const unsigned screenW = main ? unsigned(main->screenSize[0]) : 0;
+    const unsigned screenH = main ? unsigned(main->screenSize[1]) : 0;
+    QueryTargetRenderSize(GetTargetResolution(), screenW, screenH, width, height);
+    *apiLevel = 0;
+    if (!main)
+        return 1;
+    main->CreateContext(nullptr);
+    if (main->surface.context && SetCurrentGLESContext(main->surface.context))
+        *apiLevel = GetGLESContextAPI(main->surface.context);
+    return 1;
+}
+
+GfxDevice* CreateGfxDeviceForDisplay()
+{
+    void* window = nullptr;
+    unsigned width = 0, height = 0;
+    int api = 0;
+    QueryMainDisplayForDevice(&window, &width, &height, &api);
+    if (ScreenManagerIPhone* sm = ScreenManager())
+        sm->SetSystemScreenSize(int(width), int(height));
+    if (!IsOpenGLES20Api(api))
+        return nullptr;
+    glViewport(0, 0, width, height);
+    GfxDevice* device = CreateGfxDeviceGLES20();
+    if (ScreenManagerIPhone* sm = ScreenManager())
+        sm->SetNPOTRenderTargetsSupported(device->GetCaps().hasRenderToTextureNPOT);
+    return device;
+}
+
+int InitMainDisplayRendering()
+{
+    InitGLESExtensions();
+    s_RenderingInitialized = true;
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    if (KorvaAppController* app = KorvaAppController::Current())
+    {
+        app->ShouldAttachRenderDelegate();
+        if (RenderPluginDelegate* d = app->renderDelegate())
+            d->MainDisplayInited(&main->surface);
+    }
+    if (KorvaView* view = AppKorvaView())
+        view->RecreateGLESSurface();
+    main->surface.allowScreenshot = true;
+    BindRenderingSurfaceFramebuffer(&main->surface);
+    GLESCHK(glViewport(0, 0, main->surface.targetW, main->surface.targetH));
+    return 1;
+}
+
+bool IsMainDisplayRenderingInitialized()
+{
+    return s_RenderingInitialized;
+}
+
+void BindMainDisplayRenderFramebuffer()
+{
+    DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr;
+    if (main && main->surface.context)
+    {
+        SetCurrentGLESContext(main->surface.context);
+        BindRenderingSurfaceFramebuffer(&main->surface);
+    }
+}
+
+void DeliverDeferredPlatformEvents()
+{
+    DeliverFlag(s_DisplaysUpdated, s_Callbacks.fireDisplaysUpdated, s_DeliveredCounts.displaysUpdated);
+    DeliverFlag(s_BannerActionFinished, s_Callbacks.fireBannerWasClicked, s_DeliveredCounts.bannerActionFinished);
+    DeliverFlag(s_BannerLoaded, s_Callbacks.fireBannerWasLoaded, s_DeliveredCounts.bannerLoaded);
+    DeliverFlag(s_InterstitialLoaded, s_Callbacks.fireInterstitialWasLoaded, s_DeliveredCounts.interstitialLoaded);
+}
+
+const DeferredEventCounts& GetDeferredEventCounts()
+{
+    return s_DeliveredCounts;
+}
+
+void NotifyDisplayListChanged()
+{
+    s_DisplaysUpdated = true;
+    if (!IsManagedRuntimeReady() || !s_Callbacks.recreateDisplayList)
+        return;
+    std::vector<void*> screens;
+    for (PlatformScreen* screen : ConnectedScreens())
+        if (DisplayManager::Instance().DisplayAvailable(screen))
+            screens.push_back(screen);
+    void* args[1] = {CreateScriptingNativePointerArray(screens)};
+    InvokeStaticMethod(s_Callbacks.recreateDisplayList, args);
+}
+
+void SignalBannerActionFinished()
+{
+    s_BannerActionFinished = true;
+}
+
+void SignalBannerLoaded()
+{
+    s_BannerLoaded = true;
+}
+
+void SignalInterstitialLoaded()
+{
+    s_InterstitialLoaded = true;
+}
+
+bool IsOpenGLES20Api(int level)
+{
+    return level == 2;
+}
+
+bool IsGLExtensionSupportedByDevice(const char* name)
+{
+    return IsGLExtensionSupported(name);
+}
+
+void GfxDeviceFinish()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->FinishRendering();
+}
+
+void RequestMainDisplayResolution(unsigned width, unsigned height)
+{
+    ConsolePrint("Requesting Resolution: %ux%u\n", width, height);
+    if (ScreenManagerIPhone* sm = ScreenManager())
+        sm->RequestResolution(int(width), int(height), true, -1);
+}
+
+void GetScreenManagerSize(unsigned* width, unsigned* height)
+{
+    ScreenManagerIPhone* sm = ScreenManager();
+    *width = sm ? unsigned(sm->GetWidth()) : 0;
+    *height = sm ? unsigned(sm->GetHeight()) : 0;
+}
+
+bool IsOrientationAllowed(int mask)
+{
+    ScreenManagerIPhone* sm = ScreenManager();
+    return sm && (mask & sm->GetAllowedOrientations()) != 0;
+}
+
+int GetRequestedOrientation()
+{
+    ScreenManagerIPhone* sm = ScreenManager();
+    return sm ? sm->GetRequestedOrientation() : 1;
+}
+
+void SetScreenOrientation(int orientation)
+{
+    if (ScreenManagerIPhone* sm = ScreenManager())
+        sm->SetOrientation(orientation);
+}
+
+bool GetUse32BitDisplayBuffer()
+{
+    PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? s->use32BitDisplayBuffer : true;
+}
+
+bool GetUse24BitDepthBuffer()
+{
+    PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? s->use24BitDepthBuffer : true;
+}
+
+bool GetUseOSAutorotation()
+{
+    PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? s->useOSAutorotation : true;
+}
+
+int GetTargetResolution()
+{
+    PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? s->targetResolution : 0;
+}
+
+int GetActivityIndicatorStyle()
+{
+    PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? s->iosShowActivityIndicatorOnLoading : -1;
+}
+
+int GetAccelerometerFrequency()
+{
+    PlayerSettings* s = GetPlayerSettingsIfExists();
+    return s ? s->accelerometerFrequency : 0;
+}
+
+int GetQualityAntiAliasing(int fallback)
+{
+    QualitySettings* q = GetQualitySettingsIfExists();
+    int samples = q ? q->antiAliasing : fallback;
+    return samples < 0 ? 0 : (samples > 4 ? 4 : samples);
+}

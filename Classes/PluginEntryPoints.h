@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+// The plug-in entry points scripts call by name. The platform services that
+// own rows 1 to 28 are not part of this build: each of those logs that its
+// service is unavailable and reports failure (null, false or 0). Rows 29 to
+// 34 are the platform object exports.
+extern "C"
+{
+    void* webViewPluginInit(const char* gameObjectName);
+    void webViewPluginDestroy(void* instance);
+    void webViewPluginLoadURL(void* instance, const char* url);
+    void webViewPluginSetVisibility(void* instance, bool visibility);
+    void webViewPluginSetFrame(void* instance, int x, int y, int width, int height);
+    void webViewPluginSetMargins(void* instance, int left, int top, int right, int bottom);
+    void _share(const char* text, const char* url, const char* filePath);
+    void _prewarm();
+    void _addCustomActivity(const char* title, const char* iconName, const char* callbackObject,
+                            const char* callbackMethod);
+    bool _isSocialnetConnected();
+    bool _isTwitterConnected();
+    void iosInit(bool cookie, bool logging, bool status, bool frictionlessRequests, const char* urlSuffix);
+    void iosLogin(const char* scope);
+    void iosLogout();
+    void iosSetShareDialogMode(int mode);
+    void iosFeedRequest(int requestId, const char* parametersJson);
+    void iosAppRequest(int requestId, const char* parametersJson);
+    void iosSNSettingsPublishInstall(int requestId, const char* appId);
+    void iosSNAppEventsLogEvent(const char* eventName, double valueToSum, const char* parametersJson);
+    void iosSNAppEventsLogPurchase(double amount, const char* currency, const char* parametersJson);
+    void iosSNAppEventsSetLimitEventUsage(bool limit);
+    void iosGetDeepLink();
+    void _GetIDFA();
+    void vq_ad_init(const char* configuration);
+    void vq_ad_reportEvent(const char* eventName, const char* eventValue);
+    void InAppPurchase(const char* requestJson);
+    void OpenWebView(const char* url);
+    void OpenWebBrowser(const char* url);
+
+    intptr_t KorvaNSObject_RetainObject(intptr_t object);
+    void KorvaNSObject_ReleaseObject(intptr_t object);
+    int KorvaNSError_Code(intptr_t error);
+    const char* KorvaNSError_Description(intptr_t error);
+    const char* KorvaNSError_Reason(intptr_t error);
+    const char* KorvaNSNotification_Name(intptr_t notification);
+}

@@ -1,0 +1,198 @@
+#include "Classes/RegisterMonoModules.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <strings.h>
+
+#include "Classes/OSVersion.h"
+#include "Classes/PluginEntryPoints.h"
+#include "Platform/Foundation/SystemLog.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/Shell/PlayerRuntime.h"
+
+#if defined(KORVA_FULL_AOT)
+#include <mono/jit/jit.h>
+#endif
+
+namespace
+{
+RuntimeSwitches s_Switches;
+bool s_MirrorConsole = false;
+int s_UnresolvedEntryPoints = 0;
+int s_Argc = 0;
+char** s_Argv = nullptr;
+
+const char* const kModules[] = {
+    "Assembly-CSharp-firstpass",
+    "Assembly-CSharp",
+    "Connector",
+    "ISocialnet",
+    "DralmLib",
+    "Mono.Posix",
+    "Mono.Security",
+    "RTL",
+    "System.Configuration",
+    "System.Core",
+    "System.Security",
+    "System.Xml",
+    "System",
+    "KorvaEngine",
+    "mscorlib",
+};
+
+#define KORVA_ENTRY(name)                                                                                              \
+    {                                                                                                                  \
+#name, reinterpret_cast < void*>(&name)                                                                        \
+    }
+const PluginEntryPoint kEntryPoints[] = {
+    KORVA_ENTRY(webViewPluginInit),
+    KORVA_ENTRY(webViewPluginDestroy),
+    KORVA_ENTRY(webViewPluginLoadURL),
+    KORVA_ENTRY(webViewPluginSetVisibility),
+    KORVA_ENTRY(webViewPluginSetFrame),
+    KORVA_ENTRY(webViewPluginSetMargins),
+    KORVA_ENTRY(_share),
+    KORVA_ENTRY(_prewarm),
+    KORVA_ENTRY(_addCustomActivity),
+    KORVA_ENTRY(_isSocialnetConnected),
+    KORVA_ENTRY(_isTwitterConnected),
+    KORVA_ENTRY(iosInit),
+    KORVA_ENTRY(iosLogin),
+    KORVA_ENTRY(iosLogout),
+    KORVA_ENTRY(iosSetShareDialogMode),
+    KORVA_ENTRY(iosFeedRequest),
+    KORVA_ENTRY(iosAppRequest),
+    KORVA_ENTRY(iosSNSettingsPublishInstall),
+    KORVA_ENTRY(iosSNAppEventsLogEvent),
+    KORVA_ENTRY(iosSNAppEventsLogPurchase),
+    KORVA_ENTRY(iosSNAppEventsSetLimitEventUsage),
+    KORVA_ENTRY(iosGetDeepLink),
+    KORVA_ENTRY(_GetIDFA),
+    KORVA_ENTRY(vq_ad_init),
+    KORVA_ENTRY(vq_ad_reportEvent),
+    KORVA_ENTRY(InAppPurchase),
+    KORVA_ENTRY(OpenWebView),
+    KORVA_ENTRY(OpenWebBrowser),
+    KORVA_ENTRY(KorvaNSObject_RetainObject),
+    KORVA_ENTRY(KorvaNSObject_ReleaseObject),
+    KORVA_ENTRY(KorvaNSError_Code),
+    KORVA_ENTRY(KorvaNSError_Description),
+    KORVA_ENTRY(KorvaNSError_Reason),
+    KORVA_ENTRY(KorvaNSNotification_Name),
+};
+#undef KORVA_ENTRY
+} // namespace
+
+void DetectOSVersionAndConsole()
+{
+    DetectOSVersion(PlatformSystemVersion());
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    // A pipe or a terminal cannot seek: console lines then also go to the
+    // system log, where the developer reads them.
+    s_MirrorConsole = lseek(STDOUT_FILENO, 0, SEEK_CUR) < 0;
+}
+
+bool IsConsoleMirroredToSystemLog()
+{
+    return s_MirrorConsole;
+}
+
+int ConsoleToNSLog(int, const char* format, ...)
+{
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    SystemLog("%s", buffer);
+    return 1;
+}
+
+int EnginePreInit(int argc, char** argv)
+{
+    EngineStaticInit();
+    s_Argc = argc;
+    s_Argv = argv;
+    return 1;
+}
+
+void RegisterAotModulesAndPInvokes()
+{
+    s_Switches.aotOnly = true;
+    s_Switches.gyroscopeEnabled = false;
+    s_Switches.rememberCompiledCode = false;
+#if defined(KORVA_FULL_AOT)
+    // Only a build with ahead-of-time images may refuse to compile at run time.
+    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+#endif
+    // The managed modules are registered by their ahead-of-time images, which
+    // full-AOT builds link in; a JIT build loads the same assemblies from the
+    // data folder's Managed folder instead.
+
+    // Scripts resolve the entry points through the executable's exported
+    // symbols; each must resolve to the function of the table.
+    s_UnresolvedEntryPoints = 0;
+    void* self = dlopen(nullptr, RTLD_NOW);
+    for (const PluginEntryPoint& e : kEntryPoints)
+    {
+        void* found = self ? dlsym(self, e.name) : nullptr;
+        if (found != e.function)
+        {
+            ++s_UnresolvedEntryPoints;
+            ErrorString(std::string("Plug-in entry point ") + e.name + " is not exported by the executable");
+        }
+    }
+    if (self)
+        dlclose(self);
+}
+
+const RuntimeSwitches& GetRuntimeSwitches()
+{
+    return s_Switches;
+}
+
+const char* const* ManagedModuleNames(int* count)
+{
+    *count = int(sizeof(kModules) / sizeof(kModules[0]));
+    return kModules;
+}
+
+const PluginEntryPoint* PluginEntryPoints(int* count)
+{
+    *count = int(sizeof(kEntryPoints) / sizeof(kEntryPoints[0]));
+    return kEntryPoints;
+}
+
+int UnresolvedPluginEntryPoints()
+{
+    return s_UnresolvedEntryPoints;
+}
+
+bool RegisterEngineClasses()
+{
+    // The engine's class list registers its classes here once the object
+    // model provides it; until then there is nothing to register.
+    return true;
+}
+
+int GetRecordedArgc()
+{
+    return s_Argc;
+}
+
+char** GetRecordedArgv()
+{
+    return s_Argv;
+}
+
+bool HasCommandLineSwitch(const char* name)
+{
+    for (int i = 1; i < s_Argc; ++i)
+        if (s_Argv[i][0] == '-' && strcasecmp(s_Argv[i] + 1, name) == 0)
+            return true;
+    return false;
+}

@@ -1,0 +1,215 @@
+#include "Classes/ScreenManagerIPhone.h"
+
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Classes/KorvaAppController.h"
+#include "Platform/Foundation/SystemLog.h"
+#include "Platform/OpenGLES/GLESContext.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/Shell/PlayerRuntime.h"
+
+#include <GLES2/gl2.h>
+
+namespace
+{
+ScreenManagerIPhone* s_ScreenManager = nullptr;
+std::string s_CopyBuffer;
+int s_PhysicalMemoryMB = 0;
+} // namespace
+
+ScreenManagerIPhone::ScreenManagerIPhone() {}
+
+bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, int)
+{
+    if ((width != m_SystemWidth || height != m_SystemHeight) && !m_NPOTSupported)
+    {
+        ConsolePrint("NPOT RTs are not supported: ignoring SetResolution\n");
+        return false;
+    }
+    const int longSide = std::max(width, height);
+    const int shortSide = std::min(width, height);
+    if (m_CurrentOrientation == 3 || m_CurrentOrientation == 4)
+    {
+        m_CurrentWidth = longSide;
+        m_CurrentHeight = shortSide;
+    }
+    else if (m_CurrentOrientation == 1 || m_CurrentOrientation == 2)
+    {
+        m_CurrentWidth = shortSide;
+        m_CurrentHeight = longSide;
+    }
+    // The render manager's window follows the current size.
+    if (GetCurrentGLESContext())
+        glViewport(0, 0, m_CurrentWidth, m_CurrentHeight);
+    return true;
+}
+
+int ScreenManagerIPhone::GetScreenTimeout() const
+{
+    return SharedApplicationState().idleTimerDisabled ? -1 : 15;
+}
+
+void ScreenManagerIPhone::SetScreenTimeout(int value)
+{
+    SharedApplicationState().idleTimerDisabled = value == -1;
+}
+
+float ScreenManagerIPhone::GetDPI() const
+{
+    // A phone's base density, times the main screen's scale.
+    return 160.0f * GetMainScreenScale();
+}
+
+int ScreenManagerIPhone::SetOrientation(int orientation)
+{
+    if (unsigned(orientation) > 5u || orientation == m_CurrentOrientation)
+        return m_CurrentOrientation;
+    m_CurrentOrientation = orientation;
+    const bool pending = m_RequestedWidth != -1 && m_RequestedHeight != -1;
+    SetResolutionImmediate(pending ? m_RequestedWidth : m_CurrentWidth, pending ? m_RequestedHeight : m_CurrentHeight,
+                           true, 60);
+    return m_CurrentOrientation;
+}
+
+void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullScreen = fullScreen ? 1 : 0;
+    m_RequestedRefreshRate = refreshRate;
+}
+
+void ScreenManagerIPhone::ApplyRequestedResolution()
+{
+    if (m_RequestedWidth == -1 || m_RequestedHeight == -1)
+        return;
+    SetResolutionImmediate(m_RequestedWidth, m_RequestedHeight, m_RequestedFullScreen == 1, m_RequestedRefreshRate);
+    m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1;
+}
+
+void ScreenManagerIPhone::SetSystemScreenSize(int width, int height)
+{
+    m_SystemWidth = width;
+    m_SystemHeight = height;
+    m_CurrentWidth = width;
+    m_CurrentHeight = height;
+}
+
+void ScreenManagerIPhone::SetAllowedOrientationsFromSettings()
+{
+    const PlayerSettings& s = GetPlayerSettings();
+    m_AllowedOrientations =
+        (s.allowedAutorotateToPortrait ? 1 : 0) | (s.allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
+        (s.allowedAutorotateToLandscapeLeft ? 4 : 0) | (s.allowedAutorotateToLandscapeRight ? 8 : 0);
+    MarkOrientationPermissionsChanged();
+}
+
+void ScreenManagerIPhone::SetRequestedOrientationFromSettings(int value)
+{
+    static const int kOrientations[] = {1, 2, 4, 3};
+    if (value == 4)
+        m_RequestedOrientation = 5;
+    else if (value >= 0 && value <= 3)
+        m_RequestedOrientation = kOrientations[value];
+}
+
+int ScreenManagerIPhone::SetOrientationAllowed(int bit, int allow)
+{
+    MarkOrientationPermissionsChanged();
+    if (allow == 1)
+        m_AllowedOrientations |= bit;
+    else
+        m_AllowedOrientations &= ~bit;
+    return m_AllowedOrientations;
+}
+
+ScreenManagerIPhone* GetScreenManagerPtr()
+{
+    return s_ScreenManager;
+}
+
+ScreenManagerIPhone& CreateScreenManager()
+{
+    if (!s_ScreenManager)
+        s_ScreenManager = new ScreenManagerIPhone;
+    return *s_ScreenManager;
+}
+
+void DestroyScreenManager()
+{
+    delete s_ScreenManager;
+    s_ScreenManager = nullptr;
+}
+
+std::string GetOperatingSystemName()
+{
+    return std::string(PlatformSystemName()) + " " + PlatformSystemVersion();
+}
+
+std::string GetProcessorType()
+{
+    utsname name;
+    if (uname(&name) != 0 || name.machine[0] == '\0')
+        return "UNKNOWN";
+    return name.machine;
+}
+
+int QueryProcessorCount()
+{
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? int(n) : 1;
+}
+
+int QueryPhysicalMemoryMB()
+{
+    if (s_PhysicalMemoryMB != 0)
+        return s_PhysicalMemoryMB;
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0)
+        s_PhysicalMemoryMB = int((long long)pages * pageSize / 1048576);
+    else
+    {
+        struct sysinfo info;
+        if (sysinfo(&info) == 0)
+            s_PhysicalMemoryMB = int((unsigned long long)info.totalram * info.mem_unit / 1048576);
+    }
+    return s_PhysicalMemoryMB;
+}
+
+namespace
+{
+std::string UserFolder(const char* leaf)
+{
+    const char* root = std::getenv("KORVA_USER_ROOT");
+    if (root && *root)
+        return std::string(root) + "/" + leaf;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.korva/" + leaf;
+}
+} // namespace
+
+std::string GetDocumentsFolder()
+{
+    return UserFolder("Documents");
+}
+
+std::string GetCachesFolder()
+{
+    return UserFolder("Library/Caches");
+}
+
+std::string GetSystemCopyBuffer()
+{
+    return s_CopyBuffer;
+}
+
+void SetSystemCopyBuffer(const std::string& text)
+{
+    s_CopyBuffer = text;
+}

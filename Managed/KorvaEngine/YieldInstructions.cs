@@ -1,0 +1,25 @@
+namespace KorvaEngine
+{
+    public class YieldInstruction
+    {
+    }
+
+    // The coroutine scheduler reads the delay straight from the first field.
+    public sealed class WaitForSeconds : YieldInstruction
+    {
+        internal float m_Seconds;
+
+        public WaitForSeconds(float seconds)
+        {
+            m_Seconds = seconds;
+        }
+    }
+
+    public sealed class WaitForFixedUpdate : YieldInstruction
+    {
+    }
+
+    public sealed class WaitForEndOfFrame : YieldInstruction
+    {
+    }
+}

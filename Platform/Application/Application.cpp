@@ -1,0 +1,210 @@
+#include "Platform/Application/Application.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/OpenGLES/PngFile.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+namespace
+{
+ApplicationOptions s_Options;
+ApplicationDelegate* s_Delegate = nullptr;
+FrameReader s_FrameReader;
+
+std::map<std::string, ApplicationDelegateFactory>& DelegateClasses()
+{
+    static std::map<std::string, ApplicationDelegateFactory> s_Classes;
+    return s_Classes;
+}
+
+void StopOnSignal(int)
+{
+    RunLoop::Main().Stop();
+}
+} // namespace
+
+bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options, std::string* error)
+{
+    ApplicationOptions result;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "-frames") == 0)
+        {
+            if (i + 1 >= argc)
+            {
+                *error = "-frames needs a number of frames";
+                return false;
+            }
+            const char* value = argv[++i];
+            char* end = nullptr;
+            unsigned long long n = std::strtoull(value, &end, 10);
+            if (*value == '\0' || *value == '-' || *end != '\0' || n == 0)
+            {
+                *error = std::string("-frames needs a positive whole number, not '") + value + "'";
+                return false;
+            }
+            result.frames = n;
+            result.framesGiven = true;
+        }
+        else if (std::strcmp(arg, "-window") == 0)
+        {
+            result.window = true;
+        }
+        else if (std::strcmp(arg, "-screenshot") == 0)
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            {
+                *error = "-screenshot needs a file path";
+                return false;
+            }
+            result.screenshotPath = argv[++i];
+        }
+    }
+    *options = result;
+    return true;
+}
+
+const ApplicationOptions& GetApplicationOptions()
+{
+    return s_Options;
+}
+
+void RegisterApplicationDelegateClass(const char* name, ApplicationDelegateFactory factory)
+{
+    DelegateClasses()[name] = factory;
+}
+
+ApplicationDelegate* GetApplicationDelegate()
+{
+    return s_Delegate;
+}
+
+void SetApplicationDelegate(ApplicationDelegate* delegate)
+{
+    s_Delegate = delegate;
+}
+
+ApplicationState& SharedApplicationState()
+{
+    static ApplicationState s_State;
+    return s_State;
+}
+
+void RaiseApplicationEvent(ApplicationEvent event)
+{
+    NotificationCenter& center = NotificationCenter::Default();
+    ApplicationDelegate* d = s_Delegate;
+    switch (event)
+    {
+    case kEventDidBecomeActive:
+        if (d)
+            d->DidBecomeActive();
+        center.Post(kApplicationDidBecomeActiveNotification, nullptr, nullptr);
+        break;
+    case kEventWillResignActive:
+        if (d)
+            d->WillResignActive();
+        center.Post(kApplicationWillResignActiveNotification, nullptr, nullptr);
+        break;
+    case kEventDidEnterBackground:
+        if (d)
+            d->DidEnterBackground();
+        center.Post(kApplicationDidEnterBackgroundNotification, nullptr, nullptr);
+        break;
+    case kEventWillEnterForeground:
+        if (d)
+            d->WillEnterForeground();
+        center.Post(kApplicationWillEnterForegroundNotification, nullptr, nullptr);
+        break;
+    case kEventDidReceiveMemoryWarning:
+        if (d)
+            d->DidReceiveMemoryWarning();
+        center.Post(kApplicationDidReceiveMemoryWarningNotification, nullptr, nullptr);
+        break;
+    case kEventWillTerminate:
+        if (d)
+            d->WillTerminate();
+        center.Post(kApplicationWillTerminateNotification, nullptr, nullptr);
+        break;
+    }
+}
+
+void SetMainFrameReader(FrameReader reader)
+{
+    s_FrameReader = std::move(reader);
+}
+
+bool WriteMainFrame(const std::string& path, std::string* error)
+{
+    std::string rgba;
+    unsigned w = 0, h = 0;
+    if (!s_FrameReader || !s_FrameReader(&rgba, &w, &h))
+    {
+        *error = "no frame has been presented";
+        return false;
+    }
+    return WritePngFile(path, rgba, w, h, error);
+}
+
+int ApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName)
+{
+    std::string error;
+    if (!ParseApplicationOptions(argc, argv, &s_Options, &error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (principalClassName != nullptr)
+    {
+        std::fprintf(stderr, "unknown application class %s\n", principalClassName);
+        return 1;
+    }
+    auto found = DelegateClasses().find(delegateClassName ? delegateClassName : "");
+    if (found == DelegateClasses().end())
+    {
+        std::fprintf(stderr, "unknown application delegate class %s\n",
+                     delegateClassName ? delegateClassName : "(none)");
+        return 1;
+    }
+    s_Delegate = found->second();
+
+    RunLoop& loop = RunLoop::Main();
+    loop.SetClockMode(s_Options.window ? RunLoop::kRealTimeClock : RunLoop::kVirtualClock);
+    std::signal(SIGINT, StopOnSignal);
+    std::signal(SIGTERM, StopOnSignal);
+
+    LaunchOptions launch;
+    s_Delegate->DidFinishLaunching(launch);
+    NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, nullptr, nullptr);
+    RaiseApplicationEvent(kEventDidBecomeActive);
+
+    const uint64_t limit = (s_Options.window && !s_Options.framesGiven) ? 0 : s_Options.frames;
+    loop.Run(limit);
+    ConsolePrint("-> run loop finished after %llu display-link ticks\n", (unsigned long long)loop.DisplayTicks());
+
+    bool screenshotFailed = false;
+    if (!s_Options.screenshotPath.empty())
+    {
+        if (WriteMainFrame(s_Options.screenshotPath, &error))
+            ConsolePrint("-> wrote last frame to %s\n", s_Options.screenshotPath.c_str());
+        else
+        {
+            ConsolePrint("could not write the last frame to %s: %s\n", s_Options.screenshotPath.c_str(), error.c_str());
+            screenshotFailed = true;
+        }
+    }
+
+    RaiseApplicationEvent(kEventWillResignActive);
+    RaiseApplicationEvent(kEventDidEnterBackground);
+    RaiseApplicationEvent(kEventWillTerminate);
+    std::fflush(stdout);
+    // A requested frame that could not be written fails the run.
+    std::exit(screenshotFailed ? 1 : 0);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+// The GL layer and context of the platform, over EGL on Mesa. The process
+// runs surfaceless: a "layer" is the drawable a view shows, and its colour
+// storage is a renderbuffer that the context allocates at the layer's size.
+// Presenting a layer makes its last frame the visible one (kept for read-back
+// in a headless run).
+
+struct GLESLayer
+{
+    // Bounds in points and the content scale; the pixel size is their product.
+    float boundsWidth = 0.0f;
+    float boundsHeight = 0.0f;
+    float contentScale = 1.0f;
+    bool opaque = false;
+    // Drawable properties: retained backing and colour format (true = 8-bit
+    // RGBA, false = RGB 565).
+    bool retainedBacking = false;
+    bool colorRGBA8 = true;
+    // The renderbuffer that holds the drawable's storage and the number of
+    // frames presented from it.
+    unsigned drawableRenderbuffer = 0;
+    unsigned drawableWidth = 0;
+    unsigned drawableHeight = 0;
+    unsigned long presentedFrames = 0;
+};
+
+class GLESContext;
+
+// True once EGL is up; the first call starts it (forcing a true ES 2.0
+// context on Mesa unless the environment already chose a version).
+bool InitializeGLESPlatform(std::string* error);
+
+// A new context of the given API level (2 here), sharing objects with share
+// when given. Null on failure, with the reason in error.
+GLESContext* CreateGLESContext(int apiLevel, GLESContext* share, std::string* error);
+void DestroyGLESContext(GLESContext* context);
+int GetGLESContextAPI(const GLESContext* context);
+
+bool SetCurrentGLESContext(GLESContext* context);
+GLESContext* GetCurrentGLESContext();
+
+// Allocates the drawable storage of the layer into the bound renderbuffer;
+// false when the layer has no size.
+bool RenderbufferStorageFromLayer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer);
+// Detaches the drawable from its renderbuffer.
+void DetachLayerDrawable(GLESLayer* layer);
+// Presents the layer's drawable; false when the renderbuffer is not the one
+// that holds the layer's drawable.
+bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer);
+
+// Reads the layer's last presented frame as tightly packed RGBA rows, top row
+// first. False when nothing was presented.
+bool ReadLayerPixels(GLESContext* context, const GLESLayer* layer, std::string* rgba, unsigned* width,
+                     unsigned* height);
+
+// The address of a GL extension function, or null.
+void* GetGLESProcAddress(const char* name);

@@ -1,0 +1,65 @@
+#include "Platform/Screen/PlatformScreen.h"
+
+#include <algorithm>
+
+#include "Platform/Foundation/NotificationCenter.h"
+
+namespace
+{
+std::vector<PlatformScreen*>& Screens()
+{
+    static std::vector<PlatformScreen*> s_Screens;
+    return s_Screens;
+}
+} // namespace
+
+PlatformScreen* MainScreen()
+{
+    static PlatformScreen* s_Main = []()
+    {
+        PlatformScreen* s = new PlatformScreen;
+        s->boundsWidth = 320.0f;
+        s->boundsHeight = 480.0f;
+        s->scale = 2.0f;
+        s->modeWidth = 640.0f;
+        s->modeHeight = 960.0f;
+        s->isMain = true;
+        Screens().insert(Screens().begin(), s);
+        return s;
+    }();
+    return s_Main;
+}
+
+const std::vector<PlatformScreen*>& ConnectedScreens()
+{
+    MainScreen();
+    return Screens();
+}
+
+PlatformScreen* ConnectExternalScreen(float width, float height, float scale)
+{
+    MainScreen();
+    PlatformScreen* s = new PlatformScreen;
+    s->boundsWidth = width;
+    s->boundsHeight = height;
+    s->scale = scale;
+    s->modeWidth = width * scale;
+    s->modeHeight = height * scale;
+    s->hasPreferredMode = true;
+    Screens().push_back(s);
+    NotificationCenter::Default().Post(kScreenDidConnectNotification, s, nullptr);
+    return s;
+}
+
+void DisconnectExternalScreen(PlatformScreen* screen)
+{
+    if (!screen || screen->isMain)
+        return;
+    auto& list = Screens();
+    auto it = std::find(list.begin(), list.end(), screen);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    NotificationCenter::Default().Post(kScreenDidDisconnectNotification, screen, nullptr);
+    delete screen;
+}

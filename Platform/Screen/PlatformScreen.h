@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+// A screen of the platform: its bounds in points, its scale and its modes.
+struct PlatformScreen
+{
+    float boundsWidth = 0.0f;
+    float boundsHeight = 0.0f;
+    float scale = 1.0f;
+    // Pixel size of the current mode (0 when the screen has no mode).
+    float modeWidth = 0.0f;
+    float modeHeight = 0.0f;
+    bool hasPreferredMode = false;
+    bool supportsOverscanCompensation = false;
+    int overscanCompensation = 0;
+    bool isMain = false;
+};
+
+// The device's own screen: 320 x 480 points at scale 2 (640 x 960 pixels).
+PlatformScreen* MainScreen();
+// Every connected screen, the main screen first.
+const std::vector<PlatformScreen*>& ConnectedScreens();
+
+// An external screen appears (connected notification posted, sender the
+// screen) or goes away (disconnected notification posted, then the screen is
+// freed). Main thread only.
+PlatformScreen* ConnectExternalScreen(float width, float height, float scale);
+void DisconnectExternalScreen(PlatformScreen* screen);

@@ -1,0 +1,824 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include <cstdlib>
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/threads.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLayout.h"
+#include "Runtime/Mono/ScriptingObjectModel.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+
+extern "C"
+{
+    // Exported by the runtime but not declared in its public headers.
+    void mono_set_defaults(int verboseLevel, uint32_t optimizations);
+    uint32_t mono_parse_default_optimizations(const char* text);
+}
+
+namespace
+{
+MonoManager* s_MonoManager = nullptr;
+MonoDomain* s_RootDomain = nullptr;
+std::vector<std::string>* s_PlatformDirectories = nullptr;
+void (*s_RegisterInternalCalls)() = nullptr;
+std::vector<void (*)()> s_ModuleCallbacks;
+std::string s_DataFolder;
+
+const char* const kRuntimeVersion = "v4.0.30319";
+const char* const kManagerFile = "Runtime/Mono/MonoManager";
+
+double MonotonicSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string JoinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    if (a.back() == '/')
+        return b.front() == '/' ? a + b.substr(1) : a + b;
+    return b.front() == '/' ? a + b : a + "/" + b;
+}
+
+std::string MakeAbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return JoinPath(s_DataFolder, path);
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ReadFileToBytes(const std::string& path, std::vector<char>& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+// ---- Thread table --------------------------------------------------------------
+
+struct ScriptingThreadSlot
+{
+    uintptr_t threadID;
+    MonoThread* thread;
+    int count;
+};
+
+// Created at static set-up, destroyed at exit; guards the slots.
+Mutex& ThreadTableMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+ScriptingThreadSlot s_ThreadSlots[kScriptingThreadSlots];
+pthread_t s_MainScriptingThread;
+bool s_HasMainScriptingThread = false;
+thread_local bool t_HoldsSlot = false;
+
+uintptr_t CallingThreadID()
+{
+    return (uintptr_t)pthread_self();
+}
+} // namespace
+
+// ---- Runtime start-up ------------------------------------------------------------
+
+void SetRegisterInternalCallsFunction(void (*registerInternalCalls)())
+{
+    s_RegisterInternalCalls = registerInternalCalls;
+}
+
+void AddScriptingRuntimeModuleCallback(void (*callback)())
+{
+    s_ModuleCallbacks.push_back(callback);
+}
+
+const std::vector<std::string>& GetPlatformDirectoryList()
+{
+    static const std::vector<std::string> empty;
+    return s_PlatformDirectories ? *s_PlatformDirectories : empty;
+}
+
+void SetScriptingDataFolder(const std::string& folder)
+{
+    s_DataFolder = folder;
+}
+
+const std::string& GetScriptingDataFolder()
+{
+    return s_DataFolder;
+}
+
+bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std::string& configPath)
+{
+    // The runtime can start once per process.
+    if (s_RootDomain)
+    {
+        ErrorString("The scripting runtime is already initialized");
+        return false;
+    }
+    delete s_PlatformDirectories;
+    s_PlatformDirectories = new std::vector<std::string>();
+
+    for (size_t i = 0; i < paths.size(); ++i)
+        ConsolePrint("Mono path[%d] = '%s'\n", (int)i, paths[i].c_str());
+    ConsolePrint("Mono config path = '%s'\n", configPath.c_str());
+
+    // The runtime's own root stays where it was installed: it resolves its
+    // native helper library relative to that root. The given folders come
+    // first on the search path, so the project's assemblies are found there.
+    // The root text is copied first: setting the root frees the old one.
+    const char* installedRoot = mono_assembly_getrootdir();
+    const std::string root = installedRoot ? installedRoot : "";
+    mono_set_dirs(installedRoot ? root.c_str() : nullptr, configPath.c_str());
+    std::string searchPath;
+    for (size_t i = 0; i < paths.size(); ++i)
+        searchPath += (i ? ":" : "") + paths[i];
+    mono_set_assemblies_path(searchPath.c_str());
+    *s_PlatformDirectories = paths;
+
+    // Without the default configuration, number formatting fails.
+    mono_config_parse(nullptr);
+    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+
+    // Threads are suspended for collection by signals, with no cooperative
+    // state transitions: engine code calls into the runtime from native
+    // frames everywhere (plug-in entry points, callbacks, internal calls), and
+    // a thread left in the runtime's "blocking" state by such a call aborts
+    // the process as soon as a runtime lock is contended. The environment may
+    // still choose another mode.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    s_RootDomain = mono_jit_init_version("Korva Root Domain", kRuntimeVersion);
+    if (!s_RootDomain)
+        return false;
+
+    mono_thread_set_main(mono_thread_current());
+    s_MainScriptingThread = pthread_self();
+    s_HasMainScriptingThread = true;
+    MeasureScriptingLayout();
+
+    if (s_RegisterInternalCalls)
+        s_RegisterInternalCalls();
+    for (void (*callback)() : s_ModuleCallbacks)
+        callback();
+    return true;
+}
+
+void CleanupScriptingRuntime()
+{
+    // Shutting down, thread and thread-pool clean-up and the root domain's
+    // clean-up are one call of the runtime.
+    if (s_RootDomain)
+        mono_jit_cleanup(s_RootDomain);
+    s_RootDomain = nullptr;
+    s_HasMainScriptingThread = false;
+    delete s_PlatformDirectories;
+    s_PlatformDirectories = nullptr;
+}
+
+bool IsPlatformAssembly(const char* path)
+{
+    std::string copy = path ? path : "";
+    std::replace(copy.begin(), copy.end(), '\\', '/');
+    size_t slash = copy.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : copy.substr(0, slash);
+    const std::vector<std::string>& directories = GetPlatformDirectoryList();
+    bool found = std::find(directories.begin(), directories.end(), folder) != directories.end();
+    if (found)
+        ConsolePrint("Platform assembly: %s (this message is harmless)\n", path);
+    else
+        ConsolePrint("Non platform assembly: %s (this message is harmless)\n", path);
+    return found;
+}
+
+namespace
+{
+void PlatformAssemblyLoadHook(MonoAssembly* assembly, void*)
+{
+    MonoImage* image = mono_assembly_get_image(assembly);
+    IsPlatformAssembly(image ? mono_image_get_filename(image) : "");
+}
+} // namespace
+
+void InstallPlatformAssemblyCheck()
+{
+    // This runtime has no code-access security to switch off; the check is
+    // reported for every assembly loaded from now on. The hook cannot be
+    // removed, so it is installed once.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    mono_install_assembly_load_hook(PlatformAssemblyLoadHook, nullptr);
+}
+
+// ---- Threads ------------------------------------------------------------------------
+
+uintptr_t AttachCurrentThreadToScripting(MonoDomain* domain)
+{
+    Mutex::AutoLock lock(ThreadTableMutex());
+    uintptr_t self = CallingThreadID();
+    for (ScriptingThreadSlot& slot : s_ThreadSlots)
+        if (slot.threadID == self)
+        {
+            ++slot.count;
+            return self;
+        }
+    for (ScriptingThreadSlot& slot : s_ThreadSlots)
+        if (slot.threadID == 0)
+        {
+            slot.threadID = self;
+            slot.thread = mono_thread_attach(domain);
+            slot.count = 1;
+            t_HoldsSlot = true;
+            return self;
+        }
+    return 0;
+}
+
+bool DetachCurrentThreadFromScripting()
+{
+    Mutex::AutoLock lock(ThreadTableMutex());
+    uintptr_t self = CallingThreadID();
+    for (ScriptingThreadSlot& slot : s_ThreadSlots)
+        if (slot.threadID == self)
+        {
+            if (--slot.count == 0)
+            {
+                mono_thread_detach(slot.thread);
+                slot = ScriptingThreadSlot();
+                t_HoldsSlot = false;
+            }
+            return true;
+        }
+    return false;
+}
+
+bool IsCurrentThreadAttachedToScripting()
+{
+    return t_HoldsSlot || (s_HasMainScriptingThread && pthread_equal(s_MainScriptingThread, pthread_self()));
+}
+
+// ---- ScriptingManager ---------------------------------------------------------------
+
+ScriptingClassPtr* g_ClassIDToScriptingClass = nullptr;
+ScriptingVTablePtr* g_ClassIDToScriptingVTable = nullptr;
+
+ScriptingManager::ScriptingManager(IScriptingTypeProvider* provider)
+    : m_MethodFactory(new ScriptingMethodFactory_Mono()), m_ClassCache(new ScriptingClassCache(provider)),
+      m_MethodCache(new ScriptingMethodCache(m_MethodFactory.get(), m_ClassCache.get()))
+{
+    m_CommonClasses.Clear();
+}
+
+ScriptingManager::~ScriptingManager()
+{
+    // The method cache releases its handles through the factory, so it goes
+    // first.
+    m_MethodCache.reset();
+    m_ClassCache.reset();
+    m_MethodFactory.reset();
+}
+
+int ScriptingManager::GetClassIDForClass(ScriptingClassPtr klass) const
+{
+    auto found = std::lower_bound(m_ClassToClassID.begin(), m_ClassToClassID.end(), klass,
+                                  [](const std::pair<ScriptingClassPtr, int32_t>& entry, ScriptingClassPtr k)
+                                  { return entry.first < k; });
+    if (found != m_ClassToClassID.end() && found->first == klass)
+        return found->second;
+    return -1;
+}
+
+void ScriptingManager::RebuildClassIDMap()
+{
+    IScriptingObjectModel* model = GetScriptingObjectModel();
+    std::vector<int> ids;
+    if (model)
+        model->FindDerivedClassIDs(kClassIDObject, ids);
+    int largest = -1;
+    for (int id : ids)
+        largest = std::max(largest, id);
+    m_ClassIDToClass.assign(largest >= 0 ? largest + 1 : 1, nullptr);
+    g_ClassIDToScriptingClass = m_ClassIDToClass.data();
+
+    m_ClassToClassID.clear();
+    ScriptingClassPtr engineObject = m_ClassCache->FindClass("KorvaEngine", "Object");
+    auto candidate = [&](int classID) -> ScriptingClassPtr
+    {
+        std::string name = model->ClassIDToName(classID);
+        if (name.empty())
+            return nullptr;
+        ScriptingClassPtr klass = m_ClassCache->FindClass("KorvaEngine", name.c_str());
+        return klass && IsScriptingSubclassOf(klass, engineObject) ? klass : nullptr;
+    };
+    for (int id : ids)
+    {
+        ScriptingClassPtr own = candidate(id);
+        ScriptingClassPtr mapped = own;
+        for (int walk = id; !mapped && walk != kClassIDObject;)
+        {
+            walk = model->GetSuperClassID(walk);
+            mapped = candidate(walk);
+        }
+        m_ClassIDToClass[id] = mapped;
+        if (own)
+        {
+            auto at = std::lower_bound(m_ClassToClassID.begin(), m_ClassToClassID.end(), own,
+                                       [](const std::pair<ScriptingClassPtr, int32_t>& e, ScriptingClassPtr k)
+                                       { return e.first < k; });
+            if (at != m_ClassToClassID.end() && at->first == own)
+                at->second = id;
+            else
+                m_ClassToClassID.insert(at, std::make_pair(own, (int32_t)id));
+        }
+    }
+}
+
+// ---- MonoManager --------------------------------------------------------------------
+
+MonoManager::MonoManager() : ScriptingManager(this)
+{
+    s_MonoManager = this;
+    g_ClassIDToScriptingClass = nullptr;
+    g_ClassIDToScriptingVTable = nullptr;
+}
+
+MonoManager::~MonoManager()
+{
+    g_ClassIDToScriptingClass = nullptr;
+    g_ClassIDToScriptingVTable = nullptr;
+    if (s_MonoManager == this)
+        s_MonoManager = nullptr;
+}
+
+bool HasMonoManager()
+{
+    return s_MonoManager != nullptr;
+}
+
+void SetMonoManager(MonoManager* manager)
+{
+    s_MonoManager = manager;
+}
+
+MonoManager& GetMonoManager()
+{
+    return *s_MonoManager;
+}
+
+ScriptingManager& GetScriptingManager()
+{
+    return *s_MonoManager;
+}
+
+void MonoManager::PostLoad(int)
+{
+    std::vector<bool> mask(m_AssemblyNames.size(), false);
+    if (!mask.empty())
+        mask[0] = true;
+    if (m_AssemblyNames.size() >= 3)
+        for (size_t i = 2; i < m_AssemblyNames.size(); ++i)
+            mask[i] = IsRegularFile(MakeAbsolutePath(JoinPath("Managed", m_AssemblyNames[i])));
+    if (ReloadAssembly() == kReloadFailed)
+        return;
+    CompleteReload(mask);
+}
+
+int MonoManager::ReloadAssembly()
+{
+    ConsolePrint("Begin MonoManager ReloadAssembly\n");
+    m_ReloadStartTime = MonotonicSeconds();
+    if (!m_Images.empty())
+        ErrorString("Reload Assembly may not be called multiple times in the player");
+
+    // Every live object lets go of its managed object before the caches
+    // and the images it came from are dropped.
+    if (IScriptingObjectModel* model = GetScriptingObjectModel())
+    {
+        std::vector<int> ids;
+        model->FindObjectIDsOfClass(kClassIDObject, ids);
+        for (int id : ids)
+            if (NativeObject* object = model->ObjectFromInstanceID(id))
+                if (model->GetCachedScriptingObject(object))
+                    model->SetCachedScriptingObject(object, nullptr);
+    }
+
+    m_CommonClasses.Clear();
+    m_MethodCache->Clear();
+    m_ClassCache->Clear();
+
+    LoadAssemblies(std::vector<bool>(2, false));
+    InstallPlatformAssemblyCheck();
+    std::vector<bool> engineOnly(2, false);
+    engineOnly[0] = true;
+    bool failed = LoadAssemblies(engineOnly);
+    mono_gc_collect(mono_gc_max_generation());
+
+    if (failed)
+    {
+        ClearAfterFailedReload();
+        return kReloadFailed;
+    }
+    return kReloadOk;
+}
+
+void MonoManager::ClearAfterFailedReload()
+{
+    std::fill(m_Images.begin(), m_Images.end(), nullptr);
+    m_ClassIDToClass.clear();
+    m_ClassIDToVTable.clear();
+    g_ClassIDToScriptingClass = nullptr;
+    g_ClassIDToScriptingVTable = nullptr;
+    m_CommonClasses.Clear();
+}
+
+bool MonoManager::LoadAssemblies(const std::vector<bool>& mask)
+{
+    bool failed = false;
+    bool engineAttempted = false;
+    size_t count = std::min(m_AssemblyNames.size(), mask.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!mask[i])
+        {
+            if (i < m_Images.size())
+                m_Images[i] = nullptr;
+            continue;
+        }
+        if (m_Images.size() < i + 1)
+            m_Images.resize(i + 1, nullptr);
+        if (i < 2 && m_Images[i])
+            continue;
+
+        const std::string& name = m_AssemblyNames[i];
+        std::string path = MakeAbsolutePath(JoinPath("Managed", name));
+        std::vector<char> bytes;
+        bool read = ReadFileToBytes(path, bytes);
+        m_Images[i] = nullptr;
+
+        MonoImage* loadedImage = nullptr;
+        if (read)
+        {
+            MonoImageOpenStatus status = MONO_IMAGE_OK;
+            MonoImage* image = bytes.empty() ? nullptr
+                                             : mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(),
+                                                                                   1, &status, 0, path.c_str());
+            if (!image)
+                ConsolePrint("Failed loading assembly %s\n", name.c_str());
+            else
+            {
+                ConsolePrint("Loading %s into Korva Child Domain\n", path.c_str());
+                MonoAssembly* assembly = mono_assembly_load_from_full(image, path.c_str(), &status, 0);
+                if (!assembly)
+                {
+                    mono_image_close(image);
+                    ConsolePrint("Failed loading assembly '%s'\n", name.c_str());
+                }
+                else
+                {
+                    loadedImage = mono_assembly_get_image(assembly);
+                    mono_image_close(image);
+                }
+            }
+        }
+        if (i < 2)
+            engineAttempted = true;
+        if (loadedImage)
+        {
+            m_Images[i] = loadedImage;
+            if (i == 0)
+                MeasureEngineObjectLayout(mono_class_from_name(loadedImage, "KorvaEngine", "Object"));
+        }
+        else
+        {
+            std::string message = "Loading script assembly \"" + name + "\" failed!";
+            EmitLogMessage(message.c_str(), 0, kManagerFile, __LINE__, kLogModeScriptingAssemblyError, 0, 0);
+            failed = true;
+        }
+    }
+    if (engineAttempted)
+    {
+        if (MonoMethod* method = FindEngineMethod("UnhandledExceptionHandler", "RegisterUECatcher"))
+        {
+            ScriptingExceptionPtr exception = nullptr;
+            InvokeRuntimeMethodChecked(method, nullptr, &exception);
+        }
+    }
+    return failed;
+}
+
+bool MonoManager::CompleteReload(const std::vector<bool>& mask)
+{
+    bool failed = LoadAssemblies(mask);
+    RebuildClassIDMap();
+    RebuildCommonClasses();
+    if (IScriptingObjectModel* model = GetScriptingObjectModel())
+    {
+        std::vector<int> ids;
+        model->FindObjectIDsOfClass(kClassIDMonoBehaviour, ids);
+        if (!ids.empty())
+            ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+        ids.clear();
+        model->FindObjectIDsOfClass(kClassIDMonoScript, ids);
+        if (!ids.empty())
+            ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
+    }
+    ConsolePrint("- Completed reload, in %6.3f seconds\n", MonotonicSeconds() - m_ReloadStartTime);
+    return failed;
+}
+
+void MonoManager::RebuildClassIDMap()
+{
+    ScriptingManager::RebuildClassIDMap();
+    m_ClassIDToVTable.assign(m_ClassIDToClass.size(), nullptr);
+    MonoDomain* domain = mono_domain_get();
+    for (size_t i = 0; i < m_ClassIDToClass.size(); ++i)
+        if (m_ClassIDToClass[i])
+            m_ClassIDToVTable[i] = mono_class_vtable(domain, m_ClassIDToClass[i]);
+    g_ClassIDToScriptingVTable = m_ClassIDToVTable.data();
+}
+
+ScriptingVTablePtr MonoManager::GetVTableForClassID(int classID) const
+{
+    if (classID < 0 || (size_t)classID >= m_ClassIDToVTable.size())
+        return nullptr;
+    return m_ClassIDToVTable[classID];
+}
+
+ScriptingObjectPtr CreateScriptingObjectForClassID(int classID)
+{
+    if (!HasMonoManager())
+        return nullptr;
+    ScriptingVTablePtr vtable = GetMonoManager().GetVTableForClassID(classID);
+    return vtable ? mono_object_new_specific(vtable) : nullptr;
+}
+
+namespace
+{
+// The engine's math records cross into native code as plain float (or
+// byte) structs: check once per load that the managed side agrees.
+void CheckEngineValueTypeLayouts(const CommonScriptingClasses& common)
+{
+    static const ManagedRecordField xy[] = {{"x", 0}, {"y", 4}};
+    static const ManagedRecordField xyzw[] = {{"x", 0}, {"y", 4}, {"z", 8}, {"w", 12}};
+    static const ManagedRecordField rgba[] = {{"r", 0}, {"g", 4}, {"b", 8}, {"a", 12}};
+    static const ManagedRecordField rgba32[] = {{"r", 0}, {"g", 1}, {"b", 2}, {"a", 3}};
+    struct Record
+    {
+        ScriptingClassPtr klass;
+        size_t size;
+        const ManagedRecordField* fields;
+        size_t count;
+    } records[] = {
+        {common.vector2, 8, xy, 2},       {common.vector3, 12, xyzw, 3}, {common.vector4, 16, xyzw, 4},
+        {common.quaternion, 16, xyzw, 4}, {common.color, 16, rgba, 4},   {common.color32, 4, rgba32, 4},
+    };
+    for (const Record& record : records)
+        if (record.klass)
+            CheckManagedRecordLayout(record.klass, record.size, record.fields, record.count);
+}
+} // namespace
+
+void MonoManager::RebuildCommonClasses()
+{
+    FillCommonClasses();
+    CheckEngineValueTypeLayouts(m_CommonClasses);
+    if (ScriptingMethodHandle* setProjectFolder = m_CommonClasses.setProjectFolder)
+    {
+        std::string folder = s_DataFolder;
+        if (!folder.empty())
+            folder += "/";
+        void* args[1] = {CreateScriptingStringFromStd(folder)};
+        if (!IsCurrentThreadAttachedToScripting())
+        {
+            ErrorString("Thread is not attached to scripting runtime");
+            return;
+        }
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(setProjectFolder->method, nullptr, args, &exception);
+        if (exception)
+            LogScriptingException((ScriptingExceptionPtr)exception, 0, "");
+    }
+}
+
+void MonoManager::FillCommonClasses()
+{
+    void** entries = m_CommonClasses.Entries();
+    for (int i = 0; i < kCommonScriptingClassCount; ++i)
+    {
+        const CommonScriptingClassEntry& entry = kCommonScriptingClassTable[i];
+        void* value = nullptr;
+        switch (entry.fill)
+        {
+        case kFillNone:
+            break;
+        case kFillEngine:
+            value = m_ClassCache->FindClass("KorvaEngine", entry.className);
+            if (!value)
+                ErrorString(std::string("Unable to find type KorvaEngine.") + entry.className);
+            break;
+        case kFillClass:
+            value = m_ClassCache->FindClass(entry.ns, entry.className);
+            break;
+        case kFillEngineClassLogged:
+            value = GetEngineClass(entry.className, false);
+            break;
+        case kFillAllAssemblies:
+            value = FindClassInAssemblies(entry.className, entry.ns);
+            break;
+        case kFillMethodLogged:
+            value = m_MethodCache->FindMethod(entry.ns, entry.className, entry.methodName, 0);
+            if (!value)
+                ErrorString(std::string("Unable to find method ") + entry.methodName + " in " + entry.className);
+            break;
+        case kFillMethod:
+            value = m_MethodCache->FindMethod(entry.ns, entry.className, entry.methodName, 0);
+            break;
+        case kFillEnumClass:
+            value = mono_get_enum_class();
+            break;
+        case kFillFloatArray:
+            value = m_CommonClasses.floatSingle ? mono_array_class_get(m_CommonClasses.floatSingle, 1) : nullptr;
+            break;
+        }
+        entries[i] = value;
+    }
+}
+
+ScriptingClassPtr MonoManager::GetEngineClass(const char* name, bool quiet)
+{
+    MonoImage* engine = GetImage(0);
+    MonoClass* klass = engine ? mono_class_from_name(engine, "KorvaEngine", name) : nullptr;
+    if (!klass && !quiet)
+        ErrorString(std::string("Mono Class ") + name +
+                    " couldn't be found! This might lead to random crashes later on!");
+    return klass;
+}
+
+ScriptingClassPtr MonoManager::FindClassInAssemblies(const char* name, const char* ns)
+{
+    if (MonoClass* klass = mono_class_from_name(mono_get_corlib(), ns, name))
+        return klass;
+    for (MonoImage* image : m_Images)
+        if (image)
+            if (MonoClass* klass = mono_class_from_name(image, ns, name))
+                return klass;
+    return nullptr;
+}
+
+int MonoManager::GetAssemblyIndex(const std::string& assemblyName) const
+{
+    auto found = std::find(m_AssemblyNames.begin(), m_AssemblyNames.end(), assemblyName);
+    return found == m_AssemblyNames.end() ? -1 : (int)(found - m_AssemblyNames.begin());
+}
+
+ScriptingClassPtr MonoManager::FindScriptClass(const std::string& assemblyName, const std::string& ns,
+                                               const std::string& className)
+{
+    int index = GetAssemblyIndex(assemblyName);
+    MonoImage* image = nullptr;
+    if (index >= 0)
+        image = GetImage((size_t)index);
+    else
+    {
+        MonoAssemblyName* parsed = mono_assembly_name_new(assemblyName.c_str());
+        if (parsed)
+        {
+            if (MonoAssembly* loaded = mono_assembly_loaded(parsed))
+                image = mono_assembly_get_image(loaded);
+            mono_assembly_name_free(parsed);
+        }
+    }
+    return image ? mono_class_from_name(image, ns.c_str(), className.c_str()) : nullptr;
+}
+
+int MonoManager::GetImageIndex(ScriptingImagePtr image) const
+{
+    auto found = std::find(m_Images.begin(), m_Images.end(), image);
+    return found == m_Images.end() ? -1 : (int)(found - m_Images.begin());
+}
+
+void MonoManager::RegisterScript(int scriptInstanceID)
+{
+    m_Scripts.insert(scriptInstanceID);
+}
+
+template <typename Match> int MonoManager::FindScriptMatching(Match match)
+{
+    IScriptingObjectModel* model = GetScriptingObjectModel();
+    if (!model)
+        return 0;
+    for (auto it = m_Scripts.begin(); it != m_Scripts.end();)
+    {
+        ScriptIdentity identity;
+        if (!model->GetScriptIdentity(*it, identity))
+        {
+            it = m_Scripts.erase(it);
+            continue;
+        }
+        if (match(identity))
+            return *it;
+        ++it;
+    }
+    return 0;
+}
+
+int MonoManager::FindScriptByClassName(const std::string& className)
+{
+    return FindScriptMatching([&](const ScriptIdentity& s) { return s.className == className; });
+}
+
+int MonoManager::FindScript(const std::string& className, const std::string& ns, const std::string& assemblyName)
+{
+    return FindScriptMatching([&](const ScriptIdentity& s)
+                              { return s.className == className && s.ns == ns && s.assemblyName == assemblyName; });
+}
+
+int MonoManager::FindScriptByClass(ScriptingClassPtr klass)
+{
+    return FindScriptMatching([&](const ScriptIdentity& s) { return s.klass == klass; });
+}
+
+// ---- Lookups by name ---------------------------------------------------------------
+
+ScriptingMethodPtr FindEngineMethod(const char* className, const char* methodName)
+{
+    if (!HasMonoManager())
+        return nullptr;
+    static const char* const kNamespaces[] = {"KorvaEngine", "KorvaEditor", "KorvaEditorInternal"};
+    for (const char* ns : kNamespaces)
+        if (MonoClass* klass = GetMonoManager().FindClassInAssemblies(className, ns))
+            return mono_class_get_method_from_name(klass, methodName, -1);
+    return nullptr;
+}
+
+void PostprocessStackTraceText(const std::string& text, std::string& out)
+{
+    if (!HasMonoManager())
+        return;
+    ScriptingMethodHandle* postprocess = GetMonoManager().GetCommonClasses().postprocessStacktrace;
+    if (!postprocess)
+        return;
+    if (!IsCurrentThreadAttachedToScripting())
+    {
+        ErrorString("Thread is not attached to scripting runtime");
+        return;
+    }
+    MonoBoolean strip = 1;
+    void* args[2] = {CreateScriptingStringFromStd(text), &strip};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(postprocess->method, nullptr, args, &exception);
+    if (exception)
+    {
+        ConsolePrint("Failed to postprocess stacktrace\n");
+        return;
+    }
+    out = ScriptingStringToStdString((MonoString*)result);
+}
+
+int GetClassIDForScriptingClass(ScriptingClassPtr klass)
+{
+    IScriptingObjectModel* model = GetScriptingObjectModel();
+    if (!model)
+        return -1;
+    for (; klass; klass = mono_class_get_parent(klass))
+    {
+        if (std::strcmp(mono_class_get_namespace(klass), "KorvaEngine") != 0)
+            continue;
+        std::string name = mono_class_get_name(klass);
+        if (name == "ScriptableObject")
+            name = "MonoBehaviour";
+        int classID = model->ClassIDFromName(name);
+        if (classID != -1)
+            return classID;
+    }
+    return -1;
+}

@@ -1,0 +1,167 @@
+#include "Runtime/Mono/Shell/ManagedRuntime.h"
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/object.h>
+
+#include <sys/stat.h>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+
+namespace
+{
+void (*s_RegisterInternalCalls)() = nullptr;
+MonoDomain* s_Domain = nullptr;
+MonoImage* s_EngineImage = nullptr;
+bool s_EngineImageLooked = false;
+std::string s_AssemblyFolder;
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+MonoImage* EngineImage()
+{
+    if (s_EngineImageLooked || !s_Domain)
+        return s_EngineImage;
+    s_EngineImageLooked = true;
+    const std::string path = s_AssemblyFolder + "/KorvaEngine.dll";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return nullptr;
+    MonoAssembly* assembly = mono_domain_assembly_open(s_Domain, path.c_str());
+    if (!assembly)
+    {
+        ErrorString(std::string("Could not load the engine assembly ") + path);
+        return nullptr;
+    }
+    s_EngineImage = mono_assembly_get_image(assembly);
+    return s_EngineImage;
+}
+
+void LogManagedException(MonoObject* exception)
+{
+    MonoObject* inner = nullptr;
+    MonoString* text = mono_object_to_string(exception, &inner);
+    char* utf8 = (text && !inner) ? mono_string_to_utf8(text) : nullptr;
+    EmitLogMessage(utf8 ? utf8 : "(managed exception)", 0, "", __LINE__, kLogModeScriptingException, 0, 0);
+    if (utf8)
+        mono_free(utf8);
+}
+} // namespace
+
+void SetInternalCallRegistration(void (*registerInternalCalls)())
+{
+    s_RegisterInternalCalls = registerInternalCalls;
+}
+
+bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int,
+                              const std::string&)
+{
+    if (s_Domain)
+        return true;
+    for (size_t i = 0; i < assemblyFolders.size(); ++i)
+    {
+        if (!IsFolder(assemblyFolders[i]))
+        {
+            ConsolePrint("Mono assembly folder '%s' does not exist\n", assemblyFolders[i].c_str());
+            return false;
+        }
+    }
+    if (assemblyFolders.empty())
+        return false;
+    s_AssemblyFolder = assemblyFolders[0];
+
+    // The bridge starts the runtime (configuration, search path, root domain,
+    // main-thread mark) and registers every internal call once it is up.
+    // Mono's own class libraries follow the data folder's assemblies.
+    std::vector<std::string> paths = assemblyFolders;
+    if (!mono_assembly_getrootdir())
+        mono_set_dirs(nullptr, nullptr); // the runtime's installed root
+    const std::string root = mono_assembly_getrootdir();
+    paths.push_back(root + "/mono/4.5");
+    paths.push_back(root + "/mono/4.5/Facades");
+    // The runtime's configuration maps its native helper libraries; number
+    // formatting fails without it. A bundle that ships no "mono/config" of
+    // its own uses the runtime's installed one.
+    struct stat info;
+    const bool bundleHasConfig = stat((configFolder + "/mono/config").c_str(), &info) == 0;
+    const std::string config = bundleHasConfig ? configFolder : std::string(mono_get_config_dir());
+    SetRegisterInternalCallsFunction(s_RegisterInternalCalls);
+    if (!InitializeScriptingRuntime(paths, config))
+        return false;
+    s_Domain = mono_get_root_domain();
+    return s_Domain != nullptr;
+}
+
+bool IsManagedRuntimeReady()
+{
+    return s_Domain != nullptr;
+}
+
+MonoDomain* GetScriptingDomain()
+{
+    return s_Domain;
+}
+
+void CleanupManagedRuntime()
+{
+    // The embedded runtime cannot start again in the same process, so it is
+    // left to the process exit; scripts simply stop being called.
+}
+
+MonoMethod* ResolveEngineStaticMethod(const char* className, const char* methodName)
+{
+    MonoImage* image = EngineImage();
+    if (!image)
+        return nullptr;
+    MonoClass* klass = mono_class_from_name(image, "KorvaEngine", className);
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+    if (!method)
+        ErrorString(std::string("Unable to find method ") + methodName + " in " + className);
+    return method;
+}
+
+void InvokeStaticMethod(MonoMethod* method, void** args)
+{
+    if (!method || !s_Domain)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, nullptr, args, &exception);
+    if (exception)
+        LogManagedException(exception);
+}
+
+MonoObject* ScriptingBoxInt32(int value)
+{
+    return mono_value_box(s_Domain, mono_get_int32_class(), &value);
+}
+
+MonoObject* ScriptingBoxSingle(float value)
+{
+    return mono_value_box(s_Domain, mono_get_single_class(), &value);
+}
+
+MonoArray* CreateScriptingObjectArray(int length)
+{
+    return mono_array_new(s_Domain, mono_get_object_class(), length < 0 ? 0 : length);
+}
+
+void SetScriptingArrayElement(MonoArray* array, int index, MonoObject* value)
+{
+    mono_array_setref(array, index, value);
+}
+
+MonoArray* CreateScriptingNativePointerArray(const std::vector<void*>& values)
+{
+    MonoArray* array = mono_array_new(s_Domain, mono_get_intptr_class(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        mono_array_set(array, void*, i, values[i]);
+    return array;
+}

@@ -1,0 +1,276 @@
+#include "Tests/Core/Objects/ObjectTestSupport.h"
+
+#include <cmath>
+
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/Cursor/CursorRegistry.h"
+#include "Runtime/Core/IDAllocator/IDAllocator.h"
+#include "Runtime/Core/ParticleCollision/ParticleCollisionCache.h"
+#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
+
+TEST(IDAllocatorTest, HandsOutFromOneAndReusesTheLastFreedFirst)
+{
+    IDAllocator ids;
+    EXPECT_EQ(ids.Allocate(), 1);
+    EXPECT_EQ(ids.Allocate(), 2);
+    EXPECT_EQ(ids.Allocate(), 3);
+    ids.Free(2);
+    ids.Free(1);
+    EXPECT_EQ(ids.Allocate(), 1);
+    EXPECT_EQ(ids.Allocate(), 2);
+    EXPECT_EQ(ids.Allocate(), 4);
+}
+
+TEST(IDAllocatorTest, OutOfRangeIDsAreRefusedAndClearStartsOver)
+{
+    IDAllocator ids;
+    ids.Allocate();
+    {
+        LogCapture log;
+        ids.Free(0);
+        ids.Free(-3);
+        ids.Free(50);
+        EXPECT_EQ(log.Count("was never handed out"), 3u);
+    }
+    EXPECT_EQ(ids.Allocate(), 2);
+    ids.Clear();
+    EXPECT_EQ(ids.Allocate(), 1);
+    EXPECT_EQ(ids.Allocate(), 2);
+}
+
+namespace
+{
+struct V
+{
+    float x, y, z;
+};
+} // namespace
+
+TEST(ParticleCollisionCacheTest, CellsAreFourTimesTallerThanWide)
+{
+    ParticleCollisionCache cache;
+    const float s = 1.0f;
+    V right{1, 0, 0};
+    EXPECT_EQ(ParticleCollisionCache::MakeKey(0.2f, 3.9f, 0.7f, 1, 0, 0, s),
+              ParticleCollisionCache::MakeKey(0.9f, 0.1f, 0.1f, 1, 0, 0, s));
+    EXPECT_NE(ParticleCollisionCache::MakeKey(0.2f, 3.9f, 0.7f, 1, 0, 0, s),
+              ParticleCollisionCache::MakeKey(0.2f, 4.1f, 0.7f, 1, 0, 0, s));
+    EXPECT_EQ(ParticleCollisionCache::CellCoordinate(-0.5f), -1);
+    EXPECT_EQ(ParticleCollisionCache::CellCoordinate(1e20f), 2147483647);
+    EXPECT_EQ(ParticleCollisionCache::CellCoordinate(-1e20f), -2147483647 - 1);
+    EXPECT_EQ(ParticleCollisionCache::CellCoordinate(std::nanf("")), 0);
+
+    // The origin's cell in direction class 0 is an ordinary cell.
+    ParticleCollisionCache::Hit hit;
+    hit.values[0] = 3;
+    EXPECT_TRUE(cache.Insert(V{0.5f, 0.5f, 0.5f}, right, hit, 7, 9, s));
+    ParticleCollisionCache::Hit out;
+    int32_t a = 0, b = 0;
+    EXPECT_TRUE(cache.Find(V{0.1f, 2.0f, 0.9f}, V{2, 1, 0}, out, a, b, s));
+    EXPECT_EQ(out.values[0], 3);
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 9);
+    EXPECT_FALSE(cache.Find(V{0.1f, 2.0f, 0.9f}, V{-1, 0, 0}, out, a, b, s));
+}
+
+TEST(ParticleCollisionCacheTest, DirectionClassesAndOverwrite)
+{
+    struct Case
+    {
+        V d;
+        int expected;
+    } cases[] = {{{1, 1, 0}, 0}, {{1, 0.5f, 0}, 0}, {{-1, 0, 0}, 1}, {{0, 0, 0}, 1},
+                 {{0, 3, 1}, 2}, {{0, -3, 1}, 3},   {{0, 0, 2}, 4},  {{0, 0, -2}, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParticleCollisionCache::DirectionClass(c.d.x, c.d.y, c.d.z), c.expected);
+
+    ParticleCollisionCache cache;
+    ParticleCollisionCache::Hit first, second;
+    first.values[1] = 1;
+    second.values[1] = 2;
+    cache.Insert(V{5, 5, 5}, V{0, 1, 0}, first, 1, 1, 2.0f);
+    cache.Insert(V{5.5f, 6, 5.5f}, V{0, 1, 0}, second, 2, 2, 2.0f);
+    EXPECT_EQ(cache.GetEntryCount(), 1u);
+    ParticleCollisionCache::Hit out;
+    int32_t a = 0, b = 0;
+    ASSERT_TRUE(cache.Find(V{5, 5, 5}, V{0, 1, 0}, out, a, b, 2.0f));
+    EXPECT_EQ(out.values[1], 2);
+    EXPECT_EQ(a, 2);
+    // The one key the table reserves is refused instead of corrupting it.
+    V far{1e30f, 1e30f, 1e30f};
+    EXPECT_FALSE(cache.Insert(far, V{1, 0, 0}, first, 0, 0, 1.0f));
+    EXPECT_FALSE(cache.Find(far, V{1, 0, 0}, out, a, b, 1.0f));
+}
+
+namespace
+{
+uint32_t DeviceIDOfTexture(Object* texture)
+{
+    return uint32_t(-texture->GetInstanceID()) * 3;
+}
+} // namespace
+
+TEST_F(ObjectModelTest, CursorRegistryRemembersEachTextureWithItsHotspot)
+{
+    DestroyCursorRegistry();
+    SetCursorTextureDeviceIDFunction(&DeviceIDOfTexture);
+    Object* texture = CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* fallback = CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault);
+
+    SetCursor(nullptr, 0, 0);
+    EXPECT_EQ(GetCursorRegistry().currentCursor.texture, 0);
+
+    SetCursor(texture, 1, 1);
+    SetCursor(texture, 1, 1);
+    EXPECT_EQ(GetCursorRegistry().cursors.size(), 1u);
+    SetCursor(texture, 1.0000005f, 1);
+    EXPECT_EQ(GetCursorRegistry().currentCursor.hotspotX, 1.0f);
+    SetCursor(texture, 1.000002f, 1);
+    EXPECT_FLOAT_EQ(GetCursorRegistry().currentCursor.hotspotX, 1.000002f);
+    SetCursor(texture, 2, 2);
+    ASSERT_EQ(GetCursorRegistry().cursors.size(), 1u);
+    EXPECT_EQ(GetCursorRegistry().cursors.begin()->second.hotspotX, 2.0f);
+
+    SetDefaultCursor(nullptr, 5, 5);
+    EXPECT_FALSE(GetCursorRegistry().defaultSet);
+    SetDefaultCursor(fallback, 4, 3);
+    EXPECT_TRUE(GetCursorRegistry().defaultSet);
+    SetCursor(texture, 2, 2);
+    SetCursor(nullptr, 0, 0);
+    EXPECT_EQ(GetCursorRegistry().currentCursor.texture, fallback->GetInstanceID());
+    EXPECT_EQ(GetCursorRegistry().currentCursor.hotspotY, 3.0f);
+    DestroyCursorRegistry();
+    EXPECT_FALSE(GetCursorRegistry().defaultSet);
+    DestroyCursorRegistry();
+    SetCursorTextureDeviceIDFunction(nullptr);
+}
+
+TEST(ModuleInterfaceTest, SlotsAreEmptyUntilAModuleSetsThem)
+{
+    EXPECT_EQ(GetPhysicsInterface(), nullptr);
+    EXPECT_EQ(GetAudioInterface(), nullptr);
+    IPhysics* physics = reinterpret_cast<IPhysics*>(0x1000);
+    SetPhysicsInterface(physics);
+    EXPECT_EQ(GetPhysicsInterface(), physics);
+    SetPhysicsInterface(nullptr);
+    EXPECT_EQ(GetPhysicsInterface(), nullptr);
+    EXPECT_EQ(GetAnimationInterface(), nullptr);
+}
+
+TEST_F(ObjectModelTest, EffectiveColorSpaceIsUnknownBeforeThePlayerSettingsExist)
+{
+    EXPECT_EQ(GetEffectiveColorSpace(), -1);
+}
+
+namespace
+{
+// Stands in for the dialog script class the GUI shows.
+class TestAuthorizationDialog : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(TestAuthorizationDialog, Korva::Component, 114, "UserAuthorizationDialog", false)
+public:
+    TestAuthorizationDialog(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+};
+
+void RecordDialog()
+{
+    RegisterClassCallbacks(114, &TestAuthorizationDialog::RegisterClassInfo, nullptr, nullptr, nullptr);
+}
+
+void CountCompletion(void* user)
+{
+    ++*static_cast<int*>(user);
+}
+} // namespace
+
+class UserAuthorizationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StopObjectEngine();
+        SetExtraClassRecorder(&RecordDialog);
+        StartObjectEngine();
+    }
+    void TearDown() override
+    {
+        StopObjectEngine();
+        SetExtraClassRecorder(nullptr);
+    }
+};
+
+TEST_F(UserAuthorizationTest, GrantedModesAnswerAtOnceWithoutADialog)
+{
+    UserAuthorizationManager manager;
+    EXPECT_TRUE(manager.HasUserAuthorization(3));
+    AsyncOperation* operation = manager.RequestUserAuthorization(1);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(manager.GetRequestedMode(), 0);
+    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
+    EXPECT_EQ(manager.GetDialogGameObject(), nullptr);
+    operation->Release();
+    EXPECT_EQ(&GetUserAuthorizationManager(), &GetUserAuthorizationManager());
+    EXPECT_TRUE(GetUserAuthorizationManager().HasUserAuthorization(3));
+}
+
+TEST_F(UserAuthorizationTest, APendingRequestKeepsADialogAndCompletesOnTheReply)
+{
+    UserAuthorizationManager manager;
+    // A reply without a request changes nothing.
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_EQ(manager.GetGrantedMode(), 3);
+    // Bit 4 is not granted, so this request is asked.
+    AsyncOperation* ask = manager.RequestUserAuthorization(2 | 4);
+    ASSERT_FALSE(ask->IsDone());
+    EXPECT_EQ(ask->GetRefCount(), 2);
+    int completions = 0;
+    ask->SetCompletionCallback(&CountCompletion, &completions);
+
+    {
+        LogCapture log;
+        AsyncOperation* second = manager.RequestUserAuthorization(4);
+        EXPECT_TRUE(log.Contains("A RequestUserAuthorization is already pending."));
+        EXPECT_TRUE(second->IsDone());
+        second->Release();
+    }
+    EXPECT_EQ(manager.GetRequestedMode(), 6);
+
+    Korva::Component* dialog = manager.GetAuthorizationDialog();
+    ASSERT_NE(dialog, nullptr);
+    Korva::GameObject* go = manager.GetDialogGameObject();
+    ASSERT_NE(go, nullptr);
+    EXPECT_STREQ(go->GetName(), "");
+    EXPECT_EQ(go->GetHideFlags(), 1);
+    EXPECT_TRUE(go->IsActiveInHierarchy());
+    EXPECT_NE(go->FindComponentExact(4), nullptr);
+    EXPECT_EQ(manager.GetAuthorizationDialog(), dialog);
+    int32_t dialogID = go->GetInstanceID();
+
+    manager.ReplyToUserAuthorizationRequest(false);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(ask->IsDone());
+    EXPECT_EQ(ask->GetRefCount(), 1);
+    EXPECT_FALSE(manager.HasUserAuthorization(4));
+    EXPECT_TRUE(manager.HasUserAuthorization(3));
+    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
+    EXPECT_EQ(FindObjectLocked(dialogID), nullptr);
+    ask->Release();
+
+    AsyncOperation* granted = manager.RequestUserAuthorization(4);
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_TRUE(manager.HasUserAuthorization(7));
+    granted->Release();
+}
+
+TEST_F(ObjectModelTest, ADialogWhoseClassIsMissingIsLoggedAndLeavesNothingBehind)
+{
+    UserAuthorizationManager manager;
+    AsyncOperation* ask = manager.RequestUserAuthorization(8);
+    size_t before = GetObjectTableSize();
+    LogCapture log;
+    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
+    EXPECT_TRUE(log.Contains("with component 'UserAuthorizationDialog'"));
+    EXPECT_EQ(GetObjectTableSize(), before);
+    manager.ReplyToUserAuthorizationRequest(true);
+    ask->Release();
+}

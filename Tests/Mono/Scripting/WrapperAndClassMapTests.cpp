@@ -1,0 +1,188 @@
+#include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+
+namespace
+{
+TestObjectModel& Model()
+{
+    return World().model;
+}
+
+std::string Resolve(ScriptingObjectPtr wrapper)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddObject(wrapper);
+    return CallStaticString("NativeProbe", "ResolveWrapper", &arguments);
+}
+
+bool ManagedEqualsNull(ScriptingObjectPtr wrapper)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddObject(wrapper);
+    return UnboxBoolean(CallStatic("NativeProbe", "EqualsNull", &arguments));
+}
+
+bool ManagedSame(ScriptingObjectPtr a, ScriptingObjectPtr b)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddObject(a);
+    arguments.AddObject(b);
+    return UnboxBoolean(CallStatic("NativeProbe", "Same", &arguments));
+}
+} // namespace
+
+TEST(ScriptingClassIDMap, EngineClassesMapToTheirOwnOrNearestManagedClass)
+{
+    ScriptingManager& manager = GetScriptingManager();
+    const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
+    ASSERT_EQ(201u, manager.GetClassIDMapSize());
+    EXPECT_EQ(common.engineObject, manager.GetClassForClassID(0));
+    EXPECT_EQ(common.component, manager.GetClassForClassID(2));
+    EXPECT_EQ(common.monoBehaviour, manager.GetClassForClassID(114));
+    // Transform has no managed class here: the nearest base's class, but no
+    // reverse entry for it.
+    EXPECT_EQ(common.component, manager.GetClassForClassID(4));
+    EXPECT_EQ(2, manager.GetClassIDForClass(common.component));
+    // "Vector3" is registered but its managed namesake is no engine object.
+    EXPECT_EQ(common.engineObject, manager.GetClassForClassID(200));
+    EXPECT_EQ(-1, manager.GetClassIDForClass(common.vector3));
+    EXPECT_EQ(nullptr, manager.GetClassForClassID(3)); // not registered
+    EXPECT_EQ(manager.GetClassForClassID(114), g_ClassIDToScriptingClass[114]);
+    EXPECT_NE(nullptr, g_ClassIDToScriptingVTable[2]);
+}
+
+TEST(ScriptingClassIDMap, ScriptClassesTakeTheirEngineAncestorsClassID)
+{
+    struct Case
+    {
+        const char* ns;
+        const char* name;
+        int classID;
+    } cases[] = {
+        {"KorvaTests.Data", "DataAsset", 114}, // ScriptableObject reads as MonoBehaviour
+        {"KorvaTests.Data", "PlainBehaviour", 8},
+        {"KorvaTests", "BaseScript", 114},
+        {"KorvaTests", "Base", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.classID, GetClassIDForScriptingClass(TestClass(c.name, c.ns))) << c.name;
+}
+
+TEST(ScriptingCommonClasses, FilledByNameWithMissingEntriesNull)
+{
+    CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
+    EXPECT_STREQ("MonoBehaviour", GetScriptingClassName(common.monoBehaviour));
+    EXPECT_EQ(mono_get_single_class(), common.floatSingle);
+    EXPECT_EQ(mono_array_class_get(mono_get_single_class(), 1), common.floatSingleArray);
+    EXPECT_EQ(mono_get_enum_class(), common.enumClass);
+    ASSERT_NE(nullptr, common.setupCoroutineInvokeMember);
+    EXPECT_STREQ("InvokeMember", GetScriptingMethodName(common.setupCoroutineInvokeMember->method));
+    EXPECT_NE(nullptr, common.iEnumeratorMoveNext);
+    EXPECT_EQ(nullptr, common.unused43);
+    EXPECT_EQ(nullptr, common.renderTexture); // not in this engine assembly
+    EXPECT_EQ(common.engineObject, common.Entries()[52]);
+    EXPECT_EQ((void*)common.extractStringFromExceptionInternal, common.Entries()[69]);
+    // The fill reports what the engine assembly lacks, once per fill.
+    EXPECT_EQ(1, CountOccurrences(World().startupLog, "Unable to find type KorvaEngine.RenderTexture\n"));
+    EXPECT_EQ(1, CountOccurrences(World().startupLog, "Unable to find method BeginGUI in GUIUtility"));
+    EXPECT_EQ(std::string::npos, World().startupLog.find("Unable to find type KorvaEngine.Terrain"));
+}
+
+TEST(ScriptingWrappers, WrapperIsCreatedOnceAndLinksBothWays)
+{
+    NativeObject* component = Model().CreateObject(2);
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(component);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(GetMonoManager().GetCommonClasses().component, GetManagedObjectClass(wrapper));
+    EXPECT_EQ(wrapper, GetOrCreateManagedWrapper(component));
+    EXPECT_EQ(component, GetCachedNativePointer(wrapper));
+    EXPECT_EQ(component->instanceID, GetScriptingObjectInstanceID(wrapper));
+    EXPECT_EQ(0, Model().lockDepth);
+    EXPECT_EQ(wrapper, InstanceIDToScriptingObject(component->instanceID));
+    EXPECT_EQ(nullptr, InstanceIDToScriptingObject(0));
+    EXPECT_EQ("id:" + std::to_string(component->instanceID), Resolve(wrapper));
+
+    // A second wrapper loses the race and stays unlinked.
+    ScriptingObjectPtr loser = CreateScriptingObjectForClassID(2);
+    EXPECT_EQ(wrapper, BindManagedWrapper(loser, component));
+    EXPECT_EQ(nullptr, GetCachedNativePointer(loser));
+    Model().DestroyObject(component);
+}
+
+TEST(ScriptingWrappers, NoWrapperForUnmappedClassesOrScriptBehaviours)
+{
+    NativeObject* unmapped = Model().CreateObject(3);
+    NativeObject* behaviour = Model().CreateObject(114);
+    EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(unmapped));
+    EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(behaviour));
+    EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(nullptr));
+    EXPECT_EQ(nullptr, CreateScriptingObjectForClassID(3));
+    Model().DestroyObject(unmapped);
+    Model().DestroyObject(behaviour);
+}
+
+TEST(ScriptingWrappers, DestroyedObjectsCompareEqualToNullAndRaiseOnUse)
+{
+    NativeObject* first = Model().CreateObject(2);
+    NativeObject* second = Model().CreateObject(2);
+    ScriptingObjectPtr a = GetOrCreateManagedWrapper(first);
+    ScriptingObjectPtr b = GetOrCreateManagedWrapper(second);
+    ScriptingObjectPtr unlinked = CallStatic("NativeProbe", "MakeUnlinked");
+
+    EXPECT_FALSE(ManagedEqualsNull(a));
+    EXPECT_TRUE(ManagedSame(a, a));
+    EXPECT_FALSE(ManagedSame(a, b));
+    EXPECT_TRUE(ManagedEqualsNull(unlinked)); // never linked: id 0, no pointer
+    EXPECT_FALSE(IsScriptingObjectAlive(unlinked));
+
+    Model().DestroyObject(first);
+    EXPECT_EQ(nullptr, GetCachedNativePointer(a));
+    EXPECT_NE(0, GetScriptingObjectInstanceID(a)); // the id stays
+    EXPECT_TRUE(ManagedEqualsNull(a));
+    EXPECT_FALSE(ManagedSame(a, b));
+    EXPECT_EQ("NullReferenceException:", Resolve(a));
+    Model().DestroyObject(second);
+    EXPECT_TRUE(ManagedSame(a, b)); // both dead
+    EXPECT_TRUE(CompareBaseObjects(nullptr, nullptr));
+}
+
+TEST(ScriptingWrappers, ResolvingByInstanceIDChecksTheClass)
+{
+    NativeObject* component = Model().CreateObject(2);
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(component);
+    // Drop only the cached pointer: the id still resolves through the table.
+    SetCachedNativePointer(wrapper, nullptr);
+    EXPECT_EQ(component, ScriptingObjectToObject(wrapper, 2));
+    EXPECT_EQ(component, ScriptingObjectToObject(wrapper, 0));
+    EXPECT_EQ(nullptr, ScriptingObjectToObject(wrapper, 4)); // not a Transform
+    EXPECT_TRUE(IsScriptingObjectAlive(wrapper));
+    SetCachedNativePointer(wrapper, component);
+    Model().DestroyObject(component);
+}
+
+TEST(ScriptingWrappers, ScriptBehaviourWithoutCachedPointerIsDead)
+{
+    NativeObject* behaviour = Model().CreateObject(114);
+    ScriptingObjectPtr instance = ScriptingObjectNew(TestClass("Receiver"));
+    ASSERT_EQ(instance, BindManagedWrapper(instance, behaviour));
+    EXPECT_TRUE(IsScriptingObjectAlive(instance));
+    // Rebinding its script unlinks the old instance; its id still resolves.
+    Model().SetCachedScriptingObject(behaviour, nullptr);
+    EXPECT_EQ(behaviour, Model().ObjectFromInstanceID(GetScriptingObjectInstanceID(instance)));
+    EXPECT_FALSE(IsScriptingObjectAlive(instance));
+    EXPECT_TRUE(ManagedEqualsNull(instance));
+    Model().DestroyObject(behaviour);
+}
+
+TEST(ScriptingWrappers, HeldObjectIsReusedWhileItsHandleLives)
+{
+    struct Holder
+    {
+        ScriptingGCHandle handle = 0;
+        int payload = 7;
+    } holder;
+    ScriptingObjectPtr first = GetOrCreateHeldScriptingObject(&holder.handle, TestClass("HeldRecord"));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, GetOrCreateHeldScriptingObject(&holder.handle, TestClass("HeldRecord")));
+    EXPECT_EQ((void*)&holder, *(void**)((char*)first + g_ScriptingLayout.objectHeaderSize));
+    ScriptingGCHandleRelease(holder.handle);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "Classes/Korva/DisplayManager.h"
+#include "Classes/KorvaAppController.h"
+#include "Classes/PlayerStartup.h"
+#include "Platform/Application/DisplayLink.h"
+#include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
+{
+    const std::string bundle = MakeTempFolder("korva-app-");
+    mkdir((bundle + "/Data").c_str(), 0755);
+    mkdir((bundle + "/Data/Managed").c_str(), 0755);
+    WriteTextFile(bundle + "/Data/mainData", "main data\n");
+    setenv("KORVA_BUNDLE_PATH", bundle.c_str(), 1);
+
+    InstallShellHooks();
+    EngineStaticInit();
+    KorvaAppController* app = new KorvaAppController;
+    SetApplicationDelegate(app);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app->DidFinishLaunching(LaunchOptions()));
+    EXPECT_FALSE(IsEngineStarted());
+    RunLoop::Main().RunDeferredCalls();
+    const std::string launchOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(IsEngineStarted()) << launchOutput;
+    EXPECT_NE(std::string::npos, launchOutput.find("-> applicationDidFinishLaunching()\n"));
+
+    // The first frame shows three frames: the one inside the surface build
+    // and the first frame are not presented, the repaint after them is.
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    ASSERT_NE(nullptr, main->surface.layer);
+    EXPECT_EQ(3u, GetPlayerLoopFrameCount());
+    EXPECT_EQ(1u, main->surface.layer->presentedFrames);
+    EXPECT_EQ(640u, main->surface.systemW);
+    EXPECT_EQ(960u, main->surface.systemH);
+    EXPECT_EQ(main->surface.systemW, main->surface.targetW);
+
+    // No target frame rate: 30 frames a second, every second refresh.
+    ASSERT_NE(nullptr, app->displayLink());
+    EXPECT_EQ(2, app->displayLink()->GetFrameInterval());
+    unsigned long frames = GetPlayerLoopFrameCount();
+    RunLoop::Main().Run(5);
+    EXPECT_EQ(frames + 5, GetPlayerLoopFrameCount());
+    EXPECT_EQ(6u, main->surface.layer->presentedFrames);
+
+    // Resigning active pauses (twice stays paused); ticks then run no frame.
+    testing::internal::CaptureStdout();
+    RaiseApplicationEvent(kEventWillResignActive);
+    RaiseApplicationEvent(kEventWillResignActive);
+    EXPECT_EQ(2, GetPlayerPause());
+    EXPECT_TRUE(IsAppPaused());
+    frames = GetPlayerLoopFrameCount();
+    RunLoop::Main().Run(4);
+    EXPECT_EQ(frames, GetPlayerLoopFrameCount());
+    EXPECT_EQ(6u, main->surface.layer->presentedFrames);
+    RaiseApplicationEvent(kEventDidBecomeActive);
+    const std::string pauseOutput = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, pauseOutput.find("-> applicationWillResignActive()\n"));
+    EXPECT_EQ(0, GetPlayerPause());
+    RunLoop::Main().Run(3);
+    EXPECT_EQ(frames + 3, GetPlayerLoopFrameCount());
+
+    // A script's later rate changes the interval at once.
+    SetTargetFrameRate(20);
+    EXPECT_EQ(3, app->displayLink()->GetFrameInterval());
+    SetTargetFrameRate(0);
+    EXPECT_EQ(1, app->displayLink()->GetFrameInterval());
+
+    // A resolution change through the screen manager rebuilds the surface on
+    // the next frame; the frame inside the rebuild is not presented.
+    testing::internal::CaptureStdout();
+    RequestMainDisplayResolution(320, 480);
+    const unsigned long presented = main->surface.layer->presentedFrames;
+    frames = GetPlayerLoopFrameCount();
+    // The first frame applies the request, the next repaint rebuilds.
+    RunLoop::Main().Run(2);
+    const std::string resizeOutput = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, resizeOutput.find("Requesting Resolution: 320x480\n"));
+    EXPECT_EQ(std::string::npos, resizeOutput.find("OpenGLES error")) << resizeOutput;
+    EXPECT_EQ(320u, main->surface.targetW);
+    EXPECT_EQ(480u, main->surface.targetH);
+    EXPECT_NE(0u, main->surface.targetFB);
+    EXPECT_EQ(frames + 3, GetPlayerLoopFrameCount());
+    EXPECT_EQ(presented + 2, main->surface.layer->presentedFrames);
+
+    // An external screen gets a connection but no surface until the engine
+    // asks for it; two changes between frames deliver one update.
+    EXPECT_EQ(1u, DisplayManager::Instance().DisplayCount());
+    const unsigned updatesBefore = GetDeferredEventCounts().displaysUpdated;
+    PlatformScreen* external = ConnectExternalScreen(400, 300, 1);
+    PlatformScreen* second = ConnectExternalScreen(200, 100, 1);
+    EXPECT_EQ(3u, DisplayManager::Instance().DisplayCount());
+    DisplayConnection* connection = DisplayManager::Instance().Display(external);
+    ASSERT_NE(nullptr, connection);
+    EXPECT_EQ(0u, connection->surface.systemFB);
+    RunLoop::Main().Run(1);
+    EXPECT_EQ(updatesBefore + 1, GetDeferredEventCounts().displaysUpdated);
+    int w = 0, h = 0;
+    GetDisplaySystemSize(external, &w, &h);
+    EXPECT_EQ(400, w);
+    EXPECT_EQ(300, h);
+    EXPECT_NE(0u, connection->surface.systemFB);
+    // A rendering resolution for an external display waits for its present.
+    SetDisplayRenderingResolution(external, 200, 150);
+    EXPECT_EQ(400u, connection->surface.targetW);
+    RunLoop::Main().Run(1);
+    EXPECT_EQ(200u, connection->surface.targetW);
+    EXPECT_EQ(150u, connection->surface.targetH);
+    // A handle that names no display reads as an absent display.
+    int unknown = 0;
+    GetDisplaySystemSize(reinterpret_cast<PlatformScreen*>(&unknown), &w, &h);
+    EXPECT_EQ(0, w);
+    EXPECT_EQ(0, h);
+    EXPECT_FALSE(IsDisplayAvailable(reinterpret_cast<PlatformScreen*>(&unknown)));
+    DisconnectExternalScreen(external);
+    DisconnectExternalScreen(second);
+    EXPECT_EQ(1u, DisplayManager::Instance().DisplayCount());
+    RunLoop::Main().Run(1);
+    EXPECT_EQ(updatesBefore + 2, GetDeferredEventCounts().displaysUpdated);
+}
+
+TEST(AppController, OpenURLPostsOnlyTheValuesItWasGiven)
+{
+    KorvaAppController app;
+    std::map<std::string, std::string> received;
+    int calls = 0;
+    NotificationCenter::Default().AddObserver(&received, kKorvaOnOpenURL,
+                                              [&](const PlatformNotification& n)
+                                              {
+                                                  ++calls;
+                                                  EXPECT_EQ(&app, n.Sender());
+                                                  received = static_cast<PlatformDictionary*>(n.UserInfo())->values;
+                                              });
+    EXPECT_TRUE(app.OpenURL("korva://open", nullptr, nullptr));
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ((std::map<std::string, std::string>{{"url", "korva://open"}}), received);
+    EXPECT_TRUE(app.OpenURL("korva://x", "com.example.mail", "note"));
+    EXPECT_EQ(3u, received.size());
+    NotificationCenter::Default().RemoveObserver(&received);
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "Classes/PlayerStartup.h"
+#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// A bundle with Data/mainData and Data/Managed, minus what a case removes.
+std::string MakeBundle(bool withManaged, bool withMainData)
+{
+    const std::string root = MakeTempFolder("korva-bundle-");
+    mkdir((root + "/Data").c_str(), 0755);
+    if (withManaged)
+        mkdir((root + "/Data/Managed").c_str(), 0755);
+    if (withMainData)
+        WriteTextFile(root + "/Data/mainData", "main data\n");
+    return root;
+}
+
+// Positions of the lines in the output, in the order given; -1 when missing.
+std::vector<long> LinePositions(const std::string& output, const std::vector<std::string>& lines)
+{
+    std::vector<long> positions;
+    for (const std::string& line : lines)
+    {
+        size_t at = output.find(line);
+        positions.push_back(at == std::string::npos ? -1 : long(at));
+    }
+    return positions;
+}
+
+unsigned ReadBigEndian32(const unsigned char* p)
+{
+    return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | unsigned(p[3]);
+}
+} // namespace
+
+TEST(PlayerStartup, HeadlessRunLogsTheLaunchInOrderRunsItsTicksAndWritesTheLastFrame)
+{
+    const std::string shot = MakeTempFolder("korva-shot-") + "/last.png";
+    std::string output;
+    const int status =
+        RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 7 -screenshot " + shot, &output);
+    EXPECT_EQ(0, status) << output;
+    const std::vector<std::string> lines = {
+        "-> registered mono modules 0x",
+        "-> applicationDidFinishLaunching()\n",
+        "-> applicationDidBecomeActive()\n",
+        "Mono path[0] = '",
+        "Mono config path = '",
+        "-> run loop finished after 7 display-link ticks\n",
+        "-> wrote last frame to " + shot,
+        "-> applicationWillResignActive()\n",
+        "-> applicationWillTerminate()\n",
+    };
+    const std::vector<long> at = LinePositions(output, lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        ASSERT_GE(at[i], 0) << "missing: " << lines[i] << "\n" << output;
+        if (i > 0)
+        {
+            EXPECT_LT(at[i - 1], at[i]) << lines[i - 1] << " should come before " << lines[i];
+        }
+    }
+    EXPECT_EQ(std::string::npos, output.find("OpenGLES error")) << output;
+    // Every plug-in entry point resolves to the executable's exported symbol.
+    EXPECT_EQ(std::string::npos, output.find("is not exported by the executable")) << output;
+
+    // The PNG has the main screen's pixel size (640 x 960).
+    std::ifstream png(shot, std::ios::binary);
+    unsigned char header[24] = {};
+    png.read(reinterpret_cast<char*>(header), sizeof(header));
+    ASSERT_TRUE(png.good());
+    EXPECT_EQ(0, std::memcmp(header, "\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(0, std::memcmp(header + 12, "IHDR", 4));
+    EXPECT_EQ(640u, ReadBigEndian32(header + 16));
+    EXPECT_EQ(960u, ReadBigEndian32(header + 20));
+}
+
+TEST(PlayerStartup, EachStartupFailurePrintsItsTextAndExitsWithStatusOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool withManaged, withMainData;
+        const char* extraEnvironment;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no Managed folder", false, true, "", {"   mono intialization failed\n"}},
+        {"no mainData",
+         true,
+         false,
+         "",
+         {"No mainData file was found, quitting player!\n", "   engine intialization failed\n"}},
+        {"no GL driver",
+         true,
+         true,
+         "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json",
+         {"   gfx device intialization failed\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bundle = MakeBundle(c.withManaged, c.withMainData);
+        std::string output;
+        const int status =
+            RunPlayer(std::string(c.extraEnvironment) + " KORVA_BUNDLE_PATH=" + bundle, "-frames 3", &output);
+        EXPECT_EQ(1, status) << c.what << "\n" << output;
+        const std::vector<long> at = LinePositions(output, c.expected);
+        for (size_t i = 0; i < at.size(); ++i)
+            EXPECT_GE(at[i], 0) << c.what << ": missing " << c.expected[i] << "\n" << output;
+        // The process ends at the failure: no frame loop, no termination.
+        EXPECT_EQ(std::string::npos, output.find("-> run loop finished")) << c.what;
+    }
+}
+
+TEST(PlayerStartup, MalformedOptionsAreRefusedBeforeLaunch)
+{
+    std::string output;
+    EXPECT_EQ(1, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames none", &output));
+    EXPECT_NE(std::string::npos, output.find("-frames needs a positive whole number, not 'none'")) << output;
+    EXPECT_EQ(std::string::npos, output.find("-> applicationDidFinishLaunching()"));
+}
+
+TEST(PlayerStartup, TheGPUCheckAcceptsOnlyOpenGLES2OrLater)
+{
+    struct Case
+    {
+        const char* version;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"OpenGL ES 2.0 Mesa 22.3.6", true},
+        {"OpenGL ES 3.2 Mesa", true},
+        {"OpenGL ES-CM 1.1", false},
+        {"OpenGL ES 1.1", false},
+        {"4.6 (Core Profile) Mesa", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.supported, IsSupportedGLVersion(c.version)) << (c.version ? c.version : "(null)");
+}
+
+TEST(PlayerStartupDeathTest, AFailedGraphicsStartPrintsItsTextAndExitsWithOne)
+{
+    // The console line goes to standard output; the child sends it to the
+    // stream the death test reads.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            FailPlayerStartup("gfx intialization failed");
+        },
+        ::testing::ExitedWithCode(1), "^   gfx intialization failed\n$");
+}
+
+TEST(PlayerStartupDeathTest, AQuitRequestedDuringAFrameEndsTheProcessWithZeroAfterTheFrame)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            PlayerShellHooks hooks;
+            hooks.sendQueuedScriptMessages = []() { std::fputs("frame ran\n", stderr); };
+            SetPlayerShellHooks(hooks);
+            const unsigned long before = GetPlayerLoopFrameCount();
+            SetQuitRequested(true);
+            PlayerFrame();
+            // Not reached: the frame ran, then the process ended.
+            std::fprintf(stderr, "frame count %lu\n", GetPlayerLoopFrameCount() - before);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "^frame ran\n$");
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "Classes/Korva/GLESHelpers.h"
+#include "Classes/Korva/KorvaRenderingSurface.h"
+#include "Runtime/GfxDevice/Shell/GfxDevice.h"
+
+namespace
+{
+GfxDevice* CreateDeviceOnCurrentContext()
+{
+    return CreateGfxDeviceGLES20();
+}
+
+// A surface over a layer of the given size with its own ES 2.0 context, and
+// the graphics device on that context.
+class RenderingSurfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        context = CreateGLESContext(2, nullptr, &error);
+        ASSERT_NE(nullptr, context) << error;
+        ASSERT_TRUE(SetCurrentGLESContext(context));
+        GfxDeviceShellHooks hooks;
+        hooks.createGfxDeviceForDisplay = CreateDeviceOnCurrentContext;
+        SetGfxDeviceShellHooks(hooks);
+        ASSERT_TRUE(InitializeGfxDevice());
+        InitGLESExtensions();
+        layer.boundsWidth = 32;
+        layer.boundsHeight = 16;
+        layer.contentScale = 2;
+        surface.layer = &layer;
+        surface.context = context;
+    }
+
+    void TearDown() override
+    {
+        DestroyRenderingSurface(&surface);
+        DestroyGfxDevice();
+    }
+
+    RenderingSurfaceParams Params(int w = 0, int h = 0) const
+    {
+        RenderingSurfaceParams p;
+        p.renderWidth = w;
+        p.renderHeight = h;
+        return p;
+    }
+
+    // RGBA of one pixel of the bound framebuffer.
+    static std::array<unsigned char, 4> Pixel(int x, int y)
+    {
+        std::array<unsigned char, 4> rgba{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+    GLESContext* context = nullptr;
+    GLESLayer layer;
+    KorvaRenderingSurface surface;
+};
+
+typedef std::array<unsigned char, 4> RGBA;
+} // namespace
+
+TEST_F(RenderingSurfaceTest, AFrameClearedThroughTheSurfaceIsPresentedAndReadBack)
+{
+    EXPECT_EQ(unsigned(kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer |
+                       kRecreatedKorvaSurfaces),
+              RebuildRenderingSurface(&surface, Params(), 64, 32));
+    // Rendering at the screen size needs no off-screen target.
+    EXPECT_EQ(0u, surface.targetFB);
+    EXPECT_EQ(0u, surface.targetColorRT);
+    EXPECT_EQ(surface.systemFB, RenderingSurfaceFramebuffer(&surface));
+    EXPECT_EQ(unsigned(kSurfaceColorRGBA8), surface.colorFormat);
+    ASSERT_NE(nullptr, surface.korvaColorBuffer);
+    EXPECT_EQ(surface.systemColorRB, surface.korvaColorBuffer->renderbuffer);
+
+    BindRenderingSurfaceFramebuffer(&surface);
+    EXPECT_EQ(surface.systemFB, GetGfxDevice()->GetDefaultFramebuffer());
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    glViewport(0, 0, 64, 32);
+    const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    GetGfxDevice()->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+    ResolveFrameForPresent(&surface, context);
+    ASSERT_TRUE(PresentLayerRenderbuffer(context, &layer, surface.systemColorRB));
+
+    std::string rgba;
+    unsigned w = 0, h = 0;
+    ASSERT_TRUE(ReadLayerPixels(context, &layer, &rgba, &w, &h));
+    ASSERT_EQ(64u, w);
+    ASSERT_EQ(32u, h);
+    for (size_t i : {size_t(0), size_t(w * h / 2 + 7), size_t(w * h - 1)})
+    {
+        EXPECT_EQ(255, (unsigned char)rgba[i * 4 + 0]);
+        EXPECT_NEAR(128, (unsigned char)rgba[i * 4 + 1], 1);
+        EXPECT_EQ(0, (unsigned char)rgba[i * 4 + 2]);
+        EXPECT_EQ(255, (unsigned char)rgba[i * 4 + 3]);
+    }
+}
+
+TEST_F(RenderingSurfaceTest, ALowerRenderResolutionIsStretchedOverTheWholeScreen)
+{
+    RebuildRenderingSurface(&surface, Params(16, 8), 64, 32);
+    ASSERT_NE(0u, surface.targetFB);
+    ASSERT_NE(0u, surface.targetColorRT);
+    EXPECT_EQ(16u, surface.targetW);
+    EXPECT_EQ(surface.targetFB, RenderingSurfaceFramebuffer(&surface));
+    EXPECT_EQ(surface.targetColorRT, surface.korvaColorBuffer->texture);
+
+    // Left half red, right half blue, at the render size.
+    BindRenderingSurfaceFramebuffer(&surface);
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    glViewport(0, 0, 16, 8);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 8);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(8, 0, 8, 8);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    GLint viewportBefore[4];
+    glGetIntegerv(GL_VIEWPORT, viewportBefore);
+    ResolveFrameForPresent(&surface, context);
+    GLint viewportAfter[4];
+    glGetIntegerv(GL_VIEWPORT, viewportAfter);
+    EXPECT_EQ(0, std::memcmp(viewportBefore, viewportAfter, sizeof(viewportBefore)));
+
+    // The copy went to the screen framebuffer, which is bound afterwards.
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
+    EXPECT_EQ((RGBA{255, 0, 0, 255}), Pixel(2, 2));
+    EXPECT_EQ((RGBA{255, 0, 0, 255}), Pixel(20, 30));
+    EXPECT_EQ((RGBA{0, 0, 255, 255}), Pixel(44, 2));
+    EXPECT_EQ((RGBA{0, 0, 255, 255}), Pixel(63, 31));
+    // Linear filtering blends across the middle column.
+    RGBA middle = Pixel(32, 16);
+    EXPECT_GT(middle[0], 0);
+    EXPECT_GT(middle[2], 0);
+}
+
+TEST_F(RenderingSurfaceTest, ARebuildRemakesOnlyWhatTheChangeTouches)
+{
+    struct Case
+    {
+        const char* change;
+        RenderingSurfaceParams params;
+        unsigned screenW, screenH;
+        unsigned expected;
+        bool startAtHalfSize = false;
+    };
+    RenderingSurfaceParams base = Params(), depth16 = Params(), color16 = Params(), half = Params(32, 16),
+                           msaa = Params(), cache = Params();
+    depth16.use24bitDepth = false;
+    color16.use32bitColor = false;
+    msaa.sampleCount = 4;
+    cache.useCVTextureCache = true;
+    const unsigned all =
+        kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces;
+    const Case cases[] = {
+        {"nothing", base, 64, 32, kRebuiltNothing},
+        {"depth only", depth16, 64, 32, kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
+        // At the screen size the depth buffer goes with the screen framebuffer
+        // and is made again, so the frame keeps its depth.
+        {"colour only", color16, 64, 32, all},
+        {"render size", half, 64, 32, kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
+        {"screen size", base, 128, 64, all},
+        // Without the multisample extension a sample count changes nothing.
+        {"samples without the extension", msaa, 64, 32,
+         GLESExtensions().multisample
+             ? unsigned(kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces)
+             : unsigned(kRebuiltNothing)},
+        // No video cache here: an ordinary target texture, with the depth
+        // buffer attached to its new framebuffer.
+        {"video cache", cache, 64, 32,
+         kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces},
+        {"colour at a lower resolution",
+         [&]()
+         {
+             RenderingSurfaceParams p = half;
+             p.use32bitColor = false;
+             return p;
+         }(),
+         64, 32,
+         kRebuiltScreenFramebuffer | kRebuiltTargetFramebuffers | kRebuiltDepthRenderbuffer | kRecreatedKorvaSurfaces,
+         true},
+        {"nothing at a lower resolution", half, 64, 32, kRebuiltNothing, true},
+    };
+    for (const Case& c : cases)
+    {
+        DestroyRenderingSurface(&surface);
+        std::string error;
+        surface.layer = &layer;
+        surface.context = CreateGLESContext(2, nullptr, &error);
+        ASSERT_NE(nullptr, surface.context) << error;
+        context = surface.context;
+        ASSERT_TRUE(SetCurrentGLESContext(context));
+        RebuildRenderingSurface(&surface, c.startAtHalfSize ? half : base, 64, 32);
+        const KorvaRenderingSurface before = surface;
+        layer.boundsWidth = c.screenW / 2.0f;
+        layer.boundsHeight = c.screenH / 2.0f;
+
+        testing::internal::CaptureStdout();
+        const unsigned steps = RebuildRenderingSurface(&surface, c.params, c.screenW, c.screenH);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.expected, steps) << c.change;
+        EXPECT_EQ(std::string::npos, out.find("OpenGLES error")) << c.change << ": " << out;
+        if (!(steps & kRebuiltScreenFramebuffer))
+        {
+            EXPECT_EQ(before.systemFB, surface.systemFB) << c.change;
+        }
+        if (!(steps & kRebuiltDepthRenderbuffer))
+        {
+            EXPECT_EQ(before.depthRB, surface.depthRB) << c.change;
+        }
+        // Whatever was rebuilt, the render framebuffer is complete and has
+        // its depth buffer.
+        BindRenderingSurfaceFramebuffer(&surface);
+        EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER)) << c.change;
+        GLint depthName = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthName);
+        EXPECT_NE(0, depthName) << c.change;
+        EXPECT_EQ(GLint(surface.depthRB), depthName) << c.change;
+        EXPECT_EQ(0, surface.msaaSamples * !GLESExtensions().multisample) << c.change;
+        layer.boundsWidth = 32;
+        layer.boundsHeight = 16;
+    }
+}
+
+TEST_F(RenderingSurfaceTest, DepthFormatFollowsTheDepthSettingAndPackedStencilSupport)
+{
+    struct Case
+    {
+        bool use24bit, packed;
+        unsigned format;
+    };
+    const GLESExtensionFlags saved = GLESExtensions();
+    for (const Case& c : {Case{true, true, kSurfaceDepth24Stencil8}, Case{true, false, kSurfaceDepth24},
+                          Case{false, true, kSurfaceDepth16}})
+    {
+        GLESExtensions().packedDepthStencil = c.packed && saved.packedDepthStencil;
+        if (c.packed && !saved.packedDepthStencil)
+            continue;
+        RenderingSurfaceParams p = Params();
+        p.use24bitDepth = c.use24bit;
+        surface.use24bitDepth = !c.use24bit; // force the depth rebuild
+        RebuildRenderingSurface(&surface, p, 64, 32);
+        EXPECT_EQ(c.format, surface.depthFormat);
+        BindRenderingSurfaceFramebuffer(&surface);
+        GLint stencilType = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+        EXPECT_EQ(c.format == kSurfaceDepth24Stencil8 ? GLint(GL_RENDERBUFFER) : GLint(GL_NONE), stencilType);
+    }
+    GLESExtensions() = saved;
+}

@@ -1,0 +1,73 @@
+#include "Tests/Shell/ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/assembly.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "Classes/RegisterMonoModules.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Mono/Shell/ManagedRuntime.h"
+
+namespace
+{
+// Every test runs on the thread that the engine knows as its main thread.
+class MainThreadEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { RecordMainThread(); }
+};
+::testing::Environment* const s_MainThread = ::testing::AddGlobalTestEnvironment(new MainThreadEnvironment);
+} // namespace
+
+MonoImage* ShellTestAssembly()
+{
+    static MonoImage* s_Image = nullptr;
+    static bool s_Tried = false;
+    if (s_Tried)
+        return s_Image;
+    s_Tried = true;
+    const std::string dll = SHELL_MESSAGE_TEST_DLL;
+    const std::string folder = dll.substr(0, dll.rfind('/'));
+    SetInternalCallRegistration(RegisterInternalCalls);
+    if (!InitializeManagedRuntime({folder}, folder, 1, ""))
+        return nullptr;
+    MonoAssembly* assembly = mono_domain_assembly_open(GetScriptingDomain(), dll.c_str());
+    s_Image = assembly ? mono_assembly_get_image(assembly) : nullptr;
+    return s_Image;
+}
+
+std::string MakeTempFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+    char* made = mkdtemp(&pattern[0]);
+    return made ? std::string(made) : std::string();
+}
+
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output)
+{
+    const std::string command = environment + " " + KORVA_PLAYER_EXE + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    size_t n;
+    output->clear();
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output->append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+typedef struct _MonoImage MonoImage;
+
+// Starts the embedded runtime once per test process and loads the shell's
+// test assembly; null when either fails.
+MonoImage* ShellTestAssembly();
+
+// A fresh folder under the system's temporary folder.
+std::string MakeTempFolder(const char* prefix);
+void WriteTextFile(const std::string& path, const std::string& text);
+
+// Runs the player with the given environment prefix and arguments; returns
+// its exit status and its combined output.
+int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);

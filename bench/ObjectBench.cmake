@@ -1,0 +1,1 @@
+korva_bench(ObjectBench ${CMAKE_SOURCE_DIR}/bench/ObjectBench.cpp LIBS korva_core)

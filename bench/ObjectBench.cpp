@@ -1,0 +1,246 @@
+// The object table against a bare dense_hash_map and std::unordered_map at
+// 100k ids, and engine-message delivery to 10k game objects with five
+// components each.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+namespace
+{
+const int kIDCount = 100000;
+
+class HandlingComponent : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(HandlingComponent, Korva::Component, 7, "HandlingComponent", false)
+public:
+    HandlingComponent(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    static void InitializeClass();
+    int m_Count = 0;
+};
+
+class QuietComponent : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(QuietComponent, Korva::Component, 14, "QuietComponent", false)
+public:
+    QuietComponent(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+};
+
+void OnLayers(Object* receiver, int, MessageArgument&)
+{
+    ++static_cast<HandlingComponent*>(receiver)->m_Count;
+}
+void HandlingComponent::InitializeClass()
+{
+    RegisterMessageHandler(7, kLayersChanged, &OnLayers, 0);
+}
+
+void StartEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RecordAllClassEntries();
+    RegisterClassCallbacks(7, &HandlingComponent::RegisterClassInfo, &HandlingComponent::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(14, &QuietComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
+    InitializeClassRegistry();
+    CreateMessageTable();
+    FillManagerClassIDs();
+    InitializeClasses();
+    PostInitializeClasses();
+    BuildMessageHandlerTable();
+}
+
+std::vector<int32_t> ShuffledIDs()
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kIDCount; ++i)
+        ids.push_back(-12 - 2 * i);
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+    return ids;
+}
+
+// Objects with ids but not in the table, for the table's own benchmarks.
+std::vector<Object*>& UnregisteredObjects()
+{
+    static std::vector<Object*> objects;
+    if (objects.empty())
+    {
+        StartEngine();
+        for (int32_t id : ShuffledIDs())
+            objects.push_back(CreateObjectFromClassID(1, id, kMemBaseObject, kCreateObjectDontRegister));
+    }
+    return objects;
+}
+
+void BM_ObjectTable_InsertErase(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    for (auto _ : state)
+    {
+        LockObjectTable();
+        for (Object* object : objects)
+            Object::RegisterInstanceIDUnlocked(object);
+        for (Object* object : objects)
+            UnregisterInstanceIDUnlocked(object->GetInstanceID());
+        UnlockObjectTable();
+    }
+    state.SetItemsProcessed(state.iterations() * kIDCount * 2);
+}
+BENCHMARK(BM_ObjectTable_InsertErase)->Unit(benchmark::kMillisecond);
+
+void BM_ObjectTable_Find(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    for (Object* object : objects)
+        Object::RegisterInstanceID(object);
+    std::vector<int32_t> ids = ShuffledIDs();
+    for (auto _ : state)
+        for (int32_t id : ids)
+            benchmark::DoNotOptimize(FindObjectUnlocked(id));
+    state.SetItemsProcessed(state.iterations() * kIDCount);
+    for (Object* object : objects)
+        UnregisterInstanceIDUnlocked(object->GetInstanceID());
+}
+BENCHMARK(BM_ObjectTable_Find)->Unit(benchmark::kMillisecond);
+
+// The same map type as the table, without the lock and the thread checks.
+void BM_InstanceIDMapBare_InsertErase(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    InstanceIDMap map(0x20000);
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    for (auto _ : state)
+    {
+        for (Object* object : objects)
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        for (Object* object : objects)
+            map.erase(object->GetInstanceID());
+    }
+    state.SetItemsProcessed(state.iterations() * kIDCount * 2);
+}
+BENCHMARK(BM_InstanceIDMapBare_InsertErase)->Unit(benchmark::kMillisecond);
+
+void BM_DenseHashMap_InsertErase(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    google::dense_hash_map<int32_t, Object*> map(0x20000);
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    for (auto _ : state)
+    {
+        for (Object* object : objects)
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        for (Object* object : objects)
+            map.erase(object->GetInstanceID());
+    }
+    state.SetItemsProcessed(state.iterations() * kIDCount * 2);
+}
+BENCHMARK(BM_DenseHashMap_InsertErase)->Unit(benchmark::kMillisecond);
+
+void BM_UnorderedMap_InsertErase(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    std::unordered_map<int32_t, Object*> map(0x20000);
+    for (auto _ : state)
+    {
+        for (Object* object : objects)
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        for (Object* object : objects)
+            map.erase(object->GetInstanceID());
+    }
+    state.SetItemsProcessed(state.iterations() * kIDCount * 2);
+}
+BENCHMARK(BM_UnorderedMap_InsertErase)->Unit(benchmark::kMillisecond);
+
+template <class Map> void FindIn(benchmark::State& state, Map& map)
+{
+    for (Object* object : UnregisteredObjects())
+        map.insert(std::make_pair(object->GetInstanceID(), object));
+    std::vector<int32_t> ids = ShuffledIDs();
+    for (auto _ : state)
+        for (int32_t id : ids)
+        {
+            auto it = map.find(id);
+            benchmark::DoNotOptimize(it == map.end() ? nullptr : it->second);
+        }
+    state.SetItemsProcessed(state.iterations() * kIDCount);
+}
+
+void BM_DenseHashMap_Find(benchmark::State& state)
+{
+    google::dense_hash_map<int32_t, Object*> map(0x20000);
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    FindIn(state, map);
+}
+BENCHMARK(BM_DenseHashMap_Find)->Unit(benchmark::kMillisecond);
+
+void BM_InstanceIDMapBare_Find(benchmark::State& state)
+{
+    InstanceIDMap map(0x20000);
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    FindIn(state, map);
+}
+BENCHMARK(BM_InstanceIDMapBare_Find)->Unit(benchmark::kMillisecond);
+
+void BM_UnorderedMap_Find(benchmark::State& state)
+{
+    std::unordered_map<int32_t, Object*> map(0x20000);
+    FindIn(state, map);
+}
+BENCHMARK(BM_UnorderedMap_Find)->Unit(benchmark::kMillisecond);
+
+void BM_SendMessageToComponents(benchmark::State& state)
+{
+    StartEngine();
+    std::vector<Korva::GameObject*> gameObjects;
+    for (int i = 0; i < 10000; ++i)
+    {
+        Korva::GameObject* go =
+            static_cast<Korva::GameObject*>(CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        for (int c = 0; c < 5; ++c)
+        {
+            int classID = c == 0 ? 14 : 7;
+            Korva::Component* component = static_cast<Korva::Component*>(
+                CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+            go->AttachComponent(*component);
+        }
+        gameObjects.push_back(go);
+    }
+    MessageArgument none;
+    for (auto _ : state)
+        for (Korva::GameObject* go : gameObjects)
+            go->SendMessageToComponents(kLayersChanged, none);
+    state.SetItemsProcessed(state.iterations() * 10000);
+    for (Korva::GameObject* go : gameObjects)
+    {
+        for (int c = go->GetComponentCount() - 1; c >= 0; --c)
+            DeleteObject(go->GetComponentPtrAtIndex(c));
+        DeleteObject(go);
+    }
+}
+BENCHMARK(BM_SendMessageToComponents)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
