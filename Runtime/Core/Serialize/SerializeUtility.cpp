@@ -8,14 +8,6 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 
-void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options)
-{
-    tree.Clear();
-    const ClassRecord* record = FindClassRecord(object.GetClassID());
-    TypeTreeBuilder builder(tree, options, &object, record ? size_t(record->size) : 0);
-    object.DescribeFields(builder);
-}
-
 void WriteObjectToVector(Object& object, dynamic_array<uint8_t>& bytes, uint32_t options)
 {
     bytes.clear();

@@ -5,12 +5,11 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 
 class Object;
 
-// Describes the object's fields into `tree` (emptied first).
-void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options);
 
 // The object's fields as bytes (references as instance ids unless the
 // options ask for file references), and back. Neither tells the object:
