@@ -10,7 +10,6 @@
 
 class Object;
 
-
 // The object's fields as bytes (references as instance ids unless the
 // options ask for file references), and back. Neither tells the object:
 // the caller runs PostLoad after a read.

@@ -408,63 +408,64 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         if (mode == kCreateObjectDontRegister)
             options |= kTransferLoadingThread;
 
-        // The entry was checked against the file size when the table was
-        // read, so the buffer is never larger than the file.
-        // One buffer serves every object of the file; a read that starts
-        // while another is under way (a class reading another object) gets
-        // its own.
-        dynamic_array<uint8_t> local(kMemSerialization);
-        const bool reuse = !m_ObjectBufferInUse;
-        dynamic_array<uint8_t>& bytes = reuse ? m_ObjectBuffer : local;
-        m_ObjectBufferInUse = true;
-        struct Release
-        {
-            bool& flag;
-            bool reused;
-            ~Release()
-            {
-                if (reused)
-                    flag = false;
-            }
-        } release{m_ObjectBufferInUse, reuse};
-        bytes.resize(size_t(entry->byteSize));
+        const uint32_t start = m_ReadOffset + uint32_t(entry->byteStart);
         int32_t expectedSize = entry->byteSize;
-        bool readOk = ReadRange(m_ReadOffset + uint32_t(entry->byteStart), uint32_t(entry->byteSize), bytes.data());
-        // Data stored under another layout of the class is carried over
-        // field by field (renamed fields from their old names).
-        if (readOk && storedTree)
+        int32_t consumed = 0;
+        bool readOk = true;
+
+        bool convert = false;
+        TypeTree current;
+        if (storedTree)
         {
-            TypeTree current;
             GenerateTypeTree(*object, current, 0);
-            if (!TypeTreesEqual(*storedTree, current))
-            {
-                TypeTreeValue stored, converted;
-                size_t position = 0;
-                dynamic_array<uint8_t> defaults(kMemSerialization);
-                WriteObjectToVector(*object, defaults, 0);
-                size_t defaultPosition = 0;
-                if (!ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) ||
-                    position != bytes.size() ||
-                    !ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
-                    readOk = false;
-                else
-                {
-                    ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
-                    std::vector<uint8_t> out;
-                    WriteTypeTreeValue(converted, out);
-                    bytes.assign(out.begin(), out.end());
-                    expectedSize = int32_t(out.size());
-                }
-            }
+            convert = !TypeTreesEqual(*storedTree, current);
         }
-        std::string streamName = m_PathName;
-        CachedReader cache(bytes.data(), bytes.size(), streamName.c_str());
-        if (readOk)
+        if (!convert)
         {
+            // The object's fields are read straight through the file's
+            // block cache; positions stay absolute, so padding lands where
+            // the writer put it.
+            CachedReader cache(*m_Reader, start, uint32_t(entry->byteSize));
+            cache.SetResourceImages(m_Images);
             BinaryStreamReader reader(cache, options);
             object->ReadBinary(reader);
+            readOk = !cache.HasFailed();
+            consumed = int32_t(cache.End() - start);
         }
-        if (!readOk || cache.HasFailed())
+        else
+        {
+            // Data stored under another layout of the class is carried over
+            // field by field (renamed fields from their old names). The
+            // entry was checked against the file size when the table was
+            // read, so the buffer is never larger than the file.
+            dynamic_array<uint8_t> bytes(kMemSerialization);
+            bytes.resize(size_t(entry->byteSize));
+            readOk = ReadRange(start, uint32_t(entry->byteSize), bytes.data());
+            TypeTreeValue stored, converted;
+            size_t position = 0;
+            dynamic_array<uint8_t> defaults(kMemSerialization);
+            WriteObjectToVector(*object, defaults, 0);
+            size_t defaultPosition = 0;
+            if (readOk && ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) &&
+                position == bytes.size() &&
+                ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+            {
+                ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
+                std::vector<uint8_t> out;
+                WriteTypeTreeValue(converted, out);
+                bytes.assign(out.begin(), out.end());
+                expectedSize = int32_t(out.size());
+                CachedReader cache(bytes.data(), bytes.size(), m_PathName.c_str());
+                cache.SetResourceImages(m_Images);
+                BinaryStreamReader reader(cache, options);
+                object->ReadBinary(reader);
+                readOk = !cache.HasFailed();
+                consumed = int32_t(cache.End());
+            }
+            else
+                readOk = false;
+        }
+        if (!readOk)
         {
             ErrorString(Format("The data of object %d (class %d) in file '%s' is corrupted; the object is not "
                                "loaded.",
@@ -476,7 +477,6 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             }
             return;
         }
-        int32_t consumed = int32_t(cache.GetPosition());
         if (consumed != expectedSize)
         {
             if (entry->classID == kScriptBehaviourClassID)

@@ -121,6 +121,4 @@ private:
     std::vector<SerializedTypeRecord> m_TypeRecords;
     std::unique_ptr<CacheReaderBase> m_Reader;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
-    dynamic_array<uint8_t> m_ObjectBuffer{kMemSerialization};
-    bool m_ObjectBufferInUse = false;
 };
