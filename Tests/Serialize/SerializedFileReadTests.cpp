@@ -307,3 +307,51 @@ TEST_F(SerializedFileReadTest, StoredTypeTreeMustAgreeWithTheObjectSize)
     EXPECT_EQ(nullptr, refused);
     EXPECT_TRUE(capture.Contains("describes 4 bytes but object 2 holds 8 bytes")) << capture.Text();
 }
+
+// Every byte of a small file with two objects and
+// an external, replaced in turn by a few telling values: each damaged file
+// either is refused or yields objects, and never reads outside its bytes
+// (run under the sanitizers to see the latter).
+TEST_F(SerializedFileReadTest, EveryDamagedByteIsHandled)
+{
+    SerializedFileWriter writer;
+    TestAsset asset(kMemBaseObject, kCreateObjectDontRegister);
+    asset.m_Ints = {1, 2, 3};
+    asset.SetName("x");
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(asset, bytes, kTransferFileRefs);
+    writer.AddObject(1, 200, bytes.data(), bytes.size());
+    const uint8_t small[4] = {1, 0, 0, 0};
+    writer.AddObject(2, 202, small, 4);
+    FileIdentifier external;
+    external.pathName = "other.assets";
+    writer.AddExternal(external);
+    Bytes original;
+    writer.WriteToBuffer(original);
+
+    int refused = 0, opened = 0;
+    for (size_t at = 0; at < original.size(); ++at)
+        for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(0x7F), uint8_t(original[at] + 1)})
+        {
+            Bytes damaged = original;
+            damaged[at] = value;
+            SerializedFile file;
+            if (!Open(damaged, file))
+            {
+                ++refused;
+                EXPECT_TRUE(file.GetObjects().empty());
+                continue;
+            }
+            ++opened;
+            OutputCapture quiet;
+            for (const SerializedObjectEntry& entry : file.GetObjects())
+            {
+                Object* object = nullptr;
+                file.ReadObject(entry.pathID, 0, kCreateObjectDefault, true, object);
+                if (object)
+                    DeleteObject(object);
+            }
+        }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
+}
