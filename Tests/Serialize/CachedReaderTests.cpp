@@ -4,6 +4,8 @@
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Player/Loading/CloneObject.h"
 #include "SerializeTestSupport.h"
 
 class CachedReaderTest : public SerializeTest
@@ -139,4 +141,45 @@ TEST_F(CachedReaderTest, BlockSourcesAndSinks)
     EXPECT_EQ(512u, out.size());
     EXPECT_EQ(256, end - begin);
     EXPECT_EQ(nullptr, writer.GetAddressOfMemory());
+}
+
+TEST_F(CachedReaderTest, WritingThroughBlocks)
+{
+    // Pieces that end exactly at a block end, cross one, and span several.
+    std::vector<uint8_t> data(700);
+    std::iota(data.begin(), data.end(), uint8_t(3));
+    dynamic_array<uint8_t> out;
+    MemoryCacheWriter sink(out);
+    CachedWriter writer(sink);
+    writer.Write(data.data(), 256);
+    EXPECT_EQ(256u, writer.GetPosition());
+    writer.Write(data.data() + 256, 10);
+    writer.Write(data.data() + 266, 434);
+    ASSERT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(data, std::vector<uint8_t>(out.begin(), out.end()));
+
+    BlockMemoryCacheWriter blocks(kMemTempAlloc);
+    {
+        CachedWriter first(blocks);
+        first.Write(data.data(), 600);
+        first.CompleteWriting();
+    }
+    EXPECT_EQ(600u, blocks.GetFileLength());
+    EXPECT_EQ(3u, blocks.GetBlockCount());
+    uint8_t* const firstBlock = blocks.GetBlocks()[0];
+    {
+        CachedWriter second(blocks);
+        second.Write(data.data() + 1, 5);
+        second.CompleteWriting();
+    }
+    EXPECT_EQ(1u, blocks.GetBlockCount()) << "blocks beyond the length are freed";
+    EXPECT_EQ(firstBlock, blocks.GetBlocks()[0]) << "and the first is reused";
+    MemoryCacherReadBlocks back(blocks.GetBlocks(), blocks.GetFileLength(), 256);
+    CachedReader reader(back, 0, 5);
+    std::vector<uint8_t> got(5);
+    reader.Read(got.data(), 5);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 1, data.begin() + 6), got);
+    OutputCapture capture;
+    EXPECT_EQ(nullptr, blocks.GetAddressOfMemory());
+    EXPECT_TRUE(capture.Contains("GetAddressOfMemory called on CacheWriterBase which does not support it"));
 }

@@ -4,20 +4,21 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 
 void WriteObjectToVector(Object& object, dynamic_array<uint8_t>& bytes, uint32_t options)
 {
-    bytes.clear();
-    CachedWriter cache(kMemSerialization);
+    bytes = dynamic_array<uint8_t>(bytes.label());
+    MemoryCacheWriter sink(bytes);
+    CachedWriter cache(sink);
     BinaryStreamWriter writer(cache, options, BinaryStreamWriter::kBuildTargetMemory);
     object.WriteBinary(writer);
-    const dynamic_array<uint8_t>& written = cache.GetBuffer();
-    bytes.resize(written.size());
-    for (size_t i = 0; i < written.size(); ++i)
-        bytes[i] = written[i];
+    size_t written = cache.GetPosition();
+    if (!cache.CompleteWriting() || bytes.size() != written)
+        ErrorString("Error while writing serialized data.");
 }
 
 bool ReadObjectFromVector(Object& object, const dynamic_array<uint8_t>& bytes, uint32_t options)

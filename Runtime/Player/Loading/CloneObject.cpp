@@ -6,6 +6,11 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Player/Loading/PostLoadQueue.h"
@@ -89,21 +94,70 @@ static void CollectAndProduceClones(Object& source, TempRemapTable& table)
         ProduceCloneShell(source, table);
 }
 
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabel label) : m_Label(label)
+{
+    m_Blocks.reserve(256);
+}
+
+BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
+{
+    ResizeBlocks(0);
+}
+
+void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
+{
+    while (m_Blocks.size() > count)
+    {
+        FreeMemory(m_Blocks.back(), m_Label);
+        m_Blocks.pop_back();
+    }
+    if (count > m_Blocks.capacity())
+        m_Blocks.reserve(std::max(count, m_Blocks.capacity() * 2));
+    while (m_Blocks.size() < count)
+        m_Blocks.push_back(static_cast<uint8_t*>(AllocateMemory(kBlockSize, 16, m_Label, 0, "", __LINE__)));
+}
+
+bool BlockMemoryCacheWriter::CompleteWriting(uint32_t length)
+{
+    m_FileLength = length;
+    ResizeBlocks(length / kBlockSize + 1);
+    return true;
+}
+
+void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
+{
+    if (size_t(block) + 1 > m_Blocks.size())
+        ResizeBlocks(size_t(block) + 1);
+    *begin = m_Blocks[size_t(block)];
+    *end = *begin + kBlockSize;
+    ++m_LockCount;
+}
+
 Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     CollectAndProduceClones(source, table);
     RemapFunctorTempRemapTable functor(table);
     ReferenceRemapper remapper(kTransferCopy, true);
     remapper.SetGenerateIDFunctor(&functor);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    // One block writer serves every copy; its blocks are reused.
+    BlockMemoryCacheWriter blocks(kMemTempAlloc);
     for (const auto& pair : table.Pairs())
     {
         Object* original = ObjectFromInstanceID(pair.first);
         Object* copy = ObjectFromInstanceID(pair.second);
         if (!original || !copy)
             continue;
-        WriteObjectToVector(*original, bytes, kTransferCopy);
-        ReadObjectFromVector(*copy, bytes, kTransferCopy);
+        {
+            CachedWriter cache(blocks);
+            BinaryStreamWriter writer(cache, kTransferCopy);
+            original->WriteBinary(writer);
+            cache.CompleteWriting();
+        }
+        MemoryCacherReadBlocks written(blocks.GetBlocks(), blocks.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+        CachedReader cache(written, 0, blocks.GetFileLength());
+        BinaryStreamReader reader(cache, kTransferCopy);
+        copy->ReadBinary(reader);
+        cache.End();
         copy->RemapReferences(remapper);
     }
     int32_t copyID = table.Find(source.GetInstanceID());

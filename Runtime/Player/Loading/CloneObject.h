@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 
 class Object;
@@ -69,3 +71,30 @@ Object* InstantiateObjectWithTable(Object& source, const Vector3f& position, con
                                    TempRemapTable& table);
 void PostLoadClonedObjects(const TempRemapTable& table);
 Object* CloneObjectImpl(Object& source, TempRemapTable& table);
+
+// The sink all copies of one clone operation are written through: a list of
+// 256-byte blocks, allocated as needed and reused from object to object.
+class BlockMemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static const int32_t kBlockSize = 256;
+    explicit BlockMemoryCacheWriter(MemLabel label);
+    ~BlockMemoryCacheWriter() override;
+
+    bool CompleteWriting(uint32_t length) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override { --m_LockCount; }
+    int32_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint32_t GetFileLength() const override { return m_FileLength; }
+
+    uint8_t** GetBlocks() { return m_Blocks.empty() ? nullptr : m_Blocks.data(); }
+    size_t GetBlockCount() const { return m_Blocks.size(); }
+
+private:
+    void ResizeBlocks(size_t count);
+    uint32_t m_FileLength = 0;
+    int32_t m_LockCount = 0;
+    MemLabel m_Label;
+    std::vector<uint8_t*> m_Blocks;
+};
