@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/MetadataBytes.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Serialize/TypeTreeIO.h"
 #include "SerializeTestSupport.h"
 
@@ -269,4 +272,43 @@ TEST_F(SerializedFileFormatTest, GameObjectMatchesHandComputedBytes)
                           {0, 0},
                           {active}});
     EXPECT_EQ(expected, actual);
+}
+
+TEST_F(SerializedFileFormatTest, TypelessDataInEveryPass)
+{
+    const uint8_t blob[3] = {0xA, 0xB, 0xC};
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, 0);
+    writer.WriteArraySize(3);
+    writer.VisitTypelessData(3, blob);
+    Bytes written(cache.GetData(), cache.GetData() + cache.GetPosition());
+    EXPECT_EQ(Bytes({3, 0, 0, 0, 0xA, 0xB, 0xC, 0}), written) << "count, bytes, padding";
+
+    CachedReader in(written.data(), written.size());
+    BinaryStreamReader reader(in, 0);
+    uint8_t back[3] = {0, 0, 0};
+    uint32_t length = uint32_t(reader.ReadArraySize());
+    reader.VisitTypelessData(length, back);
+    EXPECT_EQ(8u, in.GetPosition());
+    EXPECT_EQ(0xC, back[2]);
+    CachedReader odd(written.data(), written.size());
+    BinaryStreamReader oddReader(odd, 0);
+    odd.ReadUInt8();
+    oddReader.VisitTypelessData(0, nullptr);
+    EXPECT_EQ(1u, odd.GetPosition()) << "a length of 0 reads nothing and does not align";
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.BeginNode("Base", "Blob", nullptr, 0);
+    builder.VisitTypelessData(3, "m_Data", 0);
+    EXPECT_TRUE(builder.HasTypelessData());
+    builder.ClearBlobFlag();
+    EXPECT_FALSE(builder.HasTypelessData());
+    builder.EndNode();
+    const TypeTree* node = FindTypeTreeNode(tree, "m_Data");
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ("TypelessData", std::string(node->m_Type.c_str()));
+    EXPECT_EQ(-1, node->m_ByteSize);
+    EXPECT_TRUE(node->m_MetaFlag & kMetaAlignAfter);
+    EXPECT_EQ(1, FindTypeTreeNode(tree, "m_Data.data")->m_ByteSize);
 }
