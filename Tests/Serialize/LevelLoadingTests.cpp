@@ -110,6 +110,8 @@ TEST_F(LevelLoadingTest, ReplacingLoadKeepsOnlyWhatSurvives)
     SetTestParent(*AddTestTransform(*keptChild), keptTransform);
     Korva::GameObject* flagged = MakeTestGameObject("Flagged");
     flagged->SetHideFlags(kHideFlagDontSave);
+    TestBehaviour* listener = AddTestComponent<TestBehaviour>(*kept);
+    kept->Activate();
     Object* oldManager = CreateObjectFromClassID(202, 0, kMemBaseObject, kCreateObjectDefault);
     const int32_t oldID = old->GetInstanceID(), oldManagerID = oldManager->GetInstanceID();
     DontDestroyOnLoad(*kept);
@@ -137,6 +139,7 @@ TEST_F(LevelLoadingTest, ReplacingLoadKeepsOnlyWhatSurvives)
     EXPECT_EQ(1u, managers.size());
     EXPECT_EQ(1, GetLoadedLevel());
     EXPECT_EQ("level1", GetLoadedLevelName());
+    EXPECT_EQ(std::vector<int>({1}), listener->levelsLoaded) << "active objects hear of the load";
     EXPECT_FALSE(GetPersistentManagerInstance()->HasOpenStream("level1")) << "the level's stream is closed";
 
     // A second replacing load that destroys nothing still reports its time,
@@ -161,6 +164,9 @@ TEST_F(LevelLoadingTest, AdditiveLoadOnlyAdds)
     PostLoadQueue first;
     ReadLevel("level1", first);
     LoadLevel(1, "level1", first);
+    Korva::GameObject* listenerObject = MakeTestGameObject("Listener");
+    TestBehaviour* listener = AddTestComponent<TestBehaviour>(*listenerObject);
+    listenerObject->Activate();
     PostLoadQueue additive;
     ReadLevel("level2", additive);
     AddLevel("level2", additive);
@@ -170,4 +176,5 @@ TEST_F(LevelLoadingTest, AdditiveLoadOnlyAdds)
     dynamic_array<int32_t> managers;
     FindObjectIDsOfClass(202, &managers, false);
     EXPECT_EQ(2u, managers.size());
+    EXPECT_TRUE(listener->levelsLoaded.empty()) << "an additive load sends no message";
 }

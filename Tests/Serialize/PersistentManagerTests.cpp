@@ -372,3 +372,19 @@ TEST_F(PersistentManagerTest, ReloadRestoresFieldsFromDisk)
     EXPECT_FALSE(PM().ReloadObjectFromDisk(runtime));
     EXPECT_TRUE(capture.Contains("Trying to reload asset from disk that is not stored on disk"));
 }
+
+TEST_F(PersistentManagerTest, LoadedIdsOfAFileAndForgettingThem)
+{
+    std::vector<Object*> objects = {ProduceObjectForFile(200, "f.assets", 1), ProduceObjectForFile(200, "f.assets", 2)};
+    int32_t first = objects[0]->GetInstanceID(), second = objects[1]->GetInstanceID();
+    WriteAndForget("f.assets", objects);
+    ASSERT_NE(nullptr, ObjectFromInstanceID(first));
+    std::set<int32_t> loaded;
+    PM().GetLoadedInstanceIDsAtPath("f.assets", loaded);
+    EXPECT_EQ(std::set<int32_t>({first}), loaded) << "only the object in memory";
+    EXPECT_TRUE(PM().IsObjectAvailable(second));
+    EXPECT_TRUE(PM().ForgetInstanceIDsOfFile("F.ASSETS"));
+    EXPECT_FALSE(PM().IsObjectAvailable(second));
+    EXPECT_NE(second, PM().InstanceIDForPath("f.assets", 2)) << "a forgotten pair gets a new id";
+    EXPECT_FALSE(PM().ForgetInstanceIDsOfFile("never.assets"));
+}

@@ -11,6 +11,7 @@
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
@@ -22,6 +23,15 @@ IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(SerializeTestTransform)
 IMPLEMENT_OBJECT_SERIALIZE(TestBehaviour)
 IMPLEMENT_OBJECT_SERIALIZE(TestLevelManager)
+
+void TestBehaviour::InitializeClass()
+{
+    RegisterMessageHandler(
+        GetClassIDStatic(), kLevelWasLoaded,
+        [](Object* receiver, int, MessageArgument& data)
+        { static_cast<TestBehaviour*>(receiver)->levelsLoaded.push_back(int(data.value)); },
+        kIntParameter);
+}
 
 namespace
 {
@@ -73,7 +83,7 @@ void StartSerializeEngine()
     RecordAllClassEntries();
     RegisterClassCallbacks(4, &SerializeTestTransform::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(200, &TestAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, &TestBehaviour::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(202, &TestLevelManager::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeClassRegistry();
     CreateMessageTable();

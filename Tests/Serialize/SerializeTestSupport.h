@@ -62,6 +62,9 @@ public:
     PPtr<Object> m_Target;
     int32_t m_Number = 0;
     std::vector<int> postLoadModes;
+    // Level indices of the "OnLevelWasLoaded" messages received.
+    std::vector<int> levelsLoaded;
+    static void InitializeClass();
 };
 
 // A manager that lives with a level.
