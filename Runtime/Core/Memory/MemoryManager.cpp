@@ -1,48 +1,149 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <malloc.h>
+#include <new>
 
-// Plain system-heap routing; the labelled allocators replace this.
+#include "Runtime/Core/Memory/AllocatorRouter.h"
 
-static size_t RoundAlignment(size_t alignment)
+void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
-    return ((alignment - 1) | 15) + 1;
-}
-
-void* AllocateMemory(size_t size, size_t alignment, MemLabel, int, const char*, int)
-{
-    void* p = nullptr;
-    if (posix_memalign(&p, RoundAlignment(alignment ? alignment : 16), size ? size : 1) != 0)
-        return nullptr;
-    return p;
+    return GetAllocatorRouter().Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateObjectMemory(size_t size, MemLabel label, int, size_t alignment, const char* file, int line)
 {
-    return AllocateMemory(size, alignment, label, 0, file, line);
+    return GetAllocatorRouter().Allocate(size, alignment, label, 0, file, line);
 }
 
-void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                       int line)
 {
+    return GetAllocatorRouter().Reallocate(block, size, alignment, label, options, file, line);
+}
+
+void FreeMemory(void* block, MemLabel label)
+{
+    GetAllocatorRouter().Deallocate(block, label);
+}
+
+void AttachMainThreadMemory()
+{
+    GetAllocatorRouter().AttachThread(0, true);
+}
+
+void DetachMainThreadMemory()
+{
+    GetAllocatorRouter().DetachThread(true);
+}
+
+void AttachThreadMemory(size_t stackSize)
+{
+    GetAllocatorRouter().AttachThread(stackSize);
+}
+
+void DetachThreadMemory()
+{
+    GetAllocatorRouter().DetachThread();
+}
+
+// The global operator new and delete land in the NewDelete label, so the
+// whole process (standard containers, test frameworks, libraries) goes
+// through the router. A throwing operator new must never return null: a
+// failed request is reported by the router and the process stops.
+namespace
+{
+inline void* NewBlock(size_t size, size_t alignment, const char* file)
+{
+    void* block = AllocateMemory(size ? size : 4, alignment, kMemNewDelete, 0, file, 0);
     if (!block)
-        return AllocateMemory(size, alignment, label, options, file, line);
-    void* fresh = AllocateMemory(size, alignment, label, options, file, line);
-    if (!fresh)
-        return nullptr;
-    size_t old = malloc_usable_size(block);
-    std::memcpy(fresh, block, old < size ? old : size);
-    std::free(block);
-    return fresh;
+        std::abort();
+    return block;
 }
 
-void FreeMemory(void* block, MemLabel)
+inline void* NewBlockNoThrow(size_t size, size_t alignment, const char* file) noexcept
 {
-    std::free(block);
+    return AllocateMemory(size ? size : 4, alignment, kMemNewDelete, 0, file, 0);
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    return NewBlock(size, 16, "Overloaded New");
+}
+void* operator new[](size_t size)
+{
+    return NewBlock(size, 16, "Overloaded New[]");
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, 16, "Overloaded New");
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, 16, "Overloaded New[]");
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return NewBlock(size, size_t(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return NewBlock(size, size_t(alignment), "Overloaded New[]");
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, size_t(alignment), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NewBlockNoThrow(size, size_t(alignment), "Overloaded New[]");
 }
 
-void AttachMainThreadMemory() {}
-void DetachMainThreadMemory() {}
-void AttachThreadMemory(size_t) {}
-void DetachThreadMemory() {}
+void operator delete(void* block) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete[](void* block) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete[](void* block, size_t) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    FreeMemory(block, kMemNewDelete);
+}

@@ -16,7 +16,8 @@ enum AllocateOptions
 
 void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
 void* AllocateObjectMemory(size_t size, MemLabel label, int ignored, size_t alignment, const char* file, int line);
-void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                       int line);
 void FreeMemory(void* block, MemLabel label);
 
 // Main-thread memory set-up and tear-down, called by the engine's static
@@ -35,15 +36,13 @@ void DetachThreadMemory();
 #define KORVA_FREE(label, block) FreeMemory((block), (label))
 
 // Construct and destroy objects in labelled memory.
-template <typename T, typename... Args>
-T* KorvaNew(MemLabel label, const char* file, int line, Args&&... args)
+template <typename T, typename... Args> T* KorvaNew(MemLabel label, const char* file, int line, Args&&... args)
 {
     void* p = AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, label, 0, file, line);
     return p ? new (p) T(std::forward<Args>(args)...) : nullptr;
 }
 
-template <typename T>
-void KorvaDelete(T* object, MemLabel label)
+template <typename T> void KorvaDelete(T* object, MemLabel label)
 {
     if (!object)
         return;

@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Files/File.h"
 #include "Tests/Core/Files/TemporaryFolder.h"
-#include "Tests/Core/Utilities/ConsoleCapture.h"
+#include "Tests/Core/Utilities/StreamCapture.h"
 
 namespace
 {
@@ -93,12 +93,12 @@ TEST_F(FileTest, FailedOpenIsLoggedUnlessQuietAndRetriesOnRequest)
 {
     File file;
     {
-        ConsoleCapture console;
+        StreamCapture console;
         EXPECT_FALSE(file.Open(PathOf("missing"), kFileReadMode, kFileFlagNone));
         EXPECT_EQ(1, CountOccurrences(console.Text(), "Failed to open file at path: " + PathOf("missing")));
     }
     {
-        ConsoleCapture console;
+        StreamCapture console;
         EXPECT_FALSE(file.Open(PathOf("missing"), kFileReadMode, kFileFlagSilent));
         EXPECT_FALSE(file.Open(PathOf("f"), 4, kFileFlagSilent));
         EXPECT_FALSE(file.Open(PathOf("f"), -1, kFileFlagSilent));
@@ -107,7 +107,7 @@ TEST_F(FileTest, FailedOpenIsLoggedUnlessQuietAndRetriesOnRequest)
     EXPECT_FALSE(IsRegularFile(PathOf("f")));
 
     // Five tries with four pauses of 0.2 s between them, one message.
-    ConsoleCapture console;
+    StreamCapture console;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(PathOf("missing"), kFileReadMode, kFileFlagRetry));
     std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
@@ -119,7 +119,7 @@ TEST_F(FileTest, AccessWithoutAnOpenFileIsLogged)
 {
     File file;
     char buffer[4];
-    ConsoleCapture console;
+    StreamCapture console;
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_FALSE(file.WriteAt(0, "x", 1));
     EXPECT_EQ(0u, file.Read(buffer, 1));
@@ -150,7 +150,7 @@ TEST_F(FileTest, AFailedCloseIsReportedAndSoIsAStoreThatDidNotReachTheDisk)
     // The full device takes buffered writes and fails when they are flushed.
     // (Console capture flushes every open stream when it starts, so it is
     // started before the file is opened.)
-    ConsoleCapture console;
+    StreamCapture console;
     File file;
     ASSERT_TRUE(file.Open("/dev/full", kFileWriteMode, kFileFlagNone));
     EXPECT_TRUE(file.Write("data", 4));
@@ -193,7 +193,7 @@ TEST_F(FileTest, WholeFileHelpers)
         EXPECT_FALSE(ReadFileToBuffer(PathOf(name), buffer, 0)) << name;
     }
 
-    ConsoleCapture console;
+    StreamCapture console;
     EXPECT_FALSE(StoreBytesAsFile("x", 1, PathOf("no/such/folder/file")));
     EXPECT_NE(std::string::npos, console.Text().find("Failed to open file at path: " + PathOf("no/such/folder/file")));
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Utilities/BoolPreferences.h"
-#include "Tests/Core/Utilities/ConsoleCapture.h"
+#include "Tests/Core/Utilities/StreamCapture.h"
 
 namespace
 {
@@ -42,7 +42,7 @@ TEST(BoolPreferencesWithoutStore, ReadsGiveTheDefaultAndWritesAreReported)
 {
     ASSERT_EQ(nullptr, GetStringPreferenceStore());
     EXPECT_TRUE(GetBoolPreference("StatsDone", true));
-    ConsoleCapture console;
+    StreamCapture console;
     SetBoolPreference("StatsDone", true);
     EXPECT_NE(std::string::npos, console.Text().find("Cannot store the preference StatsDone"));
 }

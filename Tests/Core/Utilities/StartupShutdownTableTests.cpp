@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
-#include "Tests/Core/Utilities/ConsoleCapture.h"
+#include "Tests/Core/Utilities/StreamCapture.h"
 
 namespace
 {
@@ -94,7 +94,7 @@ TEST_F(StartupShutdown, RegistrationsBeyondTheTableAreRefused)
 {
     for (int i = 0; i < StartupShutdownTable::kMaxEntries; ++i)
         ASSERT_TRUE(m_Table.Register(nullptr, nullptr, 0));
-    ConsoleCapture console;
+    StreamCapture console;
     EXPECT_FALSE(m_Table.Register(InitA, CleanupA, 0));
     EXPECT_NE(std::string::npos, console.Text().find("Too many start-up and shutdown functions"));
     EXPECT_EQ(StartupShutdownTable::kMaxEntries, m_Table.GetCount());

@@ -6,15 +6,15 @@
 
 // Collects what the engine prints to the console (either stream) while it
 // lives, so tests can look for the log lines they expect.
-class ConsoleCapture
+class StreamCapture
 {
 public:
-    ConsoleCapture()
+    StreamCapture()
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
     }
-    ~ConsoleCapture()
+    ~StreamCapture()
     {
         if (!m_Done)
             Text();

@@ -1,0 +1,339 @@
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Core/Memory/KorvaDefaultAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/OutOfMemoryReport.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+#include "Runtime/Core/Memory/TLSAllocator.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+namespace
+{
+constexpr size_t ArenaSlot(size_t size)
+{
+    return (size + 15) & ~size_t(15);
+}
+
+// Room for the router, its fallback heap and every allocator that the
+// label set-up creates, taken from the real object sizes.
+constexpr size_t kArenaSize =
+    ArenaSlot(sizeof(AllocatorRouter)) + ArenaSlot(sizeof(DynamicHeapAllocator<LowLevelAllocator>)) +
+    ArenaSlot(sizeof(TLSAllocator<StackAllocator>)) + 4 * ArenaSlot(sizeof(KorvaDefaultAllocator<LowLevelAllocator>)) +
+    ArenaSlot(sizeof(IphoneNewLabelAllocator));
+
+// A bump pointer over static storage; nothing taken from it is ever freed.
+// Used only while the main thread creates the router or sets it up.
+class StaticArena
+{
+public:
+    void* Take(size_t size)
+    {
+        size = ArenaSlot(size);
+        if (size > kArenaSize - m_Used)
+            return nullptr;
+        void* p = m_Storage + m_Used;
+        m_Used += size;
+        return p;
+    }
+
+    template <class T, class... Args> T* New(Args&&... args)
+    {
+        void* p = Take(sizeof(T));
+        return p ? new (p) T(static_cast<Args&&>(args)...) : nullptr;
+    }
+
+private:
+    alignas(16) char m_Storage[kArenaSize];
+    size_t m_Used;
+};
+
+// Zero-initialised static storage: usable before any constructor runs.
+StaticArena s_Arena;
+
+AllocatorRouter* CreateRouter()
+{
+    return s_Arena.New<AllocatorRouter>();
+}
+} // namespace
+
+AllocatorRouter& GetAllocatorRouter()
+{
+    static AllocatorRouter* router = CreateRouter();
+    return *router;
+}
+
+AllocatorRouter::AllocatorRouter()
+    : m_ThreadTemp(nullptr), m_Fallback(nullptr), m_Registered(), m_RegisteredCount(0), m_NewDelete(nullptr),
+      m_LabelsSetUp(false), m_Active(false), m_Labels()
+{
+    m_Fallback = s_Arena.New<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
+    for (auto& entry : m_Labels)
+        entry = m_Fallback;
+}
+
+void AllocatorRouter::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (allocator && m_RegisteredCount < kMaxRegisteredAllocators)
+        m_Registered[m_RegisteredCount++] = allocator;
+}
+
+void AllocatorRouter::SetupLabelAllocators()
+{
+    m_ThreadTemp = s_Arena.New<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
+
+    BaseAllocator* defaultAllocator = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    RegisterAllocator(defaultAllocator);
+    if (defaultAllocator)
+        for (auto& entry : m_Labels)
+            entry = defaultAllocator;
+
+    if (m_ThreadTemp)
+        m_Labels[kMemTempAlloc] = m_ThreadTemp;
+    m_Labels[kMemStaticString] = m_Fallback;
+
+    m_NewDelete = s_Arena.New<IphoneNewLabelAllocator>("IOS new_delete");
+    RegisterAllocator(m_NewDelete);
+    if (m_NewDelete)
+        m_Labels[kMemNewDelete] = m_NewDelete;
+
+    BaseAllocator* gameObject = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    RegisterAllocator(gameObject);
+    BaseAllocator* gfx = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    RegisterAllocator(gfx);
+    BaseAllocator* profiler = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    RegisterAllocator(profiler);
+
+    if (gfx)
+        for (MemLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                               kMemBatchedGeometry, kMemTexture})
+            m_Labels[label] = gfx;
+    if (gameObject)
+        m_Labels[kMemBaseObject] = gameObject;
+    if (profiler)
+        for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+            m_Labels[label] = profiler;
+
+    m_LabelsSetUp.store(true, std::memory_order_release);
+    m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
+}
+
+BaseAllocator* AllocatorRouter::GetAllocatorForLabel(MemLabel label) const
+{
+    return label >= 0 && label < kMemLabelCount ? m_Labels[label] : nullptr;
+}
+
+// Labels outside the table are served like the Default label.
+BaseAllocator* AllocatorRouter::AllocatorOrDefault(MemLabel label) const
+{
+    return label >= 0 && label < kMemLabelCount ? m_Labels[label] : m_Labels[kMemDefault];
+}
+
+void* AllocatorRouter::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+{
+    alignment = RoundAllocationAlignment(alignment);
+    if (!IsActive())
+        return m_Fallback->Allocate(size, alignment);
+
+    if (label == kMemTempAlloc)
+    {
+        // The calling thread's own stack, without a lock or a virtual call.
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
+            if (void* block = stack->Allocate(size, alignment))
+                return block;
+        label = kMemDefault; // the calling thread has no stack (or it could not overflow)
+    }
+
+    if (void* block = AllocatorOrDefault(label)->Allocate(size, alignment))
+        return block;
+    if (!(options & kAllocateOptionMayFail))
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return nullptr;
+}
+
+BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
+{
+    if (m_ThreadTemp && m_ThreadTemp->Contains(block))
+        return m_ThreadTemp;
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        if (m_Registered[i]->ServesCallingThread() && m_Registered[i]->Contains(block))
+            return m_Registered[i];
+    if (m_Fallback->Contains(block))
+        return m_Fallback;
+    return nullptr;
+}
+
+void AllocatorRouter::FreeByOwner(void* block)
+{
+    if (BaseAllocator* owner = FindOwningAllocator(block))
+        owner->Deallocate(block);
+    else if (IsActive())
+        std::free(block); // memory of the system heap that no engine allocator handed out
+}
+
+void AllocatorRouter::Deallocate(void* block, MemLabel label)
+{
+    if (!block)
+        return;
+    if (!IsActive())
+    {
+        FreeByOwner(block);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack();
+        if (stack && (block == stack->Top() || stack->Contains(block)))
+            stack->Deallocate(block);
+        else
+            FreeByOwner(block);
+        return;
+    }
+    BaseAllocator* allocator = GetAllocatorForLabel(label);
+    if (allocator && allocator->Contains(block))
+        allocator->Deallocate(block);
+    else
+        FreeByOwner(block);
+}
+
+size_t AllocatorRouter::OwnedBlockSize(BaseAllocator* owner, const void* block) const
+{
+    // The new/delete allocator keeps no requested sizes; the system heap's
+    // usable size is what the block can hold.
+    if (owner == m_NewDelete)
+        return m_NewDelete->GetSystemBlockSize(block);
+    return owner->BlockRequestedSize(block);
+}
+
+void* AllocatorRouter::Reallocate(void* block, size_t size, size_t alignment, MemLabel label, int options,
+                                  const char* file, int line)
+{
+    if (!block)
+        return Allocate(size, alignment, label, options, file, line);
+    alignment = RoundAllocationAlignment(alignment);
+
+    if (!IsActive())
+    {
+        if (m_Fallback->Contains(block))
+            return m_Fallback->Reallocate(block, size, alignment);
+        EmitLogMessage("Could not reallocate a block that no allocator owns", 0, "", line, kLogModeError, 0, 0);
+        return nullptr;
+    }
+
+    if (label == kMemTempAlloc)
+    {
+        if (void* moved = m_ThreadTemp->Reallocate(block, size, alignment))
+            return moved;
+        label = kMemDefault;
+    }
+
+    BaseAllocator* allocator = AllocatorOrDefault(label);
+    if (allocator->Contains(block))
+    {
+        if (void* moved = allocator->Reallocate(block, size, alignment))
+            return moved;
+        if (!(options & kAllocateOptionMayFail))
+            ReportOutOfMemory(size, alignment, label, line, file);
+        return nullptr;
+    }
+
+    // The block moves between allocators.
+    BaseAllocator* owner = FindOwningAllocator(block);
+    if (!owner)
+    {
+        EmitLogMessage("Could not reallocate a block that no allocator owns", 0, "", line, kLogModeError, 0, 0);
+        return nullptr;
+    }
+    void* fresh = Allocate(size, alignment, label, options, file, line);
+    if (!fresh)
+        return nullptr;
+    const size_t old = OwnedBlockSize(owner, block);
+    std::memcpy(fresh, block, old < size ? old : size);
+    owner->Deallocate(block);
+    return fresh;
+}
+
+void AllocatorRouter::AttachThread(size_t stackSize)
+{
+    AttachThread(stackSize, CurrentThreadIsMainThread());
+}
+
+void AllocatorRouter::DetachThread()
+{
+    DetachThread(CurrentThreadIsMainThread());
+}
+
+void AllocatorRouter::AttachThread(size_t stackSize, bool mainThread)
+{
+    size_t defaultSize = kThreadStackSize;
+    if (mainThread && !LabelsSetUp())
+    {
+        SetupLabelAllocators();
+        defaultSize = kMainThreadStackSize;
+    }
+    // Before set-up and after tear-down there is no temporary memory: such
+    // threads' TempAlloc requests are served under Default.
+    if (!m_ThreadTemp || m_ThreadTemp->ServesCallingThread())
+        return;
+    void* memory = AllocateMemory(sizeof(StackAllocator), 16, kMemManager, 0, "", 697);
+    if (!memory)
+        return;
+    StackAllocator* stack = new (memory) StackAllocator(stackSize ? stackSize : defaultSize, "ALLOC_TEMP_THREAD");
+    m_ThreadTemp->RegisterThreadAllocator(stack);
+}
+
+void AllocatorRouter::DetachThread(bool mainThread)
+{
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        m_Registered[i]->ReleaseThreadAllocator();
+    if (m_ThreadTemp)
+        m_ThreadTemp->ReleaseThreadAllocator();
+
+    if (!mainThread || !IsActive())
+        return;
+
+    // From here on everything is served and freed by the fallback heap and
+    // owner search; blocks still live in the destroyed allocators are left
+    // to the process exit.
+    m_ThreadTemp = nullptr;
+    m_Active.store(false, std::memory_order_release);
+    for (int i = 0; i < m_RegisteredCount; ++i)
+    {
+        m_Registered[i]->~BaseAllocator();
+        m_Registered[i] = nullptr;
+    }
+    m_RegisteredCount = 0;
+    m_NewDelete = nullptr;
+    for (auto& entry : m_Labels)
+        entry = m_Fallback;
+}
+
+void AllocatorRouter::EndFrame(int cleanup)
+{
+    if (m_ThreadTemp)
+        m_ThreadTemp->EndFrame(cleanup);
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        m_Registered[i]->EndFrame(cleanup);
+}
+
+size_t AllocatorRouter::GetTotalAllocatedMemory() const
+{
+    size_t total = m_ThreadTemp ? m_ThreadTemp->AllocatedBytes() : 0;
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        total += m_Registered[i]->AllocatedBytes();
+    return total;
+}
+
+size_t AllocatorRouter::GetTotalReservedMemory() const
+{
+    size_t total = m_ThreadTemp ? m_ThreadTemp->ReservedBytes() : 0;
+    for (int i = 0; i < m_RegisteredCount; ++i)
+        total += m_Registered[i]->ReservedBytes();
+    return total;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "Runtime/Core/Memory/MemoryLabels.h"
+
+class BaseAllocator;
+class StackAllocator;
+class IphoneNewLabelAllocator;
+template <class Stack> class TLSAllocator;
+struct LowLevelAllocator;
+template <class LowLevel> class DynamicHeapAllocator;
+
+// Maps every memory label to one allocator, gives each engine thread its own
+// temporary stack allocator, finds the owner of a block freed under the
+// wrong label and reports allocations that fail. Before the main thread has
+// set it up, everything goes to one fallback heap, so allocation works from
+// the first static constructor on. There is one router per process, created
+// on first use and never destroyed; it and every allocator it creates live
+// in one static arena.
+class AllocatorRouter
+{
+public:
+    static constexpr int kMaxRegisteredAllocators = 16;
+    static constexpr size_t kMainThreadStackSize = 0x20000;
+    static constexpr size_t kThreadStackSize = 0x10000;
+    static constexpr size_t kFallbackPoolSize = 0x100000;
+
+    AllocatorRouter();
+
+    void* Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+    void* Reallocate(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                     int line);
+    void Deallocate(void* block, MemLabel label);
+
+    // Allocator of a label 0..92; null for any other label.
+    BaseAllocator* GetAllocatorForLabel(MemLabel label) const;
+    BaseAllocator* FindOwningAllocator(const void* block) const;
+
+    // Every engine thread attaches on entry (0 picks the default stack size)
+    // and detaches on exit. The main thread's first attach sets up the label
+    // allocators; its detach tears them down.
+    void AttachThread(size_t stackSize);
+    void DetachThread();
+    void AttachThread(size_t stackSize, bool mainThread);
+    void DetachThread(bool mainThread);
+
+    void EndFrame(int cleanup);
+
+    size_t GetTotalAllocatedMemory() const;
+    size_t GetTotalReservedMemory() const;
+    size_t GetTotalUnusedReservedMemory() const { return GetTotalReservedMemory() - GetTotalAllocatedMemory(); }
+
+    // Hooks around the unused-asset collector's walk of the scripting heap.
+    void BeginLivenessScan() {}
+    void EndLivenessScan() {}
+
+    bool IsActive() const { return m_Active.load(std::memory_order_acquire); }
+    bool LabelsSetUp() const { return m_LabelsSetUp.load(std::memory_order_acquire); }
+    int GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
+    BaseAllocator* GetRegisteredAllocator(int index) const { return m_Registered[index]; }
+    TLSAllocator<StackAllocator>* GetThreadTempAllocator() const { return m_ThreadTemp; }
+    DynamicHeapAllocator<LowLevelAllocator>* GetFallbackHeap() const { return m_Fallback; }
+
+    AllocatorRouter(const AllocatorRouter&) = delete;
+    AllocatorRouter& operator=(const AllocatorRouter&) = delete;
+
+private:
+    void SetupLabelAllocators();
+    void RegisterAllocator(BaseAllocator* allocator);
+    void FreeByOwner(void* block);
+    BaseAllocator* AllocatorOrDefault(MemLabel label) const;
+    size_t OwnedBlockSize(BaseAllocator* owner, const void* block) const;
+
+    TLSAllocator<StackAllocator>* m_ThreadTemp;
+    DynamicHeapAllocator<LowLevelAllocator>* m_Fallback;
+    BaseAllocator* m_Registered[kMaxRegisteredAllocators];
+    int m_RegisteredCount;
+    IphoneNewLabelAllocator* m_NewDelete;
+    std::atomic<bool> m_LabelsSetUp;
+    std::atomic<bool> m_Active;
+    BaseAllocator* m_Labels[kMemLabelCount];
+};
+
+AllocatorRouter& GetAllocatorRouter();
+
+// Alignment of every request: a power of two of at least 16 (1..16 give 16,
+// 17..32 give 32); 0 is treated as 16.
+inline size_t RoundAllocationAlignment(size_t alignment)
+{
+    if (alignment <= 16)
+        return 16;
+    if (alignment > (size_t(1) << 62))
+        return size_t(1) << 62; // no allocator can serve it: the request fails
+    size_t rounded = ((alignment - 1) | 15) + 1;
+    if (rounded & (rounded - 1))
+        rounded = size_t(1) << (sizeof(size_t) * 8 - __builtin_clzl(rounded));
+    return rounded;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+// The system heap with a 16-byte header in front of every block; the first
+// header word holds the requested size. The returned address is 16 bytes
+// past the system block, so it keeps the system heap's 16-byte alignment.
+struct LowLevelAllocator
+{
+    static constexpr size_t kHeaderSize = 16;
+
+    static void* Malloc(size_t size);
+    static void* Calloc(size_t count, size_t size);
+    static void* Realloc(void* block, size_t size);
+    static void Free(void* block);
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+
+// A last-in-first-out stack of short-lived blocks, owned by one thread.
+// Allocation bumps a pointer; freeing the newest block pops it, and a block
+// freed out of order is only marked until everything above it is gone. When
+// the stack is full, blocks come from the general heap (TempOverflow) and
+// are still chained in, so the chain is always: stack blocks at the bottom,
+// overflow blocks at the top.
+//
+// Every block is preceded by three words: (requested size << 1) | freed
+// flag, the previous (older) block, and the start of the block's underlying
+// memory (its aligned start in the stack, or the overflow block).
+class StackAllocator final : public BaseAllocator
+{
+public:
+    static constexpr size_t kBlockHeaderSize = 3 * sizeof(void*);
+
+    StackAllocator(size_t capacity, const char* name);
+    ~StackAllocator() override;
+
+    // The common cases, a block that fits and a pop of the newest block, are
+    // inline: a pointer bump plus a header, and a pointer move.
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        const size_t headerSpace = AlignUpSize(kBlockHeaderSize, alignment);
+        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(FreePointer()), alignment));
+        char* end = m_Stack + m_Capacity;
+        if (size < m_Capacity && start >= m_Stack && start < end &&
+            AlignUpSize(size + headerSpace, alignment) < size_t(end - start))
+            return Push(start + headerSpace, size, start);
+        return AllocateOverflow(size, alignment);
+    }
+
+    void* Reallocate(void* block, size_t size, size_t alignment) override;
+
+    void Deallocate(void* block) override
+    {
+        if (block && block == m_Top && InStack(block))
+        {
+            void* previous = PreviousOf(block);
+            if (!previous || !IsFreed(previous))
+            {
+                m_Top = previous;
+                m_ChainBytes -= SizeOf(block);
+                --m_ChainBlocks;
+                return;
+            }
+        }
+        DeallocateSlow(block);
+    }
+
+    bool Contains(const void* block) const override;
+
+    size_t AllocatedBytes() const override { return m_ChainBytes; }
+    size_t UsedBytesWithOverhead() const override { return m_ChainBytes + m_ChainBlocks * kBlockHeaderSize; }
+    size_t ReservedBytes() const override { return m_Capacity; }
+    size_t BlockRequestedSize(const void* block) const override { return SizeOf(block); }
+
+    void* Top() const { return m_Top; }
+    bool InStack(const void* block) const
+    {
+        const char* p = static_cast<const char*>(block);
+        return m_Stack && p >= m_Stack && p < m_Stack + m_Capacity;
+    }
+
+private:
+    static size_t* HeaderOf(const void* block)
+    {
+        return reinterpret_cast<size_t*>(const_cast<char*>(static_cast<const char*>(block)) - kBlockHeaderSize);
+    }
+    static size_t SizeOf(const void* block) { return HeaderOf(block)[0] >> 1; }
+    static bool IsFreed(const void* block) { return (HeaderOf(block)[0] & 1) != 0; }
+    static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderOf(block)[1]); }
+    static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderOf(block)[2]); }
+
+    char* FreePointer() const { return m_Top ? static_cast<char*>(m_Top) + SizeOf(m_Top) : m_Stack; }
+    void* Push(char* user, size_t size, char* start)
+    {
+        size_t* header = HeaderOf(user);
+        header[0] = size << 1;
+        header[1] = reinterpret_cast<size_t>(m_Top);
+        header[2] = reinterpret_cast<size_t>(start);
+        m_Top = user;
+        m_ChainBytes += size;
+        ++m_ChainBlocks;
+        return user;
+    }
+    void* AllocateOverflow(size_t size, size_t alignment);
+    void DeallocateSlow(void* block);
+    void PopTop();
+
+    char* m_Stack;
+    size_t m_Capacity;
+    void* m_Top;
+    size_t m_ChainBytes;
+    size_t m_ChainBlocks;
+};

@@ -1,0 +1,123 @@
+#include "Runtime/Core/Memory/TLSAllocator.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+__thread void* g_ThreadStackSlot = nullptr;
+
+namespace
+{
+std::atomic<int> s_InstanceCount(0);
+} // namespace
+
+template <class Stack> TLSAllocator<Stack>::TLSAllocator(const char* name) : BaseAllocator(name)
+{
+    for (auto& entry : m_Threads)
+        entry.store(nullptr, std::memory_order_relaxed);
+    if (s_InstanceCount.fetch_add(1) != 0)
+        EmitLogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", 19,
+                       kLogModeError, 0, 0);
+}
+
+template <class Stack> TLSAllocator<Stack>::~TLSAllocator()
+{
+    s_InstanceCount.fetch_sub(1);
+}
+
+template <class Stack> void* TLSAllocator<Stack>::Allocate(size_t size, size_t alignment)
+{
+    Stack* stack = CurrentStack();
+    return stack ? stack->Allocate(size, alignment) : nullptr;
+}
+
+template <class Stack> void* TLSAllocator<Stack>::Reallocate(void* block, size_t size, size_t alignment)
+{
+    Stack* stack = CurrentStack();
+    if (!stack || (block != stack->Top() && !stack->Contains(block)))
+        return nullptr;
+    return stack->Reallocate(block, size, alignment);
+}
+
+template <class Stack> void TLSAllocator<Stack>::Deallocate(void* block)
+{
+    if (Stack* stack = CurrentStack())
+        stack->Deallocate(block);
+}
+
+template <class Stack> bool TLSAllocator<Stack>::Contains(const void* block) const
+{
+    Stack* stack = CurrentStack();
+    return stack && stack->Contains(block);
+}
+
+template <class Stack> bool TLSAllocator<Stack>::TryDeallocate(void* block)
+{
+    Stack* stack = CurrentStack();
+    if (!stack || (block != stack->Top() && !stack->Contains(block)))
+        return false;
+    stack->Deallocate(block);
+    return true;
+}
+
+template <class Stack> size_t TLSAllocator<Stack>::AllocatedBytes() const
+{
+    size_t sum = 0;
+    for (const auto& entry : m_Threads)
+        if (Stack* stack = entry.load(std::memory_order_acquire))
+            sum += stack->AllocatedBytes();
+    return sum;
+}
+
+template <class Stack> size_t TLSAllocator<Stack>::UsedBytesWithOverhead() const
+{
+    size_t sum = 0;
+    for (const auto& entry : m_Threads)
+        if (Stack* stack = entry.load(std::memory_order_acquire))
+            sum += stack->UsedBytesWithOverhead();
+    return sum;
+}
+
+template <class Stack> size_t TLSAllocator<Stack>::ReservedBytes() const
+{
+    size_t sum = 0;
+    for (const auto& entry : m_Threads)
+        if (Stack* stack = entry.load(std::memory_order_acquire))
+            sum += stack->ReservedBytes();
+    return sum;
+}
+
+template <class Stack> size_t TLSAllocator<Stack>::BlockRequestedSize(const void* block) const
+{
+    Stack* stack = CurrentStack();
+    return stack ? stack->BlockRequestedSize(block) : 0;
+}
+
+template <class Stack> void TLSAllocator<Stack>::RegisterThreadAllocator(Stack* stack)
+{
+    g_ThreadStackSlot = stack;
+    // Threads start concurrently: claim the first empty entry atomically.
+    for (auto& entry : m_Threads)
+    {
+        Stack* expected = nullptr;
+        if (entry.compare_exchange_strong(expected, stack, std::memory_order_acq_rel))
+            return;
+    }
+}
+
+template <class Stack> void TLSAllocator<Stack>::ReleaseThreadAllocator()
+{
+    Stack* stack = CurrentStack();
+    if (!stack)
+        return;
+    g_ThreadStackSlot = nullptr;
+    for (auto& entry : m_Threads)
+    {
+        Stack* expected = stack;
+        if (entry.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
+            break;
+    }
+    stack->~Stack();
+    FreeMemory(stack, kMemManager);
+}
+
+template class TLSAllocator<StackAllocator>;

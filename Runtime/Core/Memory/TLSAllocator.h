@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+
+// The one router-facing allocator of temporary memory: it forwards every
+// call to the calling thread's own stack allocator, held in thread-specific
+// storage, and keeps a table of every live thread's stack for statistics.
+// The thread slot is process-wide, so only one instance may exist.
+// The calling thread's stack: plain thread-specific storage, zero from the
+// first static constructor on, read without any call.
+extern __thread void* g_ThreadStackSlot;
+
+template <class Stack> class TLSAllocator final : public BaseAllocator
+{
+public:
+    static constexpr int kMaxThreads = 128;
+
+    explicit TLSAllocator(const char* name);
+    ~TLSAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* block, size_t size, size_t alignment) override;
+    void Deallocate(void* block) override;
+    bool Contains(const void* block) const override;
+    bool ServesCallingThread() const override { return CurrentStack() != nullptr; }
+    bool VerifyStructures() override { return true; }
+
+    // Frees the block when the calling thread's stack holds it.
+    bool TryDeallocate(void* block);
+
+    size_t AllocatedBytes() const override;
+    size_t UsedBytesWithOverhead() const override;
+    size_t ReservedBytes() const override;
+    size_t BlockRequestedSize(const void* block) const override;
+    void* GetBlockStart(void*) const override { return nullptr; }
+
+    void RegisterThreadAllocator(Stack* stack) override;
+    void ReleaseThreadAllocator() override;
+
+    static Stack* CurrentStack() { return static_cast<Stack*>(g_ThreadStackSlot); }
+
+private:
+    std::atomic<Stack*> m_Threads[kMaxThreads];
+};
+
+#include "Runtime/Core/Memory/StackAllocator.h"
+extern template class TLSAllocator<StackAllocator>;

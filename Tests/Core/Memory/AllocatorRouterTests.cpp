@@ -1,0 +1,502 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/OutOfMemoryReport.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+#include "Runtime/Core/Memory/TLSAllocator.h"
+
+// The router is process-wide and is set up once per process, so every test
+// that needs the label allocators runs in a child process of its own (a
+// fresh run of this binary). The child's console output goes to its error
+// stream, so failed expectations and log lines show in the test's output,
+// and it exits 0 only when every expectation held.
+#define EXPECT_IN_SET_UP_PROCESS(body)                                                                                 \
+    EXPECT_EXIT(                                                                                                       \
+        {                                                                                                              \
+            dup2(STDERR_FILENO, STDOUT_FILENO);                                                                        \
+            ::testing::TestPartResultArray results;                                                                    \
+            {                                                                                                          \
+                ::testing::ScopedFakeTestPartResultReporter reporter(                                                  \
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);                     \
+                AttachMainThreadMemory();                                                                              \
+                body;                                                                                                  \
+            }                                                                                                          \
+            _exit(ReportChildResults(results));                                                                        \
+        },                                                                                                             \
+        ::testing::ExitedWithCode(0), "")
+
+namespace
+{
+// Prints a child's failed expectations to its error stream; its exit code.
+int ReportChildResults(const ::testing::TestPartResultArray& results)
+{
+    int failed = 0;
+    for (int i = 0; i < results.size(); ++i)
+    {
+        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+        if (!result.failed())
+            continue;
+        ++failed;
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "", result.line_number(),
+                     result.message());
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return failed ? 1 : 0;
+}
+
+class AllocatorRouterProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Fails in every allocator's size check, before any system call, so no
+// sanitizer or system limit is involved.
+const size_t kHugeRequest = size_t(-1) - 8;
+
+AllocatorRouter& Router()
+{
+    return GetAllocatorRouter();
+}
+
+const char* NameOfLabel(MemLabel label)
+{
+    BaseAllocator* allocator = Router().GetAllocatorForLabel(label);
+    return allocator ? allocator->GetName() : "(none)";
+}
+
+BaseAllocator* Named(const char* name)
+{
+    for (int i = 0; i < Router().GetRegisteredAllocatorCount(); ++i)
+        if (std::string(Router().GetRegisteredAllocator(i)->GetName()) == name)
+            return Router().GetRegisteredAllocator(i);
+    return nullptr;
+}
+
+void LabelsAreRouted()
+{
+    ASSERT_TRUE(Router().IsActive());
+    const char* expected[] = {"ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER"};
+    ASSERT_EQ(5, Router().GetRegisteredAllocatorCount());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(expected[i], Router().GetRegisteredAllocator(i)->GetName());
+
+    struct
+    {
+        MemLabel label;
+        const char* allocator;
+    } table[] = {
+        {kMemDefault, "ALLOC_DEFAULT"},
+        {kMemNewDelete, "IOS new_delete"},
+        {kMemManager, "ALLOC_DEFAULT"},
+        {kMemDynamicGeometry, "ALLOC_GFX"},
+        {kMemVertexData, "ALLOC_GFX"},
+        {kMemImmediateGeometry, "ALLOC_GFX"},
+        {kMemGeometry, "ALLOC_GFX"},
+        {kMemBatchedGeometry, "ALLOC_GFX"},
+        {kMemParticles, "ALLOC_DEFAULT"},
+        {kMemTexture, "ALLOC_GFX"},
+        {kMemBaseObject, "ALLOC_GAMEOBJECT"},
+        {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemProfiler, "ALLOC_PROFILER"},
+        {kMemMemoryProfiler, "ALLOC_PROFILER"},
+        {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+        {kMemString, "ALLOC_DEFAULT"},
+        {kMemStaticString, "ALLOC_FALLBACK"},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+        {kMemWiiDefault1, "ALLOC_DEFAULT"},
+        {kMemWinRTTLS, "ALLOC_DEFAULT"},
+        {93, "(none)"},
+        {-1, "(none)"},
+    };
+    for (const auto& row : table)
+        EXPECT_STREQ(row.allocator, NameOfLabel(row.label)) << "label " << row.label;
+}
+
+void WrongLabelFreeFindsTheOwner()
+{
+    BaseAllocator* gameObjects = Named("ALLOC_GAMEOBJECT");
+    BaseAllocator* defaults = Named("ALLOC_DEFAULT");
+    const size_t before = gameObjects->AllocationCount();
+    void* block = AllocateMemory(100, 16, kMemBaseObject, 0, "", __LINE__);
+    ASSERT_TRUE(gameObjects->Contains(block));
+    EXPECT_FALSE(defaults->Contains(block));
+    EXPECT_EQ(before + 1, gameObjects->AllocationCount());
+    FreeMemory(block, kMemDefault);
+    EXPECT_EQ(before, gameObjects->AllocationCount());
+
+    // The totals sum the registered allocators and the thread stacks.
+    const size_t allocated = Router().GetTotalAllocatedMemory();
+    void* counted = AllocateMemory(1000, 16, kMemBaseObject, 0, "", __LINE__);
+    void* temp = AllocateMemory(300, 16, kMemTempAlloc, 0, "", __LINE__);
+    EXPECT_EQ(allocated + 1300, Router().GetTotalAllocatedMemory());
+    FreeMemory(temp, kMemTempAlloc);
+    FreeMemory(counted, kMemBaseObject);
+    EXPECT_EQ(allocated, Router().GetTotalAllocatedMemory());
+
+    // A StaticString block freed under another label, and a new/delete block
+    // freed under a labelled one.
+    const size_t fallbackBlocks = Router().GetFallbackHeap()->AllocationCount();
+    void* text = AllocateMemory(40, 16, kMemStaticString, 0, "", __LINE__);
+    EXPECT_TRUE(Router().GetFallbackHeap()->Contains(text));
+    FreeMemory(text, kMemString);
+    EXPECT_EQ(fallbackBlocks, Router().GetFallbackHeap()->AllocationCount());
+    char* fromNew = new char[64];
+    FreeMemory(fromNew, kMemTexture);
+
+    // Labels beyond the table are served like Default.
+    void* custom = AllocateMemory(32, 16, 120, 0, "", __LINE__);
+    EXPECT_TRUE(defaults->Contains(custom));
+    FreeMemory(custom, 120);
+    EXPECT_FALSE(defaults->Contains(custom));
+}
+
+void NewAndAlignment()
+{
+    void* a = ::operator new(0);
+    void* b = ::operator new(0);
+    ASSERT_NE(nullptr, a);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(Named("IOS new_delete")->Contains(a));
+    ::operator delete(a);
+    ::operator delete(b);
+
+    struct alignas(64) Wide
+    {
+        char bytes[64];
+    };
+    Wide* wide = new Wide;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(wide) % 64);
+    delete wide;
+
+    EXPECT_EQ(16u, RoundAllocationAlignment(1));
+    EXPECT_EQ(16u, RoundAllocationAlignment(16));
+    EXPECT_EQ(32u, RoundAllocationAlignment(20));
+    EXPECT_EQ(64u, RoundAllocationAlignment(48)); // a multiple of 16 that is no power of two
+    std::vector<void*> blocks;
+    for (int i = 0; i < 32; ++i)
+    {
+        void* one = AllocateMemory(8, 1, kMemDefault, 0, "", __LINE__);
+        void* twenty = AllocateMemory(8, 20, kMemDefault, 0, "", __LINE__);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(one) % 16);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(twenty) % 32);
+        blocks.push_back(one);
+        blocks.push_back(twenty);
+    }
+    for (void* block : blocks)
+        FreeMemory(block, kMemDefault);
+}
+
+void TempAllocOnAndOffTheStack()
+{
+    TLSAllocator<StackAllocator>* temp = Router().GetThreadTempAllocator();
+    ASSERT_NE(nullptr, temp);
+    EXPECT_EQ(size_t(AllocatorRouter::kMainThreadStackSize), temp->ReservedBytes());
+    void* block = AllocateMemory(256, 16, kMemTempAlloc, 0, "", __LINE__);
+    EXPECT_TRUE(temp->Contains(block));
+    EXPECT_EQ(256u, temp->AllocatedBytes());
+    FreeMemory(block, kMemTempAlloc);
+    EXPECT_EQ(0u, temp->AllocatedBytes());
+
+    // A request too large for the stack takes a TempOverflow block.
+    BaseAllocator* overflow = Router().GetAllocatorForLabel(kMemTempOverflow);
+    const size_t before = overflow->AllocationCount();
+    void* big = AllocateMemory(300 * 1024, 16, kMemTempAlloc, 0, "", __LINE__);
+    EXPECT_TRUE(temp->Contains(big));
+    EXPECT_EQ(before + 1, overflow->AllocationCount());
+    FreeMemory(big, kMemTempAlloc);
+    EXPECT_EQ(before, overflow->AllocationCount());
+
+    // A thread that never attached is served under Default, and its free
+    // under TempAlloc finds the default allocator by owner search.
+    BaseAllocator* defaults = Named("ALLOC_DEFAULT");
+    std::thread(
+        [&]
+        {
+            EXPECT_FALSE(temp->ServesCallingThread());
+            void* unattached = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
+            ASSERT_NE(nullptr, unattached);
+            EXPECT_TRUE(defaults->Contains(unattached));
+            FreeMemory(unattached, kMemTempAlloc);
+            EXPECT_FALSE(defaults->Contains(unattached));
+        })
+        .join();
+}
+
+void ReallocateAcrossAllocators()
+{
+    BaseAllocator* gameObjects = Named("ALLOC_GAMEOBJECT");
+    BaseAllocator* gfx = Named("ALLOC_GFX");
+    char* block = static_cast<char*>(AllocateMemory(1000, 16, kMemBaseObject, 0, "", __LINE__));
+    for (int i = 0; i < 1000; ++i)
+        block[i] = char(i);
+    const size_t objects = gameObjects->AllocationCount();
+    char* moved = static_cast<char*>(ReallocateMemory(block, 500, 16, kMemTexture, 0, "", __LINE__));
+    ASSERT_NE(nullptr, moved);
+    EXPECT_TRUE(gfx->Contains(moved));
+    EXPECT_EQ(objects - 1, gameObjects->AllocationCount());
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(char(i), moved[i]);
+    // Under its own label the block is resized by its allocator.
+    char* grown = static_cast<char*>(ReallocateMemory(moved, 4000, 16, kMemGeometry, 0, "", __LINE__));
+    EXPECT_TRUE(gfx->Contains(grown));
+    EXPECT_EQ(char(499), grown[499]);
+    FreeMemory(grown, kMemGeometry);
+
+    // A new/delete block keeps its contents when it moves.
+    char* fromNew = new char[100];
+    std::memset(fromNew, 'n', 100);
+    char* relabelled = static_cast<char*>(ReallocateMemory(fromNew, 200, 16, kMemDefault, 0, "", __LINE__));
+    EXPECT_EQ(std::string(100, 'n'), std::string(relabelled, 100));
+    FreeMemory(relabelled, kMemDefault);
+
+    // A temporary block moved off the stack.
+    char* temp = static_cast<char*>(AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__));
+    std::memset(temp, 't', 64);
+    char* off = static_cast<char*>(ReallocateMemory(temp, 128, 16, kMemDefault, 0, "", __LINE__));
+    EXPECT_TRUE(Named("ALLOC_DEFAULT")->Contains(off));
+    EXPECT_EQ(std::string(64, 't'), std::string(off, 64));
+    EXPECT_EQ(0u, Router().GetThreadTempAllocator()->AllocatedBytes());
+    FreeMemory(off, kMemDefault);
+
+    void* fresh = ReallocateMemory(nullptr, 64, 16, kMemBaseObject, 0, "", __LINE__); // a plain allocation
+    EXPECT_TRUE(gameObjects->Contains(fresh));
+    FreeMemory(fresh, kMemBaseObject);
+}
+
+void MayFailIsSilentAndOthersAreReported()
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemBaseObject, kAllocateOptionMayFail, "", __LINE__));
+    EXPECT_EQ(nullptr, AllocateMemory(size_t(-1), 16, kMemNewDelete, kAllocateOptionMayFail, "", __LINE__));
+    EXPECT_EQ(nullptr, AllocateMemory(size_t(-1) - 8, 16, kMemTempAlloc, kAllocateOptionMayFail, "", __LINE__));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+
+    void* kept = AllocateMemory(64, 16, kMemBaseObject, 0, "", __LINE__);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, ReallocateMemory(kept, size_t(-1) - 8, 16, kMemBaseObject, 0, "", __LINE__));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Could not allocate memory"));
+    EXPECT_TRUE(Named("ALLOC_GAMEOBJECT")->Contains(kept)); // the old block stays
+    FreeMemory(kept, kMemBaseObject);
+}
+
+void LaterAllocationsWorkAfterTearDown()
+{
+    void* early = AllocateMemory(128, 16, kMemBaseObject, 0, "", __LINE__);
+    char* fromNew = new char[32];
+    DetachMainThreadMemory();
+    EXPECT_FALSE(Router().IsActive());
+    EXPECT_EQ(0, Router().GetRegisteredAllocatorCount());
+    EXPECT_EQ(nullptr, Router().GetThreadTempAllocator());
+    for (MemLabel label : {kMemDefault, kMemNewDelete, kMemBaseObject, kMemTempAlloc})
+        EXPECT_STREQ("ALLOC_FALLBACK", NameOfLabel(label));
+
+    std::vector<std::string> texts(100, std::string(50, 'x')); // through operator new
+    void* late = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
+    EXPECT_TRUE(Router().GetFallbackHeap()->Contains(late));
+    late = ReallocateMemory(late, 4096, 16, kMemDefault, 0, "", __LINE__);
+    EXPECT_TRUE(Router().GetFallbackHeap()->Contains(late));
+    FreeMemory(late, kMemDefault);
+    // Blocks of the torn-down allocators are left alone, as static
+    // destructors free them.
+    FreeMemory(early, kMemBaseObject);
+    delete[] fromNew;
+    AttachThreadMemory(0); // a thread starting now gets no stack
+    EXPECT_EQ(nullptr, Router().GetThreadTempAllocator());
+    DetachThreadMemory();
+}
+
+void ThreadsHaveTheirOwnStacks()
+{
+    const int kThreads = 8;
+    TLSAllocator<StackAllocator>* temp = Router().GetThreadTempAllocator();
+    std::atomic<int> attached(0);
+    std::atomic<int> detached(0);
+    std::atomic<bool> go(false);
+    void* firstBlocks[kThreads] = {};
+    size_t reservedWhileAllRun = 0;
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                AttachThreadMemory(0);
+                EXPECT_TRUE(temp->ServesCallingThread());
+                std::vector<char*> blocks;
+                for (int i = 0; i < 20; ++i)
+                {
+                    char* block = static_cast<char*>(AllocateMemory(100 + i, 16, kMemTempAlloc, 0, "", __LINE__));
+                    std::memset(block, 'a' + t, 100 + i);
+                    EXPECT_TRUE(temp->Contains(block));
+                    blocks.push_back(block);
+                }
+                firstBlocks[t] = blocks[0];
+                ++attached;
+                while (!go)
+                    std::this_thread::yield();
+                EXPECT_FALSE(temp->Contains(firstBlocks[(t + 1) % kThreads])) << "another thread's stack";
+                for (int i = 19; i >= 0; --i)
+                {
+                    EXPECT_EQ(char('a' + t), blocks[i][99]);
+                    FreeMemory(blocks[i], kMemTempAlloc);
+                }
+                ++detached;
+                DetachThreadMemory();
+            });
+    while (attached < kThreads)
+        std::this_thread::yield();
+    reservedWhileAllRun = temp->ReservedBytes();
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(AllocatorRouter::kMainThreadStackSize + kThreads * AllocatorRouter::kThreadStackSize,
+              reservedWhileAllRun);
+    EXPECT_EQ(size_t(AllocatorRouter::kMainThreadStackSize), temp->ReservedBytes());
+    EXPECT_EQ(kThreads, detached.load());
+}
+
+void SecondTlsAllocatorIsRefusedLoudly()
+{
+    testing::internal::CaptureStdout();
+    {
+        TLSAllocator<StackAllocator> second("ALLOC_TEMP_THREAD");
+    }
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              printed.find("Only one instance of the TLS allocator is allowed because of TLS implementation"));
+}
+
+void OutOfMemoryReportText()
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemBaseObject, 0, "Tests/Memory/Report.cpp", 42));
+    std::string printed = testing::internal::GetCapturedStdout();
+
+    const std::string request = "Could not allocate memory: System out of memory!\n"
+                                "Trying to allocate: " +
+                                std::to_string(kHugeRequest) +
+                                "B with 16 alignment. MemoryLabel: BaseObject\n"
+                                "Allocation happend at: Line:42 in Tests/Memory/Report.cpp\n"
+                                "Memory overview\n\n";
+    EXPECT_NE(std::string::npos, printed.find(request)) << printed;
+    EXPECT_NE(std::string::npos, printed.find("\n[ IOS new_delete ] used: 0B | peak: 0B | reserved: 0B \n"));
+
+    // The overview lists exactly the five registered allocators, in order.
+    size_t at = printed.find("Memory overview");
+    std::vector<std::string> names;
+    for (size_t open = printed.find("\n[ ", at);
+         open != std::string::npos && open < printed.find("Memory overview", at + 1);
+         open = printed.find("\n[ ", open + 1))
+        names.push_back(printed.substr(open + 3, printed.find(" ]", open) - open - 3));
+    EXPECT_EQ((std::vector<std::string>{"ALLOC_DEFAULT", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX",
+                                        "ALLOC_PROFILER"}),
+              names);
+    EXPECT_EQ(std::string::npos, printed.find("ALLOC_TEMP_THREAD"));
+    EXPECT_EQ(std::string::npos, printed.find("ALLOC_FALLBACK"));
+
+    testing::internal::CaptureStdout();
+    ReportOutOfMemory(100, 16, 93, 7, "x.cpp");
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("Trying to allocate: 100B with 16 alignment. MemoryLabel: Custom\n"));
+
+    TempString overview;
+    PrintMemoryOverview(overview);
+    EXPECT_EQ(0u, overview.find("Memory overview\n\n\n[ ALLOC_DEFAULT ] used: "));
+}
+} // namespace
+
+TEST_F(AllocatorRouterProcess, LabelsAreRoutedAfterSetUp)
+{
+    EXPECT_IN_SET_UP_PROCESS(LabelsAreRouted());
+}
+
+TEST_F(AllocatorRouterProcess, FreeUnderTheWrongLabelFindsTheOwner)
+{
+    EXPECT_IN_SET_UP_PROCESS(WrongLabelFreeFindsTheOwner());
+}
+
+TEST_F(AllocatorRouterProcess, NewDeleteAndAlignmentRounding)
+{
+    EXPECT_IN_SET_UP_PROCESS(NewAndAlignment());
+}
+
+TEST_F(AllocatorRouterProcess, TempAllocUsesTheThreadStackOrDefault)
+{
+    EXPECT_IN_SET_UP_PROCESS(TempAllocOnAndOffTheStack());
+}
+
+TEST_F(AllocatorRouterProcess, ReallocateMovesBetweenAllocators)
+{
+    EXPECT_IN_SET_UP_PROCESS(ReallocateAcrossAllocators());
+}
+
+TEST_F(AllocatorRouterProcess, MayFailRequestsAreSilent)
+{
+    EXPECT_IN_SET_UP_PROCESS(MayFailIsSilentAndOthersAreReported());
+}
+
+TEST_F(AllocatorRouterProcess, FallbackHeapServesAfterTearDown)
+{
+    EXPECT_IN_SET_UP_PROCESS(LaterAllocationsWorkAfterTearDown());
+}
+
+TEST_F(AllocatorRouterProcess, EveryThreadHasItsOwnTemporaryStack)
+{
+    EXPECT_IN_SET_UP_PROCESS(ThreadsHaveTheirOwnStacks());
+}
+
+TEST_F(AllocatorRouterProcess, SecondTlsAllocatorLogsTheOneInstanceMessage)
+{
+    EXPECT_IN_SET_UP_PROCESS(SecondTlsAllocatorIsRefusedLoudly());
+}
+
+TEST_F(AllocatorRouterProcess, OutOfMemoryReportNamesRequestSiteAndAllocators)
+{
+    EXPECT_IN_SET_UP_PROCESS(OutOfMemoryReportText());
+}
+
+TEST_F(AllocatorRouterProcess, FailedOperatorNewReportsAndStops)
+{
+    EXPECT_DEATH(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            AttachMainThreadMemory();
+            volatile size_t huge = kHugeRequest; // hidden from the compiler's size check
+            void* never = ::operator new(huge);
+            std::printf("returned %p\n", never);
+        },
+        "Could not allocate memory: System out of memory!\nTrying to allocate: [0-9]+B with 16 alignment. "
+        "MemoryLabel: NewDelete\nAllocation happend at: Line:0 in Overloaded New");
+}
+
+TEST(AllocatorRouter, BeforeSetUpEverythingIsTheFallbackHeap)
+{
+    AllocatorRouter& router = GetAllocatorRouter();
+    if (router.IsActive())
+        GTEST_SKIP() << "the label allocators were set up by another test of this process";
+    const size_t blocks = router.GetFallbackHeap()->AllocationCount();
+    void* block = AllocateMemory(100, 16, kMemBaseObject, 0, "", __LINE__);
+    EXPECT_TRUE(router.GetFallbackHeap()->Contains(block));
+    EXPECT_EQ(static_cast<BaseAllocator*>(router.GetFallbackHeap()), router.FindOwningAllocator(block));
+    EXPECT_EQ(blocks + 1, router.GetFallbackHeap()->AllocationCount());
+    FreeMemory(block, kMemTempAlloc);
+    EXPECT_EQ(blocks, router.GetFallbackHeap()->AllocationCount());
+    // No report before set-up: the null comes back as it is.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemDefault, 0, "", __LINE__));
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("Could not allocate memory"));
+}

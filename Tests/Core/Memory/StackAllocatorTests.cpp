@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+
+// These run without the label allocators set up: overflow blocks come from
+// the fallback heap, which is what TempOverflow maps to at that point.
+
+TEST(StackAllocator, OutOfOrderFreeIsReclaimedWithTheBlockAbove)
+{
+    StackAllocator stack(4096, "test");
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(200, 16);
+    void* c = stack.Allocate(300, 16);
+    EXPECT_EQ(600u, stack.AllocatedBytes());
+    EXPECT_EQ(600u + 3 * StackAllocator::kBlockHeaderSize, stack.UsedBytesWithOverhead());
+
+    stack.Deallocate(b);
+    EXPECT_EQ(600u, stack.AllocatedBytes()); // only marked
+    EXPECT_EQ(c, stack.Top());
+    stack.Deallocate(c);
+    EXPECT_EQ(a, stack.Top()); // c and b both went
+    EXPECT_EQ(100u, stack.AllocatedBytes());
+
+    void* again = stack.Allocate(200, 16);
+    EXPECT_EQ(b, again); // the reclaimed space is reused
+    stack.Deallocate(again);
+    stack.Deallocate(a);
+    EXPECT_EQ(nullptr, stack.Top());
+    EXPECT_EQ(4096u, stack.ReservedBytes());
+}
+
+TEST(StackAllocator, BlocksAreAlignedAndHeaderSizesAdapt)
+{
+    StackAllocator stack(8192, "test");
+    for (size_t alignment : {16, 32, 64, 256})
+    {
+        void* block = stack.Allocate(3, alignment);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+        EXPECT_EQ(3u, stack.BlockRequestedSize(block));
+        EXPECT_TRUE(stack.InStack(block));
+    }
+}
+
+TEST(StackAllocator, FullStackOverflowsUntilTheOverflowIsFreed)
+{
+    StackAllocator stack(64 * 1024, "test");
+    void* small = stack.Allocate(64, 16);
+    void* big = stack.Allocate(100 * 1024, 16);
+    ASSERT_NE(nullptr, big);
+    EXPECT_FALSE(stack.InStack(big));
+    void* after = stack.Allocate(64, 16);
+    EXPECT_FALSE(stack.InStack(after)); // later blocks overflow too
+    EXPECT_TRUE(stack.Contains(after));
+    EXPECT_TRUE(stack.Contains(big));
+    std::memset(big, 1, 100 * 1024);
+
+    stack.Deallocate(after);
+    stack.Deallocate(big);
+    void* back = stack.Allocate(64, 16);
+    EXPECT_TRUE(stack.InStack(back)); // the stack serves again
+    stack.Deallocate(back);
+    stack.Deallocate(small);
+}
+
+TEST(StackAllocator, ContainsCoversTheStackOnlyWhileBlocksLive)
+{
+    StackAllocator stack(4096, "test");
+    char* a = static_cast<char*>(stack.Allocate(64, 16));
+    EXPECT_TRUE(stack.Contains(a));
+    EXPECT_TRUE(stack.Contains(a + 1000)); // a free area of the stack memory
+    int local = 0;
+    EXPECT_FALSE(stack.Contains(&local));
+    stack.Deallocate(a);
+    EXPECT_FALSE(stack.Contains(a));
+}
+
+TEST(StackAllocator, ReallocateInPlaceWhereItCan)
+{
+    StackAllocator stack(4096, "test");
+    char* older = static_cast<char*>(stack.Allocate(200, 16));
+    std::memset(older, 'o', 200);
+    char* top = static_cast<char*>(stack.Allocate(100, 16));
+    std::memset(top, 't', 100);
+
+    EXPECT_EQ(top, stack.Reallocate(top, 1000, 16)); // the top grows in place
+    EXPECT_EQ(1000u, stack.BlockRequestedSize(top));
+    EXPECT_EQ(older, stack.Reallocate(older, 50, 16)); // an older block shrinks in place
+    EXPECT_EQ(1050u, stack.AllocatedBytes());
+
+    // An older block that grows moves to a new block with its contents.
+    char* moved = static_cast<char*>(stack.Reallocate(older, 300, 16));
+    EXPECT_NE(older, moved);
+    EXPECT_EQ(std::string(50, 'o'), std::string(moved, 50));
+    EXPECT_EQ(std::string(100, 't'), std::string(top, 100));
+
+    // The top growing past the stack's end moves to an overflow block.
+    char* overflowed = static_cast<char*>(stack.Reallocate(moved, 8000, 16));
+    EXPECT_FALSE(stack.InStack(overflowed));
+    EXPECT_EQ(std::string(50, 'o'), std::string(overflowed, 50));
+    char* grown = static_cast<char*>(stack.Reallocate(overflowed, 20000, 16));
+    EXPECT_EQ(std::string(50, 'o'), std::string(grown, 50));
+    EXPECT_EQ(grown, stack.Top());
+    stack.Deallocate(grown);
+    stack.Deallocate(top);
+    EXPECT_EQ(nullptr, stack.Top()); // the freed older blocks were popped too
+}
+
+TEST(StackAllocator, ReallocatingAnOlderOverflowBlockRelinksTheChain)
+{
+    StackAllocator stack(1024, "test");
+    char* first = static_cast<char*>(stack.Allocate(2000, 16)); // overflows
+    char* second = static_cast<char*>(stack.Allocate(16, 16));
+    std::memset(first, 'f', 2000);
+    char* moved = static_cast<char*>(stack.Reallocate(first, 500000, 16));
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ(std::string(2000, 'f'), std::string(moved, 2000));
+    EXPECT_TRUE(stack.Contains(moved));
+    stack.Deallocate(second);
+    EXPECT_EQ(moved, stack.Top()); // second's link was re-pointed at the moved block
+    stack.Deallocate(moved);
+    EXPECT_EQ(nullptr, stack.Top());
+}
+
+TEST(StackAllocator, DestructorReturnsOverflowBlocks)
+{
+    AllocatorRouter& router = GetAllocatorRouter();
+    if (router.IsActive())
+        GTEST_SKIP() << "overflow blocks are counted on the fallback heap, which serves them only before set-up";
+    const size_t before = router.GetFallbackHeap()->AllocationCount();
+    {
+        StackAllocator stack(1024, "test");
+        stack.Allocate(100, 16);
+        stack.Allocate(5000, 16);
+        stack.Allocate(7000, 16);
+        EXPECT_EQ(before + 2, router.GetFallbackHeap()->AllocationCount());
+    }
+    EXPECT_EQ(before, router.GetFallbackHeap()->AllocationCount());
+}
+
+TEST(StackAllocator, HugeRequestsAreRefused)
+{
+    StackAllocator stack(1024, "test");
+    EXPECT_EQ(nullptr, stack.Allocate(size_t(-1) - 4, 16));
+    EXPECT_EQ(nullptr, stack.Top());
+}
