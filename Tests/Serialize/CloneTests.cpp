@@ -6,36 +6,18 @@
 
 namespace
 {
-SerializeTestTransform* T(Korva::Component* c)
+Transform* T(Korva::Component* c)
 {
-    return static_cast<SerializeTestTransform*>(c);
+    return static_cast<Transform*>(c);
 }
-
-const CloneTransformAccess kAccess = {
-    [](Korva::Component* t, int i) -> Korva::Component* { return T(t)->m_Children[size_t(i)].Get(); },
-    [](Korva::Component* t) { return int(T(t)->m_Children.size()); },
-    [](Korva::Component* t, int n) { T(t)->m_Children.resize(size_t(n)); },
-    [](Korva::Component* t, int i, Korva::Component* child)
-    {
-        T(t)->m_Children[size_t(i)] = PPtr<SerializeTestTransform>(T(child));
-        if (child)
-            T(child)->m_Father = PPtr<SerializeTestTransform>(T(t));
-    },
-    [](Korva::Component* t, const Vector3f& p, const Quaternionf&)
-    {
-        T(t)->m_X = p.x;
-        T(t)->m_Y = p.y;
-        T(t)->m_Z = p.z;
-    },
-};
 
 struct Scene
 {
     Korva::GameObject* parent;
     Korva::GameObject* root;
     Korva::GameObject* child;
-    SerializeTestTransform* rootTransform;
-    SerializeTestTransform* childTransform;
+    Transform* rootTransform;
+    Transform* childTransform;
     TestBehaviour* rootBehaviour;
     TestBehaviour* childBehaviour;
     TestAsset* asset;
@@ -46,7 +28,7 @@ Scene MakeScene()
 {
     Scene s;
     s.parent = MakeTestGameObject("Parent");
-    SerializeTestTransform* parentTransform = AddTestTransform(*s.parent);
+    Transform* parentTransform = AddTestTransform(*s.parent);
     s.root = MakeTestGameObject("Root");
     s.rootTransform = AddTestTransform(*s.root);
     s.rootBehaviour = AddTestComponent<TestBehaviour>(*s.root);
@@ -61,7 +43,7 @@ Scene MakeScene()
     s.rootBehaviour->m_Target = PPtr<Object>(s.child);
     s.rootBehaviour->m_Number = 11;
     s.childBehaviour->m_Target = PPtr<Object>(s.asset);
-    s.childTransform->m_X = 3;
+    s.childTransform->SetLocalPosition(Vector3f(3, 0, 0));
     return s;
 }
 } // namespace
@@ -69,16 +51,8 @@ Scene MakeScene()
 class CloneTest : public SerializeTest
 {
 protected:
-    void SetUp() override
-    {
-        SerializeTest::SetUp();
-        SetCloneTransformAccess(&kAccess);
-    }
-    void TearDown() override
-    {
-        SetCloneTransformAccess(nullptr);
-        SerializeTest::TearDown();
-    }
+    void SetUp() override { SerializeTest::SetUp(); }
+    void TearDown() override { SerializeTest::TearDown(); }
 };
 
 TEST_F(CloneTest, CloningAComponentCopiesItsWholeSubtreeAndRemapsInsideIt)
@@ -97,16 +71,17 @@ TEST_F(CloneTest, CloningAComponentCopiesItsWholeSubtreeAndRemapsInsideIt)
     ASSERT_EQ(2, rootCopy->GetComponentCount());
     EXPECT_EQ(4, rootCopy->GetComponentClassIDAtIndex(0));
     EXPECT_EQ(201, rootCopy->GetComponentClassIDAtIndex(1));
-    SerializeTestTransform* rootCopyTransform = T(rootCopy->GetComponentPtrAtIndex(0));
-    EXPECT_TRUE(rootCopyTransform->m_Father.IsNull()) << "the source's parents are not copied";
+    Transform* rootCopyTransform = T(rootCopy->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(nullptr, rootCopyTransform->GetFather()) << "the source's parents are not copied";
 
-    ASSERT_EQ(1u, rootCopyTransform->m_Children.size());
-    SerializeTestTransform* childCopyTransform = rootCopyTransform->m_Children[0].Get();
+    ASSERT_EQ(1, rootCopyTransform->GetChildCount());
+    Transform* childCopyTransform = rootCopyTransform->GetChild(0);
     ASSERT_NE(nullptr, childCopyTransform);
     EXPECT_NE(s.childTransform, childCopyTransform);
     Korva::GameObject* childCopy = childCopyTransform->GetGameObjectPtr();
     EXPECT_STREQ("Child", childCopy->GetName()) << "only the returned copy is renamed";
-    EXPECT_EQ(3, childCopyTransform->m_X);
+    EXPECT_EQ(3, childCopyTransform->GetLocalPosition().x);
+    EXPECT_EQ(rootCopyTransform, childCopyTransform->GetFather());
 
     EXPECT_EQ(11, copy->m_Number);
     EXPECT_EQ(childCopy->GetInstanceID(), copy->m_Target.GetInstanceID()) << "a reference inside names the copy";
@@ -136,11 +111,11 @@ TEST_F(CloneTest, InstantiatePlacesTheCopyBeforeItIsPostLoaded)
     Korva::GameObject* copy =
         dynamic_korva_cast<Korva::GameObject>(InstantiateObject(*s.child, Vector3f(1, 2, 3), Quaternionf()));
     ASSERT_NE(nullptr, copy);
-    SerializeTestTransform* transform = T(copy->GetComponentPtrAtIndex(0));
-    EXPECT_EQ(1, transform->m_X);
-    EXPECT_EQ(3, transform->m_Z);
+    Transform* transform = T(copy->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(1, transform->GetPosition().x);
+    EXPECT_EQ(3, transform->GetPosition().z);
     EXPECT_STREQ("Child(Clone)", copy->GetName());
-    EXPECT_EQ(3, s.childTransform->m_X);
+    EXPECT_EQ(3, s.childTransform->GetLocalPosition().x);
 
     TempRemapTable table;
     Object* unposted = InstantiateObjectWithTable(*s.asset, Vector3f(0, 0, 0), Quaternionf(), table);

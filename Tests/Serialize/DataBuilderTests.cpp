@@ -26,7 +26,7 @@ object 1 GameObject
   component 2
   component 3
 object 2 Transform
-  m_X = 4
+  m_LocalPosition.x = 4
 object 3 TestBehaviour
   m_Target = ref sharedassets0.assets 5
   m_Number = 99
@@ -71,13 +71,13 @@ TEST_F(DataBuilderTest, BuildsFilesThatLoadWithTheDescribedFields)
     ASSERT_NE(nullptr, cube);
     EXPECT_STREQ("Cube", cube->GetName());
     ASSERT_EQ(2, cube->GetComponentCount());
-    SerializeTestTransform* transform = dynamic_korva_cast<SerializeTestTransform>(cube->GetComponentPtrAtIndex(0));
+    Transform* transform = dynamic_korva_cast<Transform>(cube->GetComponentPtrAtIndex(0));
     TestBehaviour* behaviour = dynamic_korva_cast<TestBehaviour>(cube->GetComponentPtrAtIndex(1));
     ASSERT_NE(nullptr, transform);
     ASSERT_NE(nullptr, behaviour);
     EXPECT_EQ(cube, transform->GetGameObjectPtr());
     EXPECT_EQ(cube, behaviour->GetGameObjectPtr());
-    EXPECT_EQ(4, transform->m_X);
+    EXPECT_EQ(4, transform->GetLocalPosition().x);
     EXPECT_EQ(99, behaviour->m_Number);
 
     TestAsset* stone = dynamic_korva_cast<TestAsset>(behaviour->m_Target.Get());

@@ -105,7 +105,7 @@ TEST_F(LevelLoadingTest, ReplacingLoadKeepsOnlyWhatSurvives)
     Korva::GameObject* old = MakeTestGameObject("Old");
     AddTestTransform(*old);
     Korva::GameObject* kept = MakeTestGameObject("Kept");
-    SerializeTestTransform* keptTransform = AddTestTransform(*kept);
+    Transform* keptTransform = AddTestTransform(*kept);
     Korva::GameObject* keptChild = MakeTestGameObject("KeptChild");
     SetTestParent(*AddTestTransform(*keptChild), keptTransform);
     Korva::GameObject* flagged = MakeTestGameObject("Flagged");

@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -17,10 +17,10 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Transform/TransformRegistration.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
-IMPLEMENT_OBJECT_SERIALIZE(SerializeTestTransform)
 IMPLEMENT_OBJECT_SERIALIZE(TestBehaviour)
 IMPLEMENT_OBJECT_SERIALIZE(TestLevelManager)
 
@@ -35,42 +35,6 @@ void TestBehaviour::InitializeClass()
 
 namespace
 {
-SerializeTestTransform* AsTransform(Korva::Component* c)
-{
-    return static_cast<SerializeTestTransform*>(c);
-}
-
-Korva::GameObject* FatherGameObject(Korva::Component* transform)
-{
-    SerializeTestTransform* father = AsTransform(transform)->m_Father.Get();
-    return father ? father->GetGameObjectPtr() : nullptr;
-}
-int ChildCount(Korva::Component* transform)
-{
-    return int(AsTransform(transform)->m_Children.size());
-}
-Korva::GameObject* ChildGameObject(Korva::Component* transform, int index)
-{
-    SerializeTestTransform* child = AsTransform(transform)->m_Children[size_t(index)].Get();
-    return child ? child->GetGameObjectPtr() : nullptr;
-}
-void DetachFromFather(Korva::Component* component)
-{
-    SerializeTestTransform* transform = AsTransform(component);
-    if (SerializeTestTransform* father = transform->m_Father.Get())
-    {
-        auto& list = father->m_Children;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].GetInstanceID() == transform->GetInstanceID())
-            {
-                list.erase(list.begin() + long(i));
-                break;
-            }
-    }
-    transform->m_Father = PPtr<SerializeTestTransform>();
-}
-const TransformHierarchyAccess kHierarchy = {&FatherGameObject, &ChildCount, &ChildGameObject, &DetachFromFather,
-                                             &DetachFromFather};
 bool g_Started = false;
 } // namespace
 
@@ -81,7 +45,7 @@ void StartSerializeEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    RegisterClassCallbacks(4, &SerializeTestTransform::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClass_Transform();
     RegisterClassCallbacks(200, &TestAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, &TestBehaviour::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(202, &TestLevelManager::RegisterClassInfo, nullptr, nullptr, nullptr);
@@ -91,28 +55,25 @@ void StartSerializeEngine()
     InitializeClasses();
     PostInitializeClasses();
     BuildMessageHandlerTable();
-    SetTransformHierarchyAccess(&kHierarchy);
     g_Started = true;
 }
 
 void DestroyAllTestObjects()
 {
-    dynamic_array<Object*> all;
-    FindObjectsOfClass(0, &all, true);
-    dynamic_array<int32_t> ids;
-    for (Object* object : all)
-        ids.push_back(object->GetInstanceID());
-    for (int32_t id : ids)
-        if (Object* object = FindObjectUnlocked(id))
+    // Whole hierarchies first, from their roots, then whatever is left.
+    dynamic_array<int32_t> gameObjects;
+    FindObjectIDsOfClass(1, &gameObjects, false);
+    for (int32_t id : gameObjects)
+        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
         {
-            if (SerializeTestTransform* t = dynamic_korva_cast<SerializeTestTransform>(object))
-            {
-                t->m_Children.clear();
-                t->m_Father = PPtr<SerializeTestTransform>();
-            }
+            Transform* transform = dynamic_korva_cast<Transform>(go->FindComponentExact(4));
+            if (!transform || !transform->GetFather())
+                DestroyObjectChecked(go, 0);
         }
+    dynamic_array<int32_t> ids;
+    FindObjectIDsOfClass(0, &ids, false);
     for (int32_t id : ids)
-        if (Object* object = FindObjectUnlocked(id))
+        if (Object* object = FindObjectLocked(id))
             DeleteObject(object);
 }
 
@@ -184,17 +145,12 @@ Korva::GameObject* MakeTestGameObject(const char* name)
     return go;
 }
 
-SerializeTestTransform* AddTestTransform(Korva::GameObject& go)
+Transform* AddTestTransform(Korva::GameObject& go)
 {
-    return AddTestComponent<SerializeTestTransform>(go);
+    return AddTestComponent<Transform>(go);
 }
 
-void SetTestParent(SerializeTestTransform& child, SerializeTestTransform* father)
+void SetTestParent(Transform& child, Transform* father)
 {
-    DetachFromFather(&child);
-    if (father)
-    {
-        child.m_Father = PPtr<SerializeTestTransform>(father);
-        father->m_Children.push_back(PPtr<SerializeTestTransform>(&child));
-    }
+    child.Reparent(father, kReparentNoOptions);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
+#include "Runtime/Core/Transform/Transform.h"
 
 // An asset with one field of every basic kind the passes treat apart.
 class TestAsset : public NamedObject
@@ -30,20 +31,6 @@ public:
     PPtr<Object> m_Ref;
     PPtr<Object> m_Strong;
     std::vector<int> postLoadModes;
-};
-
-// A transform for these tests: father, ordered children and a position.
-// Copies leave the links out, as the engine's transform does.
-class SerializeTestTransform : public Korva::Component
-{
-    DECLARE_OBJECT_CLASS(SerializeTestTransform, Korva::Component, 4, "Transform", false)
-public:
-    SerializeTestTransform(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
-    DECLARE_OBJECT_SERIALIZE()
-
-    PPtr<SerializeTestTransform> m_Father;
-    std::vector<PPtr<SerializeTestTransform>> m_Children;
-    float m_X = 0, m_Y = 0, m_Z = 0;
 };
 
 // A component naming another object and counting its post-loads.
@@ -89,18 +76,6 @@ template <class TransferFunction> void TestAsset::Transfer(TransferFunction& tra
     transfer.Transfer(m_Ints, "m_Ints");
     transfer.Transfer(m_Ref, "m_Ref");
     transfer.Transfer(m_Strong, "m_Strong", kMetaStrongReference);
-}
-
-template <class TransferFunction> void SerializeTestTransform::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_X, "m_X");
-    transfer.Transfer(m_Y, "m_Y");
-    transfer.Transfer(m_Z, "m_Z");
-    if (transfer.GetFlags() & kTransferCopy)
-        return;
-    transfer.Transfer(m_Children, "m_Children", kMetaStrongReference);
-    transfer.Transfer(m_Father, "m_Father");
 }
 
 template <class TransferFunction> void TestBehaviour::Transfer(TransferFunction& transfer)
@@ -151,8 +126,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 Korva::GameObject* MakeTestGameObject(const char* name);
-SerializeTestTransform* AddTestTransform(Korva::GameObject& go);
-void SetTestParent(SerializeTestTransform& child, SerializeTestTransform* father);
+Transform* AddTestTransform(Korva::GameObject& go);
+void SetTestParent(Transform& child, Transform* father);
 
 template <class T> T* AddTestComponent(Korva::GameObject& go)
 {

@@ -254,7 +254,7 @@ TEST_F(SerializedFileFormatTest, BigEndianAndLongIDFormsMatchHandComputedBytes)
 TEST_F(SerializedFileFormatTest, GameObjectMatchesHandComputedBytes)
 {
     Korva::GameObject* go = MakeTestGameObject("Cube");
-    SerializeTestTransform* transform = AddTestTransform(*go);
+    Transform* transform = AddTestTransform(*go);
     CachedWriter cache;
     BinaryStreamWriter writer(cache, 0);
     go->WriteBinary(writer);

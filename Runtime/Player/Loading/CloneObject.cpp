@@ -13,10 +13,30 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Loading/PostLoadQueue.h"
 
-static const CloneTransformAccess* s_TransformAccess = nullptr;
 static const int kTransformClass = 4;
+
+// The engine's transform: copies are linked child by child, in the source's
+// order, keeping their local pose and without change notifications.
+static Transform* AsTransform(Korva::Component* c)
+{
+    return static_cast<Transform*>(c);
+}
+static const CloneTransformAccess kEngineTransformAccess = {
+    [](Korva::Component* t, int i) -> Korva::Component* { return AsTransform(t)->GetChild(i); },
+    [](Korva::Component* t) { return AsTransform(t)->GetChildCount(); },
+    [](Korva::Component*, int) {},
+    [](Korva::Component* t, int, Korva::Component* child)
+    {
+        if (child)
+            AsTransform(child)->Reparent(AsTransform(t), kReparentNoChangeNotification | kReparentDisablePrefabCheck);
+    },
+    [](Korva::Component* t, const Vector3f& position, const Quaternionf& rotation)
+    { AsTransform(t)->SetPositionAndRotation(position, rotation); },
+};
+static const CloneTransformAccess* s_TransformAccess = &kEngineTransformAccess;
 
 void SetCloneTransformAccess(const CloneTransformAccess* access)
 {

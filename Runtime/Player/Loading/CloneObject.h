@@ -48,7 +48,8 @@ private:
 
 // What cloning needs of the transform beyond the game object's hierarchy
 // access: linking the copies' child lists directly (no notifications) and
-// placing a copy in the world. Installed by the transform module.
+// placing a copy in the world. The engine's Transform is used unless other
+// operations are installed (null restores it).
 struct CloneTransformAccess
 {
     Korva::Component* (*getChild)(Korva::Component* transform, int index);
