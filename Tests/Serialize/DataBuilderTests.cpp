@@ -147,12 +147,16 @@ TEST_F(DataBuilderTest, SampleDataFolderLoads)
     PersistentManager& pm = *GetPersistentManagerInstance();
     SerializedFile* mainData = pm.GetSerializedFile("mainData");
     ASSERT_NE(nullptr, mainData);
-    EXPECT_EQ(3u, mainData->GetObjects().size());
+    EXPECT_EQ(5u, mainData->GetObjects().size());
     EXPECT_EQ(78, pm.ClassIDForPath("mainData", 1));
     Object* camera = ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 2));
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
     EXPECT_EQ(5, static_cast<Korva::GameObject*>(camera)->GetTag());
+    Transform* cameraTransform =
+        dynamic_korva_cast<Transform>(static_cast<Korva::GameObject*>(camera)->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, cameraTransform);
+    EXPECT_EQ(-10, cameraTransform->GetLocalPosition().z);
     pm.SetPathRemap(kDefaultResourcesPath, m_Folder.File("korva default resources"));
     EXPECT_NE(nullptr, pm.GetSerializedFile("Library/korva default resources"));
 }
