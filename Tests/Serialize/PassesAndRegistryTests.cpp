@@ -4,7 +4,10 @@
 #include <set>
 
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/BlobWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
@@ -220,4 +223,58 @@ TEST_F(PassesTest, BlobWriterLinks)
     EXPECT_EQ(8, offset);
     BlobWriter native(wide, BlobWriter::kNativeTarget);
     EXPECT_EQ(8u, native.GetLinkSize()) << "room for a cached pointer beside the offset";
+}
+
+namespace
+{
+TestScript* MakeScript(int order)
+{
+    TestScript* script =
+        static_cast<TestScript*>(CreateObjectFromClassID(114, 0, kMemBaseObject, kCreateObjectDefault));
+    script->m_Order = order;
+    return script;
+}
+} // namespace
+
+TEST_F(PassesTest, ScriptBehavioursRunInExecutionOrder)
+{
+    SetScriptExecutionOrderQuery([](Object& o) { return static_cast<TestScript&>(o).m_Order; });
+    TestScript* late = MakeScript(10);
+    TestScript* a = MakeScript(0);
+    TestScript* b = MakeScript(0);
+    TestScript* early = MakeScript(-5);
+    ASSERT_NE(nullptr, late);
+    EXPECT_EQ(6, PostLoadQueue::QueueOfClass(114));
+    {
+        PostLoadQueue queue;
+        for (TestScript* s : {late, a, b, early})
+            queue.Add(*s);
+        TestScript::s_Order.clear();
+        queue.RunInExecutionOrder(4);
+        // Equal orders: the higher id first (run-time ids fall, so b before a).
+        const int32_t high = std::max(a->GetInstanceID(), b->GetInstanceID());
+        const int32_t low = std::min(a->GetInstanceID(), b->GetInstanceID());
+        EXPECT_EQ(std::vector<int32_t>({early->GetInstanceID(), high, low, late->GetInstanceID()}),
+                  TestScript::s_Order);
+    }
+    {
+        PostLoadQueue queue;
+        for (TestScript* s : {a, b})
+            queue.Add(*s);
+        TestScript::s_Order.clear();
+        queue.RunSortedByInstanceID(3);
+        EXPECT_LT(TestScript::s_Order[0], TestScript::s_Order[1]) << "by id, lower first";
+    }
+    SetScriptExecutionOrderQuery(nullptr);
+
+    // Two behaviours whose scripts declare different fields are not copied.
+    a->m_Value = 5;
+    b->m_HasExtra = true;
+    OutputCapture capture;
+    EXPECT_FALSE(CopyObjectBySerialization(*a, *b));
+    EXPECT_TRUE(capture.Contains("Source and Destination Types do not match"));
+    EXPECT_EQ(0, b->m_Value);
+    b->m_HasExtra = false;
+    EXPECT_TRUE(CopyObjectBySerialization(*a, *b));
+    EXPECT_EQ(5, b->m_Value);
 }

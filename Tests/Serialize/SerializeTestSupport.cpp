@@ -23,6 +23,9 @@
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(TestBehaviour)
 IMPLEMENT_OBJECT_SERIALIZE(TestLevelManager)
+IMPLEMENT_OBJECT_SERIALIZE(TestScript)
+
+std::vector<int32_t> TestScript::s_Order;
 
 void TestBehaviour::InitializeClass()
 {
@@ -49,6 +52,7 @@ void StartSerializeEngine()
     RegisterClassCallbacks(200, &TestAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, &TestBehaviour::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(202, &TestLevelManager::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(114, &TestScript::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeClassRegistry();
     CreateMessageTable();
     FillManagerClassIDs();

@@ -54,6 +54,32 @@ public:
     static void InitializeClass();
 };
 
+// A script behaviour whose field layout depends on its script, as script
+// components' layouts do: with m_HasExtra it has one more field.
+class TestScript : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(TestScript, Korva::Component, 114, "MonoBehaviour", false)
+public:
+    TestScript(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    DECLARE_OBJECT_SERIALIZE()
+    bool IsScriptBehaviour() const override { return true; }
+    void PostLoad(int) override { s_Order.push_back(GetInstanceID()); }
+    int32_t m_Order = 0;
+    int32_t m_Value = 0;
+    bool m_HasExtra = false;
+    int32_t m_Extra = 0;
+    // Instance ids in the order their PostLoad ran.
+    static std::vector<int32_t> s_Order;
+};
+
+template <class TransferFunction> void TestScript::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Value, "m_Value");
+    if (m_HasExtra)
+        transfer.Transfer(m_Extra, "m_Extra");
+}
+
 // A manager that lives with a level.
 class TestLevelManager : public LevelGameManager
 {
