@@ -5,12 +5,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <strings.h>
 
 #include "Classes/OSVersion.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Player/Shell/PlayerRuntime.h"
 
 #if defined(KORVA_FULL_AOT)
@@ -22,8 +22,6 @@ namespace
 RuntimeSwitches s_Switches;
 bool s_MirrorConsole = false;
 int s_UnresolvedEntryPoints = 0;
-int s_Argc = 0;
-char** s_Argv = nullptr;
 
 const char* const kModules[] = {
     "Assembly-CSharp-firstpass",
@@ -94,6 +92,7 @@ void DetectOSVersionAndConsole()
     // A pipe or a terminal cannot seek: console lines then also go to the
     // system log, where the developer reads them.
     s_MirrorConsole = lseek(STDOUT_FILENO, 0, SEEK_CUR) < 0;
+    SetConsoleHook(s_MirrorConsole ? ConsoleToNSLog : nullptr);
 }
 
 bool IsConsoleMirroredToSystemLog()
@@ -101,13 +100,10 @@ bool IsConsoleMirroredToSystemLog()
     return s_MirrorConsole;
 }
 
-int ConsoleToNSLog(int, const char* format, ...)
+int ConsoleToNSLog(int, const char* format, va_list args)
 {
     char buffer[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
+    std::vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
     SystemLog("%s", buffer);
     return 1;
 }
@@ -115,8 +111,7 @@ int ConsoleToNSLog(int, const char* format, ...)
 int EnginePreInit(int argc, char** argv)
 {
     EngineStaticInit();
-    s_Argc = argc;
-    s_Argv = argv;
+    RecordCommandLine(argc, argv);
     return 1;
 }
 
@@ -177,22 +172,4 @@ bool RegisterEngineClasses()
     // The engine's class list registers its classes here once the object
     // model provides it; until then there is nothing to register.
     return true;
-}
-
-int GetRecordedArgc()
-{
-    return s_Argc;
-}
-
-char** GetRecordedArgv()
-{
-    return s_Argv;
-}
-
-bool HasCommandLineSwitch(const char* name)
-{
-    for (int i = 1; i < s_Argc; ++i)
-        if (s_Argv[i][0] == '-' && strcasecmp(s_Argv[i] + 1, name) == 0)
-            return true;
-    return false;
 }

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <cstdarg>
+
 // Process-entry registration of everything managed code reaches by name.
 
-// The five system-version flags, the console mirror and the game-controller
+// The five system-version flags, the console mirror (installed as the
+// console hook when standard output cannot seek) and the game-controller
 // probe.
 void DetectOSVersionAndConsole();
 // Whether console lines are mirrored to the system log (standard output is
 // a pipe or a terminal).
 bool IsConsoleMirroredToSystemLog();
-// Mirrors one console line to the system log; returns 1 so the console also
-// writes it to its own stream.
-int ConsoleToNSLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The console hook: mirrors one console line to the system log and returns 1
+// so the console also writes it to its own stream.
+int ConsoleToNSLog(int level, const char* format, va_list args);
 
 // 1 after the engine's static start-up and the command line were recorded.
 int EnginePreInit(int argc, char** argv);
@@ -44,8 +47,3 @@ int UnresolvedPluginEntryPoints();
 void RegisterInternalCalls();
 int RegisteredInternalCallCount();
 bool RegisterEngineClasses();
-
-// The command line as recorded at entry.
-int GetRecordedArgc();
-char** GetRecordedArgv();
-bool HasCommandLineSwitch(const char* name);

@@ -10,6 +10,7 @@
 #include "Classes/KorvaAppController.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/OpenGLES/GLESContext.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Shell/PlayerRuntime.h"
 
@@ -182,26 +183,14 @@ int QueryPhysicalMemoryMB()
     return s_PhysicalMemoryMB;
 }
 
-namespace
-{
-std::string UserFolder(const char* leaf)
-{
-    const char* root = std::getenv("KORVA_USER_ROOT");
-    if (root && *root)
-        return std::string(root) + "/" + leaf;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.korva/" + leaf;
-}
-} // namespace
-
 std::string GetDocumentsFolder()
 {
-    return UserFolder("Documents");
+    return GetApplicationDocumentsFolder();
 }
 
 std::string GetCachesFolder()
 {
-    return UserFolder("Library/Caches");
+    return GetApplicationCachesFolder();
 }
 
 std::string GetSystemCopyBuffer()

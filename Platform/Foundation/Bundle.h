@@ -2,8 +2,7 @@
 
 #include <string>
 
-// The application bundle: the folder that holds the executable, or the folder
-// named by the environment variable KORVA_BUNDLE_PATH when it is set.
+// The application bundle: the engine's bundle folder (KORVA_BUNDLE_PATH when
+// it is set, else the folder that holds the executable), so the shell and the
+// engine follow one rule.
 std::string MainBundlePath();
-// The folder of the running executable.
-std::string ExecutableFolder();

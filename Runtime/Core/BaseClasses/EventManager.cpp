@@ -2,84 +2,20 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/FixedBlockPool.h"
 
 namespace
 {
-// Fixed-size nodes carved from 4096-byte bubbles under the PoolAlloc label;
-// freed nodes are reused, all bubbles are released at shutdown. Not
-// thread-safe: event lists belong to the main thread (or the holder of the
-// object-table lock).
-class EventNodePool
-{
-public:
-    static const size_t kBubbleSize = 4096;
+// Event nodes come from one fixed-block pool ("EventManager"): 4096-byte
+// bubbles under the PoolAlloc label, freed nodes reused, every bubble
+// released when the pool is destroyed at shutdown. The pool has no lock:
+// event lists belong to the main thread (or the holder of the object-table
+// lock).
+const int kEventPoolBubbleSize = 4096;
 
-    ~EventNodePool()
-    {
-        while (m_Bubbles)
-        {
-            Bubble* next = m_Bubbles->next;
-            FreeMemory(m_Bubbles, kMemPoolAlloc);
-            m_Bubbles = next;
-        }
-    }
+FixedBlockPool* g_EventPool = nullptr;
 
-    EventListNode* Allocate()
-    {
-        if (!m_Free && !Grow())
-            return nullptr;
-        FreeNode* node = m_Free;
-        m_Free = node->next;
-        return reinterpret_cast<EventListNode*>(node);
-    }
-
-    void Deallocate(EventListNode* node)
-    {
-        FreeNode* free = reinterpret_cast<FreeNode*>(node);
-        free->next = m_Free;
-        m_Free = free;
-    }
-
-private:
-    struct FreeNode
-    {
-        FreeNode* next;
-    };
-    struct Bubble
-    {
-        Bubble* next;
-    };
-    union Slot
-    {
-        FreeNode free;
-        EventListNode node;
-    };
-
-    bool Grow()
-    {
-        void* memory = AllocateMemory(kBubbleSize, 16, kMemPoolAlloc, 0, "", __LINE__);
-        if (!memory)
-            return false;
-        Bubble* bubble = static_cast<Bubble*>(memory);
-        bubble->next = m_Bubbles;
-        m_Bubbles = bubble;
-        Slot* slots = reinterpret_cast<Slot*>(static_cast<char*>(memory) + sizeof(Slot));
-        size_t count = kBubbleSize / sizeof(Slot) - 1;
-        for (size_t i = 0; i < count; ++i)
-        {
-            slots[i].free.next = m_Free;
-            m_Free = &slots[i].free;
-        }
-        return true;
-    }
-
-    Bubble* m_Bubbles = nullptr;
-    FreeNode* m_Free = nullptr;
-};
-
-EventNodePool* g_EventPool = nullptr;
-
-EventNodePool& Pool()
+FixedBlockPool& Pool()
 {
     // Objects may get callbacks in code that runs before the engine's
     // start-up functions (static tests, tools): make the pool on demand.
@@ -92,7 +28,8 @@ EventNodePool& Pool()
 void InitializeEventManager()
 {
     if (!g_EventPool)
-        g_EventPool = KORVA_NEW(EventNodePool, kMemManager);
+        g_EventPool = KORVA_NEW(FixedBlockPool, kMemManager, false, "EventManager", int(sizeof(EventListNode)),
+                                kEventPoolBubbleSize, kMemPoolAlloc);
 }
 
 void CleanupEventManager()
@@ -103,7 +40,7 @@ void CleanupEventManager()
 
 void AddObjectEventCallback(Object* object, ObjectEventCallback callback, void* userData)
 {
-    EventListNode* node = Pool().Allocate();
+    EventListNode* node = static_cast<EventListNode*>(Pool().AllocateBlock());
     if (!node)
         return;
     node->userData = userData;

@@ -10,9 +10,17 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Core/TagManager/TagManager.h"
+#include "Runtime/Core/Utilities/StartupShutdownTable.h"
 
 namespace
 {
+// The object model's process-wide state is made by engine start-up, after the
+// memory system, and freed by engine shutdown before the memory system goes.
+struct ObjectModelStartup
+{
+    ObjectModelStartup() { RegisterStartupShutdownPair(ObjectModelStaticInitialize, ObjectModelStaticCleanup, 0); }
+} s_ObjectModelStartup;
+
 struct ModuleEntry
 {
     ModuleCallback recordClasses;

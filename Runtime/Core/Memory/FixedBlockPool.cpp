@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/StartupShutdownTable.h"
 
 namespace
 {
@@ -166,3 +167,13 @@ int GetRegisteredPoolCount()
 {
     return s_PoolRegistry ? s_PoolRegistry->count : -1;
 }
+
+namespace
+{
+// The registry is made once the memory system is up and freed, with every
+// registered pool, before it goes down.
+struct PoolRegistryStartup
+{
+    PoolRegistryStartup() { RegisterStartupShutdownPair(CreatePoolRegistry, DestroyRegisteredPools, 0); }
+} s_PoolRegistryStartup;
+} // namespace

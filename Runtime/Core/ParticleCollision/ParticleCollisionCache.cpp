@@ -3,58 +3,11 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Core/Utilities/Hash.h"
+
 namespace
 {
 const uint64_t kCellHashSeed = 0xdeadbeef186726feull;
-
-// 64-bit MurmurHash2 (the "64A" variant).
-uint64_t MurmurHash64A(const void* key, size_t length, uint64_t seed)
-{
-    const uint64_t m = 0xc6a4a7935bd1e995ull;
-    const int r = 47;
-    uint64_t h = seed ^ (uint64_t(length) * m);
-    const unsigned char* data = static_cast<const unsigned char*>(key);
-    size_t blocks = length / 8;
-    for (size_t i = 0; i < blocks; ++i)
-    {
-        uint64_t k;
-        std::memcpy(&k, data + i * 8, 8);
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h ^= k;
-        h *= m;
-    }
-    const unsigned char* tail = data + blocks * 8;
-    switch (length & 7)
-    {
-    case 7:
-        h ^= uint64_t(tail[6]) << 48;
-        [[fallthrough]];
-    case 6:
-        h ^= uint64_t(tail[5]) << 40;
-        [[fallthrough]];
-    case 5:
-        h ^= uint64_t(tail[4]) << 32;
-        [[fallthrough]];
-    case 4:
-        h ^= uint64_t(tail[3]) << 24;
-        [[fallthrough]];
-    case 3:
-        h ^= uint64_t(tail[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        h ^= uint64_t(tail[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        h ^= uint64_t(tail[0]);
-        h *= m;
-    }
-    h ^= h >> r;
-    h *= m;
-    h ^= h >> r;
-    return h;
-}
 } // namespace
 
 int32_t ParticleCollisionCache::CellCoordinate(float value)
@@ -82,7 +35,7 @@ int ParticleCollisionCache::DirectionClass(float dx, float dy, float dz)
 uint64_t ParticleCollisionCache::KeyOfCell(int32_t x, int32_t y, int32_t z, int directionClass)
 {
     int32_t cell[3] = {x, y, z};
-    return MurmurHash64A(cell, sizeof(cell), kCellHashSeed) ^ uint64_t(uint32_t(directionClass));
+    return ComputeMurmurHash64A(cell, sizeof(cell), kCellHashSeed) ^ uint64_t(uint32_t(directionClass));
 }
 
 uint64_t ParticleCollisionCache::MakeKey(float px, float py, float pz, float dx, float dy, float dz, float cellSize)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Utilities/StartupShutdownTable.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ void EngineStaticInit()
     s_StaticInitDone = true;
     RecordMainThread();
     AttachMainThreadMemory();
+    RunStartupFunctions();
     std::atexit(StaticDestroy);
 }
 
@@ -50,6 +52,7 @@ void StaticDestroy()
     if (!s_StaticInitDone)
         return;
     s_StaticInitDone = false;
+    RunShutdownFunctions();
     DetachMainThreadMemory();
 }
 
