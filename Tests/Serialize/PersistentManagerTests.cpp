@@ -240,6 +240,7 @@ TEST_F(PersistentManagerTest, ThreadedLoadIntegratesWithPostLoadThree)
     PM().SetIntegrationAllowed(true);
     PM().IntegrateThreadedObjects(0.0f);
     ASSERT_NE(nullptr, FindObjectLocked(ids[0])) << "a zero budget still integrates the first entry";
+    EXPECT_TRUE(PM().HasThreadedObjects()) << "and stops once the clock has moved";
     // Asking for the other one by id on the main thread integrates it.
     TestAsset* second = static_cast<TestAsset*>(ObjectFromInstanceID(ids[1]));
     ASSERT_NE(nullptr, second);
