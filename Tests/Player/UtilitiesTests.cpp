@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <png.h>
 
 #include <cstring>
@@ -126,8 +128,10 @@ protected:
     std::string home;
     void SetUp() override
     {
-        home = std::string(KORVA_BUILD_DIR) + "/ScreenShotTestHome";
-        RemovePathTree(home);
+        // A folder of this process's own: test cases run in parallel processes.
+        std::string pattern = std::string(KORVA_BUILD_DIR) + "/ScreenShotTestHomeXXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        home = pattern;
         CreateFolderChain(home + "/Documents");
         SetApplicationHomeFolder(home);
         g_Reads = 0;
