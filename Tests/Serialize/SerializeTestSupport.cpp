@@ -17,7 +17,6 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Core/Transform/TransformRegistration.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
@@ -48,7 +47,6 @@ void StartSerializeEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    RegisterClass_Transform();
     RegisterClassCallbacks(200, &TestAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, &TestBehaviour::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(202, &TestLevelManager::RegisterClassInfo, nullptr, nullptr, nullptr);

@@ -13,7 +13,6 @@
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Core/Transform/TransformRegistration.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
 namespace
@@ -301,8 +300,6 @@ void StartDataBuilderEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    // The transform records its class apart from the engine's class list.
-    RegisterClass_Transform();
     InitializeClassRegistry();
     CreateMessageTable();
     FillManagerClassIDs();

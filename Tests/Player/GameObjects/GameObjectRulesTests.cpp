@@ -245,7 +245,7 @@ TEST_F(GameObjectRulesTest, HierarchyIsDeletedChildrenFirstParentLast)
 {
     Korva::GameObject* parent = MakeGameObject("Parent");
     Korva::GameObject* child = MakeGameObject("Child");
-    TransformOf(*child)->SetParent(TransformOf(*parent));
+    EXPECT_TRUE(TransformOf(*child)->Reparent(TransformOf(*parent)));
     static_cast<MeshFilterT*>(Add(*parent, "MeshFilter"))->m_Tag = "parent";
     static_cast<MeshFilterT*>(Add(*child, "MeshFilter"))->m_Tag = "child";
     const int32_t parentID = parent->GetInstanceID(), childID = child->GetInstanceID();
@@ -336,8 +336,8 @@ TEST_F(GameObjectRulesTest, QueriesOverTheHierarchy)
     Korva::GameObject* root = MakeGameObject("Root");
     Korva::GameObject* leaf = MakeGameObject("Leaf");
     Korva::GameObject* hidden = MakeGameObject("Hidden", false);
-    TransformOf(*leaf)->SetParent(TransformOf(*root));
-    TransformOf(*hidden)->SetParent(TransformOf(*root));
+    EXPECT_TRUE(TransformOf(*leaf)->Reparent(TransformOf(*root)));
+    EXPECT_TRUE(TransformOf(*hidden)->Reparent(TransformOf(*root)));
     Korva::Component* rootCam = Add(*root, "Camera");
     Add(*leaf, "Camera");
     Add(*hidden, "Camera");
