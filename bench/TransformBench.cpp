@@ -24,7 +24,6 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
-#include "Runtime/Core/Transform/TransformRegistration.h"
 
 namespace
 {
@@ -40,7 +39,6 @@ void StartEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    RegisterClass_Transform();
     InitializeClassRegistry();
     CreateMessageTable();
     FillManagerClassIDs();

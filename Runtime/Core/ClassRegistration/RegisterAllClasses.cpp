@@ -10,6 +10,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Core/TagManager/TagManager.h"
+#include "Runtime/Core/Transform/TransformRegistration.h"
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
 
 namespace
@@ -75,6 +76,7 @@ void RecordAllClassEntries()
     RegisterClass_GameObject();
     RegisterClass_Component();
     RegisterClass_LevelGameManager();
+    RegisterClass_Transform();
     RegisterClass_GlobalGameManager();
     RegisterClass_GameManager();
     RegisterClass_EditorExtension();

@@ -75,6 +75,16 @@ public:
 
     void TransferPPtr(int32_t& instanceID);
     void ReadRaw(void* dst, size_t size) { m_Cache.Read(dst, size); }
+    // Bytes without a type (their count read before with ReadArraySize):
+    // read into dst, or skipped when dst is null, then aligned. Nothing at
+    // all for a length of 0.
+    void VisitTypelessData(uint32_t length, void* dst)
+    {
+        if (length == 0)
+            return;
+        m_Cache.Read(dst, length);
+        Align();
+    }
     int32_t ReadArraySize();
     void Align();
 

@@ -50,6 +50,11 @@ public:
 
     void TransferPPtr(int32_t& instanceID);
     void WriteRaw(const void* data, size_t size) { m_Cache.Write(data, size); }
+    void VisitTypelessData(uint32_t length, const void* src)
+    {
+        m_Cache.Write(src, length);
+        Align();
+    }
     void WriteArraySize(int32_t count) { m_Cache.WriteInt32(count); }
     void Align();
 

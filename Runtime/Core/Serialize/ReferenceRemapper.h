@@ -60,6 +60,8 @@ public:
     }
 
     void TransferPPtr(int32_t& instanceID);
+    // Bytes without a type hold no references.
+    void VisitTypelessData(uint32_t, const void*) {}
 
 private:
     uint32_t m_Options;

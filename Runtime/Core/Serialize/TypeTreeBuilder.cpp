@@ -87,3 +87,14 @@ void TypeTreeBuilder::SetByteSize(int32_t size)
     if (m_Current)
         m_Current->m_ByteSize = size;
 }
+
+void TypeTreeBuilder::VisitTypelessData(uint32_t, const char* fieldName, uint32_t metaFlags)
+{
+    BeginArray(fieldName, "TypelessData", nullptr, metaFlags);
+    BeginNode("data", "UInt8", nullptr, 0);
+    SetByteSize(1);
+    EndNode();
+    m_HasTypelessData = true;
+    EndArray();
+    Align();
+}

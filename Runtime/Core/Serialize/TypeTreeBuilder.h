@@ -27,6 +27,10 @@ public:
     void Align();
     void SetByteSize(int32_t size);
     TypeTree* GetCurrentNode() { return m_Current; }
+    // Bytes without a type: an array "TypelessData" of "UInt8", aligned after.
+    void VisitTypelessData(uint32_t length, const char* fieldName, uint32_t metaFlags);
+    void ClearBlobFlag() { m_HasTypelessData = false; }
+    bool HasTypelessData() const { return m_HasTypelessData; }
 
     template <class T> void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
@@ -71,4 +75,5 @@ private:
     const char* m_ObjectAddress;
     size_t m_ObjectSize;
     int32_t m_IndexCounter = 0;
+    bool m_HasTypelessData = false;
 };

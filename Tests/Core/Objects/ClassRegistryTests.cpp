@@ -44,6 +44,15 @@ TEST_F(ObjectModelTest, NamesAndRecordsOfRegisteredClasses)
     EXPECT_EQ(go->base, FindClassRecord(18));
     EXPECT_EQ(go->size, int(sizeof(GameObject)));
     EXPECT_NE(go->factory, nullptr);
+
+    // The engine's class list brings the real transform, concrete, below
+    // Component.
+    const ClassRecord* transform = FindClassRecord(4);
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->base, FindClassRecord(2));
+    EXPECT_EQ(transform->size, int(sizeof(Transform)));
+    EXPECT_FALSE(transform->isAbstract);
+    EXPECT_NE(transform->factory, nullptr);
 }
 
 TEST_F(ObjectModelTest, FindDerivedClassIDsListsConcreteManagersOnly)

@@ -59,8 +59,8 @@ bool HasOrphanHolding(Component* transform)
 
 TEST_F(ObjectModelTest, ASecondTransformMovesToAnOrphanGameObject)
 {
-    TestTransform* first = NewLoose<TestTransform>();
-    TestTransform* second = NewLoose<TestTransform>();
+    Transform* first = NewLoose<Transform>();
+    Transform* second = NewLoose<Transform>();
     GameObject* go = LoadedGameObject({{4, first->GetInstanceID()}, {4, second->GetInstanceID()}});
     first->SetGameObjectInternal(go);
     second->SetGameObjectInternal(go);
@@ -76,8 +76,8 @@ TEST_F(ObjectModelTest, ASecondTransformMovesToAnOrphanGameObject)
 
 TEST_F(ObjectModelTest, APersistentGameObjectKeepsBothTransforms)
 {
-    TestTransform* first = NewLoose<TestTransform>();
-    TestTransform* second = NewLoose<TestTransform>();
+    Transform* first = NewLoose<Transform>();
+    Transform* second = NewLoose<Transform>();
     GameObject* go = LoadedGameObject({{4, first->GetInstanceID()}, {4, second->GetInstanceID()}});
     go->SetPersistentFlag(true);
     first->SetGameObjectInternal(go);

@@ -17,8 +17,8 @@ protected:
         AddRecorder(*parent, "p");
         AddRecorder(*child, "c");
         AddRecorder(*grandchild, "g");
-        TransformOf(*child)->SetParent(TransformOf(*parent));
-        TransformOf(*grandchild)->SetParent(TransformOf(*child));
+        EXPECT_TRUE(TransformOf(*child)->Reparent(TransformOf(*parent)));
+        EXPECT_TRUE(TransformOf(*grandchild)->Reparent(TransformOf(*child)));
         RecorderComponent::s_Events.clear();
     }
     GameObject* parent = nullptr;
@@ -46,7 +46,7 @@ TEST_F(ActivationTest, ReparentingUnderAnInactiveFatherDeactivatesTheSubtreeDeep
 {
     GameObject* root = MakeGameObject("root", false);
     MakeChain(true);
-    TransformOf(*parent)->SetParent(TransformOf(*root));
+    EXPECT_TRUE(TransformOf(*parent)->Reparent(TransformOf(*root)));
     EXPECT_EQ(RecorderComponent::s_Events, (Events{"deactivate:g", "deactivate:c", "deactivate:p"}));
     EXPECT_FALSE(grandchild->IsActiveInHierarchy());
     EXPECT_TRUE(grandchild->IsSelfActive());
@@ -260,7 +260,7 @@ TEST_F(ActivationTest, CheckedDestroyTakesTheSubtreeAndRefusesDuringActivation)
     for (int32_t id : {ids[1], ids[2], ids[3]})
         EXPECT_EQ(FindObjectLocked(id), nullptr);
     EXPECT_EQ(FindObjectLocked(ids[0]), parent);
-    EXPECT_TRUE(TransformOf(*parent)->m_Children.empty());
+    EXPECT_EQ(TransformOf(*parent)->GetChildCount(), 0);
     EXPECT_EQ(GetObjectTableSize(), before - 6);
     EXPECT_EQ(RecorderComponent::s_Events, (Events{"deactivate:g", "deactivate:c", "destruction:c", "destruction:g"}));
 }

@@ -265,6 +265,8 @@ const ManagedObjectLinkHooks kLinkHooks = {&Pin, &Release, &ClearNative};
 
 TEST_F(ObjectModelTest, TheManagedLinkIsPinnedAndReleasedThroughTheHooks)
 {
+    // The counters are process-wide: start from zero on every run.
+    g_Pinned = g_Released = g_Cleared = 0;
     SetManagedObjectLinkHooks(&kLinkHooks);
     int managed = 0;
     Object* object = NewObject();

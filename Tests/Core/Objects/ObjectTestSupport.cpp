@@ -1,7 +1,5 @@
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
-#include <algorithm>
-
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -12,31 +10,13 @@ namespace
 bool g_Started = false;
 ExtraClassRecorder g_ExtraRecorder = nullptr;
 
-TestTransform* AsTransform(Korva::Component* component)
+// Filled during static initialisation by the other suites' support files,
+// hence a function-local static.
+std::vector<ExtraClassRecorder>& TestClassRecorders()
 {
-    return static_cast<TestTransform*>(component);
+    static std::vector<ExtraClassRecorder> recorders;
+    return recorders;
 }
-
-Korva::GameObject* FatherGameObject(Korva::Component* transform)
-{
-    TestTransform* father = AsTransform(transform)->m_Father;
-    return father ? father->GetGameObjectPtr() : nullptr;
-}
-int ChildCount(Korva::Component* transform)
-{
-    return int(AsTransform(transform)->m_Children.size());
-}
-Korva::GameObject* ChildGameObject(Korva::Component* transform, int index)
-{
-    return AsTransform(transform)->m_Children[size_t(index)]->GetGameObjectPtr();
-}
-void MakeRoot(Korva::Component* transform)
-{
-    AsTransform(transform)->SetParent(nullptr);
-}
-
-const TransformHierarchyAccess kTestHierarchy = {&FatherGameObject, &ChildCount, &ChildGameObject, &MakeRoot,
-                                                 &MakeRoot};
 
 RecorderComponent* AsRecorder(Object* receiver)
 {
@@ -102,36 +82,15 @@ void MismatchedComponent::InitializeClass()
     RegisterMessageHandler(GetClassIDStatic(), kLayersChanged, &MismatchedHandler, 2);
 }
 
-TestTransform::~TestTransform()
-{
-    // Unlinks without re-evaluating activation: the game object may be
-    // going away with its components.
-    if (m_Father)
-    {
-        auto& siblings = m_Father->m_Children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    for (TestTransform* child : m_Children)
-        child->m_Father = nullptr;
-}
-
-void TestTransform::SetParent(TestTransform* father)
-{
-    if (m_Father)
-    {
-        auto& siblings = m_Father->m_Children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    m_Father = father;
-    if (father)
-        father->m_Children.push_back(this);
-    if (Korva::GameObject* go = GetGameObjectPtr())
-        go->ReevaluateActivation();
-}
-
 void SetExtraClassRecorder(ExtraClassRecorder recorder)
 {
     g_ExtraRecorder = recorder;
+}
+
+bool AddTestClassRecorder(ExtraClassRecorder recorder)
+{
+    TestClassRecorders().push_back(recorder);
+    return true;
 }
 
 void StartObjectEngine()
@@ -141,13 +100,14 @@ void StartObjectEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    RegisterClassCallbacks(4, &TestTransform::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(7, &RecorderComponent::RegisterClassInfo, &RecorderComponent::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(10, &DerivedRecorderComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(14, &SilentComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(16, &MismatchedComponent::RegisterClassInfo, &MismatchedComponent::InitializeClass, nullptr,
                            nullptr);
+    for (ExtraClassRecorder recorder : TestClassRecorders())
+        recorder();
     if (g_ExtraRecorder)
         g_ExtraRecorder();
     InitializeClassRegistry();
@@ -156,7 +116,6 @@ void StartObjectEngine()
     InitializeClasses();
     PostInitializeClasses();
     BuildMessageHandlerTable();
-    SetTransformHierarchyAccess(&kTestHierarchy);
     g_Started = true;
 }
 
@@ -167,7 +126,6 @@ void StopObjectEngine()
     DestroyAllObjects();
     CleanupClasses();
     ObjectModelStaticCleanup();
-    SetTransformHierarchyAccess(nullptr);
     g_Started = false;
 }
 
@@ -175,18 +133,12 @@ void DestroyAllObjects()
 {
     dynamic_array<Object*> all;
     FindObjectsOfClass(0, &all, true);
-    // Transforms point at each other: unlink them before anything goes.
-    for (Object* object : all)
-        if (TestTransform* transform = dynamic_korva_cast<TestTransform>(object))
-        {
-            transform->m_Father = nullptr;
-            transform->m_Children.clear();
-        }
     dynamic_array<int32_t> ids;
     for (Object* object : all)
         ids.push_back(object->GetInstanceID());
     for (int32_t id : ids)
-        DeleteObject(FindObjectUnlocked(id));
+        if (Object* object = FindObjectUnlocked(id))
+            DeleteObject(object);
 }
 
 Korva::GameObject* MakeGameObject(const char* name, bool active)
@@ -196,7 +148,7 @@ Korva::GameObject* MakeGameObject(const char* name, bool active)
     go->Reset();
     go->SetName(name);
     go->PostLoad(4);
-    AddComponent<TestTransform>(*go);
+    AddComponent<Transform>(*go);
     if (active)
         go->Activate();
     return go;
@@ -212,9 +164,9 @@ RecorderComponent* AddRecorder(Korva::GameObject& go, const char* label)
     return recorder;
 }
 
-TestTransform* TransformOf(Korva::GameObject& go)
+Transform* TransformOf(Korva::GameObject& go)
 {
-    return static_cast<TestTransform*>(go.GetTransformPtr());
+    return static_cast<Transform*>(go.GetTransformPtr());
 }
 
 LogCapture::LogCapture()

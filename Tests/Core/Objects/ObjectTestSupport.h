@@ -10,17 +10,22 @@
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Transform/Transform.h"
 
 // Brings the object model up as engine start does (class list, registry,
 // message table, manager class ids, class callbacks, handler table) with the
-// test classes below added, and takes it down again.
+// test classes below and those of the other suites added, and takes it down
+// again.
 void StartObjectEngine();
 void StopObjectEngine();
 // Registers additional class callbacks before the start (for one test run).
 typedef void (*ExtraClassRecorder)();
 void SetExtraClassRecorder(ExtraClassRecorder recorder);
+// Adds a recorder that every start runs, so that the test classes of other
+// suites live in the same object model. Call it during static
+// initialisation, before any test starts the engine.
+bool AddTestClassRecorder(ExtraClassRecorder recorder);
 
 // Everything written to the console while it lives.
 class LogCapture
@@ -36,20 +41,6 @@ public:
 private:
     bool m_Capturing = true;
     std::string m_Text;
-};
-
-// A minimal transform: a component with a father and ordered children,
-// reached by the game object through the hierarchy hooks.
-class TestTransform : public Korva::Component
-{
-    DECLARE_OBJECT_CLASS(TestTransform, Korva::Component, 4, "Transform", false)
-public:
-    TestTransform(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
-    ~TestTransform() override;
-    // Sets the father and re-evaluates activation as the transform does.
-    void SetParent(TestTransform* father);
-    TestTransform* m_Father = nullptr;
-    std::vector<TestTransform*> m_Children;
 };
 
 // Records what happened to its instances, in order, into one shared log.
@@ -113,7 +104,7 @@ template <class T> T* AddComponent(Korva::GameObject& go)
     go.AttachComponent(*component);
     return component;
 }
-TestTransform* TransformOf(Korva::GameObject& go);
+Transform* TransformOf(Korva::GameObject& go);
 RecorderComponent* AddRecorder(Korva::GameObject& go, const char* label);
 // Destroys every live object (between tests).
 void DestroyAllObjects();

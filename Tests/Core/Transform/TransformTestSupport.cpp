@@ -3,13 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Core/Transform/TransformRegistration.h"
 
 std::vector<std::pair<std::string, int>> TransformListener::s_Received;
 
@@ -22,17 +17,16 @@ void OnTransformChanged(Object* receiver, int, MessageArgument& data)
     TransformListener::s_Received.emplace_back(go ? go->GetName() : "", int(data.value));
 }
 
-void DeleteEveryObject()
+void RecordTransformTestClasses()
 {
-    dynamic_array<Object*> all;
-    FindObjectsOfClass(0, &all, true);
-    dynamic_array<int32_t> ids;
-    for (Object* object : all)
-        ids.push_back(object->GetInstanceID());
-    for (int32_t id : ids)
-        if (Object* object = FindObjectUnlocked(id))
-            DeleteObject(object);
+    RegisterClassCallbacks(TransformListener::GetClassIDStatic(), &TransformListener::RegisterClassInfo,
+                           &TransformListener::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(QuietComponent::GetClassIDStatic(), &QuietComponent::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(ReparentOnDeactivate::GetClassIDStatic(), &ReparentOnDeactivate::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
 }
+const bool kTransformTestClassesRecorded = AddTestClassRecorder(&RecordTransformTestClasses);
 } // namespace
 
 void TransformListener::InitializeClass()
@@ -49,46 +43,14 @@ void ReparentOnDeactivate::Deactivate(int)
 
 void TransformTest::SetUp()
 {
-    // The object-model suites run their engine with a stand-in transform.
-    StopObjectEngine();
-    RecordMainThread();
-    ObjectModelStaticInitialize();
-    RecordAllClassEntries();
-    RegisterClass_Transform();
-    RegisterClassCallbacks(TransformListener::GetClassIDStatic(), &TransformListener::RegisterClassInfo,
-                           &TransformListener::InitializeClass, nullptr, nullptr);
-    RegisterClassCallbacks(QuietComponent::GetClassIDStatic(), &QuietComponent::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
-    RegisterClassCallbacks(ReparentOnDeactivate::GetClassIDStatic(), &ReparentOnDeactivate::RegisterClassInfo, nullptr,
-                           nullptr, nullptr);
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    ObjectModelTest::SetUp();
     TransformListener::s_Received.clear();
 }
 
 void TransformTest::TearDown()
 {
-    DeleteEveryObject();
-    CleanupClasses();
-    ObjectModelStaticCleanup();
+    ObjectModelTest::TearDown();
     TransformListener::s_Received.clear();
-}
-
-Korva::GameObject* TransformTest::MakeGameObject(const char* name, bool active)
-{
-    Korva::GameObject* go = static_cast<Korva::GameObject*>(
-        CreateObjectFromClassID(Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    go->SetName(name);
-    go->PostLoad(4);
-    AddComponent<Transform>(*go);
-    if (active)
-        go->Activate();
-    return go;
 }
 
 Transform* TransformTest::MakeChild(const char* name, Transform* father)

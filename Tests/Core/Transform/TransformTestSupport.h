@@ -43,29 +43,18 @@ public:
     bool m_LastResult = false;
 };
 
-// The object model brought up as engine start does, with the real Transform
-// and the two test components; taken down after every test so that other
-// suites of this executable can bring up their own.
+// The object model as its own tests run it: the real Transform among the
+// engine's classes, the three components above among the test classes, and
+// every object destroyed after each test.
 // Console output is captured with the object-model tests' LogCapture.
-class TransformTest : public ::testing::Test
+class TransformTest : public ObjectModelTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A game object with a reset transform, made as code makes one.
-    Korva::GameObject* MakeGameObject(const char* name, bool active = true);
     // A new game object under father (keeping its world pose).
     Transform* MakeChild(const char* name, Transform* father);
-    template <class T> T* AddComponent(Korva::GameObject& go)
-    {
-        T* component =
-            static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        component->Reset();
-        go.AttachComponent(*component);
-        return component;
-    }
-    static Transform* TransformOf(Korva::GameObject& go) { return static_cast<Transform*>(go.GetTransformPtr()); }
 };
 
 ::testing::AssertionResult MatrixNear(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance);

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+// A source of fixed-size blocks for reading: a file on disk, downloaded data
+// held as memory blocks, or a byte array. Readers lock one block at a time
+// and copy out of it; long reads go around the cache.
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase() {}
+    // Copies bytes without going through the cache; false when the source
+    // cannot supply them all.
+    virtual bool DirectRead(void* dst, uint32_t position, uint32_t size) = 0;
+    // Makes block `block` available: [begin, end) are its valid bytes.
+    virtual void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(int32_t block) = 0;
+    virtual int32_t GetCacheSize() const = 0;
+    virtual std::string GetPathName() const = 0;
+    virtual uint32_t GetFileLength() const = 0;
+    virtual uint8_t* GetAddressOfMemory();
+};
+
+// A block sink for writing.
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase() {}
+    // The final size is known: the sink is cut or grown to it.
+    virtual bool CompleteWriting(uint32_t size) = 0;
+    virtual void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(int32_t block) = 0;
+    virtual int32_t GetCacheSize() const = 0;
+    virtual std::string GetPathName() const = 0;
+    virtual uint32_t GetFileLength() const = 0;
+    virtual uint8_t* GetAddressOfMemory();
+};
+
+// A file on disk read through a small least-recently-used cache of blocks.
+// A file that cannot be opened has length 0, so every read of it fails.
+class FileCacherRead : public CacheReaderBase
+{
+public:
+    FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks);
+    ~FileCacherRead() override;
+    FileCacherRead(const FileCacherRead&) = delete;
+    FileCacherRead& operator=(const FileCacherRead&) = delete;
+
+    bool DirectRead(void* dst, uint32_t position, uint32_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t block) override;
+    int32_t GetCacheSize() const override { return m_BlockSize; }
+    std::string GetPathName() const override { return m_Path; }
+    uint32_t GetFileLength() const override { return m_FileLength; }
+
+    size_t GetCachedBlockCount() const { return m_Blocks.size(); }
+
+private:
+    struct Block
+    {
+        uint8_t* data = nullptr;
+        int32_t lockCount = 0;
+        uint64_t stamp = 0;
+    };
+    void EvictOne();
+    uint32_t ValidBytesOfBlock(int32_t block) const;
+
+    std::map<int32_t, Block> m_Blocks;
+    std::string m_Path;
+    FILE* m_File = nullptr;
+    int32_t m_BlockSize;
+    int32_t m_MaxBlocks;
+    uint32_t m_FileLength = 0;
+    uint64_t m_UseCounter = 0;
+};
+
+// Externally owned memory blocks of equal size (the last may be short).
+class MemoryCacherReadBlocks : public CacheReaderBase
+{
+public:
+    MemoryCacherReadBlocks(uint8_t** blocks, uint32_t length, int32_t blockSize);
+
+    bool DirectRead(void* dst, uint32_t position, uint32_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override {}
+    int32_t GetCacheSize() const override { return m_BlockSize; }
+    std::string GetPathName() const override { return "none"; }
+    uint32_t GetFileLength() const override { return m_Length; }
+    uint8_t* GetAddressOfMemory() override { return m_Blocks ? m_Blocks[0] : nullptr; }
+
+private:
+    uint8_t** m_Blocks;
+    uint32_t m_Length;
+    int32_t m_BlockSize;
+};
+
+// An engine byte array read in blocks of 256 bytes.
+class MemoryCacheReader : public CacheReaderBase
+{
+public:
+    static const int32_t kBlockSize = 256;
+    explicit MemoryCacheReader(const dynamic_array<uint8_t>& data) : m_Data(data) {}
+
+    bool DirectRead(void* dst, uint32_t position, uint32_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override { --m_LockCount; }
+    int32_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint32_t GetFileLength() const override { return uint32_t(m_Data.size()); }
+    uint8_t* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Data.data()); }
+    int32_t GetLockCount() const { return m_LockCount; }
+
+private:
+    const dynamic_array<uint8_t>& m_Data;
+    int32_t m_LockCount = 0;
+};
+
+// An engine byte array written in blocks of 256 bytes; completing cuts it to
+// the written size.
+class MemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static const int32_t kBlockSize = 256;
+    explicit MemoryCacheWriter(dynamic_array<uint8_t>& data) : m_Data(data) {}
+
+    bool CompleteWriting(uint32_t size) override;
+    void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int32_t) override { --m_LockCount; }
+    int32_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint32_t GetFileLength() const override { return uint32_t(m_Data.size()); }
+
+private:
+    dynamic_array<uint8_t>& m_Data;
+    int32_t m_LockCount = 0;
+};
+
+// A side file of a serialised file whose bytes large arrays point into. An
+// eager image holds the whole file; a lazy one only its path, for data that
+// is streamed later.
+class ResourceImage
+{
+public:
+    ResourceImage(const std::string& path, bool lazy);
+    ~ResourceImage();
+    ResourceImage(const ResourceImage&) = delete;
+    ResourceImage& operator=(const ResourceImage&) = delete;
+
+    const uint8_t* GetData() const { return m_Data; }
+    uint32_t GetSize() const { return m_Size; }
+    const std::string& GetPath() const { return m_Path; }
+    bool IsLazy() const { return m_Lazy; }
+
+private:
+    uint8_t* m_Data = nullptr;
+    uint32_t m_Size = 0;
+    std::string m_Path;
+    bool m_Lazy;
+};
+
+enum ResourceImageIndex
+{
+    kResourceImageGPU = 0,      // "resG"
+    kResourceImageResident = 1, // "res"
+    kResourceImageStreamed = 2, // "resS"
+    kResourceImageCount = 3
+};

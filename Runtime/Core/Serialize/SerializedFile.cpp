@@ -1,0 +1,496 @@
+#include "Runtime/Core/Serialize/SerializedFile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/MetadataBytes.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TransferFlags.h"
+#include "Runtime/Core/Serialize/TypeTreeIO.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
+
+const char* const kSerializedFileEngineVersion = "4.3.1f1";
+
+static const int32_t kMemoryBlockSize = 102400;
+static const int kScriptBehaviourClassID = 114;
+
+static std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static std::string Format(const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
+SerializedFile::SerializedFile() = default;
+
+SerializedFile::~SerializedFile()
+{
+    for (ResourceImage*& image : m_Images)
+    {
+        delete image;
+        image = nullptr;
+    }
+}
+
+bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* images[kResourceImageCount],
+                                    int32_t blockSize, int32_t maxBlocks, uint32_t options, uint32_t readOffset)
+{
+    m_PathName = path;
+    m_ReadOffset = readOffset;
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_Images[i] = images ? images[i] : nullptr;
+    m_Reader.reset(new FileCacherRead(path, blockSize, maxBlocks));
+    return FinalizeInit(options);
+}
+
+bool SerializedFile::InitializeMemoryBlocks(const std::string& path, uint8_t** blocks, uint32_t length,
+                                            uint32_t readOffset, uint32_t options)
+{
+    m_PathName = path;
+    m_ReadOffset = readOffset;
+    m_Memory = true;
+    m_Reader.reset(new MemoryCacherReadBlocks(blocks, length, kMemoryBlockSize));
+    return FinalizeInit(options);
+}
+
+bool SerializedFile::FinalizeInit(uint32_t options)
+{
+    m_Options = options | kTransferFromDataFile;
+    m_Swapped = ((options >> 9) & 1) != 0;
+    return ReadHeader();
+}
+
+bool SerializedFile::IsBuiltinResources() const
+{
+    return (m_Options & kTransferBuiltinResources) != 0;
+}
+
+bool SerializedFile::ReadHeader()
+{
+    const uint32_t length = m_Reader->GetFileLength();
+    if (length < kSerializedFileHeaderSize || m_ReadOffset > length - kSerializedFileHeaderSize)
+        return false;
+
+    uint8_t header[kSerializedFileHeaderSize];
+    if (!m_Reader->DirectRead(header, m_ReadOffset, kSerializedFileHeaderSize))
+        return false;
+    MetadataReader headerReader(header, kSerializedFileHeaderSize, true);
+    uint32_t metadataSize = headerReader.ReadUInt32();
+    uint32_t fileSize = headerReader.ReadUInt32();
+    uint32_t version = headerReader.ReadUInt32();
+    uint32_t dataOffset = headerReader.ReadUInt32();
+
+    if (metadataSize == 0xFFFFFFFFu || version <= 1 || version > kSerializedFileVersion)
+        return false;
+    m_FormatVersion = version;
+
+    uint64_t available = uint64_t(length) - m_ReadOffset;
+    uint32_t metadataPosition, metadataLength, objectLimit;
+    uint8_t endianness;
+    if (version == kSerializedFileVersion)
+    {
+        if (uint64_t(fileSize) > available || dataOffset > fileSize)
+            return false;
+        if (uint64_t(metadataSize) > uint64_t(fileSize) - kSerializedFileHeaderSize)
+            return false;
+        metadataPosition = kSerializedFileHeaderSize;
+        metadataLength = metadataSize;
+        endianness = header[16];
+        objectLimit = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || uint64_t(fileSize) > available || metadataSize > fileSize)
+            return false;
+        uint32_t p = fileSize - metadataSize;
+        if (!m_Reader->DirectRead(&endianness, m_ReadOffset + p, 1))
+            return false;
+        metadataPosition = p + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+        objectLimit = p;
+    }
+    if (endianness > 1)
+        return false;
+    m_Swapped = endianness == 1;
+
+    // The metadata is bounded by the file size checked above, so this never
+    // allocates more than the file holds.
+    std::vector<uint8_t> metadata(metadataLength);
+    if (metadataLength && !m_Reader->DirectRead(metadata.data(), m_ReadOffset + metadataPosition, metadataLength))
+        return false;
+    if (!ParseMetadata(metadata.data(), metadataLength, dataOffset, objectLimit))
+    {
+        ErrorString(Format("Failed to read file '%s' because it is corrupted.", m_Reader->GetPathName().c_str()));
+        m_Objects.clear();
+        m_Externals.clear();
+        m_TypeRecords.clear();
+        return false;
+    }
+    return true;
+}
+
+// Stored size of one object-table entry with 4-byte path ids.
+static const uint32_t kObjectEntrySize = 4 + 4 + 4 + 4 + 2 + 2;
+
+bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit)
+{
+    MetadataReader in(data, size, m_Swapped);
+    const uint32_t version = m_FormatVersion;
+
+    if (version >= 7)
+        m_EngineVersion = in.ReadString();
+    if (version >= 8)
+    {
+        m_BuildTarget = in.ReadInt32();
+        if (in.HasFailed())
+            return false;
+        if (m_BuildTarget != kSerializedFileBuildTarget)
+        {
+            ErrorString(Format("The file can not be loaded because it was created for another build target that is "
+                               "not compatible with this platform.\nPlease make sure to build asset bundles using "
+                               "the build target platform that it is used by.\nFile's Build target is: %d\n",
+                               m_BuildTarget));
+            return false;
+        }
+    }
+
+    int32_t typeTreeCount = in.ReadInt32();
+    if (in.HasFailed() || typeTreeCount < 0 || uint64_t(typeTreeCount) * 8 > in.Remaining())
+        return false;
+    if (typeTreeCount != 0)
+    {
+        WarningString("Serialized file contains typetrees but the target can't use them. Will ignore typetrees.");
+        // The trees are read (and kept only to check object sizes against)
+        // so that the fields after them are found.
+        for (int32_t i = 0; i < typeTreeCount; ++i)
+        {
+            SerializedTypeRecord record;
+            record.classID = in.ReadInt32();
+            record.tree.reset(new TypeTree());
+            if (in.HasFailed() || !ReadTypeTree(in, *record.tree))
+                return false;
+            m_TypeRecords.push_back(std::move(record));
+        }
+    }
+
+    bool longIDs = false;
+    if (version >= 7)
+        longIDs = in.ReadInt32() != 0;
+
+    int32_t objectCount = in.ReadInt32();
+    const uint32_t entrySize = kObjectEntrySize + (longIDs ? 4 : 0);
+    if (in.HasFailed() || objectCount < 0 || uint64_t(objectCount) * entrySize > in.Remaining())
+        return false;
+    m_Objects.reserve(size_t(objectCount));
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectEntry entry;
+        if (longIDs)
+        {
+            uint32_t first = in.ReadUInt32();
+            uint32_t second = in.ReadUInt32();
+            entry.pathID = int32_t(m_Swapped ? second : first);
+        }
+        else
+            entry.pathID = in.ReadInt32();
+        int32_t byteStart = in.ReadInt32();
+        entry.byteSize = in.ReadInt32();
+        entry.typeID = in.ReadInt32();
+        entry.classID = int16_t(in.ReadUInt16());
+        entry.destroyed = int16_t(in.ReadUInt16());
+        if (in.HasFailed() || byteStart < 0 || entry.byteSize < 0)
+            return false;
+        int64_t start = int64_t(byteStart) + dataOffset;
+        if (start + entry.byteSize > int64_t(objectLimit) || start > INT32_MAX)
+            return false;
+        entry.byteStart = int32_t(start);
+        if (entry.typeID == 1012)
+            entry.typeID = 1011;
+        if (entry.classID == 1012)
+            entry.classID = 1011;
+        // Lookups are binary searches: the table must be in path-id order.
+        if (!m_Objects.empty() && m_Objects.back().pathID >= entry.pathID)
+            return false;
+        m_Objects.push_back(entry);
+    }
+
+    if (!m_Objects.empty() && typeTreeCount == 0 && !IsBuiltinResources())
+    {
+        const std::string& text = m_EngineVersion;
+        size_t newline = text.find('\n');
+        bool ok = newline != std::string::npos ? text.compare(newline + 1, std::string::npos, "1") == 0
+                                               : text == kSerializedFileEngineVersion;
+        if (!ok)
+        {
+            ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: 4.3.1f1. Actual "
+                               "version: %s.",
+                               m_PathName.c_str(), text.c_str()));
+            return false;
+        }
+    }
+
+    int32_t externalsCount = in.ReadInt32();
+    // Every external takes at least its empty path name's zero byte.
+    if (in.HasFailed() || externalsCount < 0 || uint64_t(externalsCount) > in.Remaining())
+        return false;
+    m_Externals.reserve(size_t(externalsCount));
+    for (int32_t i = 0; i < externalsCount; ++i)
+    {
+        FileIdentifier identifier;
+        if (version >= 6)
+            in.ReadString();
+        if (version >= 5)
+        {
+            for (uint32_t& word : identifier.guid)
+                word = in.ReadUInt32();
+            identifier.type = in.ReadInt32();
+        }
+        identifier.pathName = in.ReadString();
+        if (in.HasFailed())
+            return false;
+        m_Externals.push_back(identifier);
+    }
+    if (version >= 5)
+        in.ReadString();
+    return !in.HasFailed();
+}
+
+bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
+{
+    if (size == 0)
+        return true;
+    const uint32_t length = m_Reader->GetFileLength();
+    if (position > length || size > length - position)
+        return false;
+    const uint32_t blockSize = uint32_t(m_Reader->GetCacheSize());
+    // Long reads go around the cache in one direct read.
+    if (size >= 2 * blockSize)
+        return m_Reader->DirectRead(dst, position, size);
+    while (size)
+    {
+        int32_t block = int32_t(position / blockSize);
+        uint8_t *begin, *end;
+        m_Reader->LockCacheBlock(block, &begin, &end);
+        uint32_t inBlock = position - uint32_t(block) * blockSize;
+        if (!begin || begin + inBlock >= end)
+        {
+            m_Reader->UnlockCacheBlock(block);
+            return false;
+        }
+        uint32_t n = std::min<uint32_t>(size, uint32_t(end - begin) - inBlock);
+        std::memcpy(dst, begin + inBlock, n);
+        m_Reader->UnlockCacheBlock(block);
+        dst += n;
+        position += n;
+        size -= n;
+    }
+    return true;
+}
+
+const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
+{
+    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
+    return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
+}
+
+bool SerializedFile::IsAvailable(int32_t pathID) const
+{
+    const SerializedObjectEntry* entry = FindEntry(pathID);
+    return entry && !entry->destroyed;
+}
+
+int32_t SerializedFile::GetClassID(int32_t pathID) const
+{
+    const SerializedObjectEntry* entry = FindEntry(pathID);
+    return entry ? entry->classID : -1;
+}
+
+void SerializedFile::GetAllFileIDs(std::vector<int32_t>& out) const
+{
+    for (const SerializedObjectEntry& entry : m_Objects)
+    {
+        if (entry.destroyed)
+            continue;
+        const ClassRecord* record = FindClassRecord(entry.classID);
+        if (record && record->factory)
+            out.push_back(entry.pathID);
+    }
+}
+
+int32_t SerializedFile::GetHighestID() const
+{
+    return m_Objects.empty() ? 0 : m_Objects.back().pathID;
+}
+
+bool SerializedFile::MarkDestroyed(int32_t pathID)
+{
+    m_Dirty = true;
+    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
+    if (it != m_Objects.end() && it->pathID == pathID)
+    {
+        it->destroyed = 1;
+        return true;
+    }
+    SerializedObjectEntry entry;
+    entry.pathID = pathID;
+    entry.destroyed = 1;
+    m_Objects.insert(it, entry);
+    return false;
+}
+
+static void DiscardObject(Object* object, ObjectCreationMode mode)
+{
+    if (mode == kCreateObjectDontRegister)
+        Object::DestroyAndFree(object);
+    else if (mode == kCreateObjectLockHeld)
+        DeleteObjectUnlocked(object);
+    else
+        DeleteObject(object);
+}
+
+void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
+                                Object*& object)
+{
+    const SerializedObjectEntry* entry = FindEntry(pathID);
+    if (!entry || entry->destroyed)
+        return;
+
+    // A stored type tree of the object's class that fixes its size must
+    // agree with the object's bytes, or the fields would be read from the
+    // wrong places.
+    const TypeTree* storedTree = nullptr;
+    for (const SerializedTypeRecord& record : m_TypeRecords)
+    {
+        if (record.classID != entry->classID)
+            continue;
+        storedTree = record.tree.get();
+        if (record.tree->m_ByteSize < 0)
+            continue;
+        if (record.tree->m_ByteSize != entry->byteSize)
+        {
+            ErrorString(Format("The type tree of class %d in file '%s' describes %d bytes but object %d holds %d "
+                               "bytes; the object is not loaded.",
+                               entry->classID, m_PathName.c_str(), record.tree->m_ByteSize, pathID, entry->byteSize));
+            return;
+        }
+    }
+
+    bool produced = false;
+    if (!object)
+    {
+        object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode);
+        if (!object)
+        {
+            ErrorString("Could not produce class with ID " + std::to_string(entry->classID));
+            return;
+        }
+        produced = true;
+    }
+    object->SetPersistentFlag(isPersistent);
+
+    if (!m_Swapped)
+    {
+        uint32_t options = m_Options | kTransferFileRefs;
+        if (mode == kCreateObjectDontRegister)
+            options |= kTransferLoadingThread;
+
+        const uint32_t start = m_ReadOffset + uint32_t(entry->byteStart);
+        int32_t expectedSize = entry->byteSize;
+        int32_t consumed = 0;
+        bool readOk = true;
+
+        bool convert = false;
+        TypeTree current;
+        if (storedTree)
+        {
+            GenerateTypeTree(*object, current, 0);
+            convert = !TypeTreesEqual(*storedTree, current);
+        }
+        if (!convert)
+        {
+            // The object's fields are read straight through the file's
+            // block cache; positions stay absolute, so padding lands where
+            // the writer put it.
+            CachedReader cache(*m_Reader, start, uint32_t(entry->byteSize));
+            cache.SetResourceImages(m_Images);
+            BinaryStreamReader reader(cache, options);
+            object->ReadBinary(reader);
+            readOk = !cache.HasFailed();
+            consumed = int32_t(cache.End() - start);
+        }
+        else
+        {
+            // Data stored under another layout of the class is carried over
+            // field by field (renamed fields from their old names). The
+            // entry was checked against the file size when the table was
+            // read, so the buffer is never larger than the file.
+            dynamic_array<uint8_t> bytes(kMemSerialization);
+            bytes.resize(size_t(entry->byteSize));
+            readOk = ReadRange(start, uint32_t(entry->byteSize), bytes.data());
+            TypeTreeValue stored, converted;
+            size_t position = 0;
+            dynamic_array<uint8_t> defaults(kMemSerialization);
+            WriteObjectToVector(*object, defaults, 0);
+            size_t defaultPosition = 0;
+            if (readOk && ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) &&
+                position == bytes.size() &&
+                ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+            {
+                ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
+                std::vector<uint8_t> out;
+                WriteTypeTreeValue(converted, out);
+                bytes.assign(out.begin(), out.end());
+                expectedSize = int32_t(out.size());
+                CachedReader cache(bytes.data(), bytes.size(), m_PathName.c_str());
+                cache.SetResourceImages(m_Images);
+                BinaryStreamReader reader(cache, options);
+                object->ReadBinary(reader);
+                readOk = !cache.HasFailed();
+                consumed = int32_t(cache.End());
+            }
+            else
+                readOk = false;
+        }
+        if (!readOk)
+        {
+            ErrorString(Format("The data of object %d (class %d) in file '%s' is corrupted; the object is not "
+                               "loaded.",
+                               pathID, entry->classID, m_PathName.c_str()));
+            if (produced)
+            {
+                DiscardObject(object, mode);
+                object = nullptr;
+            }
+            return;
+        }
+        if (consumed != expectedSize)
+        {
+            if (entry->classID == kScriptBehaviourClassID)
+                ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d "
+                                   "bytes but expected %d bytes)\nDid you #ifdef KORVA_EDITOR a section of your "
+                                   "serialized properties in any of your scripts?",
+                                   consumed, expectedSize));
+            else
+                ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
+                                   "%d bytes)",
+                                   ClassIDToName(entry->classID).c_str(), consumed, expectedSize));
+        }
+    }
+
+    if (IsBuiltinResources())
+        object->SetHideFlags(object->GetHideFlags() | 0xF);
+}

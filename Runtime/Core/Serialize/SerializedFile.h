@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+
+class Object;
+
+// The newest file format this player reads and writes, and the engine version
+// text its files carry.
+enum
+{
+    kSerializedFileVersion = 9,
+    kSerializedFileHeaderSize = 20,
+    kSerializedFileBuildTarget = 9
+};
+extern const char* const kSerializedFileEngineVersion; // "4.3.1f1"
+
+// One row of a file's object table. byteStart already includes the data
+// offset (but not the read offset).
+struct SerializedObjectEntry
+{
+    int32_t pathID = 0;
+    int32_t byteStart = 0;
+    int32_t byteSize = 0;
+    int32_t typeID = 0;
+    int16_t classID = 0;
+    int16_t destroyed = 0;
+};
+
+// A file that the objects of a serialised file refer to.
+struct FileIdentifier
+{
+    std::string pathName;
+    int32_t type = 0;
+    uint32_t guid[4] = {0, 0, 0, 0};
+};
+
+// A type tree stored in a file for one class of its objects.
+struct SerializedTypeRecord
+{
+    int32_t classID = 0;
+    std::unique_ptr<TypeTree> tree;
+};
+
+// One serialised file opened for reading, from disk or from memory blocks,
+// possibly at an offset inside a larger file. The header and the metadata
+// (engine version, build target, object table, externals) are read and
+// checked when it is initialised; objects are produced from it on request.
+class SerializedFile
+{
+public:
+    SerializedFile();
+    ~SerializedFile();
+    SerializedFile(const SerializedFile&) = delete;
+    SerializedFile& operator=(const SerializedFile&) = delete;
+
+    // `images` are taken over (any may be null).
+    bool InitializeRead(const std::string& path, ResourceImage* images[kResourceImageCount], int32_t blockSize,
+                        int32_t maxBlocks, uint32_t options, uint32_t readOffset);
+    bool InitializeMemoryBlocks(const std::string& path, uint8_t** blocks, uint32_t length, uint32_t readOffset,
+                                uint32_t options);
+
+    bool IsAvailable(int32_t pathID) const;
+    int32_t GetClassID(int32_t pathID) const;
+    // Path ids of the entries that are not destroyed and whose class can be made.
+    void GetAllFileIDs(std::vector<int32_t>& out) const;
+    int32_t GetHighestID() const;
+    bool MarkDestroyed(int32_t pathID);
+    void AddExternal(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }
+    const std::vector<FileIdentifier>& GetExternals() const { return m_Externals; }
+    const std::vector<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
+    const std::vector<SerializedTypeRecord>& GetTypeRecords() const { return m_TypeRecords; }
+
+    // Produces (when `object` is null) and reads the object of a path id.
+    // mode is the creation mode of CreateObjectFromClassID. A missing or
+    // destroyed entry reads nothing. An object whose bytes cannot be read
+    // (they run past its range, or a count in them is corrupt) is reported
+    // with the file's name and not kept: `object` is left null.
+    void ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent, Object*& object);
+
+    const std::string& GetPathName() const { return m_PathName; }
+    uint32_t GetOptions() const { return m_Options; }
+    int32_t GetBuildTarget() const { return m_BuildTarget; }
+    const std::string& GetEngineVersion() const { return m_EngineVersion; }
+    uint32_t GetFormatVersion() const { return m_FormatVersion; }
+    bool IsSwapped() const { return m_Swapped; }
+    bool IsDirty() const { return m_Dirty; }
+    bool IsMemory() const { return m_Memory; }
+    bool IsExplicit() const { return m_Explicit; }
+    void SetExplicit(bool value) { m_Explicit = value; }
+    bool IsBuiltinResources() const;
+    CacheReaderBase* GetReader() { return m_Reader.get(); }
+
+private:
+    bool FinalizeInit(uint32_t options);
+    bool ReadHeader();
+    bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
+    const SerializedObjectEntry* FindEntry(int32_t pathID) const;
+    // Copies [position, position + size) of the source through its block cache.
+    bool ReadRange(uint32_t position, uint32_t size, uint8_t* dst);
+
+    std::string m_PathName;
+    uint32_t m_ReadOffset = 0;
+    std::vector<SerializedObjectEntry> m_Objects;
+    bool m_Swapped = false;
+    bool m_Dirty = false;
+    bool m_Memory = false;
+    bool m_Explicit = false;
+    uint32_t m_Options = 0;
+    int32_t m_BuildTarget = -2;
+    uint32_t m_FormatVersion = 0;
+    std::string m_EngineVersion;
+    std::vector<FileIdentifier> m_Externals;
+    std::vector<SerializedTypeRecord> m_TypeRecords;
+    std::unique_ptr<CacheReaderBase> m_Reader;
+    ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
+};

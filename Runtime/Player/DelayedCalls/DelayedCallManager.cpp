@@ -1,0 +1,195 @@
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+
+#include <iterator>
+
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+const size_t kPoolBlockSize = 32768;
+
+double ActiveTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetCurTime() : 0.0;
+}
+
+int FrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetFrameCount() : 0;
+}
+} // namespace
+
+IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
+
+DelayedCallManager::DelayedCallManager(MemLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Pool("mempoolalloc", kPoolBlockSize, kMemPoolAlloc),
+      m_CallObjects(std::less<DelayedCallEntry>(), FixedSizePoolAllocator<DelayedCallEntry>(&m_Pool))
+{
+    m_NextIterator = m_CallObjects.end();
+}
+
+DelayedCallManager::~DelayedCallManager()
+{
+    ClearAll();
+}
+
+const DelayedCallEntry& DelayedCallManager::Schedule(DelayedCall* call, int objectInstanceID, float delay,
+                                                     void* userData, float repeatRate, CleanupUserData* cleanup,
+                                                     int mode)
+{
+    DelayedCallEntry entry;
+    // A zero delay sorts before every call due now or later, so it runs in
+    // the next pass that matches its mode.
+    entry.time = float((delay == 0.0f ? -1.0 : double(delay)) + ActiveTime());
+    entry.frame = (mode & kWaitForNextFrame) ? FrameCount() + 1 : -1;
+    entry.repeatRate = repeatRate;
+    entry.repeat = repeatRate != 0.0f;
+    entry.userData = userData;
+    entry.call = call;
+    entry.cleanup = cleanup;
+    entry.objectInstanceID = objectInstanceID;
+    entry.mode = mode;
+    entry.timeStamp = m_TimeStamp;
+    // Inserted after every entry with the same due time.
+    return *m_CallObjects.insert(entry);
+}
+
+DelayedCallManager::iterator DelayedCallManager::EraseKeepingCursor(iterator it)
+{
+    if (it == m_NextIterator)
+        ++m_NextIterator;
+    return m_CallObjects.erase(it);
+}
+
+void DelayedCallManager::EraseWithCleanup(iterator it)
+{
+    CleanupUserData* cleanup = it->cleanup;
+    void* userData = it->userData;
+    EraseKeepingCursor(it);
+    if (cleanup && userData)
+        cleanup(userData);
+}
+
+void DelayedCallManager::Update(int modeMask)
+{
+    const float now = float(ActiveTime());
+    const int frame = FrameCount();
+    m_TimeStamp++;
+    const int32_t pass = m_TimeStamp;
+
+    iterator it = m_CallObjects.begin();
+    while (it != m_CallObjects.end() && it->time <= now)
+    {
+        m_NextIterator = std::next(it);
+        const DelayedCallEntry& entry = *it;
+        if ((entry.mode & modeMask) == 0 || entry.timeStamp == pass || entry.frame > frame)
+        {
+            it = m_NextIterator;
+            continue;
+        }
+
+        // The table only: a call never loads its object from disk.
+        Object* object = entry.objectInstanceID != 0 ? FindObjectLocked(entry.objectInstanceID) : nullptr;
+        if (!object)
+        {
+            EraseWithCleanup(it);
+            it = m_NextIterator;
+            continue;
+        }
+
+        if (entry.repeat)
+        {
+            DelayedCallEntry next = entry;
+            next.time += next.repeatRate;
+            // A repeating next-frame call stays a next-frame call.
+            if (next.mode & kWaitForNextFrame)
+                next.frame = frame + 1;
+            // A rate too small to move the due time in single precision would
+            // run the call again and again in this pass: such a copy counts
+            // as scheduled during this pass and waits for the next one.
+            if (!(next.time > entry.time))
+                next.timeStamp = pass;
+            m_CallObjects.insert(next);
+            // The entry after the old one: the copy itself when it sorts
+            // before the old cursor, so a call that fell behind catches up.
+            m_NextIterator = m_CallObjects.erase(it);
+            next.call(object, next.userData);
+        }
+        else
+        {
+            const DelayedCallEntry call = entry;
+            EraseKeepingCursor(it);
+            call.call(object, call.userData);
+            if (call.cleanup && call.userData)
+                call.cleanup(call.userData);
+        }
+        it = m_NextIterator;
+    }
+    m_NextIterator = m_CallObjects.end();
+}
+
+void DelayedCallManager::CancelCallInfo(int objectInstanceID, DelayedCall* call, ShouldCancelCall* shouldCancel,
+                                        void* matchData)
+{
+    for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    {
+        iterator current = it++;
+        if (current->call != call || current->objectInstanceID != objectInstanceID)
+            continue;
+        if (shouldCancel && !shouldCancel(current->userData, matchData))
+            continue;
+        EraseWithCleanup(current);
+    }
+}
+
+void DelayedCallManager::CancelAllCallInfosOf(int objectInstanceID, DelayedCall* callA, DelayedCall* callB)
+{
+    for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    {
+        iterator current = it++;
+        if (current->objectInstanceID == objectInstanceID && (current->call == callA || current->call == callB))
+            EraseWithCleanup(current);
+    }
+}
+
+bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCall* call, ShouldCancelCall* shouldCancel,
+                                        void* matchData) const
+{
+    for (const DelayedCallEntry& entry : m_CallObjects)
+    {
+        if (entry.call == call && entry.objectInstanceID == objectInstanceID &&
+            (!shouldCancel || shouldCancel(entry.userData, matchData)))
+            return true;
+    }
+    return false;
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // Take the entries out first: a clean-up may schedule or cancel calls.
+    Container entries(std::move(m_CallObjects));
+    m_CallObjects = Container(std::less<DelayedCallEntry>(), FixedSizePoolAllocator<DelayedCallEntry>(&m_Pool));
+    m_NextIterator = m_CallObjects.end();
+    for (const DelayedCallEntry& entry : entries)
+    {
+        if (entry.cleanup && entry.userData)
+            entry.cleanup(entry.userData);
+    }
+}
+
+DelayedCallManager* GetDelayedCallManagerPtr()
+{
+    return static_cast<DelayedCallManager*>(GetGameManagerOrNull(kDelayedCallManager));
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return *GetDelayedCallManagerPtr();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Containers/EngineString.h"
+
+class Object;
+struct MessageRecord;
+struct MessageArgument;
+namespace Korva
+{
+class GameObject;
+class Component;
+} // namespace Korva
+
+// Objects deleted together, under one hold of the object-table lock.
+struct DestructionList
+{
+    std::vector<Object*> objects;
+};
+
+// Destroys the object now when the rules allow it; every refusal is logged.
+bool DestroyObjectChecked(Object* object, bool skipRemovalCheck);
+void DestroyGameObjectHierarchy(Korva::GameObject& gameObject);
+void DestroyObjectsBatch(DestructionList& list);
+void DestroyObjectsByInstanceID(const int32_t* ids, size_t count);
+
+// Sends an engine message to the components of every game object active in
+// the hierarchy, in ascending instance-id order; receivers may destroy or
+// deactivate other game objects while it runs.
+void SendMessageToAllActiveGameObjects(const MessageRecord& message, MessageArgument& data);
+
+Korva::GameObject* FindGameObjectWithTag(int tag);
+void FindGameObjectsWithTag(int tag, std::vector<Korva::GameObject*>& out);
+void GetComponentsInChildren(Korva::GameObject& gameObject, bool includeInactive, int classID,
+                             std::vector<Korva::Component*>& out);
+Korva::Component* GetComponentInParents(Korva::GameObject& gameObject, int classID);
+// The Camera (class 20) of the first game object tagged "MainCamera" whose
+// camera is enabled.
+Korva::Component* FindMainCamera();
+EngineString GetObjectDescription(Object* object);
+void ResetAndPostLoad(Object& object);

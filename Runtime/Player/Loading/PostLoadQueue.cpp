@@ -1,0 +1,130 @@
+#include "Runtime/Player/Loading/PostLoadQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+
+static ScriptExecutionOrderQuery s_ExecutionOrderQuery = nullptr;
+
+void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
+{
+    s_ExecutionOrderQuery = query;
+}
+
+PostLoadQueue::PostLoadQueue(MemLabel label)
+{
+    for (auto& queue : m_Queues)
+        queue = dynamic_array<PostLoadEntry>(label);
+}
+
+int PostLoadQueue::QueueOfClass(int classID)
+{
+    if (classID == 95) // Animator
+        return 4;
+    if (classID == 114) // MonoBehaviour
+        return 6;
+    if (classID == 156) // TerrainData
+        return 5;
+    if (classID == 1) // GameObject
+        return 3;
+    if (classID == 50 || classID == 54) // Rigidbody2D, Rigidbody
+        return 2;
+    if (IsDerivedFrom(classID, 2)) // Component
+        return 3;
+    if (IsDerivedFrom(classID, 9)) // GameManager
+        return 0;
+    return 1;
+}
+
+void PostLoadQueue::Reserve(size_t count)
+{
+    for (int i = 1; i < kQueueCount; ++i)
+        m_Queues[i].reserve(count);
+}
+
+void PostLoadQueue::Add(Object& object)
+{
+    int classID = object.GetClassID();
+    m_Queues[QueueOfClass(classID)].push_back({&object, object.GetInstanceID(), classID});
+}
+
+void PostLoadQueue::RegisterObjects()
+{
+    LockObjectTable();
+    for (auto& queue : m_Queues)
+        for (PostLoadEntry& entry : queue)
+            if (entry.object && !FindObjectUnlocked(entry.instanceID))
+            {
+                entry.object->SetCachedClassID(entry.object->GetClassID());
+                Object::RegisterInstanceIDUnlocked(entry.object);
+            }
+    UnlockObjectTable();
+}
+
+void PostLoadQueue::Run(dynamic_array<PostLoadEntry>& queue, int mode)
+{
+    // The id is resolved at the time of the call: an entry whose object was
+    // destroyed meanwhile is skipped.
+    for (size_t i = 0; i < queue.size(); ++i)
+        if (Object* object = ObjectFromInstanceID(queue[i].instanceID))
+            object->PostLoad(mode);
+}
+
+void PostLoadQueue::RunQueueSortedByInstanceID(int queueIndex, int mode)
+{
+    dynamic_array<PostLoadEntry>& queue = m_Queues[queueIndex];
+    std::sort(queue.begin(), queue.end(),
+              [](const PostLoadEntry& a, const PostLoadEntry& b) { return a.instanceID < b.instanceID; });
+    Run(queue, mode);
+}
+
+void PostLoadQueue::RunSortedByInstanceID(int mode)
+{
+    for (int i = 0; i < kQueueCount; ++i)
+        RunQueueSortedByInstanceID(i, mode);
+}
+
+void PostLoadQueue::RunInExecutionOrder(int mode)
+{
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<PostLoadEntry>& queue = m_Queues[i];
+        if (i == 6)
+        {
+            auto order = [](const PostLoadEntry& e)
+            {
+                Object* object = ObjectFromInstanceID(e.instanceID);
+                return object && s_ExecutionOrderQuery && object->IsScriptBehaviour() ? s_ExecutionOrderQuery(*object)
+                                                                                      : 0;
+            };
+            std::sort(queue.begin(), queue.end(),
+                      [&](const PostLoadEntry& a, const PostLoadEntry& b)
+                      {
+                          int oa = order(a), ob = order(b);
+                          return oa != ob ? oa < ob : a.instanceID > b.instanceID;
+                      });
+        }
+        Run(queue, mode);
+    }
+}
+
+void PostLoadQueue::Clear(int queueIndex)
+{
+    // Assigning an empty array frees the queue's memory.
+    m_Queues[queueIndex] = dynamic_array<PostLoadEntry>(m_Queues[queueIndex].label());
+}
+
+void PostLoadQueue::ClearAll()
+{
+    for (int i = 0; i < kQueueCount; ++i)
+        Clear(i);
+}
+
+size_t PostLoadQueue::GetTotalCount() const
+{
+    size_t n = 0;
+    for (const auto& queue : m_Queues)
+        n += queue.size();
+    return n;
+}

@@ -1,0 +1,89 @@
+#include "Runtime/Player/Settings/BuildSettings.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Core/Utilities/VersionNumber.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
+
+BuildSettings::BuildSettings(MemLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Version("1.6.0")
+{
+}
+
+void BuildSettings::PostLoad(int)
+{
+    m_LevelFileNames.clear();
+    if (levels.empty())
+    {
+        // A build without a level list still has one unnamed level.
+        levels.push_back(EngineString());
+        m_LevelFileNames.push_back("mainData");
+    }
+    else
+    {
+        m_LevelFileNames.push_back("mainData");
+        for (size_t i = 1; i < levels.size(); ++i)
+            m_LevelFileNames.push_back(FormatString("level%d", int(i - 1)));
+    }
+    // Kept sorted so that lookups can search; a file may list them in any order.
+    std::stable_sort(runtimeClassHashes.begin(), runtimeClassHashes.end(),
+                     [](const std::pair<int32_t, uint32_t>& a, const std::pair<int32_t, uint32_t>& b)
+                     { return a.first < b.first; });
+    m_IntVersion = VersionStringToNumber(m_Version.c_str());
+}
+
+EngineString BuildSettings::GetLevelFileName(int index) const
+{
+    if (index < 0 || size_t(index) >= m_LevelFileNames.size())
+        return EngineString();
+    return m_LevelFileNames[size_t(index)];
+}
+
+EngineString BuildSettings::GetLevelName(int index) const
+{
+    if (index < 0 || size_t(index) >= levels.size())
+        return EngineString();
+    const EngineString& path = levels[size_t(index)];
+    const size_t slash = path.rfind('/');
+    EngineString name = slash == EngineString::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != EngineString::npos)
+        name.erase(dot);
+    return name;
+}
+
+int BuildSettings::GetLevelIndexByName(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        if (CompareCaseInsensitive(GetLevelName(int(i)).c_str(), name) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+uint32_t BuildSettings::GetRuntimeClassHash(int classID) const
+{
+    auto it = std::lower_bound(runtimeClassHashes.begin(), runtimeClassHashes.end(), classID,
+                               [](const std::pair<int32_t, uint32_t>& entry, int id) { return entry.first < id; });
+    return it != runtimeClassHashes.end() && it->first == classID ? it->second : 0;
+}
+
+BuildSettings* GetBuildSettingsPtr()
+{
+    return static_cast<BuildSettings*>(GetGameManagerOrNull(kBuildSettings));
+}
+
+BuildSettings& GetBuildSettings()
+{
+    return *GetBuildSettingsPtr();
+}

@@ -1,0 +1,45 @@
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Player/Behaviour/Behaviour.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+bool s_ModuleRegistered = false;
+
+void CleanupBehaviourClass()
+{
+    Behaviour::CleanupClass();
+    CleanupComponentRequirements();
+}
+} // namespace
+
+void RecordPlayerClassEntries()
+{
+    RegisterClassCallbacks(Behaviour::GetClassIDStatic(), &Behaviour::RegisterClassInfo, &Behaviour::InitializeClass,
+                           nullptr, &CleanupBehaviourClass);
+    RegisterClassCallbacks(TimeManager::GetClassIDStatic(), &TimeManager::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(DelayedCallManager::GetClassIDStatic(), &DelayedCallManager::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(BuildSettings::GetClassIDStatic(), &BuildSettings::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(PlayerSettings::GetClassIDStatic(), &PlayerSettings::RegisterClassInfo, nullptr,
+                           &PlayerSettings::ApplyDefaultCursorAfterInit, nullptr);
+    RegisterClassCallbacks(QualitySettings::GetClassIDStatic(), &QualitySettings::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+}
+
+void RegisterPlayerClassModule()
+{
+    if (s_ModuleRegistered)
+        return;
+    s_ModuleRegistered = true;
+    RegisterModuleCallbacks(&RecordPlayerClassEntries, nullptr);
+}

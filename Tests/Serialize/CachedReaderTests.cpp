@@ -1,0 +1,185 @@
+// Block sources and the reading cursor over them.
+#include <numeric>
+
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Player/Loading/CloneObject.h"
+#include "SerializeTestSupport.h"
+
+class CachedReaderTest : public SerializeTest
+{
+protected:
+    void SetUp() override
+    {
+        SerializeTest::SetUp();
+        m_Bytes.resize(100);
+        std::iota(m_Bytes.begin(), m_Bytes.end(), uint8_t(1));
+        WriteWholeFile(m_Folder.File("data"), m_Bytes);
+    }
+    TempFolder m_Folder;
+    std::vector<uint8_t> m_Bytes;
+};
+
+TEST_F(CachedReaderTest, ReadsAcrossBlocksEqualAPlainRead)
+{
+    FileCacherRead file(m_Folder.File("data"), 16, 2);
+    std::vector<uint8_t*> blockPointers;
+    for (size_t i = 0; i < m_Bytes.size(); i += 16)
+        blockPointers.push_back(m_Bytes.data() + i);
+    MemoryCacherReadBlocks blocks(blockPointers.data(), uint32_t(m_Bytes.size()), 16);
+    for (CacheReaderBase* source : {static_cast<CacheReaderBase*>(&file), static_cast<CacheReaderBase*>(&blocks)})
+    {
+        struct Case
+        {
+            uint32_t start, size;
+        } cases[] = {{13, 40}, {13, 3}, {0, 100}, {16, 16}, {30, 5}, {61, 39}};
+        for (const Case& c : cases)
+        {
+            CachedReader reader(*source, 0, uint32_t(m_Bytes.size()));
+            reader.Skip(c.start);
+            std::vector<uint8_t> got(c.size);
+            reader.Read(got.data(), c.size);
+            EXPECT_EQ(std::vector<uint8_t>(m_Bytes.begin() + c.start, m_Bytes.begin() + c.start + c.size), got)
+                << c.start << "+" << c.size;
+            EXPECT_EQ(c.start + c.size, reader.End());
+            EXPECT_FALSE(reader.HasFailed());
+        }
+    }
+    EXPECT_LE(file.GetCachedBlockCount(), 2u);
+}
+
+TEST_F(CachedReaderTest, ReadOutsideTheRangeIsReportedOnceAndReadsZeros)
+{
+    FileCacherRead file(m_Folder.File("data"), 16, 2);
+    CachedReader reader(file, 8, 8);
+    EXPECT_EQ(uint32_t(0x0C0B0A09), reader.ReadUInt32());
+    OutputCapture capture;
+    uint8_t out[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    reader.Read(out, 8);
+    EXPECT_EQ(0u, reader.ReadUInt32());
+    const std::string text = capture.Text();
+    EXPECT_NE(std::string::npos,
+              text.find("The file '" + m_Folder.File("data") +
+                        "' is corrupted! Remove it and launch korva again!\n[Position out of bounds! 20 > 16]"))
+        << text;
+    EXPECT_EQ(text.find("is corrupted!"), text.rfind("is corrupted!")) << "reported once";
+    for (uint8_t b : out)
+        EXPECT_EQ(0, b);
+    EXPECT_TRUE(reader.HasFailed());
+
+    // Past the end of the file itself.
+    OutputCapture beyond;
+    CachedReader tail(file, 96, 100);
+    tail.ReadUInt32();
+    tail.ReadUInt32();
+    EXPECT_TRUE(beyond.Contains("[Position out of bounds! 104 > 100]")) << beyond.Text();
+}
+
+TEST_F(CachedReaderTest, ResourceImageSelection)
+{
+    std::vector<uint8_t> image = {0, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0};
+    WriteWholeFile(m_Folder.File("data.res"), image);
+    ResourceImage* images[3] = {nullptr, new ResourceImage(m_Folder.File("data.res"), false),
+                                new ResourceImage(m_Folder.File("data.resS"), true)};
+    ASSERT_EQ(12u, images[1]->GetSize());
+    // The stream holds (byte size, offset) in place of the array.
+    std::vector<uint8_t> stream = {8, 0, 0, 0, 4, 0, 0, 0};
+    CachedReader cache(stream.data(), stream.size(), "stream");
+    cache.SetResourceImages(images);
+    ASSERT_TRUE(cache.SelectResourceImage(1));
+    BinaryStreamReader reader(cache, 0);
+    std::vector<int32_t> values;
+    reader.Transfer(values, "data");
+    EXPECT_EQ(std::vector<int32_t>({7, 9}), values);
+    EXPECT_FALSE(cache.IsResourceImagePending()) << "the image is used for one array";
+
+    ASSERT_TRUE(cache.SelectResourceImage(2));
+    StreamingInfo info;
+    cache.GetStreamingInfo(16, 32, info);
+    EXPECT_EQ(m_Folder.File("data.resS"), info.path);
+    EXPECT_EQ(32u, info.size);
+    cache.ClearActiveResourceImage();
+
+    OutputCapture capture;
+    EXPECT_FALSE(cache.SelectResourceImage(0));
+    EXPECT_EQ(nullptr, reader.GetResourceImageData(0, 4));
+    EXPECT_TRUE(capture.Contains("Resource image for 'stream' couldn't be loaded!"));
+    for (ResourceImage* i : images)
+        delete i;
+}
+
+TEST_F(CachedReaderTest, BlockSourcesAndSinks)
+{
+    FileCacherRead file(m_Folder.File("data"), 16, 2);
+    uint8_t *begin, *end;
+    // Every block locked: the cache grows instead of evicting.
+    for (int block = 0; block < 4; ++block)
+        file.LockCacheBlock(block, &begin, &end);
+    EXPECT_EQ(4u, file.GetCachedBlockCount());
+    for (int block = 0; block < 4; ++block)
+        file.UnlockCacheBlock(block);
+    EXPECT_EQ(2u, file.GetCachedBlockCount()) << "unlocking trims back to the maximum";
+    file.LockCacheBlock(6, &begin, &end);
+    EXPECT_EQ(4, end - begin) << "the last block holds what is left of the file";
+    EXPECT_EQ(97, begin[0]);
+    file.UnlockCacheBlock(6);
+
+    OutputCapture capture;
+    FileCacherRead missing(m_Folder.File("missing"), 16, 2);
+    EXPECT_EQ(0u, missing.GetFileLength());
+    EXPECT_TRUE(capture.Contains("Could not open file " + m_Folder.File("missing") + " for read"));
+    uint8_t byte;
+    EXPECT_FALSE(missing.DirectRead(&byte, 0, 1));
+
+    dynamic_array<uint8_t> out;
+    MemoryCacheWriter writer(out);
+    EXPECT_TRUE(writer.CompleteWriting(10));
+    EXPECT_EQ(10u, out.size());
+    writer.LockCacheBlock(1, &begin, &end);
+    EXPECT_EQ(512u, out.size());
+    EXPECT_EQ(256, end - begin);
+    EXPECT_EQ(nullptr, writer.GetAddressOfMemory());
+}
+
+TEST_F(CachedReaderTest, WritingThroughBlocks)
+{
+    // Pieces that end exactly at a block end, cross one, and span several.
+    std::vector<uint8_t> data(700);
+    std::iota(data.begin(), data.end(), uint8_t(3));
+    dynamic_array<uint8_t> out;
+    MemoryCacheWriter sink(out);
+    CachedWriter writer(sink);
+    writer.Write(data.data(), 256);
+    EXPECT_EQ(256u, writer.GetPosition());
+    writer.Write(data.data() + 256, 10);
+    writer.Write(data.data() + 266, 434);
+    ASSERT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(data, std::vector<uint8_t>(out.begin(), out.end()));
+
+    BlockMemoryCacheWriter blocks(kMemTempAlloc);
+    {
+        CachedWriter first(blocks);
+        first.Write(data.data(), 600);
+        first.CompleteWriting();
+    }
+    EXPECT_EQ(600u, blocks.GetFileLength());
+    EXPECT_EQ(3u, blocks.GetBlockCount());
+    uint8_t* const firstBlock = blocks.GetBlocks()[0];
+    {
+        CachedWriter second(blocks);
+        second.Write(data.data() + 1, 5);
+        second.CompleteWriting();
+    }
+    EXPECT_EQ(1u, blocks.GetBlockCount()) << "blocks beyond the length are freed";
+    EXPECT_EQ(firstBlock, blocks.GetBlocks()[0]) << "and the first is reused";
+    MemoryCacherReadBlocks back(blocks.GetBlocks(), blocks.GetFileLength(), 256);
+    CachedReader reader(back, 0, 5);
+    std::vector<uint8_t> got(5);
+    reader.Read(got.data(), 5);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 1, data.begin() + 6), got);
+    OutputCapture capture;
+    EXPECT_EQ(nullptr, blocks.GetAddressOfMemory());
+    EXPECT_TRUE(capture.Contains("GetAddressOfMemory called on CacheWriterBase which does not support it"));
+}

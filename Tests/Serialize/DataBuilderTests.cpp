@@ -1,0 +1,162 @@
+// The data-folder builder: descriptions parsed, fields set by name through
+// type trees, files written that the player's reader loads.
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "SerializeTestSupport.h"
+#include "Tools/DataBuilder/DataFolderBuilder.h"
+
+namespace
+{
+const char* const kDescription = R"(# two files referring to each other
+file sharedassets0.assets
+object 5 TestAsset
+  m_Name = "Stone \"big\""
+  m_Int = -12
+  m_Flag = true
+  m_Value = 0x10
+  m_Float = 1.5
+  m_Bytes = [1, 2, 255]
+  m_Ints = [7, 8]
+  m_Strong = ref level1 1
+
+file level1
+object 1 GameObject
+  m_Name = "Cube"
+  component 2
+  component 3
+object 2 Transform
+  m_LocalPosition.x = 4
+object 3 TestBehaviour
+  m_Target = ref sharedassets0.assets 5
+  m_Number = 99
+)";
+} // namespace
+
+class DataBuilderTest : public SerializeTest
+{
+protected:
+    void SetUp() override
+    {
+        SerializeTest::SetUp();
+        SetBaseFolder(m_Folder.Path());
+    }
+    void TearDown() override
+    {
+        ClearBaseFolder();
+        SerializeTest::TearDown();
+    }
+    bool Build(const std::string& text, std::string& error)
+    {
+        DataDescription description;
+        if (!ParseDataDescription(text, "test.txt", description, error))
+            return false;
+        return BuildDataFolder(description, "test.txt", m_Folder.Path(), error);
+    }
+    TempFolder m_Folder;
+};
+
+TEST_F(DataBuilderTest, BuildsFilesThatLoadWithTheDescribedFields)
+{
+    std::string error;
+    ASSERT_TRUE(Build(kDescription, error)) << error;
+    EXPECT_EQ(0u, GetObjectTableSize()) << "the builder destroys what it made";
+
+    // A fresh run, as the player would start.
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    Korva::GameObject* cube =
+        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("level1", 1)));
+    ASSERT_NE(nullptr, cube);
+    EXPECT_STREQ("Cube", cube->GetName());
+    ASSERT_EQ(2, cube->GetComponentCount());
+    Transform* transform = dynamic_korva_cast<Transform>(cube->GetComponentPtrAtIndex(0));
+    TestBehaviour* behaviour = dynamic_korva_cast<TestBehaviour>(cube->GetComponentPtrAtIndex(1));
+    ASSERT_NE(nullptr, transform);
+    ASSERT_NE(nullptr, behaviour);
+    EXPECT_EQ(cube, transform->GetGameObjectPtr());
+    EXPECT_EQ(cube, behaviour->GetGameObjectPtr());
+    EXPECT_EQ(4, transform->GetLocalPosition().x);
+    EXPECT_EQ(99, behaviour->m_Number);
+
+    TestAsset* stone = dynamic_korva_cast<TestAsset>(behaviour->m_Target.Get());
+    ASSERT_NE(nullptr, stone);
+    EXPECT_STREQ("Stone \"big\"", stone->GetName());
+    EXPECT_EQ(-12, stone->m_Int);
+    EXPECT_TRUE(stone->m_Flag);
+    EXPECT_EQ(16, stone->m_Value);
+    EXPECT_EQ(1.5f, stone->m_Float);
+    EXPECT_EQ(std::vector<uint8_t>({1, 2, 255}), stone->m_Bytes);
+    EXPECT_EQ(std::vector<int32_t>({7, 8}), stone->m_Ints);
+    EXPECT_EQ(cube->GetInstanceID(), stone->m_Strong.GetInstanceID());
+}
+
+TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"object 1 TestAsset\n", "test.txt:1: an object comes before any 'file' line"},
+        {"file a\nobject 0 TestAsset\n", "test.txt:2: an object needs a positive path id"},
+        {"file a\nobject 1 TestAsset\nobject 1 TestAsset\n", "test.txt:3: path id 1 is used twice"},
+        {"file a\nobject 1 NoSuchClass\n", "test.txt:2: no class named 'NoSuchClass' can be made"},
+        {"file a\nobject 1 TestAsset\n  m_Missing = 1\n", "test.txt:3: the class TestAsset has no field 'm_Missing'"},
+        {"file a\nobject 1 TestAsset\n  m_Int = abc\n", "test.txt:3: 'abc' is not an integer"},
+        {"file a\nobject 1 TestAsset\n  m_Bytes = [1, 300]\n", "test.txt:3: '300' does not fit field 'data' (UInt8)"},
+        {"file a\nobject 1 TestAsset\n  m_Flag = 2\n", "test.txt:3: '2' is not a bool"},
+        {"file a\nobject 1 GameObject\n  component 2\nobject 2 TestAsset\n",
+         "test.txt:3: the TestAsset 2 is not a component"},
+        {"file a\nobject 1 TestAsset\n  m_Name = 5\n", "test.txt:3: field 'm_Name' needs a \"text\""},
+        {"file a\nobject 1 TestAsset\n  m_Ref = 5\n", "test.txt:3: field 'm_Ref' (PPtr<Object>) needs ref or null"},
+        {"file a\nobject 1 TestAsset\n  m_Ints = [1, 2\n", "test.txt:3: expected ',' or ']' in a list"},
+        {"file a\nobject 1 TestAsset\n  m_Name = \"open\n", "test.txt:3: a text is not closed"},
+        {"file ../outside\n", "test.txt:1: the file name '../outside' must stay inside the data folder"},
+        {"file a\nobject 1 GameObject\n  component 7\n", "test.txt:3: no object 7 in 'a' to attach"},
+        {"file a\nobject 1 TestAsset\n  component 1\n", "test.txt:3: the class TestAsset has no component list"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        bool built;
+        {
+            OutputCapture capture;
+            built = Build(c.text, error);
+        }
+        EXPECT_FALSE(built) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.text << "\ngot: " << error;
+        EXPECT_EQ(0u, GetObjectTableSize()) << c.text;
+    }
+    EXPECT_FALSE(IsRegularFile(m_Folder.File("a")));
+}
+
+TEST_F(DataBuilderTest, SampleDataFolderLoads)
+{
+    std::string text;
+    ASSERT_TRUE(ReadFileToString(std::string(KORVA_TEST_FIXTURES) + "/../../Tools/DataBuilder/SampleData.txt", text));
+    std::string error;
+    ASSERT_TRUE(Build(text, error)) << error;
+    for (const char* file :
+         {"mainData", "sharedassets0.assets", "korva default resources", "Resources/korva_builtin_extra"})
+        EXPECT_TRUE(IsRegularFile(m_Folder.File(file))) << file;
+
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    SerializedFile* mainData = pm.GetSerializedFile("mainData");
+    ASSERT_NE(nullptr, mainData);
+    EXPECT_EQ(5u, mainData->GetObjects().size());
+    EXPECT_EQ(78, pm.ClassIDForPath("mainData", 1));
+    Object* camera = ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 2));
+    ASSERT_NE(nullptr, camera);
+    EXPECT_STREQ("Main Camera", camera->GetName());
+    EXPECT_EQ(5, static_cast<Korva::GameObject*>(camera)->GetTag());
+    Transform* cameraTransform =
+        dynamic_korva_cast<Transform>(static_cast<Korva::GameObject*>(camera)->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, cameraTransform);
+    EXPECT_EQ(-10, cameraTransform->GetLocalPosition().z);
+    pm.SetPathRemap(kDefaultResourcesPath, m_Folder.File("korva default resources"));
+    EXPECT_NE(nullptr, pm.GetSerializedFile("Library/korva default resources"));
+}

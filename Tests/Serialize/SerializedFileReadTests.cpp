@@ -1,0 +1,357 @@
+// Reading serialised files: every kind of damaged file is refused with a
+// clear message and loads nothing of what is bad.
+#include <cstring>
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Serialize/MetadataBytes.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/SerializedFile.h"
+#include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "SerializeTestSupport.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+void PutBE(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 24);
+    b[at + 1] = uint8_t(v >> 16);
+    b[at + 2] = uint8_t(v >> 8);
+    b[at + 3] = uint8_t(v);
+}
+void PutLE(Bytes& b, size_t at, uint32_t v)
+{
+    std::memcpy(&b[at], &v, 4);
+}
+
+// A file with one 8-byte object of class 202 at path id 1. Its metadata
+// positions: version text 20, build target 28, type-tree count 32, long-id
+// flag 36, object count 40, the entry 44 (path id, start 48, size 52, type
+// 56, class 60), externals count 64.
+Bytes OneObjectFile()
+{
+    SerializedFileWriter writer;
+    const uint8_t data[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+    writer.AddObject(1, 202, data, sizeof(data));
+    Bytes file;
+    writer.WriteToBuffer(file);
+    return file;
+}
+
+// A version-6 file by hand: data first, then the endianness byte and the
+// metadata at the end (no version text, no build target, no long-id flag).
+Bytes Version6File()
+{
+    Bytes data = {5, 0, 0, 0};
+    Bytes meta;
+    MetadataWriter m(meta, false);
+    m.WriteInt32(0); // type trees
+    m.WriteInt32(1); // objects
+    m.WriteInt32(1);
+    m.WriteInt32(0);
+    m.WriteInt32(4);
+    m.WriteInt32(202);
+    m.WriteUInt16(202);
+    m.WriteUInt16(0);
+    m.WriteInt32(0); // externals
+    m.WriteString("");
+    Bytes file(20, 0);
+    file.insert(file.end(), data.begin(), data.end());
+    file.push_back(0); // little-endian
+    file.insert(file.end(), meta.begin(), meta.end());
+    uint32_t metadataSize = uint32_t(meta.size() + 1);
+    PutBE(file, 0, metadataSize);
+    PutBE(file, 4, uint32_t(file.size()));
+    PutBE(file, 8, 6);
+    // Object starts are relative to the file start in this layout.
+    PutLE(file, 20 + 4 + 1 + 12, 20);
+    return file;
+}
+} // namespace
+
+class SerializedFileReadTest : public SerializeTest
+{
+protected:
+    void SetUp() override
+    {
+        SerializeTest::SetUp();
+        SetBaseFolder(m_Folder.Path());
+    }
+    void TearDown() override
+    {
+        ClearBaseFolder();
+        SerializeTest::TearDown();
+    }
+    bool Open(const Bytes& bytes, SerializedFile& file, std::string* output = nullptr, uint32_t options = 0)
+    {
+        WriteWholeFile(m_Folder.File("test.assets"), bytes);
+        OutputCapture capture;
+        bool ok = file.InitializeRead(m_Folder.File("test.assets"), nullptr, 7168, 2, options, 0);
+        if (output)
+            *output = capture.Text();
+        return ok;
+    }
+    TempFolder m_Folder;
+};
+
+TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
+{
+    const std::string corrupted = "Failed to read file '" + m_Folder.File("test.assets") + "' because it is corrupted.";
+    struct Case
+    {
+        const char* what;
+        void (*damage)(Bytes&);
+        std::string message; // empty: refused without a message
+    } cases[] = {
+        {"shorter than its header", [](Bytes& b) { b.resize(19); }, ""},
+        {"version 1", [](Bytes& b) { PutBE(b, 8, 1); }, ""},
+        {"version above 9", [](Bytes& b) { PutBE(b, 8, 10); }, ""},
+        {"data offset past the file size", [](Bytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); }, ""},
+        {"file size past the end", [](Bytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); }, ""},
+        {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); }, ""},
+        {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; }, ""},
+        {"object entry one byte past the end",
+         [](Bytes& b)
+         {
+             uint32_t start;
+             std::memcpy(&start, &b[48], 4);
+             PutLE(b, 52, uint32_t(b.size()) - 80 - start + 1);
+         },
+         corrupted},
+        {"negative object start", [](Bytes& b) { PutLE(b, 48, 0xFFFFFFF0u); }, corrupted},
+        {"object count larger than the metadata", [](Bytes& b) { PutLE(b, 40, 0x10000000); }, corrupted},
+        {"externals count larger than the metadata", [](Bytes& b) { PutLE(b, 64, 0x7FFFFFFF); }, corrupted},
+        {"type-tree count larger than the metadata", [](Bytes& b) { PutLE(b, 32, 0x40000000); }, corrupted},
+        {"engine version one character off", [](Bytes& b) { b[26] = '2'; },
+         "Invalid serialized file version. File: \"" + m_Folder.File("test.assets") +
+             "\". Expected version: 4.3.1f1. Actual version: 4.3.1f2."},
+        {"another build target", [](Bytes& b) { PutLE(b, 28, 5); }, "File's Build target is: 5"},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes bytes = OneObjectFile();
+        c.damage(bytes);
+        SerializedFile file;
+        std::string output;
+        EXPECT_FALSE(Open(bytes, file, &output)) << c.what;
+        EXPECT_TRUE(file.GetObjects().empty()) << c.what;
+        if (c.message.empty())
+            EXPECT_EQ("", output) << c.what;
+        else
+            EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
+    }
+}
+
+TEST_F(SerializedFileReadTest, VersionTextRules)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    } cases[] = {{"4.3.1f1", true}, {"anything before\n1", true}, {"4.3.1f1\n2", false}, {"4.3.1", false}};
+    for (const Case& c : cases)
+    {
+        SerializedFileWriter writer;
+        writer.SetEngineVersion(c.text);
+        const uint8_t data[4] = {0, 0, 0, 0};
+        writer.AddObject(1, 202, data, 4);
+        Bytes bytes;
+        writer.WriteToBuffer(bytes);
+        SerializedFile file;
+        EXPECT_EQ(c.ok, Open(bytes, file)) << c.text;
+    }
+    // With no objects the text is not checked.
+    SerializedFileWriter empty;
+    empty.SetEngineVersion("9.9.9");
+    Bytes bytes;
+    empty.WriteToBuffer(bytes);
+    SerializedFile file;
+    EXPECT_TRUE(Open(bytes, file));
+}
+
+TEST_F(SerializedFileReadTest, OldLayoutWithoutVersionTextFailsTheVersionCheck)
+{
+    SerializedFile file;
+    std::string output;
+    EXPECT_FALSE(Open(Version6File(), file, &output));
+    EXPECT_NE(std::string::npos, output.find("Invalid serialized file version")) << output;
+
+    // The same file passes as a built-in resources file, which skips the
+    // check, and its object lies where the old layout puts it.
+    SerializedFile builtin;
+    ASSERT_TRUE(Open(Version6File(), builtin, nullptr, kTransferBuiltinResources));
+    ASSERT_EQ(1u, builtin.GetObjects().size());
+    EXPECT_EQ(20, builtin.GetObjects()[0].byteStart);
+    Object* object = nullptr;
+    builtin.ReadObject(1, 0, kCreateObjectDefault, true, object);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(5, static_cast<TestLevelManager*>(object)->m_Setting);
+    EXPECT_EQ(0xF, object->GetHideFlags());
+}
+
+TEST_F(SerializedFileReadTest, ObjectTableDetails)
+{
+    SerializedFileWriter writer(true);
+    writer.SetLongIDs(true);
+    const uint8_t data[4] = {9, 0, 0, 0};
+    writer.AddObject(3, 1012, data, 4);
+    writer.AddObject(5, 202, data, 4);
+    Bytes bytes;
+    writer.WriteToBuffer(bytes);
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file));
+    EXPECT_TRUE(file.IsSwapped());
+    ASSERT_EQ(2u, file.GetObjects().size());
+    EXPECT_EQ(3, file.GetObjects()[0].pathID);
+    EXPECT_EQ(1011, file.GetObjects()[0].classID);
+    EXPECT_EQ(1011, file.GetObjects()[0].typeID);
+    EXPECT_EQ(5, file.GetHighestID());
+
+    // Objects of a big-endian file are produced with their default fields.
+    Object* object = nullptr;
+    file.ReadObject(5, 0, kCreateObjectDefault, true, object);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(0, static_cast<TestLevelManager*>(object)->m_Setting);
+
+    EXPECT_TRUE(file.MarkDestroyed(5));
+    EXPECT_FALSE(file.IsAvailable(5));
+    EXPECT_FALSE(file.MarkDestroyed(4));
+    EXPECT_EQ(3u, file.GetObjects().size());
+    EXPECT_TRUE(file.IsDirty());
+}
+
+TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
+{
+    TestAsset source(kMemBaseObject, kCreateObjectDontRegister);
+    source.m_Ints = {1, 2, 3};
+    dynamic_array<uint8_t> assetBytes(kMemSerialization);
+    WriteObjectToVector(source, assetBytes, kTransferFileRefs);
+    Bytes corruptCount(assetBytes.begin(), assetBytes.end());
+    // m_Ints' count follows name (4), m_Int, flag+pad, m_Value, m_Float, m_Bytes (4).
+    PutLE(corruptCount, 24, 0x7FFFFFFF);
+
+    SerializedFileWriter writer;
+    const uint8_t longer[8] = {7, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t shorter[2] = {7, 0};
+    writer.AddObject(1, 202, longer, sizeof(longer));
+    writer.AddObject(2, 202, shorter, sizeof(shorter));
+    writer.AddObject(3, 200, corruptCount.data(), corruptCount.size());
+    writer.AddObject(4, 150, longer, 4); // no such class
+    Bytes bytes;
+    writer.WriteToBuffer(bytes);
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file));
+    const size_t objectsBefore = GetObjectTableSize();
+
+    {
+        OutputCapture capture;
+        Object* object = nullptr;
+        file.ReadObject(1, 0, kCreateObjectDefault, true, object);
+        ASSERT_NE(nullptr, object) << "an object that leaves bytes unread is kept";
+        EXPECT_EQ(7, static_cast<TestLevelManager*>(object)->m_Setting);
+        EXPECT_TRUE(capture.Contains(
+            "Mismatched serialization in the builtin class 'TestLevelManager'. (Read 4 bytes but expected 8 bytes)"))
+            << capture.Text();
+        DeleteObject(object);
+    }
+    for (int pathID : {2, 3})
+    {
+        OutputCapture capture;
+        Object* object = nullptr;
+        file.ReadObject(pathID, 0, kCreateObjectDefault, true, object);
+        EXPECT_EQ(nullptr, object) << pathID;
+        EXPECT_TRUE(capture.Contains("in file '" + m_Folder.File("test.assets") + "' is corrupted")) << capture.Text();
+        EXPECT_EQ(objectsBefore, GetObjectTableSize()) << "nothing of the bad object stays";
+    }
+    {
+        OutputCapture capture;
+        Object* object = nullptr;
+        file.ReadObject(4, 0, kCreateObjectDefault, true, object);
+        EXPECT_EQ(nullptr, object);
+        EXPECT_TRUE(capture.Contains("Could not produce class with ID 150"));
+    }
+}
+
+TEST_F(SerializedFileReadTest, StoredTypeTreeMustAgreeWithTheObjectSize)
+{
+    TestLevelManager manager(kMemBaseObject, kCreateObjectDontRegister);
+    TypeTree tree;
+    GenerateTypeTree(manager, tree, 0);
+    ASSERT_EQ(4, tree.m_ByteSize);
+
+    SerializedFileWriter writer;
+    writer.AddTypeTree(202, tree);
+    const uint8_t good[4] = {3, 0, 0, 0};
+    const uint8_t bad[8] = {3, 0, 0, 0, 4, 0, 0, 0};
+    writer.AddObject(1, 202, good, 4);
+    writer.AddObject(2, 202, bad, 8);
+    Bytes bytes;
+    writer.WriteToBuffer(bytes);
+    SerializedFile file;
+    std::string output;
+    ASSERT_TRUE(Open(bytes, file, &output));
+    EXPECT_NE(std::string::npos,
+              output.find("Serialized file contains typetrees but the target can't use them. Will ignore typetrees."));
+    ASSERT_EQ(1u, file.GetTypeRecords().size());
+    EXPECT_TRUE(TypeTreesEqual(tree, *file.GetTypeRecords()[0].tree));
+
+    Object* object = nullptr;
+    file.ReadObject(1, 0, kCreateObjectDefault, true, object);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(3, static_cast<TestLevelManager*>(object)->m_Setting);
+
+    OutputCapture capture;
+    Object* refused = nullptr;
+    file.ReadObject(2, 0, kCreateObjectDefault, true, refused);
+    EXPECT_EQ(nullptr, refused);
+    EXPECT_TRUE(capture.Contains("describes 4 bytes but object 2 holds 8 bytes")) << capture.Text();
+}
+
+// Every byte of a small file with two objects and
+// an external, replaced in turn by a few telling values: each damaged file
+// either is refused or yields objects, and never reads outside its bytes
+// (run under the sanitizers to see the latter).
+TEST_F(SerializedFileReadTest, EveryDamagedByteIsHandled)
+{
+    SerializedFileWriter writer;
+    TestAsset asset(kMemBaseObject, kCreateObjectDontRegister);
+    asset.m_Ints = {1, 2, 3};
+    asset.SetName("x");
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(asset, bytes, kTransferFileRefs);
+    writer.AddObject(1, 200, bytes.data(), bytes.size());
+    const uint8_t small[4] = {1, 0, 0, 0};
+    writer.AddObject(2, 202, small, 4);
+    FileIdentifier external;
+    external.pathName = "other.assets";
+    writer.AddExternal(external);
+    Bytes original;
+    writer.WriteToBuffer(original);
+
+    int refused = 0, opened = 0;
+    for (size_t at = 0; at < original.size(); ++at)
+        for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(0x7F), uint8_t(original[at] + 1)})
+        {
+            Bytes damaged = original;
+            damaged[at] = value;
+            SerializedFile file;
+            if (!Open(damaged, file))
+            {
+                ++refused;
+                EXPECT_TRUE(file.GetObjects().empty());
+                continue;
+            }
+            ++opened;
+            OutputCapture quiet;
+            for (const SerializedObjectEntry& entry : file.GetObjects())
+            {
+                Object* object = nullptr;
+                file.ReadObject(entry.pathID, 0, kCreateObjectDefault, true, object);
+                if (object)
+                    DeleteObject(object);
+            }
+        }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
+}

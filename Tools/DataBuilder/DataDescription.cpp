@@ -1,0 +1,240 @@
+#include "Tools/DataBuilder/DataDescription.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace
+{
+class LineParser
+{
+public:
+    explicit LineParser(const std::string& text) : m_Text(text) {}
+
+    void SkipSpace()
+    {
+        while (m_Pos < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_Pos])))
+            ++m_Pos;
+    }
+    bool AtEnd()
+    {
+        SkipSpace();
+        return m_Pos >= m_Text.size() || m_Text[m_Pos] == '#';
+    }
+    bool Consume(char c)
+    {
+        SkipSpace();
+        if (m_Pos < m_Text.size() && m_Text[m_Pos] == c)
+        {
+            ++m_Pos;
+            return true;
+        }
+        return false;
+    }
+    // A run of characters up to space or one of the delimiters.
+    std::string Word()
+    {
+        SkipSpace();
+        size_t start = m_Pos;
+        while (m_Pos < m_Text.size() && !std::isspace(static_cast<unsigned char>(m_Text[m_Pos])) &&
+               m_Text[m_Pos] != ',' && m_Text[m_Pos] != ']' && m_Text[m_Pos] != '=' && m_Text[m_Pos] != '[')
+            ++m_Pos;
+        return m_Text.substr(start, m_Pos - start);
+    }
+    std::string Rest()
+    {
+        SkipSpace();
+        std::string rest = m_Text.substr(m_Pos);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back())))
+            rest.pop_back();
+        m_Pos = m_Text.size();
+        return rest;
+    }
+    bool Value(DescriptionValue& value, std::string& error, int depth)
+    {
+        if (depth > 16)
+        {
+            error = "lists nested too deeply";
+            return false;
+        }
+        SkipSpace();
+        if (m_Pos >= m_Text.size())
+        {
+            error = "a value is missing";
+            return false;
+        }
+        char c = m_Text[m_Pos];
+        if (c == '"')
+        {
+            ++m_Pos;
+            value.kind = DescriptionValue::kString;
+            while (m_Pos < m_Text.size() && m_Text[m_Pos] != '"')
+            {
+                if (m_Text[m_Pos] == '\\' && m_Pos + 1 < m_Text.size())
+                    ++m_Pos;
+                value.text.push_back(m_Text[m_Pos++]);
+            }
+            if (m_Pos >= m_Text.size())
+            {
+                error = "a text is not closed with \"";
+                return false;
+            }
+            ++m_Pos;
+            return true;
+        }
+        if (c == '[')
+        {
+            ++m_Pos;
+            value.kind = DescriptionValue::kList;
+            if (Consume(']'))
+                return true;
+            for (;;)
+            {
+                DescriptionValue item;
+                if (!Value(item, error, depth + 1))
+                    return false;
+                value.items.push_back(item);
+                if (Consume(']'))
+                    return true;
+                if (!Consume(','))
+                {
+                    error = "expected ',' or ']' in a list";
+                    return false;
+                }
+            }
+        }
+        std::string word = Word();
+        if (word == "null")
+        {
+            value.kind = DescriptionValue::kNull;
+            return true;
+        }
+        if (word == "true" || word == "false")
+        {
+            value.kind = DescriptionValue::kBool;
+            value.text = word;
+            return true;
+        }
+        if (word == "ref")
+        {
+            value.kind = DescriptionValue::kReference;
+            std::string first = Word();
+            SkipSpace();
+            std::string second;
+            if (m_Pos < m_Text.size() && m_Text[m_Pos] != ',' && m_Text[m_Pos] != ']' && m_Text[m_Pos] != '#')
+                second = Word();
+            std::string idText = second.empty() ? first : second;
+            value.text = second.empty() ? "" : first;
+            char* end = nullptr;
+            long id = std::strtol(idText.c_str(), &end, 10);
+            if (idText.empty() || *end || id <= 0 || id > 0x3FFFFFFF)
+            {
+                error = "a reference needs a positive path id, got '" + idText + "'";
+                return false;
+            }
+            value.pathID = int(id);
+            return true;
+        }
+        if (word.empty())
+        {
+            error = "a value is missing";
+            return false;
+        }
+        value.kind = DescriptionValue::kNumber;
+        value.text = word;
+        return true;
+    }
+
+private:
+    const std::string& m_Text;
+    size_t m_Pos = 0;
+};
+
+bool ParsePathID(const std::string& text, int& id)
+{
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v <= 0 || v > 0x3FFFFFFF)
+        return false;
+    id = int(v);
+    return true;
+}
+} // namespace
+
+bool ParseDataDescription(const std::string& text, const std::string& sourceName, DataDescription& out,
+                          std::string& error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& message)
+    {
+        error = sourceName + ":" + std::to_string(number) + ": " + message;
+        return false;
+    };
+    std::set<std::string> fileNames;
+    std::set<int> pathIDs;
+    while (std::getline(in, line))
+    {
+        ++number;
+        LineParser p(line);
+        if (p.AtEnd())
+            continue;
+        std::string keyword = p.Word();
+        if (keyword == "file")
+        {
+            std::string name = p.Rest();
+            if (name.empty())
+                return fail("'file' needs a name");
+            if (!fileNames.insert(name).second)
+                return fail("the file '" + name + "' is described twice");
+            out.files.push_back(DescriptionFile());
+            out.files.back().name = name;
+            out.files.back().line = number;
+            pathIDs.clear();
+            continue;
+        }
+        if (keyword == "object")
+        {
+            if (out.files.empty())
+                return fail("an object comes before any 'file' line");
+            DescriptionObject object;
+            std::string idText = p.Word();
+            if (!ParsePathID(idText, object.pathID))
+                return fail("an object needs a positive path id, got '" + idText + "'");
+            if (!pathIDs.insert(object.pathID).second)
+                return fail("path id " + idText + " is used twice in '" + out.files.back().name + "'");
+            object.className = p.Word();
+            if (object.className.empty() || !p.AtEnd())
+                return fail("expected 'object <path id> <ClassName>'");
+            object.line = number;
+            out.files.back().objects.push_back(object);
+            continue;
+        }
+        if (out.files.empty() || out.files.back().objects.empty())
+            return fail("'" + keyword + "' comes before any 'object' line");
+        DescriptionObject& object = out.files.back().objects.back();
+        if (keyword == "component")
+        {
+            int id;
+            std::string idText = p.Word();
+            if (!ParsePathID(idText, id) || !p.AtEnd())
+                return fail("expected 'component <path id>'");
+            object.components.push_back({id, number});
+            continue;
+        }
+        DescriptionAssignment assignment;
+        assignment.fieldPath = keyword;
+        assignment.line = number;
+        if (!p.Consume('='))
+            return fail("expected '<field> = <value>'");
+        std::string valueError;
+        if (!p.Value(assignment.value, valueError, 0))
+            return fail(valueError);
+        if (!p.AtEnd())
+            return fail("unexpected text after the value");
+        object.assignments.push_back(assignment);
+    }
+    return true;
+}

@@ -1,0 +1,317 @@
+#include "Tools/DataBuilder/DataFolderBuilder.h"
+
+#include <map>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+
+namespace
+{
+struct Context
+{
+    const std::string& source;
+    std::string& error;
+    PersistentManager& manager;
+
+    bool Fail(int line, const std::string& message)
+    {
+        error = source + ":" + std::to_string(line) + ": " + message;
+        return false;
+    }
+};
+
+bool IsSafeFileName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return false;
+    for (const std::string& part : SplitString(name, '/'))
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
+bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const DescriptionValue& value, int line)
+{
+    const TypeTree& type = *target.type;
+    const std::string field = type.m_Name.c_str();
+    if (IsReferenceType(type))
+    {
+        if (value.kind == DescriptionValue::kNull)
+        {
+            SetReference(target, 0, 0);
+            return true;
+        }
+        if (value.kind != DescriptionValue::kReference)
+            return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") needs ref or null");
+        const std::string& file = value.text.empty() ? fileName : value.text;
+        SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
+        return true;
+    }
+    if (std::string(type.m_Type.c_str()) == "string")
+    {
+        if (value.kind != DescriptionValue::kString)
+            return c.Fail(line, "field '" + field + "' needs a \"text\"");
+        SetString(target, value.text);
+        return true;
+    }
+    TypeTreeValue* array = nullptr;
+    if (target.IsArray())
+        array = &target;
+    else if (target.children.size() == 1 && target.children[0].IsArray())
+        array = &target.children[0];
+    if (array)
+    {
+        if (value.kind == DescriptionValue::kString && array->ElementType() &&
+            std::string(array->ElementType()->m_Type.c_str()) == "char")
+        {
+            SetString(target, value.text);
+            return true;
+        }
+        if (value.kind != DescriptionValue::kList)
+            return c.Fail(line, "field '" + field + "' needs a [list]");
+        ResizeArray(*array, value.items.size());
+        for (size_t i = 0; i < value.items.size(); ++i)
+            if (!Apply(c, fileName, array->children[i], value.items[i], line))
+                return false;
+        return true;
+    }
+    if (!target.IsLeaf())
+        return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") has fields of its own: set them as " +
+                                field + ".<name>");
+    if (value.kind != DescriptionValue::kNumber && value.kind != DescriptionValue::kBool)
+        return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") needs a number or true/false");
+    std::string leafError;
+    if (!SetLeafFromText(target, value.text, leafError))
+        return c.Fail(line, leafError);
+    return true;
+}
+
+TypeTreeValue* FindField(TypeTreeValue& root, const std::string& path)
+{
+    TypeTreeValue* node = &root;
+    for (const std::string& part : SplitString(path, '.'))
+    {
+        node = node->FindChild(part.c_str());
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+// Where a file of the data folder lies on disk: the built-in resources are
+// named inside data files as "library/..." but stored in the data folder.
+std::string OutputNameOf(const std::string& fileName)
+{
+    if (ToLowerPath(fileName) == kDefaultResourcesPath)
+        return "korva default resources";
+    return fileName;
+}
+
+struct Built
+{
+    const DescriptionObject* spec;
+    Object* object;
+    std::vector<DescriptionAssignment> extra;
+};
+} // namespace
+
+bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
+                     std::string& error, const SerializedFileBuildOptions& options)
+{
+    PersistentManager* manager = GetPersistentManagerInstance();
+    if (!manager)
+    {
+        error = "no persistent manager";
+        return false;
+    }
+    Context c{sourceName, error, *manager};
+    std::vector<int32_t> made;
+    auto cleanup = [&]()
+    {
+        for (int32_t id : made)
+            if (Object* object = FindObjectLocked(id))
+                DeleteObject(object);
+    };
+
+    // Every object is made first, so references may name objects described later.
+    std::map<std::string, std::vector<Built>> files;
+    for (const DescriptionFile& file : description.files)
+    {
+        if (!IsSafeFileName(file.name))
+        {
+            cleanup();
+            return c.Fail(file.line, "the file name '" + file.name + "' must stay inside the data folder");
+        }
+        std::vector<Built>& built = files[file.name];
+        for (const DescriptionObject& spec : file.objects)
+        {
+            int classID = ClassIDFromCString(spec.className.c_str());
+            const ClassRecord* record = classID >= 0 ? FindClassRecord(classID) : nullptr;
+            if (!record || !record->factory)
+            {
+                cleanup();
+                return c.Fail(spec.line, "no class named '" + spec.className + "' can be made");
+            }
+            Object* object = ProduceObjectForFile(classID, file.name, spec.pathID);
+            if (!object)
+            {
+                cleanup();
+                return c.Fail(spec.line, "could not make the " + spec.className + " " + std::to_string(spec.pathID));
+            }
+            made.push_back(object->GetInstanceID());
+            built.push_back({&spec, object, {}});
+        }
+    }
+
+    for (const DescriptionFile& file : description.files)
+    {
+        std::vector<Built>& built = files[file.name];
+        // "component" lines also point the component back at its game object.
+        for (Built& b : built)
+            for (const auto& component : b.spec->components)
+            {
+                Built* target = nullptr;
+                for (Built& other : built)
+                    if (other.spec->pathID == component.first)
+                        target = &other;
+                if (!target)
+                {
+                    cleanup();
+                    return c.Fail(component.second,
+                                  "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
+                }
+                if (!dynamic_korva_cast<Korva::GameObject>(b.object))
+                {
+                    cleanup();
+                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+                }
+                if (!dynamic_korva_cast<Korva::Component>(target->object))
+                {
+                    cleanup();
+                    return c.Fail(component.second, "the " + target->spec->className + " " +
+                                                        std::to_string(component.first) + " is not a component");
+                }
+                DescriptionAssignment back;
+                back.fieldPath = "m_GameObject";
+                back.value.kind = DescriptionValue::kReference;
+                back.value.pathID = b.spec->pathID;
+                back.line = component.second;
+                target->extra.push_back(back);
+            }
+
+        for (Built& b : built)
+        {
+            TypeTree tree;
+            GenerateTypeTree(*b.object, tree, 0);
+            dynamic_array<uint8_t> bytes(kMemSerialization);
+            WriteObjectToVector(*b.object, bytes, 0);
+            TypeTreeValue root;
+            size_t position = 0;
+            if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
+            {
+                cleanup();
+                return c.Fail(b.spec->line,
+                              "the class " + b.spec->className + " writes data that its type tree does not describe");
+            }
+            std::vector<DescriptionAssignment> all = b.extra;
+            all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
+            for (const DescriptionAssignment& assignment : all)
+            {
+                TypeTreeValue* field = FindField(root, assignment.fieldPath);
+                if (!field)
+                {
+                    cleanup();
+                    return c.Fail(assignment.line,
+                                  "the class " + b.spec->className + " has no field '" + assignment.fieldPath + "'");
+                }
+                if (!Apply(c, file.name, *field, assignment.value, assignment.line))
+                {
+                    cleanup();
+                    return false;
+                }
+            }
+            for (const auto& component : b.spec->components)
+            {
+                TypeTreeValue* list = FindField(root, "m_Component");
+                TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
+                if (!array || !array->IsArray())
+                {
+                    cleanup();
+                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+                }
+                ResizeArray(*array, array->children.size() + 1);
+                TypeTreeValue& pair = array->children.back();
+                int32_t id = manager->InstanceIDForPath(file.name, component.first);
+                Object* componentObject = FindObjectLocked(id);
+                std::string err;
+                TypeTreeValue* first = pair.FindChild("first");
+                TypeTreeValue* second = pair.FindChild("second");
+                if (!first || !second || !componentObject ||
+                    !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
+                {
+                    cleanup();
+                    return c.Fail(component.second, "the component list of " + b.spec->className +
+                                                        " cannot take object " + std::to_string(component.first));
+                }
+                SetReference(*second, id, 0);
+            }
+            std::vector<uint8_t> changed;
+            WriteTypeTreeValue(root, changed);
+            dynamic_array<uint8_t> input(kMemSerialization);
+            input.assign(changed.begin(), changed.end());
+            if (!ReadObjectFromVector(*b.object, input, 0))
+            {
+                cleanup();
+                return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
+            }
+        }
+    }
+
+    CreateFolderChain(outputFolder);
+    for (const DescriptionFile& file : description.files)
+    {
+        std::vector<Object*> objects;
+        for (Built& b : files[file.name])
+            objects.push_back(b.object);
+        std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
+        CreateFolderChain(DeleteLastPathComponent(output));
+        if (!WriteObjectsToSerializedFile(file.name, output, objects, options))
+        {
+            cleanup();
+            return c.Fail(file.line, "could not write " + output);
+        }
+    }
+    cleanup();
+    return true;
+}
+
+void StartDataBuilderEngine()
+{
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RecordAllClassEntries();
+    InitializeClassRegistry();
+    CreateMessageTable();
+    FillManagerClassIDs();
+    InitializeClasses();
+    PostInitializeClasses();
+    BuildMessageHandlerTable();
+    CreatePathNamePersistentManager();
+}
+
+void StopDataBuilderEngine()
+{
+    CleanupPersistentManager();
+    CleanupClasses();
+    ObjectModelStaticCleanup();
+}

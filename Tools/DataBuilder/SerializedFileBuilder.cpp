@@ -1,0 +1,70 @@
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+#include <set>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "Runtime/Core/Serialize/TransferFlags.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+
+Object* ProduceObjectForFile(int classID, const std::string& fileName, int pathID)
+{
+    PersistentManager* manager = GetPersistentManagerInstance();
+    if (!manager)
+        return nullptr;
+    int32_t id = manager->InstanceIDForPath(fileName, pathID);
+    if (Object* existing = FindObjectLocked(id))
+        return existing->GetClassID() == classID ? existing : nullptr;
+    return CreateObjectFromClassID(classID, id, kMemBaseObject, kCreateObjectDefault);
+}
+
+bool WriteObjectsToSerializedFile(const std::string& fileName, const std::string& outputPath,
+                                  const std::vector<Object*>& objects, const SerializedFileBuildOptions& options)
+{
+    PersistentManager* manager = GetPersistentManagerInstance();
+    if (!manager)
+    {
+        ErrorString("No persistent manager to write '" + fileName + "' with");
+        return false;
+    }
+    int32_t fileIndex = manager->InsertPathName(fileName, true);
+    SerializedFileWriter writer(options.bigEndian);
+    std::vector<FileIdentifier> externals;
+    std::set<int> describedClasses;
+    bool ok = true;
+
+    manager->BeginWritingFile(fileIndex, &externals);
+    for (Object* object : objects)
+    {
+        int32_t objectFile = -1, pathID = 0;
+        if (!object || !manager->InstanceIDToGlobalFileAndPath(object->GetInstanceID(), objectFile, pathID) ||
+            objectFile != fileIndex)
+        {
+            ErrorString("An object written into '" + fileName + "' does not belong to that file");
+            ok = false;
+            break;
+        }
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        WriteObjectToVector(*object, bytes, kTransferFileRefs);
+        writer.AddObject(pathID, object->GetClassID(), bytes.data(), bytes.size());
+        if (options.withTypeTrees && describedClasses.insert(object->GetClassID()).second)
+        {
+            TypeTree tree;
+            GenerateTypeTree(*object, tree, 0);
+            writer.AddTypeTree(object->GetClassID(), tree);
+        }
+    }
+    manager->EndWritingFile();
+    if (!ok)
+        return false;
+    for (const FileIdentifier& external : externals)
+        writer.AddExternal(external);
+    if (!writer.WriteToFile(outputPath))
+    {
+        ErrorString("Could not write the serialized file " + outputPath);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,179 @@
+// Reading a serialised file of 100,000 small objects, against the physical
+// limit of mapping the same bytes and copying them once; and the main-thread
+// and loading-thread halves of a level load of 10,000 objects.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/SerializedFile.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PostLoadQueue.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+// A small component: a few numbers, a flag and a reference (24 bytes).
+class BenchComponent : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(BenchComponent, Korva::Component, 203, "BenchComponent", false)
+public:
+    BenchComponent(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    DECLARE_OBJECT_SERIALIZE()
+    int32_t m_A = 1;
+    float m_B = 2;
+    bool m_C = true;
+    PPtr<Object> m_D;
+};
+
+template <class TransferFunction> void BenchComponent::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_A, "m_A");
+    transfer.Transfer(m_B, "m_B");
+    transfer.Transfer(m_C, "m_C");
+    transfer.Align();
+    transfer.Transfer(m_D, "m_D");
+}
+IMPLEMENT_OBJECT_SERIALIZE(BenchComponent)
+
+namespace
+{
+std::string g_Folder;
+
+void StartEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RecordAllClassEntries();
+    RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
+    InitializeClassRegistry();
+    CreateMessageTable();
+    FillManagerClassIDs();
+    InitializeClasses();
+    PostInitializeClasses();
+    BuildMessageHandlerTable();
+    CreatePathNamePersistentManager();
+    char pattern[] = "/tmp/korva-serialize-benchXXXXXX";
+    g_Folder = mkdtemp(pattern);
+    SetBaseFolder(g_Folder);
+    started = true;
+}
+
+// `count` objects: components only, or game objects each with one component.
+void WriteFile(const std::string& name, int count, bool gameObjects)
+{
+    std::vector<Object*> objects;
+    for (int i = 1; i <= count; ++i)
+    {
+        if (gameObjects && i % 2 == 1)
+        {
+            Korva::GameObject* go = static_cast<Korva::GameObject*>(ProduceObjectForFile(1, name, i));
+            go->SetName("Object");
+            objects.push_back(go);
+            continue;
+        }
+        BenchComponent* c = static_cast<BenchComponent*>(ProduceObjectForFile(203, name, i));
+        if (gameObjects)
+            static_cast<Korva::GameObject*>(objects.back())->AppendComponentEntry(*c);
+        objects.push_back(c);
+    }
+    WriteObjectsToSerializedFile(name, name, objects);
+    for (Object* o : objects)
+        DeleteObject(o);
+}
+
+void BM_ReadSerializedFile(benchmark::State& state)
+{
+    StartEngine();
+    const int kCount = 100000;
+    static bool written = false;
+    if (!written)
+    {
+        WriteFile("small.assets", kCount, false);
+        written = true;
+    }
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    const int32_t base = pm.InstanceIDForPath("small.assets", 1) - 2;
+    size_t bytes = FileSizeAtPath(MakeAbsolutePath("small.assets"));
+    for (auto _ : state)
+    {
+        SerializedFile file;
+        file.InitializeRead(MakeAbsolutePath("small.assets"), nullptr, 7168, 2, 0, 0);
+        for (int i = 1; i <= kCount; ++i)
+        {
+            Object* object = nullptr;
+            file.ReadObject(i, base + 2 * i, kCreateObjectDontRegister, true, object);
+            Object::DestroyAndFree(object);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.counters["objects"] = kCount;
+}
+
+void BM_MmapAndCopy(benchmark::State& state)
+{
+    StartEngine();
+    std::string path = MakeAbsolutePath("small.assets");
+    size_t bytes = FileSizeAtPath(path);
+    std::vector<uint8_t> out(bytes);
+    for (auto _ : state)
+    {
+        int fd = open(path.c_str(), O_RDONLY);
+        void* map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+        std::memcpy(out.data(), map, bytes);
+        benchmark::DoNotOptimize(out.data());
+        munmap(map, bytes);
+        close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_LevelLoad(benchmark::State& state)
+{
+    StartEngine();
+    const int kCount = 10000;
+    static bool written = false;
+    if (!written)
+    {
+        WriteFile("level.bench", kCount, true);
+        written = true;
+    }
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    for (auto _ : state)
+    {
+        PostLoadQueue queue;
+        pm.LoadFileCompletelyThreaded("level.bench", nullptr, nullptr, -1, true, nullptr);
+        pm.MoveThreadedObjectsToQueue(queue);
+        LoadLevel(1, "level.bench", queue);
+    }
+    state.counters["objects"] = kCount;
+}
+} // namespace
+
+BENCHMARK(BM_ReadSerializedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MmapAndCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
