@@ -52,21 +52,128 @@ namespace KorvaEngine
         {
             return !CompareBaseObjects(x, y);
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Destroy(Object obj, [DefaultValue("0.0F")] float t);
+
+        public static void Destroy(Object obj)
+        {
+            Destroy(obj, 0.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyImmediate(Object obj, [DefaultValue("false")] bool allowDestroyingAssets);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+
+        public static void DestroyImmediate(Object obj)
+        {
+            DestroyImmediate(obj, false);
+        }
+    }
+
+    public enum SendMessageOptions
+    {
+        RequireReceiver = 0,
+        DontRequireReceiver = 1
+    }
+
+    public sealed class GameObject : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
+
+        public void SendMessage(string methodName, object value)
+        {
+            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName)
+        {
+            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponent(Type type);
+
+        public Component GetComponent(string type)
+        {
+            return GetComponentByName(type);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern Component GetComponentByName(string type);
     }
 
     public class Component : Object
     {
+        public extern GameObject gameObject
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
+
+        public void SendMessage(string methodName, object value)
+        {
+            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName)
+        {
+            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
     }
 
     public class Behaviour : Component
     {
     }
 
-    public class MonoBehaviour : Behaviour
-    {
-    }
-
     public class ScriptableObject : Object
     {
+        // An instance made with new gets its native object here (with a
+        // warning); one the engine makes already has it.
+        public ScriptableObject()
+        {
+            Internal_CreateScriptableObject(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_CreateScriptableObject(ScriptableObject self);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ScriptableObject CreateInstance(string className);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern ScriptableObject CreateInstanceFromType(Type type);
+
+        public static ScriptableObject CreateInstance(Type type)
+        {
+            return CreateInstanceFromType(type);
+        }
+    }
+
+    // Marks the default of an optional parameter of an internal call.
+    [AttributeUsage(AttributeTargets.Parameter)]
+    public class DefaultValueAttribute : Attribute
+    {
+        public DefaultValueAttribute(string value)
+        {
+        }
     }
 }

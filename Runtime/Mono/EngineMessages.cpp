@@ -1,5 +1,7 @@
 #include "Runtime/Mono/EngineMessages.h"
 
+#include "Runtime/Core/Messages/MessageHandler.h"
+
 namespace
 {
 std::vector<EngineMessage>& Table()
@@ -9,12 +11,22 @@ std::vector<EngineMessage>& Table()
 }
 } // namespace
 
-void SetEngineMessageTable(const std::vector<EngineMessage>& messages)
-{
-    Table() = messages;
-}
-
 const std::vector<EngineMessage>& GetEngineMessageTable()
 {
-    return Table();
+    // A view of the engine's message table, refreshed when that table has
+    // been rebuilt with another number of messages.
+    std::vector<EngineMessage>& table = Table();
+    const MessageHandlerTable* engine = GetMessageHandlerTable();
+    int count = engine ? engine->GetMessageCount() : 0;
+    if (int(table.size()) != count)
+    {
+        table.clear();
+        for (int id = 0; id < count; ++id)
+        {
+            const MessageRecord* record = engine->GetMessageRecord(id);
+            table.push_back(EngineMessage{record->messageName, record->scriptParameterName, record->messageID,
+                                          record->parameterClassID, record->options});
+        }
+    }
+    return table;
 }

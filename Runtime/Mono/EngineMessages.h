@@ -2,10 +2,9 @@
 
 #include <vector>
 
-// The engine's message registry as the scripting bridge reads it: one record
-// per message, indexed by its message index. The object model registers the
-// table at start-up; script caches give method-table entry 20 + index to the
-// script's handler of message index.
+// The engine's message table (Runtime/Core/Messages) as the scripting bridge
+// reads it: one record per message, indexed by its message id; script caches
+// give method-table entry 20 + id to the script's handler of that message.
 struct EngineMessage
 {
     const char* name;
@@ -43,5 +42,4 @@ struct EngineMessageData
     void* object = nullptr; // a native object, or a managed one for type 100003
 };
 
-void SetEngineMessageTable(const std::vector<EngineMessage>& messages);
 const std::vector<EngineMessage>& GetEngineMessageTable();

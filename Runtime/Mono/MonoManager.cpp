@@ -18,7 +18,14 @@
 #include <iterator>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingObjectModel.h"
@@ -33,7 +40,13 @@ extern "C"
 
 namespace
 {
-MonoManager* s_MonoManager = nullptr;
+// One element of the streamed script registry.
+struct MonoScriptReference
+{
+    int32_t instanceID = 0;
+    static const char* GetTypeString() { return "PPtr<MonoScript>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
+};
 MonoDomain* s_RootDomain = nullptr;
 std::vector<std::string>* s_PlatformDirectories = nullptr;
 void (*s_RegisterInternalCalls)() = nullptr;
@@ -183,6 +196,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     s_MainScriptingThread = pthread_self();
     s_HasMainScriptingThread = true;
     MeasureScriptingLayout();
+    InstallManagedObjectLinkHooks();
 
     if (s_RegisterInternalCalls)
         s_RegisterInternalCalls();
@@ -291,8 +305,9 @@ bool IsCurrentThreadAttachedToScripting()
 ScriptingClassPtr* g_ClassIDToScriptingClass = nullptr;
 ScriptingVTablePtr* g_ClassIDToScriptingVTable = nullptr;
 
-ScriptingManager::ScriptingManager(IScriptingTypeProvider* provider)
-    : m_MethodFactory(new ScriptingMethodFactory_Mono()), m_ClassCache(new ScriptingClassCache(provider)),
+ScriptingManager::ScriptingManager(MemLabel label, ObjectCreationMode mode, IScriptingTypeProvider* provider)
+    : GlobalGameManager(label, mode), m_MethodFactory(new ScriptingMethodFactory_Mono()),
+      m_ClassCache(new ScriptingClassCache(provider)),
       m_MethodCache(new ScriptingMethodCache(m_MethodFactory.get(), m_ClassCache.get()))
 {
     m_CommonClasses.Clear();
@@ -364,9 +379,9 @@ void ScriptingManager::RebuildClassIDMap()
 
 // ---- MonoManager --------------------------------------------------------------------
 
-MonoManager::MonoManager() : ScriptingManager(this)
+MonoManager::MonoManager(MemLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode, this)
 {
-    s_MonoManager = this;
+    SetGameManagerAtIndex(kMonoManagerIndex, this);
     g_ClassIDToScriptingClass = nullptr;
     g_ClassIDToScriptingVTable = nullptr;
 }
@@ -375,28 +390,48 @@ MonoManager::~MonoManager()
 {
     g_ClassIDToScriptingClass = nullptr;
     g_ClassIDToScriptingVTable = nullptr;
-    if (s_MonoManager == this)
-        s_MonoManager = nullptr;
+    if (GetGameManagerOrNull(kMonoManagerIndex) == this)
+        SetGameManagerAtIndex(kMonoManagerIndex, nullptr);
 }
+
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // The registry streams as a sequence of script references; reading
+    // replaces it, remapping keeps what the remapper wrote back.
+    std::vector<MonoScriptReference> scripts;
+    for (int32_t id : m_Scripts)
+        scripts.push_back(MonoScriptReference{id});
+    transfer.Transfer(scripts, "m_Scripts");
+    if (transfer.IsReading() || transfer.IsRemapping())
+    {
+        m_Scripts.clear();
+        for (const MonoScriptReference& script : scripts)
+            m_Scripts.insert(script.instanceID);
+    }
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
 bool HasMonoManager()
 {
-    return s_MonoManager != nullptr;
+    return GetGameManagerOrNull(kMonoManagerIndex) != nullptr;
 }
 
 void SetMonoManager(MonoManager* manager)
 {
-    s_MonoManager = manager;
+    SetGameManagerAtIndex(kMonoManagerIndex, manager);
 }
 
 MonoManager& GetMonoManager()
 {
-    return *s_MonoManager;
+    return *static_cast<MonoManager*>(GetGameManagerOrNull(kMonoManagerIndex));
 }
 
 ScriptingManager& GetScriptingManager()
 {
-    return *s_MonoManager;
+    return GetMonoManager();
 }
 
 void MonoManager::PostLoad(int)
@@ -419,8 +454,23 @@ int MonoManager::ReloadAssembly()
     if (!m_Images.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
-    // Every live object lets go of its managed object before the caches
-    // and the images it came from are dropped.
+    // Script components let go of their instances and method tables first,
+    // in execution order (ties by instance id), then every live object lets
+    // go of its managed object before the caches and images are dropped.
+    {
+        dynamic_array<Object*> behaviours(kMemTempAlloc);
+        FindObjectsOfClass(MonoBehaviour::GetClassIDStatic(), &behaviours, true);
+        std::vector<std::pair<int, int32_t>> order;
+        for (Object* object : behaviours)
+        {
+            MonoScript* script = static_cast<MonoBehaviour*>(object)->GetScript();
+            order.emplace_back(script ? script->GetExecutionOrder() : 0, object->GetInstanceID());
+        }
+        std::sort(order.begin(), order.end());
+        for (const auto& entry : order)
+            if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(entry.second)))
+                behaviour->ReleaseMonoInstance();
+    }
     if (IScriptingObjectModel* model = GetScriptingObjectModel())
     {
         std::vector<int> ids;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -50,11 +51,11 @@ enum
 
 // The scripting manager's part that does not depend on the runtime in use:
 // the script registry, the common classes, the class-id maps and the caches.
-class ScriptingManager
+class ScriptingManager : public GlobalGameManager
 {
 public:
-    ScriptingManager(IScriptingTypeProvider* provider);
-    virtual ~ScriptingManager();
+    ScriptingManager(MemLabel label, ObjectCreationMode mode, IScriptingTypeProvider* provider);
+    ~ScriptingManager() override;
 
     virtual void RebuildClassIDMap();
     virtual bool IsReloadingScripts() const { return false; }
@@ -79,21 +80,17 @@ protected:
 
 // The managed runtime's manager: loads the project's assemblies and maps
 // engine classes to their managed wrapper classes.
+// It sits in the game-manager table at index 5.
 class MonoManager : public ScriptingManager, public IScriptingTypeProvider
 {
+    DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager, 116, "MonoManager", false)
 public:
-    MonoManager();
+    MonoManager(MemLabel label, ObjectCreationMode mode);
     ~MonoManager() override;
-
-    // Serialized after the global-manager part.
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Scripts, "m_Scripts");
-        transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
-    }
+    DECLARE_OBJECT_SERIALIZE()
 
     // After the manager was read: loads every listed assembly present.
-    void PostLoad(int mode);
+    void PostLoad(int mode) override;
     enum
     {
         kReloadOk = 0,
@@ -142,7 +139,11 @@ private:
     double m_ReloadStartTime = 0.0;
 };
 
-// The manager in the game-manager table (index 5), or null.
+enum
+{
+    kMonoManagerIndex = 5
+};
+// Whether the game-manager table holds the manager (index 5).
 bool HasMonoManager();
 // Enters a manager in the table (a manager's constructor enters itself).
 void SetMonoManager(MonoManager* manager);

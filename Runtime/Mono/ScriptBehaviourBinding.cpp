@@ -53,6 +53,11 @@ void SetStartCoroutineFromResultFunction(StartCoroutineFromResultFunction functi
     s_StartCoroutine = function;
 }
 
+StartCoroutineFromResultFunction GetStartCoroutineFromResultFunction()
+{
+    return s_StartCoroutine;
+}
+
 void SetConvertCollisionFunction(ConvertCollisionFunction function)
 {
     s_ConvertCollision = function;
@@ -214,28 +219,26 @@ ScriptingObjectPtr ScriptBehaviourBinding::InvokeWithOptionalArgument(ScriptingM
     return mono_runtime_invoke(invokeMember->method, nullptr, args, (MonoObject**)exception);
 }
 
-ScriptingObjectPtr ScriptBehaviourBinding::TryStartCoroutineFromResult(ScriptingMethodHandle* method,
-                                                                       ScriptingObjectPtr result)
+void ScriptBehaviourBinding::TryStartCoroutineFromResult(ScriptingMethodHandle* method, ScriptingObjectPtr result)
 {
     if (!result || !s_StartCoroutine || !HasMonoManager())
-        return nullptr;
+        return;
     ScriptingClassPtr enumerator = GetMonoManager().GetCommonClasses().iEnumerator;
     if (!enumerator || GetScriptingMethodReturnClass(method->method) != enumerator)
-        return nullptr;
-    return s_StartCoroutine(*this, result);
+        return;
+    s_StartCoroutine(*this, method, result);
 }
 
-ScriptingObjectPtr ScriptBehaviourBinding::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method,
-                                                                         ScriptingObjectPtr argument)
+void ScriptBehaviourBinding::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument)
 {
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeWithOptionalArgument(method, argument, &exception);
     if (exception)
     {
-        LogScriptingException(exception, GetScriptingObjectInstanceID(GetInstance()), "");
-        return nullptr;
+        LogScriptingException(exception, m_InstanceID, "");
+        return;
     }
-    return TryStartCoroutineFromResult(method, result);
+    TryStartCoroutineFromResult(method, result);
 }
 
 bool ScriptBehaviourBinding::CanHandleMessage(const EngineMessage& message) const
@@ -318,9 +321,9 @@ int ScriptBehaviourBinding::GetSupportedMessageMask() const
     if (has("OnWillRenderObject"))
         mask |= kSupportsWillRenderObject;
     if (has("OnAnimatorMove"))
-        mask |= kSupportsAnimatorMove;
+        mask |= kSupportsOnAnimatorMove;
     if (has("OnAnimatorIK"))
-        mask |= kSupportsAnimatorIK;
+        mask |= kSupportsOnAnimatorIK;
     if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
         mask |= kSupportsCollision2D;
     return mask;

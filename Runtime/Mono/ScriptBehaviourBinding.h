@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Mono/EngineMessages.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -31,14 +32,14 @@ public:
     bool CallMethodByName(const char* name);
     ScriptingObjectPtr InvokeWithOptionalArgument(ScriptingMethodHandle* method, ScriptingObjectPtr argument,
                                                   ScriptingExceptionPtr* exception);
-    ScriptingObjectPtr InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument);
+    void InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument);
 
     bool CanHandleMessage(const EngineMessage& message) const;
     void HandleMessage(const EngineMessage& message, const EngineMessageData& data);
     int GetSupportedMessageMask() const;
 
 private:
-    ScriptingObjectPtr TryStartCoroutineFromResult(ScriptingMethodHandle* method, ScriptingObjectPtr result);
+    void TryStartCoroutineFromResult(ScriptingMethodHandle* method, ScriptingObjectPtr result);
 
     ScriptingGCHandle m_Instance = 0;
     MonoScriptCache* m_Cache = nullptr;
@@ -46,23 +47,15 @@ private:
     bool m_Enabled = true;
 };
 
-// Supported-message mask bits.
-enum
-{
-    kSupportsCollisionStay = 1,
-    kSupportsCollisionEnterExit = 2,
-    kSupportsWillRenderObject = 16,
-    kSupportsAnimatorMove = 64,
-    kSupportsAnimatorIK = 128,
-    kSupportsCollision2D = 256
-};
+// Supported-message mask bits: the game object's (SupportedMessages).
 
 // Hooks of the subsystems that own coroutines and physics collisions.
-// Starting a coroutine from a method's enumerator result: the started
-// coroutine's managed object, or null.
-typedef ScriptingObjectPtr (*StartCoroutineFromResultFunction)(ScriptBehaviourBinding& behaviour,
-                                                               ScriptingObjectPtr enumerator);
+// Starting a coroutine on the behaviour from the enumerator a method
+// returned.
+typedef void (*StartCoroutineFromResultFunction)(ScriptBehaviourBinding& behaviour, ScriptingMethodHandle* method,
+                                                 ScriptingObjectPtr enumerator);
 void SetStartCoroutineFromResultFunction(StartCoroutineFromResultFunction function);
+StartCoroutineFromResultFunction GetStartCoroutineFromResultFunction();
 // The managed collision object of a native 3D (is2D false) or 2D collision.
 typedef ScriptingObjectPtr (*ConvertCollisionFunction)(void* nativeCollision, bool is2D);
 void SetConvertCollisionFunction(ConvertCollisionFunction function);

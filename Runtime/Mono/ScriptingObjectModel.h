@@ -5,14 +5,12 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
-// What the scripting bridge needs of the engine's object model: instance ids,
+// What the scripting bridge uses of the engine's object model: instance ids,
 // the object table and its lock, the class registry, and the managed-object
-// link that every engine object carries. The object model installs its
-// implementation at start-up; until then the bridge behaves as if no engine
-// object existed.
-//
-// NativeObject stands for the engine's Object; the bridge never looks inside.
-class NativeObject;
+// link that every engine object carries. The one implementation forwards to
+// the engine's object table and class registry (Runtime/Core/BaseClasses).
+class Object;
+typedef Object NativeObject;
 
 // What the script registry reads of a MonoScript.
 struct ScriptIdentity
@@ -59,8 +57,13 @@ public:
     virtual bool GetScriptIdentity(int scriptInstanceID, ScriptIdentity& identity) = 0;
 };
 
-void SetScriptingObjectModel(IScriptingObjectModel* model);
+// The engine's object model as the bridge sees it; never null.
 IScriptingObjectModel* GetScriptingObjectModel();
+
+// Installs the managed-object link hooks of the engine's objects (pinning a
+// wrapper, freeing its handle, clearing its cached native pointer); the
+// runtime start-up calls it.
+void InstallManagedObjectLinkHooks();
 
 // Engine class ids the bridge refers to.
 enum
@@ -75,7 +78,7 @@ enum
     kClassIDMonoManager = 116
 };
 
-// Scoped object-table lock through the model (no-op without a model).
+// Scoped object-table lock.
 class ScriptingObjectTableLock
 {
 public:

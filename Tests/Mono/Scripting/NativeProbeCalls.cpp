@@ -1,3 +1,4 @@
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 // Internal calls of the test scripts' NativeProbe class, registered through
 // the raising-safe outer entry like every engine internal call.
 
@@ -74,7 +75,7 @@ void INTERNAL_get_vector(Vector3f* value)
 int ResolveOrThrow(ScriptingObjectPtr wrapper)
 {
     NativeObject* object = ScriptingObjectToObjectOrThrow(wrapper, 0);
-    return object->instanceID;
+    return object->GetInstanceID();
 }
 } // namespace
 

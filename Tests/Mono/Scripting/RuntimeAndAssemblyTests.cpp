@@ -50,7 +50,7 @@ TEST(ScriptingRuntime, MissingEngineAssemblyFailsTheReloadAndClearsEverything)
     std::string folder = GetScriptingDataFolder();
     SetScriptingDataFolder(folder + "/nowhere");
     {
-        MonoManager broken;
+        MonoManager& broken = *static_cast<MonoManager*>(NewObject(MonoManager::GetClassIDStatic()));
         broken.SetAssemblyNames({"KorvaEngine.dll"});
         LogCapture capture;
         EXPECT_EQ(MonoManager::kReloadFailed, broken.ReloadAssembly());
@@ -58,6 +58,7 @@ TEST(ScriptingRuntime, MissingEngineAssemblyFailsTheReloadAndClearsEverything)
         EXPECT_EQ(nullptr, broken.GetImage(0));
         EXPECT_EQ(nullptr, broken.GetCommonClasses().monoBehaviour);
         EXPECT_EQ(nullptr, g_ClassIDToScriptingClass);
+        DestroyTestObject(&broken);
     }
     SetScriptingDataFolder(folder);
     SetMonoManager(previous);

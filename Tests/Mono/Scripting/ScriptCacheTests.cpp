@@ -1,4 +1,5 @@
 #include "Runtime/Mono/EngineMessages.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
@@ -131,16 +132,16 @@ TEST(MonoScriptCache, OverrideInDerivedClassFillsTheEntry)
 TEST(MonoScriptCache, MessageParametersAreChecked)
 {
     BuiltCache built("MessageScript");
-    auto message = [&](int index) { return built.Entry(kScriptMethodCount + index); };
-    EXPECT_STREQ("OnLevelWasLoaded", message(0));   // int for an int message
-    EXPECT_STREQ("OnApplicationPause", message(1)); // object accepts any parameter
-    EXPECT_EQ(nullptr, message(2));                 // identified by class name only
-    EXPECT_EQ(nullptr, message(3));                 // float for an int message
-    EXPECT_EQ(nullptr, message(4));                 // parameter for a message without one
-    EXPECT_EQ(nullptr, message(5));                 // two parameters
-    EXPECT_STREQ("OnPreCull", message(6));
-    EXPECT_STREQ("OnObjectMessage", message(7)); // managed-object message
-    EXPECT_EQ(nullptr, message(8));              // not sent to scripts
+    auto message = [&](const char* name) { return built.Entry(kScriptMethodCount + MessageIndex(name)); };
+    EXPECT_STREQ("OnLevelWasLoaded", message("OnLevelWasLoaded"));     // int for an int message
+    EXPECT_STREQ("OnApplicationPause", message("OnApplicationPause")); // object accepts any parameter
+    EXPECT_EQ(nullptr, message("OnNamedOnly"));                        // identified by class name only
+    EXPECT_EQ(nullptr, message("OnFloatForInt"));                      // float for an int message
+    EXPECT_EQ(nullptr, message("OnNoParameters"));                     // parameter for a message without one
+    EXPECT_EQ(nullptr, message("OnTwoParameters"));                    // two parameters
+    EXPECT_STREQ("OnPreCull", message("OnPreCull"));
+    EXPECT_STREQ("OnObjectMessage", message("OnObjectMessage")); // managed-object message
+    EXPECT_EQ(nullptr, message("OnNotForScripts"));              // not sent to scripts
 
     const std::string& log = built.log;
     EXPECT_TRUE(Has(log, "Script error: OnNamedOnly\nThis message parameter has to be of type: SomeEngineClass\nThe "
@@ -176,22 +177,29 @@ TEST(MonoScriptCache, RPCMethodNamesAreReported)
 TEST(ScriptRegistry, LookupsSkipAndEraseScriptsThatNoLongerResolve)
 {
     MonoManager& manager = GetMonoManager();
-    TestObjectModel& model = World().model;
     ScriptingClassPtr baseScript = TestClass("BaseScript");
-    model.scripts[10] = ScriptIdentity{"BaseScript", "KorvaTests", "ScriptingTestScripts.dll", baseScript};
-    model.scripts[12] = ScriptIdentity{"Other", "", "ScriptingTestScripts.dll", nullptr};
+    MonoScript* base = static_cast<MonoScript*>(NewObject(MonoScript::GetClassIDStatic()));
+    base->SetNames("BaseScript", "KorvaTests", "ScriptingTestScripts.dll");
+    base->RebuildFromClass(baseScript);
+    MonoScript* other = static_cast<MonoScript*>(NewObject(MonoScript::GetClassIDStatic()));
+    other->SetNames("Other", "", "ScriptingTestScripts.dll");
+    {
+        LogCapture quiet;
+        other->Rebuild(); // no such class: kind -3, no class
+    }
+    EXPECT_EQ(kScriptKindClassNotFound, other->GetScriptKind());
     manager.RegisterScript(8); // resolves to nothing
-    manager.RegisterScript(12);
-    manager.RegisterScript(10);
-    EXPECT_EQ(10, manager.FindScriptByClassName("BaseScript"));
-    EXPECT_EQ(10, manager.FindScript("BaseScript", "KorvaTests", "ScriptingTestScripts.dll"));
+    manager.RegisterScript(other->GetInstanceID());
+    manager.RegisterScript(base->GetInstanceID());
+    EXPECT_EQ(base->GetInstanceID(), manager.FindScriptByClassName("BaseScript"));
+    EXPECT_EQ(base->GetInstanceID(), manager.FindScript("BaseScript", "KorvaTests", "ScriptingTestScripts.dll"));
     EXPECT_EQ(0, manager.FindScript("BaseScript", "", "ScriptingTestScripts.dll"));
-    EXPECT_EQ(10, manager.FindScriptByClass(baseScript));
+    EXPECT_EQ(base->GetInstanceID(), manager.FindScriptByClass(baseScript));
     // A script whose class is not found is not found by class.
     EXPECT_EQ(0, manager.FindScriptByClass(TestClass("DerivedScript")));
-    model.scripts.erase(10);
+    DestroyTestObject(base);
     EXPECT_EQ(0, manager.FindScriptByClassName("BaseScript"));
-    model.scripts.erase(12);
+    DestroyTestObject(other);
 }
 
 TEST(ScriptClassLookup, FindScriptClassByAssemblyFileOrDisplayName)

@@ -15,18 +15,18 @@ struct BoundScript
     {
         LogCapture quiet;
         cache = MonoScriptCache::Build(TestClass(className), false, 0);
-        native = World().model.CreateObject(114);
+        native = NewObject(114);
         ScriptingObjectPtr instance = ScriptingObjectNew(TestClass(className));
         RunParameterlessConstructorLogged(instance);
         BindManagedWrapper(instance, native);
         binding.Bind(instance, cache);
-        binding.SetInstanceID(native->instanceID);
+        binding.SetInstanceID(native->GetInstanceID());
         cache->Release(); // the binding holds it now
     }
     ~BoundScript()
     {
         binding.Unbind();
-        World().model.DestroyObject(native);
+        DestroyTestObject(native);
     }
 
     // A public string field of the script, by name.
@@ -38,11 +38,12 @@ struct BoundScript
         return ScriptingStringToStdString(value);
     }
 
-    ScriptingObjectPtr Call(const char* method, ScriptingObjectPtr argument)
+    void Call(const char* method, ScriptingObjectPtr argument)
     {
         ScriptingMethodHandle* handle = binding.FindMethod(method);
         EXPECT_NE(nullptr, handle) << method;
-        return handle ? binding.InvokeMethodAndStartCoroutine(handle, argument) : nullptr;
+        if (handle)
+            binding.InvokeMethodAndStartCoroutine(handle, argument);
     }
 };
 
@@ -61,9 +62,9 @@ ScriptingObjectPtr BoxDouble(double value)
     return mono_value_box(mono_domain_get(), mono_get_double_class(), &value);
 }
 
-const EngineMessage& Message(int index)
+const EngineMessage& Message(const char* name)
 {
-    return GetEngineMessageTable()[index];
+    return GetEngineMessageTable()[MessageIndex(name)];
 }
 } // namespace
 
@@ -88,7 +89,7 @@ TEST(ScriptMethodCalls, UnconvertibleArgumentsGoThroughInvokeMember)
     // A float for a string parameter reaches InvokeMember unconverted, which
     // cannot bind it: its exception is logged with the managed trace.
     LogCapture capture;
-    EXPECT_EQ(nullptr, script.Call("TakeString", BoxFloat(1.5f)));
+    script.Call("TakeString", BoxFloat(1.5f));
     EXPECT_NE(std::string::npos, capture.Text().find("MissingMethodException")) << capture.Text();
     EXPECT_NE(std::string::npos, capture.Text().find("KorvaEngine.SetupCoroutine:InvokeMember")) << capture.Text();
     EXPECT_EQ("long:5;", script.Field("log"));
@@ -98,8 +99,8 @@ TEST(ScriptMethodCalls, ParameterCountMismatchIsReportedAndCallsNothing)
 {
     BoundScript script("Receiver");
     LogCapture capture;
-    EXPECT_EQ(nullptr, script.Call("TwoParams", BoxInt(1)));
-    EXPECT_EQ(nullptr, script.Call("TakeInt", nullptr));
+    script.Call("TwoParams", BoxInt(1));
+    script.Call("TakeInt", nullptr);
     const std::string& text = capture.Text();
     EXPECT_NE(std::string::npos, text.find("Failed to call function TwoParams of class Receiver\nCalling function "
                                            "TwoParams with 1 parameter but the function requires 2."));
@@ -135,17 +136,14 @@ TEST(ScriptMethodCalls, CoroutineStartsOnlyForDeclaredEnumeratorResults)
 {
     static int started;
     started = 0;
-    SetStartCoroutineFromResultFunction(
-        [](ScriptBehaviourBinding&, ScriptingObjectPtr enumerator) -> ScriptingObjectPtr
-        {
-            ++started;
-            return enumerator;
-        });
+    StartCoroutineFromResultFunction previous = GetStartCoroutineFromResultFunction();
+    SetStartCoroutineFromResultFunction([](ScriptBehaviourBinding&, ScriptingMethodHandle*, ScriptingObjectPtr)
+                                        { ++started; });
     BoundScript script("Receiver");
-    EXPECT_NE(nullptr, script.Call("Routine", nullptr));
-    EXPECT_EQ(nullptr, script.Call("EnumeratorAsObject", nullptr));
-    EXPECT_EQ(nullptr, script.Call("NoParams", nullptr));
-    SetStartCoroutineFromResultFunction(nullptr);
+    script.Call("Routine", nullptr);
+    script.Call("EnumeratorAsObject", nullptr);
+    script.Call("NoParams", nullptr);
+    SetStartCoroutineFromResultFunction(previous);
     EXPECT_EQ(1, started);
     EXPECT_EQ("object;none;", script.Field("log")); // the routine's body runs when it is stepped
 }
@@ -159,15 +157,15 @@ TEST(EngineMessages, DeliveredByParameterTypeAndRespectingDisabledState)
     EngineMessageData pause;
     pause.type = 100001;
     pause.intValue = 1;
-    EXPECT_TRUE(script.binding.CanHandleMessage(Message(0)));
-    EXPECT_FALSE(script.binding.CanHandleMessage(Message(2)));
-    script.binding.HandleMessage(Message(0), level);
-    script.binding.HandleMessage(Message(1), pause);
-    script.binding.HandleMessage(Message(6), EngineMessageData());
+    EXPECT_TRUE(script.binding.CanHandleMessage(Message("OnLevelWasLoaded")));
+    EXPECT_FALSE(script.binding.CanHandleMessage(Message("OnNamedOnly")));
+    script.binding.HandleMessage(Message("OnLevelWasLoaded"), level);
+    script.binding.HandleMessage(Message("OnApplicationPause"), pause);
+    script.binding.HandleMessage(Message("OnPreCull"), EngineMessageData());
 
     script.binding.SetEnabled(false);
-    script.binding.HandleMessage(Message(6), EngineMessageData()); // not for disabled behaviours
-    script.binding.HandleMessage(Message(0), level);               // still delivered
+    script.binding.HandleMessage(Message("OnPreCull"), EngineMessageData()); // not for disabled behaviours
+    script.binding.HandleMessage(Message("OnLevelWasLoaded"), level);        // still delivered
     EXPECT_EQ("level:3;pause:True;precull;level:3;", script.Field("received"));
 }
 
@@ -177,10 +175,10 @@ TEST(EngineMessages, ManagedObjectArgumentMustMatchTheParameterClass)
     EngineMessageData data;
     data.type = 100003;
     data.object = ScriptingObjectNew(TestClass("Derived"));
-    script.binding.HandleMessage(Message(7), data);
+    script.binding.HandleMessage(Message("OnObjectMessage"), data);
     data.object = ScriptingObjectNew(TestClass("Unrelated"));
     LogCapture capture;
-    script.binding.HandleMessage(Message(7), data);
+    script.binding.HandleMessage(Message("OnObjectMessage"), data);
     EXPECT_NE(std::string::npos,
               capture.Text().find(
                   "OnObjectMessage couldn't be called because the expected parameter Base doesn't match Unrelated."));
@@ -190,7 +188,7 @@ TEST(EngineMessages, ManagedObjectArgumentMustMatchTheParameterClass)
 TEST(EngineMessages, SupportedMessageMask)
 {
     BoundScript messages("MessageScript");
-    EXPECT_EQ(kSupportsCollisionEnterExit | kSupportsAnimatorIK, messages.binding.GetSupportedMessageMask());
+    EXPECT_EQ(kSupportsCollisionEnterExit | kSupportsOnAnimatorIK, messages.binding.GetSupportedMessageMask());
     BoundScript receiver("Receiver");
     EXPECT_EQ(0, receiver.binding.GetSupportedMessageMask());
 }

@@ -7,8 +7,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/EngineMessages.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
+#include "Tests/Mono/Scripting/TestPlayerLoop.h"
 
 void RegisterNativeProbeCalls();
 
@@ -16,109 +25,30 @@ void RegisterNativeProbeCalls();
 extern "C" void KorvaRegisterAotModules(void);
 #endif
 
-// ---- TestObjectModel ---------------------------------------------------------------
+// ---- Engine objects --------------------------------------------------------------
 
-TestObjectModel::TestObjectModel()
+// Messages the script cache tests check parameters against, beside the
+// engine's own.
+MessageRecord kTestNamedOnly("OnNamedOnly", -1, kSendToScripts, "SomeEngineClass");
+MessageRecord kTestFloatForInt("OnFloatForInt", kIntParameter, kSendToScripts);
+MessageRecord kTestNoParameters("OnNoParameters", kNoParameter, kSendToScripts);
+MessageRecord kTestTwoParameters("OnTwoParameters", kIntParameter, kSendToScripts);
+MessageRecord kTestObjectMessage("OnObjectMessage", kScriptObjectParameter, kSendToScripts);
+MessageRecord kTestNotForScripts("OnNotForScripts", kNoParameter, 0);
+
+int MessageIndex(const char* name)
 {
-    classes = {{0, {"Object", -1}},    {1, {"GameObject", 0}},    {2, {"Component", 0}},
-               {4, {"Transform", 2}},  {8, {"Behaviour", 2}},     {114, {"MonoBehaviour", 8}},
-               {49, {"TextAsset", 0}}, {115, {"MonoScript", 49}}, {200, {"Vector3", 0}}};
+    return GetMessageHandlerTable()->MessageNameToID(name);
 }
 
-NativeObject* TestObjectModel::CreateObject(int classID)
+Object* NewObject(int classID)
 {
-    NativeObject* object = new NativeObject();
-    object->classID = classID;
-    object->instanceID = nextInstanceID;
-    nextInstanceID -= 2;
-    objects[object->instanceID] = object;
-    return object;
+    return CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
-void TestObjectModel::DestroyObject(NativeObject* object)
+void DestroyTestObject(Object* object)
 {
-    SetCachedScriptingObject(object, nullptr);
-    objects.erase(object->instanceID);
-    delete object;
-}
-
-NativeObject* TestObjectModel::ObjectFromInstanceID(int instanceID)
-{
-    auto found = objects.find(instanceID);
-    return found == objects.end() ? nullptr : found->second;
-}
-
-void TestObjectModel::SetCachedScriptingObject(NativeObject* object, ScriptingObjectPtr managed)
-{
-    if (managed)
-    {
-        object->handle = ScriptingGCHandleNew(managed);
-        object->managed = managed;
-        return;
-    }
-    if (!object->managed)
-        return;
-    SetCachedNativePointer(object->managed, nullptr);
-    ScriptingGCHandleRelease(object->handle);
-    object->handle = 0;
-    object->managed = nullptr;
-}
-
-void TestObjectModel::FindObjectIDsOfClass(int classID, std::vector<int>& ids)
-{
-    for (auto& entry : objects)
-        if (IsDerivedFrom(entry.second->classID, classID))
-            ids.push_back(entry.first);
-}
-
-bool TestObjectModel::IsDerivedFrom(int classID, int baseClassID)
-{
-    for (int id = classID; id != -1;)
-    {
-        if (id == baseClassID)
-            return true;
-        auto found = classes.find(id);
-        if (found == classes.end())
-            return false;
-        id = found->second.second;
-    }
-    return false;
-}
-
-void TestObjectModel::FindDerivedClassIDs(int baseClassID, std::vector<int>& ids)
-{
-    for (auto& entry : classes)
-        if (IsDerivedFrom(entry.first, baseClassID))
-            ids.push_back(entry.first);
-}
-
-std::string TestObjectModel::ClassIDToName(int classID)
-{
-    auto found = classes.find(classID);
-    return found == classes.end() ? std::string() : found->second.first;
-}
-
-int TestObjectModel::ClassIDFromName(const std::string& name)
-{
-    for (auto& entry : classes)
-        if (entry.second.first == name)
-            return entry.first;
-    return -1;
-}
-
-int TestObjectModel::GetSuperClassID(int classID)
-{
-    auto found = classes.find(classID);
-    return found == classes.end() || found->second.second < 0 ? 0 : found->second.second;
-}
-
-bool TestObjectModel::GetScriptIdentity(int scriptInstanceID, ScriptIdentity& identity)
-{
-    auto found = scripts.find(scriptInstanceID);
-    if (found == scripts.end())
-        return false;
-    identity = found->second;
-    return true;
+    DeleteObject(object);
 }
 
 // ---- Helpers ---------------------------------------------------------------------------
@@ -219,18 +149,19 @@ public:
                 CopyFile(symbols, managed + "/" + std::filesystem::path(symbols).filename().string());
         std::ofstream(managed + "/Corrupt.dll") << "this is not an assembly";
 
-        SetScriptingObjectModel(&s_World->model);
-        SetEngineMessageTable({
-            {"OnLevelWasLoaded", nullptr, 0, 100000, 1},
-            {"OnApplicationPause", nullptr, 1, 100001, 1},
-            {"OnNamedOnly", "SomeEngineClass", 2, -1, 1},
-            {"OnFloatForInt", nullptr, 3, 100000, 1},
-            {"OnNoParameters", nullptr, 4, 0, 1},
-            {"OnTwoParameters", nullptr, 5, 100000, 1},
-            {"OnPreCull", nullptr, 6, 0, 1 | 4},
-            {"OnObjectMessage", nullptr, 7, 100003, 1},
-            {"OnNotForScripts", nullptr, 8, 0, 0},
-        });
+        RecordMainThread();
+        ObjectModelStaticInitialize();
+        RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
+        RecordAllClassEntries();
+        InitializeClassRegistry();
+        CreateMessageTable();
+        FillManagerClassIDs();
+        InitializeClasses();
+        PostInitializeClasses();
+        BuildMessageHandlerTable();
+        s_World->loop = new TestPlayerLoop();
+        SetScriptBehaviourRuntime(s_World->loop);
+
         SetRegisterInternalCallsFunction(RegisterTestInternalCalls);
         SetScriptingDataFolder(s_World->dataFolder);
 
@@ -243,7 +174,7 @@ public:
         bool started = InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc");
         if (started)
         {
-            s_World->manager = new MonoManager();
+            s_World->manager = static_cast<MonoManager*>(NewObject(MonoManager::GetClassIDStatic()));
             s_World->manager->SetAssemblyNames(
                 {"KorvaEngine.dll", "KorvaEditor.dll", "Missing.dll", "Corrupt.dll", "ScriptingTestScripts.dll"});
             s_World->manager->PostLoad(0);
@@ -254,10 +185,20 @@ public:
 
     void TearDown() override
     {
-        delete s_World->manager;
+        // Script components and scripts go while the runtime still runs.
+        for (int classID : {MonoBehaviour::GetClassIDStatic(), 1, MonoScript::GetClassIDStatic()})
+        {
+            dynamic_array<Object*> objects(kMemTempAlloc);
+            FindObjectsOfClass(classID, &objects, true);
+            for (Object* object : objects)
+                if (ObjectFromInstanceID(object->GetInstanceID()))
+                    DeleteObject(object);
+        }
+        DeleteObject(s_World->manager);
         CleanupScriptingRuntime();
+        SetScriptBehaviourRuntime(nullptr);
+        delete s_World->loop;
         std::filesystem::remove_all(s_World->dataFolder);
-        SetScriptingObjectModel(nullptr);
     }
 };
 

@@ -1,12 +1,8 @@
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 namespace
 {
-TestObjectModel& Model()
-{
-    return World().model;
-}
-
 std::string Resolve(ScriptingObjectPtr wrapper)
 {
     ScriptingArgumentList arguments;
@@ -34,18 +30,20 @@ TEST(ScriptingClassIDMap, EngineClassesMapToTheirOwnOrNearestManagedClass)
 {
     ScriptingManager& manager = GetScriptingManager();
     const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
-    ASSERT_EQ(201u, manager.GetClassIDMapSize());
+    // Sized by the largest registered class id (NamedObject, 130).
+    ASSERT_EQ(131u, manager.GetClassIDMapSize());
     EXPECT_EQ(common.engineObject, manager.GetClassForClassID(0));
     EXPECT_EQ(common.component, manager.GetClassForClassID(2));
     EXPECT_EQ(common.monoBehaviour, manager.GetClassForClassID(114));
-    // Transform has no managed class here: the nearest base's class, but no
-    // reverse entry for it.
-    EXPECT_EQ(common.component, manager.GetClassForClassID(4));
+    EXPECT_EQ(TestClass("GameObject", "KorvaEngine"), manager.GetClassForClassID(1));
+    // EditorExtension and the text assets have no managed class of their
+    // own: the nearest base's class, but no reverse entry for them.
+    EXPECT_EQ(common.engineObject, manager.GetClassForClassID(18));
+    EXPECT_EQ(common.engineObject, manager.GetClassForClassID(115));
+    EXPECT_EQ(0, manager.GetClassIDForClass(common.engineObject));
     EXPECT_EQ(2, manager.GetClassIDForClass(common.component));
-    // "Vector3" is registered but its managed namesake is no engine object.
-    EXPECT_EQ(common.engineObject, manager.GetClassForClassID(200));
     EXPECT_EQ(-1, manager.GetClassIDForClass(common.vector3));
-    EXPECT_EQ(nullptr, manager.GetClassForClassID(3)); // not registered
+    EXPECT_EQ(nullptr, manager.GetClassForClassID(100)); // not registered
     EXPECT_EQ(manager.GetClassForClassID(114), g_ClassIDToScriptingClass[114]);
     EXPECT_NE(nullptr, g_ClassIDToScriptingVTable[2]);
 }
@@ -89,41 +87,39 @@ TEST(ScriptingCommonClasses, FilledByNameWithMissingEntriesNull)
 
 TEST(ScriptingWrappers, WrapperIsCreatedOnceAndLinksBothWays)
 {
-    NativeObject* component = Model().CreateObject(2);
+    NativeObject* component = NewObject(2);
     ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(component);
     ASSERT_NE(nullptr, wrapper);
     EXPECT_EQ(GetMonoManager().GetCommonClasses().component, GetManagedObjectClass(wrapper));
     EXPECT_EQ(wrapper, GetOrCreateManagedWrapper(component));
     EXPECT_EQ(component, GetCachedNativePointer(wrapper));
-    EXPECT_EQ(component->instanceID, GetScriptingObjectInstanceID(wrapper));
-    EXPECT_EQ(0, Model().lockDepth);
-    EXPECT_EQ(wrapper, InstanceIDToScriptingObject(component->instanceID));
+    EXPECT_EQ(component->GetInstanceID(), GetScriptingObjectInstanceID(wrapper));
+    EXPECT_EQ(wrapper, InstanceIDToScriptingObject(component->GetInstanceID()));
     EXPECT_EQ(nullptr, InstanceIDToScriptingObject(0));
-    EXPECT_EQ("id:" + std::to_string(component->instanceID), Resolve(wrapper));
+    EXPECT_EQ("id:" + std::to_string(component->GetInstanceID()), Resolve(wrapper));
 
     // A second wrapper loses the race and stays unlinked.
     ScriptingObjectPtr loser = CreateScriptingObjectForClassID(2);
     EXPECT_EQ(wrapper, BindManagedWrapper(loser, component));
     EXPECT_EQ(nullptr, GetCachedNativePointer(loser));
-    Model().DestroyObject(component);
+    DestroyTestObject(component);
 }
 
 TEST(ScriptingWrappers, NoWrapperForUnmappedClassesOrScriptBehaviours)
 {
-    NativeObject* unmapped = Model().CreateObject(3);
-    NativeObject* behaviour = Model().CreateObject(114);
-    EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(unmapped));
+    // Every registered class maps at least to KorvaEngine.Object; an id that
+    // no class has gets no wrapper class.
+    NativeObject* behaviour = NewObject(114);
     EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(behaviour));
     EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(nullptr));
-    EXPECT_EQ(nullptr, CreateScriptingObjectForClassID(3));
-    Model().DestroyObject(unmapped);
-    Model().DestroyObject(behaviour);
+    EXPECT_EQ(nullptr, CreateScriptingObjectForClassID(233));
+    DestroyTestObject(behaviour);
 }
 
 TEST(ScriptingWrappers, DestroyedObjectsCompareEqualToNullAndRaiseOnUse)
 {
-    NativeObject* first = Model().CreateObject(2);
-    NativeObject* second = Model().CreateObject(2);
+    NativeObject* first = NewObject(2);
+    NativeObject* second = NewObject(2);
     ScriptingObjectPtr a = GetOrCreateManagedWrapper(first);
     ScriptingObjectPtr b = GetOrCreateManagedWrapper(second);
     ScriptingObjectPtr unlinked = CallStatic("NativeProbe", "MakeUnlinked");
@@ -134,20 +130,20 @@ TEST(ScriptingWrappers, DestroyedObjectsCompareEqualToNullAndRaiseOnUse)
     EXPECT_TRUE(ManagedEqualsNull(unlinked)); // never linked: id 0, no pointer
     EXPECT_FALSE(IsScriptingObjectAlive(unlinked));
 
-    Model().DestroyObject(first);
+    DestroyTestObject(first);
     EXPECT_EQ(nullptr, GetCachedNativePointer(a));
     EXPECT_NE(0, GetScriptingObjectInstanceID(a)); // the id stays
     EXPECT_TRUE(ManagedEqualsNull(a));
     EXPECT_FALSE(ManagedSame(a, b));
     EXPECT_EQ("NullReferenceException:", Resolve(a));
-    Model().DestroyObject(second);
+    DestroyTestObject(second);
     EXPECT_TRUE(ManagedSame(a, b)); // both dead
     EXPECT_TRUE(CompareBaseObjects(nullptr, nullptr));
 }
 
 TEST(ScriptingWrappers, ResolvingByInstanceIDChecksTheClass)
 {
-    NativeObject* component = Model().CreateObject(2);
+    NativeObject* component = NewObject(2);
     ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(component);
     // Drop only the cached pointer: the id still resolves through the table.
     SetCachedNativePointer(wrapper, nullptr);
@@ -156,21 +152,21 @@ TEST(ScriptingWrappers, ResolvingByInstanceIDChecksTheClass)
     EXPECT_EQ(nullptr, ScriptingObjectToObject(wrapper, 4)); // not a Transform
     EXPECT_TRUE(IsScriptingObjectAlive(wrapper));
     SetCachedNativePointer(wrapper, component);
-    Model().DestroyObject(component);
+    DestroyTestObject(component);
 }
 
 TEST(ScriptingWrappers, ScriptBehaviourWithoutCachedPointerIsDead)
 {
-    NativeObject* behaviour = Model().CreateObject(114);
+    NativeObject* behaviour = NewObject(114);
     ScriptingObjectPtr instance = ScriptingObjectNew(TestClass("Receiver"));
     ASSERT_EQ(instance, BindManagedWrapper(instance, behaviour));
     EXPECT_TRUE(IsScriptingObjectAlive(instance));
     // Rebinding its script unlinks the old instance; its id still resolves.
-    Model().SetCachedScriptingObject(behaviour, nullptr);
-    EXPECT_EQ(behaviour, Model().ObjectFromInstanceID(GetScriptingObjectInstanceID(instance)));
+    behaviour->SetManagedObject(nullptr);
+    EXPECT_EQ(behaviour, ObjectFromInstanceID(GetScriptingObjectInstanceID(instance)));
     EXPECT_FALSE(IsScriptingObjectAlive(instance));
     EXPECT_TRUE(ManagedEqualsNull(instance));
-    Model().DestroyObject(behaviour);
+    DestroyTestObject(behaviour);
 }
 
 TEST(ScriptingWrappers, HeldObjectIsReusedWhileItsHandleLives)

@@ -1,0 +1,523 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include <mono/metadata/object.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLayout.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+
+namespace
+{
+const int kLogModePlain = 4;
+const int kNextFrameUpdatePass = kScriptCallNotBeforeNextFrame | kScriptCallUpdatePasses;
+const int kInvokePasses = kScriptCallFixedStep | kScriptCallUpdatePasses;
+
+IScriptBehaviourRuntime* Runtime()
+{
+    return GetScriptBehaviourRuntime();
+}
+
+// The first instance field of a managed Coroutine, WaitForSeconds, WWW or
+// AsyncOperation object.
+void* FirstFieldAddress(ScriptingObjectPtr object)
+{
+    return (char*)object + g_ScriptingLayout.objectHeaderSize;
+}
+
+ScriptingMethodHandle* VirtualHandle(ScriptingObjectPtr object, ScriptingMethodHandle* interfaceMethod)
+{
+    if (!object || !interfaceMethod || !HasMonoManager())
+        return nullptr;
+    MonoMethod* method = mono_object_get_virtual_method(object, interfaceMethod->method);
+    return method ? GetMonoManager().GetMethodCache().GetMethodHandle(method) : nullptr;
+}
+
+ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodHandle* method, bool* threw)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingArgumentList none;
+    int context = coroutine->behaviour ? coroutine->behaviour->GetInstanceID() : 0;
+    ScriptingObjectPtr result = ScriptingMethodInvoke(method, coroutine->GetEnumerator(), none, &exception);
+    *threw = exception != nullptr;
+    if (exception)
+        LogScriptingException(exception, context, "");
+    return result;
+}
+
+void Schedule(Coroutine* coroutine, float delay, int mode)
+{
+    ++coroutine->refCount;
+    if (IScriptBehaviourRuntime* runtime = Runtime())
+        runtime->CallDelayed(&Coroutine::Continue, coroutine->behaviour->GetInstanceID(), delay, coroutine, 0.0f,
+                             &Coroutine::Release, mode);
+    else
+        Coroutine::Release(coroutine);
+}
+
+void FreeCoroutine(Coroutine* coroutine)
+{
+    delete coroutine;
+}
+} // namespace
+
+ScriptingObjectPtr Coroutine::GetEnumerator() const
+{
+    return handle ? ScriptingGCHandleGetTarget(handle) : nullptr;
+}
+
+bool Coroutine::MatchesMethodName(void* userData, void* name)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    return coroutine->method && std::strcmp(GetScriptingMethodName(coroutine->method->method), (const char*)name) == 0;
+}
+
+bool Coroutine::MoveNext(Coroutine* coroutine)
+{
+    bool threw = false;
+    ScriptingObjectPtr result = InvokeOnEnumerator(coroutine, coroutine->moveNext, &threw);
+    return !threw && result && *(MonoBoolean*)mono_object_unbox(result) != 0;
+}
+
+void Coroutine::Run(Coroutine* coroutine)
+{
+    ++coroutine->refCount;
+    bool threw = false;
+    ScriptingObjectPtr result = InvokeOnEnumerator(coroutine, coroutine->moveNext, &threw);
+    bool more = !threw && result && *(MonoBoolean*)mono_object_unbox(result) != 0;
+    int count = coroutine->refCount;
+    Release(coroutine);
+    // Only the step held it: it was stopped while it ran.
+    if (count == 1 || threw)
+        return;
+    if (more)
+    {
+        if (coroutine->behaviour)
+            ProcessCurrent(coroutine);
+        return;
+    }
+    if (Coroutine* waiter = coroutine->waiter)
+    {
+        waiter->waitingFor = nullptr;
+        coroutine->waiter = nullptr;
+        if (waiter->behaviour)
+            Run(waiter);
+        Release(waiter);
+    }
+}
+
+void Coroutine::ProcessCurrent(Coroutine* coroutine)
+{
+    bool threw = false;
+    ScriptingObjectPtr value = InvokeOnEnumerator(coroutine, coroutine->current, &threw);
+    if (threw)
+        return;
+    if (value)
+        ScheduleContinuation(coroutine, value);
+    else
+        Schedule(coroutine, 0.0f, kNextFrameUpdatePass);
+}
+
+void Coroutine::ScheduleContinuation(Coroutine* coroutine, ScriptingObjectPtr value)
+{
+    CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
+    ScriptingClassPtr klass = GetManagedObjectClass(value);
+    auto is = [klass](ScriptingClassPtr base) { return base && IsScriptingSubclassOf(klass, base); };
+
+    if (is(classes.waitForSeconds))
+    {
+        Schedule(coroutine, *(float*)FirstFieldAddress(value), kNextFrameUpdatePass);
+        return;
+    }
+    if (is(classes.waitForFixedUpdate))
+    {
+        Schedule(coroutine, 0.0f, kScriptCallFixedStep);
+        return;
+    }
+    if (is(classes.waitForEndOfFrame))
+    {
+        Schedule(coroutine, 0.0f, kScriptCallEndOfFrame);
+        return;
+    }
+    if (is(classes.coroutine))
+    {
+        Coroutine* awaited = *(Coroutine**)FirstFieldAddress(value);
+        if (!awaited || awaited->done)
+        {
+            Continue(coroutine->behaviour, coroutine);
+            return;
+        }
+        if (awaited->waiter)
+        {
+            EmitLogMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                           "can wait for another coroutine!",
+                           0, "", __LINE__, kLogModePlain, coroutine->behaviour->GetInstanceID(), 0);
+            return;
+        }
+        ++coroutine->refCount;
+        awaited->waiter = coroutine;
+        coroutine->waitingFor = awaited;
+        return;
+    }
+    // Downloads and asynchronous operations resume their waiters through
+    // their own completion callbacks once those subsystems are built; until
+    // then such a value waits one frame like any other.
+    Schedule(coroutine, 0.0f, kNextFrameUpdatePass);
+}
+
+void Coroutine::Continue(Object* object, void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (object && object == coroutine->behaviour)
+        Run(coroutine);
+    else
+        ErrorString("Coroutine continue failure");
+}
+
+void Coroutine::Release(void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (--coroutine->refCount > 0)
+        return;
+    coroutine->done = true;
+    if (Coroutine* waiter = coroutine->waiter)
+    {
+        coroutine->waiter = nullptr;
+        Release(waiter);
+    }
+    if (Coroutine* awaited = coroutine->waitingFor)
+    {
+        awaited->waiter = nullptr;
+        coroutine->waitingFor = nullptr;
+    }
+    if (coroutine->listed && coroutine->behaviour)
+        coroutine->behaviour->UnlinkCoroutine(*coroutine);
+    if (coroutine->handle)
+        ScriptingGCHandleRelease(coroutine->handle);
+    coroutine->handle = 0;
+    if (!coroutine->managed)
+        FreeCoroutine(coroutine);
+}
+
+void Coroutine::Cleanup(Coroutine* coroutine)
+{
+    if (coroutine->behaviour)
+        coroutine->behaviour->UnlinkCoroutine(*coroutine);
+    coroutine->behaviour = nullptr;
+    if (Coroutine* awaited = coroutine->waitingFor)
+    {
+        awaited->waiter = nullptr;
+        coroutine->waitingFor = nullptr;
+        Release(coroutine);
+    }
+}
+
+void Coroutine::ManagedFinalize(Coroutine* coroutine)
+{
+    if (!coroutine || !coroutine->managed)
+        return;
+    if (coroutine->refCount != 0)
+    {
+        coroutine->managed = false;
+        return;
+    }
+    if (coroutine->listed)
+        ErrorString("coroutine->IsInList()");
+    FreeCoroutine(coroutine);
+}
+
+// ---- MonoBehaviour: coroutine list, start and stop -----------------------------
+
+void MonoBehaviour::LinkCoroutine(Coroutine& coroutine)
+{
+    // Appended at the tail: the list is walked from the head when stopping.
+    coroutine.next = nullptr;
+    coroutine.prev = nullptr;
+    if (!m_Coroutines)
+        m_Coroutines = &coroutine;
+    else
+    {
+        Coroutine* tail = m_Coroutines;
+        while (tail->next)
+            tail = tail->next;
+        tail->next = &coroutine;
+        coroutine.prev = tail;
+    }
+    coroutine.listed = true;
+}
+
+void MonoBehaviour::UnlinkCoroutine(Coroutine& coroutine)
+{
+    if (!coroutine.listed)
+        return;
+    if (coroutine.prev)
+        coroutine.prev->next = coroutine.next;
+    else if (m_Coroutines == &coroutine)
+        m_Coroutines = coroutine.next;
+    if (coroutine.next)
+        coroutine.next->prev = coroutine.prev;
+    coroutine.prev = coroutine.next = nullptr;
+    coroutine.listed = false;
+}
+
+Coroutine* MonoBehaviour::StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator, ScriptingMethodHandle* method)
+{
+    CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
+    ScriptingMethodHandle* moveNext = VirtualHandle(enumerator, classes.iEnumeratorMoveNext);
+    ScriptingMethodHandle* current = VirtualHandle(enumerator, classes.iEnumeratorGetCurrent);
+    if (!moveNext || !current)
+    {
+        std::string text =
+            method ? "Coroutine '" + std::string(GetScriptingMethodName(method->method)) + "' couldn't be started!"
+                   : "Coroutine couldn't be started!";
+        EmitLogMessage(text.c_str(), 0, "", __LINE__, kLogModePlain, GetInstanceID(), 0);
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine();
+    coroutine->handle = ScriptingGCHandleNew(enumerator);
+    coroutine->method = method;
+    coroutine->moveNext = moveNext;
+    coroutine->current = current;
+    coroutine->behaviour = this;
+    LinkCoroutine(*coroutine);
+    Coroutine::Run(coroutine);
+    int count = coroutine->refCount;
+    Coroutine::Release(coroutine);
+    return count < 2 ? nullptr : coroutine;
+}
+
+ScriptingObjectPtr MonoBehaviour::WrapCoroutine(Coroutine* coroutine)
+{
+    if (!coroutine || !HasMonoManager())
+        return nullptr;
+    ScriptingObjectPtr wrapper = CreateScriptingInstance(GetMonoManager().GetCommonClasses().coroutine);
+    if (!wrapper)
+        return nullptr;
+    coroutine->managed = true;
+    *(Coroutine**)FirstFieldAddress(wrapper) = coroutine;
+    return wrapper;
+}
+
+ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(ScriptingObjectPtr enumerator)
+{
+    if (!IsGameObjectActive())
+    {
+        ErrorStringObject(std::string("Coroutine couldn't be started because the the game object '") + GetName() +
+                              "' is inactive!",
+                          GetInstanceID());
+        return nullptr;
+    }
+    return WrapCoroutine(StartCoroutineFromEnumerator(enumerator, nullptr));
+}
+
+Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, ScriptingObjectPtr argument)
+{
+    if (!IsGameObjectActive())
+    {
+        ErrorStringObject(std::string("Coroutine '") + name + "' couldn't be started because the the game object '" +
+                              GetName() + "' is inactive!",
+                          GetInstanceID());
+        return nullptr;
+    }
+    ScriptingMethodHandle* method = FindMethod(name);
+    if (!method)
+    {
+        ErrorStringObject(std::string("Coroutine '") + name + "' couldn't be started!", GetInstanceID());
+        return nullptr;
+    }
+    return InvokeMethodAndStartCoroutine(method, argument);
+}
+
+ScriptingObjectPtr MonoBehaviour::StartCoroutineByNameManaged(const char* name, ScriptingObjectPtr argument)
+{
+    return WrapCoroutine(StartCoroutineByName(name, argument));
+}
+
+void MonoBehaviour::StopCoroutine(const char* name)
+{
+    if (IScriptBehaviourRuntime* runtime = Runtime())
+        runtime->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::MatchesMethodName, (void*)name);
+    for (Coroutine* coroutine = m_Coroutines; coroutine; coroutine = coroutine->next)
+        if (Coroutine::MatchesMethodName(coroutine, (void*)name))
+        {
+            Coroutine::Cleanup(coroutine);
+            return;
+        }
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (!m_Coroutines)
+        return;
+    if (IScriptBehaviourRuntime* runtime = Runtime())
+        runtime->CancelAllCallDelayed(GetInstanceID(), &Coroutine::Continue, nullptr);
+    while (m_Coroutines)
+        Coroutine::Cleanup(m_Coroutines);
+}
+
+// ---- MonoBehaviour: invoke -------------------------------------------------------
+
+namespace
+{
+void InvokeTrampoline(Object* object, void* userData)
+{
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    if (behaviour && behaviour->IsInstanceLinked())
+        behaviour->CallMethodByName(static_cast<const char*>(userData));
+}
+
+void FreeInvokeName(void* userData)
+{
+    std::free(userData);
+}
+
+bool InvokeNameMatches(void* userData, void* name)
+{
+    return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(name)) == 0;
+}
+} // namespace
+
+bool MonoBehaviour::InvokeRepeating(const char* name, float delay, float rate)
+{
+    if (!(rate > 0.00001f || rate == 0.0f))
+        return false;
+    IScriptBehaviourRuntime* runtime = Runtime();
+    if (!runtime)
+        return true;
+    runtime->CallDelayed(&InvokeTrampoline, GetInstanceID(), delay, strdup(name), rate, &FreeInvokeName, kInvokePasses);
+    return true;
+}
+
+void MonoBehaviour::CancelInvoke(const char* name)
+{
+    if (IScriptBehaviourRuntime* runtime = Runtime())
+        runtime->CancelCallDelayed(GetInstanceID(), &InvokeTrampoline, &InvokeNameMatches, (void*)name);
+}
+
+void MonoBehaviour::CancelAllInvokes()
+{
+    if (IScriptBehaviourRuntime* runtime = Runtime())
+        runtime->CancelCallDelayed(GetInstanceID(), &InvokeTrampoline, nullptr, nullptr);
+}
+
+bool MonoBehaviour::IsInvoking(const char* name)
+{
+    IScriptBehaviourRuntime* runtime = Runtime();
+    return runtime && runtime->HasDelayedCall(GetInstanceID(), &InvokeTrampoline, &InvokeNameMatches, (void*)name);
+}
+
+bool MonoBehaviour::IsInvokingAny()
+{
+    IScriptBehaviourRuntime* runtime = Runtime();
+    return runtime && runtime->HasDelayedCall(GetInstanceID(), &InvokeTrampoline, nullptr, nullptr);
+}
+
+// ---- Internal calls ------------------------------------------------------------------
+
+namespace
+{
+MonoBehaviour& Self(ScriptingObjectPtr self)
+{
+    return *static_cast<MonoBehaviour*>(ScriptingObjectToObjectOrThrow(self, MonoBehaviour::GetClassIDStatic()));
+}
+
+std::string NameArgument(ScriptingStringPtr name)
+{
+    return ScriptingStringToStdString(RequireNonNull(name));
+}
+
+void MonoBehaviour_Invoke(ScriptingObjectPtr self, ScriptingStringPtr name, float delay)
+{
+    Self(self).Invoke(NameArgument(name).c_str(), delay);
+}
+
+void MonoBehaviour_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr name, float delay, float rate)
+{
+    if (!Self(self).InvokeRepeating(NameArgument(name).c_str(), delay, rate))
+        RaiseKorvaException("Invoke repeat rate has to be larger than 0.00001F)");
+}
+
+void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Self(self).CancelInvoke(NameArgument(name).c_str());
+}
+
+void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self)
+{
+    Self(self).CancelAllInvokes();
+}
+
+MonoBoolean MonoBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    return Self(self).IsInvoking(NameArgument(name).c_str());
+}
+
+MonoBoolean MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
+{
+    return Self(self).IsInvokingAny();
+}
+
+MonoBehaviour& CoroutineOwner(ScriptingObjectPtr self)
+{
+    Object* object = ScriptingObjectToObjectOrThrow(self, kClassIDObject);
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    if (!behaviour)
+        RaiseArgumentException("Coroutines can only be started from a MonoBehaviour");
+    return *behaviour;
+}
+
+ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
+{
+    RequireNonNull(enumerator);
+    return CoroutineOwner(self).StartCoroutineManaged(enumerator);
+}
+
+ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                ScriptingObjectPtr value)
+{
+    std::string text = NameArgument(name);
+    return CoroutineOwner(self).StartCoroutineByNameManaged(text.c_str(), value);
+}
+
+void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Self(self).StopCoroutine(NameArgument(name).c_str());
+}
+
+void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
+{
+    Self(self).StopAllCoroutines();
+}
+
+void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
+{
+    Coroutine::ManagedFinalize(*(Coroutine**)FirstFieldAddress(self));
+}
+} // namespace
+
+void RegisterScriptBehaviourInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::Invoke", MonoBehaviour_Invoke);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::InvokeRepeating", MonoBehaviour_InvokeRepeating);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::CancelInvoke", MonoBehaviour_CancelInvoke);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::Internal_CancelInvokeAll",
+                                     MonoBehaviour_Internal_CancelInvokeAll);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::IsInvoking", MonoBehaviour_IsInvoking);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::Internal_IsInvokingAll",
+                                     MonoBehaviour_Internal_IsInvokingAll);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StartCoroutine_Auto",
+                                     MonoBehaviour_StartCoroutine_Auto);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StartCoroutine", MonoBehaviour_StartCoroutine);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StopAllCoroutines", MonoBehaviour_StopAllCoroutines);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Coroutine::ReleaseCoroutine", Coroutine_ReleaseCoroutine);
+}

@@ -1,0 +1,547 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <cstring>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptPropertyBinding.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/TextAsset.h"
+
+namespace
+{
+const int kLogModeBehaviourWarning = 512;
+
+// The script reference in streams: an instance id in memory.
+struct ScriptReference
+{
+    int32_t instanceID = 0;
+    static const char* GetTypeString() { return "PPtr<MonoScript>"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(instanceID); }
+};
+
+EngineMessage ToEngineMessage(const MessageRecord& record)
+{
+    return EngineMessage{record.messageName, record.scriptParameterName, record.messageID, record.parameterClassID,
+                         record.options};
+}
+
+EngineMessageData ToEngineMessageData(const MessageArgument& data)
+{
+    EngineMessageData converted;
+    converted.type = data.type;
+    converted.intValue = int(data.value);
+    int32_t bits = int32_t(data.value);
+    std::memcpy(&converted.floatValue, &bits, sizeof(float));
+    converted.object = data.type == kScriptObjectParameter ? data.scriptObject : reinterpret_cast<void*>(data.value);
+    return converted;
+}
+
+} // namespace
+
+// ---- Class set-up ------------------------------------------------------------
+
+MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
+    : ScriptBehaviourBase(label, mode), m_Name(EngineString())
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    {
+        LockObjectTable();
+        ReleaseMonoInstance();
+        StopAllCoroutines();
+        UnlockObjectTable();
+    }
+    LeaveMethodLists();
+    // Records still listed (kept by a managed Coroutine object) lose their
+    // owner.
+    while (m_Coroutines)
+    {
+        Coroutine* coroutine = m_Coroutines;
+        UnlinkCoroutine(*coroutine);
+        coroutine->behaviour = nullptr;
+    }
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterGeneralMessageHandler(MonoBehaviour::GetClassIDStatic(), &MonoBehaviour::HandleMessage,
+                                  &MonoBehaviour::CanHandleMessage);
+    SetStartCoroutineFromResultFunction(
+        [](ScriptBehaviourBinding& binding, ScriptingMethodHandle* method, ScriptingObjectPtr enumerator)
+        {
+            MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(binding.GetInstanceID()));
+            if (behaviour)
+                behaviour->StartCoroutineFromEnumerator(enumerator, method);
+        });
+    InitializeScriptPropertyBinding();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    CleanupScriptPropertyBinding();
+    SetStartCoroutineFromResultFunction(nullptr);
+}
+
+template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    ScriptReference script;
+    script.instanceID = m_Script;
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    if (transfer.IsReading() || (transfer.IsRemapping() && script.instanceID != m_Script))
+        SetScript(script.instanceID);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
+
+const char* MonoBehaviour::GetName() const
+{
+    if (Korva::GameObject* go = GetGameObjectPtr())
+        return go->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (Korva::GameObject* go = GetGameObjectPtr())
+        go->SetName(name);
+    else
+        m_Name = name ? name : "";
+}
+
+// ---- Binding a script --------------------------------------------------------
+
+MonoScript* MonoBehaviour::GetScript() const
+{
+    return dynamic_korva_cast<MonoScript>(m_Script ? ObjectFromInstanceID(m_Script) : nullptr);
+}
+
+ScriptingClassPtr MonoBehaviour::GetScriptClass() const
+{
+    return m_ScriptCache ? m_ScriptCache->klass : nullptr;
+}
+
+int MonoBehaviour::GetScriptKind() const
+{
+    if (m_ScriptCache)
+        return m_ScriptCache->scriptKind;
+    return GetScript() ? kScriptKindNotInitialized : kScriptKindMissing;
+}
+
+std::string MonoBehaviour::GetScriptClassName() const
+{
+    MonoScript* script = GetScript();
+    return script ? script->GetScriptClassName() : std::string();
+}
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    MonoScript* script = GetScript();
+    return script ? script->GetFullClassName() : std::string();
+}
+
+int MonoBehaviour::GetExecutionOrder() const
+{
+    MonoScript* script = GetScript();
+    return script ? script->GetExecutionOrder() : 0;
+}
+
+void MonoBehaviour::SetScript(int scriptInstanceID, ScriptingObjectPtr instance)
+{
+    if (scriptInstanceID != m_Script)
+    {
+        m_Script = scriptInstanceID;
+        bool joined = IsAddedToManager();
+        if (joined)
+            RemoveFromManager();
+        RebuildMonoInstance(instance);
+        if (joined)
+            AddToManager();
+        return;
+    }
+    if (scriptInstanceID == 0)
+        EmitLogMessage("The referenced script on this Behaviour is missing!", 0, "", __LINE__, kLogModeBehaviourWarning,
+                       GetInstanceID(), 0);
+}
+
+void MonoBehaviour::ReleaseMonoInstance()
+{
+    if (ScriptingObjectPtr instance = GetInstance())
+    {
+        SetScriptingObjectInstanceID(instance, 0);
+        SetCachedNativePointer(instance, nullptr);
+        SetManagedObject(nullptr);
+    }
+    m_Methods = nullptr;
+    m_Binding.Unbind();
+    if (m_ScriptCache)
+        m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+}
+
+void MonoBehaviour::RebuildMonoInstance(ScriptingObjectPtr instance)
+{
+    ReleaseMonoInstance();
+    MonoScript* script = GetScript();
+    int kind = kScriptKindMissing;
+    if (script)
+    {
+        m_ScriptCache = script->GetScriptCache();
+        if (m_ScriptCache)
+            m_ScriptCache->Retain();
+        kind = m_ScriptCache ? m_ScriptCache->scriptKind : kScriptKindNotInitialized;
+    }
+    if (!IsValidScriptKind(kind))
+    {
+        std::string name = script && *script->GetName()                ? script->GetName()
+                           : m_ScriptCache && m_ScriptCache->className ? m_ScriptCache->className
+                                                                       : "";
+        std::string message;
+        GetScriptKindMessage(message, kind, name.c_str());
+        EmitLogMessage(message.c_str(), 0, "", __LINE__, kLogModeBehaviourWarning, GetInstanceID(), 0);
+        return;
+    }
+
+    if (instance)
+        BindManagedWrapper(instance, this);
+    else
+    {
+        instance = CreateScriptingInstance(m_ScriptCache->klass);
+        if (!instance)
+        {
+            std::string text = "The script behaviour '" + GetScriptClassName() + "' could not be instantiated!";
+            EmitLogMessage(text.c_str(), 0, "", __LINE__, kLogModeBehaviourWarning, GetInstanceID(), 0);
+            return;
+        }
+        BindManagedWrapper(instance, this);
+        ScriptingExceptionPtr exception = nullptr;
+        RunParameterlessConstructor(instance, &exception);
+        if (exception)
+            LogScriptingException(exception, GetInstanceID(), "");
+    }
+    m_Binding.Bind(GetInstance(), m_ScriptCache);
+    m_Binding.SetInstanceID(GetInstanceID());
+    m_Methods = &m_ScriptCache->methods;
+}
+
+// ---- Calls -------------------------------------------------------------------
+
+bool MonoBehaviour::CallMethod(ScriptingMethodHandle* method)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingArgumentList none;
+    ScriptingMethodInvoke(method, GetInstance(), none, &exception);
+    if (exception)
+    {
+        LogScriptingException(exception, GetInstanceID(), "");
+        return false;
+    }
+    return true;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    if (!IsInstanceLinked() || !m_ScriptCache || !HasMonoManager())
+        return false;
+    ScriptingMethodHandle* method =
+        GetMonoManager().GetMethodCache().FindMethodInClass(m_ScriptCache->klass, name, kScriptingMethodNoParameters);
+    if (!method)
+        return false;
+    InvokeMethodAndStartCoroutine(method, nullptr);
+    return true;
+}
+
+Coroutine* MonoBehaviour::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = m_Binding.InvokeWithOptionalArgument(method, argument, &exception);
+    if (exception)
+    {
+        LogScriptingException(exception, GetInstanceID(), "");
+        return nullptr;
+    }
+    return TryStartCoroutineFromResult(method, result);
+}
+
+Coroutine* MonoBehaviour::TryStartCoroutineFromResult(ScriptingMethodHandle* method, ScriptingObjectPtr result)
+{
+    if (!result || !HasMonoManager())
+        return nullptr;
+    ScriptingClassPtr enumerator = GetMonoManager().GetCommonClasses().iEnumerator;
+    if (!enumerator || GetScriptingMethodReturnClass(method->method) != enumerator)
+        return nullptr;
+    return StartCoroutineFromEnumerator(result, method);
+}
+
+void MonoBehaviour::HandleMessage(Object* receiver, int messageID, MessageArgument& data)
+{
+    const MessageHandlerTable* table = GetMessageHandlerTable();
+    const MessageRecord* record = table ? table->GetMessageRecord(messageID) : nullptr;
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    if (!record || !behaviour->IsInstanceLinked())
+        return;
+    behaviour->m_Binding.SetEnabled(behaviour->GetEnabled());
+    behaviour->m_Binding.HandleMessage(ToEngineMessage(*record), ToEngineMessageData(data));
+}
+
+bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID, MessageArgument&)
+{
+    const MessageHandlerTable* table = GetMessageHandlerTable();
+    const MessageRecord* record = table ? table->GetMessageRecord(messageID) : nullptr;
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    return record && behaviour->m_Binding.CanHandleMessage(ToEngineMessage(*record));
+}
+
+// ---- Awake, enable and start -------------------------------------------------
+
+void MonoBehaviour::PostLoad(int mode)
+{
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (go)
+        go->UpdateSupportedMessages();
+    if (IsInstanceLinked())
+    {
+        bool activeAndEnabled = GetEnabled() && go && go->IsActiveInHierarchy();
+        if (!activeAndEnabled && !m_AwakeCalled)
+        {
+            int kind = GetScriptKind();
+            bool scriptable = kind == kScriptKindScriptableObject || kind == kScriptKindScriptableAccepted;
+            if ((go && go->IsActiveInHierarchy()) || scriptable)
+            {
+                CallAwake();
+                if (!IsInstanceLinked())
+                    return;
+            }
+            if (scriptable)
+            {
+                if (ScriptingMethodHandle* onEnable = GetMethod(kScriptOnEnable))
+                    CallMethod(onEnable);
+                if (!IsInstanceLinked())
+                    return;
+            }
+        }
+    }
+    ScriptBehaviourBase::PostLoad(mode);
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_AwakeCalled = true;
+    if (ScriptingMethodHandle* awake = GetMethod(kScriptAwake))
+        if (!CallMethod(awake))
+            SetEnabled(false);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (!IsInstanceLinked())
+        return;
+    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
+    if (HasStartMethod() && runtime)
+        runtime->CallDelayed(&MonoBehaviour::CallDelayedStart, GetInstanceID(), -10.0f, nullptr, 0.0f, nullptr,
+                             kScriptCallFixedStep | kScriptCallUpdatePasses | kScriptCallStartOfFrame);
+    JoinMethodLists();
+    if (!m_AwakeCalled)
+    {
+        CallAwake();
+        if (!IsInstanceLinked() || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodHandle* onEnable = GetMethod(kScriptOnEnable))
+    {
+        if (IsGameObjectActive())
+            CallMethod(onEnable);
+        if (!IsInstanceLinked() || !GetEnabled())
+            return;
+    }
+    // Image filters and the audio filter belong to cameras and audio, which
+    // register their own hooks when they join the build.
+}
+
+void MonoBehaviour::JoinMethodLists()
+{
+    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
+    if (!runtime)
+        return;
+    int order = GetExecutionOrder();
+    static const int kEntries[kScriptUpdateListCount] = {kScriptUpdate, kScriptFixedUpdate, kScriptLateUpdate};
+    for (int list = 0; list < kScriptUpdateListCount; ++list)
+        if (GetMethod(kEntries[list]) && !m_InLists[list])
+        {
+            runtime->AddToUpdateList(ScriptUpdateList(list), *this, order);
+            m_InLists[list] = true;
+        }
+}
+
+void MonoBehaviour::LeaveMethodLists()
+{
+    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
+    for (int list = 0; list < kScriptUpdateListCount; ++list)
+        if (m_InLists[list])
+        {
+            if (runtime)
+                runtime->RemoveFromUpdateList(ScriptUpdateList(list), *this);
+            m_InLists[list] = false;
+        }
+}
+
+void MonoBehaviour::CallDelayedStart(Object* object, void*)
+{
+    // A per-frame call may have run the start before this call came due:
+    // Start and Main run once per instance.
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    if (behaviour && !behaviour->m_StartCalled)
+        behaviour->DoDelayedStart();
+}
+
+void MonoBehaviour::DoDelayedStart()
+{
+    m_StartCalled = true;
+    if (ScriptingMethodHandle* main = GetMethod(kScriptCoroutineMain))
+        InvokeMethodAndStartCoroutine(main, nullptr);
+    // The table is read again: Main may have rebound or destroyed the script.
+    if (ScriptingMethodHandle* start = GetMethod(kScriptCoroutineStart))
+        InvokeMethodAndStartCoroutine(start, nullptr);
+}
+
+// ---- Per-frame calls ---------------------------------------------------------
+
+void MonoBehaviour::CallCachedMethod(int index)
+{
+    if (!IsInstanceLinked())
+        return;
+    if (!m_StartCalled)
+        DoDelayedStart();
+    ScriptingMethodHandle* method = GetMethod(index);
+    if (!IsInstanceLinked() || !method || !IsGameObjectActive())
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingArgumentList none;
+    ScriptingMethodInvoke(method, GetInstance(), none, &exception);
+    if (exception)
+        LogScriptingException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::Update()
+{
+    CallCachedMethod(kScriptUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallCachedMethod(kScriptLateUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallCachedMethod(kScriptFixedUpdate);
+}
+
+// ---- Disable and destroy -----------------------------------------------------
+
+void MonoBehaviour::RemoveFromManager()
+{
+    LeaveMethodLists();
+    if (!IsInstanceLinked())
+        return;
+    if (m_AwakeCalled)
+    {
+        if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
+            CallMethod(onDisable);
+        if (IsInstanceLinked())
+            if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
+                CallMethod(internal);
+    }
+    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
+    if (IsInstanceLinked() && HasStartMethod() && runtime)
+        runtime->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::CallDelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::WillDestroy()
+{
+    if (m_BeingDestroyed)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        return;
+    }
+    m_BeingDestroyed = true;
+    if (!IsInstanceLinked() || !m_AwakeCalled)
+        return;
+    int kind = GetScriptKind();
+    if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableAccepted)
+    {
+        if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
+            CallMethod(onDisable);
+        if (IsInstanceLinked())
+            if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
+                CallMethod(internal);
+    }
+    if (IsInstanceLinked())
+        if (ScriptingMethodHandle* onDestroy = GetMethod(kScriptOnDestroy))
+            CallMethod(onDestroy);
+}
+
+void MonoBehaviour::Deactivate(int mode)
+{
+    if (mode != 1)
+        StopAllCoroutines();
+    ScriptBehaviourBase::Deactivate(mode);
+}
+
+bool MonoBehaviour::DisableScriptableObject()
+{
+    if (!IsInstanceLinked() || !GetScript())
+        return true;
+    int kind = GetScriptKind();
+    if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableAccepted)
+    {
+        if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
+            CallMethod(onDisable);
+        if (IsInstanceLinked())
+            if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
+                CallMethod(internal);
+    }
+    return IsInstanceLinked();
+}
+
+void MonoBehaviour::ResetWithDefaults()
+{
+    // The player is always playing: Reset is an editor-time call.
+}
+
+void MonoBehaviour::ResetAndAwakeFromCode()
+{
+    Reset();
+    ResetWithDefaults();
+    PostLoad(4);
+}
+
+// ---- Registration ------------------------------------------------------------
+
+void RegisterScriptingBridgeClasses()
+{
+    RegisterClassCallbacks(ScriptBehaviourBase::GetClassIDStatic(), &ScriptBehaviourBase::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(TextAsset::GetClassIDStatic(), &TextAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MonoBehaviour::GetClassIDStatic(), &MonoBehaviour::RegisterClassInfo,
+                           &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
+    RegisterClassCallbacks(MonoScript::GetClassIDStatic(), &MonoScript::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MonoManager::GetClassIDStatic(), &MonoManager::RegisterClassInfo, nullptr, nullptr, nullptr);
+}

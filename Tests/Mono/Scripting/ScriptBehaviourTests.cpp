@@ -1,0 +1,239 @@
+#include <mono/metadata/object.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+
+TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("LifecycleProbe");
+    EXPECT_EQ("Awake;OnEnable;", TakeTrace());
+    EXPECT_EQ(1u, Loop().CountInList(kScriptUpdateListUpdate));
+
+    // One fixed step per frame at a frame time equal to the fixed step, two
+    // at twice it.
+    EXPECT_EQ((std::vector<std::string>{"Start;FixedUpdate;Update;LateUpdate;", "FixedUpdate;Update;LateUpdate;",
+                                        "FixedUpdate;FixedUpdate;Update;LateUpdate;"}),
+              std::vector<std::string>({RunFrames(2, 0.02f)[0], RunFrames(1, 0.02f)[0], RunFrames(1, 0.04f)[0]}));
+
+    behaviour->SetEnabled(false);
+    EXPECT_EQ("OnDisable;", TakeTrace());
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListUpdate));
+    behaviour->SetEnabled(true);
+    EXPECT_EQ("OnEnable;", TakeTrace()); // no second Awake, no second Start
+    EXPECT_EQ((std::vector<std::string>{"FixedUpdate;Update;LateUpdate;"}), RunFrames(1, 0.02f));
+
+    DestroyObjectChecked(object.go, 0);
+    EXPECT_EQ("OnDisable;OnDestroy;", TakeTrace());
+    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListUpdate));
+    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListFixedUpdate));
+    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListLateUpdate));
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+}
+
+TEST(ScriptBehaviours, FirstUpdateRunsMainThenStartOnceWhenTheDelayedStartIsPending)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("MainAndStart");
+    behaviour->Update();
+    EXPECT_EQ("Main;Start;Update;", TakeTrace());
+    // The pending delayed start finds the start done.
+    EXPECT_EQ((std::vector<std::string>{"Update;"}), RunFrames(1, 0.02f));
+}
+
+TEST(ScriptBehaviours, MethodWithParametersIsLeftOutWithAScriptError)
+{
+    TakeTrace();
+    TestGameObject object;
+    LogCapture capture;
+    object.AddScript("BadUpdate");
+    EXPECT_TRUE(Has(capture.Text(), "Script error (BadUpdate): Update() can not take parameters.")) << capture.Text();
+    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListUpdate));
+    EXPECT_EQ((std::vector<std::string>{"LateUpdate;"}), RunFrames(1, 0.02f));
+}
+
+TEST(ScriptBehaviours, ExceptionInUpdateIsLoggedWithItsManagedTraceAndTheFrameGoesOn)
+{
+    TakeTrace();
+    TestGameObject object;
+    object.AddScript("ThrowingUpdate");
+    std::vector<std::string> traces;
+    std::string log;
+    {
+        LogCapture capture;
+        traces = RunFrames(2, 0.02f);
+        log = capture.Text();
+    }
+    EXPECT_EQ((std::vector<std::string>{"Update1;LateUpdate1;", "Update2;LateUpdate2;"}), traces);
+    EXPECT_TRUE(Has(log, "InvalidOperationException: update boom")) << log;
+    EXPECT_TRUE(Has(log, "KorvaTests.ThrowingUpdate:Update() (at ")) << log;
+    EXPECT_EQ(1, CountOccurrences(log, "update boom"));
+}
+
+TEST(ScriptBehaviours, ExceptionInAwakeDisablesTheBehaviour)
+{
+    TakeTrace();
+    TestGameObject object;
+    LogCapture capture;
+    MonoBehaviour* behaviour = object.AddScript("ThrowingAwake");
+    EXPECT_TRUE(Has(capture.Text(), "awake boom"));
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+}
+
+TEST(ScriptCoroutines, NullWaitForSecondsAndAnotherCoroutineResumeOnTheirFrames)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("CoroutineProbe");
+    // Frames 0.05 s apart: null waits one frame, WaitForSeconds(0.1) two
+    // frames, and the inner coroutine's end resumes the outer one at once.
+    EXPECT_EQ((std::vector<std::string>{"c0;U;", "U;c1;", "U;", "U;c2;i0;", "U;i1;c3;", "U;"}), RunFrames(6, 0.05f));
+    EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+}
+
+TEST(ScriptCoroutines, StartStopAndImmediateFinish)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("CoroutineControl");
+    // A coroutine that ends in its first step gives no Coroutine.
+    EXPECT_TRUE(UnboxBool(CallOn(behaviour, "StartFinishing")));
+    EXPECT_EQ("once;", TakeTrace());
+    EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+
+    CallOn(behaviour, "StartTickerByName");
+    CallOn(behaviour, "StartTickerFromEnumerator");
+    EXPECT_EQ("tick0;tick0;", TakeTrace());
+    EXPECT_EQ((std::vector<std::string>{"tick1;tick1;"}), RunFrames(1, 0.02f));
+    // Stopping by name never stops one started from an enumerator object.
+    CallOn(behaviour, "StopTicker");
+    EXPECT_EQ((std::vector<std::string>{"tick2;"}), RunFrames(1, 0.02f));
+    CallOn(behaviour, "StopAll");
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+    EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+
+    // WaitForSeconds(0) resumes in the next frame, like null.
+    CallOn(behaviour, "StartWaitZero");
+    EXPECT_EQ("z0;", TakeTrace());
+    EXPECT_EQ((std::vector<std::string>{"z1;"}), RunFrames(1, 0.02f));
+}
+
+TEST(ScriptCoroutines, DeactivatingTheGameObjectStopsItsCoroutines)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("CoroutineControl");
+    CallOn(behaviour, "StartTickerByName");
+    EXPECT_EQ("tick0;", TakeTrace());
+    object.go->Deactivate(0);
+    EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+    EXPECT_EQ(0u, Loop().CountDelayedCalls());
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+    // Starting on an inactive game object is refused.
+    LogCapture capture;
+    CallOn(behaviour, "StartTickerFromEnumerator");
+    EXPECT_TRUE(Has(capture.Text(), "Coroutine couldn't be started because the the game object 'Probe' is inactive!"));
+}
+
+TEST(ScriptInvoke, InvokeRunsOnceAfterTheDelayAndRepeatsWithARate)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("InvokeProbe");
+    ScriptingArgumentList once;
+    once.AddFloat(0.05f);
+    once.AddFloat(0.0f);
+    CallOn(behaviour, "Schedule", &once);
+    EXPECT_TRUE(UnboxBool(CallOn(behaviour, "Invoking")));
+    EXPECT_EQ((std::vector<std::string>{"", "", "ping;", ""}), RunFrames(4, 0.02f));
+    EXPECT_FALSE(UnboxBool(CallOn(behaviour, "Invoking")));
+
+    ScriptingArgumentList repeating;
+    repeating.AddFloat(0.0f);
+    repeating.AddFloat(0.04f);
+    CallOn(behaviour, "Schedule", &repeating);
+    EXPECT_EQ((std::vector<std::string>{"ping;", "ping;", "", "ping;", ""}), RunFrames(5, 0.02f));
+    CallOn(behaviour, "Cancel");
+    EXPECT_FALSE(UnboxBool(CallOn(behaviour, "Invoking")));
+    EXPECT_EQ((std::vector<std::string>{"", ""}), RunFrames(2, 0.02f));
+
+    ScriptingObjectPtr message = CallOn(behaviour, "TryBadRate");
+    EXPECT_EQ("Invoke repeat rate has to be larger than 0.00001F)",
+              ScriptingStringToStdString((ScriptingStringPtr)message));
+    EXPECT_FALSE(UnboxBool(CallOn(behaviour, "Invoking")));
+}
+
+TEST(ScriptMessages, SendMessageReachesEveryScriptWithTheMethod)
+{
+    TakeTrace();
+    TestGameObject object;
+    object.AddScript("MessageTarget");
+    object.AddScript("LifecycleProbe");
+    object.AddScript("MessageTarget");
+    TakeTrace();
+    ScriptingObjectPtr argument = (ScriptingObjectPtr)CreateScriptingString("x");
+    EXPECT_TRUE(SendMessageToGameObject(*object.go, "Hit", argument));
+    EXPECT_EQ("hit:x;hit:x;", TakeTrace());
+
+    // No receiver: nothing happens and nothing is logged.
+    LogCapture capture;
+    EXPECT_FALSE(SendMessageToGameObject(*object.go, "NoSuchMethod", argument));
+    EXPECT_EQ("", TakeTrace());
+    object.go->Deactivate(0);
+    EXPECT_FALSE(SendMessageToGameObject(*object.go, "Hit", argument));
+    EXPECT_EQ("OnDisable;", TakeTrace());
+    EXPECT_EQ("", capture.Text());
+}
+
+TEST(ScriptMessages, ReceiverThatDestroysItsGameObjectEndsTheDelivery)
+{
+    TakeTrace();
+    TestGameObject object;
+    object.AddScript("SelfDestroyingTarget");
+    object.AddScript("MessageTarget");
+    EXPECT_TRUE(SendMessageToGameObject(*object.go, "Hit", (ScriptingObjectPtr)CreateScriptingString("x")));
+    EXPECT_EQ("destroyer;", TakeTrace());
+    EXPECT_FALSE(object.Alive());
+}
+
+TEST(ScriptObjects, DestroyedObjectsCompareEqualToNullInScripts)
+{
+    TakeTrace();
+    {
+        TestGameObject object;
+        MonoBehaviour* behaviour = object.AddScript("DestroyProbe");
+        CallOn(behaviour, "HoldGameObject");
+        EXPECT_FALSE(CallStaticBool("Trace", "HeldEqualsNull"));
+        EXPECT_TRUE(CallStaticBool("Trace", "HeldIsTrue"));
+        DestroyObjectChecked(object.go, 0);
+        EXPECT_TRUE(CallStaticBool("Trace", "HeldEqualsNull"));
+        EXPECT_FALSE(CallStaticBool("Trace", "HeldIsTrue"));
+    }
+    {
+        TestGameObject object;
+        MonoBehaviour* behaviour = object.AddScript("DestroyProbe");
+        CallOn(behaviour, "HoldSelf");
+        EXPECT_FALSE(CallStaticBool("Trace", "HeldEqualsNull"));
+        // Destroy from a script: the behaviour goes disabled at once and the
+        // object in the next delayed-call pass.
+        CallOn(behaviour, "DestroyGameObject");
+        EXPECT_FALSE(behaviour->GetEnabled());
+        EXPECT_TRUE(object.Alive());
+        EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+        EXPECT_FALSE(object.Alive());
+        EXPECT_TRUE(CallStaticBool("Trace", "HeldEqualsNull"));
+    }
+}
