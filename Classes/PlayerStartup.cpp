@@ -111,6 +111,7 @@ double RunLoopClockSeconds()
 {
     return RunLoop::Main().Now();
 }
+
 void PresentFrameHook()
 {
     if (GfxDevice* device = GetGfxDevice())
