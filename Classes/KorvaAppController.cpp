@@ -17,7 +17,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
 
 const char* const kKorvaDidReceiveLocalNotification = "kKorvaDidReceiveLocalNotification";
 const char* const kKorvaDidReceiveRemoteNotification = "kKorvaDidReceiveRemoteNotification";
@@ -264,6 +265,7 @@ void KorvaAppController::WillEnterForeground()
 void KorvaAppController::WillTerminate()
 {
     ConsolePrint("-> applicationWillTerminate()\n");
+    ConsolePrint("-> player loop ran %d frames\n", GetPlayerLoopFrameCount());
     PlayerShutdown();
 }
 

@@ -4,7 +4,7 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
 
 KorvaView::KorvaView(const PlatformRect& frame) : GLView(frame)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/GLESHelpers.h"
@@ -11,15 +12,26 @@
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
+#include "Platform/Application/RunLoop.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Startup/PlayerEngineServices.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Player/Time/PlayerClock.h"
 
 namespace
 {
 bool s_RenderingInitialized = false;
+// The scripts' quit request; the player sets it when it quits and the frame
+// looks at it after each loop.
+bool s_QuitRequested = false;
 
 // One-shot flags set by platform callbacks and consumed by the next frame.
 bool s_DisplaysUpdated = false;
@@ -72,27 +84,38 @@ void SendQueuedScriptMessages()
     GetScriptMessageQueue().SendMessage();
 }
 
-bool GfxDeviceExists()
-{
-    return GetGfxDevice() != nullptr;
-}
-
 const char* GfxVersionText()
 {
     GfxDevice* device = GetGfxDevice();
     return device ? device->GetCaps().rendererVersion.c_str() : "";
 }
 
+void SetQuitFlag(bool quit)
+{
+    s_QuitRequested = quit;
+}
+
+bool GetQuitFlag()
+{
+    return s_QuitRequested;
+}
+
+void FinishGfxWork()
+{
+    GfxDeviceFinish();
+}
+
+// The time keeping reads the run loop's clock: virtual refreshes in headless
+// runs, so N display ticks are N frames of exactly the same length.
+double RunLoopClockSeconds()
+{
+    return RunLoop::Main().Now();
+}
+
 void PresentFrameHook()
 {
     if (GfxDevice* device = GetGfxDevice())
         device->PresentFrame();
-}
-
-void RestartFrameTimingHook()
-{
-    if (GfxDevice* device = GetGfxDevice())
-        device->RestartFrameTiming();
 }
 
 ScreenManagerIPhone* ScreenManager()
@@ -119,18 +142,22 @@ std::string JoinShellPath(const std::string& a, const std::string& b)
 
 void InstallShellHooks()
 {
-    PlayerShellHooks player;
-    player.registerEngineClasses = RegisterEngineClasses;
-    player.applyPendingScreenResolution = ApplyPendingScreenResolution;
-    player.sendQueuedScriptMessages = SendQueuedScriptMessages;
-    player.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
-    player.setDisplayLinkFrameRate = SetDisplayLinkFrameRate;
-    player.gfxDeviceExists = GfxDeviceExists;
-    player.gfxVersionText = GfxVersionText;
-    player.presentFrame = PresentFrameHook;
-    player.restartFrameTiming = RestartFrameTimingHook;
-    player.destroyGfxDevice = DestroyGfxDevice;
-    SetPlayerShellHooks(player);
+    InstallPlayerEngineServices();
+    PlayerRuntimeServices& runtime = GetPlayerRuntimeServices();
+    runtime.setQuitFlag = SetQuitFlag;
+    runtime.getQuitFlag = GetQuitFlag;
+    runtime.setDisplayFrameInterval = SetDisplayLinkFrameRate;
+    runtime.gfxFinishPendingWork = FinishGfxWork;
+    runtime.shutdownManagedRuntime = CleanupManagedRuntime;
+
+    // The shell's work inside the frame, at the steps where the frame runs it.
+    PlayerFrameServices& frame = GetPlayerFrameServices();
+    frame.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
+    frame.sendScriptMessages = SendQueuedScriptMessages;
+    frame.presentFrame = PresentFrameHook;
+    frame.screenManagerApplyRequests = ApplyPendingScreenResolution;
+
+    SetPlayerClockFunction(RunLoopClockSeconds);
 
     GfxDeviceShellHooks gfx;
     gfx.createGfxDeviceForDisplay = CreateGfxDeviceForDisplay;
@@ -160,13 +187,31 @@ void PlayerStartup(const std::string& bundlePath)
 
     ScreenManagerIPhone& screen = CreateScreenManager();
     screen.SetAllowedOrientationsFromSettings();
-    screen.SetRequestedOrientationFromSettings(GetPlayerSettings().defaultScreenOrientation);
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        screen.SetRequestedOrientationFromSettings(settings->defaultScreenOrientation);
 
     if (!InitializeGfxDevice())
         FailPlayerStartup("gfx device intialization failed");
     InitMainDisplayRendering();
     if (!PlayerInitEngineGraphics())
         FailPlayerStartup("gfx intialization failed");
+    const char* version = GfxVersionText();
+    if (!IsSupportedGLVersion(version))
+    {
+        ConsolePrint("PlayerInitEngineGraphics: GPU not supported; %s\n", version);
+        FailPlayerStartup("gfx intialization failed");
+    }
+}
+
+bool IsSupportedGLVersion(const char* versionText)
+{
+    static const char kPrefix[] = "OpenGL ES ";
+    if (!versionText || std::strncmp(versionText, kPrefix, sizeof(kPrefix) - 1) != 0)
+        return false;
+    const char* v = versionText + sizeof(kPrefix) - 1;
+    if (*v < '0' || *v > '9')
+        return false;
+    return std::atoi(v) >= 2;
 }
 
 void LoadFirstLevel()
@@ -181,10 +226,9 @@ void PlayerFrame()
     if (GetPlayerPause() != 0)
         return;
     PlayerLoop();
-    if (GetQuitRequested())
+    if (s_QuitRequested)
     {
-        PlayerCleanup(true, true);
-        StaticDestroy();
+        PlayerShutdown();
         std::fflush(stdout);
         std::exit(0);
     }
@@ -199,15 +243,16 @@ void PumpInput()
 
 void SetPlayerPaused(bool paused)
 {
-    SetPlayerPause(paused ? 2 : 0);
-    if (const PlayerShellHooks& hooks = GetPlayerShellHooks(); hooks.synchronisePlayerPrefs)
-        hooks.synchronisePlayerPrefs();
+    SetPlayerPause(paused ? kPlayerPaused : kPlayerRunning);
+    if (void (*synchronize)() = GetPlayerRuntimeServices().synchronizePlayerPrefs)
+        synchronize();
 }
 
 void PlayerShutdown()
 {
-    PlayerCleanup(true, true);
-    StaticDestroy();
+    PlayerCleanup();
+    DestroyGfxDevice();
+    RuntimeCleanup();
 }
 
 void QueryTargetRenderSize(int targetResolution, unsigned screenW, unsigned screenH, unsigned* width, unsigned* height)
@@ -396,43 +441,43 @@ void SetScreenOrientation(int orientation)
 
 bool GetUse32BitDisplayBuffer()
 {
-    PlayerSettings* s = GetPlayerSettingsIfExists();
+    PlayerSettings* s = GetPlayerSettingsPtr();
     return s ? s->use32BitDisplayBuffer : true;
 }
 
 bool GetUse24BitDepthBuffer()
 {
-    PlayerSettings* s = GetPlayerSettingsIfExists();
+    PlayerSettings* s = GetPlayerSettingsPtr();
     return s ? s->use24BitDepthBuffer : true;
 }
 
 bool GetUseOSAutorotation()
 {
-    PlayerSettings* s = GetPlayerSettingsIfExists();
+    PlayerSettings* s = GetPlayerSettingsPtr();
     return s ? s->useOSAutorotation : true;
 }
 
 int GetTargetResolution()
 {
-    PlayerSettings* s = GetPlayerSettingsIfExists();
+    PlayerSettings* s = GetPlayerSettingsPtr();
     return s ? s->targetResolution : 0;
 }
 
 int GetActivityIndicatorStyle()
 {
-    PlayerSettings* s = GetPlayerSettingsIfExists();
+    PlayerSettings* s = GetPlayerSettingsPtr();
     return s ? s->iosShowActivityIndicatorOnLoading : -1;
 }
 
 int GetAccelerometerFrequency()
 {
-    PlayerSettings* s = GetPlayerSettingsIfExists();
+    PlayerSettings* s = GetPlayerSettingsPtr();
     return s ? s->accelerometerFrequency : 0;
 }
 
 int GetQualityAntiAliasing(int fallback)
 {
-    QualitySettings* q = GetQualitySettingsIfExists();
-    int samples = q ? q->antiAliasing : fallback;
+    QualitySettings* q = GetQualitySettingsPtr();
+    int samples = q && q->GetQualitySettingsCount() > 0 ? q->GetCurrent().antiAliasing : fallback;
     return samples < 0 ? 0 : (samples > 4 ? 4 : samples);
 }

@@ -20,6 +20,10 @@ void PumpInput();
 void SetPlayerPaused(bool paused);
 void PlayerShutdown();
 
+// The GPU check after the graphics start-up: an OpenGL ES 2 (or later)
+// context, from its version text ("OpenGL ES 2.0 ...").
+bool IsSupportedGLVersion(const char* versionText);
+
 // The start-up failure: "   <message>" on the console, then exit status 1.
 [[noreturn]] void FailPlayerStartup(const char* message);
 

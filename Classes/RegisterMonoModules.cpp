@@ -11,7 +11,7 @@
 #include "Platform/Foundation/SystemLog.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
 
 #if defined(KORVA_FULL_AOT)
 #include <mono/jit/jit.h>
@@ -110,7 +110,7 @@ int ConsoleToNSLog(int, const char* format, va_list args)
 
 int EnginePreInit(int argc, char** argv)
 {
-    EngineStaticInit();
+    RuntimeInitialize();
     RecordCommandLine(argc, argv);
     return 1;
 }
@@ -165,11 +165,4 @@ const PluginEntryPoint* PluginEntryPoints(int* count)
 int UnresolvedPluginEntryPoints()
 {
     return s_UnresolvedEntryPoints;
-}
-
-bool RegisterEngineClasses()
-{
-    // The engine's class list registers its classes here once the object
-    // model provides it; until then there is nothing to register.
-    return true;
 }

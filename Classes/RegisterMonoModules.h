@@ -42,8 +42,6 @@ const PluginEntryPoint* PluginEntryPoints(int* count);
 // at registration (0 when the executable exports them all).
 int UnresolvedPluginEntryPoints();
 
-// The generated list of internal calls and the forwarder to the engine's class
-// registration list; both run during engine start-up.
+// The generated list of internal calls; it runs during engine start-up.
 void RegisterInternalCalls();
 int RegisteredInternalCallCount();
-bool RegisterEngineClasses();

@@ -12,7 +12,7 @@
 #include "Platform/OpenGLES/GLESContext.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 #include <GLES2/gl2.h>
 
@@ -103,10 +103,13 @@ void ScreenManagerIPhone::SetSystemScreenSize(int width, int height)
 
 void ScreenManagerIPhone::SetAllowedOrientationsFromSettings()
 {
-    const PlayerSettings& s = GetPlayerSettings();
+    // Without player settings every orientation is allowed, as the settings'
+    // defaults have it.
+    const PlayerSettings* s = GetPlayerSettingsPtr();
     m_AllowedOrientations =
-        (s.allowedAutorotateToPortrait ? 1 : 0) | (s.allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
-        (s.allowedAutorotateToLandscapeLeft ? 4 : 0) | (s.allowedAutorotateToLandscapeRight ? 8 : 0);
+        !s ? 15
+           : (s->allowedAutorotateToPortrait ? 1 : 0) | (s->allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
+                 (s->allowedAutorotateToLandscapeLeft ? 4 : 0) | (s->allowedAutorotateToLandscapeRight ? 8 : 0);
     MarkOrientationPermissionsChanged();
 }
 

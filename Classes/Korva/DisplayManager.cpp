@@ -10,7 +10,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -303,7 +303,7 @@ void EnsureDisplaySurface(DisplayConnection* connection)
     params.sampleCount = 0;
     params.renderWidth = -1;
     params.renderHeight = -1;
-    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    PlayerSettings* settings = GetPlayerSettingsPtr();
     params.use32bitColor = settings ? settings->use32BitDisplayBuffer : true;
     params.use24bitDepth = settings ? settings->use24BitDepthBuffer : true;
     params.useCVTextureCache = false;

@@ -4,11 +4,11 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/Application/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 void KorvaViewControllerBase::WillRotateToInterfaceOrientation(int platformOrientation)
 {
-    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    PlayerSettings* settings = GetPlayerSettingsPtr();
     SharedApplicationState().viewAnimationsEnabled = settings ? settings->useOSAutorotation : true;
     if (_korvaView)
         _korvaView->WillRotateTo(InterfaceOrientationToOrientation(platformOrientation, nullptr));

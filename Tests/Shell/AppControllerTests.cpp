@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/KorvaAppController.h"
@@ -11,7 +14,11 @@
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
@@ -19,11 +26,11 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     const std::string bundle = MakeTempFolder("korva-app-");
     mkdir((bundle + "/Data").c_str(), 0755);
     mkdir((bundle + "/Data/Managed").c_str(), 0755);
-    WriteTextFile(bundle + "/Data/mainData", "main data\n");
+    CopySampleMainData(bundle + "/Data");
     setenv("KORVA_BUNDLE_PATH", bundle.c_str(), 1);
 
     InstallShellHooks();
-    EngineStaticInit();
+    RuntimeInitialize();
     KorvaAppController* app = new KorvaAppController;
     SetApplicationDelegate(app);
     testing::internal::CaptureStdout();
@@ -38,19 +45,43 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     // and the first frame are not presented, the repaint after them is.
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     ASSERT_NE(nullptr, main->surface.layer);
-    EXPECT_EQ(3u, GetPlayerLoopFrameCount());
+    EXPECT_EQ(3, GetPlayerLoopFrameCount());
     EXPECT_EQ(1u, main->surface.layer->presentedFrames);
     EXPECT_EQ(640u, main->surface.systemW);
     EXPECT_EQ(960u, main->surface.systemH);
     EXPECT_EQ(main->surface.systemW, main->surface.targetW);
 
+    // The engine started from the serialised "mainData": its tag manager was
+    // read from the file, the managers it lacks were made from code, and the
+    // first level's objects are loaded.
+    Object* tags = GetGameManagerOrNull(kTagManager);
+    ASSERT_NE(nullptr, tags);
+    EXPECT_TRUE(tags->IsPersistent());
+    EXPECT_NE(std::string::npos, launchOutput.find("Loading manager failed, creating from code 5\n"));
+    EXPECT_EQ(std::string::npos, launchOutput.find("Loading manager failed, creating from code 2\n"));
+    dynamic_array<Object*> gameObjects;
+    FindObjectsOfClass(Korva::GameObject::GetClassIDStatic(), &gameObjects, false);
+    std::vector<std::string> names;
+    for (Object* o : gameObjects)
+        names.push_back(o->GetName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"Directional Light", "Main Camera"}), names);
+
     // No target frame rate: 30 frames a second, every second refresh.
     ASSERT_NE(nullptr, app->displayLink());
     EXPECT_EQ(2, app->displayLink()->GetFrameInterval());
-    unsigned long frames = GetPlayerLoopFrameCount();
+    int frames = GetPlayerLoopFrameCount();
+    TimeManager* time = GetTimeManagerPtr();
+    ASSERT_NE(nullptr, time);
+    const double timeBefore = time->GetCurTime();
+    const int timeFramesBefore = time->GetFrameCount();
     RunLoop::Main().Run(5);
     EXPECT_EQ(frames + 5, GetPlayerLoopFrameCount());
     EXPECT_EQ(6u, main->surface.layer->presentedFrames);
+    // The run loop's virtual clock drives the time keeping: five frames of
+    // two refreshes each are exactly ten sixtieths of a second.
+    EXPECT_EQ(timeFramesBefore + 5, time->GetFrameCount());
+    EXPECT_NEAR(10.0 / 60.0, time->GetCurTime() - timeBefore, 1e-9);
 
     // Resigning active pauses (twice stays paused); ticks then run no frame.
     testing::internal::CaptureStdout();

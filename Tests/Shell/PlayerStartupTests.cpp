@@ -9,20 +9,26 @@
 #include <fstream>
 
 #include "Classes/PlayerStartup.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 namespace
 {
-// A bundle with Data/mainData and Data/Managed, minus what a case removes.
-std::string MakeBundle(bool withManaged, bool withMainData)
+// A bundle with Data/mainData (the sample's) and Data/Managed, minus what a
+// case removes; `mainDataText` replaces the sample's file when given.
+std::string MakeBundle(bool withManaged, bool withMainData, const char* mainDataText = nullptr)
 {
     const std::string root = MakeTempFolder("korva-bundle-");
     mkdir((root + "/Data").c_str(), 0755);
     if (withManaged)
         mkdir((root + "/Data/Managed").c_str(), 0755);
-    if (withMainData)
-        WriteTextFile(root + "/Data/mainData", "main data\n");
+    if (withMainData && mainDataText)
+        WriteTextFile(root + "/Data/mainData", mainDataText);
+    else if (withMainData)
+        CopySampleMainData(root + "/Data");
     return root;
 }
 
@@ -61,6 +67,9 @@ TEST(PlayerStartup, HeadlessRunLogsTheLaunchInOrderRunsItsTicksAndWritesTheLastF
         "-> wrote last frame to " + shot,
         "-> applicationWillResignActive()\n",
         "-> applicationWillTerminate()\n",
+        // The three frames of the launch and one per tick, all through the
+        // player loop.
+        "-> player loop ran 10 frames\n",
     };
     const std::vector<long> at = LinePositions(output, lines);
     for (size_t i = 0; i < lines.size(); ++i)
@@ -92,25 +101,35 @@ TEST(PlayerStartup, EachStartupFailurePrintsItsTextAndExitsWithStatusOne)
     {
         const char* what;
         bool withManaged, withMainData;
+        const char* mainDataText;
         const char* extraEnvironment;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"no Managed folder", false, true, "", {"   mono intialization failed\n"}},
+        {"no Managed folder", false, true, nullptr, "", {"   mono intialization failed\n"}},
         {"no mainData",
          true,
          false,
+         nullptr,
          "",
          {"No mainData file was found, quitting player!\n", "   engine intialization failed\n"}},
+        {"mainData that is not a serialised file",
+         true,
+         true,
+         "main data\n",
+         "",
+         {"PlayerInitEngineNoGraphics settings: The file 'mainData' in '", "' is not a readable serialised file\n",
+          "   engine intialization failed\n"}},
         {"no GL driver",
          true,
          true,
+         nullptr,
          "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json",
          {"   gfx device intialization failed\n"}},
     };
     for (const Case& c : cases)
     {
-        const std::string bundle = MakeBundle(c.withManaged, c.withMainData);
+        const std::string bundle = MakeBundle(c.withManaged, c.withMainData, c.mainDataText);
         std::string output;
         const int status =
             RunPlayer(std::string(c.extraEnvironment) + " KORVA_BUNDLE_PATH=" + bundle, "-frames 3", &output);
@@ -168,14 +187,14 @@ TEST(PlayerStartupDeathTest, AQuitRequestedDuringAFrameEndsTheProcessWithZeroAft
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            PlayerShellHooks hooks;
-            hooks.sendQueuedScriptMessages = []() { std::fputs("frame ran\n", stderr); };
-            SetPlayerShellHooks(hooks);
-            const unsigned long before = GetPlayerLoopFrameCount();
-            SetQuitRequested(true);
+            RuntimeInitialize();
+            InstallShellHooks();
+            GetPlayerFrameServices().sendScriptMessages = []() { std::fputs("frame ran\n", stderr); };
+            const int before = GetPlayerLoopFrameCount();
+            GetPlayerRuntimeServices().setQuitFlag(true);
             PlayerFrame();
             // Not reached: the frame ran, then the process ended.
-            std::fprintf(stderr, "frame count %lu\n", GetPlayerLoopFrameCount() - before);
+            std::fprintf(stderr, "frame count %d\n", GetPlayerLoopFrameCount() - before);
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "^frame ran\n$");

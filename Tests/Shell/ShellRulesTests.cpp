@@ -17,7 +17,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PlatformObject.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Player/Shell/PlayerRuntime.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
 
 TEST(FrameRate, DisplayLinkIntervalFollowsTheTargetFrameRate)
 {

@@ -57,6 +57,16 @@ void WriteTextFile(const std::string& path, const std::string& text)
     out << text;
 }
 
+void CopySampleMainData(const std::string& dataFolder)
+{
+    for (const char* name : {"mainData", "sharedassets0.assets"})
+    {
+        std::ifstream in(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/" + name, std::ios::binary);
+        std::ofstream out(dataFolder + "/" + name, std::ios::binary);
+        out << in.rdbuf();
+    }
+}
+
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output)
 {
     const std::string command = environment + " " + KORVA_PLAYER_EXE + " " + arguments + " 2>&1";

@@ -11,6 +11,9 @@ MonoImage* ShellTestAssembly();
 // A fresh folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);
 void WriteTextFile(const std::string& path, const std::string& text);
+// Copies the sample bundle's first-level files ("mainData" and its shared
+// assets) into a data folder.
+void CopySampleMainData(const std::string& dataFolder);
 
 // Runs the player with the given environment prefix and arguments; returns
 // its exit status and its combined output.

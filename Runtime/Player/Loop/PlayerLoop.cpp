@@ -1,5 +1,4 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Startup/PlayerEntryPoints.h"
 
 #include <cmath>
 
@@ -58,7 +57,7 @@ PlayerFrameServices& GetPlayerFrameServices()
     return s_Services;
 }
 
-KORVA_PLAYER_ENTRY_POINT int GetPlayerLoopFrameCount()
+int GetPlayerLoopFrameCount()
 {
     return s_FrameCount;
 }
@@ -101,7 +100,7 @@ void RenderFrame()
     Call(s.guiRepaint);
 }
 
-KORVA_PLAYER_ENTRY_POINT bool PlayerLoop()
+bool PlayerLoop()
 {
     if (s_InsidePlayerLoop)
     {

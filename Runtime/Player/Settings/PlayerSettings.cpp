@@ -1,5 +1,4 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Startup/PlayerEntryPoints.h"
 
 #include <algorithm>
 
@@ -95,7 +94,7 @@ PlayerSettings* GetPlayerSettingsPtr()
     return static_cast<PlayerSettings*>(GetGameManagerOrNull(kPlayerSettings));
 }
 
-KORVA_PLAYER_ENTRY_POINT PlayerSettings& GetPlayerSettings()
+PlayerSettings& GetPlayerSettings()
 {
     return *GetPlayerSettingsPtr();
 }

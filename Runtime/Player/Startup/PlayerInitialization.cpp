@@ -1,5 +1,4 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
-#include "Runtime/Player/Startup/PlayerEntryPoints.h"
 
 #include <cstdlib>
 
@@ -118,8 +117,7 @@ bool InitializeEngine()
     return true;
 }
 
-KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineNoGraphics(const std::string& dataFolder,
-                                                         const std::string& applicationFolder)
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
 {
     if (!IsRegularFile(dataFolder + "/" + "mainData"))
     {
@@ -143,7 +141,7 @@ KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineNoGraphics(const std::string& data
     return true;
 }
 
-KORVA_PLAYER_ENTRY_POINT bool InitializeEngineGraphics()
+bool InitializeEngineGraphics()
 {
     if (s_EngineGraphicsInitialized)
         return true;
@@ -159,7 +157,7 @@ KORVA_PLAYER_ENTRY_POINT bool InitializeEngineGraphics()
     return true;
 }
 
-KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineGraphics()
+bool PlayerInitEngineGraphics()
 {
     InitializeEngineGraphics();
     Call(s_Services.startHardwareStatistics);
@@ -179,7 +177,7 @@ KORVA_PLAYER_ENTRY_POINT bool PlayerInitEngineGraphics()
     return true;
 }
 
-KORVA_PLAYER_ENTRY_POINT void PlayerLoadFirstLevel()
+void PlayerLoadFirstLevel()
 {
     Call(s_Services.resetLevelState);
     Call(s_Services.reregisterManagers);
@@ -188,7 +186,7 @@ KORVA_PLAYER_ENTRY_POINT void PlayerLoadFirstLevel()
         time->ResetTime();
 }
 
-KORVA_PLAYER_ENTRY_POINT void SetPlayerPause(int state)
+void SetPlayerPause(int state)
 {
     if (state == s_RunState)
         return;
@@ -206,7 +204,7 @@ KORVA_PLAYER_ENTRY_POINT void SetPlayerPause(int state)
     SendPauseMessage(pausing);
 }
 
-KORVA_PLAYER_ENTRY_POINT int GetPlayerPause()
+int GetPlayerPause()
 {
     return s_RunState;
 }
@@ -318,12 +316,12 @@ void PlayerCleanup()
     Call(s_Services.releaseHardwareStatistics);
 }
 
-KORVA_PLAYER_ENTRY_POINT int GetTargetFrameRate()
+int GetTargetFrameRate()
 {
     return s_TargetFrameRate;
 }
 
-KORVA_PLAYER_ENTRY_POINT void SetTargetFrameRate(int rate)
+void SetTargetFrameRate(int rate)
 {
     s_TargetFrameRate = rate;
     if (s_Services.setDisplayFrameInterval)

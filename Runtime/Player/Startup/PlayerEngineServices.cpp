@@ -1,0 +1,248 @@
+#include "Runtime/Player/Startup/PlayerEngineServices.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/FixedBlockPool.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Transform/TransformRegistration.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PostLoadQueue.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+
+namespace
+{
+const char kMainDataFile[] = "mainData";
+const char kFirstLevelSharedAssets[] = "sharedassets0.assets";
+
+std::string s_DataFolder;
+
+// Static-library members are linked only when referenced: this reference
+// keeps the pool registry's start-up pair (registered by FixedBlockPool.cpp)
+// in every executable that installs these services.
+int (*volatile s_KeepPoolRegistry)() = &GetRegisteredPoolCount;
+bool s_ClassesRegistered = false;
+
+// The manager table's view of the serialised files: what the persistent
+// manager has opened.
+class PersistentManagerFiles : public ManagerFileServices
+{
+public:
+    bool GetObjectIDsOfFile(const char* path, dynamic_array<int32_t>& objectIDs) override
+    {
+        PersistentManager* pm = GetPersistentManagerInstance();
+        SerializedFile* file = pm ? pm->GetSerializedFile(path) : nullptr;
+        if (!file)
+            return false;
+        std::vector<int32_t> ids;
+        file->GetAllFileIDs(ids);
+        for (int32_t id : ids)
+            objectIDs.push_back(id);
+        return true;
+    }
+    int GetClassIDOfObject(const char* path, int32_t objectID) override
+    {
+        PersistentManager* pm = GetPersistentManagerInstance();
+        SerializedFile* file = pm ? pm->GetSerializedFile(path) : nullptr;
+        return file ? file->GetClassID(objectID) : -1;
+    }
+    int32_t GetInstanceIDOfObject(const char* path, int32_t objectID) override
+    {
+        PersistentManager* pm = GetPersistentManagerInstance();
+        return pm ? pm->InstanceIDForPath(path, objectID) : 0;
+    }
+    void Lock() override
+    {
+        if (PersistentManager* pm = GetPersistentManagerInstance())
+            pm->Lock();
+    }
+    void Unlock() override
+    {
+        if (PersistentManager* pm = GetPersistentManagerInstance())
+            pm->Unlock();
+    }
+};
+PersistentManagerFiles s_ManagerFiles;
+
+void CreatePersistentManager()
+{
+    if (!GetPersistentManagerInstance())
+        CreatePathNamePersistentManager();
+    SetManagerFileServices(&s_ManagerFiles);
+}
+
+void DestroyPersistentManager()
+{
+    SetManagerFileServices(nullptr);
+    CleanupPersistentManager();
+}
+
+void MapBuiltinResourcePath(const char* nameInFiles, const char* path)
+{
+    if (PersistentManager* pm = GetPersistentManagerInstance())
+        pm->SetPathRemap(nameInFiles, path);
+}
+
+// Relative file names ("mainData", level and asset files) resolve inside the
+// data folder.
+void SetDataFolder(const char* folder)
+{
+    s_DataFolder = folder ? folder : "";
+    SetBaseFolder(s_DataFolder);
+}
+
+void ClearDataFolder()
+{
+    s_DataFolder.clear();
+    ClearBaseFolder();
+}
+
+// The engine's class list (the object model's, the transform's and the
+// player's module), then the registry with its derivation matrix and the
+// message table the classes' handlers are entered into.
+void RegisterEngineClasses()
+{
+    if (s_ClassesRegistered)
+        return;
+    s_ClassesRegistered = true;
+    RegisterPlayerClassModule();
+    RecordAllClassEntries();
+    RegisterClass_Transform();
+    InitializeClassRegistry();
+    CreateMessageTable();
+}
+
+void RunClassPostInitializations()
+{
+    InitializeClasses();
+    PostInitializeClasses();
+}
+
+void ReleaseClassCallbacks()
+{
+    if (!s_ClassesRegistered)
+        return;
+    CleanupClasses();
+    s_ClassesRegistered = false;
+}
+
+// "mainData" must open as a serialised file; the settings managers are then
+// taken from it.
+void PreloadSettingsManagers(EngineString& error)
+{
+    PersistentManager* pm = GetPersistentManagerInstance();
+    if (!pm || !pm->GetSerializedFile(kMainDataFile))
+    {
+        error = (std::string("The file '") + kMainDataFile + "' in '" + s_DataFolder +
+                 "' is not a readable serialised file")
+                    .c_str();
+        return;
+    }
+    error.clear();
+}
+
+void LoadGlobalManagers(EngineString& error)
+{
+    PlayerLoadGlobalManagers(error, kMainDataFile);
+}
+
+void ResetLevelStateToFirst()
+{
+    ResetLevelState(0);
+}
+
+void ReregisterManagers()
+{
+    EngineString error;
+    AssignLoadedManagers(error);
+    if (!error.empty())
+        ErrorString(std::string("Reassigning the loaded managers:") + error.c_str());
+}
+
+// The path ids, in file order, of the level file's objects that the first
+// level load reads: everything but the global game managers, which the
+// start-up has read from the same file already. Empty when the file does not
+// open.
+std::vector<int32_t> FirstLevelPathIDs(PersistentManager& pm, const char* levelPath)
+{
+    std::vector<int32_t> kept;
+    pm.Lock();
+    if (SerializedFile* file = pm.GetSerializedFile(levelPath))
+    {
+        std::vector<int32_t> all;
+        file->GetAllFileIDs(all);
+        for (int32_t pathID : all)
+            if (!IsDerivedFrom(file->GetClassID(pathID), GlobalGameManager::GetClassIDStatic()))
+                kept.push_back(pathID);
+    }
+    pm.Unlock();
+    return kept;
+}
+
+// Reads the shared assets and then the first level's objects on a loading
+// thread and waits for each; the main thread integrates the shared assets
+// before the level is read, then finishes the first load with the level's
+// objects. The level's objects get fresh instance ids: they belong to the
+// scene, not to the file.
+void LoadFirstLevelAndWait()
+{
+    PersistentManager* pm = GetPersistentManagerInstance();
+    if (!pm)
+        return;
+    if (IsRegularFile(s_DataFolder + "/" + kFirstLevelSharedAssets))
+    {
+        std::thread shared(
+            [pm] { pm->LoadFileCompletelyThreaded(kFirstLevelSharedAssets, nullptr, nullptr, -1, false, nullptr); });
+        shared.join();
+        pm->IntegrateAllThreadedObjects();
+    }
+
+    std::vector<int32_t> pathIDs = FirstLevelPathIDs(*pm, kMainDataFile);
+    bool missing = false;
+    if (!pathIDs.empty())
+    {
+        std::thread level(
+            [pm, &pathIDs, &missing] {
+                missing = pm->LoadFileCompletelyThreaded(kMainDataFile, &pathIDs, nullptr, int(pathIDs.size()), true,
+                                                         nullptr);
+            });
+        level.join();
+    }
+    if (missing)
+        ErrorString(std::string("The first level '") + kMainDataFile + "' could not be read");
+    PostLoadQueue queue;
+    pm->MoveThreadedObjectsToQueue(queue);
+    FinishFirstLevelLoad(queue);
+}
+} // namespace
+
+void InstallPlayerEngineServices()
+{
+    (void)s_KeepPoolRegistry;
+    PlayerRuntimeServices& s = GetPlayerRuntimeServices();
+    s.createPersistentManager = &CreatePersistentManager;
+    s.destroyPersistentManager = &DestroyPersistentManager;
+    s.mapBuiltinResourcePath = &MapBuiltinResourcePath;
+    s.setDataFolder = &SetDataFolder;
+    s.clearDataFolder = &ClearDataFolder;
+    s.registerEngineClasses = &RegisterEngineClasses;
+    s.fillManagerClassIDs = &FillManagerClassIDs;
+    s.runClassPostInitializations = &RunClassPostInitializations;
+    s.preloadSettingsManagers = &PreloadSettingsManagers;
+    s.buildMessageDispatchTable = &BuildMessageHandlerTable;
+    s.loadGlobalManagers = &LoadGlobalManagers;
+    s.resetLevelState = &ResetLevelStateToFirst;
+    s.reregisterManagers = &ReregisterManagers;
+    s.loadFirstLevelAndWait = &LoadFirstLevelAndWait;
+    s.releaseClassCallbacks = &ReleaseClassCallbacks;
+}
