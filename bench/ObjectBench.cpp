@@ -60,12 +60,7 @@ void StartEngine()
     RegisterClassCallbacks(7, &HandlingComponent::RegisterClassInfo, &HandlingComponent::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(14, &QuietComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
 }
 
 std::vector<int32_t> ShuffledIDs()

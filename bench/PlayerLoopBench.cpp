@@ -74,12 +74,7 @@ void StartEngine()
     RegisterPlayerClassModule();
     RecordAllClassEntries();
     RegisterClassCallbacks(13, &CountingBehaviour::RegisterClassInfo, nullptr, nullptr, nullptr);
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
 }
 
 template <class T> T* Make(int classID)

@@ -69,12 +69,7 @@ void StartEngine()
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
     RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
     CreatePathNamePersistentManager();
     char pattern[] = "/tmp/korva-serialize-benchXXXXXX";
     g_Folder = mkdtemp(pattern);

@@ -39,12 +39,7 @@ void StartEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
 }
 
 Transform* NewTransform(Transform* father, int i)

@@ -51,12 +51,7 @@ void StartSerializeEngine()
     RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, &TestBehaviour::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(202, &TestLevelManager::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(114, &TestScript::RegisterClassInfo, nullptr, nullptr, nullptr);
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
     g_Started = true;
 }
 

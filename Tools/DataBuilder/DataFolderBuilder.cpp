@@ -300,12 +300,7 @@ void StartDataBuilderEngine()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
     CreatePathNamePersistentManager();
 }
 

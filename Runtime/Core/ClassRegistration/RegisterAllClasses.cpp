@@ -6,7 +6,10 @@
 #include "Runtime/Core/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Core/TagManager/TagManager.h"
@@ -122,4 +125,14 @@ void ObjectModelStaticCleanup()
     CleanupTagAndLayerRegistries();
     CleanupEventManager();
     CleanupBaseObjectRegistry();
+}
+
+void InitializeRecordedClasses()
+{
+    InitializeClassRegistry();
+    CreateMessageTable();
+    FillManagerClassIDs();
+    InitializeClasses();
+    PostInitializeClasses();
+    BuildMessageHandlerTable();
 }

@@ -5,6 +5,12 @@
 // is registered until InitializeClassRegistry runs the callbacks.
 void RecordAllClassEntries();
 
+// Brings up every recorded class: the class registry, the engine-message
+// table, the game managers' class ids, each class's initialisation and
+// post-initialisation, and the per-class message handler table. Callers
+// record the engine's classes (and any of their own) first.
+void InitializeRecordedClasses();
+
 // A feature module takes part with two functions: the first records its
 // class entries, the second runs when the script layer starts (right after
 // the internal calls are registered).

@@ -110,12 +110,7 @@ void StartObjectEngine()
         recorder();
     if (g_ExtraRecorder)
         g_ExtraRecorder();
-    InitializeClassRegistry();
-    CreateMessageTable();
-    FillManagerClassIDs();
-    InitializeClasses();
-    PostInitializeClasses();
-    BuildMessageHandlerTable();
+    InitializeRecordedClasses();
     g_Started = true;
 }
 

@@ -153,12 +153,7 @@ public:
         ObjectModelStaticInitialize();
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
         RecordAllClassEntries();
-        InitializeClassRegistry();
-        CreateMessageTable();
-        FillManagerClassIDs();
-        InitializeClasses();
-        PostInitializeClasses();
-        BuildMessageHandlerTable();
+        InitializeRecordedClasses();
         s_World->loop = new TestPlayerLoop();
         SetScriptBehaviourRuntime(s_World->loop);
 
