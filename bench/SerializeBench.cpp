@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -28,7 +29,6 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
-#include "Runtime/Player/Loading/PostLoadQueue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 

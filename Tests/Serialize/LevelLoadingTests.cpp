@@ -2,9 +2,9 @@
 // an additive load only adds.
 #include <thread>
 
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
-#include "Runtime/Player/Loading/PostLoadQueue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"

@@ -4,10 +4,10 @@
 #include <set>
 #include <thread>
 
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
-#include "Runtime/Player/Loading/PostLoadQueue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"

@@ -4,8 +4,6 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 
-class AwakeQueue;
-
 // Base of the engine-wide singleton managers, kept in the manager table.
 class GameManager : public Object
 {

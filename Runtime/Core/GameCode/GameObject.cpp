@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Core/BaseClasses/AwakeQueue.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -238,12 +238,12 @@ bool GameObject::IsActiveInHierarchy() const
 
 void GameObject::RunActivationPass(int deactivateMode)
 {
-    AwakeQueue queue(kMemTempAlloc);
+    PostLoadQueue queue(kMemTempAlloc);
     ActivationPassStep(*this, deactivateMode, queue);
-    queue.AwakeAll(kPostLoadActivation);
+    queue.RunInExecutionOrder(kPostLoadActivation);
 }
 
-void GameObject::ActivationPassStep(GameObject& go, int deactivateMode, AwakeQueue& queue)
+void GameObject::ActivationPassStep(GameObject& go, int deactivateMode, PostLoadQueue& queue)
 {
     if (go.m_IsActivating)
     {

@@ -7,7 +7,7 @@
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 
-class AwakeQueue;
+class PostLoadQueue;
 struct MessageRecord;
 struct MessageArgument;
 
@@ -132,7 +132,7 @@ private:
     static const int kTransformClassIDValue = 4;
 
     void RunActivationPass(int deactivateMode);
-    static void ActivationPassStep(GameObject& gameObject, int deactivateMode, AwakeQueue& queue);
+    static void ActivationPassStep(GameObject& gameObject, int deactivateMode, PostLoadQueue& queue);
     void SetSelfActiveRecursively(bool state);
     Component* ResolveComponent(size_t index) const;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/BaseClasses/AwakeQueue.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -225,10 +225,10 @@ void AssignLoadedManagers(EngineString& error)
     }
 }
 
-void RegisterLevelManagers(AwakeQueue& queue)
+void RegisterLevelManagers(PostLoadQueue& queue)
 {
-    queue.AwakeSubQueue(0, 3);
-    queue.MarkSubQueueDone(0);
+    queue.RunQueueSortedByInstanceID(PostLoadQueue::kManagerQueue, 3);
+    queue.Clear(PostLoadQueue::kManagerQueue);
 
     dynamic_array<Object*> live(kMemTempAlloc);
     FindObjectsOfClass(GameManager::GetClassIDStatic(), &live, false);

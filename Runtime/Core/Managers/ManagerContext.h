@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 
-class AwakeQueue;
+class PostLoadQueue;
 
 // Fixed manager-table indices.
 enum ManagerContextIndex
@@ -52,7 +52,7 @@ void FillManagerClassIDs();
 void PreloadGlobalManagers(EngineString& error, const char* dataFilePath);
 void PlayerLoadGlobalManagers(EngineString& error, const char* dataFilePath);
 void AssignLoadedManagers(EngineString& error);
-void RegisterLevelManagers(AwakeQueue& queue);
+void RegisterLevelManagers(PostLoadQueue& queue);
 void CollectLevelManagerIDs(dynamic_array<int32_t>& ids);
 void DestroyCurrentLevelManagers();
 bool IsPlayMode();

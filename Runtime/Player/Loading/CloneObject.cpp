@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Core/Transform/Transform.h"
-#include "Runtime/Player/Loading/PostLoadQueue.h"
 
 static const int kTransformClass = 4;
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
-#include "Runtime/Player/Loading/PostLoadQueue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
 static const LevelListAccess* s_LevelList = nullptr;

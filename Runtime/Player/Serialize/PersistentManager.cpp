@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
-#include "Runtime/Player/Loading/PostLoadQueue.h"
 
 const char* const kDefaultResourcesPath = "library/korva default resources";
 const char* const kOldWebResourcesPath = "library/korva_web_old";

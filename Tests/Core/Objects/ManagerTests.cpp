@@ -1,8 +1,8 @@
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
-#include "Runtime/Core/BaseClasses/AwakeQueue.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 
 namespace
@@ -208,7 +208,7 @@ TEST_F(ManagerTest, LevelManagersAreRegisteredAfterALevelLoad)
 {
     Object* a = CreateObjectFromClassID(104, 0, kMemBaseObject, kCreateObjectDefault);
     Object* b = CreateObjectFromClassID(104, 0, kMemBaseObject, kCreateObjectDefault);
-    AwakeQueue queue;
+    PostLoadQueue queue;
     queue.Add(*a);
     queue.Add(*b);
     LogCapture log;
@@ -217,7 +217,7 @@ TEST_F(ManagerTest, LevelManagersAreRegisteredAfterALevelLoad)
     EXPECT_EQ(GetGameManagerOrNull(kRenderSettings), std::min(a, b));
     EXPECT_EQ(s_PostLoads[0], "RenderSettings:3");
     EXPECT_EQ(s_PostLoads[1], "RenderSettings:3");
-    EXPECT_TRUE(queue.GetSubQueue(0).empty());
+    EXPECT_TRUE(queue.GetQueue(0).empty());
     // Missing ones (of classes in the build) are made from code.
     EXPECT_NE(GetGameManagerOrNull(kTimeManager), nullptr);
     EXPECT_NE(GetGameManagerOrNull(kTagManager), nullptr);
@@ -231,24 +231,24 @@ TEST_F(ManagerTest, LevelManagersAreRegisteredAfterALevelLoad)
     EXPECT_NE(GetGameManagerOrNull(kTimeManager), nullptr);
 }
 
-TEST_F(ManagerTest, AwakeQueueWakesManagersFirstAndSkipsDestroyedEntries)
+TEST_F(ManagerTest, PostLoadQueueWakesManagersFirstAndSkipsDestroyedEntries)
 {
     Object* go = CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault);
     Object* manager = CreateObjectFromClassID(5, 0, kMemBaseObject, kCreateObjectDefault);
     Object* gone = CreateObjectFromClassID(129, 0, kMemBaseObject, kCreateObjectDefault);
-    EXPECT_EQ(AwakeQueue::SubQueueOfClass(1), 3);
-    EXPECT_EQ(AwakeQueue::SubQueueOfClass(4), 3);
-    EXPECT_EQ(AwakeQueue::SubQueueOfClass(5), 0);
-    EXPECT_EQ(AwakeQueue::SubQueueOfClass(114), 6);
-    EXPECT_EQ(AwakeQueue::SubQueueOfClass(130), 1);
-    AwakeQueue queue;
+    EXPECT_EQ(PostLoadQueue::QueueOfClass(1), 3);
+    EXPECT_EQ(PostLoadQueue::QueueOfClass(4), 3);
+    EXPECT_EQ(PostLoadQueue::QueueOfClass(5), 0);
+    EXPECT_EQ(PostLoadQueue::QueueOfClass(114), 6);
+    EXPECT_EQ(PostLoadQueue::QueueOfClass(130), 1);
+    PostLoadQueue queue;
     queue.Add(*go);
     queue.Add(*manager);
     queue.Add(*gone);
     DeleteObject(gone);
-    queue.AwakeAll(8);
+    queue.RunInExecutionOrder(8);
     EXPECT_EQ(s_PostLoads, (std::vector<std::string>{"TimeManager:8"}));
     LogCapture log;
-    queue.AwakeSubQueue(7, 0);
+    queue.RunQueueSortedByInstanceID(7, 0);
     EXPECT_TRUE(log.Contains("out of range"));
 }

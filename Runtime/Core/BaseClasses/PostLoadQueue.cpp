@@ -1,9 +1,12 @@
-#include "Runtime/Player/Loading/PostLoadQueue.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 static ScriptExecutionOrderQuery s_ExecutionOrderQuery = nullptr;
 
@@ -23,7 +26,7 @@ int PostLoadQueue::QueueOfClass(int classID)
     if (classID == 95) // Animator
         return 4;
     if (classID == 114) // MonoBehaviour
-        return 6;
+        return kScriptBehaviourQueue;
     if (classID == 156) // TerrainData
         return 5;
     if (classID == 1) // GameObject
@@ -33,8 +36,17 @@ int PostLoadQueue::QueueOfClass(int classID)
     if (IsDerivedFrom(classID, 2)) // Component
         return 3;
     if (IsDerivedFrom(classID, 9)) // GameManager
-        return 0;
+        return kManagerQueue;
     return 1;
+}
+
+bool PostLoadQueue::IsValidQueueIndex(int queueIndex, const char* operation)
+{
+    if (queueIndex >= 0 && queueIndex < kQueueCount)
+        return true;
+    ErrorString(std::string("Post-load queue index ") + std::to_string(queueIndex) + " is out of range (" + operation +
+                ")");
+    return false;
 }
 
 void PostLoadQueue::Reserve(size_t count)
@@ -65,7 +77,7 @@ void PostLoadQueue::RegisterObjects()
 void PostLoadQueue::Run(dynamic_array<PostLoadEntry>& queue, int mode)
 {
     // The id is resolved at the time of the call: an entry whose object was
-    // destroyed meanwhile is skipped.
+    // destroyed meanwhile (perhaps by an earlier entry's PostLoad) is skipped.
     for (size_t i = 0; i < queue.size(); ++i)
         if (Object* object = ObjectFromInstanceID(queue[i].instanceID))
             object->PostLoad(mode);
@@ -73,6 +85,8 @@ void PostLoadQueue::Run(dynamic_array<PostLoadEntry>& queue, int mode)
 
 void PostLoadQueue::RunQueueSortedByInstanceID(int queueIndex, int mode)
 {
+    if (!IsValidQueueIndex(queueIndex, "run"))
+        return;
     dynamic_array<PostLoadEntry>& queue = m_Queues[queueIndex];
     std::sort(queue.begin(), queue.end(),
               [](const PostLoadEntry& a, const PostLoadEntry& b) { return a.instanceID < b.instanceID; });
@@ -85,25 +99,32 @@ void PostLoadQueue::RunSortedByInstanceID(int mode)
         RunQueueSortedByInstanceID(i, mode);
 }
 
+static int ExecutionOrderOf(int32_t instanceID)
+{
+    if (!s_ExecutionOrderQuery)
+        return 0;
+    Object* object = ObjectFromInstanceID(instanceID);
+    return object && object->IsScriptBehaviour() ? s_ExecutionOrderQuery(*object) : 0;
+}
+
 void PostLoadQueue::RunInExecutionOrder(int mode)
 {
     for (int i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<PostLoadEntry>& queue = m_Queues[i];
-        if (i == 6)
+        if (i == kScriptBehaviourQueue && queue.size() > 1)
         {
-            auto order = [](const PostLoadEntry& e)
-            {
-                Object* object = ObjectFromInstanceID(e.instanceID);
-                return object && s_ExecutionOrderQuery && object->IsScriptBehaviour() ? s_ExecutionOrderQuery(*object)
-                                                                                      : 0;
-            };
-            std::sort(queue.begin(), queue.end(),
-                      [&](const PostLoadEntry& a, const PostLoadEntry& b)
-                      {
-                          int oa = order(a), ob = order(b);
-                          return oa != ob ? oa < ob : a.instanceID > b.instanceID;
-                      });
+            // Each behaviour's order is looked up once, before sorting, so the
+            // sort compares fixed keys.
+            dynamic_array<std::pair<int, PostLoadEntry>> keyed(queue.label());
+            keyed.reserve(queue.size());
+            for (const PostLoadEntry& entry : queue)
+                keyed.emplace_back(ExecutionOrderOf(entry.instanceID), entry);
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const std::pair<int, PostLoadEntry>& a, const std::pair<int, PostLoadEntry>& b)
+                      { return a.first != b.first ? a.first < b.first : a.second.instanceID > b.second.instanceID; });
+            for (size_t k = 0; k < keyed.size(); ++k)
+                queue[k] = keyed[k].second;
         }
         Run(queue, mode);
     }
@@ -111,6 +132,8 @@ void PostLoadQueue::RunInExecutionOrder(int mode)
 
 void PostLoadQueue::Clear(int queueIndex)
 {
+    if (!IsValidQueueIndex(queueIndex, "clear"))
+        return;
     // Assigning an empty array frees the queue's memory.
     m_Queues[queueIndex] = dynamic_array<PostLoadEntry>(m_Queues[queueIndex].label());
 }
