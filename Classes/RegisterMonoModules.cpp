@@ -9,8 +9,10 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/Foundation/SystemLog.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
 #if defined(KORVA_FULL_AOT)
@@ -111,6 +113,15 @@ int ConsoleToNSLog(int, const char* format, va_list args)
 int EnginePreInit(int argc, char** argv)
 {
     RuntimeInitialize();
+    // The scripting bridge's classes (scripts, script components, text
+    // assets, the managed runtime's manager) join the class list beside the
+    // player's, before the engine records it.
+    static bool s_ScriptingClassesListed = false;
+    if (!s_ScriptingClassesListed)
+    {
+        s_ScriptingClassesListed = true;
+        RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
+    }
     RecordCommandLine(argc, argv);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -15,16 +16,19 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 
 namespace
 {
 const int kLogModePlain = 4;
-const int kNextFrameUpdatePass = kScriptCallNotBeforeNextFrame | kScriptCallUpdatePasses;
-const int kInvokePasses = kScriptCallFixedStep | kScriptCallUpdatePasses;
+const int kNextFrameUpdatePass = kWaitForNextFrame | kRunDynamicFrameRate;
+const int kInvokePasses = kRunFixedFrameRate | kRunDynamicFrameRate;
 
-IScriptBehaviourRuntime* Runtime()
+// Coroutine steps and invokes run on the player's delayed calls; without
+// the manager (no player runtime) nothing is scheduled.
+DelayedCallManager* Runtime()
 {
-    return GetScriptBehaviourRuntime();
+    return GetDelayedCallManagerPtr();
 }
 
 // The first instance field of a managed Coroutine, WaitForSeconds, WWW or
@@ -57,9 +61,9 @@ ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodHandl
 void Schedule(Coroutine* coroutine, float delay, int mode)
 {
     ++coroutine->refCount;
-    if (IScriptBehaviourRuntime* runtime = Runtime())
-        runtime->CallDelayed(&Coroutine::Continue, coroutine->behaviour->GetInstanceID(), delay, coroutine, 0.0f,
-                             &Coroutine::Release, mode);
+    if (DelayedCallManager* runtime = Runtime())
+        runtime->Schedule(&Coroutine::Continue, coroutine->behaviour->GetInstanceID(), delay, coroutine, 0.0f,
+                          &Coroutine::Release, mode);
     else
         Coroutine::Release(coroutine);
 }
@@ -140,12 +144,12 @@ void Coroutine::ScheduleContinuation(Coroutine* coroutine, ScriptingObjectPtr va
     }
     if (is(classes.waitForFixedUpdate))
     {
-        Schedule(coroutine, 0.0f, kScriptCallFixedStep);
+        Schedule(coroutine, 0.0f, kRunFixedFrameRate);
         return;
     }
     if (is(classes.waitForEndOfFrame))
     {
-        Schedule(coroutine, 0.0f, kScriptCallEndOfFrame);
+        Schedule(coroutine, 0.0f, kEndOfFrame);
         return;
     }
     if (is(classes.coroutine))
@@ -344,8 +348,8 @@ ScriptingObjectPtr MonoBehaviour::StartCoroutineByNameManaged(const char* name, 
 
 void MonoBehaviour::StopCoroutine(const char* name)
 {
-    if (IScriptBehaviourRuntime* runtime = Runtime())
-        runtime->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::MatchesMethodName, (void*)name);
+    if (DelayedCallManager* runtime = Runtime())
+        runtime->CancelCallInfo(GetInstanceID(), &Coroutine::Continue, &Coroutine::MatchesMethodName, (void*)name);
     for (Coroutine* coroutine = m_Coroutines; coroutine; coroutine = coroutine->next)
         if (Coroutine::MatchesMethodName(coroutine, (void*)name))
         {
@@ -358,8 +362,8 @@ void MonoBehaviour::StopAllCoroutines()
 {
     if (!m_Coroutines)
         return;
-    if (IScriptBehaviourRuntime* runtime = Runtime())
-        runtime->CancelAllCallDelayed(GetInstanceID(), &Coroutine::Continue, nullptr);
+    if (DelayedCallManager* runtime = Runtime())
+        runtime->CancelAllCallInfosOf(GetInstanceID(), &Coroutine::Continue, nullptr);
     while (m_Coroutines)
         Coroutine::Cleanup(m_Coroutines);
 }
@@ -390,34 +394,41 @@ bool MonoBehaviour::InvokeRepeating(const char* name, float delay, float rate)
 {
     if (!(rate > 0.00001f || rate == 0.0f))
         return false;
-    IScriptBehaviourRuntime* runtime = Runtime();
+    DelayedCallManager* runtime = Runtime();
     if (!runtime)
         return true;
-    runtime->CallDelayed(&InvokeTrampoline, GetInstanceID(), delay, strdup(name), rate, &FreeInvokeName, kInvokePasses);
+    // The manager dates a zero delay a second back so that it sorts first;
+    // a repeating call would then catch up once per missed period and fire
+    // about 1/rate times in its first pass. A repeating invoke without delay
+    // is due now instead: the smallest positive delay rounds to the current
+    // time.
+    if (delay == 0.0f && rate > 0.0f)
+        delay = std::numeric_limits<float>::min();
+    runtime->Schedule(&InvokeTrampoline, GetInstanceID(), delay, strdup(name), rate, &FreeInvokeName, kInvokePasses);
     return true;
 }
 
 void MonoBehaviour::CancelInvoke(const char* name)
 {
-    if (IScriptBehaviourRuntime* runtime = Runtime())
-        runtime->CancelCallDelayed(GetInstanceID(), &InvokeTrampoline, &InvokeNameMatches, (void*)name);
+    if (DelayedCallManager* runtime = Runtime())
+        runtime->CancelCallInfo(GetInstanceID(), &InvokeTrampoline, &InvokeNameMatches, (void*)name);
 }
 
 void MonoBehaviour::CancelAllInvokes()
 {
-    if (IScriptBehaviourRuntime* runtime = Runtime())
-        runtime->CancelCallDelayed(GetInstanceID(), &InvokeTrampoline, nullptr, nullptr);
+    if (DelayedCallManager* runtime = Runtime())
+        runtime->CancelCallInfo(GetInstanceID(), &InvokeTrampoline, nullptr, nullptr);
 }
 
 bool MonoBehaviour::IsInvoking(const char* name)
 {
-    IScriptBehaviourRuntime* runtime = Runtime();
+    DelayedCallManager* runtime = Runtime();
     return runtime && runtime->HasDelayedCall(GetInstanceID(), &InvokeTrampoline, &InvokeNameMatches, (void*)name);
 }
 
 bool MonoBehaviour::IsInvokingAny()
 {
-    IScriptBehaviourRuntime* runtime = Runtime();
+    DelayedCallManager* runtime = Runtime();
     return runtime && runtime->HasDelayedCall(GetInstanceID(), &InvokeTrampoline, nullptr, nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 
 namespace
 {
@@ -54,7 +55,8 @@ EngineMessageData ToEngineMessageData(const MessageArgument& data)
 // ---- Class set-up ------------------------------------------------------------
 
 MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
-    : ScriptBehaviourBase(label, mode), m_Name(EngineString())
+    : Behaviour(label, mode), m_Name(EngineString()), m_UpdateNode(this), m_FixedUpdateNode(this),
+      m_LateUpdateNode(this)
 {
 }
 
@@ -338,7 +340,7 @@ void MonoBehaviour::PostLoad(int mode)
             }
         }
     }
-    ScriptBehaviourBase::PostLoad(mode);
+    Behaviour::PostLoad(mode);
 }
 
 void MonoBehaviour::CallAwake()
@@ -353,10 +355,10 @@ void MonoBehaviour::AddToManager()
 {
     if (!IsInstanceLinked())
         return;
-    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
-    if (HasStartMethod() && runtime)
-        runtime->CallDelayed(&MonoBehaviour::CallDelayedStart, GetInstanceID(), -10.0f, nullptr, 0.0f, nullptr,
-                             kScriptCallFixedStep | kScriptCallUpdatePasses | kScriptCallStartOfFrame);
+    DelayedCallManager* delayed = GetDelayedCallManagerPtr();
+    if (HasStartMethod() && delayed)
+        delayed->Schedule(&MonoBehaviour::CallDelayedStart, GetInstanceID(), -10.0f, nullptr, 0.0f, nullptr,
+                          kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame);
     JoinMethodLists();
     if (!m_AwakeCalled)
     {
@@ -377,29 +379,23 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::JoinMethodLists()
 {
-    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
-    if (!runtime)
+    if (!BehaviourManagersExist())
         return;
-    int order = GetExecutionOrder();
-    static const int kEntries[kScriptUpdateListCount] = {kScriptUpdate, kScriptFixedUpdate, kScriptLateUpdate};
-    for (int list = 0; list < kScriptUpdateListCount; ++list)
-        if (GetMethod(kEntries[list]) && !m_InLists[list])
-        {
-            runtime->AddToUpdateList(ScriptUpdateList(list), *this, order);
-            m_InLists[list] = true;
-        }
+    const int order = GetExecutionOrder();
+    if (GetMethod(kScriptUpdate) && !m_UpdateNode.IsInList())
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kScriptFixedUpdate) && !m_FixedUpdateNode.IsInList())
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kScriptLateUpdate) && !m_LateUpdateNode.IsInList())
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
 }
 
 void MonoBehaviour::LeaveMethodLists()
 {
-    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
-    for (int list = 0; list < kScriptUpdateListCount; ++list)
-        if (m_InLists[list])
-        {
-            if (runtime)
-                runtime->RemoveFromUpdateList(ScriptUpdateList(list), *this);
-            m_InLists[list] = false;
-        }
+    // A node knows its list: leaving works even after the managers are gone.
+    m_UpdateNode.Unlink();
+    m_FixedUpdateNode.Unlink();
+    m_LateUpdateNode.Unlink();
 }
 
 void MonoBehaviour::CallDelayedStart(Object* object, void*)
@@ -469,9 +465,9 @@ void MonoBehaviour::RemoveFromManager()
             if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
                 CallMethod(internal);
     }
-    IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime();
-    if (IsInstanceLinked() && HasStartMethod() && runtime)
-        runtime->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::CallDelayedStart, nullptr, nullptr);
+    DelayedCallManager* delayed = GetDelayedCallManagerPtr();
+    if (IsInstanceLinked() && HasStartMethod() && delayed)
+        delayed->CancelCallInfo(GetInstanceID(), &MonoBehaviour::CallDelayedStart, nullptr, nullptr);
 }
 
 void MonoBehaviour::WillDestroy()
@@ -502,7 +498,7 @@ void MonoBehaviour::Deactivate(int mode)
 {
     if (mode != 1)
         StopAllCoroutines();
-    ScriptBehaviourBase::Deactivate(mode);
+    Behaviour::Deactivate(mode);
 }
 
 bool MonoBehaviour::DisableScriptableObject()
@@ -537,8 +533,6 @@ void MonoBehaviour::ResetAndAwakeFromCode()
 
 void RegisterScriptingBridgeClasses()
 {
-    RegisterClassCallbacks(ScriptBehaviourBase::GetClassIDStatic(), &ScriptBehaviourBase::RegisterClassInfo, nullptr,
-                           nullptr, nullptr);
     RegisterClassCallbacks(TextAsset::GetClassIDStatic(), &TextAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoBehaviour::GetClassIDStatic(), &MonoBehaviour::RegisterClassInfo,
                            &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);

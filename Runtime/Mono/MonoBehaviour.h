@@ -5,8 +5,9 @@
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptBehaviourBinding.h"
-#include "Runtime/Mono/ScriptBehaviourRuntime.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Player/Behaviour/Behaviour.h"
+#include "Runtime/Player/Behaviour/BehaviourManager.h"
 
 class MonoScript;
 struct Coroutine;
@@ -19,9 +20,9 @@ struct MessageArgument;
 // OnDisable and OnDestroy, plus the engine messages the script implements.
 // Without a game object and with a ScriptableObject script it carries a
 // scriptable object.
-class MonoBehaviour : public ScriptBehaviourBase
+class MonoBehaviour : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(MonoBehaviour, ScriptBehaviourBase, 114, "MonoBehaviour", false)
+    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114, "MonoBehaviour", false)
 public:
     MonoBehaviour(MemLabel label, ObjectCreationMode mode);
     ~MonoBehaviour() override;
@@ -129,7 +130,11 @@ private:
     MonoScriptCache* m_ScriptCache = nullptr;
     const dynamic_array<ScriptingMethodHandle*>* m_Methods = nullptr;
     Coroutine* m_Coroutines = nullptr;
-    bool m_InLists[kScriptUpdateListCount] = {false, false, false};
+    // Links in the Update, FixedUpdate and LateUpdate lists, held only for
+    // the methods the script defines.
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
     bool m_AwakeCalled = false;
     bool m_StartCalled = false;
     bool m_UseGUILayout = true;

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 
 namespace
 {
@@ -138,8 +139,7 @@ void DestroyLater(Object* object, void*)
 void DisableBehaviours(Korva::GameObject& gameObject)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (ScriptBehaviourBase* behaviour =
-                dynamic_korva_cast<ScriptBehaviourBase>(gameObject.GetComponentPtrAtIndex(i)))
+        if (Behaviour* behaviour = dynamic_korva_cast<Behaviour>(gameObject.GetComponentPtrAtIndex(i)))
             behaviour->SetEnabled(false);
 }
 } // namespace
@@ -179,7 +179,7 @@ void ScriptDestroyObject(int32_t instanceID, float delay)
         return;
     if (delay <= 0.0f)
     {
-        if (ScriptBehaviourBase* behaviour = dynamic_korva_cast<ScriptBehaviourBase>(object))
+        if (Behaviour* behaviour = dynamic_korva_cast<Behaviour>(object))
             behaviour->SetEnabled(false);
         if (Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(object))
         {
@@ -191,9 +191,9 @@ void ScriptDestroyObject(int32_t instanceID, float delay)
                         DisableBehaviours(*child);
         }
     }
-    if (IScriptBehaviourRuntime* runtime = GetScriptBehaviourRuntime())
-        runtime->CallDelayed(&DestroyLater, instanceID, delay, nullptr, 0.0f, nullptr,
-                             kScriptCallFixedStep | kScriptCallUpdatePasses);
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Schedule(&DestroyLater, instanceID, delay, nullptr, 0.0f, nullptr,
+                          kRunFixedFrameRate | kRunDynamicFrameRate);
     else
         DestroyObjectChecked(object, delay);
 }

@@ -18,7 +18,7 @@ TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
     TestGameObject object;
     MonoBehaviour* behaviour = object.AddScript("LifecycleProbe");
     EXPECT_EQ("Awake;OnEnable;", TakeTrace());
-    EXPECT_EQ(1u, Loop().CountInList(kScriptUpdateListUpdate));
+    EXPECT_EQ(1u, CountInUpdateList());
 
     // One fixed step per frame at a frame time equal to the fixed step, two
     // at twice it.
@@ -29,16 +29,16 @@ TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
     behaviour->SetEnabled(false);
     EXPECT_EQ("OnDisable;", TakeTrace());
     EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
-    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListUpdate));
+    EXPECT_EQ(0u, CountInUpdateList());
     behaviour->SetEnabled(true);
     EXPECT_EQ("OnEnable;", TakeTrace()); // no second Awake, no second Start
     EXPECT_EQ((std::vector<std::string>{"FixedUpdate;Update;LateUpdate;"}), RunFrames(1, 0.02f));
 
     DestroyObjectChecked(object.go, 0);
     EXPECT_EQ("OnDisable;OnDestroy;", TakeTrace());
-    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListUpdate));
-    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListFixedUpdate));
-    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListLateUpdate));
+    EXPECT_EQ(0u, CountInUpdateList());
+    EXPECT_EQ(0u, CountInFixedUpdateList());
+    EXPECT_EQ(0u, CountInLateUpdateList());
     EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
 }
 
@@ -60,7 +60,7 @@ TEST(ScriptBehaviours, MethodWithParametersIsLeftOutWithAScriptError)
     LogCapture capture;
     object.AddScript("BadUpdate");
     EXPECT_TRUE(Has(capture.Text(), "Script error (BadUpdate): Update() can not take parameters.")) << capture.Text();
-    EXPECT_EQ(0u, Loop().CountInList(kScriptUpdateListUpdate));
+    EXPECT_EQ(0u, CountInUpdateList());
     EXPECT_EQ((std::vector<std::string>{"LateUpdate;"}), RunFrames(1, 0.02f));
 }
 
@@ -140,7 +140,7 @@ TEST(ScriptCoroutines, DeactivatingTheGameObjectStopsItsCoroutines)
     EXPECT_EQ("tick0;", TakeTrace());
     object.go->Deactivate(0);
     EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
-    EXPECT_EQ(0u, Loop().CountDelayedCalls());
+    EXPECT_EQ(0u, CountDelayedCalls());
     EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
     // Starting on an inactive game object is refused.
     LogCapture capture;
@@ -165,7 +165,10 @@ TEST(ScriptInvoke, InvokeRunsOnceAfterTheDelayAndRepeatsWithARate)
     repeating.AddFloat(0.0f);
     repeating.AddFloat(0.04f);
     CallOn(behaviour, "Schedule", &repeating);
-    EXPECT_EQ((std::vector<std::string>{"ping;", "ping;", "", "ping;", ""}), RunFrames(5, 0.02f));
+    // Frames slightly longer than half the rate keep every due time clear of
+    // a frame's time: the manager compares single-precision times, where a
+    // due time exactly on a frame may fall on either side.
+    EXPECT_EQ((std::vector<std::string>{"ping;", "ping;", "", "ping;", ""}), RunFrames(5, 0.021f));
     CallOn(behaviour, "Cancel");
     EXPECT_FALSE(UnboxBool(CallOn(behaviour, "Invoking")));
     EXPECT_EQ((std::vector<std::string>{"", ""}), RunFrames(2, 0.02f));

@@ -10,8 +10,8 @@
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
-#include "Tests/Mono/Scripting/TestPlayerLoop.h"
 
 // Game objects with script components of the test scripts, the frame loop
 // and the scripts' trace.
@@ -80,9 +80,23 @@ inline bool CallStaticBool(const char* className, const char* method)
     return UnboxBool(CallStatic(className, method));
 }
 
-inline TestPlayerLoop& Loop()
+// Script components joined to the player's Update, FixedUpdate and
+// LateUpdate lists.
+inline size_t CountInUpdateList()
 {
-    return *World().loop;
+    return GetBehaviourManager().CountBehaviours();
+}
+inline size_t CountInFixedUpdateList()
+{
+    return GetFixedBehaviourManager().CountBehaviours();
+}
+inline size_t CountInLateUpdateList()
+{
+    return GetLateBehaviourManager().CountBehaviours();
+}
+inline size_t CountDelayedCalls()
+{
+    return GetDelayedCallManager().GetCallCount();
 }
 
 // Runs frames and gives each frame's trace.
@@ -91,7 +105,7 @@ inline std::vector<std::string> RunFrames(int count, float deltaTime)
     std::vector<std::string> traces;
     for (int i = 0; i < count; ++i)
     {
-        Loop().RunFrame(deltaTime);
+        RunPlayerFrame(deltaTime);
         traces.push_back(TakeTrace());
     }
     return traces;

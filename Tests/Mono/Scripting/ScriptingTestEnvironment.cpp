@@ -17,7 +17,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
-#include "Tests/Mono/Scripting/TestPlayerLoop.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Player/Time/PlayerClock.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 void RegisterNativeProbeCalls();
 
@@ -120,6 +125,22 @@ namespace
 {
 ScriptingTestWorld* s_World = nullptr;
 
+// The player clock of the tests: it moves only when a frame is run.
+double s_ClockSeconds = 0.0;
+
+double ReadTestClock()
+{
+    return s_ClockSeconds;
+}
+
+// A manager of the class at its manager-table index.
+template <class T> void MakeManager(int index)
+{
+    Object* manager = CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
+    manager->Reset();
+    SetGameManagerAtIndex(index, manager);
+}
+
 void RegisterTestInternalCalls()
 {
     RegisterScriptingBridgeInternalCalls();
@@ -151,11 +172,18 @@ public:
 
         RecordMainThread();
         ObjectModelStaticInitialize();
+        RegisterPlayerClassModule();
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
         RecordAllClassEntries();
         InitializeRecordedClasses();
-        s_World->loop = new TestPlayerLoop();
-        SetScriptBehaviourRuntime(s_World->loop);
+        s_ClockSeconds = 100.0;
+        SetPlayerClockFunction(&ReadTestClock);
+        MakeManager<TimeManager>(kTimeManager);
+        MakeManager<DelayedCallManager>(kDelayedCallManager);
+        MakeManager<BuildSettings>(kBuildSettings);
+        // The time manager's first frame after a reset keeps its time; past
+        // it, game time follows the test clock exactly.
+        PlayerLoop();
 
         SetRegisterInternalCallsFunction(RegisterTestInternalCalls);
         SetScriptingDataFolder(s_World->dataFolder);
@@ -191,8 +219,14 @@ public:
         }
         DeleteObject(s_World->manager);
         CleanupScriptingRuntime();
-        SetScriptBehaviourRuntime(nullptr);
-        delete s_World->loop;
+        for (int index : {kBuildSettings, kDelayedCallManager, kTimeManager})
+        {
+            Object* manager = GetGameManagerOrNull(index);
+            SetGameManagerAtIndex(index, nullptr);
+            if (manager)
+                DeleteObject(manager);
+        }
+        SetPlayerClockFunction(nullptr);
         std::filesystem::remove_all(s_World->dataFolder);
     }
 };
@@ -203,4 +237,10 @@ testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(ne
 ScriptingTestWorld& World()
 {
     return *s_World;
+}
+
+void RunPlayerFrame(float deltaTime)
+{
+    s_ClockSeconds += deltaTime;
+    PlayerLoop();
 }

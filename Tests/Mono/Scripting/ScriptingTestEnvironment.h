@@ -11,21 +11,23 @@
 #include "Runtime/Mono/ScriptingObjectModel.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
-class TestPlayerLoop;
 class Object;
 
 // The engine's object model with the scripting bridge's classes, the
-// managed runtime and a frame loop over the script components' update lists
-// and delayed calls.
+// managed runtime and the player's frame: its time manager (on a virtual
+// clock), delayed calls and behaviour managers, driven by the real player
+// loop.
 struct ScriptingTestWorld
 {
-    TestPlayerLoop* loop = nullptr;
     MonoManager* manager = nullptr;
     std::string dataFolder;
     std::string startupLog; // console output of runtime start and assembly loading
 };
 
 ScriptingTestWorld& World();
+
+// Advances the virtual player clock by deltaTime and runs one player frame.
+void RunPlayerFrame(float deltaTime);
 
 // A new registered engine object of a concrete class, and its destruction.
 Object* NewObject(int classID);
