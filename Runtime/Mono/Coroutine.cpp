@@ -397,13 +397,6 @@ bool MonoBehaviour::InvokeRepeating(const char* name, float delay, float rate)
     DelayedCallManager* runtime = Runtime();
     if (!runtime)
         return true;
-    // The manager dates a zero delay a second back so that it sorts first;
-    // a repeating call would then catch up once per missed period and fire
-    // about 1/rate times in its first pass. A repeating invoke without delay
-    // is due now instead: the smallest positive delay rounds to the current
-    // time.
-    if (delay == 0.0f && rate > 0.0f)
-        delay = std::numeric_limits<float>::min();
     runtime->Schedule(&InvokeTrampoline, GetInstanceID(), delay, strdup(name), rate, &FreeInvokeName, kInvokePasses);
     return true;
 }

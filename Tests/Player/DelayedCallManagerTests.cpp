@@ -197,6 +197,19 @@ TEST_F(DelayedCallTest, RepeatingCallCatchesUpWithinOnePass)
     EXPECT_EQ(count, afterFirstPass); // nothing left that is due
 }
 
+TEST_F(DelayedCallTest, RepeatingCallWithoutDelayRunsOnceInItsFirstPass)
+{
+    // A one-shot zero delay sorts first (dated a second back); a repeating
+    // one must not replay that second as missed periods.
+    int count = 0;
+    calls->Schedule(CountRepeat, ids[1], 0.0f, &count, 0.04f, nullptr, kRunDynamicFrameRate);
+    calls->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(count, 1);
+    Time().SetTime(10.05);
+    calls->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(count, 2); // the next period, once
+}
+
 TEST_F(DelayedCallTest, RepeatRateBelowTimeResolutionRunsOncePerPass)
 {
     int count = 0;

@@ -46,8 +46,11 @@ const DelayedCallEntry& DelayedCallManager::Schedule(DelayedCall* call, int obje
 {
     DelayedCallEntry entry;
     // A zero delay sorts before every call due now or later, so it runs in
-    // the next pass that matches its mode.
-    entry.time = float((delay == 0.0f ? -1.0 : double(delay)) + ActiveTime());
+    // the next pass that matches its mode. A repeating call is due now
+    // instead: dated a second back it would catch up once per missed period
+    // and fire about 1/rate times in its first pass.
+    const bool sortFirst = delay == 0.0f && repeatRate == 0.0f;
+    entry.time = float((sortFirst ? -1.0 : double(delay)) + ActiveTime());
     entry.frame = (mode & kWaitForNextFrame) ? FrameCount() + 1 : -1;
     entry.repeatRate = repeatRate;
     entry.repeat = repeatRate != 0.0f;
