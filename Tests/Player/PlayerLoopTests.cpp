@@ -250,7 +250,7 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrder)
 TEST_F(PlayerLoopTest, ConditionalStepsFollowTheirConditions)
 {
     RegisterEveryStep();
-    TestBehaviour* a = MakeBehaviour("a");
+    MakeBehaviour("a");
     Frame(0.0);
     Frame(0.02);
 
@@ -285,7 +285,7 @@ TEST_F(PlayerLoopTest, ConditionalStepsFollowTheirConditions)
 
 TEST_F(PlayerLoopTest, EmptySlotsStillRunTimeBehavioursAndDelayedCalls)
 {
-    TestBehaviour* b = MakeBehaviour("a");
+    MakeBehaviour("a");
     delayed->Schedule(TraceDelayed, target, 0.0f, (void*)"delayed", 0, nullptr, kRunDynamicFrameRate);
     Frame(0.0);
     const auto trace = Frame(0.02);
@@ -298,7 +298,7 @@ TEST_F(PlayerLoopTest, EmptySlotsStillRunTimeBehavioursAndDelayedCalls)
 TEST_F(PlayerLoopTest, TwoSecondHitchRunsOnlyTheCappedFixedSteps)
 {
     GetPlayerLoopHooks().physicsFixedStep = physicsFixedStep;
-    TestBehaviour* b = MakeBehaviour("a");
+    MakeBehaviour("a");
     Frame(0.0);
     Frame(0.02);
     const double fixedBefore = Time().GetFixedTime();
@@ -313,7 +313,7 @@ TEST_F(PlayerLoopTest, TwoSecondHitchRunsOnlyTheCappedFixedSteps)
 TEST_F(PlayerLoopTest, NestedCallIsRefusedAndTheFrameGoesOn)
 {
     TestBehaviour* a = MakeBehaviour("a");
-    TestBehaviour* b = MakeBehaviour("b");
+    MakeBehaviour("b");
     int attempts = 0;
     a->onUpdate = [&]
     {
