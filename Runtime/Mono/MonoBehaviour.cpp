@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -83,6 +84,13 @@ void MonoBehaviour::InitializeClass()
 {
     RegisterGeneralMessageHandler(MonoBehaviour::GetClassIDStatic(), &MonoBehaviour::HandleMessage,
                                   &MonoBehaviour::CanHandleMessage);
+    // Loaded and activated behaviours wake in their scripts' execution order.
+    SetScriptExecutionOrderQuery(
+        [](Object& behaviour)
+        {
+            MonoBehaviour* script = dynamic_korva_cast<MonoBehaviour>(&behaviour);
+            return script ? script->GetExecutionOrder() : 0;
+        });
     SetStartCoroutineFromResultFunction(
         [](ScriptBehaviourBinding& binding, ScriptingMethodHandle* method, ScriptingObjectPtr enumerator)
         {
@@ -95,6 +103,7 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    SetScriptExecutionOrderQuery(nullptr);
     CleanupScriptPropertyBinding();
     SetStartCoroutineFromResultFunction(nullptr);
 }

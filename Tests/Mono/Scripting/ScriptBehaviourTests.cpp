@@ -42,6 +42,21 @@ TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
     EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
 }
 
+TEST(ScriptBehaviours, ActivationWakesScriptsInTheirScriptsExecutionOrder)
+{
+    TakeTrace();
+    TestGameObject object;
+    object.go->SetActive(false);
+    // Added in the opposite order to their scripts' execution order.
+    MonoBehaviour* late = object.AddScript("LateWaker");
+    MonoBehaviour* early = object.AddScript("EarlyWaker");
+    EXPECT_EQ("", TakeTrace()); // an inactive game object wakes nothing
+    late->GetScript()->SetExecutionOrder(10);
+    early->GetScript()->SetExecutionOrder(-10);
+    object.go->SetActive(true);
+    EXPECT_EQ("Early;Late;", TakeTrace());
+}
+
 TEST(ScriptBehaviours, FirstUpdateRunsMainThenStartOnceWhenTheDelayedStartIsPending)
 {
     TakeTrace();

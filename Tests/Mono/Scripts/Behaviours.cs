@@ -78,6 +78,17 @@ namespace KorvaTests
         void LateUpdate() { Trace.Add("LateUpdate" + m_Frames); }
     }
 
+    // Two scripts that name themselves when they wake, for execution order.
+    public class EarlyWaker : MonoBehaviour
+    {
+        void Awake() { Trace.Add("Early"); }
+    }
+
+    public class LateWaker : MonoBehaviour
+    {
+        void Awake() { Trace.Add("Late"); }
+    }
+
     public class ThrowingAwake : MonoBehaviour
     {
         void Awake() { throw new InvalidOperationException("awake boom"); }
