@@ -10,6 +10,9 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
+#include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 
 namespace
@@ -153,6 +156,11 @@ void RegisterInternalCalls()
 {
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
+    // The scripting bridge's own calls: objects, behaviours and coroutines,
+    // and the script-facing object services.
+    RegisterScriptingBridgeInternalCalls();
+    RegisterScriptBehaviourInternalCalls();
+    RegisterScriptObjectServiceInternalCalls();
 }
 
 int RegisteredInternalCallCount()
