@@ -1,4 +1,6 @@
 #include "Classes/Korva/GLESHelpers.h"
+
+#include <cstdio>
 #include "Classes/Korva/KorvaRenderingSurface.h"
 
 #include "Classes/Korva/CVTextureCache.h"
@@ -6,6 +8,7 @@
 #include "Classes/Korva/LowerResBlit.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Player/Utilities/ScreenShot.h"
 
 #ifndef GL_RENDERBUFFER_SAMPLES_APPLE
 #define GL_RENDERBUFFER_SAMPLES_APPLE 0x8CAB
@@ -35,6 +38,51 @@ DiscardFramebufferFn Discard()
 {
     static auto fn = (DiscardFramebufferFn)GetGLESProcAddress("glDiscardFramebufferEXT");
     return fn;
+}
+
+// The surface whose frame is being captured; the screenshot's window is its
+// render size and its pixels are read from the framebuffer bound for it.
+const KorvaRenderingSurface* s_CapturingSurface = nullptr;
+
+bool CapturingSurfaceRect(int* x, int* y, int* width, int* height)
+{
+    if (!s_CapturingSurface)
+        return false;
+    const KorvaRenderingSurface* s = s_CapturingSurface;
+    *x = 0;
+    *y = 0;
+    *width = int(s->targetFB ? s->targetW : s->systemW);
+    *height = int(s->targetFB ? s->targetH : s->systemH);
+    return *width > 0 && *height > 0;
+}
+
+bool ReadBoundFramebuffer(int x, int y, int width, int height, uint8_t* rgba)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // A failed read is reported like every GL error and yields no image.
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        printf("OpenGLES error 0x%04X in %s:%i\n", error, __FILE__, __LINE__);
+    return error == GL_NO_ERROR;
+}
+
+// Captures the pending script screenshot from the surface's render
+// framebuffer: the off-screen target when there is one, else the screen.
+void CaptureScreenShotFromSurface(const KorvaRenderingSurface* s)
+{
+    ScopedGLESContext scope(s->context);
+    GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, s->targetFB ? s->targetFB : s->systemFB));
+    ScreenShotServices& services = GetScreenShotServices();
+    // A reader installed by the render loop wins; otherwise the surface
+    // itself is read back.
+    if (!services.readBackBuffer)
+        services.readBackBuffer = ReadBoundFramebuffer;
+    if (!services.getWindowRect)
+        services.getWindowRect = CapturingSurfaceRect;
+    s_CapturingSurface = s;
+    CaptureScreenShot();
+    s_CapturingSurface = nullptr;
 }
 
 void DeleteRenderbuffer(unsigned& name)
@@ -326,6 +374,9 @@ void ResolveFrameForPresent(KorvaRenderingSurface* s, GLESContext* mainContext)
             GLESCHK(ResolveMultisample()());
         }
     }
+
+    if (s->allowScreenshot && IsScreenShotPending())
+        CaptureScreenShotFromSurface(s);
 
     CallRenderDelegate(kRenderDelegateOnFrameResolved);
 

@@ -59,6 +59,19 @@ SplashScreenController* SplashScreenController::Instance()
     return s_Controller;
 }
 
+void SplashScreenController::WillRotateToInterfaceOrientation(int orientation)
+{
+    interfaceOrientation = orientation;
+    if (view && view->isPad)
+        view->UpdateOrientation(orientation);
+}
+
+void SplashScreenController::DidRotateFromInterfaceOrientation(int)
+{
+    if (view && !view->isPad)
+        ApplyViewOrientation(view, 1);
+}
+
 void CreateSplashScreen(PlatformWindow* window)
 {
     if (s_Controller)
@@ -70,6 +83,13 @@ void CreateSplashScreen(PlatformWindow* window)
     s_Splash = new SplashScreen(bounds);
     s_Splash->orientations = ReadInfoPlistOrientations();
     ApplyMainScreenScale(s_Splash);
+    s_Splash->isPad = UserInterfaceIdiom() != 0;
+    if (s_Splash->isPad)
+    {
+        // On the pad the splash follows its window's size as it rotates.
+        s_Splash->autoresizingMask = kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight;
+        s_Splash->autoresizesSubviews = true;
+    }
     s_Controller->view = s_Splash;
     if (window)
     {

@@ -29,6 +29,10 @@ std::string LaunchImageName(int orientation, bool isPad, float scale, float scre
 struct SplashScreenController
 {
     static SplashScreenController* Instance();
+    // On the pad the launch image follows the coming orientation.
+    void WillRotateToInterfaceOrientation(int orientation);
+    // Elsewhere the splash is put back upright in portrait after a rotation.
+    void DidRotateFromInterfaceOrientation(int fromOrientation);
     int interfaceOrientation = 1;
     SplashScreen* view = nullptr;
 };

@@ -11,7 +11,19 @@ std::vector<PlatformScreen*>& Screens()
     static std::vector<PlatformScreen*> s_Screens;
     return s_Screens;
 }
+
+int s_Idiom = 0;
 } // namespace
+
+int UserInterfaceIdiom()
+{
+    return s_Idiom;
+}
+
+void SetUserInterfaceIdiom(int idiom)
+{
+    s_Idiom = idiom;
+}
 
 PlatformScreen* MainScreen()
 {

@@ -19,6 +19,11 @@ struct PlatformScreen
 
 // The device's own screen: 320 x 480 points at scale 2 (640 x 960 pixels).
 PlatformScreen* MainScreen();
+// The device's user-interface idiom: 0 phone, 1 pad (the large-screen
+// device). The headless host is a phone unless told otherwise.
+int UserInterfaceIdiom();
+void SetUserInterfaceIdiom(int idiom);
+
 // Every connected screen, the main screen first.
 const std::vector<PlatformScreen*>& ConnectedScreens();
 

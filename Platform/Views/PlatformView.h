@@ -29,6 +29,8 @@ public:
     PlatformRect bounds;
     float contentScale = 1.0f;
     int autoresizingMask = 0;
+    // Subviews follow this view's size changes by their autoresizing masks.
+    bool autoresizesSubviews = false;
     // The transform: a rotation in radians.
     float rotation = 0.0f;
     bool multipleTouchEnabled = false;

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <stdlib.h>
+
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/Korva/KorvaRenderingSurface.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Player/Utilities/ScreenShot.h"
 
 namespace
 {
@@ -259,4 +266,68 @@ TEST_F(RenderingSurfaceTest, DepthFormatFollowsTheDepthSettingAndPackedStencilSu
         EXPECT_EQ(c.format == kSurfaceDepth24Stencil8 ? GLint(GL_RENDERBUFFER) : GLint(GL_NONE), stencilType);
     }
     GLESExtensions() = saved;
+}
+
+TEST_F(RenderingSurfaceTest, APendingScreenshotIsCapturedFromTheRenderFramebufferWhenAllowed)
+{
+    std::string home = "/tmp/KorvaShellShotXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(&home[0]));
+    CreateFolderChain(home + "/Documents");
+    SetApplicationHomeFolder(home);
+    GetScreenShotServices() = ScreenShotServices{};
+
+    struct Case
+    {
+        int renderW, renderH; // 0: the screen size
+        bool allow;
+        unsigned shotW, shotH; // 0: no shot
+    };
+    const Case cases[] = {
+        {0, 0, true, 64, 32},  // straight from the screen framebuffer
+        {16, 8, true, 16, 8},  // from the lower-resolution target, before the stretch
+        {0, 0, false, 0, 0},   // a surface that may not be captured leaves the shot pending
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(index);
+        const std::string name = "shot" + std::to_string(index++) + ".png";
+        RebuildRenderingSurface(&surface, Params(c.renderW, c.renderH), 64, 32);
+        surface.allowScreenshot = c.allow;
+        RequestScreenShot(name, 1);
+
+        BindRenderingSurfaceFramebuffer(&surface);
+        glViewport(0, 0, c.renderW ? c.renderW : 64, c.renderH ? c.renderH : 32);
+        const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+        ResolveFrameForPresent(&surface, context);
+        WaitForScreenShotStore();
+
+        const std::string path = home + "/Documents/" + name;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!c.shotW)
+        {
+            EXPECT_TRUE(IsScreenShotPending());
+            EXPECT_FALSE(IsRegularFile(path));
+            continue;
+        }
+        EXPECT_FALSE(IsScreenShotPending());
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+        EXPECT_EQ(c.shotW, image.width);
+        EXPECT_EQ(c.shotH, image.height);
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+        const size_t middle = (size_t(image.height / 2) * image.width + image.width / 2) * 4;
+        EXPECT_EQ((RGBA{0, 255, 0, 255}), (RGBA{pixels[middle], pixels[middle + 1], pixels[middle + 2], pixels[middle + 3]}));
+    }
+
+    // Nothing is left pending for other tests; the surface tears down in TearDown.
+    surface.allowScreenshot = true;
+    ResolveFrameForPresent(&surface, context);
+    WaitForScreenShotStore();
+    GetScreenShotServices() = ScreenShotServices{};
+    SetApplicationHomeFolder("");
+    RemovePathTree(home);
 }

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/InfoPlist.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PlatformObject.h"
+#include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
@@ -351,4 +352,53 @@ TEST(InfoPlistKeys, StatusBarAndOrientationAnswersComeFromTheBundlesInfoPlist)
     else
         setenv("KORVA_BUNDLE_PATH", saved.c_str(), 1);
     InfoPlist::ReloadMain();
+}
+
+TEST(SplashScreen, RotationReloadsTheImageOnThePadAndKeepsThePhoneUpright)
+{
+    struct Case
+    {
+        int idiom;
+        int to;
+        int imageOrient;  // orientation whose launch image is loaded afterwards
+        float rotation;   // the splash view's transform afterwards
+        float width;      // the splash view's bounds afterwards
+    };
+    const float pi = 3.14159265358979f;
+    const Case cases[] = {
+        // Pad: the image follows the new orientation; the view is rotated by the
+        // system with its window, not put back.
+        {1, 1, 1, 0.0f, 320.0f},
+        {1, 2, 2, pi, 320.0f},
+        {1, 3, 3, pi / 2, 480.0f},
+        {1, 4, 4, -pi / 2, 480.0f},
+        // Phone: the image stays the portrait one and the view is set upright again.
+        {0, 2, 1, 0.0f, 320.0f},
+        {0, 3, 1, 0.0f, 320.0f},
+        {0, 4, 1, 0.0f, 320.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "idiom " << c.idiom << " to " << c.to);
+        SetUserInterfaceIdiom(c.idiom);
+        CreateSplashScreen(nullptr);
+        SplashScreenController* controller = SplashScreenController::Instance();
+        SplashScreen* splash = SplashScreen::Instance();
+        ASSERT_NE(nullptr, splash);
+        EXPECT_EQ(c.idiom != 0, splash->isPad);
+        const int resize = kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight;
+        EXPECT_EQ(c.idiom ? resize : 0, splash->autoresizingMask);
+        EXPECT_EQ(c.idiom != 0, splash->autoresizesSubviews);
+
+        controller->WillRotateToInterfaceOrientation(c.to);
+        // The system turns the controller's view with the interface.
+        ApplyViewOrientation(splash, c.to);
+        controller->DidRotateFromInterfaceOrientation(1);
+
+        EXPECT_EQ(c.imageOrient, splash->splashImageOrient);
+        EXPECT_NEAR(c.rotation, splash->rotation, 1e-5f);
+        EXPECT_EQ(c.width, splash->bounds.width);
+        DestroySplashScreen();
+    }
+    SetUserInterfaceIdiom(0);
 }
