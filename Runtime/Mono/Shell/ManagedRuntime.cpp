@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 
 namespace
 {
@@ -45,15 +46,6 @@ MonoImage* EngineImage()
     return s_EngineImage;
 }
 
-void LogManagedException(MonoObject* exception)
-{
-    MonoObject* inner = nullptr;
-    MonoString* text = mono_object_to_string(exception, &inner);
-    char* utf8 = (text && !inner) ? mono_string_to_utf8(text) : nullptr;
-    EmitLogMessage(utf8 ? utf8 : "(managed exception)", 0, "", __LINE__, kLogModeScriptingException, 0, 0);
-    if (utf8)
-        mono_free(utf8);
-}
 } // namespace
 
 void SetInternalCallRegistration(void (*registerInternalCalls)())
@@ -135,7 +127,7 @@ void InvokeStaticMethod(MonoMethod* method, void** args)
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, nullptr, args, &exception);
     if (exception)
-        LogManagedException(exception);
+        LogScriptingException(reinterpret_cast<MonoException*>(exception), 0, "");
 }
 
 MonoObject* ScriptingBoxInt32(int value)
