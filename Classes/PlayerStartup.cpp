@@ -16,6 +16,7 @@
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/PlayerClock.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
 {
@@ -140,6 +142,15 @@ std::string JoinShellPath(const std::string& a, const std::string& b)
 }
 } // namespace
 
+namespace
+{
+int ShaderPropertyIDFromName(const char* name)
+{
+    FastPropertyName property;
+    return property.SetFromString(name);
+}
+} // namespace
+
 void InstallShellHooks()
 {
     InstallPlayerEngineServices();
@@ -165,6 +176,7 @@ void InstallShellHooks()
     SetGfxDeviceShellHooks(gfx);
 
     SetInternalCallRegistration(RegisterInternalCalls);
+    SetPropertyNameToIDFunction(ShaderPropertyIDFromName);
 }
 
 void FailPlayerStartup(const char* message)
