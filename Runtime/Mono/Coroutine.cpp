@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Loading/AsyncOperation.h"
 
 namespace
 {
@@ -172,10 +173,41 @@ void Coroutine::ScheduleContinuation(Coroutine* coroutine, ScriptingObjectPtr va
         coroutine->waitingFor = awaited;
         return;
     }
-    // Downloads and asynchronous operations resume their waiters through
-    // their own completion callbacks once those subsystems are built; until
-    // then such a value waits one frame like any other.
+    // There is no WWW class, so no yielded value is a download.
+    if (is(classes.asyncOperation))
+    {
+        if (AsyncOperation* operation = *(AsyncOperation**)FirstFieldAddress(value))
+        {
+            WaitForAsyncOperation(coroutine, *operation);
+            return;
+        }
+    }
     Schedule(coroutine, 0.0f, kNextFrameUpdatePass);
+}
+
+void Coroutine::WaitForAsyncOperation(Coroutine* coroutine, AsyncOperation& operation)
+{
+    if (operation.IsDone())
+    {
+        Schedule(coroutine, 0.0f, kNextFrameUpdatePass);
+        return;
+    }
+    if (operation.HasCoroutineCallback())
+    {
+        ErrorString("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                    "operation can only be yielded once.");
+        Schedule(coroutine, 0.0f, kNextFrameUpdatePass);
+        return;
+    }
+    // The slot holds one reference on the coroutine, the coroutine one on the
+    // operation. An operation it waited for earlier is done with: its
+    // reference goes now rather than being lost when this one is recorded.
+    ++coroutine->refCount;
+    operation.SetCoroutineCallback(&Coroutine::Continue, coroutine->behaviour, coroutine, &Coroutine::Release);
+    operation.Retain();
+    if (AsyncOperation* previous = coroutine->asyncOperation)
+        previous->Release();
+    coroutine->asyncOperation = &operation;
 }
 
 void Coroutine::Continue(Object* object, void* userData)
@@ -205,6 +237,14 @@ void Coroutine::Release(void* userData)
     }
     if (coroutine->listed && coroutine->behaviour)
         coroutine->behaviour->UnlinkCoroutine(*coroutine);
+    if (AsyncOperation* operation = coroutine->asyncOperation)
+    {
+        coroutine->asyncOperation = nullptr;
+        // A slot still naming this coroutine is emptied without its clean-up;
+        // one another coroutine has taken since is left alone.
+        operation->ClearCoroutineCallback(coroutine);
+        operation->Release();
+    }
     if (coroutine->handle)
         ScriptingGCHandleRelease(coroutine->handle);
     coroutine->handle = 0;
@@ -222,6 +262,13 @@ void Coroutine::Cleanup(Coroutine* coroutine)
         awaited->waiter = nullptr;
         coroutine->waitingFor = nullptr;
         Release(coroutine);
+    }
+    else if (AsyncOperation* operation = coroutine->asyncOperation)
+    {
+        // Drops the reference the operation's slot holds on the coroutine,
+        // when the slot still holds one: an operation that already resumed
+        // it holds none.
+        operation->CleanCoroutine();
     }
 }
 
@@ -506,7 +553,117 @@ void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
 {
     Coroutine::ManagedFinalize(*(Coroutine**)FirstFieldAddress(self));
 }
+
+// ---- KorvaEngine.AsyncOperation ----------------------------------------------------
+
+AsyncOperation*& OperationField(ScriptingObjectPtr self)
+{
+    return *(AsyncOperation**)FirstFieldAddress(RequireNonNull(self));
+}
+
+AsyncOperation& Operation(ScriptingObjectPtr self)
+{
+    AsyncOperation* operation = OperationField(self);
+    if (!operation)
+        RaiseNullReferenceException("%s", "");
+    return *operation;
+}
+
+// Runs from the wrapper's finaliser. The field is emptied so that the
+// wrapper's reference goes once only, and a wrapper without an operation
+// does nothing: an exception thrown on the finaliser thread would end the
+// process.
+void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
+{
+    AsyncOperation*& field = OperationField(self);
+    AsyncOperation* operation = field;
+    field = nullptr;
+    if (operation)
+        operation->Release();
+}
+
+MonoBoolean AsyncOperation_get_isDone(ScriptingObjectPtr self)
+{
+    return Operation(self).IsDone();
+}
+
+float AsyncOperation_get_progress(ScriptingObjectPtr self)
+{
+    return Operation(self).GetProgress();
+}
+
+int AsyncOperation_get_priority(ScriptingObjectPtr self)
+{
+    return Operation(self).GetPriority();
+}
+
+void AsyncOperation_set_priority(ScriptingObjectPtr self, int priority)
+{
+    AsyncOperation& operation = Operation(self);
+    if (priority < 0)
+    {
+        ErrorString("Priority can't be set to negative value");
+        priority = 0;
+    }
+    operation.SetPriority(priority);
+}
+
+MonoBoolean AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self)
+{
+    return Operation(self).GetAllowSceneActivation();
+}
+
+void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, MonoBoolean allow)
+{
+    Operation(self).SetAllowSceneActivation(allow != 0);
+}
+
+void Register_AsyncOperation_InternalDestroy()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::InternalDestroy", AsyncOperation_InternalDestroy);
+}
+void Register_AsyncOperation_get_isDone()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_isDone", AsyncOperation_get_isDone);
+}
+void Register_AsyncOperation_get_progress()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_progress", AsyncOperation_get_progress);
+}
+void Register_AsyncOperation_get_priority()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_priority", AsyncOperation_get_priority);
+}
+void Register_AsyncOperation_set_priority()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::set_priority", AsyncOperation_set_priority);
+}
+void Register_AsyncOperation_get_allowSceneActivation()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_allowSceneActivation",
+                                     AsyncOperation_get_allowSceneActivation);
+}
+void Register_AsyncOperation_set_allowSceneActivation()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::set_allowSceneActivation",
+                                     AsyncOperation_set_allowSceneActivation);
+}
 } // namespace
+
+ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
+{
+    if (!operation)
+        return nullptr;
+    ScriptingClassPtr klass = HasMonoManager() ? GetMonoManager().GetCommonClasses().asyncOperation : nullptr;
+    ScriptingObjectPtr wrapper = klass ? CreateScriptingInstance(klass) : nullptr;
+    if (!wrapper)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    *(AsyncOperation**)FirstFieldAddress(wrapper) = operation;
+    return wrapper;
+}
 
 void RegisterScriptBehaviourInternalCalls()
 {
@@ -524,4 +681,11 @@ void RegisterScriptBehaviourInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StopAllCoroutines", MonoBehaviour_StopAllCoroutines);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Coroutine::ReleaseCoroutine", Coroutine_ReleaseCoroutine);
+    Register_AsyncOperation_InternalDestroy();
+    Register_AsyncOperation_get_isDone();
+    Register_AsyncOperation_get_progress();
+    Register_AsyncOperation_get_priority();
+    Register_AsyncOperation_set_priority();
+    Register_AsyncOperation_get_allowSceneActivation();
+    Register_AsyncOperation_set_allowSceneActivation();
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class AsyncOperation;
 class MonoBehaviour;
 class Object;
 
@@ -27,6 +28,9 @@ struct Coroutine
     bool done = false;
     Coroutine* waiter = nullptr;
     Coroutine* waitingFor = nullptr;
+    // The operation it waits for (or last waited for); the coroutine holds a
+    // reference on it until the record is released.
+    AsyncOperation* asyncOperation = nullptr;
 
     bool listed = false;
 
@@ -43,8 +47,17 @@ private:
     static bool MoveNext(Coroutine* coroutine);
     static void ProcessCurrent(Coroutine* coroutine);
     static void ScheduleContinuation(Coroutine* coroutine, ScriptingObjectPtr value);
+    static void WaitForAsyncOperation(Coroutine* coroutine, AsyncOperation& operation);
 };
 
-// Registers the internal calls of coroutines, invoke and the script
-// component (KorvaEngine.MonoBehaviour, KorvaEngine.Coroutine).
+// A new managed AsyncOperation holding the operation: it takes over the
+// caller's reference and releases it when it is destroyed. Null for a null
+// operation, and when the managed object cannot be made (the reference is
+// then released).
+ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation);
+
+// Registers the internal calls of coroutines, invoke, the script component
+// and the asynchronous operations coroutines wait on
+// (KorvaEngine.MonoBehaviour, KorvaEngine.Coroutine,
+// KorvaEngine.AsyncOperation).
 void RegisterScriptBehaviourInternalCalls();

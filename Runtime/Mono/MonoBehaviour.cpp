@@ -11,6 +11,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Loading/CloneObject.h"
 
 namespace
 {
@@ -98,11 +100,23 @@ void MonoBehaviour::InitializeClass()
             if (behaviour)
                 behaviour->StartCoroutineFromEnumerator(enumerator, method);
         });
+    // GUI skins stored before their custom styles were renamed.
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    // A cloned script component gets its script before its data is read.
+    SetCloneScriptShellFunction(
+        [](Object& source, Object& copy)
+        {
+            MonoBehaviour* from = dynamic_korva_cast<MonoBehaviour>(&source);
+            MonoBehaviour* to = dynamic_korva_cast<MonoBehaviour>(&copy);
+            if (from && to && from->GetScriptInstanceID() != 0)
+                to->SetScript(from->GetScriptInstanceID());
+        });
     InitializeScriptPropertyBinding();
 }
 
 void MonoBehaviour::CleanupClass()
 {
+    SetCloneScriptShellFunction(nullptr);
     SetScriptExecutionOrderQuery(nullptr);
     CleanupScriptPropertyBinding();
     SetStartCoroutineFromResultFunction(nullptr);

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 
 static const int kTransformClass = 4;
+static const int kScriptComponentClass = 114;
 
 // The engine's transform: copies are linked child by child, in the source's
 // order, keeping their local pose and without change notifications.
@@ -43,6 +44,13 @@ void SetCloneTransformAccess(const CloneTransformAccess* access)
     s_TransformAccess = access;
 }
 
+static CloneScriptShellFunction* s_ScriptShellFunction = nullptr;
+
+void SetCloneScriptShellFunction(CloneScriptShellFunction* function)
+{
+    s_ScriptShellFunction = function;
+}
+
 void TempRemapTable::Insert(int32_t source, int32_t copy)
 {
     auto it = std::lower_bound(m_Pairs.begin(), m_Pairs.end(), source,
@@ -58,11 +66,16 @@ int32_t TempRemapTable::Find(int32_t source) const
     return it != m_Pairs.end() && it->first == source ? it->second : 0;
 }
 
-static Object* ProduceCloneShell(Object& source, TempRemapTable& table)
+Object* ProduceCloneShell(Object& source, TempRemapTable& table)
 {
     Object* copy = CreateObjectFromClassID(source.GetClassID(), 0, source.GetMemoryLabel(), kCreateObjectDefault);
-    if (copy)
-        table.Insert(source.GetInstanceID(), copy->GetInstanceID());
+    if (!copy)
+        return nullptr;
+    table.Insert(source.GetInstanceID(), copy->GetInstanceID());
+    // A script component's stored data is laid out by its script: the copy
+    // needs the script before that data is read into it.
+    if (copy->GetClassID() == kScriptComponentClass && s_ScriptShellFunction)
+        s_ScriptShellFunction(source, *copy);
     return copy;
 }
 

@@ -62,6 +62,13 @@ struct CloneTransformAccess
 };
 void SetCloneTransformAccess(const CloneTransformAccess* access);
 
+// Gives the empty copy of a script component (class 114) the source's script
+// before any data is read into it, so that the data is read with the
+// script's field layout. The scripting layer installs it with its script
+// component class (null removes it).
+typedef void CloneScriptShellFunction(Object& source, Object& copy);
+void SetCloneScriptShellFunction(CloneScriptShellFunction* function);
+
 // Copies the object (a game object or a component with its whole game-object
 // subtree), names the returned copy "<name>(Clone)" and post-loads every copy
 // with mode 4. Null when nothing was produced.
@@ -72,6 +79,9 @@ Object* InstantiateObjectWithTable(Object& source, const Vector3f& position, con
                                    TempRemapTable& table);
 void PostLoadClonedObjects(const TempRemapTable& table);
 Object* CloneObjectImpl(Object& source, TempRemapTable& table);
+// The empty copy of one object, registered and paired in the table; a
+// script component's copy already has the source's script.
+Object* ProduceCloneShell(Object& source, TempRemapTable& table);
 
 // The sink all copies of one clone operation are written through: a list of
 // 256-byte blocks, allocated as needed and reused from object to object.
