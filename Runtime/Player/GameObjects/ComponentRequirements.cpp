@@ -424,7 +424,7 @@ Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* 
     const int classID = ClassIDFromCString(className.c_str());
     if (classID != -1 && IsDerivedFrom(classID, Korva::Component::GetClassIDStatic()))
         return AddComponentChecked(gameObject, classID, nullptr, error);
-    if (classID == -1 && s_ScriptServices.findScriptByClassName)
+    if (s_ScriptServices.findScriptByClassName)
         if (Object* script = s_ScriptServices.findScriptByClassName(className.c_str()))
             return AddComponentChecked(gameObject, kScriptComponentClassID, script, error);
     if (classID == -1)

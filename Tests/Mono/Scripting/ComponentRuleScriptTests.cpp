@@ -170,7 +170,13 @@ TEST(ScriptComponentRules, NamesFindEngineClassesAndRegisteredScripts)
     EXPECT_NE(AddComponentByName(*object.go, "KorvaEngine.Light", &error), nullptr);
     EXPECT_EQ(AddComponentByName(*object.go, "NoSuchScript", &error), nullptr);
     EXPECT_EQ(std::string(error.c_str()), "Can't add component because class 'NoSuchScript' doesn't exist!");
-    EXPECT_EQ(Components(*object.go), (std::vector<std::string>{"Unrequiring", "Transform", "Light"}));
+    EXPECT_EQ(AddComponentByName(*object.go, "DelayedCallManager", &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Can't add component because 'DelayedCallManager' is not derived from "
+                                          "Component.");
+    // A script wins over an engine class of its name that is no component.
+    ScriptFor("TimeManager");
+    EXPECT_NE(AddComponentByName(*object.go, "TimeManager", &error), nullptr) << error.c_str();
+    EXPECT_EQ(Components(*object.go), (std::vector<std::string>{"Unrequiring", "Transform", "Light", "TimeManager"}));
 }
 
 TEST(ScriptComponentRules, ComponentsSatisfyTheirManagedClassAndItsBases)
@@ -229,6 +235,17 @@ TEST(ScriptComponentRules, RemovalIsRefusedWhileAScriptDependsOnTheComponent)
     EXPECT_EQ(std::string(error.c_str()), "Can't remove Helper (Script) because NeedsHelper (Script) depends on it");
     // The dependant itself may go.
     EXPECT_TRUE(CanRemoveComponent(*ComponentOf(*scripted.go, "NeedsHelper"), -1, error));
+    // So may a script that alone satisfies its own requirement (it is no
+    // dependant of itself).
+    {
+        TestGameObject alone;
+        LogCapture quiet; // its unmet requirement is logged when it is added
+        MonoBehaviour* selfSatisfied = AddChecked(*alone.go, "NeedsAbstract");
+        ASSERT_NE(selfSatisfied, nullptr);
+        EXPECT_TRUE(CanRemoveComponent(*selfSatisfied, -1, error)) << error.c_str();
+        EXPECT_TRUE(DestroyObjectChecked(selfSatisfied, false));
+        EXPECT_EQ(alone.go->GetComponentCount(), 0);
+    }
 
     // Immediate destruction from a script goes through the same check.
     {

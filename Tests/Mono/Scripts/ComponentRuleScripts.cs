@@ -46,6 +46,11 @@ namespace KorvaTests
     {
     }
 
+    // Shares its name with an engine class that is no component.
+    public class TimeManager : MonoBehaviour
+    {
+    }
+
     [RequiredComponents(typeof(Pong))]
     public class Ping : MonoBehaviour
     {
