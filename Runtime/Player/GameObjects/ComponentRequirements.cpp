@@ -188,7 +188,7 @@ std::vector<ManagedClassHandle> RequiredTypes(ManagedClassHandle klass)
     return types;
 }
 
-// The first component (in list order) that satisfies the managed type,
+// Whether a component of the game object satisfies the managed type,
 // leaving out up to two components.
 bool AnyComponentSatisfies(Korva::GameObject& go, ManagedClassHandle type, const Korva::Component* skipA = nullptr,
                            const Korva::Component* skipB = nullptr)
@@ -238,7 +238,7 @@ void AddScriptRequirements(Korva::GameObject& go, ManagedClassHandle klass, Proc
             continue;
         }
         EngineString inner;
-        if (!AddComponentInternal(go, classID, requiredScript, processed, &inner))
+        if (!AddComponentInternal(go, classID, requiredScript, processed, &inner) && !inner.empty())
             ErrorString(inner.c_str());
     }
 }
