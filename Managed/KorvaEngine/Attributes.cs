@@ -24,4 +24,38 @@ namespace KorvaEngine
     public sealed class RPC : Attribute
     {
     }
+
+    // The component types a script needs on its game object; adding the
+    // script adds the missing ones first. Unset types stay null.
+    [AttributeUsage(AttributeTargets.Class, Inherited = true, AllowMultiple = true)]
+    public sealed class RequiredComponentsAttribute : Attribute
+    {
+        public Type m_FirstType;
+        public Type m_SecondType;
+        public Type m_ThirdType;
+
+        public RequiredComponentsAttribute(Type requiredComponent)
+        {
+            m_FirstType = requiredComponent;
+        }
+
+        public RequiredComponentsAttribute(Type requiredComponent, Type requiredComponent2)
+        {
+            m_FirstType = requiredComponent;
+            m_SecondType = requiredComponent2;
+        }
+
+        public RequiredComponentsAttribute(Type requiredComponent, Type requiredComponent2, Type requiredComponent3)
+        {
+            m_FirstType = requiredComponent;
+            m_SecondType = requiredComponent2;
+            m_ThirdType = requiredComponent3;
+        }
+    }
+
+    // Marks a script class that runs only in edit mode.
+    [AttributeUsage(AttributeTargets.Class, Inherited = false, AllowMultiple = false)]
+    public sealed class EditModeScriptAttribute : Attribute
+    {
+    }
 }

@@ -110,6 +110,16 @@ namespace KorvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern Component GetComponentByName(string type);
+
+        // Whether the game object carries the tag; an undefined tag name
+        // throws KorvaException.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool CompareTag(string tag);
+
+        // The first active game object with the tag, or null; an undefined
+        // tag name throws KorvaException.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern GameObject FindGameObjectWithTag(string tag);
     }
 
     public class Component : Object

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptComponentRules.h"
 #include "Runtime/Mono/ScriptPropertyBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -112,6 +113,8 @@ void MonoBehaviour::InitializeClass()
                 to->SetScript(from->GetScriptInstanceID());
         });
     InitializeScriptPropertyBinding();
+    // The component rules reach scripts through these.
+    InstallComponentScriptServices();
 }
 
 void MonoBehaviour::CleanupClass()
@@ -120,6 +123,7 @@ void MonoBehaviour::CleanupClass()
     SetScriptExecutionOrderQuery(nullptr);
     CleanupScriptPropertyBinding();
     SetStartCoroutineFromResultFunction(nullptr);
+    RemoveComponentScriptServices();
 }
 
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
@@ -161,6 +165,11 @@ MonoScript* MonoBehaviour::GetScript() const
 ScriptingClassPtr MonoBehaviour::GetScriptClass() const
 {
     return m_ScriptCache ? m_ScriptCache->klass : nullptr;
+}
+
+ScriptingArrayPtr MonoBehaviour::GetRequiredComponentTypes() const
+{
+    return ::GetRequiredComponentTypes(GetScriptClass());
 }
 
 int MonoBehaviour::GetScriptKind() const

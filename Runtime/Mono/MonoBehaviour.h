@@ -77,6 +77,11 @@ public:
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool IsAwakeCalled() const { return m_AwakeCalled; }
     bool IsStartCalled() const { return m_StartCalled; }
+    // Set on the first WillDestroy.
+    bool IsBeingDestroyed() const { return m_BeingDestroyed; }
+    // The component types the script class requires (managed array of
+    // System.Type, entries may be null); null when unbound or none.
+    ScriptingArrayPtr GetRequiredComponentTypes() const;
 
     // Coroutines (Coroutine.cpp).
     Coroutine* StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator, ScriptingMethodHandle* method);

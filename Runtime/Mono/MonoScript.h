@@ -36,6 +36,7 @@ public:
     const std::string& GetAssemblyName() const { return m_AssemblyName; }
     uint32_t GetPropertiesHash() const { return m_PropertiesHash; }
     int GetExecutionOrder() const { return m_ExecutionOrder; }
+    bool IsEditorScript() const { return m_IsEditorScript; }
     void SetExecutionOrder(int order) { m_ExecutionOrder = order; }
     void SetNames(const std::string& className, const std::string& ns, const std::string& assemblyName)
     {

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 
 namespace
 {
@@ -200,7 +201,8 @@ void ScriptDestroyObject(int32_t instanceID, float delay)
 
 void DestroyObjectImmediateFromScript(Object* object)
 {
-    DestroyObjectChecked(object, 0.0f);
+    // Immediate destruction under the rules of the player (refusals logged).
+    DestroyObjectChecked(object, false);
 }
 
 ScriptingObjectPtr GetComponentOfClass(Korva::GameObject& gameObject, ScriptingClassPtr klass)

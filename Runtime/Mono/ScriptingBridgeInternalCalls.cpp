@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptGameObjectQueries.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -33,4 +34,5 @@ void RegisterScriptingBridgeInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::DestroyImmediate", Object_DestroyImmediate);
     RegisterScriptBehaviourInternalCalls();
     RegisterScriptObjectServiceInternalCalls();
+    RegisterScriptGameObjectQueryInternalCalls();
 }

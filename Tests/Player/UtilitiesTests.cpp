@@ -3,15 +3,19 @@
 #include <cstdlib>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Player/Utilities/InputEventRecord.h"
+#include "Runtime/Player/Utilities/Primitives.h"
 #include "Runtime/Player/Utilities/ScreenShot.h"
 #include "Runtime/Player/Utilities/WeldVertices.h"
+#include "Tests/Player/PlayerObjectTest.h"
 
 // ---- vertex welding
 
@@ -288,4 +292,117 @@ TEST(ScreenShotPieces, PNGHoldsTheImageTopRowFirst)
     ScreenShotImage broken = image;
     broken.rgba.pop_back();
     EXPECT_FALSE(EncodeScreenShotPNG(broken, png));
+}
+
+// ---- primitives
+
+std::vector<std::string>& StandInPostLoads();
+
+namespace
+{
+// What the primitive hooks were asked to do, one line per call.
+std::vector<std::string> g_PrimitiveCalls;
+Object* g_BuiltinMesh = nullptr;
+
+std::string ClassOf(Korva::Component* component)
+{
+    return component ? component->GetClassName() : "none";
+}
+
+class PrimitiveTest : public PlayerObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerObjectTest::SetUp();
+        g_PrimitiveCalls.clear();
+        StandInPostLoads().clear();
+        // Any registered object stands in for the mesh.
+        g_BuiltinMesh = CreateObjectFromClassID(28, 0, kMemBaseObject, kCreateObjectDefault);
+        PrimitiveServices& hooks = GetPrimitiveServices();
+        hooks.getBuiltinResource = [](int classID, const char* name) -> Object*
+        {
+            g_PrimitiveCalls.push_back("resource " + std::to_string(classID) + " " + name);
+            return g_BuiltinMesh;
+        };
+        hooks.setSharedMesh = [](Korva::Component* filter, Object* mesh)
+        { g_PrimitiveCalls.push_back("mesh " + ClassOf(filter) + (mesh == g_BuiltinMesh ? " builtin" : " other")); };
+        hooks.setCapsuleHeight = [](Korva::Component* collider, float height)
+        { g_PrimitiveCalls.push_back("height " + ClassOf(collider) + " " + std::to_string(int(height))); };
+        hooks.setDefaultMaterial = [](Korva::Component* renderer)
+        { g_PrimitiveCalls.push_back("material " + ClassOf(renderer)); };
+    }
+    void TearDown() override
+    {
+        GetPrimitiveServices() = PrimitiveServices();
+        PlayerObjectTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(PrimitiveTest, UnknownTypesGiveNullAndMakeNothing)
+{
+    const size_t before = GetObjectTableSize();
+    EXPECT_EQ(CreatePrimitive(6), nullptr);
+    EXPECT_EQ(CreatePrimitive(-1), nullptr);
+    EXPECT_EQ(GetObjectTableSize(), before);
+    EXPECT_TRUE(g_PrimitiveCalls.empty());
+}
+
+TEST_F(PrimitiveTest, EachTypeGetsItsComponentsMeshAndFinishingStep)
+{
+    struct Case
+    {
+        int type;
+        const char* name;
+        const char* collider;
+        const char* mesh;
+        bool capsule;
+    };
+    const Case cases[] = {
+        {0, "Sphere", "SphereCollider", "New-Sphere.fbx", false},
+        {1, "Capsule", "CapsuleCollider", "New-Capsule.fbx", true},
+        {2, "Cylinder", "CapsuleCollider", "New-Cylinder.fbx", true},
+        {3, "Cube", "BoxCollider", "Cube.fbx", false},
+        {4, "Plane", "MeshCollider", "New-Plane.fbx", false},
+        {5, "Quad", "MeshCollider", "Quad.fbx", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_PrimitiveCalls.clear();
+        StandInPostLoads().clear();
+        Korva::GameObject* go = CreatePrimitive(c.type);
+        ASSERT_NE(go, nullptr);
+        EXPECT_STREQ(go->GetName(), c.name);
+        EXPECT_TRUE(go->IsActiveInHierarchy());
+        // The transform comes first, required by the mesh filter.
+        ASSERT_EQ(go->GetComponentCount(), 4);
+        std::vector<std::string> classes;
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            classes.push_back(ClassOf(go->GetComponentPtrAtIndex(i)));
+        EXPECT_EQ(classes, (std::vector<std::string>{"Transform", "MeshFilter", c.collider, "MeshRenderer"}));
+
+        std::vector<std::string> expected = {std::string("resource 43 ") + c.mesh, "mesh MeshFilter builtin"};
+        if (c.capsule)
+            expected.push_back("height CapsuleCollider 2");
+        expected.push_back("material MeshRenderer");
+        EXPECT_EQ(g_PrimitiveCalls, expected);
+
+        // Colliders that fit the mesh are reset and post-loaded again (mode
+        // 0) after the mesh is set; capsules keep their first post-load.
+        const std::string again = std::string(c.collider) + ":0";
+        const bool reset =
+            std::find(StandInPostLoads().begin(), StandInPostLoads().end(), again) != StandInPostLoads().end();
+        EXPECT_EQ(reset, !c.capsule);
+    }
+}
+
+TEST_F(PrimitiveTest, MissingHooksAndMeshAreSkipped)
+{
+    GetPrimitiveServices() = PrimitiveServices();
+    Korva::GameObject* go = CreatePrimitive(kPrimitiveCube);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->GetComponentCount(), 4);
+    EXPECT_TRUE(g_PrimitiveCalls.empty());
 }

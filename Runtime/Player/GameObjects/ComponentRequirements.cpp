@@ -162,7 +162,89 @@ const char* ScriptName(Object* script)
     return s_ScriptServices.getScriptName ? s_ScriptServices.getScriptName(script) : "";
 }
 
-Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Object* script, EngineString* error)
+typedef std::set<ManagedClassHandle> ProcessedScripts;
+
+Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Object* script, ProcessedScripts& processed,
+                                       EngineString* error);
+
+bool ScriptServicesReady()
+{
+    const ComponentScriptServices& s = s_ScriptServices;
+    return s.getComponentScript && s.getScriptClass && s.getClassForClassID && s.isSubclassOrSame &&
+           s.getRequiredComponentTypes;
+}
+
+ManagedClassHandle ScriptClassOf(Korva::Component& component)
+{
+    Object* script = s_ScriptServices.getComponentScript(&component);
+    return script ? s_ScriptServices.getScriptClass(script) : nullptr;
+}
+
+std::vector<ManagedClassHandle> RequiredTypes(ManagedClassHandle klass)
+{
+    std::vector<ManagedClassHandle> types;
+    if (klass && s_ScriptServices.getRequiredComponentTypes)
+        s_ScriptServices.getRequiredComponentTypes(klass, types);
+    return types;
+}
+
+// Whether a component of the game object satisfies the managed type,
+// leaving out up to two components.
+bool AnyComponentSatisfies(Korva::GameObject& go, ManagedClassHandle type, const Korva::Component* skipA = nullptr,
+                           const Korva::Component* skipB = nullptr)
+{
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Korva::Component* c = go.GetComponentPtrAtIndex(i);
+        if (c && c != skipA && c != skipB && ComponentSatisfiesType(*c, type))
+            return true;
+    }
+    return false;
+}
+
+// Adds what a script class requires that the game object lacks. A type that
+// cannot be met is logged and left; the script itself is still added.
+void AddScriptRequirements(Korva::GameObject& go, ManagedClassHandle klass, ProcessedScripts& processed)
+{
+    if (!klass || !ScriptServicesReady())
+        return;
+    processed.insert(klass);
+    for (ManagedClassHandle type : RequiredTypes(klass))
+    {
+        if (!type || processed.count(type) || AnyComponentSatisfies(go, type))
+            continue;
+        int classID = -1;
+        Object* requiredScript = nullptr;
+        std::string ns, name;
+        if (s_ScriptServices.getClassName)
+            s_ScriptServices.getClassName(type, ns, name);
+        if (ns == "KorvaEngine")
+        {
+            const int engineClass = ClassIDFromCString(name.c_str());
+            if (engineClass != -1 && IsDerivedFrom(engineClass, Korva::Component::GetClassIDStatic()))
+                classID = engineClass;
+        }
+        if (classID == -1 && s_ScriptServices.findScriptByClass)
+        {
+            requiredScript = s_ScriptServices.findScriptByClass(type);
+            if (requiredScript)
+                classID = kScriptComponentClassID;
+        }
+        if (classID == -1)
+            continue;
+        if (IsAbstractClass(classID))
+        {
+            ErrorString(RequiredFirstMessage(classID, go));
+            continue;
+        }
+        EngineString inner;
+        if (!AddComponentInternal(go, classID, requiredScript, processed, &inner) && !inner.empty())
+            ErrorString(inner.c_str());
+    }
+}
+
+Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Object* script, ProcessedScripts& processed,
+                                       EngineString* error)
 {
     if (!IsDerivedFrom(classID, Korva::Component::GetClassIDStatic()))
     {
@@ -217,7 +299,7 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
             return nullptr;
         }
         EngineString inner;
-        if (!AddComponentInternal(go, required, nullptr, &inner))
+        if (!AddComponentInternal(go, required, nullptr, processed, &inner))
         {
             ErrorString(inner.c_str());
             return nullptr;
@@ -259,6 +341,8 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
             SetError(error, FormatString(message, ScriptName(script)).c_str());
             return nullptr;
         }
+        if (s_ScriptServices.getScriptClass)
+            AddScriptRequirements(go, s_ScriptServices.getScriptClass(script), processed);
     }
 
     if (IsAbstractClass(classID))
@@ -328,7 +412,8 @@ void CleanupComponentRequirements()
 
 Korva::Component* AddComponentChecked(Korva::GameObject& gameObject, int classID, Object* script, EngineString* error)
 {
-    return AddComponentInternal(gameObject, classID, script, error);
+    ProcessedScripts processed;
+    return AddComponentInternal(gameObject, classID, script, processed, error);
 }
 
 Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* name, EngineString* error)
@@ -339,6 +424,9 @@ Korva::Component* AddComponentByName(Korva::GameObject& gameObject, const char* 
     const int classID = ClassIDFromCString(className.c_str());
     if (classID != -1 && IsDerivedFrom(classID, Korva::Component::GetClassIDStatic()))
         return AddComponentChecked(gameObject, classID, nullptr, error);
+    if (s_ScriptServices.findScriptByClassName)
+        if (Object* script = s_ScriptServices.findScriptByClassName(className.c_str()))
+            return AddComponentChecked(gameObject, kScriptComponentClassID, script, error);
     if (classID == -1)
         SetError(error,
                  FormatString("Can't add component because class '%s' doesn't exist!", className.c_str()).c_str());
@@ -390,6 +478,16 @@ Korva::GameObject* CreateGameObjectWithHideFlags(const char* name, int activate,
     return go;
 }
 
+bool ComponentSatisfiesType(Korva::Component& component, ManagedClassHandle klass)
+{
+    if (!klass || !ScriptServicesReady())
+        return false;
+    const ManagedClassHandle own = component.GetClassID() == kScriptComponentClassID
+                                       ? ScriptClassOf(component)
+                                       : s_ScriptServices.getClassForClassID(component.GetClassID());
+    return own && s_ScriptServices.isSubclassOrSame(own, klass);
+}
+
 bool CanRemoveComponent(Korva::Component& component, int replacementClassID, EngineString& error)
 {
     error.clear();
@@ -406,24 +504,60 @@ bool CanRemoveComponent(Korva::Component& component, int replacementClassID, Eng
         return false;
     }
 
+    const bool scripts = ScriptServicesReady();
+    const bool isScript = classID == kScriptComponentClassID;
+    const ManagedClassHandle ownScriptClass = isScript && scripts ? ScriptClassOf(component) : nullptr;
+    const ManagedClassHandle replacementClass =
+        replacementClassID != -1 && scripts ? s_ScriptServices.getClassForClassID(replacementClassID) : nullptr;
+
     std::string dependants;
+    auto addDependant = [&](const std::string& name)
+    {
+        if (!dependants.empty())
+            dependants += ", ";
+        dependants += name;
+    };
     int sameKind = 0;
     for (int i = 0; i < go->GetComponentCount(); ++i)
     {
         const int other = go->GetComponentClassIDAtIndex(i);
-        if (other == classID)
+        Korva::Component* otherComponent = go->GetComponentPtrAtIndex(i);
+        if (isScript ? (other == kScriptComponentClassID && otherComponent &&
+                        (otherComponent == &component || (scripts && ScriptClassOf(*otherComponent) == ownScriptClass)))
+                     : other == classID)
             sameKind++;
-        const std::set<int>& required = GetRequiredComponentClasses(other);
-        if (required.count(classID))
+        if (GetRequiredComponentClasses(other).count(classID))
+            addDependant(Name(other));
+
+        // The component going is no dependant of itself.
+        if (other != kScriptComponentClassID || !otherComponent || otherComponent == &component || !scripts)
+            continue;
+        const ManagedClassHandle otherClass = ScriptClassOf(*otherComponent);
+        for (ManagedClassHandle type : RequiredTypes(otherClass))
         {
-            if (!dependants.empty())
-                dependants += ", ";
-            dependants += Name(other);
+            if (!type || !ComponentSatisfiesType(component, type))
+                continue;
+            if (AnyComponentSatisfies(*go, type, &component, otherComponent))
+                continue;
+            if (replacementClass && s_ScriptServices.isSubclassOrSame(replacementClass, type))
+                continue;
+            std::string ns, name;
+            if (s_ScriptServices.getClassName)
+                s_ScriptServices.getClassName(otherClass, ns, name);
+            addDependant(name + " (Script)");
+            break;
         }
     }
     if (sameKind < 2 && !dependants.empty())
     {
-        error = FormatString("Can't remove %s because %s depends on it", Name(classID).c_str(), dependants.c_str());
+        std::string ownName = Name(classID);
+        if (isScript)
+        {
+            Object* script =
+                s_ScriptServices.getComponentScript ? s_ScriptServices.getComponentScript(&component) : nullptr;
+            ownName = std::string(script ? ScriptName(script) : "") + " (Script)";
+        }
+        error = FormatString("Can't remove %s because %s depends on it", ownName.c_str(), dependants.c_str());
         return false;
     }
     return true;

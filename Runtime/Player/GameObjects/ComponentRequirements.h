@@ -1,6 +1,8 @@
 #pragma once
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Containers/EngineString.h"
 
@@ -20,15 +22,38 @@ bool AllowsMultipleComponents(int classID);
 // Frees the rule tables (at shutdown); the next query builds them again.
 void CleanupComponentRequirements();
 
-// What the rules need of script components: a script's load state and name
-// and whether it is an editor script, and attaching a script to a new
-// component. Without them no script component can be added.
+// A managed class, opaque to the player (the scripting bridge's class
+// pointer).
+typedef void* ManagedClassHandle;
+
+// What the rules need of script components and their managed classes; the
+// scripting bridge installs them when its classes start. Without them no
+// script component can be added and script requirements are not known.
 struct ComponentScriptServices
 {
     int (*getLoadState)(Object* script);
     bool (*isEditorScript)(Object* script);
     const char* (*getScriptName)(Object* script);
     void (*setScript)(Korva::Component* component, Object* script);
+    // The script of a script component (null when none).
+    Object* (*getComponentScript)(Korva::Component* component);
+    // The managed class of a script, null when it has none.
+    ManagedClassHandle (*getScriptClass)(Object* script);
+    // The class of a script component's managed instance, null when unbound.
+    ManagedClassHandle (*getInstanceClass)(Korva::Component* component);
+    // The managed class bound to an engine class id, null when none.
+    ManagedClassHandle (*getClassForClassID)(int classID);
+    // Whether `klass` is `base` or derives from it.
+    bool (*isSubclassOrSame)(ManagedClassHandle klass, ManagedClassHandle base);
+    // Namespace and name of a managed class.
+    void (*getClassName)(ManagedClassHandle klass, std::string& ns, std::string& name);
+    // The component types a script class requires (null entries left out).
+    void (*getRequiredComponentTypes)(ManagedClassHandle klass, std::vector<ManagedClassHandle>& types);
+    // Scripts of the script registry, by class name or by class.
+    Object* (*findScriptByClassName)(const char* className);
+    Object* (*findScriptByClass)(ManagedClassHandle klass);
+    // Whether a script component has begun its destruction.
+    bool (*isScriptBeingDestroyed)(Korva::Component* component);
 };
 ComponentScriptServices& GetComponentScriptServices();
 
@@ -49,3 +74,6 @@ Korva::GameObject* CreateGameObjectWithHideFlags(const char* name, int activate,
 // met (`replacementClassID` -1 when nothing takes its place). The reason is
 // always written.
 bool CanRemoveComponent(Korva::Component& component, int replacementClassID, EngineString& error);
+// Whether the component's managed class (a script component's script class,
+// else the class bound to its class id) is `klass` or derives from it.
+bool ComponentSatisfiesType(Korva::Component& component, ManagedClassHandle klass);

@@ -61,6 +61,12 @@ void DetachFromFather(GameObject& go)
 bool DestroyComponentChecked(Component& component, bool skipRemovalCheck)
 {
     const int32_t id = component.GetInstanceID();
+    const ComponentScriptServices& scripts = GetComponentScriptServices();
+    if (scripts.isScriptBeingDestroyed && scripts.isScriptBeingDestroyed(&component))
+    {
+        ErrorStringObject(kMultipleDestroy, id);
+        return false;
+    }
     GameObject* go = component.GetGameObjectPtr();
     if (!go)
     {
@@ -322,10 +328,46 @@ Component* FindMainCamera()
     return nullptr;
 }
 
+Component* FindComponentOfClassOrScript(GameObject& go, int classID, Object* script)
+{
+    const int kScriptComponentClassID = 114;
+    if (classID != kScriptComponentClassID)
+        return go.FindComponentDerivedFrom(classID);
+    const ComponentScriptServices& scripts = GetComponentScriptServices();
+    if (!script || !scripts.getScriptClass || !scripts.getInstanceClass || !scripts.isSubclassOrSame)
+        return nullptr;
+    ManagedClassHandle wanted = scripts.getScriptClass(script);
+    if (!wanted)
+        return nullptr;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        if (go.GetComponentClassIDAtIndex(i) != kScriptComponentClassID)
+            continue;
+        Component* c = go.GetComponentPtrAtIndex(i);
+        ManagedClassHandle own = c ? scripts.getInstanceClass(c) : nullptr;
+        if (own && scripts.isSubclassOrSame(own, wanted))
+            return c;
+    }
+    return nullptr;
+}
+
 EngineString GetObjectDescription(Object* object)
 {
     if (!object)
         return "null";
+    const ComponentScriptServices& scripts = GetComponentScriptServices();
+    if (object->GetClassID() == 114)
+    {
+        Component* component = static_cast<Component*>(object);
+        Object* script = scripts.getComponentScript ? scripts.getComponentScript(component) : nullptr;
+        ManagedClassHandle klass = script && scripts.getScriptClass ? scripts.getScriptClass(script) : nullptr;
+        std::string ns, name;
+        if (klass && scripts.getClassName)
+            scripts.getClassName(klass, ns, name);
+        if (name.empty())
+            return FormatString("%s (KorvaEngine.%s)", object->GetName(), object->GetClassName());
+        return FormatString("%s (%s)", object->GetName(), (ns.empty() ? name : ns + "." + name).c_str());
+    }
     return FormatString("%s (KorvaEngine.%s)", object->GetName(), object->GetClassName());
 }
 

@@ -23,6 +23,13 @@ struct DestructionList
 
 // Destroys the object now when the rules allow it; every refusal is logged.
 bool DestroyObjectChecked(Object* object, bool skipRemovalCheck);
+// The same for an integer flag: a call with a literal 0 or 1 resolves here
+// rather than being ambiguous beside the object model's
+// DestroyObjectChecked(object, delay).
+inline bool DestroyObjectChecked(Object* object, int skipRemovalCheck)
+{
+    return DestroyObjectChecked(object, skipRemovalCheck != 0);
+}
 void DestroyGameObjectHierarchy(Korva::GameObject& gameObject);
 void DestroyObjectsBatch(DestructionList& list);
 void DestroyObjectsByInstanceID(const int32_t* ids, size_t count);
@@ -40,5 +47,11 @@ Korva::Component* GetComponentInParents(Korva::GameObject& gameObject, int class
 // The Camera (class 20) of the first game object tagged "MainCamera" whose
 // camera is enabled.
 Korva::Component* FindMainCamera();
+// The first component deriving from the class; for script components
+// (class 114) the first whose managed instance's class is the script's class
+// or derives from it (null without a script or its class).
+Korva::Component* FindComponentOfClassOrScript(Korva::GameObject& gameObject, int classID, Object* script);
+// "name (type)": the type is "KorvaEngine." and the class name, or a script
+// component's full script class name; "null" for no object.
 EngineString GetObjectDescription(Object* object);
 void ResetAndPostLoad(Object& object);

@@ -36,7 +36,7 @@ struct TestGameObject
     ~TestGameObject()
     {
         if (Alive())
-            DestroyObjectChecked(go, 0);
+            DestroyObjectChecked(go, 0.0f);
         TakeTrace();
     }
     bool Alive() const { return ObjectFromInstanceID(id) != nullptr; }

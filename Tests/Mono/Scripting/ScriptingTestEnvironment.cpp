@@ -25,6 +25,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 
 void RegisterNativeProbeCalls();
+void RecordComponentRuleTestClasses();
 
 #ifdef KORVA_FULL_AOT
 extern "C" void KorvaRegisterAotModules(void);
@@ -174,6 +175,7 @@ public:
         ObjectModelStaticInitialize();
         RegisterPlayerClassModule();
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
+        RegisterModuleCallbacks(&RecordComponentRuleTestClasses, nullptr);
         RecordAllClassEntries();
         InitializeRecordedClasses();
         s_ClockSeconds = 100.0;

@@ -7,6 +7,14 @@
 #include "Runtime/Player/Utilities/UserList.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
+// Post-loads of the stand-in components ("Class:mode"), for the primitive
+// tests.
+std::vector<std::string>& StandInPostLoads()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
 namespace
 {
 std::vector<std::string> g_Deleted;
@@ -18,6 +26,11 @@ std::vector<std::string> g_Deleted;
     public:                                                                                                            \
         Cls(MemLabel label, ObjectCreationMode mode) : Base(label, mode) {}                                            \
         ~Cls() override { g_Deleted.push_back(std::string(Name) + ":" + m_Tag); }                                      \
+        void PostLoad(int mode) override                                                                               \
+        {                                                                                                              \
+            Base::PostLoad(mode);                                                                                      \
+            StandInPostLoads().push_back(std::string(Name) + ":" + std::to_string(mode));                              \
+        }                                                                                                              \
         std::string m_Tag;                                                                                             \
     };
 
@@ -28,6 +41,9 @@ PLAYER_TEST_COMPONENT(MeshFilterT, Korva::Component, 33, "MeshFilter", false)
 PLAYER_TEST_COMPONENT(RigidbodyT, Korva::Component, 54, "Rigidbody", false)
 PLAYER_TEST_COMPONENT(ColliderT, Korva::Component, 56, "Collider", true)
 PLAYER_TEST_COMPONENT(BoxColliderT, ColliderT, 65, "BoxCollider", false)
+PLAYER_TEST_COMPONENT(SphereColliderT, ColliderT, 135, "SphereCollider", false)
+PLAYER_TEST_COMPONENT(CapsuleColliderT, ColliderT, 136, "CapsuleCollider", false)
+PLAYER_TEST_COMPONENT(MeshColliderT, ColliderT, 64, "MeshCollider", false)
 PLAYER_TEST_COMPONENT(JointT, Korva::Component, 57, "Joint", true)
 PLAYER_TEST_COMPONENT(HingeJointT, JointT, 59, "HingeJoint", false)
 PLAYER_TEST_COMPONENT(Rigidbody2DT, Korva::Component, 50, "Rigidbody2D", false)
@@ -102,6 +118,9 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(54, &RigidbodyT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(56, &ColliderT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(65, &BoxColliderT::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(135, &SphereColliderT::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(136, &CapsuleColliderT::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(64, &MeshColliderT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(57, &JointT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(59, &HingeJointT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(50, &Rigidbody2DT::RegisterClassInfo, nullptr, nullptr, nullptr);

@@ -1,0 +1,80 @@
+#include "Runtime/Player/Utilities/Primitives.h"
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+
+namespace
+{
+const int kMeshClassID = 43;
+const int kMeshFilterClassID = 33;
+
+PrimitiveServices s_Services = {};
+
+struct PrimitiveRecipe
+{
+    const char* name;
+    const char* collider;
+    const char* mesh;
+    // After the mesh is set: the capsule's height, or a reset of the
+    // collider so that it fits the new mesh.
+    bool setsCapsuleHeight;
+};
+
+const PrimitiveRecipe kRecipes[] = {
+    {"Sphere", "SphereCollider", "New-Sphere.fbx", false},     {"Capsule", "CapsuleCollider", "New-Capsule.fbx", true},
+    {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx", true}, {"Cube", "BoxCollider", "Cube.fbx", false},
+    {"Plane", "MeshCollider", "New-Plane.fbx", false},         {"Quad", "MeshCollider", "Quad.fbx", false},
+};
+
+// The first component deriving from the named class; null when the class is
+// not registered.
+Korva::Component* ComponentDerivedFrom(Korva::GameObject& go, const char* className)
+{
+    const int classID = ClassIDFromCString(className);
+    return classID == -1 ? nullptr : go.FindComponentDerivedFrom(classID);
+}
+} // namespace
+
+PrimitiveServices& GetPrimitiveServices()
+{
+    return s_Services;
+}
+
+Korva::GameObject* CreatePrimitive(int type)
+{
+    if (type < kPrimitiveSphere || type > kPrimitiveQuad)
+        return nullptr;
+    const PrimitiveRecipe& recipe = kRecipes[type];
+    // Made as CreateGameObjectWithComponents makes it: active, no hide
+    // flags, the components added by name under the component rules.
+    Korva::GameObject* go =
+        CreateGameObjectWithHideFlags(recipe.name, 1, 0, "MeshFilter", recipe.collider, "MeshRenderer", nullptr);
+    if (!go)
+        return nullptr;
+
+    Object* mesh = s_Services.getBuiltinResource ? s_Services.getBuiltinResource(kMeshClassID, recipe.mesh) : nullptr;
+    if (Korva::Component* filter = go->FindComponentDerivedFrom(kMeshFilterClassID))
+        if (s_Services.setSharedMesh)
+            s_Services.setSharedMesh(filter, mesh);
+
+    if (Korva::Component* collider = ComponentDerivedFrom(*go, "Collider"))
+    {
+        if (recipe.setsCapsuleHeight)
+        {
+            if (s_Services.setCapsuleHeight)
+                s_Services.setCapsuleHeight(collider, 2.0f);
+        }
+        else
+        {
+            ResetAndPostLoad(*collider);
+        }
+    }
+
+    if (Korva::Component* renderer = ComponentDerivedFrom(*go, "Renderer"))
+        if (s_Services.setDefaultMaterial)
+            s_Services.setDefaultMaterial(renderer);
+    return go;
+}
