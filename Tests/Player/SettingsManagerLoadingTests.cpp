@@ -141,6 +141,8 @@ TEST_F(SettingsManagerLoadingTest, PreloadRefusesAnObjectOfAnotherClassAtAManage
     EngineString error;
     GetPlayerRuntimeServices().preloadSettingsManagers(error);
     EXPECT_EQ(error, "Could..... not preload global game manager #1   i=1");
+    EXPECT_EQ(GetInputManagerPtr(), nullptr) << "the other object does not take the input manager's slot";
+    EXPECT_NE(GetGameManagerOrNull(kPlayerSettings), nullptr);
 }
 
 TEST_F(SettingsManagerLoadingTest, PreloadNeedsMainDataToBeASerialisedFile)
