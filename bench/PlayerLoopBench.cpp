@@ -32,7 +32,7 @@ double ReadClock()
 // A native behaviour in all three lists that does a little work per call.
 class CountingBehaviour : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(CountingBehaviour, Behaviour, 13, "CountingBehaviour", false)
+    DECLARE_OBJECT_CLASS(CountingBehaviour, Behaviour, 227, "CountingBehaviour", false)
 public:
     CountingBehaviour(MemLabel label, ObjectCreationMode mode)
         : Behaviour(label, mode), m_Update(this), m_Fixed(this), m_Late(this)
@@ -73,7 +73,8 @@ void StartEngine()
     ObjectModelStaticInitialize();
     RegisterPlayerClassModule();
     RecordAllClassEntries();
-    RegisterClassCallbacks(13, &CountingBehaviour::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CountingBehaviour::GetClassIDStatic(), &CountingBehaviour::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
     InitializeRecordedClasses();
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Cursor/CursorRegistry.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Utilities/VersionNumber.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -83,6 +87,76 @@ TEST_F(SettingsTest, BuildStoredFieldOrder)
                                                "m_Version",          "runtimeClassHashes.size"};
     EXPECT_EQ(w.Paths(), expected);
     EXPECT_EQ(w.alignments, (std::vector<std::string>{"usesOnMouseEvents", "m_Version"}));
+}
+
+TEST_F(SettingsTest, BuildClassHashesAreDescribedAsAMapAndStoredAsPairs)
+{
+    BuildSettings& b = Make<BuildSettings>();
+    b.runtimeClassHashes = {{114, 0xBEEF}, {1, 0x11}, {4, 0x44}};
+    b.PostLoad(1);
+    TypeTree tree;
+    GenerateTypeTree(b, tree, 0);
+    const TypeTree* hashes = FindTypeTreeNode(tree, "runtimeClassHashes");
+    ASSERT_NE(hashes, nullptr);
+    EXPECT_STREQ(hashes->m_Type.c_str(), "map");
+    const TypeTree* pair = FindTypeTreeNode(tree, "runtimeClassHashes.Array.data");
+    ASSERT_NE(pair, nullptr);
+    EXPECT_STREQ(pair->m_Type.c_str(), "pair");
+    std::vector<std::string> children;
+    for (const TypeTree& child : pair->m_Children)
+        children.push_back(std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str());
+    EXPECT_EQ(children, (std::vector<std::string>{"first:int", "second:unsigned int"}));
+
+    // The stream ends with the count and the pairs in class-id order, as a
+    // vector of pairs is stored.
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(b, bytes, 0);
+    const uint32_t expected[] = {3, 1, 0x11, 4, 0x44, 114, 0xBEEF};
+    ASSERT_GE(bytes.size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - sizeof(expected), expected, sizeof(expected)), 0);
+
+    BuildSettings& read = Make<BuildSettings>();
+    ASSERT_TRUE(ReadObjectFromVector(read, bytes, 0));
+    read.PostLoad(1);
+    EXPECT_EQ(read.GetRuntimeClassHash(114), 0xBEEFu);
+    EXPECT_EQ(read.runtimeClassHashes.size(), 3u);
+}
+
+// ---- graphics settings
+
+TEST_F(SettingsTest, GraphicsAlwaysIncludedShadersAreStoredAsReferences)
+{
+    GraphicsSettings& g = Make<GraphicsSettings>();
+    TypeTree tree;
+    GenerateTypeTree(g, tree, 0);
+    EXPECT_STREQ(tree.m_Type.c_str(), "GraphicsSettings");
+    const TypeTree* list = FindTypeTreeNode(tree, "m_AlwaysIncludedShaders");
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->m_Type.c_str(), "vector");
+    const TypeTree* element = FindTypeTreeNode(tree, "m_AlwaysIncludedShaders.Array.data");
+    ASSERT_NE(element, nullptr);
+    EXPECT_STREQ(element->m_Type.c_str(), "PPtr<Shader>");
+    EXPECT_NE(FindTypeTreeNode(tree, "m_AlwaysIncludedShaders.Array.data.m_PathID"), nullptr);
+
+    // An empty list is a count of 0 and nothing else.
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(g, bytes, 0);
+    ASSERT_EQ(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0] | bytes[1] | bytes[2] | bytes[3], 0);
+
+    // References survive a round trip; reset leaves the list alone.
+    GraphicsSettings& shaders = Make<GraphicsSettings>();
+    Object* shaderStandIn = MakeGameObject("shader");
+    shaders.GetAlwaysIncludedShaders().resize(2);
+    shaders.GetAlwaysIncludedShaders()[1].m_InstanceID = shaderStandIn->GetInstanceID();
+    WriteObjectToVector(shaders, bytes, 0);
+    GraphicsSettings& read = Make<GraphicsSettings>();
+    ASSERT_TRUE(ReadObjectFromVector(read, bytes, 0));
+    read.Reset();
+    ASSERT_EQ(read.GetAlwaysIncludedShaders().size(), 2u);
+    EXPECT_EQ(read.GetAlwaysIncludedShaders()[0].m_InstanceID, 0);
+    EXPECT_EQ(read.GetAlwaysIncludedShaders()[1].m_InstanceID, shaderStandIn->GetInstanceID());
+    EXPECT_EQ(read.GetAlwaysIncludedShaders().label(), kMemRenderer);
 }
 
 // ---- player settings

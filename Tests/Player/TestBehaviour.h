@@ -13,7 +13,7 @@
 // run an action from inside its Update or LateUpdate.
 class TestBehaviour : public Behaviour
 {
-    DECLARE_OBJECT_CLASS(TestBehaviour, Behaviour, 13, "TestBehaviour", false)
+    DECLARE_OBJECT_CLASS(TestBehaviour, Behaviour, 227, "TestBehaviour", false)
 public:
     TestBehaviour(MemLabel label, ObjectCreationMode mode)
         : Behaviour(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)

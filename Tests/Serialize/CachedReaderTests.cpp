@@ -143,6 +143,43 @@ TEST_F(CachedReaderTest, BlockSourcesAndSinks)
     EXPECT_EQ(nullptr, writer.GetAddressOfMemory());
 }
 
+TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)
+{
+    // 700 bytes grow the array block by block (doubling) past the size.
+    std::vector<uint8_t> data(700);
+    std::iota(data.begin(), data.end(), uint8_t(1));
+    dynamic_array<uint8_t> out(kMemSerialization);
+    MemoryCacheWriter sink(out);
+    CachedWriter writer(sink);
+    writer.Write(data.data(), data.size());
+    EXPECT_GT(out.capacity(), 700u);
+    ASSERT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(700u, out.size());
+    EXPECT_EQ(700u, out.capacity());
+    EXPECT_EQ(kMemSerialization, out.label());
+    EXPECT_EQ(data, std::vector<uint8_t>(out.begin(), out.end()));
+
+    // Completing over an empty array, and with size 0.
+    dynamic_array<uint8_t> small;
+    MemoryCacheWriter smallSink(small);
+    EXPECT_TRUE(smallSink.CompleteWriting(10));
+    EXPECT_EQ(10u, small.size());
+    EXPECT_EQ(10u, small.capacity());
+    EXPECT_TRUE(smallSink.CompleteWriting(0));
+    EXPECT_EQ(0u, small.capacity());
+
+    // Storage the array does not own is neither freed nor cut.
+    uint8_t external[600] = {};
+    dynamic_array<uint8_t> borrowed;
+    borrowed.assign_external(external, 600);
+    MemoryCacheWriter borrowedSink(borrowed);
+    EXPECT_TRUE(borrowedSink.CompleteWriting(300));
+    EXPECT_EQ(300u, borrowed.size());
+    EXPECT_EQ(external, borrowed.data());
+    EXPECT_FALSE(borrowed.owns_data());
+    EXPECT_EQ(600u, borrowed.capacity());
+}
+
 TEST_F(CachedReaderTest, WritingThroughBlocks)
 {
     // Pieces that end exactly at a block end, cross one, and span several.

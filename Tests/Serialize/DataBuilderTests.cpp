@@ -147,8 +147,12 @@ TEST_F(DataBuilderTest, SampleDataFolderLoads)
     PersistentManager& pm = *GetPersistentManagerInstance();
     SerializedFile* mainData = pm.GetSerializedFile("mainData");
     ASSERT_NE(nullptr, mainData);
-    EXPECT_EQ(5u, mainData->GetObjects().size());
+    EXPECT_EQ(10u, mainData->GetObjects().size());
     EXPECT_EQ(78, pm.ClassIDForPath("mainData", 1));
+    // The settings managers that start-up preloads.
+    const int settingsClasses[] = {129, 13, 141, 30, 47};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(settingsClasses[i], pm.ClassIDForPath("mainData", 101 + i)) << i;
     Object* camera = ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 2));
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());

@@ -131,7 +131,7 @@ TEST_F(PassesTest, RenameRegistry)
     EXPECT_EQ(1u, GetOldFieldNames("Camera", "orthographic").size());
     EXPECT_STREQ("orthographic", FindCurrentFieldName("Camera", "is ortho graphic"));
     EXPECT_EQ(nullptr, FindCurrentFieldName("Projector", "is ortho graphic"));
-    RegisterDefaultFieldRenames();
+    RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     EXPECT_STREQ("m_BounceThreshold", FindCurrentFieldName("PhysicsManager", "m_BounceTreshold"));
 
     CleanupPersistentManager(); // empties the registry

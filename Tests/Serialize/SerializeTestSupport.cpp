@@ -18,6 +18,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(TestBehaviour)
@@ -46,6 +47,9 @@ void StartSerializeEngine()
         return;
     RecordMainThread();
     ObjectModelStaticInitialize();
+    // The player's classes too, as the data builder knows them: the sample
+    // data's settings managers are among them.
+    RegisterPlayerClassModule();
     RecordAllClassEntries();
     RegisterClassCallbacks(200, &TestAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(201, &TestBehaviour::RegisterClassInfo, &TestBehaviour::InitializeClass, nullptr, nullptr);

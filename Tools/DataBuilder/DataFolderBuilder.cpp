@@ -14,6 +14,7 @@
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
 namespace
 {
@@ -299,6 +300,7 @@ void StartDataBuilderEngine()
 {
     RecordMainThread();
     ObjectModelStaticInitialize();
+    RegisterPlayerClassModule();
     RecordAllClassEntries();
     InitializeRecordedClasses();
     CreatePathNamePersistentManager();

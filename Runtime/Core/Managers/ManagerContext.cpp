@@ -147,8 +147,11 @@ void PreloadGlobalManagers(EngineString& error, const char* dataFilePath)
         int index = kPreloadIndices[i];
         int classID = g_ManagerTable.m_ManagerClassIDs[index];
         Object* manager = FindManagerInFile(managers, classID);
-        g_ManagerTable.m_Managers[index] = manager;
-        if (!manager || !manager->IsDerivedFrom(classID))
+        // An object of another class never takes a manager's slot: callers
+        // cast the slot to the manager's class.
+        const bool ofItsClass = manager && manager->IsDerivedFrom(classID);
+        g_ManagerTable.m_Managers[index] = ofItsClass ? manager : nullptr;
+        if (!ofItsClass)
         {
             char buffer[128];
             std::snprintf(buffer, sizeof(buffer), "Could..... not preload global game manager #%i   i=%i", index, i);

@@ -192,6 +192,16 @@ void MemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t**
 bool MemoryCacheWriter::CompleteWriting(uint32_t size)
 {
     m_Data.resize(size);
+    // The blocks grew the array by doubling: an array that owns its memory
+    // gives back what lies past the final size.
+    if (m_Data.owns_data() && m_Data.capacity() != m_Data.size())
+    {
+        dynamic_array<uint8_t> exact(m_Data.label());
+        exact.resize(m_Data.size());
+        if (!m_Data.empty())
+            std::memcpy(exact.data(), m_Data.data(), m_Data.size());
+        m_Data = std::move(exact);
+    }
     return true;
 }
 

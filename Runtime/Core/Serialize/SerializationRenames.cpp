@@ -127,33 +127,3 @@ void RegisterDefaultTypeNameConversions()
     for (const auto& row : kTable)
         RegisterTypeNameConversion(row[0], row[1]);
 }
-
-void RegisterDefaultFieldRenames()
-{
-    static const char* const kTable[][3] = {
-        {"Camera", "is ortho graphic", "orthographic"},
-        {"Projector", "m_IsOrthoGraphic", "m_Orthographic"},
-        {"Projector", "m_OrthoGraphicSize", "m_OrthographicSize"},
-        {"RenderSettings", "m_Ambient", "m_AmbientLight"},
-        {"SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
-        {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
-        {"MeshFilter", "m_LodMesh", "m_Mesh"},
-        {"LineRenderer", "m_WorldSpace", "m_UseWorldSpace"},
-        {"PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb"},
-        {"PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb"},
-        {"GUISkin", "customStyles", "m_CustomStyles"},
-        {"Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics"},
-        {"Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible"},
-        {"AnimationClip", "m_UseCompression", "m_Compressed"},
-        {"AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings"},
-        {"AvatarConstant", "m_Skeleton", "m_AvatarSkeleton"},
-        {"AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose"},
-        {"ControllerConstant", "m_HumanLayerCount", "m_LayerCount"},
-        {"ControllerConstant", "m_HumanLayerArray", "m_LayerArray"},
-        {"StateConstant", "m_ID", "m_PathID"},
-        {"PhysicMaterial", "bouncyness", "bounciness"},
-        {"PhysicsManager", "m_BounceTreshold", "m_BounceThreshold"},
-    };
-    for (const auto& row : kTable)
-        RegisterFieldRename(row[0], row[1], row[2]);
-}

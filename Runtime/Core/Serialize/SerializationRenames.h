@@ -19,7 +19,6 @@ std::vector<const char*> GetOldFieldNames(const char* className, const char* cur
 // the name was never an old name of one of the class's fields.
 const char* FindCurrentFieldName(const char* className, const char* storedFieldName);
 
-// The persistent manager's table of type-name conversions.
+// The persistent manager's table of type-name conversions. Field renames
+// have no table here: each class registers its own at its class set-up.
 void RegisterDefaultTypeNameConversions();
-// The field renames of the engine's classes, recorded with their classes.
-void RegisterDefaultFieldRenames();

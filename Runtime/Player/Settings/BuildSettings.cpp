@@ -33,9 +33,7 @@ void BuildSettings::PostLoad(int)
             m_LevelFileNames.push_back(FormatString("level%d", int(i - 1)));
     }
     // Kept sorted so that lookups can search; a file may list them in any order.
-    std::stable_sort(runtimeClassHashes.begin(), runtimeClassHashes.end(),
-                     [](const std::pair<int32_t, uint32_t>& a, const std::pair<int32_t, uint32_t>& b)
-                     { return a.first < b.first; });
+    runtimeClassHashes.SortByKey();
     m_IntVersion = VersionStringToNumber(m_Version.c_str());
 }
 
@@ -73,9 +71,8 @@ int BuildSettings::GetLevelIndexByName(const char* name) const
 
 uint32_t BuildSettings::GetRuntimeClassHash(int classID) const
 {
-    auto it = std::lower_bound(runtimeClassHashes.begin(), runtimeClassHashes.end(), classID,
-                               [](const std::pair<int32_t, uint32_t>& entry, int id) { return entry.first < id; });
-    return it != runtimeClassHashes.end() && it->first == classID ? it->second : 0;
+    const uint32_t* hash = runtimeClassHashes.Find(classID);
+    return hash ? *hash : 0;
 }
 
 BuildSettings* GetBuildSettingsPtr()

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Serialize/SortedVectorMap.h"
 
 // How the player was built: the levels in build order, the build-time
 // switches, the engine version the data was made with and the serialisation
@@ -43,8 +44,8 @@ public:
     bool isDebugBuild = true;
     bool usesOnMouseEvents = true;
     EngineString m_Version;
-    // Sorted by class id.
-    std::vector<std::pair<int32_t, uint32_t>> runtimeClassHashes;
+    // Class id -> serialisation hash, sorted by class id.
+    SortedVectorMap<int32_t, uint32_t> runtimeClassHashes;
 
 private:
     std::vector<EngineString> m_LevelFileNames;

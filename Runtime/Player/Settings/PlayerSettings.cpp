@@ -9,6 +9,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
@@ -36,6 +37,12 @@ void PlayerSettings::ApplyDefaultCursor()
     if (!texture || textureClassID == -1 || !texture->IsDerivedFrom(textureClassID))
         return;
     SetDefaultCursor(texture, cursorHotspot.x, cursorHotspot.y);
+}
+
+void PlayerSettings::RegisterFieldRenames()
+{
+    RegisterFieldRename("PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb");
+    RegisterFieldRename("PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb");
 }
 
 void PlayerSettings::ApplyDefaultCursorAfterInit()

@@ -92,6 +92,9 @@ public:
     // Makes the stored cursor texture the default and current cursor; a
     // reference that does not resolve to a texture changes nothing.
     void ApplyDefaultCursor();
+    // The class's initialisation step: the names the web screen size was
+    // once stored under.
+    static void RegisterFieldRenames();
     // The class's post-initialisation step: the cursor once the settings exist.
     static void ApplyDefaultCursorAfterInit();
 

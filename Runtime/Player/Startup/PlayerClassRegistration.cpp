@@ -1,7 +1,9 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
@@ -30,9 +32,14 @@ void RecordPlayerClassEntries()
                            nullptr, nullptr);
     RegisterClassCallbacks(BuildSettings::GetClassIDStatic(), &BuildSettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
-    RegisterClassCallbacks(PlayerSettings::GetClassIDStatic(), &PlayerSettings::RegisterClassInfo, nullptr,
-                           &PlayerSettings::ApplyDefaultCursorAfterInit, nullptr);
+    RegisterClassCallbacks(PlayerSettings::GetClassIDStatic(), &PlayerSettings::RegisterClassInfo,
+                           &PlayerSettings::RegisterFieldRenames, &PlayerSettings::ApplyDefaultCursorAfterInit,
+                           nullptr);
     RegisterClassCallbacks(QualitySettings::GetClassIDStatic(), &QualitySettings::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(InputManager::GetClassIDStatic(), &InputManager::RegisterClass, nullptr, nullptr,
+                           &InputManager::CleanupClass);
+    RegisterClassCallbacks(GraphicsSettings::GetClassIDStatic(), &GraphicsSettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Records the player runtime's engine classes (behaviours and the global
-// managers it owns) with the class registry. Added once to the module list,
+// Records the player runtime's engine classes (behaviours, the global
+// managers it owns, and the input manager and graphics settings it loads
+// with them) with the class registry. Added once to the module list,
 // before the engine registers its classes.
 void RecordPlayerClassEntries();
 void RegisterPlayerClassModule();

@@ -15,10 +15,13 @@
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Transform/TransformRegistration.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -136,8 +139,9 @@ void ReleaseClassCallbacks()
     s_ClassesRegistered = false;
 }
 
-// "mainData" must open as a serialised file; the settings managers are then
-// taken from it.
+// "mainData" must open as a serialised file; the settings managers (player,
+// input, build, graphics and quality settings) are then taken from it, each
+// of its own class.
 void PreloadSettingsManagers(EngineString& error)
 {
     PersistentManager* pm = GetPersistentManagerInstance();
@@ -148,7 +152,51 @@ void PreloadSettingsManagers(EngineString& error)
                     .c_str();
         return;
     }
-    error.clear();
+    PreloadGlobalManagers(error, kMainDataFile);
+}
+
+// The input manager's part of the frame: the axes follow the keys once a
+// frame with the frame's delta time while the world plays, the per-frame
+// state is cleared at the frame's end, and a GUI text field that takes the
+// keyboard releases every axis and key.
+void ProcessInputStep()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (!input || !IsPlayMode())
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    input->ProcessInput(time ? time->GetDeltaTime() : 0.0f);
+}
+
+bool TextFieldTakesKeyboard()
+{
+    InputManager* input = GetInputManagerPtr();
+    return input && input->GetTextFieldInput();
+}
+
+void InputEndFrameStep()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
+}
+
+void ResetInputStep()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+
+// The scripts' quit request is the input manager's flag.
+void SetQuitRequested(bool quit)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetQuitRequested(quit);
+}
+
+bool GetQuitRequested()
+{
+    InputManager* input = GetInputManagerPtr();
+    return input && input->GetQuitRequested();
 }
 
 void LoadGlobalManagers(EngineString& error)
@@ -245,4 +293,12 @@ void InstallPlayerEngineServices()
     s.reregisterManagers = &ReregisterManagers;
     s.loadFirstLevelAndWait = &LoadFirstLevelAndWait;
     s.releaseClassCallbacks = &ReleaseClassCallbacks;
+    s.setQuitFlag = &SetQuitRequested;
+    s.getQuitFlag = &GetQuitRequested;
+
+    PlayerFrameServices& frame = GetPlayerFrameServices();
+    frame.processInput = &ProcessInputStep;
+    frame.getInputConsumed = &TextFieldTakesKeyboard;
+    frame.inputEndFrame = &InputEndFrameStep;
+    frame.inputResetAll = &ResetInputStep;
 }
