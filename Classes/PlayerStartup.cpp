@@ -16,6 +16,8 @@
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
@@ -51,26 +53,62 @@ struct EngineCallbacks
 };
 EngineCallbacks s_Callbacks;
 
+// An engine static method the shell calls, found through the script
+// manager's loaded assemblies; a missing one is logged once, when resolved.
+MonoMethod* ResolveEngineCallback(const char* className, const char* methodName)
+{
+    MonoMethod* method = FindEngineMethod(className, methodName);
+    if (!method)
+        ErrorString(std::string("Unable to find method ") + methodName + " in " + className);
+    return method;
+}
+
+// Once the script manager has loaded the engine assembly (the global
+// managers are read from "mainData"): before that nothing can be found.
 void ResolveEngineCallbacks()
 {
-    if (s_Callbacks.resolved || !IsManagedRuntimeReady())
+    if (s_Callbacks.resolved || !IsManagedRuntimeReady() || !HasMonoManager() || !GetMonoManager().GetImage(0))
         return;
     s_Callbacks.resolved = true;
-    s_Callbacks.recreateDisplayList = ResolveEngineStaticMethod("Display", "RecreateDisplayList");
-    s_Callbacks.fireDisplaysUpdated = ResolveEngineStaticMethod("Display", "FireDisplaysUpdated");
-    s_Callbacks.fireBannerWasClicked = ResolveEngineStaticMethod("ADBannerView", "FireBannerWasClicked");
-    s_Callbacks.fireBannerWasLoaded = ResolveEngineStaticMethod("ADBannerView", "FireBannerWasLoaded");
-    s_Callbacks.fireInterstitialWasLoaded = ResolveEngineStaticMethod("ADInterstitialAd", "FireInterstitialWasLoaded");
+    s_Callbacks.recreateDisplayList = ResolveEngineCallback("Display", "RecreateDisplayList");
+    s_Callbacks.fireDisplaysUpdated = ResolveEngineCallback("Display", "FireDisplaysUpdated");
+    s_Callbacks.fireBannerWasClicked = ResolveEngineCallback("ADBannerView", "FireBannerWasClicked");
+    s_Callbacks.fireBannerWasLoaded = ResolveEngineCallback("ADBannerView", "FireBannerWasLoaded");
+    s_Callbacks.fireInterstitialWasLoaded = ResolveEngineCallback("ADInterstitialAd", "FireInterstitialWasLoaded");
+}
+
+// A managed exception is logged by the call and then dropped.
+void InvokeEngineCallback(MonoMethod* method, void** args)
+{
+    if (!method)
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeRuntimeMethodChecked(method, args, &exception);
 }
 
 void DeliverFlag(bool& flag, MonoMethod* method, unsigned& count)
 {
     if (flag)
     {
-        InvokeStaticMethod(method, nullptr);
+        InvokeEngineCallback(method, nullptr);
         ++count;
     }
     flag = false;
+}
+
+// A loading thread's stay in the managed runtime (see attachLoadingThread).
+thread_local ScopedScriptingThreadAttach* t_LoadingThreadAttach = nullptr;
+
+void AttachLoadingThread()
+{
+    if (!t_LoadingThreadAttach)
+        t_LoadingThreadAttach = new ScopedScriptingThreadAttach();
+}
+
+void DetachLoadingThread()
+{
+    delete t_LoadingThreadAttach;
+    t_LoadingThreadAttach = nullptr;
 }
 
 void ApplyPendingScreenResolution()
@@ -149,6 +187,8 @@ void InstallShellHooks()
     runtime.setDisplayFrameInterval = SetDisplayLinkFrameRate;
     runtime.gfxFinishPendingWork = FinishGfxWork;
     runtime.shutdownManagedRuntime = CleanupManagedRuntime;
+    runtime.attachLoadingThread = AttachLoadingThread;
+    runtime.detachLoadingThread = DetachLoadingThread;
 
     // The shell's work inside the frame, at the steps where the frame runs it.
     PlayerFrameServices& frame = GetPlayerFrameServices();
@@ -181,9 +221,11 @@ void PlayerStartup(const std::string& bundlePath)
 
     if (!InitializeManagedRuntime({managedFolder}, managedFolder, 1, ""))
         FailPlayerStartup("mono intialization failed");
+    // The script manager loads the listed assemblies from the data folder's
+    // "Managed" folder, and stack traces name files relative to it.
+    SetScriptingDataFolder(dataFolder);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         FailPlayerStartup("engine intialization failed");
-    ResolveEngineCallbacks();
 
     ScreenManagerIPhone& screen = CreateScreenManager();
     screen.SetAllowedOrientationsFromSettings();
@@ -195,6 +237,7 @@ void PlayerStartup(const std::string& bundlePath)
     InitMainDisplayRendering();
     if (!PlayerInitEngineGraphics())
         FailPlayerStartup("gfx intialization failed");
+    ResolveEngineCallbacks();
     const char* version = GfxVersionText();
     if (!IsSupportedGLVersion(version))
     {
@@ -373,7 +416,7 @@ void NotifyDisplayListChanged()
         if (DisplayManager::Instance().DisplayAvailable(screen))
             screens.push_back(screen);
     void* args[1] = {CreateScriptingNativePointerArray(screens)};
-    InvokeStaticMethod(s_Callbacks.recreateDisplayList, args);
+    InvokeEngineCallback(s_Callbacks.recreateDisplayList, args);
 }
 
 void SignalBannerActionFinished()
