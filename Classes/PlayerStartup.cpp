@@ -42,55 +42,32 @@ bool s_BannerLoaded = false;
 bool s_InterstitialLoaded = false;
 DeferredEventCounts s_DeliveredCounts;
 
-struct EngineCallbacks
+// The engine's managed static methods that the shell calls are entries of
+// the script manager's common classes, filled when it loads the engine
+// assembly (which logs the missing ones). Read at each call: the entries
+// belong to the current load of the assemblies.
+ScriptingMethodHandle* CommonMethod(ScriptingMethodHandle* CommonScriptingClasses::*entry)
 {
-    bool resolved = false;
-    MonoMethod* fireDisplaysUpdated = nullptr;
-    MonoMethod* recreateDisplayList = nullptr;
-    MonoMethod* fireBannerWasClicked = nullptr;
-    MonoMethod* fireBannerWasLoaded = nullptr;
-    MonoMethod* fireInterstitialWasLoaded = nullptr;
-};
-EngineCallbacks s_Callbacks;
-
-// An engine static method the shell calls, found through the script
-// manager's loaded assemblies; a missing one is logged once, when resolved.
-MonoMethod* ResolveEngineCallback(const char* className, const char* methodName)
-{
-    MonoMethod* method = FindEngineMethod(className, methodName);
-    if (!method)
-        ErrorString(std::string("Unable to find method ") + methodName + " in " + className);
-    return method;
-}
-
-// Once the script manager has loaded the engine assembly (the global
-// managers are read from "mainData"): before that nothing can be found.
-void ResolveEngineCallbacks()
-{
-    if (s_Callbacks.resolved || !IsManagedRuntimeReady() || !HasMonoManager() || !GetMonoManager().GetImage(0))
-        return;
-    s_Callbacks.resolved = true;
-    s_Callbacks.recreateDisplayList = ResolveEngineCallback("Display", "RecreateDisplayList");
-    s_Callbacks.fireDisplaysUpdated = ResolveEngineCallback("Display", "FireDisplaysUpdated");
-    s_Callbacks.fireBannerWasClicked = ResolveEngineCallback("ADBannerView", "FireBannerWasClicked");
-    s_Callbacks.fireBannerWasLoaded = ResolveEngineCallback("ADBannerView", "FireBannerWasLoaded");
-    s_Callbacks.fireInterstitialWasLoaded = ResolveEngineCallback("ADInterstitialAd", "FireInterstitialWasLoaded");
+    if (!IsManagedRuntimeReady() || !HasMonoManager())
+        return nullptr;
+    return GetMonoManager().GetCommonClasses().*entry;
 }
 
 // A managed exception is logged by the call and then dropped.
-void InvokeEngineCallback(MonoMethod* method, void** args)
+void InvokeEngineCallback(ScriptingMethodHandle* CommonScriptingClasses::*entry, void** args)
 {
+    ScriptingMethodHandle* method = CommonMethod(entry);
     if (!method)
         return;
     ScriptingExceptionPtr exception = nullptr;
-    InvokeRuntimeMethodChecked(method, args, &exception);
+    InvokeRuntimeMethodChecked(method->method, args, &exception);
 }
 
-void DeliverFlag(bool& flag, MonoMethod* method, unsigned& count)
+void DeliverFlag(bool& flag, ScriptingMethodHandle* CommonScriptingClasses::*entry, unsigned& count)
 {
     if (flag)
     {
-        InvokeEngineCallback(method, nullptr);
+        InvokeEngineCallback(entry, nullptr);
         ++count;
     }
     flag = false;
@@ -237,7 +214,6 @@ void PlayerStartup(const std::string& bundlePath)
     InitMainDisplayRendering();
     if (!PlayerInitEngineGraphics())
         FailPlayerStartup("gfx intialization failed");
-    ResolveEngineCallbacks();
     const char* version = GfxVersionText();
     if (!IsSupportedGLVersion(version))
     {
@@ -395,10 +371,14 @@ void BindMainDisplayRenderFramebuffer()
 
 void DeliverDeferredPlatformEvents()
 {
-    DeliverFlag(s_DisplaysUpdated, s_Callbacks.fireDisplaysUpdated, s_DeliveredCounts.displaysUpdated);
-    DeliverFlag(s_BannerActionFinished, s_Callbacks.fireBannerWasClicked, s_DeliveredCounts.bannerActionFinished);
-    DeliverFlag(s_BannerLoaded, s_Callbacks.fireBannerWasLoaded, s_DeliveredCounts.bannerLoaded);
-    DeliverFlag(s_InterstitialLoaded, s_Callbacks.fireInterstitialWasLoaded, s_DeliveredCounts.interstitialLoaded);
+    DeliverFlag(s_DisplaysUpdated, &CommonScriptingClasses::displayFireDisplaysUpdated,
+                s_DeliveredCounts.displaysUpdated);
+    DeliverFlag(s_BannerActionFinished, &CommonScriptingClasses::adBannerViewFireBannerWasClicked,
+                s_DeliveredCounts.bannerActionFinished);
+    DeliverFlag(s_BannerLoaded, &CommonScriptingClasses::adBannerViewFireBannerWasLoaded,
+                s_DeliveredCounts.bannerLoaded);
+    DeliverFlag(s_InterstitialLoaded, &CommonScriptingClasses::adInterstitialAdFireInterstitialWasLoaded,
+                s_DeliveredCounts.interstitialLoaded);
 }
 
 const DeferredEventCounts& GetDeferredEventCounts()
@@ -409,14 +389,14 @@ const DeferredEventCounts& GetDeferredEventCounts()
 void NotifyDisplayListChanged()
 {
     s_DisplaysUpdated = true;
-    if (!IsManagedRuntimeReady() || !s_Callbacks.recreateDisplayList)
+    if (!CommonMethod(&CommonScriptingClasses::displayRecreateDisplayList))
         return;
     std::vector<void*> screens;
     for (PlatformScreen* screen : ConnectedScreens())
         if (DisplayManager::Instance().DisplayAvailable(screen))
             screens.push_back(screen);
     void* args[1] = {CreateScriptingNativePointerArray(screens)};
-    InvokeEngineCallback(s_Callbacks.recreateDisplayList, args);
+    InvokeEngineCallback(&CommonScriptingClasses::displayRecreateDisplayList, args);
 }
 
 void SignalBannerActionFinished()
