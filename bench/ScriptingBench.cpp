@@ -107,7 +107,8 @@ struct Fixture
             Fail("managed runtime failed to start");
         manager = static_cast<MonoManager*>(
             CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
-        manager->SetAssemblyNames({"KorvaEngine.dll", "KorvaEditor.dll", "ScriptingTestScripts.dll", "BenchScripts.dll"});
+        manager->SetAssemblyNames(
+            {"KorvaEngine.dll", "KorvaEditor.dll", "ScriptingTestScripts.dll", "BenchScripts.dll"});
         manager->PostLoad(0);
         fs::remove_all(dataFolder);
 

@@ -215,7 +215,8 @@ int CountLines(const std::string& output, const std::string& line)
 {
     int count = 0;
     for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + line.size()))
-        if ((at == 0 || output[at - 1] == '\n') && (at + line.size() == output.size() || output[at + line.size()] == '\n'))
+        if ((at == 0 || output[at - 1] == '\n') &&
+            (at + line.size() == output.size() || output[at + line.size()] == '\n'))
             ++count;
     return count;
 }
@@ -232,7 +233,9 @@ TEST(PlayerStartup, TheFirstLevelsScriptIsLoadedFromItsAssemblyWakesAndRunsEvery
 {
     const std::string bundle = KORVA_SAMPLE_BUNDLE;
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 5 -screenshot " + MakeTempFolder("korva-shot-") + "/last.png", &output)) << output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
+                           "-frames 5 -screenshot " + MakeTempFolder("korva-shot-") + "/last.png", &output))
+        << output;
 
     // The script manager read from "mainData" loads the engine's and the
     // scripts' assemblies from the data folder's Managed folder.
@@ -261,7 +264,8 @@ TEST(PlayerStartup, AScriptWhoseAssemblyIsAbsentIsReportedAndThePlayerRunsOn)
     CopyFileTo(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/KorvaEngine.dll",
                bundle + "/Data/Managed/KorvaEngine.dll");
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output)) << output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output))
+        << output;
     EXPECT_NE(std::string::npos, output.find("/Data/Managed/KorvaEngine.dll into Korva Child Domain")) << output;
     EXPECT_EQ(std::string::npos, output.find("SampleScripts.dll")) << output;
     EXPECT_NE(std::string::npos,

@@ -50,8 +50,8 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     SetBaseFolder(folder);
     std::string error;
     ASSERT_TRUE(BuildSample(folder, error)) << error;
-    for (const char* file : {"mainData", "sharedassets0.assets", "korva default resources",
-                             "Resources/korva_builtin_extra"})
+    for (const char* file :
+         {"mainData", "sharedassets0.assets", "korva default resources", "Resources/korva_builtin_extra"})
         EXPECT_TRUE(IsRegularFile(folder + "/" + file)) << file;
 
     // A fresh persistent manager, as the player starts.
