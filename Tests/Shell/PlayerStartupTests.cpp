@@ -256,21 +256,43 @@ TEST(PlayerStartup, TheFirstLevelsScriptIsLoadedFromItsAssemblyWakesAndRunsEvery
     EXPECT_EQ(0, CountLines(output, "FrameCounter update " + std::to_string(frames + 1))) << output;
 }
 
-TEST(PlayerStartup, AScriptWhoseAssemblyIsAbsentIsReportedAndThePlayerRunsOn)
+TEST(PlayerStartup, MissingAssembliesAreReportedAndThePlayerRunsOn)
 {
-    // The engine assembly only: the scripts' assembly (index 2) is skipped
-    // without an error, and the level's script component names its script.
-    const std::string bundle = MakeBundle(true, true);
-    CopyFileTo(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/KorvaEngine.dll",
-               bundle + "/Data/Managed/KorvaEngine.dll");
-    std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output))
-        << output;
-    EXPECT_NE(std::string::npos, output.find("/Data/Managed/KorvaEngine.dll into Korva Child Domain")) << output;
-    EXPECT_EQ(std::string::npos, output.find("SampleScripts.dll")) << output;
-    EXPECT_NE(std::string::npos,
-              output.find("The class defined in script file named 'FrameCounter' does not match the file name!"))
-        << output;
-    EXPECT_EQ(std::string::npos, output.find("FrameCounter update")) << output;
-    EXPECT_NE(std::string::npos, output.find("-> player loop ran ")) << output;
+    struct Case
+    {
+        const char* what;
+        bool withEngine;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        // The scripts' assembly (index 2) is skipped without an error; the
+        // level's script component names its script.
+        {"engine assembly only",
+         true,
+         {"/Data/Managed/KorvaEngine.dll into Korva Child Domain",
+          "The class defined in script file named 'FrameCounter' does not match the file name!"},
+         {"SampleScripts.dll"}},
+        // The engine's failure is logged and no script assembly is tried.
+        {"no assembly",
+         false,
+         {"Loading script assembly \"KorvaEngine.dll\" failed!"},
+         {"into Korva Child Domain", "SampleScripts.dll"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bundle = MakeBundle(true, true);
+        if (c.withEngine)
+            CopyFileTo(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/KorvaEngine.dll",
+                       bundle + "/Data/Managed/KorvaEngine.dll");
+        std::string output;
+        EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output))
+            << c.what << "\n"
+            << output;
+        for (const std::string& line : c.present)
+            EXPECT_NE(std::string::npos, output.find(line)) << c.what << ": missing " << line << "\n" << output;
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(std::string::npos, output.find(line)) << c.what << ": unexpected " << line << "\n" << output;
+        EXPECT_EQ(std::string::npos, output.find("FrameCounter update")) << c.what;
+        EXPECT_NE(std::string::npos, output.find("-> player loop ran ")) << c.what << "\n" << output;
+    }
 }
