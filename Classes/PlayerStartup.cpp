@@ -16,6 +16,8 @@
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -42,37 +44,50 @@ bool s_BannerLoaded = false;
 bool s_InterstitialLoaded = false;
 DeferredEventCounts s_DeliveredCounts;
 
-struct EngineCallbacks
+// The engine's managed static methods that the shell calls are entries of
+// the script manager's common classes, filled when it loads the engine
+// assembly (which logs the missing ones). Read at each call: the entries
+// belong to the current load of the assemblies.
+ScriptingMethodHandle* CommonMethod(ScriptingMethodHandle* CommonScriptingClasses::*entry)
 {
-    bool resolved = false;
-    MonoMethod* fireDisplaysUpdated = nullptr;
-    MonoMethod* recreateDisplayList = nullptr;
-    MonoMethod* fireBannerWasClicked = nullptr;
-    MonoMethod* fireBannerWasLoaded = nullptr;
-    MonoMethod* fireInterstitialWasLoaded = nullptr;
-};
-EngineCallbacks s_Callbacks;
-
-void ResolveEngineCallbacks()
-{
-    if (s_Callbacks.resolved || !IsManagedRuntimeReady())
-        return;
-    s_Callbacks.resolved = true;
-    s_Callbacks.recreateDisplayList = ResolveEngineStaticMethod("Display", "RecreateDisplayList");
-    s_Callbacks.fireDisplaysUpdated = ResolveEngineStaticMethod("Display", "FireDisplaysUpdated");
-    s_Callbacks.fireBannerWasClicked = ResolveEngineStaticMethod("ADBannerView", "FireBannerWasClicked");
-    s_Callbacks.fireBannerWasLoaded = ResolveEngineStaticMethod("ADBannerView", "FireBannerWasLoaded");
-    s_Callbacks.fireInterstitialWasLoaded = ResolveEngineStaticMethod("ADInterstitialAd", "FireInterstitialWasLoaded");
+    if (!IsManagedRuntimeReady() || !HasMonoManager())
+        return nullptr;
+    return GetMonoManager().GetCommonClasses().*entry;
 }
 
-void DeliverFlag(bool& flag, MonoMethod* method, unsigned& count)
+// A managed exception is logged by the call and then dropped.
+void InvokeEngineCallback(ScriptingMethodHandle* CommonScriptingClasses::*entry, void** args)
+{
+    ScriptingMethodHandle* method = CommonMethod(entry);
+    if (!method)
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeRuntimeMethodChecked(method->method, args, &exception);
+}
+
+void DeliverFlag(bool& flag, ScriptingMethodHandle* CommonScriptingClasses::*entry, unsigned& count)
 {
     if (flag)
     {
-        InvokeStaticMethod(method, nullptr);
+        InvokeEngineCallback(entry, nullptr);
         ++count;
     }
     flag = false;
+}
+
+// A loading thread's stay in the managed runtime (see attachLoadingThread).
+thread_local ScopedScriptingThreadAttach* t_LoadingThreadAttach = nullptr;
+
+void AttachLoadingThread()
+{
+    if (!t_LoadingThreadAttach)
+        t_LoadingThreadAttach = new ScopedScriptingThreadAttach();
+}
+
+void DetachLoadingThread()
+{
+    delete t_LoadingThreadAttach;
+    t_LoadingThreadAttach = nullptr;
 }
 
 void ApplyPendingScreenResolution()
@@ -160,6 +175,8 @@ void InstallShellHooks()
     runtime.setDisplayFrameInterval = SetDisplayLinkFrameRate;
     runtime.gfxFinishPendingWork = FinishGfxWork;
     runtime.shutdownManagedRuntime = CleanupManagedRuntime;
+    runtime.attachLoadingThread = AttachLoadingThread;
+    runtime.detachLoadingThread = DetachLoadingThread;
 
     // The shell's work inside the frame, at the steps where the frame runs it.
     PlayerFrameServices& frame = GetPlayerFrameServices();
@@ -193,9 +210,11 @@ void PlayerStartup(const std::string& bundlePath)
 
     if (!InitializeManagedRuntime({managedFolder}, managedFolder, 1, ""))
         FailPlayerStartup("mono intialization failed");
+    // The script manager loads the listed assemblies from the data folder's
+    // "Managed" folder, and stack traces name files relative to it.
+    SetScriptingDataFolder(dataFolder);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         FailPlayerStartup("engine intialization failed");
-    ResolveEngineCallbacks();
 
     ScreenManagerIPhone& screen = CreateScreenManager();
     screen.SetAllowedOrientationsFromSettings();
@@ -364,10 +383,14 @@ void BindMainDisplayRenderFramebuffer()
 
 void DeliverDeferredPlatformEvents()
 {
-    DeliverFlag(s_DisplaysUpdated, s_Callbacks.fireDisplaysUpdated, s_DeliveredCounts.displaysUpdated);
-    DeliverFlag(s_BannerActionFinished, s_Callbacks.fireBannerWasClicked, s_DeliveredCounts.bannerActionFinished);
-    DeliverFlag(s_BannerLoaded, s_Callbacks.fireBannerWasLoaded, s_DeliveredCounts.bannerLoaded);
-    DeliverFlag(s_InterstitialLoaded, s_Callbacks.fireInterstitialWasLoaded, s_DeliveredCounts.interstitialLoaded);
+    DeliverFlag(s_DisplaysUpdated, &CommonScriptingClasses::displayFireDisplaysUpdated,
+                s_DeliveredCounts.displaysUpdated);
+    DeliverFlag(s_BannerActionFinished, &CommonScriptingClasses::adBannerViewFireBannerWasClicked,
+                s_DeliveredCounts.bannerActionFinished);
+    DeliverFlag(s_BannerLoaded, &CommonScriptingClasses::adBannerViewFireBannerWasLoaded,
+                s_DeliveredCounts.bannerLoaded);
+    DeliverFlag(s_InterstitialLoaded, &CommonScriptingClasses::adInterstitialAdFireInterstitialWasLoaded,
+                s_DeliveredCounts.interstitialLoaded);
 }
 
 const DeferredEventCounts& GetDeferredEventCounts()
@@ -378,14 +401,14 @@ const DeferredEventCounts& GetDeferredEventCounts()
 void NotifyDisplayListChanged()
 {
     s_DisplaysUpdated = true;
-    if (!IsManagedRuntimeReady() || !s_Callbacks.recreateDisplayList)
+    if (!CommonMethod(&CommonScriptingClasses::displayRecreateDisplayList))
         return;
     std::vector<void*> screens;
     for (PlatformScreen* screen : ConnectedScreens())
         if (DisplayManager::Instance().DisplayAvailable(screen))
             screens.push_back(screen);
     void* args[1] = {CreateScriptingNativePointerArray(screens)};
-    InvokeStaticMethod(s_Callbacks.recreateDisplayList, args);
+    InvokeEngineCallback(&CommonScriptingClasses::displayRecreateDisplayList, args);
 }
 
 void SignalBannerActionFinished()

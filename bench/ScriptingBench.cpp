@@ -4,6 +4,10 @@
 //     off: the runtime's invoke);
 //   - through the same invocation with the fast-call thunk switched on;
 //   - a bare loop of the runtime's unmanaged thunk: the floor.
+// And one Update step of the player loop over 1,000 script components whose
+// Update is empty (the behaviour list calling each through its script's
+// method table), against a bare loop of 1,000 unmanaged-thunk calls of the
+// same empty method on the same instances.
 
 #include <benchmark/benchmark.h>
 
@@ -12,40 +16,136 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Player/Behaviour/BehaviourManager.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Player/Time/PlayerClock.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
 const int kCalls = 1000;
 
+double s_Clock = 0.0;
+double ReadClock()
+{
+    return s_Clock;
+}
+
+template <class T> void MakeManager(int index)
+{
+    Object* manager = CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
+    manager->Reset();
+    SetGameManagerAtIndex(index, manager);
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+// The engine's object model with the player's and the scripting bridge's
+// classes, the player's frame managers and the managed runtime, whose script
+// manager loads the engine assembly, the test scripts and the bench scripts
+// from a data folder of its own.
 struct Fixture
 {
     MonoClass* base = nullptr;
     MonoObject* instance = nullptr;
     ScriptingGCHandle handle = 0;
     ScriptingMethodFactory_Mono factory;
+    MonoManager* manager = nullptr;
+    std::vector<MonoBehaviour*> behaviours;
 
     Fixture()
     {
-        if (!InitializeScriptingRuntime({KORVA_MANAGED_DIR, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc"))
-        {
-            std::fprintf(stderr, "managed runtime failed to start\n");
-            std::exit(1);
-        }
-        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), SCRIPTING_TEST_SCRIPTS_DLL);
-        base = assembly ? mono_class_from_name(mono_assembly_get_image(assembly), "KorvaTests", "Base") : nullptr;
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/korva-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            Fail("cannot make the data folder");
+        const std::string dataFolder = pattern;
+        const std::string managed = dataFolder + "/Managed";
+        fs::create_directories(managed);
+        fs::copy_file(KORVA_MANAGED_DIR "/KorvaEngine.dll", managed + "/KorvaEngine.dll");
+        fs::copy_file(SCRIPTING_TEST_SCRIPTS_DLL, managed + "/ScriptingTestScripts.dll");
+        fs::copy_file(BENCH_SCRIPTS_DLL, managed + "/BenchScripts.dll");
+
+        RecordMainThread();
+        ObjectModelStaticInitialize();
+        RegisterPlayerClassModule();
+        RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
+        RecordAllClassEntries();
+        InitializeRecordedClasses();
+        s_Clock = 1.0;
+        SetPlayerClockFunction(&ReadClock);
+        MakeManager<TimeManager>(kTimeManager);
+        MakeManager<DelayedCallManager>(kDelayedCallManager);
+        MakeManager<BuildSettings>(kBuildSettings);
+
+        SetRegisterInternalCallsFunction(&RegisterScriptingBridgeInternalCalls);
+        SetScriptingDataFolder(dataFolder);
+        if (!InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc"))
+            Fail("managed runtime failed to start");
+        manager = static_cast<MonoManager*>(
+            CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        manager->SetAssemblyNames(
+            {"KorvaEngine.dll", "KorvaEditor.dll", "ScriptingTestScripts.dll", "BenchScripts.dll"});
+        manager->PostLoad(0);
+        fs::remove_all(dataFolder);
+
+        base = manager->FindClassInAssemblies("Base", "KorvaTests");
         if (!base)
-        {
-            std::fprintf(stderr, "cannot load %s\n", SCRIPTING_TEST_SCRIPTS_DLL);
-            std::exit(1);
-        }
+            Fail("cannot find KorvaTests.Base in " SCRIPTING_TEST_SCRIPTS_DLL);
         instance = mono_object_new(mono_domain_get(), base);
         mono_runtime_object_init(instance);
         handle = ScriptingGCHandleNew(instance); // keeps it in place
+    }
+
+    // 1,000 active game objects, each with a script component of the empty
+    // Update script, bound and woken the way run-time code adds them; the
+    // first frame runs their delayed starts.
+    void MakeBehaviours()
+    {
+        if (!behaviours.empty())
+            return;
+        MonoClass* klass = manager->FindClassInAssemblies("EmptyUpdate", "KorvaBench");
+        if (!klass)
+            Fail("cannot find KorvaBench.EmptyUpdate in " BENCH_SCRIPTS_DLL);
+        MonoScript* script = CreateMonoScriptForClass(klass);
+        for (int i = 0; i < 1000; ++i)
+        {
+            Korva::GameObject* go = CreateGameObjectWithComponents("Bench", nullptr);
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+                AddComponentByClassID(*go, MonoBehaviour::GetClassIDStatic(), script, nullptr));
+            behaviour->SetScript(script->GetInstanceID());
+            behaviour->PostLoad(4);
+            if (!behaviour->GetInstance())
+                Fail("a script component has no managed instance");
+            behaviours.push_back(behaviour);
+        }
+        s_Clock += 0.02;
+        PlayerLoop();
+        if (GetBehaviourManager().CountBehaviours() != behaviours.size())
+            Fail("the script components are not all in the Update list");
     }
 };
 
@@ -104,6 +204,45 @@ void BM_BareUnmanagedThunkLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_BareUnmanagedThunkLoop);
+
+// The player loop's Update step: the Update list calls each of the 1,000
+// script components, which calls its script's Update through the method
+// table (instance, game-object and start checks included).
+void BM_ScriptUpdateThroughBehaviourList(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    for (auto _ : state)
+        GetBehaviourManager().RunList();
+    state.SetItemsProcessed(state.iterations() * int64_t(f.behaviours.size()));
+}
+BENCHMARK(BM_ScriptUpdateThroughBehaviourList);
+
+// The floor: the same empty Update called on the same 1,000 instances
+// through its unmanaged thunk, in a bare loop.
+void BM_ScriptUpdateBareThunkLoop(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    std::vector<MonoObject*> instances;
+    for (MonoBehaviour* behaviour : f.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    MonoClass* klass = mono_object_get_class(instances[0]);
+    MonoMethod* update = mono_class_get_method_from_name(klass, "Update", 0);
+    typedef void (*Thunk)(MonoObject*, MonoException**);
+    Thunk thunk = (Thunk)mono_method_get_unmanaged_thunk(update);
+    for (auto _ : state)
+    {
+        for (MonoObject* instance : instances)
+        {
+            MonoException* exception = nullptr;
+            thunk(instance, &exception);
+            benchmark::DoNotOptimize(exception);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(instances.size()));
+}
+BENCHMARK(BM_ScriptUpdateBareThunkLoop);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -83,6 +83,12 @@ MonoBehaviour::~MonoBehaviour()
     }
 }
 
+void MonoBehaviour::RegisterFieldRenames()
+{
+    // GUI skins stored before their custom styles were renamed.
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+}
+
 void MonoBehaviour::InitializeClass()
 {
     RegisterGeneralMessageHandler(MonoBehaviour::GetClassIDStatic(), &MonoBehaviour::HandleMessage,
@@ -101,8 +107,7 @@ void MonoBehaviour::InitializeClass()
             if (behaviour)
                 behaviour->StartCoroutineFromEnumerator(enumerator, method);
         });
-    // GUI skins stored before their custom styles were renamed.
-    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterFieldRenames();
     // A cloned script component gets its script before its data is read.
     SetCloneScriptShellFunction(
         [](Object& source, Object& copy)

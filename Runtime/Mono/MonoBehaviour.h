@@ -29,6 +29,8 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The old field names of script-carried classes (run by class set-up).
+    static void RegisterFieldRenames();
 
     void PostLoad(int mode) override;
     void ResetWithDefaults() override;

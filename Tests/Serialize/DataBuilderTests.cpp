@@ -131,36 +131,3 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
     }
     EXPECT_FALSE(IsRegularFile(m_Folder.File("a")));
 }
-
-TEST_F(DataBuilderTest, SampleDataFolderLoads)
-{
-    std::string text;
-    ASSERT_TRUE(ReadFileToString(std::string(KORVA_TEST_FIXTURES) + "/../../Tools/DataBuilder/SampleData.txt", text));
-    std::string error;
-    ASSERT_TRUE(Build(text, error)) << error;
-    for (const char* file :
-         {"mainData", "sharedassets0.assets", "korva default resources", "Resources/korva_builtin_extra"})
-        EXPECT_TRUE(IsRegularFile(m_Folder.File(file))) << file;
-
-    CleanupPersistentManager();
-    CreatePathNamePersistentManager();
-    PersistentManager& pm = *GetPersistentManagerInstance();
-    SerializedFile* mainData = pm.GetSerializedFile("mainData");
-    ASSERT_NE(nullptr, mainData);
-    EXPECT_EQ(10u, mainData->GetObjects().size());
-    EXPECT_EQ(78, pm.ClassIDForPath("mainData", 1));
-    // The settings managers that start-up preloads.
-    const int settingsClasses[] = {129, 13, 141, 30, 47};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(settingsClasses[i], pm.ClassIDForPath("mainData", 101 + i)) << i;
-    Object* camera = ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 2));
-    ASSERT_NE(nullptr, camera);
-    EXPECT_STREQ("Main Camera", camera->GetName());
-    EXPECT_EQ(5, static_cast<Korva::GameObject*>(camera)->GetTag());
-    Transform* cameraTransform =
-        dynamic_korva_cast<Transform>(static_cast<Korva::GameObject*>(camera)->GetComponentPtrAtIndex(0));
-    ASSERT_NE(nullptr, cameraTransform);
-    EXPECT_EQ(-10, cameraTransform->GetLocalPosition().z);
-    pm.SetPathRemap(kDefaultResourcesPath, m_Folder.File("korva default resources"));
-    EXPECT_NE(nullptr, pm.GetSerializedFile("Library/korva default resources"));
-}

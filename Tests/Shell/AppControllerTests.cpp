@@ -65,7 +65,7 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     for (Object* o : gameObjects)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Directional Light", "Main Camera"}), names);
+    EXPECT_EQ((std::vector<std::string>{"Directional Light", "Frame Counter", "Main Camera"}), names);
 
     // No target frame rate: 30 frames a second, every second refresh.
     ASSERT_NE(nullptr, app->displayLink());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -198,4 +199,100 @@ TEST(PlayerStartupDeathTest, AQuitRequestedDuringAFrameEndsTheProcessWithZeroAft
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "^frame ran\n$");
+}
+
+namespace
+{
+// The count in "-> player loop ran N frames", or -1.
+int PlayerLoopFrames(const std::string& output)
+{
+    const std::string marker = "-> player loop ran ";
+    const size_t at = output.find(marker);
+    return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + marker.size());
+}
+
+int CountLines(const std::string& output, const std::string& line)
+{
+    int count = 0;
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + line.size()))
+        if ((at == 0 || output[at - 1] == '\n') &&
+            (at + line.size() == output.size() || output[at + line.size()] == '\n'))
+            ++count;
+    return count;
+}
+
+void CopyFileTo(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+} // namespace
+
+TEST(PlayerStartup, TheFirstLevelsScriptIsLoadedFromItsAssemblyWakesAndRunsEveryFrame)
+{
+    const std::string bundle = KORVA_SAMPLE_BUNDLE;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
+                           "-frames 5 -screenshot " + MakeTempFolder("korva-shot-") + "/last.png", &output))
+        << output;
+
+    // The script manager read from "mainData" loads the engine's and the
+    // scripts' assemblies from the data folder's Managed folder.
+    for (const char* assembly : {"KorvaEngine.dll", "SampleScripts.dll"})
+        EXPECT_NE(std::string::npos,
+                  output.find("Loading " + bundle + "/Data/Managed/" + assembly + " into Korva Child Domain"))
+            << output;
+    EXPECT_EQ(std::string::npos, output.find("Loading script assembly")) << output;
+
+    // The script wakes and starts once, then its Update runs in every frame
+    // of the player loop, each frame once.
+    EXPECT_EQ(1, CountLines(output, "FrameCounter awake")) << output;
+    EXPECT_EQ(1, CountLines(output, "FrameCounter started")) << output;
+    const int frames = PlayerLoopFrames(output);
+    ASSERT_GT(frames, 5) << output;
+    for (int frame = 1; frame <= frames; ++frame)
+        EXPECT_EQ(1, CountLines(output, "FrameCounter update " + std::to_string(frame))) << frame << "\n" << output;
+    EXPECT_EQ(0, CountLines(output, "FrameCounter update " + std::to_string(frames + 1))) << output;
+}
+
+TEST(PlayerStartup, MissingAssembliesAreReportedAndThePlayerRunsOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool withEngine;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        // The scripts' assembly (index 2) is skipped without an error; the
+        // level's script component names its script.
+        {"engine assembly only",
+         true,
+         {"/Data/Managed/KorvaEngine.dll into Korva Child Domain",
+          "The class defined in script file named 'FrameCounter' does not match the file name!"},
+         {"SampleScripts.dll"}},
+        // The engine's failure is logged and no script assembly is tried.
+        {"no assembly",
+         false,
+         {"Loading script assembly \"KorvaEngine.dll\" failed!"},
+         {"into Korva Child Domain", "SampleScripts.dll"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bundle = MakeBundle(true, true);
+        if (c.withEngine)
+            CopyFileTo(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/KorvaEngine.dll",
+                       bundle + "/Data/Managed/KorvaEngine.dll");
+        std::string output;
+        EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output))
+            << c.what << "\n"
+            << output;
+        for (const std::string& line : c.present)
+            EXPECT_NE(std::string::npos, output.find(line)) << c.what << ": missing " << line << "\n" << output;
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(std::string::npos, output.find(line)) << c.what << ": unexpected " << line << "\n" << output;
+        EXPECT_EQ(std::string::npos, output.find("FrameCounter update")) << c.what;
+        EXPECT_NE(std::string::npos, output.find("-> player loop ran ")) << c.what << "\n" << output;
+    }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
@@ -300,7 +301,11 @@ void StartDataBuilderEngine()
 {
     RecordMainThread();
     ObjectModelStaticInitialize();
+    // The player's classes and the scripting bridge's (the managed runtime's
+    // manager, scripts and script components) are described like the
+    // object model's; their bytes come from the same write passes.
     RegisterPlayerClassModule();
+    RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
     RecordAllClassEntries();
     InitializeRecordedClasses();
     CreatePathNamePersistentManager();

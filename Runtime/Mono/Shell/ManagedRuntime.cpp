@@ -10,42 +10,19 @@
 #include <sys/stat.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
 
 namespace
 {
 void (*s_RegisterInternalCalls)() = nullptr;
 MonoDomain* s_Domain = nullptr;
-MonoImage* s_EngineImage = nullptr;
-bool s_EngineImageLooked = false;
-std::string s_AssemblyFolder;
 
 bool IsFolder(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-MonoImage* EngineImage()
-{
-    if (s_EngineImageLooked || !s_Domain)
-        return s_EngineImage;
-    s_EngineImageLooked = true;
-    const std::string path = s_AssemblyFolder + "/KorvaEngine.dll";
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return nullptr;
-    MonoAssembly* assembly = mono_domain_assembly_open(s_Domain, path.c_str());
-    if (!assembly)
-    {
-        ErrorString(std::string("Could not load the engine assembly ") + path);
-        return nullptr;
-    }
-    s_EngineImage = mono_assembly_get_image(assembly);
-    return s_EngineImage;
-}
-
 } // namespace
 
 void SetInternalCallRegistration(void (*registerInternalCalls)())
@@ -68,7 +45,6 @@ bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, c
     }
     if (assemblyFolders.empty())
         return false;
-    s_AssemblyFolder = assemblyFolders[0];
 
     // The bridge starts the runtime (configuration, search path, root domain,
     // main-thread mark) and registers every internal call once it is up.
@@ -108,26 +84,16 @@ void CleanupManagedRuntime()
     // left to the process exit; scripts simply stop being called.
 }
 
-MonoMethod* ResolveEngineStaticMethod(const char* className, const char* methodName)
+ScopedScriptingThreadAttach::ScopedScriptingThreadAttach()
 {
-    MonoImage* image = EngineImage();
-    if (!image)
-        return nullptr;
-    MonoClass* klass = mono_class_from_name(image, "KorvaEngine", className);
-    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
-    if (!method)
-        ErrorString(std::string("Unable to find method ") + methodName + " in " + className);
-    return method;
+    if (s_Domain && !CurrentThreadIsMainThread())
+        m_Attached = AttachCurrentThreadToScripting(s_Domain);
 }
 
-void InvokeStaticMethod(MonoMethod* method, void** args)
+ScopedScriptingThreadAttach::~ScopedScriptingThreadAttach()
 {
-    if (!method || !s_Domain)
-        return;
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, nullptr, args, &exception);
-    if (exception)
-        LogScriptingException(reinterpret_cast<MonoException*>(exception), 0, "");
+    if (m_Attached)
+        DetachCurrentThreadFromScripting();
 }
 
 MonoObject* ScriptingBoxInt32(int value)
@@ -142,18 +108,18 @@ MonoObject* ScriptingBoxSingle(float value)
 
 MonoArray* CreateScriptingObjectArray(int length)
 {
-    return mono_array_new(s_Domain, mono_get_object_class(), length < 0 ? 0 : length);
+    return CreateScriptingArray(mono_get_object_class(), length < 0 ? 0 : size_t(length));
 }
 
 void SetScriptingArrayElement(MonoArray* array, int index, MonoObject* value)
 {
-    mono_array_setref(array, index, value);
+    SetScriptingArrayElementObject(array, size_t(index), value);
 }
 
 MonoArray* CreateScriptingNativePointerArray(const std::vector<void*>& values)
 {
-    MonoArray* array = mono_array_new(s_Domain, mono_get_intptr_class(), values.size());
+    MonoArray* array = CreateScriptingArray(mono_get_intptr_class(), values.size());
     for (size_t i = 0; i < values.size(); ++i)
-        mono_array_set(array, void*, i, values[i]);
+        SetScriptingArrayElementPointer(array, i, values[i]);
     return array;
 }

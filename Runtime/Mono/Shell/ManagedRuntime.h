@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@ typedef struct _MonoString MonoString;
 
 // The shell's view of the managed runtime: the embedded Mono started by the
 // scripting bridge on the data folder's assembly folder, with the root domain
-// "Korva Root Domain". Engine static methods are resolved in the engine
-// assembly directly until the script manager loads the assemblies itself.
+// "Korva Root Domain". The assemblies are loaded by the script manager
+// (MonoManager) when "mainData" is read; engine methods are found and called
+// through the bridge (FindEngineMethod, InvokeRuntimeMethodChecked).
 
 // Called once while the runtime starts, before any script runs: registers
 // every internal call (the shell's generated list).
@@ -29,13 +31,21 @@ bool IsManagedRuntimeReady();
 MonoDomain* GetScriptingDomain();
 void CleanupManagedRuntime();
 
-// Resolves "KorvaEngine.<className>::<method>" (any parameter count) in the
-// engine assembly; null, with "Unable to find method %s in %s" logged, when
-// the assembly is loaded and lacks it. Quietly null without the assembly.
-MonoMethod* ResolveEngineStaticMethod(const char* className, const char* methodName);
-// Invokes a resolved static method; a managed exception is logged and then
-// discarded. Null methods are skipped.
-void InvokeStaticMethod(MonoMethod* method, void** args);
+// Enters the root domain for its lifetime on a thread other than the main
+// thread (the main thread is the runtime's own and is never attached here);
+// nothing when the runtime is not up or every thread slot is taken.
+class ScopedScriptingThreadAttach
+{
+public:
+    ScopedScriptingThreadAttach();
+    ~ScopedScriptingThreadAttach();
+    ScopedScriptingThreadAttach(const ScopedScriptingThreadAttach&) = delete;
+    ScopedScriptingThreadAttach& operator=(const ScopedScriptingThreadAttach&) = delete;
+    bool IsAttached() const { return m_Attached != 0; }
+
+private:
+    uintptr_t m_Attached = 0;
+};
 
 // Values that go to scripts.
 MonoObject* ScriptingBoxInt32(int value);

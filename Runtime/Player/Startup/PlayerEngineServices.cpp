@@ -237,6 +237,21 @@ std::vector<int32_t> FirstLevelPathIDs(PersistentManager& pm, const char* levelP
     return kept;
 }
 
+// A loading thread's stay in the managed runtime, for the scope of its reads.
+struct LoadingThreadScope
+{
+    LoadingThreadScope()
+    {
+        if (void (*attach)() = GetPlayerRuntimeServices().attachLoadingThread)
+            attach();
+    }
+    ~LoadingThreadScope()
+    {
+        if (void (*detach)() = GetPlayerRuntimeServices().detachLoadingThread)
+            detach();
+    }
+};
+
 // Reads the shared assets and then the first level's objects on a loading
 // thread and waits for each; the main thread integrates the shared assets
 // before the level is read, then finishes the first load with the level's
@@ -250,7 +265,11 @@ void LoadFirstLevelAndWait()
     if (IsRegularFile(s_DataFolder + "/" + kFirstLevelSharedAssets))
     {
         std::thread shared(
-            [pm] { pm->LoadFileCompletelyThreaded(kFirstLevelSharedAssets, nullptr, nullptr, -1, false, nullptr); });
+            [pm]
+            {
+                LoadingThreadScope scripting;
+                pm->LoadFileCompletelyThreaded(kFirstLevelSharedAssets, nullptr, nullptr, -1, false, nullptr);
+            });
         shared.join();
         pm->IntegrateAllThreadedObjects();
     }
@@ -260,7 +279,9 @@ void LoadFirstLevelAndWait()
     if (!pathIDs.empty())
     {
         std::thread level(
-            [pm, &pathIDs, &missing] {
+            [pm, &pathIDs, &missing]
+            {
+                LoadingThreadScope scripting;
                 missing = pm->LoadFileCompletelyThreaded(kMainDataFile, &pathIDs, nullptr, int(pathIDs.size()), true,
                                                          nullptr);
             });

@@ -44,6 +44,11 @@ struct PlayerRuntimeServices
     void (*resetLevelState)();
     void (*reregisterManagers)();
     void (*loadFirstLevelAndWait)();
+    // Around the reads of a loading thread: scripts and script components
+    // build their managed side while they are read, so the thread enters the
+    // managed runtime first and leaves it after.
+    void (*attachLoadingThread)();
+    void (*detachLoadingThread)();
 
     // Pause and quit.
     bool (*audioExists)();
