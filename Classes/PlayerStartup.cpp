@@ -35,7 +35,6 @@ namespace
 bool s_RenderingInitialized = false;
 // The scripts' quit request; the player sets it when it quits and the frame
 // looks at it after each loop.
-bool s_QuitRequested = false;
 
 // One-shot flags set by platform callbacks and consumed by the next frame.
 bool s_DisplaysUpdated = false;
@@ -107,16 +106,6 @@ const char* GfxVersionText()
     return device ? device->GetCaps().rendererVersion.c_str() : "";
 }
 
-void SetQuitFlag(bool quit)
-{
-    s_QuitRequested = quit;
-}
-
-bool GetQuitFlag()
-{
-    return s_QuitRequested;
-}
-
 void FinishGfxWork()
 {
     GfxDeviceFinish();
@@ -170,8 +159,6 @@ void InstallShellHooks()
 {
     InstallPlayerEngineServices();
     PlayerRuntimeServices& runtime = GetPlayerRuntimeServices();
-    runtime.setQuitFlag = SetQuitFlag;
-    runtime.getQuitFlag = GetQuitFlag;
     runtime.setDisplayFrameInterval = SetDisplayLinkFrameRate;
     runtime.gfxFinishPendingWork = FinishGfxWork;
     runtime.shutdownManagedRuntime = CleanupManagedRuntime;
@@ -257,7 +244,10 @@ void PlayerFrame()
     if (GetPlayerPause() != 0)
         return;
     PlayerLoop();
-    if (s_QuitRequested)
+    // The quit flag is the input manager's: scripts set and clear it during
+    // the frame, so it is read only after the frame.
+    PlayerRuntimeServices& runtime = GetPlayerRuntimeServices();
+    if (runtime.getQuitFlag && runtime.getQuitFlag())
     {
         PlayerShutdown();
         std::fflush(stdout);

@@ -192,7 +192,8 @@ TEST(PlayerStartupDeathTest, AQuitRequestedDuringAFrameEndsTheProcessWithZeroAft
             InstallShellHooks();
             GetPlayerFrameServices().sendScriptMessages = []() { std::fputs("frame ran\n", stderr); };
             const int before = GetPlayerLoopFrameCount();
-            GetPlayerRuntimeServices().setQuitFlag(true);
+            // The input manager's quit flag, as a script set it during the frame.
+            GetPlayerRuntimeServices().getQuitFlag = []() { return true; };
             PlayerFrame();
             // Not reached: the frame ran, then the process ended.
             std::fprintf(stderr, "frame count %d\n", GetPlayerLoopFrameCount() - before);
