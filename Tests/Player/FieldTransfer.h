@@ -59,6 +59,7 @@ public:
     }
 
     void Align() { alignments.push_back(fields.empty() ? std::string() : fields.back().path); }
+    void SetVersion(int) {}
 
     std::vector<std::string> Paths() const
     {

@@ -460,3 +460,28 @@ TEST_F(QualityTest, RecordLayout)
     EXPECT_EQ(w.Find("softVegetation")->flags, 0x801u);
     EXPECT_EQ(w.alignments, (std::vector<std::string>{"name", "softVegetation", "particleRaycastBudget"}));
 }
+
+TEST_F(SettingsTest, StoredLayoutsCarryTheirVersions)
+{
+    struct Case
+    {
+        Object* object;
+        const char* node; // "" for the root
+        int version;
+    } cases[] = {
+        {&Make<BuildSettings>(), "", 2},
+        {&Make<PlayerSettings>(), "", 2},
+        {&Make<QualitySettings>(), "", 5},
+        {&Make<QualitySettings>(), "m_QualitySettings.Array.data", 2},
+    };
+    for (const Case& c : cases)
+    {
+        if (QualitySettings* q = dynamic_korva_cast<QualitySettings>(c.object))
+            q->Reset(); // the default levels, so the element node exists
+        TypeTree tree;
+        GenerateTypeTree(*c.object, tree, 0);
+        const TypeTree* node = *c.node ? FindTypeTreeNode(tree, c.node) : &tree;
+        ASSERT_NE(node, nullptr) << c.object->GetClassName() << " " << c.node;
+        EXPECT_EQ(node->m_Version, c.version) << c.object->GetClassName() << " " << c.node;
+    }
+}

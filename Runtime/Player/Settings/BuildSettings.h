@@ -55,6 +55,7 @@ private:
 template <class TransferFunction> void BuildSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(GetTypeTreeVersion());
     transfer.Transfer(levels, "levels");
     transfer.Transfer(hasRenderTexture, "hasRenderTexture");
     transfer.Transfer(isPrototypingBuild, "isPrototypingBuild");

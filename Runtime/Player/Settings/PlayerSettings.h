@@ -178,6 +178,7 @@ void SetGfxDeviceAvailableQuery(bool (*query)());
 template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(GetTypeTreeVersion());
     transfer.Transfer(AndroidProfiler, "AndroidProfiler");
     transfer.Align();
     transfer.Transfer(defaultScreenOrientation, "defaultScreenOrientation");

@@ -41,6 +41,7 @@ enum
 
 template <class TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(GetTypeTreeVersion());
     const uint32_t f = kQualityFieldMetaFlags;
     transfer.Transfer(name, "name", f);
     transfer.Align();
@@ -144,6 +145,7 @@ private:
 template <class TransferFunction> void QualitySettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(GetTypeTreeVersion());
     transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", kQualityFieldMetaFlags);
     transfer.Transfer(m_QualitySettings, "m_QualitySettings", kQualityFieldMetaFlags);
     transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
