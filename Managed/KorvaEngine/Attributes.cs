@@ -59,3 +59,19 @@ namespace KorvaEngine
     {
     }
 }
+
+namespace KorvaEngine
+{
+    // Marks an OnRenderImage filter that runs before the transparent
+    // geometry is drawn.
+    [AttributeUsage(AttributeTargets.Method, Inherited = true, AllowMultiple = false)]
+    public sealed class ImageEffectOpaque : Attribute
+    {
+    }
+
+    // Marks an OnRenderImage filter that turns high dynamic range into low.
+    [AttributeUsage(AttributeTargets.Method, Inherited = true, AllowMultiple = false)]
+    public sealed class ImageEffectTransformsToLDR : Attribute
+    {
+    }
+}

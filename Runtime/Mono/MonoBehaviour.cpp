@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include <mono/metadata/object.h>
+
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptComponentRules.h"
@@ -28,6 +31,15 @@
 namespace
 {
 const int kLogModeBehaviourWarning = 512;
+const int kCameraClassID = 20;
+// The GUI event type of an event that a GUI call used.
+const int kGUIEventUsed = 12;
+
+bool IsBoxedTrue(ScriptingObjectPtr value)
+{
+    return value && mono_object_get_class(value) == mono_get_boolean_class() &&
+           *(MonoBoolean*)mono_object_unbox(value) != 0;
+}
 
 // The script reference in streams: an instance id in memory.
 struct ScriptReference
@@ -60,7 +72,7 @@ EngineMessageData ToEngineMessageData(const MessageArgument& data)
 
 MonoBehaviour::MonoBehaviour(MemLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Name(EngineString()), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this)
+      m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this)
 {
 }
 
@@ -72,6 +84,14 @@ MonoBehaviour::~MonoBehaviour()
         StopAllCoroutines();
         UnlockObjectTable();
     }
+    if (m_GUIState)
+    {
+        if (ScriptGUIServices& gui = GetScriptGUIServices(); gui.destroyObjectGUIState)
+            gui.destroyObjectGUIState(m_GUIState);
+        m_GUIState = nullptr;
+    }
+    delete m_AudioFilter;
+    m_AudioFilter = nullptr;
     LeaveMethodLists();
     // Records still listed (kept by a managed Coroutine object) lose their
     // owner.
@@ -410,8 +430,7 @@ void MonoBehaviour::AddToManager()
         if (!IsInstanceLinked() || !GetEnabled())
             return;
     }
-    // Image filters and the audio filter belong to cameras and audio, which
-    // register their own hooks when they join the build.
+    SetupImageEffects();
 }
 
 void MonoBehaviour::JoinMethodLists()
@@ -425,6 +444,12 @@ void MonoBehaviour::JoinMethodLists()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kScriptLateUpdate) && !m_LateUpdateNode.IsInList())
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    ScriptRenderServices& render = GetScriptRenderServices();
+    if (GetMethod(kScriptOnRenderObject) && render.addRenderObjectReceiver && !m_RenderObjectNode.IsInList())
+        render.addRenderObjectReceiver(m_RenderObjectNode);
+    ScriptGUIServices& gui = GetScriptGUIServices();
+    if (GetMethod(kScriptOnGUI) && gui.addGUIScript && !m_GUINode.IsInList())
+        gui.addGUIScript(m_GUINode);
 }
 
 void MonoBehaviour::LeaveMethodLists()
@@ -433,6 +458,8 @@ void MonoBehaviour::LeaveMethodLists()
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_GUINode.Unlink();
+    m_RenderObjectNode.Unlink();
 }
 
 void MonoBehaviour::CallDelayedStart(Object* object, void*)
@@ -487,6 +514,155 @@ void MonoBehaviour::FixedUpdate()
     CallCachedMethod(kScriptFixedUpdate);
 }
 
+void MonoBehaviour::RenderObject()
+{
+    CallCachedMethod(kScriptOnRenderObject);
+}
+
+void MonoBehaviour::RenderImageCallback(Object* owner, Object* source, Object* destination)
+{
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(owner);
+    if (!behaviour || !behaviour->IsInstanceLinked())
+        return;
+    if (!behaviour->m_StartCalled)
+        behaviour->DoDelayedStart();
+    ScriptingMethodHandle* method = behaviour->GetMethod(kScriptOnRenderImage);
+    if (!method || !behaviour->IsInstanceLinked())
+        return;
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(source));
+    arguments.AddObject(GetOrCreateManagedWrapper(destination));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingMethodInvoke(method, behaviour->GetInstance(), arguments, &exception);
+    if (exception)
+        LogScriptingException(exception, behaviour->GetInstanceID(), "");
+}
+
+// ---- Immediate-mode GUI ------------------------------------------------------
+
+ObjectGUIState* MonoBehaviour::GetOrCreateGUIState()
+{
+    ScriptGUIServices& gui = GetScriptGUIServices();
+    if (!m_GUIState && gui.createObjectGUIState)
+        m_GUIState = gui.createObjectGUIState();
+    return m_GUIState;
+}
+
+bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
+{
+    ScriptingMethodHandle* onGUI = GetMethod(kScriptOnGUI);
+    if (!IsInstanceLinked() || !onGUI)
+        return false;
+    if (!m_StartCalled)
+        DoDelayedStart();
+    // The start may have unbound the script.
+    onGUI = GetMethod(kScriptOnGUI);
+    if (!IsInstanceLinked() || !onGUI)
+        return false;
+
+    ScriptGUIServices& gui = GetScriptGUIServices();
+    if (gui.beginOnGUI)
+        gui.beginOnGUI();
+    ObjectGUIState* state = GetOrCreateGUIState();
+    if (state && gui.setObjectGUIState)
+        gui.setObjectGUIState(*state);
+
+    const int instanceID = GetInstanceID();
+    ScriptingInvocation begin("KorvaEngine", "GUIUtility", "BeginGUI");
+    begin.arguments.AddInt(skinMode);
+    begin.arguments.AddInt(instanceID);
+    begin.arguments.AddInt(layoutMode);
+    begin.InvokeDefault();
+
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingArgumentList none;
+    ScriptingMethodInvoke(onGUI, GetInstance(), none, &exception);
+    if (exception)
+    {
+        ScriptingInvocation endFromException("KorvaEngine", "GUIUtility", "EndGUIFromException");
+        endFromException.arguments.AddObject((ScriptingObjectPtr)exception);
+        ScriptingObjectPtr handled = endFromException.InvokeDefault();
+        if (gui.endOnGUIThroughException)
+            gui.endOnGUIThroughException();
+        if (gui.releaseObjectGUIState)
+            gui.releaseObjectGUIState();
+        if (!IsBoxedTrue(handled))
+        {
+            LogScriptingException(exception, instanceID, "");
+            return false;
+        }
+    }
+    else
+    {
+        ScriptingInvocation end("KorvaEngine", "GUIUtility", "EndGUI");
+        end.arguments.AddInt(layoutMode);
+        end.InvokeDefault();
+        if (gui.releaseObjectGUIState)
+            gui.releaseObjectGUIState();
+        if (gui.endOnGUI)
+            gui.endOnGUI();
+    }
+    return gui.currentEventType && gui.currentEventType() == kGUIEventUsed;
+}
+
+// ---- Image and audio filters -------------------------------------------------
+
+Object* MonoBehaviour::ImageFilterCamera() const
+{
+    if (!GetMethod(kScriptOnRenderImage))
+        return nullptr;
+    Korva::GameObject* go = GetGameObjectPtr();
+    return go ? go->FindComponentDerivedFrom(kCameraClassID) : nullptr;
+}
+
+void MonoBehaviour::SetupImageEffects()
+{
+    ScriptRenderServices& render = GetScriptRenderServices();
+    if (Object* camera = ImageFilterCamera(); camera && render.addImageFilter)
+    {
+        ScriptingMethodPtr method = GetMethod(kScriptOnRenderImage)->method;
+        const CommonScriptingClasses& classes = GetMonoManager().GetCommonClasses();
+        ImageFilter filter;
+        filter.owner = this;
+        filter.callback = &MonoBehaviour::RenderImageCallback;
+        filter.transformsToLDR = ScriptingMethodHasAttribute(method, classes.imageEffectTransformsToLDR);
+        filter.opaque = ScriptingMethodHasAttribute(method, classes.imageEffectOpaque);
+        render.addImageFilter(*camera, filter);
+    }
+    SetAudioFilterBypass(false);
+}
+
+void* MonoBehaviour::GetAudioFilterDSP()
+{
+    ScriptAudioServices& audio = GetScriptAudioServices();
+    if (!audio.createScriptFilter)
+        return nullptr;
+    if (!m_AudioFilter)
+    {
+        if (!GetMethod(kScriptOnAudioFilterRead) || !IsGameObjectActive())
+            return nullptr;
+        m_AudioFilter = audio.createScriptFilter(*this);
+        if (!m_AudioFilter)
+            return nullptr;
+    }
+    return audio.getFilterDSP ? audio.getFilterDSP(*m_AudioFilter) : nullptr;
+}
+
+void* MonoBehaviour::GetExistingAudioFilterDSP()
+{
+    ScriptAudioServices& audio = GetScriptAudioServices();
+    return m_AudioFilter && audio.getFilterDSP ? audio.getFilterDSP(*m_AudioFilter) : nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    ScriptAudioServices& audio = GetScriptAudioServices();
+    if (!audio.createScriptFilter)
+        return;
+    if (void* dsp = GetAudioFilterDSP(); dsp && audio.setDSPBypass)
+        audio.setDSPBypass(dsp, bypass);
+}
+
 // ---- Disable and destroy -----------------------------------------------------
 
 void MonoBehaviour::RemoveFromManager()
@@ -494,6 +670,12 @@ void MonoBehaviour::RemoveFromManager()
     LeaveMethodLists();
     if (!IsInstanceLinked())
         return;
+    ScriptRenderServices& render = GetScriptRenderServices();
+    if (Object* camera = ImageFilterCamera(); camera && render.removeImageFilter)
+    {
+        ImageFilter filter = {this, &MonoBehaviour::RenderImageCallback, false, false};
+        render.removeImageFilter(*camera, filter);
+    }
     if (m_AwakeCalled)
     {
         if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
@@ -505,6 +687,8 @@ void MonoBehaviour::RemoveFromManager()
     DelayedCallManager* delayed = GetDelayedCallManagerPtr();
     if (IsInstanceLinked() && HasStartMethod() && delayed)
         delayed->CancelCallInfo(GetInstanceID(), &MonoBehaviour::CallDelayedStart, nullptr, nullptr);
+    if (IsInstanceLinked())
+        SetAudioFilterBypass(true);
 }
 
 void MonoBehaviour::WillDestroy()

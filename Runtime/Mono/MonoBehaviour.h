@@ -9,7 +9,9 @@
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 
+class AudioCustomFilter;
 class MonoScript;
+class ObjectGUIState;
 struct Coroutine;
 struct MessageArgument;
 
@@ -45,6 +47,20 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
+    // Called by the render manager for the receivers of OnRenderObject.
+    void RenderObject();
+    // A camera's image filter of a behaviour with OnRenderImage: calls it with
+    // the wrappers of the two render textures.
+    static void RenderImageCallback(Object* owner, Object* source, Object* destination);
+    // One OnGUI call for the GUI manager; whether the current GUI event ended
+    // as used.
+    bool DoGUI(int layoutMode, int skinMode);
+    ObjectGUIState* GetOrCreateGUIState();
+    // The DSP of the script's audio filter, made on first use while an audio
+    // module runs and the script has OnAudioFilterRead; null otherwise.
+    void* GetAudioFilterDSP();
+    void* GetExistingAudioFilterDSP();
+    void SetAudioFilterBypass(bool bypass);
 
     // Binds a script by instance id; with an instance (cloning, creation
     // from managed code) that object becomes the script instance.
@@ -130,6 +146,9 @@ private:
     void LeaveMethodLists();
     int GetExecutionOrder() const;
     bool HasStartMethod() const { return GetMethod(kScriptCoroutineStart) || GetMethod(kScriptCoroutineMain); }
+    // The game object's camera component, when the script has OnRenderImage.
+    Object* ImageFilterCamera() const;
+    void SetupImageEffects();
 
     int32_t m_Script = 0;
     EngineString m_Name;
@@ -142,6 +161,12 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    // Links in the GUI manager's list (OnGUI) and the render manager's list
+    // of OnRenderObject receivers.
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_RenderObjectNode;
+    ObjectGUIState* m_GUIState = nullptr;
+    AudioCustomFilter* m_AudioFilter = nullptr;
     bool m_AwakeCalled = false;
     bool m_StartCalled = false;
     bool m_UseGUILayout = true;

@@ -26,6 +26,7 @@
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
+void RecordModuleHookTestClasses();
 
 #ifdef KORVA_FULL_AOT
 extern "C" void KorvaRegisterAotModules(void);
@@ -176,6 +177,7 @@ public:
         RegisterPlayerClassModule();
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
         RegisterModuleCallbacks(&RecordComponentRuleTestClasses, nullptr);
+        RegisterModuleCallbacks(&RecordModuleHookTestClasses, nullptr);
         RecordAllClassEntries();
         InitializeRecordedClasses();
         s_ClockSeconds = 100.0;
