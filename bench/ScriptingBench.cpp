@@ -7,7 +7,8 @@
 // And one Update step of the player loop over 1,000 script components whose
 // Update is empty (the behaviour list calling each through its script's
 // method table), against a bare loop of 1,000 unmanaged-thunk calls of the
-// same empty method on the same instances.
+// same empty method on the same instances, and against a bare loop of the
+// runtime's invoke of that method (the floor while fast calls are off).
 
 #include <benchmark/benchmark.h>
 
@@ -243,6 +244,31 @@ void BM_ScriptUpdateBareThunkLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(instances.size()));
 }
 BENCHMARK(BM_ScriptUpdateBareThunkLoop);
+
+// The floor of the player's call path with fast calls off: the runtime's
+// invoke of the same empty Update on the same 1,000 instances, in a bare
+// loop, without arguments.
+void BM_ScriptUpdateBareRuntimeInvokeLoop(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    std::vector<MonoObject*> instances;
+    for (MonoBehaviour* behaviour : f.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    MonoClass* klass = mono_object_get_class(instances[0]);
+    MonoMethod* update = mono_class_get_method_from_name(klass, "Update", 0);
+    for (auto _ : state)
+    {
+        for (MonoObject* instance : instances)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(update, instance, nullptr, &exception);
+            benchmark::DoNotOptimize(exception);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(instances.size()));
+}
+BENCHMARK(BM_ScriptUpdateBareRuntimeInvokeLoop);
 } // namespace
 
 BENCHMARK_MAIN();

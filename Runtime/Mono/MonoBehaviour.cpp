@@ -492,9 +492,10 @@ void MonoBehaviour::CallCachedMethod(int index)
     ScriptingMethodHandle* method = GetMethod(index);
     if (!IsInstanceLinked() || !method || !IsGameObjectActive())
         return;
+    // The table keeps per-frame methods only without parameters: no
+    // argument list is built for the call.
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingArgumentList none;
-    ScriptingMethodInvoke(method, GetInstance(), none, &exception);
+    ScriptingMethodInvokeNoArgs(method, GetInstance(), &exception);
     if (exception)
         LogScriptingException(exception, GetInstanceID(), "");
 }

@@ -77,9 +77,10 @@ bool ScriptingArgumentList::MatchesMethod(ScriptingMethodPtr method) const
 
 // ---- Invocation -------------------------------------------------------------------
 
-ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object,
-                                         ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception,
-                                         void** fastResult)
+namespace
+{
+inline ScriptingObjectPtr InvokeMethod(ScriptingMethodHandle* method, ScriptingObjectPtr object, void** references,
+                                       ScriptingExceptionPtr* exception, void** fastResult)
 {
     if (method->fastCallThunk)
     {
@@ -88,7 +89,21 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, Scriptin
             *fastResult = word;
         return nullptr;
     }
-    return mono_runtime_invoke(method->method, object, arguments.GetReferences(), (MonoObject**)exception);
+    return mono_runtime_invoke(method->method, object, references, (MonoObject**)exception);
+}
+} // namespace
+
+ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                         ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception,
+                                         void** fastResult)
+{
+    return InvokeMethod(method, object, arguments.GetReferences(), exception, fastResult);
+}
+
+ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                               ScriptingExceptionPtr* exception, void** fastResult)
+{
+    return InvokeMethod(method, object, nullptr, exception, fastResult);
 }
 
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(ScriptingArgumentList& arguments, ScriptingExceptionPtr* slot,

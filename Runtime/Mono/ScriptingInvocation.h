@@ -105,6 +105,11 @@ public:
 ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, ScriptingObjectPtr object,
                                          ScriptingArgumentList& arguments, ScriptingExceptionPtr* exception,
                                          void** fastResult = nullptr);
+// The same call for a method known to take no parameters (the per-frame
+// calls: the method table keeps those only without parameters): the runtime
+// receives no argument array, so nothing is built per call.
+ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                               ScriptingExceptionPtr* exception, void** fastResult = nullptr);
 
 // Static calls without invocation objects.
 ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodName, void** references,

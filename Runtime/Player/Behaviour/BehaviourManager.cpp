@@ -2,24 +2,6 @@
 
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
-void BehaviourListNode::Unlink()
-{
-    if (!prev)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    prev = next = nullptr;
-}
-
-void BehaviourListNode::InsertBefore(BehaviourListNode& position)
-{
-    Unlink();
-    prev = position.prev;
-    next = &position;
-    position.prev->next = this;
-    position.prev = this;
-}
-
 namespace
 {
 BehaviourListNode* NewHead()

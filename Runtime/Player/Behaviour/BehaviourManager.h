@@ -26,6 +26,25 @@ struct BehaviourListNode
     void InsertBefore(BehaviourListNode& position);
 };
 
+// Inline: a list run relinks every node it calls.
+inline void BehaviourListNode::Unlink()
+{
+    if (!prev)
+        return;
+    prev->next = next;
+    next->prev = prev;
+    prev = next = nullptr;
+}
+
+inline void BehaviourListNode::InsertBefore(BehaviourListNode& position)
+{
+    Unlink();
+    prev = position.prev;
+    next = &position;
+    position.prev->next = this;
+    position.prev = this;
+}
+
 // Behaviours that get one per-frame call, grouped by order key. Each key
 // has an active list, run every time, and a pending list that collects the
 // behaviours added since the last run; a run first moves the pending ones to
