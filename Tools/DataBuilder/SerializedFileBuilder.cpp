@@ -17,7 +17,12 @@ Object* ProduceObjectForFile(int classID, const std::string& fileName, int pathI
     int32_t id = manager->InstanceIDForPath(fileName, pathID);
     if (Object* existing = FindObjectLocked(id))
         return existing->GetClassID() == classID ? existing : nullptr;
-    return CreateObjectFromClassID(classID, id, kMemBaseObject, kCreateObjectDefault);
+    // A new object starts from its class's defaults, as objects made at run
+    // time do; the description then sets fields on top.
+    Object* object = CreateObjectFromClassID(classID, id, kMemBaseObject, kCreateObjectDefault);
+    if (object)
+        object->Reset();
+    return object;
 }
 
 bool WriteObjectsToSerializedFile(const std::string& fileName, const std::string& outputPath,

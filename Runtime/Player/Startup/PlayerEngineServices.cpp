@@ -110,8 +110,8 @@ void ClearDataFolder()
     ClearBaseFolder();
 }
 
-// The engine's class list (the object model's, the transform's and the
-// player's module), then the registry with its derivation matrix and the
+// The engine's class list (the object model's, the transform among them, and
+// the player's module), then the registry with its derivation matrix and the
 // message table the classes' handlers are entered into.
 void RegisterEngineClasses()
 {
@@ -120,7 +120,6 @@ void RegisterEngineClasses()
     s_ClassesRegistered = true;
     RegisterPlayerClassModule();
     RecordAllClassEntries();
-    RegisterClass_Transform();
     InitializeClassRegistry();
     CreateMessageTable();
 }
