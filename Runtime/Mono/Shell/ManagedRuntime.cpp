@@ -80,8 +80,11 @@ MonoDomain* GetScriptingDomain()
 
 void CleanupManagedRuntime()
 {
-    // The embedded runtime cannot start again in the same process, so it is
-    // left to the process exit; scripts simply stop being called.
+    // Once per process: the embedded runtime cannot start again after it.
+    if (!s_Domain)
+        return;
+    CleanupScriptingRuntime();
+    s_Domain = nullptr;
 }
 
 ScopedScriptingThreadAttach::ScopedScriptingThreadAttach()
