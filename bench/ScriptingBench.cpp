@@ -91,11 +91,7 @@ struct Fixture
         fs::copy_file(BENCH_SCRIPTS_DLL, managed + "/BenchScripts.dll");
 
         RecordMainThread();
-        ObjectModelStaticInitialize();
-        RegisterPlayerClassModule();
-        RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
-        RecordAllClassEntries();
-        InitializeRecordedClasses();
+        RegisterAndInitializeScriptingEngineClasses();
         s_Clock = 1.0;
         SetPlayerClockFunction(&ReadClock);
         MakeManager<TimeManager>(kTimeManager);

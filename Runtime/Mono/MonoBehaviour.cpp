@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Loading/CloneObject.h"
 
 namespace
@@ -760,4 +762,15 @@ void RegisterScriptingBridgeClasses()
                            &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
     RegisterClassCallbacks(MonoScript::GetClassIDStatic(), &MonoScript::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoManager::GetClassIDStatic(), &MonoManager::RegisterClassInfo, nullptr, nullptr, nullptr);
+}
+
+void RegisterAndInitializeScriptingEngineClasses(std::initializer_list<ModuleCallback> moreModules)
+{
+    ObjectModelStaticInitialize();
+    RegisterPlayerClassModule();
+    RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
+    for (ModuleCallback module : moreModules)
+        RegisterModuleCallbacks(module, nullptr);
+    RecordAllClassEntries();
+    InitializeRecordedClasses();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptBehaviourBinding.h"
@@ -177,3 +179,7 @@ private:
 // script components, the managed runtime's manager) with the class registry;
 // the player's class list calls it at its place.
 void RegisterScriptingBridgeClasses();
+// What a tool, test or benchmark hosting scripts runs first: records the
+// object model's, the player's and the scripting bridge's classes (then any
+// further modules) and initialises them.
+void RegisterAndInitializeScriptingEngineClasses(std::initializer_list<ModuleCallback> moreModules = {});

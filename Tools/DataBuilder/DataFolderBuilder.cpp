@@ -300,14 +300,10 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 void StartDataBuilderEngine()
 {
     RecordMainThread();
-    ObjectModelStaticInitialize();
     // The player's classes and the scripting bridge's (the managed runtime's
     // manager, scripts and script components) are described like the
     // object model's; their bytes come from the same write passes.
-    RegisterPlayerClassModule();
-    RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
-    RecordAllClassEntries();
-    InitializeRecordedClasses();
+    RegisterAndInitializeScriptingEngineClasses();
     CreatePathNamePersistentManager();
 }
 

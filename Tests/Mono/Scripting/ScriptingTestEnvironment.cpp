@@ -173,13 +173,7 @@ public:
         std::ofstream(managed + "/Corrupt.dll") << "this is not an assembly";
 
         RecordMainThread();
-        ObjectModelStaticInitialize();
-        RegisterPlayerClassModule();
-        RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
-        RegisterModuleCallbacks(&RecordComponentRuleTestClasses, nullptr);
-        RegisterModuleCallbacks(&RecordModuleHookTestClasses, nullptr);
-        RecordAllClassEntries();
-        InitializeRecordedClasses();
+        RegisterAndInitializeScriptingEngineClasses({&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
