@@ -6,8 +6,8 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -17,9 +17,9 @@
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Mono/ScriptComponentRules.h"
 #include "Runtime/Mono/ScriptPropertyBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -27,8 +27,8 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
-#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Loading/CloneObject.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
 namespace
 {
@@ -36,6 +36,15 @@ const int kLogModeBehaviourWarning = 512;
 const int kCameraClassID = 20;
 // The GUI event type of an event that a GUI call used.
 const int kGUIEventUsed = 12;
+
+// A script may destroy its own component (DestroyImmediate) from any method
+// the engine calls on it; when that call returns the component's memory is
+// gone. After a script call the component is therefore asked for by its
+// instance id, never through its own members.
+bool StillExists(int32_t instanceID)
+{
+    return FindObjectLocked(instanceID) != nullptr;
+}
 
 bool IsBoxedTrue(ScriptingObjectPtr value)
 {
@@ -306,12 +315,13 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingObjectPtr instance)
 
 bool MonoBehaviour::CallMethod(ScriptingMethodHandle* method)
 {
+    const int32_t id = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingArgumentList none;
     ScriptingMethodInvoke(method, GetInstance(), none, &exception);
     if (exception)
     {
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, id, "");
         return false;
     }
     return true;
@@ -331,13 +341,16 @@ bool MonoBehaviour::CallMethodByName(const char* name)
 
 Coroutine* MonoBehaviour::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument)
 {
+    const int32_t id = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = m_Binding.InvokeWithOptionalArgument(method, argument, &exception);
     if (exception)
     {
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, id, "");
         return nullptr;
     }
+    if (!StillExists(id))
+        return nullptr;
     return TryStartCoroutineFromResult(method, result);
 }
 
@@ -379,6 +392,7 @@ void MonoBehaviour::PostLoad(int mode)
         go->UpdateSupportedMessages();
     if (IsInstanceLinked())
     {
+        const int32_t id = GetInstanceID();
         bool activeAndEnabled = GetEnabled() && go && go->IsActiveInHierarchy();
         if (!activeAndEnabled && !m_AwakeCalled)
         {
@@ -387,14 +401,14 @@ void MonoBehaviour::PostLoad(int mode)
             if ((go && go->IsActiveInHierarchy()) || scriptable)
             {
                 CallAwake();
-                if (!IsInstanceLinked())
+                if (!StillExists(id) || !IsInstanceLinked())
                     return;
             }
             if (scriptable)
             {
                 if (ScriptingMethodHandle* onEnable = GetMethod(kScriptOnEnable))
                     CallMethod(onEnable);
-                if (!IsInstanceLinked())
+                if (!StillExists(id) || !IsInstanceLinked())
                     return;
             }
         }
@@ -404,9 +418,10 @@ void MonoBehaviour::PostLoad(int mode)
 
 void MonoBehaviour::CallAwake()
 {
+    const int32_t id = GetInstanceID();
     m_AwakeCalled = true;
     if (ScriptingMethodHandle* awake = GetMethod(kScriptAwake))
-        if (!CallMethod(awake))
+        if (!CallMethod(awake) && StillExists(id))
             SetEnabled(false);
 }
 
@@ -419,17 +434,18 @@ void MonoBehaviour::AddToManager()
         delayed->Schedule(&MonoBehaviour::CallDelayedStart, GetInstanceID(), -10.0f, nullptr, 0.0f, nullptr,
                           kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame);
     JoinMethodLists();
+    const int32_t id = GetInstanceID();
     if (!m_AwakeCalled)
     {
         CallAwake();
-        if (!IsInstanceLinked() || !GetEnabled())
+        if (!StillExists(id) || !IsInstanceLinked() || !GetEnabled())
             return;
     }
     if (ScriptingMethodHandle* onEnable = GetMethod(kScriptOnEnable))
     {
         if (IsGameObjectActive())
             CallMethod(onEnable);
-        if (!IsInstanceLinked() || !GetEnabled())
+        if (!StillExists(id) || !IsInstanceLinked() || !GetEnabled())
             return;
     }
     SetupImageEffects();
@@ -475,9 +491,12 @@ void MonoBehaviour::CallDelayedStart(Object* object, void*)
 
 void MonoBehaviour::DoDelayedStart()
 {
+    const int32_t id = GetInstanceID();
     m_StartCalled = true;
     if (ScriptingMethodHandle* main = GetMethod(kScriptCoroutineMain))
         InvokeMethodAndStartCoroutine(main, nullptr);
+    if (!StillExists(id))
+        return;
     // The table is read again: Main may have rebound or destroyed the script.
     if (ScriptingMethodHandle* start = GetMethod(kScriptCoroutineStart))
         InvokeMethodAndStartCoroutine(start, nullptr);
@@ -489,8 +508,13 @@ void MonoBehaviour::CallCachedMethod(int index)
 {
     if (!IsInstanceLinked())
         return;
+    const int32_t id = GetInstanceID();
     if (!m_StartCalled)
+    {
         DoDelayedStart();
+        if (!StillExists(id))
+            return;
+    }
     ScriptingMethodHandle* method = GetMethod(index);
     if (!IsInstanceLinked() || !method || !IsGameObjectActive())
         return;
@@ -499,7 +523,7 @@ void MonoBehaviour::CallCachedMethod(int index)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingMethodInvokeNoArgs(method, GetInstance(), &exception);
     if (exception)
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, id, "");
 }
 
 void MonoBehaviour::Update()
@@ -527,8 +551,13 @@ void MonoBehaviour::RenderImageCallback(Object* owner, Object* source, Object* d
     MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(owner);
     if (!behaviour || !behaviour->IsInstanceLinked())
         return;
+    const int32_t id = behaviour->GetInstanceID();
     if (!behaviour->m_StartCalled)
+    {
         behaviour->DoDelayedStart();
+        if (!StillExists(id))
+            return;
+    }
     ScriptingMethodHandle* method = behaviour->GetMethod(kScriptOnRenderImage);
     if (!method || !behaviour->IsInstanceLinked())
         return;
@@ -538,7 +567,7 @@ void MonoBehaviour::RenderImageCallback(Object* owner, Object* source, Object* d
     ScriptingExceptionPtr exception = nullptr;
     ScriptingMethodInvoke(method, behaviour->GetInstance(), arguments, &exception);
     if (exception)
-        LogScriptingException(exception, behaviour->GetInstanceID(), "");
+        LogScriptingException(exception, id, "");
 }
 
 // ---- Immediate-mode GUI ------------------------------------------------------
@@ -556,8 +585,13 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
     ScriptingMethodHandle* onGUI = GetMethod(kScriptOnGUI);
     if (!IsInstanceLinked() || !onGUI)
         return false;
+    const int32_t instanceID = GetInstanceID();
     if (!m_StartCalled)
+    {
         DoDelayedStart();
+        if (!StillExists(instanceID))
+            return false;
+    }
     // The start may have unbound the script.
     onGUI = GetMethod(kScriptOnGUI);
     if (!IsInstanceLinked() || !onGUI)
@@ -570,7 +604,6 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
     if (state && gui.setObjectGUIState)
         gui.setObjectGUIState(*state);
 
-    const int instanceID = GetInstanceID();
     ScriptingInvocation begin("KorvaEngine", "GUIUtility", "BeginGUI");
     begin.arguments.AddInt(skinMode);
     begin.arguments.AddInt(instanceID);
@@ -679,13 +712,22 @@ void MonoBehaviour::RemoveFromManager()
         ImageFilter filter = {this, &MonoBehaviour::RenderImageCallback, false, false};
         render.removeImageFilter(*camera, filter);
     }
+    const int32_t id = GetInstanceID();
     if (m_AwakeCalled)
     {
         if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
+        {
             CallMethod(onDisable);
+            if (!StillExists(id))
+                return;
+        }
         if (IsInstanceLinked())
             if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
+            {
                 CallMethod(internal);
+                if (!StillExists(id))
+                    return;
+            }
     }
     DelayedCallManager* delayed = GetDelayedCallManagerPtr();
     if (IsInstanceLinked() && HasStartMethod() && delayed)

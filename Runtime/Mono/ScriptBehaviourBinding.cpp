@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -231,14 +232,18 @@ void ScriptBehaviourBinding::TryStartCoroutineFromResult(ScriptingMethodHandle* 
 
 void ScriptBehaviourBinding::InvokeMethodAndStartCoroutine(ScriptingMethodHandle* method, ScriptingObjectPtr argument)
 {
+    // The receiver may destroy its own component during the call: only its
+    // instance id is used afterwards.
+    const int32_t id = m_InstanceID;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeWithOptionalArgument(method, argument, &exception);
     if (exception)
     {
-        LogScriptingException(exception, m_InstanceID, "");
+        LogScriptingException(exception, id, "");
         return;
     }
-    TryStartCoroutineFromResult(method, result);
+    if (result && FindObjectLocked(id))
+        TryStartCoroutineFromResult(method, result);
 }
 
 bool ScriptBehaviourBinding::CanHandleMessage(const EngineMessage& message) const
@@ -302,9 +307,11 @@ void ScriptBehaviourBinding::HandleMessage(const EngineMessage& message, const E
         break;
     }
     invocation.AdjustArgumentCount();
+    const int32_t id = m_InstanceID;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
-    if (!exception && result)
+    // The receiver may have destroyed its own component during the call.
+    if (!exception && result && FindObjectLocked(id))
         TryStartCoroutineFromResult(method, result);
 }
 

@@ -255,3 +255,46 @@ TEST(ScriptObjects, DestroyedObjectsCompareEqualToNullInScripts)
         EXPECT_TRUE(CallStaticBool("Trace", "HeldEqualsNull"));
     }
 }
+
+TEST(ScriptSelfDestruction, AScriptDestroyingItselfInAnyEngineCallEndsThatCallCleanly)
+{
+    struct Case
+    {
+        const char* when;
+        const char* trace; // from adding the script through one frame
+    } cases[] = {
+        {"Awake", "Awake;OnDisable;OnDestroy;"}, // joined before Awake, so it leaves through OnDisable
+        {"OnEnable", "Awake;OnEnable;OnDisable;OnDestroy;"},
+        {"Start", "Awake;OnEnable;Start;OnDisable;OnDestroy;"},
+        {"Update", "Awake;OnEnable;Start;Update;OnDisable;OnDestroy;"},
+        {"Ping", "Awake;OnEnable;Ping;OnDisable;OnDestroy;"},
+    };
+    auto setWhen = [](const char* when)
+    {
+        ScriptingInvocation set(TestClass("DestroysSelfWhen"), "SetWhen");
+        set.arguments.AddString(when);
+        set.InvokeDefault();
+    };
+    for (const Case& c : cases)
+    {
+        setWhen(c.when);
+        TestGameObject object;
+        TakeTrace();
+        // Added as run-time code adds a script, asking for the component by
+        // id after each step: the script may be gone already.
+        MonoScript* script = CreateMonoScriptForClass(TestClass("DestroysSelfWhen"));
+        const int32_t id =
+            AddComponentByClassID(*object.go, MonoBehaviour::GetClassIDStatic(), script, nullptr)->GetInstanceID();
+        if (MonoBehaviour* added = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(id)))
+            added->SetScript(script->GetInstanceID());
+        if (MonoBehaviour* added = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(id)))
+            added->PostLoad(4);
+        if (std::string(c.when) == "Ping" && object.go->GetComponentCount() == 1)
+            SendMessageToGameObject(*object.go, "Ping", nullptr);
+        if (object.go->GetComponentCount() == 1)
+            RunPlayerFrame(0.02f);
+        EXPECT_EQ(0, object.go->GetComponentCount()) << c.when << ": the script is gone";
+        EXPECT_EQ(c.trace, TakeTrace()) << c.when;
+    }
+    setWhen("");
+}

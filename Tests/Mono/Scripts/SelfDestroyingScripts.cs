@@ -1,0 +1,36 @@
+using System.Collections;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    // Destroys its own component (DestroyImmediate) from the one engine call
+    // named by `when`; every call it gets is traced.
+    public class DestroysSelfWhen : MonoBehaviour
+    {
+        public static string when = "";
+
+        public static void SetWhen(string value) { when = value; }
+
+        void Step(string name)
+        {
+            Trace.Add(name);
+            if (when == name)
+                DestroyImmediate(this);
+        }
+
+        void Awake() { Step("Awake"); }
+        void OnEnable() { Step("OnEnable"); }
+        void Start() { Step("Start"); }
+        void Update() { Step("Update"); }
+        void OnDisable() { Step("OnDisable"); }
+        void OnDestroy() { Trace.Add("OnDestroy"); }
+
+        // A message whose handler returns an enumerator: the engine would
+        // start it as a coroutine on a component that still exists.
+        IEnumerator Ping()
+        {
+            Step("Ping");
+            yield return null;
+        }
+    }
+}
