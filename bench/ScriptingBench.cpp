@@ -215,17 +215,23 @@ void BM_ScriptUpdateThroughBehaviourList(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptUpdateThroughBehaviourList);
 
+// The managed instances of the 1,000 script components and their script's
+// empty Update, for the bare loops.
+MonoMethod* ScriptInstancesAndTheirUpdate(std::vector<MonoObject*>& instances)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    for (MonoBehaviour* behaviour : f.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    return mono_class_get_method_from_name(mono_object_get_class(instances[0]), "Update", 0);
+}
+
 // The floor: the same empty Update called on the same 1,000 instances
 // through its unmanaged thunk, in a bare loop.
 void BM_ScriptUpdateBareThunkLoop(benchmark::State& state)
 {
-    Fixture& f = Get();
-    f.MakeBehaviours();
     std::vector<MonoObject*> instances;
-    for (MonoBehaviour* behaviour : f.behaviours)
-        instances.push_back(behaviour->GetInstance());
-    MonoClass* klass = mono_object_get_class(instances[0]);
-    MonoMethod* update = mono_class_get_method_from_name(klass, "Update", 0);
+    MonoMethod* update = ScriptInstancesAndTheirUpdate(instances);
     typedef void (*Thunk)(MonoObject*, MonoException**);
     Thunk thunk = (Thunk)mono_method_get_unmanaged_thunk(update);
     for (auto _ : state)
@@ -246,13 +252,8 @@ BENCHMARK(BM_ScriptUpdateBareThunkLoop);
 // loop, without arguments.
 void BM_ScriptUpdateBareRuntimeInvokeLoop(benchmark::State& state)
 {
-    Fixture& f = Get();
-    f.MakeBehaviours();
     std::vector<MonoObject*> instances;
-    for (MonoBehaviour* behaviour : f.behaviours)
-        instances.push_back(behaviour->GetInstance());
-    MonoClass* klass = mono_object_get_class(instances[0]);
-    MonoMethod* update = mono_class_get_method_from_name(klass, "Update", 0);
+    MonoMethod* update = ScriptInstancesAndTheirUpdate(instances);
     for (auto _ : state)
     {
         for (MonoObject* instance : instances)
