@@ -358,14 +358,15 @@ TEST_F(PrimitiveTest, EachTypeGetsItsComponentsMeshAndFinishingStep)
         const char* collider;
         const char* mesh;
         bool capsule;
+        bool resetAfterMesh;
     };
     const Case cases[] = {
-        {0, "Sphere", "SphereCollider", "New-Sphere.fbx", false},
-        {1, "Capsule", "CapsuleCollider", "New-Capsule.fbx", true},
-        {2, "Cylinder", "CapsuleCollider", "New-Cylinder.fbx", true},
-        {3, "Cube", "BoxCollider", "Cube.fbx", false},
-        {4, "Plane", "MeshCollider", "New-Plane.fbx", false},
-        {5, "Quad", "MeshCollider", "Quad.fbx", false},
+        {0, "Sphere", "SphereCollider", "New-Sphere.fbx", false, false},
+        {1, "Capsule", "CapsuleCollider", "New-Capsule.fbx", true, false},
+        {2, "Cylinder", "CapsuleCollider", "New-Cylinder.fbx", true, false},
+        {3, "Cube", "BoxCollider", "Cube.fbx", false, true},
+        {4, "Plane", "MeshCollider", "New-Plane.fbx", false, true},
+        {5, "Quad", "MeshCollider", "Quad.fbx", false, true},
     };
     for (const Case& c : cases)
     {
@@ -389,12 +390,13 @@ TEST_F(PrimitiveTest, EachTypeGetsItsComponentsMeshAndFinishingStep)
         expected.push_back("material MeshRenderer");
         EXPECT_EQ(g_PrimitiveCalls, expected);
 
-        // Colliders that fit the mesh are reset and post-loaded again (mode
-        // 0) after the mesh is set; capsules keep their first post-load.
+        // Box and mesh colliders are reset and post-loaded again (mode 0)
+        // after the mesh is set, to fit it; spheres and capsules keep their
+        // first post-load.
         const std::string again = std::string(c.collider) + ":0";
         const bool reset =
             std::find(StandInPostLoads().begin(), StandInPostLoads().end(), again) != StandInPostLoads().end();
-        EXPECT_EQ(reset, !c.capsule);
+        EXPECT_EQ(reset, c.resetAfterMesh);
     }
 }
 

@@ -13,20 +13,30 @@ const int kMeshFilterClassID = 33;
 
 PrimitiveServices s_Services = {};
 
+// What follows once the mesh is set: nothing, the capsule's height, or a
+// reset of the collider so that it fits the new mesh.
+enum AfterMesh
+{
+    kAfterMeshNothing,
+    kAfterMeshCapsuleHeight,
+    kAfterMeshResetCollider
+};
+
 struct PrimitiveRecipe
 {
     const char* name;
     const char* collider;
     const char* mesh;
-    // After the mesh is set: the capsule's height, or a reset of the
-    // collider so that it fits the new mesh.
-    bool setsCapsuleHeight;
+    AfterMesh after;
 };
 
 const PrimitiveRecipe kRecipes[] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx", false},     {"Capsule", "CapsuleCollider", "New-Capsule.fbx", true},
-    {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx", true}, {"Cube", "BoxCollider", "Cube.fbx", false},
-    {"Plane", "MeshCollider", "New-Plane.fbx", false},         {"Quad", "MeshCollider", "Quad.fbx", false},
+    {"Sphere", "SphereCollider", "New-Sphere.fbx", kAfterMeshNothing},
+    {"Capsule", "CapsuleCollider", "New-Capsule.fbx", kAfterMeshCapsuleHeight},
+    {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx", kAfterMeshCapsuleHeight},
+    {"Cube", "BoxCollider", "Cube.fbx", kAfterMeshResetCollider},
+    {"Plane", "MeshCollider", "New-Plane.fbx", kAfterMeshResetCollider},
+    {"Quad", "MeshCollider", "Quad.fbx", kAfterMeshResetCollider},
 };
 
 // The first component deriving from the named class; null when the class is
@@ -62,15 +72,10 @@ Korva::GameObject* CreatePrimitive(int type)
 
     if (Korva::Component* collider = ComponentDerivedFrom(*go, "Collider"))
     {
-        if (recipe.setsCapsuleHeight)
-        {
-            if (s_Services.setCapsuleHeight)
-                s_Services.setCapsuleHeight(collider, 2.0f);
-        }
-        else
-        {
+        if (recipe.after == kAfterMeshCapsuleHeight && s_Services.setCapsuleHeight)
+            s_Services.setCapsuleHeight(collider, 2.0f);
+        else if (recipe.after == kAfterMeshResetCollider)
             ResetAndPostLoad(*collider);
-        }
     }
 
     if (Korva::Component* renderer = ComponentDerivedFrom(*go, "Renderer"))
