@@ -377,7 +377,8 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
     component->Reset();
     component->ResetWithDefaults();
     component->PostLoad(4);
-    return component;
+    // A script may destroy its own component from Awake.
+    return FindObjectLocked(id) ? component : nullptr;
 }
 } // namespace
 

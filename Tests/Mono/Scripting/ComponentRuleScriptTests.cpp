@@ -290,6 +290,25 @@ TEST(ScriptComponentRules, AScriptDestroyingItselfFromOnDisableIsDeletedOnce)
     EXPECT_EQ(object.go->GetComponentCount(), 0);
 }
 
+TEST(ScriptComponentRules, AScriptDestroyingItselfInAwakeIsNotReturned)
+{
+    auto setWhen = [](const char* when)
+    {
+        ScriptingInvocation set(TestClass("DestroysSelfWhen"), "SetWhen");
+        set.arguments.AddString(when);
+        set.InvokeDefault();
+    };
+    setWhen("Awake");
+    {
+        TestGameObject object;
+        TakeTrace();
+        EXPECT_EQ(AddChecked(*object.go, "DestroysSelfWhen"), nullptr);
+        EXPECT_EQ(object.go->GetComponentCount(), 0);
+        EXPECT_EQ(TakeTrace(), "Awake;OnDisable;OnDestroy;"); // destroyed once
+    }
+    setWhen("");
+}
+
 TEST(ScriptTagQueries, UndefinedTagNamesRaiseKorvaException)
 {
     // The default tags, as a loaded tag manager has them.
