@@ -290,7 +290,7 @@ TEST(ScriptComponentRules, AScriptDestroyingItselfFromOnDisableIsDeletedOnce)
     EXPECT_EQ(object.go->GetComponentCount(), 0);
 }
 
-TEST(ScriptComponentRules, AScriptDestroyingItselfInAwakeIsNotReturned)
+TEST(ScriptComponentRules, AScriptDestroyingItsComponentOrGameObjectInAwakeEndsTheAdd)
 {
     auto setWhen = [](const char* when)
     {
@@ -307,6 +307,12 @@ TEST(ScriptComponentRules, AScriptDestroyingItselfInAwakeIsNotReturned)
         EXPECT_EQ(TakeTrace(), "Awake;OnDisable;OnDestroy;"); // destroyed once
     }
     setWhen("");
+
+    // A required script that destroys the game object ends the add.
+    ScriptFor("DestroysHostInAwake");
+    TestGameObject host;
+    EXPECT_EQ(AddChecked(*host.go, "NeedsHostDestroyer"), nullptr);
+    EXPECT_FALSE(host.Alive());
 }
 
 TEST(ScriptTagQueries, UndefinedTagNamesRaiseKorvaException)
