@@ -209,8 +209,12 @@ void AddScriptRequirements(Korva::GameObject& go, ManagedClassHandle klass, Proc
     if (!klass || !ScriptServicesReady())
         return;
     processed.insert(klass);
+    const int32_t goID = go.GetInstanceID();
     for (ManagedClassHandle type : RequiredTypes(klass))
     {
+        // A required script may destroy the game object from its Awake.
+        if (!FindObjectLocked(goID))
+            return;
         if (!type || processed.count(type) || AnyComponentSatisfies(go, type))
             continue;
         int classID = -1;
@@ -289,6 +293,7 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
         return nullptr;
     }
 
+    const int32_t goID = go.GetInstanceID();
     for (int required : GetRequiredComponentClasses(classID))
     {
         if (HasComponentDerivedFrom(go, required))
@@ -343,6 +348,9 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
         }
         if (s_ScriptServices.getScriptClass)
             AddScriptRequirements(go, s_ScriptServices.getScriptClass(script), processed);
+        // The game object is gone when a required script destroyed it.
+        if (!FindObjectLocked(goID))
+            return nullptr;
     }
 
     if (IsAbstractClass(classID))
@@ -377,7 +385,8 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
     component->Reset();
     component->ResetWithDefaults();
     component->PostLoad(4);
-    return component;
+    // A script may destroy its own component from Awake.
+    return FindObjectLocked(id) ? component : nullptr;
 }
 } // namespace
 

@@ -135,8 +135,14 @@ size_t MarkHierarchy(GameObject& go)
     size_t count = size_t(go.GetComponentCount()) + 1;
     std::vector<GameObject*> children;
     ForEachChild(go, children);
+    // A child's components, told of their destruction, may destroy a later
+    // sibling at once: each child is looked up again before it is visited.
+    std::vector<int32_t> childIDs;
     for (GameObject* child : children)
-        count += MarkHierarchy(*child);
+        childIDs.push_back(child->GetInstanceID());
+    for (int32_t childID : childIDs)
+        if (GameObject* child = dynamic_korva_cast<GameObject>(FindObjectLocked(childID)))
+            count += MarkHierarchy(*child);
     return count;
 }
 
@@ -240,8 +246,10 @@ void DestroyObjectsBatch(DestructionList& list)
 void DestroyObjectsByInstanceID(const int32_t* ids, size_t count)
 {
     DestructionList list;
+    // An id given twice is deleted once; its later entries stay empty.
+    std::set<int32_t> seen;
     for (size_t i = 0; i < count; ++i)
-        list.objects.push_back(FindObjectLocked(ids[i]));
+        list.objects.push_back(seen.insert(ids[i]).second ? FindObjectLocked(ids[i]) : nullptr);
     DestroyObjectsBatch(list);
 }
 

@@ -290,6 +290,31 @@ TEST(ScriptComponentRules, AScriptDestroyingItselfFromOnDisableIsDeletedOnce)
     EXPECT_EQ(object.go->GetComponentCount(), 0);
 }
 
+TEST(ScriptComponentRules, AScriptDestroyingItsComponentOrGameObjectInAwakeEndsTheAdd)
+{
+    auto setWhen = [](const char* when)
+    {
+        ScriptingInvocation set(TestClass("DestroysSelfWhen"), "SetWhen");
+        set.arguments.AddString(when);
+        set.InvokeDefault();
+    };
+    setWhen("Awake");
+    {
+        TestGameObject object;
+        TakeTrace();
+        EXPECT_EQ(AddChecked(*object.go, "DestroysSelfWhen"), nullptr);
+        EXPECT_EQ(object.go->GetComponentCount(), 0);
+        EXPECT_EQ(TakeTrace(), "Awake;OnDisable;OnDestroy;"); // destroyed once
+    }
+    setWhen("");
+
+    // A required script that destroys the game object ends the add.
+    ScriptFor("DestroysHostInAwake");
+    TestGameObject host;
+    EXPECT_EQ(AddChecked(*host.go, "NeedsHostDestroyer"), nullptr);
+    EXPECT_FALSE(host.Alive());
+}
+
 TEST(ScriptTagQueries, UndefinedTagNamesRaiseKorvaException)
 {
     // The default tags, as a loaded tag manager has them.

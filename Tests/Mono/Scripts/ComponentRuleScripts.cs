@@ -78,6 +78,20 @@ namespace KorvaTests
     {
     }
 
+    // Destroys its game object at once from Awake.
+    public class DestroysHostInAwake : MonoBehaviour
+    {
+        void Awake()
+        {
+            DestroyImmediate(gameObject);
+        }
+    }
+
+    [RequiredComponents(typeof(DestroysHostInAwake))]
+    public class NeedsHostDestroyer : MonoBehaviour
+    {
+    }
+
     [EditModeScript]
     public class EditorOnlyBase : MonoBehaviour
     {

@@ -80,6 +80,24 @@ public:
 };
 int SelfDestroyer::innerResult = -1;
 
+// A component that, told its game object is being destroyed, destroys
+// another game object at once, as a script may from its OnDestroy.
+class SiblingDestroyer : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(SiblingDestroyer, Korva::Component, 16, "SiblingDestroyer", false)
+public:
+    SiblingDestroyer(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    ~SiblingDestroyer() override { g_Deleted.push_back("SiblingDestroyer"); }
+    void OwnerDestructionStarted() override
+    {
+        if (Object* target = FindObjectLocked(targetID))
+            innerResult = DestroyObjectChecked(target, false) ? 1 : 0;
+    }
+    int32_t targetID = 0;
+    static int innerResult;
+};
+int SiblingDestroyer::innerResult = -1;
+
 // A user that records being told and can leave its list when told.
 class ListUser : public Korva::Component
 {
@@ -135,6 +153,7 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(20, &CameraT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(17, &SelfDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(16, &SiblingDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(28, &Texture2DT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(15, &ListUser::RegisterClassInfo, &ListUser::InitializeClass, nullptr, nullptr);
 }
@@ -275,6 +294,28 @@ TEST_F(GameObjectRulesTest, HierarchyIsDeletedChildrenFirstParentLast)
     EXPECT_EQ(FindObjectLocked(childID), nullptr);
 }
 
+TEST_F(GameObjectRulesTest, ChildDestroyingALaterSiblingWhileBeingDestroyedIsSafe)
+{
+    Korva::GameObject* parent = MakeGameObject("Parent");
+    Korva::GameObject* first = MakeGameObject("First");
+    Korva::GameObject* second = MakeGameObject("Second");
+    EXPECT_TRUE(TransformOf(*first)->Reparent(TransformOf(*parent)));
+    EXPECT_TRUE(TransformOf(*second)->Reparent(TransformOf(*parent)));
+    SiblingDestroyer* destroyer = static_cast<SiblingDestroyer*>(Add(*first, "SiblingDestroyer"));
+    ASSERT_NE(destroyer, nullptr);
+    static_cast<MeshFilterT*>(Add(*second, "MeshFilter"))->m_Tag = "second";
+    static_cast<MeshFilterT*>(Add(*parent, "MeshFilter"))->m_Tag = "parent";
+    destroyer->targetID = second->GetInstanceID();
+    const int32_t ids[] = {parent->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()};
+    SiblingDestroyer::innerResult = -1;
+
+    EXPECT_TRUE(DestroyObjectChecked(parent, false));
+    EXPECT_EQ(SiblingDestroyer::innerResult, 1); // the sibling went on its own
+    EXPECT_EQ(g_Deleted, (std::vector<std::string>{"MeshFilter:second", "SiblingDestroyer", "MeshFilter:parent"}));
+    for (int32_t id : ids)
+        EXPECT_EQ(FindObjectLocked(id), nullptr);
+}
+
 TEST_F(GameObjectRulesTest, RefusalsWhileForbiddenOrAlreadyDestroying)
 {
     Korva::GameObject* go = MakeGameObject("Busy");
@@ -322,8 +363,9 @@ TEST_F(GameObjectRulesTest, BatchByInstanceIDSkipsIdsThatResolveToNothing)
 {
     Object* a = CreateObjectFromClassID(33, 0, kMemBaseObject, kCreateObjectDefault);
     Object* b = CreateObjectFromClassID(33, 0, kMemBaseObject, kCreateObjectDefault);
-    const int32_t ids[] = {a->GetInstanceID(), -424242, b->GetInstanceID(), 0};
-    DestroyObjectsByInstanceID(ids, 4);
+    // An id given twice is deleted once.
+    const int32_t ids[] = {a->GetInstanceID(), -424242, b->GetInstanceID(), 0, a->GetInstanceID()};
+    DestroyObjectsByInstanceID(ids, 5);
     EXPECT_EQ(FindObjectLocked(ids[0]), nullptr);
     EXPECT_EQ(FindObjectLocked(ids[2]), nullptr);
     EXPECT_EQ(g_Deleted.size(), 2u);
