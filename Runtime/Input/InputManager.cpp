@@ -19,6 +19,10 @@ void KeyBitSet::Resize(int bitCount, bool value)
     const int old = m_BitCount;
     m_Words.resize((size_t(bitCount) + 31) / 32, 0);
     m_BitCount = bitCount;
+    // Bits cut off in the last kept word are cleared, so that they neither
+    // count for Any() nor come back when the set grows again.
+    if (bitCount < old && (bitCount & 31))
+        m_Words.back() &= (1u << (bitCount & 31)) - 1u;
     for (int bit = old; bit < bitCount; ++bit)
         Set(bit, value);
 }

@@ -382,3 +382,28 @@ TEST_F(InputManagerTest, FrameStepsAndQuitRequestReachTheManager)
     GetPlayerFrameServices() = PlayerFrameServices{};
     GetPlayerRuntimeServices() = PlayerRuntimeServices{};
 }
+
+TEST(KeyBitSetTest, ResizeKeepsBitsFillsNewOnesAndForgetsCutOnes)
+{
+    KeyBitSet bits;
+    bits.Resize(40);
+    EXPECT_FALSE(bits.Any());
+    bits.Set(3, true);
+    bits.Set(35, true);
+    bits.Resize(70, true);
+    EXPECT_TRUE(bits.Test(3));
+    EXPECT_FALSE(bits.Test(36)) << "existing bits are kept";
+    EXPECT_TRUE(bits.Test(40));
+    EXPECT_TRUE(bits.Test(69));
+    EXPECT_FALSE(bits.Test(70));
+
+    // Cut below bit 35: the cut bits no longer count, and growing again
+    // fills them with the new value.
+    bits.Set(3, false);
+    bits.Resize(33);
+    EXPECT_FALSE(bits.Test(35));
+    EXPECT_FALSE(bits.Any());
+    bits.Resize(40, false);
+    EXPECT_FALSE(bits.Test(35));
+    EXPECT_FALSE(bits.Any());
+}

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -194,4 +195,22 @@ TEST_F(SettingsManagerLoadingTest, PlayerSettingsUnderTheOldWebScreenNamesFillTh
     EXPECT_EQ(loaded->defaultScreenHeightWeb, 720);
     EXPECT_EQ(loaded->defaultScreenWidth, 800);
     EXPECT_EQ(loaded->productName, "Korva");
+}
+
+TEST_F(SettingsManagerLoadingTest, ReregisteringBeforeTheFirstLevelTakesTheFirstOfSeveralAndMakesMissingOnes)
+{
+    InputManager* input = MakeManager<InputManager>(kInputManager);
+    TimeManager* a = MakeManager<TimeManager>(kTimeManager);
+    TimeManager* b = MakeManager<TimeManager>(kTimeManager);
+    SetGameManagerAtIndex(kTimeManager, nullptr);
+    ASSERT_EQ(GetGameManagerOrNull(kDelayedCallManager), nullptr);
+
+    LogCapture log;
+    GetPlayerRuntimeServices().reregisterManagers();
+    EXPECT_TRUE(log.Contains("Multiple managers are loaded of type: TimeManager"));
+    EXPECT_EQ(GetGameManagerOrNull(kTimeManager), a < b ? a : b) << "the first of the two, not an empty slot";
+    EXPECT_EQ(GetInputManagerPtr(), input);
+    Object* delayed = GetGameManagerOrNull(kDelayedCallManager);
+    ASSERT_NE(delayed, nullptr) << "a missing manager is made from its class";
+    EXPECT_EQ(delayed->GetClassID(), DelayedCallManager::GetClassIDStatic());
 }

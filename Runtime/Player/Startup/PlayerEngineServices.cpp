@@ -208,12 +208,13 @@ void ResetLevelStateToFirst()
     ResetLevelState(0);
 }
 
+// Before the first level loads, every manager slot takes the loaded manager
+// of its class: of several the first is taken (and the duplicate logged), a
+// missing one is made from its class, so no slot is left empty.
 void ReregisterManagers()
 {
-    EngineString error;
-    AssignLoadedManagers(error);
-    if (!error.empty())
-        ErrorString(std::string("Reassigning the loaded managers:") + error.c_str());
+    PostLoadQueue queue;
+    RegisterLevelManagers(queue);
 }
 
 // The path ids, in file order, of the level file's objects that the first
