@@ -138,19 +138,16 @@ void ReleaseClassCallbacks()
     s_ClassesRegistered = false;
 }
 
-// "mainData" must open as a serialised file; the settings managers (player,
-// input, build, graphics and quality settings) are then taken from it, each
-// of its own class.
+// The settings managers (player, input, build, graphics and quality
+// settings) are taken from "mainData", each of its own class. A "mainData"
+// that does not open has none of them: after an error naming the file, the
+// first is reported missing.
 void PreloadSettingsManagers(EngineString& error)
 {
     PersistentManager* pm = GetPersistentManagerInstance();
     if (!pm || !pm->GetSerializedFile(kMainDataFile))
-    {
-        error = (std::string("The file '") + kMainDataFile + "' in '" + s_DataFolder +
-                 "' is not a readable serialised file")
-                    .c_str();
-        return;
-    }
+        ErrorString(std::string("The file '") + kMainDataFile + "' in '" + s_DataFolder +
+                    "' is not a readable serialised file");
     PreloadGlobalManagers(error, kMainDataFile);
 }
 

@@ -84,7 +84,7 @@ int SelfDestroyer::innerResult = -1;
 // another game object at once, as a script may from its OnDestroy.
 class SiblingDestroyer : public Korva::Component
 {
-    DECLARE_OBJECT_CLASS(SiblingDestroyer, Korva::Component, 16, "SiblingDestroyer", false)
+    DECLARE_OBJECT_CLASS(SiblingDestroyer, Korva::Component, 228, "SiblingDestroyer", false)
 public:
     SiblingDestroyer(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
     ~SiblingDestroyer() override { g_Deleted.push_back("SiblingDestroyer"); }
@@ -153,7 +153,7 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(20, &CameraT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(17, &SelfDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(16, &SiblingDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(228, &SiblingDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(28, &Texture2DT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(15, &ListUser::RegisterClassInfo, &ListUser::InitializeClass, nullptr, nullptr);
 }
