@@ -146,6 +146,19 @@ TEST(ScriptCoroutines, StartStopAndImmediateFinish)
     EXPECT_EQ((std::vector<std::string>{"z1;"}), RunFrames(1, 0.02f));
 }
 
+TEST(ScriptCoroutines, CoroutineStoppedWhileItsYieldedValueIsReadIsNotScheduled)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("CoroutineControl");
+    RunFrames(1, 0.02f);
+    EXPECT_TRUE(UnboxBool(CallOn(behaviour, "StartStoppedWhileCurrentIsRead")));
+    EXPECT_EQ("s0;", TakeTrace());
+    EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+    EXPECT_EQ(0u, CountDelayedCalls());
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+}
+
 TEST(ScriptCoroutines, DeactivatingTheGameObjectStopsItsCoroutines)
 {
     TakeTrace();
