@@ -771,14 +771,23 @@ bool MonoBehaviour::DisableScriptableObject()
 {
     if (!IsInstanceLinked() || !GetScript())
         return true;
+    const int32_t id = GetInstanceID();
     int kind = GetScriptKind();
     if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableAccepted)
     {
         if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
+        {
             CallMethod(onDisable);
+            if (!StillExists(id))
+                return false;
+        }
         if (IsInstanceLinked())
             if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
+            {
                 CallMethod(internal);
+                if (!StillExists(id))
+                    return false;
+            }
     }
     return IsInstanceLinked();
 }

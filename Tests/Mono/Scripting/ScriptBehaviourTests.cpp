@@ -311,3 +311,17 @@ TEST(ScriptSelfDestruction, AScriptDestroyingItselfInAnyEngineCallEndsThatCallCl
     }
     setWhen("");
 }
+
+TEST(ScriptSelfDestruction, ScriptableObjectDestroyingItselfWhenDisabledIsReportedGone)
+{
+    MonoScript* script = CreateMonoScriptForClass(TestClass("DisablingDestroysSelf"));
+    MonoBehaviour* asset = static_cast<MonoBehaviour*>(
+        CreateObjectFromClassID(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const int32_t id = asset->GetInstanceID();
+    asset->SetScript(script->GetInstanceID());
+    asset->PostLoad(4);
+    TakeTrace();
+    EXPECT_FALSE(asset->DisableScriptableObject());
+    EXPECT_EQ(nullptr, ObjectFromInstanceID(id));
+    EXPECT_EQ("OnDisable;OnDisable;OnDestroy;", TakeTrace());
+}
