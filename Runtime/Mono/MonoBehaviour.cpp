@@ -240,7 +240,13 @@ void MonoBehaviour::SetScript(int scriptInstanceID, ScriptingObjectPtr instance)
         m_Script = scriptInstanceID;
         bool joined = IsAddedToManager();
         if (joined)
+        {
+            // The old script's OnDisable may destroy this component.
+            const int32_t id = GetInstanceID();
             RemoveFromManager();
+            if (!StillExists(id))
+                return;
+        }
         RebuildMonoInstance(instance);
         if (joined)
             AddToManager();

@@ -325,3 +325,23 @@ TEST(ScriptSelfDestruction, ScriptableObjectDestroyingItselfWhenDisabledIsReport
     EXPECT_EQ(nullptr, ObjectFromInstanceID(id));
     EXPECT_EQ("OnDisable;OnDisable;OnDestroy;", TakeTrace());
 }
+
+TEST(ScriptSelfDestruction, ScriptDestroyingItselfWhenItsScriptIsReplacedIsNotRebound)
+{
+    auto setWhen = [](const char* when)
+    {
+        ScriptingInvocation set(TestClass("DestroysSelfWhen"), "SetWhen");
+        set.arguments.AddString(when);
+        set.InvokeDefault();
+    };
+    setWhen("OnDisable");
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("DestroysSelfWhen");
+    MonoScript* other = CreateMonoScriptForClass(TestClass("LifecycleProbe"));
+    TakeTrace();
+    behaviour->SetScript(other->GetInstanceID());
+    EXPECT_EQ(0, object.go->GetComponentCount());
+    // The old script is disabled and destroyed; the new one is never made.
+    EXPECT_EQ("OnDisable;OnDisable;OnDestroy;", TakeTrace());
+    setWhen("");
+}
