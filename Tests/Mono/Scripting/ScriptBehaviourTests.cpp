@@ -42,6 +42,17 @@ TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
     EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
 }
 
+TEST(ScriptBehaviours, SettingTheSameScriptAgainKeepsTheInstance)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("LifecycleProbe");
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    TakeTrace();
+    behaviour->SetScript(behaviour->GetScriptInstanceID());
+    EXPECT_EQ(instance, behaviour->GetInstance());
+    EXPECT_EQ("", TakeTrace()) << "neither left nor joined again";
+}
+
 TEST(ScriptBehaviours, ActivationWakesScriptsInTheirScriptsExecutionOrder)
 {
     TakeTrace();
