@@ -124,7 +124,9 @@ void Coroutine::ProcessCurrent(Coroutine* coroutine)
 {
     bool threw = false;
     ScriptingObjectPtr value = InvokeOnEnumerator(coroutine, coroutine->current, &threw);
-    if (threw)
+    // Reading the value runs script code, which may have stopped the
+    // coroutine or destroyed its behaviour: nothing is scheduled for it then.
+    if (threw || !coroutine->behaviour)
         return;
     if (value)
         ScheduleContinuation(coroutine, value);

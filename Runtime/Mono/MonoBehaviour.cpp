@@ -240,7 +240,13 @@ void MonoBehaviour::SetScript(int scriptInstanceID, ScriptingObjectPtr instance)
         m_Script = scriptInstanceID;
         bool joined = IsAddedToManager();
         if (joined)
+        {
+            // The old script's OnDisable may destroy this component.
+            const int32_t id = GetInstanceID();
             RemoveFromManager();
+            if (!StillExists(id))
+                return;
+        }
         RebuildMonoInstance(instance);
         if (joined)
             AddToManager();
@@ -771,14 +777,23 @@ bool MonoBehaviour::DisableScriptableObject()
 {
     if (!IsInstanceLinked() || !GetScript())
         return true;
+    const int32_t id = GetInstanceID();
     int kind = GetScriptKind();
     if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableAccepted)
     {
         if (ScriptingMethodHandle* onDisable = GetMethod(kScriptOnDisable))
+        {
             CallMethod(onDisable);
+            if (!StillExists(id))
+                return false;
+        }
         if (IsInstanceLinked())
             if (ScriptingMethodHandle* internal = GetMethod(kScriptOnDisableINTERNAL))
+            {
                 CallMethod(internal);
+                if (!StillExists(id))
+                    return false;
+            }
     }
     return IsInstanceLinked();
 }

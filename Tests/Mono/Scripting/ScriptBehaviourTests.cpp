@@ -42,6 +42,17 @@ TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
     EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
 }
 
+TEST(ScriptBehaviours, SettingTheSameScriptAgainKeepsTheInstance)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("LifecycleProbe");
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    TakeTrace();
+    behaviour->SetScript(behaviour->GetScriptInstanceID());
+    EXPECT_EQ(instance, behaviour->GetInstance());
+    EXPECT_EQ("", TakeTrace()) << "neither left nor joined again";
+}
+
 TEST(ScriptBehaviours, ActivationWakesScriptsInTheirScriptsExecutionOrder)
 {
     TakeTrace();
@@ -144,6 +155,19 @@ TEST(ScriptCoroutines, StartStopAndImmediateFinish)
     CallOn(behaviour, "StartWaitZero");
     EXPECT_EQ("z0;", TakeTrace());
     EXPECT_EQ((std::vector<std::string>{"z1;"}), RunFrames(1, 0.02f));
+}
+
+TEST(ScriptCoroutines, CoroutineStoppedWhileItsYieldedValueIsReadIsNotScheduled)
+{
+    TakeTrace();
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("CoroutineControl");
+    RunFrames(1, 0.02f);
+    EXPECT_TRUE(UnboxBool(CallOn(behaviour, "StartStoppedWhileCurrentIsRead")));
+    EXPECT_EQ("s0;", TakeTrace());
+    EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+    EXPECT_EQ(0u, CountDelayedCalls());
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
 }
 
 TEST(ScriptCoroutines, DeactivatingTheGameObjectStopsItsCoroutines)
@@ -296,5 +320,39 @@ TEST(ScriptSelfDestruction, AScriptDestroyingItselfInAnyEngineCallEndsThatCallCl
         EXPECT_EQ(0, object.go->GetComponentCount()) << c.when << ": the script is gone";
         EXPECT_EQ(c.trace, TakeTrace()) << c.when;
     }
+    setWhen("");
+}
+
+TEST(ScriptSelfDestruction, ScriptableObjectDestroyingItselfWhenDisabledIsReportedGone)
+{
+    MonoScript* script = CreateMonoScriptForClass(TestClass("DisablingDestroysSelf"));
+    MonoBehaviour* asset = static_cast<MonoBehaviour*>(
+        CreateObjectFromClassID(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const int32_t id = asset->GetInstanceID();
+    asset->SetScript(script->GetInstanceID());
+    asset->PostLoad(4);
+    TakeTrace();
+    EXPECT_FALSE(asset->DisableScriptableObject());
+    EXPECT_EQ(nullptr, ObjectFromInstanceID(id));
+    EXPECT_EQ("OnDisable;OnDisable;OnDestroy;", TakeTrace());
+}
+
+TEST(ScriptSelfDestruction, ScriptDestroyingItselfWhenItsScriptIsReplacedIsNotRebound)
+{
+    auto setWhen = [](const char* when)
+    {
+        ScriptingInvocation set(TestClass("DestroysSelfWhen"), "SetWhen");
+        set.arguments.AddString(when);
+        set.InvokeDefault();
+    };
+    setWhen("OnDisable");
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("DestroysSelfWhen");
+    MonoScript* other = CreateMonoScriptForClass(TestClass("LifecycleProbe"));
+    TakeTrace();
+    behaviour->SetScript(other->GetInstanceID());
+    EXPECT_EQ(0, object.go->GetComponentCount());
+    // The old script is disabled and destroyed; the new one is never made.
+    EXPECT_EQ("OnDisable;OnDisable;OnDestroy;", TakeTrace());
     setWhen("");
 }

@@ -174,6 +174,29 @@ namespace KorvaTests
         {
             StartCoroutine(WaitZero());
         }
+
+        // An enumerator whose yielded value, when read, stops every
+        // coroutine of its owner.
+        class StopsOwnerWhenRead : IEnumerator
+        {
+            readonly MonoBehaviour owner;
+            public StopsOwnerWhenRead(MonoBehaviour owner) { this.owner = owner; }
+            public bool MoveNext() { Trace.Add("s0"); return true; }
+            public void Reset() { }
+            public object Current
+            {
+                get
+                {
+                    owner.StopAllCoroutines();
+                    return null;
+                }
+            }
+        }
+
+        public bool StartStoppedWhileCurrentIsRead()
+        {
+            return StartCoroutine(new StopsOwnerWhenRead(this)) == null;
+        }
     }
 
     public class InvokeProbe : MonoBehaviour

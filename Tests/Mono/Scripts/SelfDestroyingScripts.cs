@@ -33,4 +33,21 @@ namespace KorvaTests
             yield return null;
         }
     }
+
+    // A scriptable object that destroys itself (once) when it is disabled.
+    public class DisablingDestroysSelf : ScriptableObject
+    {
+        bool destroying;
+
+        void OnDisable()
+        {
+            Trace.Add("OnDisable");
+            if (destroying)
+                return;
+            destroying = true;
+            DestroyImmediate(this);
+        }
+
+        void OnDestroy() { Trace.Add("OnDestroy"); }
+    }
 }
