@@ -33,8 +33,6 @@
 namespace
 {
 bool s_RenderingInitialized = false;
-// The scripts' quit request; the player sets it when it quits and the frame
-// looks at it after each loop.
 
 // One-shot flags set by platform callbacks and consumed by the next frame.
 bool s_DisplaysUpdated = false;
