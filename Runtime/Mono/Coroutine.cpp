@@ -620,36 +620,6 @@ void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, MonoBoolea
     Operation(self).SetAllowSceneActivation(allow != 0);
 }
 
-void Register_AsyncOperation_InternalDestroy()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::InternalDestroy", AsyncOperation_InternalDestroy);
-}
-void Register_AsyncOperation_get_isDone()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_isDone", AsyncOperation_get_isDone);
-}
-void Register_AsyncOperation_get_progress()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_progress", AsyncOperation_get_progress);
-}
-void Register_AsyncOperation_get_priority()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_priority", AsyncOperation_get_priority);
-}
-void Register_AsyncOperation_set_priority()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::set_priority", AsyncOperation_set_priority);
-}
-void Register_AsyncOperation_get_allowSceneActivation()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_allowSceneActivation",
-                                     AsyncOperation_get_allowSceneActivation);
-}
-void Register_AsyncOperation_set_allowSceneActivation()
-{
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::set_allowSceneActivation",
-                                     AsyncOperation_set_allowSceneActivation);
-}
 } // namespace
 
 ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
@@ -683,11 +653,13 @@ void RegisterScriptBehaviourInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MonoBehaviour::StopAllCoroutines", MonoBehaviour_StopAllCoroutines);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Coroutine::ReleaseCoroutine", Coroutine_ReleaseCoroutine);
-    Register_AsyncOperation_InternalDestroy();
-    Register_AsyncOperation_get_isDone();
-    Register_AsyncOperation_get_progress();
-    Register_AsyncOperation_get_priority();
-    Register_AsyncOperation_set_priority();
-    Register_AsyncOperation_get_allowSceneActivation();
-    Register_AsyncOperation_set_allowSceneActivation();
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::InternalDestroy", AsyncOperation_InternalDestroy);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_isDone", AsyncOperation_get_isDone);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_progress", AsyncOperation_get_progress);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_priority", AsyncOperation_get_priority);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::set_priority", AsyncOperation_set_priority);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::get_allowSceneActivation",
+                                     AsyncOperation_get_allowSceneActivation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AsyncOperation::set_allowSceneActivation",
+                                     AsyncOperation_set_allowSceneActivation);
 }

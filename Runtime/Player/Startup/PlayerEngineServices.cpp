@@ -14,7 +14,6 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
-#include "Runtime/Core/Transform/TransformRegistration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
