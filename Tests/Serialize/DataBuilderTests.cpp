@@ -116,6 +116,12 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
         {"file ../outside\n", "test.txt:1: the file name '../outside' must stay inside the data folder"},
         {"file a\nobject 1 GameObject\n  component 7\n", "test.txt:3: no object 7 in 'a' to attach"},
         {"file a\nobject 1 TestAsset\n  component 1\n", "test.txt:3: the class TestAsset has no component list"},
+        {"file a\nobject 1 TestAsset\n  m_Ref = ref 9\n",
+         "test.txt:3: field 'm_Ref' refers to object 9, which is not described in 'a'"},
+        {"file a\nobject 1 TestAsset\n  m_Ints = [1]\n  m_Ref = ref b 1\nfile b\nobject 2 TestAsset\n",
+         "test.txt:4: field 'm_Ref' refers to object 1, which is not described in 'b'"},
+        {"file a\nobject 1 TestAsset\n  m_Ref = ref elsewhere 1\n",
+         "test.txt:3: field 'm_Ref' refers to the file 'elsewhere', which is not described"},
     };
     for (const Case& c : cases)
     {
