@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
@@ -136,4 +137,29 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
         EXPECT_EQ(0u, GetObjectTableSize()) << c.text;
     }
     EXPECT_FALSE(IsRegularFile(m_Folder.File("a")));
+}
+
+// A time scale stored as NaN does not reach the fixed-step loop: the loaded
+// time manager takes the default scale and says so.
+TEST_F(DataBuilderTest, AStoredTimeScaleOfNaNIsReplacedWhenTheTimeManagerLoads)
+{
+    std::string error;
+    {
+        OutputCapture quiet;
+        ASSERT_TRUE(Build("file mainData\nobject 1 TimeManager\n  m_TimeScale = nan\n", error)) << error;
+    }
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    TimeManager* time;
+    std::string log;
+    {
+        OutputCapture capture;
+        time = dynamic_korva_cast<TimeManager>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 1)));
+        log = capture.Text();
+    }
+    ASSERT_NE(nullptr, time);
+    EXPECT_EQ(1.0f, time->GetTimeScale());
+    EXPECT_NE(std::string::npos, log.find("The time scale nan read from the data is out of range")) << log;
+    DeleteObject(time);
 }
