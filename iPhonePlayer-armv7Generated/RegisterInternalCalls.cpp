@@ -10,8 +10,6 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
-#include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 
@@ -156,11 +154,10 @@ void RegisterInternalCalls()
 {
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
-    // The scripting bridge's own calls: objects, behaviours and coroutines,
-    // and the script-facing object services.
+    // The scripting bridge's own calls: objects, and through them the
+    // behaviours and coroutines, the script-facing object services and the
+    // game-object queries (each group registered there, once).
     RegisterScriptingBridgeInternalCalls();
-    RegisterScriptBehaviourInternalCalls();
-    RegisterScriptObjectServiceInternalCalls();
 }
 
 int RegisteredInternalCallCount()
