@@ -10,6 +10,7 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "iPhonePlayer-armv7Generated/MathBindings.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
@@ -156,6 +157,8 @@ void RegisterInternalCalls()
 {
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
     // The scripting bridge's own calls: objects, behaviours and coroutines,
     // and the script-facing object services.
     RegisterScriptingBridgeInternalCalls();
