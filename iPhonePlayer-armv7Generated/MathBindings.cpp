@@ -343,9 +343,14 @@ float Mathf_PerlinNoise(float x, float y)
     return (PerlinNoise2D(x, y) + 0.69f) / 1.483f;
 }
 
+// The kernels are pure arithmetic on their arguments: they never call back
+// into the runtime, allocate or raise, so they are bound raw, without the
+// transition the runtime wraps around ordinary internal calls (a third of the
+// crossing's cost). The look rotation logs, and a log entry can reach script
+// callbacks, so it keeps the ordinary binding.
 void Register(const char* name, const void* function)
 {
-    mono_add_internal_call(name, function);
+    mono_dangerous_add_raw_internal_call(name, function);
 }
 } // namespace
 
@@ -359,7 +364,7 @@ void RegisterMathInternalCalls()
     Register("KorvaEngine.Quaternion::INTERNAL_CALL_AngleAxis", (const void*)&Quaternion_AngleAxis);
     Register("KorvaEngine.Quaternion::INTERNAL_CALL_AxisAngle", (const void*)&Quaternion_AxisAngle);
     Register("KorvaEngine.Quaternion::INTERNAL_CALL_FromToRotation", (const void*)&Quaternion_FromToRotation);
-    Register("KorvaEngine.Quaternion::INTERNAL_CALL_LookRotation", (const void*)&Quaternion_LookRotation);
+    mono_add_internal_call("KorvaEngine.Quaternion::INTERNAL_CALL_LookRotation", (const void*)&Quaternion_LookRotation);
     Register("KorvaEngine.Quaternion::INTERNAL_CALL_Slerp", (const void*)&Quaternion_Slerp);
     Register("KorvaEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp", (const void*)&Quaternion_UnclampedSlerp);
     Register("KorvaEngine.Quaternion::INTERNAL_CALL_Lerp", (const void*)&Quaternion_Lerp);
