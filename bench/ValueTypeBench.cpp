@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "iPhonePlayer-armv7Generated/MathBindings.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "iPhonePlayer-armv7Generated/MathBindings.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 #include <mono/metadata/loader.h>
 

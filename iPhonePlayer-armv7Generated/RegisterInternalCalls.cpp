@@ -10,7 +10,7 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
-#include "iPhonePlayer-armv7Generated/MathBindings.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
@@ -159,6 +159,7 @@ void RegisterInternalCalls()
         registrar();
     RegisterMathInternalCalls();
     RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
     // The scripting bridge's own calls: objects, behaviours and coroutines,
     // and the script-facing object services.
     RegisterScriptingBridgeInternalCalls();

@@ -1,7 +1,7 @@
 #include <mono/metadata/loader.h>
 
 #include "Runtime/Player/Time/TimeManager.h"
-#include "iPhonePlayer-armv7Generated/MathBindings.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 // Times kept as doubles by the time manager reach scripts as floats.
 namespace

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "iPhonePlayer-armv7Generated/MathBindings.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 int main(int argc, char** argv)
 {
