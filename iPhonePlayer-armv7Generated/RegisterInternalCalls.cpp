@@ -12,6 +12,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {
@@ -154,6 +155,10 @@ void RegisterInternalCalls()
 {
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
+    // The engine API's own areas.
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
     // The scripting bridge's own calls: objects, and through them the
     // behaviours and coroutines, the script-facing object services and the
     // game-object queries (each group registered there, once).

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -147,6 +148,9 @@ void RegisterTestInternalCalls()
 {
     RegisterScriptingBridgeInternalCalls();
     RegisterNativeProbeCalls();
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
