@@ -31,6 +31,20 @@ extern "C" void mono_add_internal_call(const char* name, const void* method)
         next(name, method);
 }
 
+// The pure math kernels are bound raw; they count the same.
+extern "C" void mono_dangerous_add_raw_internal_call(const char* name, const void* method)
+{
+    if (s_Recording)
+    {
+        ++s_Bindings[name];
+        return;
+    }
+    using Function = void (*)(const char*, const void*);
+    static Function next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "mono_dangerous_add_raw_internal_call"));
+    if (next)
+        next(name, method);
+}
+
 TEST(InternalCallRegistration, EveryInternalCallIsBoundOnce)
 {
     s_Bindings.clear();
@@ -41,6 +55,7 @@ TEST(InternalCallRegistration, EveryInternalCallIsBoundOnce)
     // One of the list's own and one of the scripting bridge's.
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.GUIUtility::get_systemCopyBuffer"));
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Object::Destroy"));
+    EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Vector3::INTERNAL_CALL_Slerp"));
     for (const auto& binding : s_Bindings)
         EXPECT_EQ(1, binding.second) << binding.first;
 }
