@@ -75,7 +75,7 @@ void GetBlitPixelFormat(BlitPixelFormat* f, int textureFormat)
         f->InitColor(16, 0x0F00, 0x00F0, 0x000F, 0xF000, kBlitKindInteger);
         break;
     case kTexFormatRGB24:
-    case kTexFormatRGB24Alt:
+    case kTexFormatBGR24:
         f->InitColor(24, 0xFF, 0xFF00, 0xFF0000, 0, kBlitKindInteger);
         break;
     case kTexFormatRGBA32:
@@ -84,7 +84,7 @@ void GetBlitPixelFormat(BlitPixelFormat* f, int textureFormat)
     case kTexFormatARGB32:
         f->InitColor(32, 0xFF00, 0xFF0000, 0xFF000000u, 0xFF, kBlitKindInteger);
         break;
-    case kTexFormatRGBAFloat:
+    case kTexFormatARGBFloat:
         // The mask words only tell the float format apart from others.
         f->InitColor(128, 2, 4, 8, 1, kBlitKindFloat);
         break;

@@ -5,7 +5,7 @@
 
 bool IsAddressableImageFormat(int format)
 {
-    return (format >= kTexFormatAlpha8 && format <= kTexFormatRGB24Alt) || format == kTexFormatRGBA4444 ||
+    return (format >= kTexFormatAlpha8 && format <= kTexFormatBGR24) || format == kTexFormatRGBA4444 ||
            format == kTexFormatBGRA32;
 }
 

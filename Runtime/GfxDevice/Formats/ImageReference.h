@@ -7,8 +7,9 @@
 // A view of pixel rows in one texture format; owns nothing. The data pointer
 // is kept only for a positive size in one of the formats that address pixels
 // (1 to 8, 13 and 37); otherwise it is null.
-struct ImageReference
+class ImageReference
 {
+public:
     int format = 0;
     int32_t width = 0;
     int32_t height = 0;

@@ -5,7 +5,7 @@
 
 namespace
 {
-const int kBytesPerPixel[kTexFormatCount] = {
+const int kBytesPerPixel[kTexFormatTotalCount] = {
     0, 1, 2, 3, 4, 4, 16, 2, 3, 2, // 0-9
     0, 0, 0, 2, 0, 0, 0,  0, 0, 0, // 10-19
 };
@@ -20,7 +20,7 @@ int GetBytesFromTextureFormat(int format)
 {
     if (format == kTexFormatBGRA32)
         return 4;
-    if (format < 0 || format >= kTexFormatCount)
+    if (format < 0 || format >= kTexFormatTotalCount)
         return 0;
     return kBytesPerPixel[format];
 }

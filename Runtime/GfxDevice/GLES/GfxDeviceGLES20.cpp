@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 
 namespace
 {
@@ -763,18 +764,21 @@ void GfxDeviceGLES20::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHand
     UnavailableSlot("ResolveColorSurface");
 }
 void GfxDeviceGLES20::DiscardContents(RenderSurfaceHandle&) {}
-void GfxDeviceGLES20::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, int, int, uint32_t,
-                                      int, int, int)
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, int, int width,
+                                      int height, int format, int mipCount, uint32_t, int skipMipLevels, int,
+                                      int colorSpace)
 {
-    UnavailableSlot("UploadTexture2D");
+    UploadTexture2DGLES20(*this, texture, dim, data, width, height, format, mipCount, skipMipLevels, colorSpace);
 }
-void GfxDeviceGLES20::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int, int)
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int, int mipLevel, int x, int y,
+                                             int width, int height, int format, int colorSpace)
 {
-    UnavailableSlot("UploadTextureSubData2D");
+    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, format, colorSpace);
 }
-void GfxDeviceGLES20::UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t, int)
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size,
+                                        int format, int mipCount, uint32_t, int colorSpace)
 {
-    UnavailableSlot("UploadTextureCube");
+    UploadTextureCubeGLES20(*this, texture, data, faceDataSize, size, format, mipCount, colorSpace);
 }
 void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t)
 {
@@ -794,10 +798,9 @@ void GfxDeviceGLES20::ImmediateBegin(int)
     UnavailableSlot("ImmediateBegin");
 }
 void GfxDeviceGLES20::ImmediateEnd() {}
-bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
-    UnavailableSlot("ReadbackImage");
-    return false;
+    return ReadbackImageGLES20(*this, image, x, y, width, height, destX, destY);
 }
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
 {

@@ -398,7 +398,7 @@ TEST(TextureFormatSizes, ImageAndRowSizes)
     EXPECT_EQ(16 * 4, GetImageSize(16, 16, 51)); // ASTC 8x8
     EXPECT_EQ(0, GetImageSize(64, 64, 39));
     EXPECT_EQ(3 * 5 * 7, GetImageSize(5, 7, kTexFormatRGB24));
-    EXPECT_EQ(16 * 4, GetImageSize(2, 2, kTexFormatRGBAFloat));
+    EXPECT_EQ(16 * 4, GetImageSize(2, 2, kTexFormatARGBFloat));
     // Sizes beyond the int32 range are clamped, not wrapped.
     EXPECT_EQ(INT32_MAX, GetImageSize(65536, 65536, kTexFormatRGBA32));
 }
