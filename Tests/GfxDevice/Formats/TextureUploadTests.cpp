@@ -470,7 +470,9 @@ TEST_F(TextureUploadTest, MipLevelsAboveTheLimitsAreSkipped)
     GLint maxLevel = -1;
     glGetTexParameteriv(GL_TEXTURE_2D, 33085, &maxLevel);
     if (gGraphicsCaps.supportsMipMaxLevel)
+    {
         EXPECT_EQ(10, maxLevel);
+    }
 
     // A 2048 level on a device limited to 1024: its second level is GL level 0.
     rec.calls.clear();
