@@ -69,8 +69,8 @@ void Display_GetRenderingExtImpl(void* screen, int* width, int* height)
 }
 void Display_GetRenderingBuffersImpl(void* screen, void** color, void** depth)
 {
-    RenderSurfaceHandle* c = nullptr;
-    RenderSurfaceHandle* d = nullptr;
+    RenderSurfaceHandle c = nullptr;
+    RenderSurfaceHandle d = nullptr;
     GetDisplayRenderingBuffers(static_cast<PlatformScreen*>(screen), &c, &d);
     *color = c;
     *depth = d;
