@@ -13,3 +13,6 @@ void RegisterTimeInternalCalls();
 // The native halves of the managed Debug class and of the managed console's
 // log writer.
 void RegisterDebugInternalCalls();
+
+// The native halves of the managed LayerMask (layer numbers and names).
+void RegisterLayerMaskInternalCalls();

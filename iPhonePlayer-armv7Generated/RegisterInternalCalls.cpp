@@ -159,6 +159,7 @@ void RegisterInternalCalls()
     RegisterMathInternalCalls();
     RegisterTimeInternalCalls();
     RegisterDebugInternalCalls();
+    RegisterLayerMaskInternalCalls();
     // The scripting bridge's own calls: objects, and through them the
     // behaviours and coroutines, the script-facing object services and the
     // game-object queries (each group registered there, once).

@@ -151,6 +151,7 @@ void RegisterTestInternalCalls()
     RegisterMathInternalCalls();
     RegisterTimeInternalCalls();
     RegisterDebugInternalCalls();
+    RegisterLayerMaskInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
