@@ -14,9 +14,15 @@
 #include "Classes/ScriptMessageQueue.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
@@ -151,6 +157,50 @@ int ShaderPropertyIDFromName(const char* name)
     FastPropertyName property;
     return property.SetFromString(name);
 }
+
+// The message queue's receivers: the active game object at a path, and the
+// delivery of a method call to its scripts.
+void* FindActiveGameObjectForMessage(const char* path)
+{
+    Transform* transform = FindGameObjectByPath(path);
+    return transform ? transform->GetGameObjectPtr() : nullptr;
+}
+
+bool SendQueuedMessageToScripts(void* gameObject, const char* method, MonoObject* argument)
+{
+    return SendMessageToGameObject(*static_cast<Korva::GameObject*>(gameObject), method, argument);
+}
+
+// The memory manager's end-of-frame hook (final 1 at process tear-down).
+void AllocatorFrameMaintenance(int final)
+{
+    GetAllocatorRouter().EndFrame(final);
+}
+
+// The engine shutdown drops the log listeners with the rest of its caches.
+void ReleaseEngineCaches()
+{
+    ClearLogListeners();
+}
+
+bool DeviceSupportsSRGB()
+{
+    GfxDevice* device = GetGfxDevice();
+    return device && (device->GetCaps().colorSpaceFlags & 1) != 0;
+}
+
+bool GfxDeviceExists()
+{
+    return GetGfxDevice() != nullptr;
+}
+
+// The colour space the renderer works in: the player settings' choice as the
+// device allows it.
+int PlayerActiveColorSpace()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->GetActiveColorSpace() : 0;
+}
 } // namespace
 
 void InstallShellHooks()
@@ -162,6 +212,10 @@ void InstallShellHooks()
     runtime.shutdownManagedRuntime = CleanupManagedRuntime;
     runtime.attachLoadingThread = AttachLoadingThread;
     runtime.detachLoadingThread = DetachLoadingThread;
+    runtime.createJobScheduler = CreateJobScheduler;
+    runtime.releaseJobScheduler = DestroyJobScheduler;
+    runtime.releaseEngineCaches = ReleaseEngineCaches;
+    runtime.memoryFrameMaintenance = AllocatorFrameMaintenance;
 
     // The shell's work inside the frame, at the steps where the frame runs it.
     PlayerFrameServices& frame = GetPlayerFrameServices();
@@ -169,6 +223,16 @@ void InstallShellHooks()
     frame.sendScriptMessages = SendQueuedScriptMessages;
     frame.presentFrame = PresentFrameHook;
     frame.screenManagerApplyRequests = ApplyPendingScreenResolution;
+    frame.memoryFrameMaintenance = AllocatorFrameMaintenance;
+
+    ScriptMessageReceivers receivers;
+    receivers.findActiveGameObject = FindActiveGameObjectForMessage;
+    receivers.sendMessageToScripts = SendQueuedMessageToScripts;
+    SetScriptMessageReceivers(receivers);
+
+    SetGfxSupportsSRGBQuery(DeviceSupportsSRGB);
+    SetGfxDeviceAvailableQuery(GfxDeviceExists);
+    SetActiveColorSpaceFunction(PlayerActiveColorSpace);
 
     SetPlayerClockFunction(RunLoopClockSeconds);
 

@@ -1,5 +1,8 @@
 #include "Platform/Application/Application.h"
 
+#include <strings.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,24 @@ void StopOnSignal(int)
 }
 } // namespace
 
+namespace
+{
+// The engine's own options (its command line compares them ignoring ASCII
+// case): switches, and the one that takes a value.
+const char* const kEngineSwitches[] = {"batchmode", "automated", "fmodprofiler"};
+const char* const kEngineValueOptions[] = {"fmoddebuglevel"};
+
+bool IsEngineOption(const char* arg, const char* const* names, size_t count)
+{
+    if (arg[0] != '-')
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (strcasecmp(arg + 1, names[i]) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options, std::string* error)
 {
     ApplicationOptions result;
@@ -44,10 +65,18 @@ bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options,
             }
             const char* value = argv[++i];
             char* end = nullptr;
+            errno = 0;
             unsigned long long n = std::strtoull(value, &end, 10);
-            if (*value == '\0' || *value == '-' || *end != '\0' || n == 0)
+            if (*value == '\0' || *value == '-' || *value == '+' || *end != '\0' || n == 0)
             {
                 *error = std::string("-frames needs a positive whole number, not '") + value + "'";
+                return false;
+            }
+            // The player loop counts its frames in a signed 32-bit number.
+            if (errno == ERANGE || n > kMaxApplicationFrames)
+            {
+                *error = std::string("-frames ") + value + " is too large: at most " +
+                         std::to_string(kMaxApplicationFrames) + " frames";
                 return false;
             }
             result.frames = n;
@@ -65,6 +94,25 @@ bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options,
                 return false;
             }
             result.screenshotPath = argv[++i];
+        }
+        else if (IsEngineOption(arg, kEngineSwitches, sizeof(kEngineSwitches) / sizeof(kEngineSwitches[0])))
+        {
+        }
+        else if (IsEngineOption(arg, kEngineValueOptions, sizeof(kEngineValueOptions) / sizeof(kEngineValueOptions[0])))
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '-')
+            {
+                *error = std::string(arg) + " needs a value";
+                return false;
+            }
+            ++i;
+        }
+        else
+        {
+            *error = std::string("unknown option '") + arg +
+                     "' (the player takes -frames N, -window, -screenshot PATH, -batchmode, -automated, "
+                     "-fmodprofiler and -fmoddebuglevel N)";
+            return false;
         }
     }
     *options = result;

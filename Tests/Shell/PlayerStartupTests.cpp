@@ -146,10 +146,24 @@ TEST(PlayerStartup, EachStartupFailurePrintsItsTextAndExitsWithStatusOne)
 
 TEST(PlayerStartup, MalformedOptionsAreRefusedBeforeLaunch)
 {
-    std::string output;
-    EXPECT_EQ(1, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames none", &output));
-    EXPECT_NE(std::string::npos, output.find("-frames needs a positive whole number, not 'none'")) << output;
-    EXPECT_EQ(std::string::npos, output.find("-> applicationDidFinishLaunching()"));
+    struct Case
+    {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-frames none", "-frames needs a positive whole number, not 'none'"},
+        {"-frames 18446744073709551615", "-frames 18446744073709551615 is too large: at most 2147483647 frames"},
+        {"-Frames 3", "unknown option '-Frames'"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(1, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, c.arguments, &output))
+            << c.arguments;
+        EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+        EXPECT_EQ(std::string::npos, output.find("-> applicationDidFinishLaunching()")) << c.arguments;
+    }
 }
 
 TEST(PlayerStartup, TheGPUCheckAcceptsOnlyOpenGLES2OrLater)
@@ -297,4 +311,38 @@ TEST(PlayerStartup, MissingAssembliesAreReportedAndThePlayerRunsOn)
         EXPECT_EQ(std::string::npos, output.find("FrameCounter update")) << c.what;
         EXPECT_NE(std::string::npos, output.find("-> player loop ran ")) << c.what << "\n" << output;
     }
+}
+
+TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
+{
+    // A copy of the sample bundle whose level script calls a plug-in entry
+    // point and has native code queue messages to its own game object.
+    const std::string bundle = MakeTempFolder("korva-bundle-");
+    ASSERT_EQ(0, std::system(("cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/. " + bundle).c_str()));
+    CopyFileTo(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output))
+        << output;
+
+    // The declaration resolved to the executable's export, which ran.
+    const std::vector<std::string> lines = {
+        "FrameCounter update 1\n",
+        "_isSocialnetConnected: the share plug-in is not available in this build",
+        "FrameCounter plug-in answered False\n",
+        // The queue is drained later in the same frame, on the main thread.
+        "FrameCounter received 'queued in frame 1' after update 1\n",
+        "SendMessage: object Frame Counter does not have receiver for function NoSuchMethod!\n",
+        "FrameCounter update 2\n",
+    };
+    const std::vector<long> at = LinePositions(output, lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        ASSERT_GE(at[i], 0) << "missing: " << lines[i] << "\n" << output;
+        if (i > 0)
+        {
+            EXPECT_LT(at[i - 1], at[i]) << lines[i - 1] << " should come before " << lines[i];
+        }
+    }
+    EXPECT_EQ(std::string::npos, output.find("not found!")) << output;
+    EXPECT_EQ(1, CountLines(output, "FrameCounter received 'queued in frame 1' after update 1")) << output;
 }
