@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "Classes/PlayerStartup.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
@@ -215,6 +217,38 @@ TEST(PlayerStartupDeathTest, AQuitRequestedDuringAFrameEndsTheProcessWithZeroAft
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "^frame ran\n$");
+}
+
+namespace
+{
+int s_ListenerCalls = 0;
+void CountingListener(int, const char*, va_list)
+{
+    ++s_ListenerCalls;
+}
+} // namespace
+
+TEST(PlayerStartupDeathTest, TheShellsServicesCreateTheJobSchedulerAtStartAndReleaseItWithTheListenersAtShutdown)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            RuntimeInitialize();
+            InstallShellHooks();
+            const bool before = GetJobScheduler() != nullptr;
+            InitializeEngineGraphics();
+            const bool started = GetJobScheduler() != nullptr;
+            AddLogListener(CountingListener);
+            NotifyLogListeners(4, "%s", "heard");
+            const int heard = s_ListenerCalls;
+            CleanupEngine();
+            NotifyLogListeners(4, "%s", "not heard");
+            std::fprintf(stderr, "scheduler %d %d %d, listener %d %d\n", before, started, GetJobScheduler() != nullptr,
+                         heard, s_ListenerCalls);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "scheduler 0 1 0, listener 1 1\n");
 }
 
 namespace
