@@ -278,3 +278,34 @@ TEST(InternalCalls, TheRegistrationListBindsManagedDeclarationsToNativeCode)
     EXPECT_EQ("copied text", ScriptingStringToStdString((MonoString*)result));
     EXPECT_EQ("copied text", GetSystemCopyBuffer());
 }
+
+TEST(InternalCalls, TheDeviceQueriesAnswerScriptsFromTheShell)
+{
+    MonoImage* image = ShellTestAssembly();
+    ASSERT_NE(nullptr, image);
+    struct Case
+    {
+        const char* klass;
+        const char* getter;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Application", "get_systemLanguage", GetSystemLanguage()},
+        // This machine is not a phone.
+        {"SystemInfo", "get_supportsVibration", 0},
+    };
+    for (const Case& c : cases)
+    {
+        MonoClass* klass = mono_class_from_name(image, "KorvaEngine", c.klass);
+        ASSERT_NE(nullptr, klass) << c.klass;
+        MonoMethod* getter = mono_class_get_method_from_name(klass, c.getter, 0);
+        ASSERT_NE(nullptr, getter) << c.getter;
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(getter, nullptr, nullptr, &exception);
+        ASSERT_EQ(nullptr, exception) << c.getter;
+        const int value = mono_object_get_class(result) == mono_get_boolean_class()
+                              ? int(*(MonoBoolean*)mono_object_unbox(result))
+                              : *(int*)mono_object_unbox(result);
+        EXPECT_EQ(c.expected, value) << c.getter;
+    }
+}
