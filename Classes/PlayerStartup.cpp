@@ -13,6 +13,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
 #include "Platform/Application/RunLoop.h"
+#include "Platform/Input/InputSource.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -21,6 +22,8 @@
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -321,7 +324,38 @@ void PumpInput()
 {
     if (GetPlayerPause() != 0)
         return;
-    // The motion sensors and the touch frame are read here once they exist.
+    // The device's keys and pointer reach the input manager (the pointer as
+    // the first mouse button, in bottom-up screen pixels); the motion
+    // sensors and the touch frame are read here once they exist.
+    std::vector<InputEvent> events = TakeInputEvents();
+    InputManager* input = GetInputManagerPtr();
+    if (!input)
+        return;
+    const float screenHeight = MainScreen()->boundsHeight * MainScreen()->scale;
+    for (const InputEvent& e : events)
+    {
+        switch (e.type)
+        {
+        case InputEvent::kKeyDown:
+        case InputEvent::kKeyUp:
+            if (const int code = KeyNameToCode(e.key.c_str()))
+                input->SetKeyState(code, e.type == InputEvent::kKeyDown);
+            break;
+        case InputEvent::kPointerDown:
+        case InputEvent::kPointerUp:
+        case InputEvent::kPointerMoved:
+        {
+            const float x = e.x, y = screenHeight - e.y;
+            input->mouseDelta[0] += x - input->mousePosition[0];
+            input->mouseDelta[1] += y - input->mousePosition[1];
+            input->mousePosition[0] = x;
+            input->mousePosition[1] = y;
+            if (e.type != InputEvent::kPointerMoved)
+                input->SetKeyState(kKeyCodeMouse0, e.type == InputEvent::kPointerDown);
+            break;
+        }
+        }
+    }
 }
 
 void SetPlayerPaused(bool paused)

@@ -11,7 +11,10 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/OpenGLES/GLESContext.h"
 #include "Platform/OpenGLES/PngFile.h"
+#include "Platform/Screen/PlatformScreen.h"
+#include "Platform/Views/X11Window.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -225,6 +228,22 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
 
     RunLoop& loop = RunLoop::Main();
     loop.SetClockMode(s_Options.window ? RunLoop::kRealTimeClock : RunLoop::kVirtualClock);
+    if (s_Options.window)
+    {
+        // The main screen's pixels in a window of their own; EGL then runs on
+        // the window's display.
+        const PlatformScreen* screen = MainScreen();
+        const unsigned width = unsigned(screen->boundsWidth * screen->scale + 0.5f);
+        const unsigned height = unsigned(screen->boundsHeight * screen->scale + 0.5f);
+        if (!OpenX11Window(width, height, "Korva Player", &error))
+        {
+            std::fprintf(stderr, "-window: %s\n", error.c_str());
+            return 1;
+        }
+        UseWindowSystemDisplay(X11WindowDisplay());
+        loop.SetEventSource(PumpX11WindowEvents);
+        ConsolePrint("-> opened a %ux%u window on the X11 display\n", width, height);
+    }
     std::signal(SIGINT, StopOnSignal);
     std::signal(SIGTERM, StopOnSignal);
 
