@@ -16,12 +16,15 @@
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Input/InputSource.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
@@ -124,6 +127,33 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     EXPECT_EQ(3, app->displayLink()->GetFrameInterval());
     SetTargetFrameRate(0);
     EXPECT_EQ(1, app->displayLink()->GetFrameInterval());
+
+    // The input source's keys and pointer reach the input manager at the
+    // next repaint: held keys and the first mouse button, the pointer in
+    // bottom-up screen pixels.
+    InputManager* input = GetInputManagerPtr();
+    ASSERT_NE(nullptr, input);
+    InputEvent key;
+    key.type = InputEvent::kKeyDown;
+    key.key = "space";
+    PostInputEvent(key);
+    InputEvent pointer;
+    pointer.type = InputEvent::kPointerDown;
+    pointer.x = 100;
+    pointer.y = 200;
+    PostInputEvent(pointer);
+    RunLoop::Main().Run(1);
+    EXPECT_TRUE(input->GetKey(KeyNameToCode("space")));
+    EXPECT_TRUE(input->GetKey(kKeyCodeMouse0));
+    EXPECT_EQ(100.0f, input->mousePosition[0]);
+    EXPECT_EQ(760.0f, input->mousePosition[1]);
+    key.type = InputEvent::kKeyUp;
+    PostInputEvent(key);
+    pointer.type = InputEvent::kPointerUp;
+    PostInputEvent(pointer);
+    RunLoop::Main().Run(1);
+    EXPECT_FALSE(input->GetKey(KeyNameToCode("space")));
+    EXPECT_FALSE(input->GetKey(kKeyCodeMouse0));
 
     // Each landscape orientation rebuilds the main framebuffer at the rotated
     // size, complete, and the next frame is drawn and presented at it; back
