@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "Classes/PlayerStartup.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -379,4 +380,39 @@ TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
     }
     EXPECT_EQ(std::string::npos, output.find("not found!")) << output;
     EXPECT_EQ(1, CountLines(output, "FrameCounter received 'queued in frame 1' after update 1")) << output;
+}
+
+TEST(PlayerStartup, AGameSetToLandscapeRunsInACompleteLandscapeFramebuffer)
+{
+    // The sample data with each landscape default orientation.
+    std::ifstream in(KORVA_SAMPLE_DESCRIPTION);
+    std::stringstream sample;
+    sample << in.rdbuf();
+    for (const int setting : {2, 3})
+    {
+        std::string description = sample.str();
+        const std::string settings = "object 101 PlayerSettings\n";
+        const size_t at = description.find(settings);
+        ASSERT_NE(std::string::npos, at);
+        description.insert(at + settings.size(), "  defaultScreenOrientation = " + std::to_string(setting) + "\n");
+        const std::string bundle = MakeTempFolder("korva-bundle-");
+        WriteTextFile(bundle + "/description.txt", description);
+        ASSERT_EQ(0, std::system((std::string(KORVA_DATA_BUILDER_EXE) + " " + bundle + "/description.txt " + bundle +
+                                  "/Data > /dev/null 2>&1")
+                                     .c_str()));
+        ASSERT_EQ(0, std::system(
+                         ("cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed " + bundle + "/Data/").c_str()));
+        const std::string shot = bundle + "/last.png";
+        std::string output;
+        ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 3 -screenshot " + shot, &output)) << output;
+        EXPECT_EQ(std::string::npos, output.find("OpenGLES")) << setting << "\n" << output;
+        EXPECT_EQ(1, CountLines(output, "FrameCounter update 3")) << output;
+        // The presented frame is the rotated screen: 960 x 640.
+        std::ifstream png(shot, std::ios::binary);
+        unsigned char header[24] = {};
+        png.read(reinterpret_cast<char*>(header), sizeof(header));
+        ASSERT_TRUE(png.good()) << setting;
+        EXPECT_EQ(960u, ReadBigEndian32(header + 16)) << setting;
+        EXPECT_EQ(640u, ReadBigEndian32(header + 20)) << setting;
+    }
 }
