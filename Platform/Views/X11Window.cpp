@@ -147,6 +147,16 @@ unsigned long X11WindowHandle()
     return s_Window;
 }
 
+void CloseX11Window()
+{
+    if (!s_Display)
+        return;
+    XDestroyWindow(s_Display, s_Window);
+    XCloseDisplay(s_Display);
+    s_Display = nullptr;
+    s_Window = 0;
+}
+
 void PumpX11WindowEvents()
 {
     if (!s_Display)

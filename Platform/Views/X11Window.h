@@ -14,6 +14,8 @@ bool IsX11WindowOpen();
 // The X11 display (a Display*) and window of the open window.
 void* X11WindowDisplay();
 unsigned long X11WindowHandle();
+// Closes the window and the display connection.
+void CloseX11Window();
 // Handles the window's pending events (one run-loop turn's worth).
 void PumpX11WindowEvents();
 // The input source's key name for an X11 key symbol name ("Escape" ->

@@ -243,6 +243,8 @@ TEST(Window, TheWindowsPointerAndKeyEventsReachTheInputSource)
                 events.push_back(e);
             return events.size() >= 3;
         });
+    if (events.size() != 3u)
+        CloseX11Window();
     ASSERT_EQ(3u, events.size());
     EXPECT_EQ(InputEvent::kPointerDown, events[0].type);
     EXPECT_EQ(10.0f, events[0].x);
@@ -251,6 +253,8 @@ TEST(Window, TheWindowsPointerAndKeyEventsReachTheInputSource)
     EXPECT_EQ("escape", events[1].key);
     EXPECT_EQ(InputEvent::kPointerUp, events[2].type);
     EXPECT_EQ(12.0f, events[2].x);
+    CloseX11Window();
+    EXPECT_FALSE(IsX11WindowOpen());
 }
 
 TEST(Window, X11KeyNamesBecomeTheEnginesKeyNames)
