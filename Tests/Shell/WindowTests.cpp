@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,53 +20,44 @@
 
 namespace
 {
-// A virtual X server of its own for one test, on the first free display
-// number from 80; stopped when the test ends.
+// A virtual X server of its own for one test; the server picks a free
+// display number itself (tests run in parallel) and reports it on a pipe.
+// Stopped when the test ends.
 class VirtualDisplay
 {
 public:
     VirtualDisplay()
     {
-        for (int n = 80; n < 120 && m_Pid <= 0; ++n)
+        int report[2];
+        if (pipe(report) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
         {
-            struct stat st;
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0)
-                continue;
-            m_Name = ":" + std::to_string(n);
-            m_Pid = fork();
-            if (m_Pid == 0)
-            {
-                const int devnull = open("/dev/null", O_WRONLY);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-                execlp("Xvfb", "Xvfb", m_Name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                       (char*)nullptr);
-                _exit(127);
-            }
-            // Ready once a client can connect (or gone when the number was
-            // taken after all).
-            for (int tries = 0; tries < 200; ++tries)
-            {
-                if (Display* d = XOpenDisplay(m_Name.c_str()))
-                {
-                    XCloseDisplay(d);
-                    return;
-                }
-                int status = 0;
-                if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
-                {
-                    m_Pid = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            Stop();
+            close(report[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            const std::string fd = std::to_string(report[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   (char*)nullptr);
+            _exit(127);
         }
+        close(report[1]);
+        std::string number;
+        char c;
+        while (m_Pid > 0 && read(report[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(report[0]);
+        if (number.empty())
+        {
+            Stop();
+            return;
+        }
+        m_Name = ":" + number;
     }
     ~VirtualDisplay() { Stop(); }
-    bool Ready() const { return m_Pid > 0; }
+    bool Ready() const { return m_Pid > 0 && !m_Name.empty(); }
     const std::string& Name() const { return m_Name; }
 
 private:
