@@ -86,8 +86,13 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     const int linearIfSupported = (GetGfxDevice()->GetCaps().colorSpaceFlags & 1) ? 1 : 0;
     settings->m_ActiveColorSpace = 1;
     EXPECT_EQ(linearIfSupported, GetEffectiveColorSpace());
+    // This machine's ES 2.0 device may lack sRGB: with a device that has it
+    // the linear setting is the active space.
+    SetGfxSupportsSRGBQuery(+[] { return true; });
+    EXPECT_EQ(1, GetEffectiveColorSpace());
     settings->m_ActiveColorSpace = 0;
     EXPECT_EQ(0, GetEffectiveColorSpace());
+    InstallShellHooks();
 
     // No target frame rate: 30 frames a second, every second refresh.
     ASSERT_NE(nullptr, app->displayLink());
