@@ -56,6 +56,14 @@ int SystemInfo_get_systemMemorySize()
 {
     return QueryPhysicalMemoryMB();
 }
+MonoBoolean SystemInfo_get_supportsVibration()
+{
+    return SupportsVibration() ? 1 : 0;
+}
+int Application_get_systemLanguage()
+{
+    return GetSystemLanguage();
+}
 // Display handles come from scripts: the display manager looks them up among
 // its connections before anything is used, so an unknown handle reads as an
 // absent display.
@@ -112,6 +120,14 @@ void Register_SystemInfo_get_systemMemorySize()
 {
     Register("KorvaEngine.SystemInfo::get_systemMemorySize", (const void*)&SystemInfo_get_systemMemorySize);
 }
+void Register_SystemInfo_get_supportsVibration()
+{
+    Register("KorvaEngine.SystemInfo::get_supportsVibration", (const void*)&SystemInfo_get_supportsVibration);
+}
+void Register_Application_get_systemLanguage()
+{
+    Register("KorvaEngine.Application::get_systemLanguage", (const void*)&Application_get_systemLanguage);
+}
 
 void Register_Display_GetSystemExtImpl()
 {
@@ -132,6 +148,8 @@ void Register_Display_SetRenderingResolutionImpl()
 
 typedef void (*InternalCallRegistrar)();
 const InternalCallRegistrar kRegistrars[] = {
+    // Application
+    Register_Application_get_systemLanguage,
     // Display
     Register_Display_GetSystemExtImpl,
     Register_Display_GetRenderingExtImpl,
@@ -148,6 +166,7 @@ const InternalCallRegistrar kRegistrars[] = {
     Register_SystemInfo_get_processorType,
     Register_SystemInfo_get_processorCount,
     Register_SystemInfo_get_systemMemorySize,
+    Register_SystemInfo_get_supportsVibration,
 };
 } // namespace
 
