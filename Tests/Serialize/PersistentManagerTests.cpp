@@ -9,6 +9,7 @@
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Serialize/Remapper.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
@@ -223,6 +224,32 @@ TEST_F(PersistentManagerTest, PreallocatedRangeServesAWholeFile)
     EXPECT_FALSE(PM().InstanceIDToGlobalFileAndPath(108, file, path))
         << "after the load the range no longer maps to the file";
     EXPECT_EQ(118, PM().InstanceIDForPath("after", 1));
+}
+
+TEST_F(PersistentManagerTest, RemapperIdsStayInsideTheirRangeAndNeverOverflow)
+{
+    Remapper remapper;
+    remapper.SetHighestInstanceID(116);
+    remapper.SetPreallocatedRange(102, 116, 3);
+    EXPECT_EQ(108, remapper.GetOrCreateInstanceID(3, 3));
+    EXPECT_EQ(116, remapper.GetOrCreateInstanceID(3, 7));
+    // Outside the range: ids of their own, after the range's.
+    EXPECT_EQ(118, remapper.GetOrCreateInstanceID(3, 8));
+    EXPECT_EQ(120, remapper.GetOrCreateInstanceID(3, -1));
+    EXPECT_EQ(122, remapper.GetOrCreateInstanceID(3, 0x7FFFFFFF));
+    int32_t file, path;
+    ASSERT_TRUE(remapper.Lookup(118, file, path));
+    EXPECT_EQ(8, path);
+    ASSERT_TRUE(remapper.Lookup(122, file, path));
+    EXPECT_EQ(0x7FFFFFFF, path);
+    EXPECT_EQ(124, remapper.GetOrCreateInstanceID(5, 1)) << "another file's next id is a new one";
+
+    remapper.ClearPreallocatedRange();
+    remapper.SetHighestInstanceID(INT32_MAX - 1);
+    OutputCapture capture;
+    EXPECT_EQ(0, remapper.GetOrCreateInstanceID(4, 1));
+    EXPECT_TRUE(capture.Contains("No instance id is left for path id 1 of file 4")) << capture.Text();
+    EXPECT_EQ(INT32_MAX - 1, remapper.GetHighestInstanceID());
 }
 
 // References read into a preallocated range: a path id past the file's
