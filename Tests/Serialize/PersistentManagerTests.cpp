@@ -11,6 +11,7 @@
 #include "Runtime/Core/Serialize/TransferUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Serialize/Remapper.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
@@ -329,6 +330,108 @@ TEST_F(PersistentManagerTest, PreallocatedRangeServesAWholeFile)
     EXPECT_FALSE(PM().InstanceIDToGlobalFileAndPath(108, file, path))
         << "after the load the range no longer maps to the file";
     EXPECT_EQ(118, PM().InstanceIDForPath("after", 1));
+}
+
+TEST_F(PersistentManagerTest, RemapperIdsStayInsideTheirRangeAndNeverOverflow)
+{
+    Remapper remapper;
+    remapper.SetHighestInstanceID(116);
+    remapper.SetPreallocatedRange(102, 116, 3);
+    EXPECT_EQ(108, remapper.GetOrCreateInstanceID(3, 3));
+    EXPECT_EQ(116, remapper.GetOrCreateInstanceID(3, 7));
+    // Outside the range: ids of their own, after the range's.
+    EXPECT_EQ(118, remapper.GetOrCreateInstanceID(3, 8));
+    EXPECT_EQ(120, remapper.GetOrCreateInstanceID(3, -1));
+    EXPECT_EQ(122, remapper.GetOrCreateInstanceID(3, 0x7FFFFFFF));
+    int32_t file, path;
+    ASSERT_TRUE(remapper.Lookup(118, file, path));
+    EXPECT_EQ(8, path);
+    ASSERT_TRUE(remapper.Lookup(122, file, path));
+    EXPECT_EQ(0x7FFFFFFF, path);
+    EXPECT_EQ(124, remapper.GetOrCreateInstanceID(5, 1)) << "another file's next id is a new one";
+
+    remapper.ClearPreallocatedRange();
+    remapper.SetHighestInstanceID(INT32_MAX - 1);
+    OutputCapture capture;
+    EXPECT_EQ(0, remapper.GetOrCreateInstanceID(4, 1));
+    EXPECT_TRUE(capture.Contains("No instance id is left for path id 1 of file 4")) << capture.Text();
+    EXPECT_EQ(INT32_MAX - 1, remapper.GetHighestInstanceID());
+}
+
+// References read into a preallocated range: a path id past the file's
+// largest gets an id of its own instead of one handed out later to another
+// file; a path id no file can hold is read as null with the file named; a
+// file whose path ids cannot be served from the ids left is refused.
+TEST_F(PersistentManagerTest, PathIDsOfAPreallocatedFileNeverAliasOtherIDs)
+{
+    struct Case
+    {
+        int32_t target;
+        bool null;
+    } cases[] = {{8, false}, {0x3FFFFFFF, false}, {-5, true}, {0x40000000, true}, {0x7FFFFFFF, true}};
+    std::vector<Object*> objects;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        TestAsset* asset = static_cast<TestAsset*>(ProduceObjectForFile(200, "refs.level", int(i) + 1));
+        asset->m_Ref = PPtr<Object>(PM().InstanceIDForPath("refs.level", cases[i].target));
+        objects.push_back(asset);
+    }
+    WriteAndForget("refs.level", objects);
+    const std::string absolute = MakeAbsolutePath("refs.level");
+
+    OutputCapture capture;
+    std::vector<int32_t> ids;
+    std::thread loader(
+        [&] { EXPECT_FALSE(PM().LoadFileCompletelyThreaded("refs.level", nullptr, &ids, -1, true, nullptr)); });
+    loader.join();
+    PostLoadQueue queue;
+    PM().MoveThreadedObjectsToQueue(queue);
+    queue.RegisterObjects();
+    ASSERT_EQ(5u, ids.size());
+    std::vector<int32_t> refs;
+    for (int32_t id : ids)
+    {
+        TestAsset* asset = static_cast<TestAsset*>(FindObjectLocked(id));
+        ASSERT_NE(nullptr, asset);
+        refs.push_back(asset->m_Ref.GetInstanceID());
+    }
+    const int32_t next = PM().InstanceIDForPath("another.assets", 1);
+    int32_t file, path;
+    for (size_t i = 0; i < refs.size(); ++i)
+    {
+        const Case& c = cases[i];
+        if (c.null)
+        {
+            EXPECT_EQ(0, refs[i]) << c.target;
+            EXPECT_TRUE(capture.Contains("The file '" + absolute + "' refers to path id " + std::to_string(c.target) +
+                                         ", outside 1 to 1073741823; the reference is read as null."))
+                << c.target << "\n"
+                << capture.Text();
+            continue;
+        }
+        EXPECT_GT(refs[i], 0) << c.target;
+        EXPECT_NE(next, refs[i]) << c.target;
+        ASSERT_TRUE(PM().InstanceIDToGlobalFileAndPath(refs[i], file, path)) << c.target;
+        EXPECT_EQ(PM().InsertPathName("refs.level", false), file);
+        EXPECT_EQ(c.target, path);
+    }
+    for (int32_t id : ids)
+        DeleteObject(FindObjectLocked(id));
+
+    // The largest path id a file can hold needs every id there is: such a
+    // file is not read with a preallocated range.
+    WriteAndForget("huge.level", {ProduceObjectForFile(200, "huge.level", 0x3FFFFFFF)});
+    OutputCapture refused;
+    std::vector<int32_t> instanceIDs;
+    std::thread second(
+        [&] { EXPECT_TRUE(PM().LoadFileCompletelyThreaded("huge.level", nullptr, &instanceIDs, -1, true, nullptr)); });
+    second.join();
+    EXPECT_TRUE(refused.Contains("The file '" + MakeAbsolutePath("huge.level") +
+                                 "' has path ids up to 1073741823, more than the instance ids left can serve; it is "
+                                 "not loaded."))
+        << refused.Text();
+    EXPECT_FALSE(PM().HasThreadedObjects());
+    EXPECT_EQ(std::vector<int32_t>({0}), instanceIDs);
 }
 
 TEST_F(PersistentManagerTest, ThreadedLoadIntegratesWithPostLoadThree)

@@ -203,24 +203,54 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     const uint32_t entrySize = kObjectEntrySize + (longIDs ? 4 : 0);
     if (in.HasFailed() || objectCount < 0 || uint64_t(objectCount) * entrySize > in.Remaining())
         return false;
-    m_Objects.reserve(size_t(objectCount));
+    // The whole table was checked to lie inside the metadata: its rows are
+    // decoded straight from the bytes.
+    const uint8_t* table = in.TakeBytes(uint32_t(objectCount) * entrySize);
+    if (!table && objectCount != 0)
+        return false;
+    const bool swapped = m_Swapped;
+    auto word = [swapped](const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return swapped ? __builtin_bswap32(v) : v;
+    };
+    auto half = [swapped](const uint8_t* p)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return swapped ? __builtin_bswap16(v) : v;
+    };
+    m_Objects.resize(size_t(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
     {
-        SerializedObjectEntry entry;
+        const uint8_t* row = table + size_t(i) * entrySize;
+        SerializedObjectEntry& entry = m_Objects[size_t(i)];
+        int64_t pathID;
         if (longIDs)
         {
-            uint32_t first = in.ReadUInt32();
-            uint32_t second = in.ReadUInt32();
-            entry.pathID = int32_t(m_Swapped ? second : first);
+            uint64_t low = word(row + (swapped ? 4 : 0)), high = word(row + (swapped ? 0 : 4));
+            pathID = int64_t((high << 32) | low);
+            row += 8;
         }
         else
-            entry.pathID = in.ReadInt32();
-        int32_t byteStart = in.ReadInt32();
-        entry.byteSize = in.ReadInt32();
-        entry.typeID = in.ReadInt32();
-        entry.classID = int16_t(in.ReadUInt16());
-        entry.destroyed = int16_t(in.ReadUInt16());
-        if (in.HasFailed() || byteStart < 0 || entry.byteSize < 0)
+        {
+            pathID = int32_t(word(row));
+            row += 4;
+        }
+        if (!IsValidSerializedPathID(pathID))
+        {
+            ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
+                               (long long)pathID, kMaxSerializedPathID));
+            return false;
+        }
+        entry.pathID = int32_t(pathID);
+        int32_t byteStart = int32_t(word(row));
+        entry.byteSize = int32_t(word(row + 4));
+        entry.typeID = int32_t(word(row + 8));
+        entry.classID = int16_t(half(row + 12));
+        entry.destroyed = int16_t(half(row + 14));
+        if (byteStart < 0 || entry.byteSize < 0)
             return false;
         int64_t start = int64_t(byteStart) + dataOffset;
         if (start + entry.byteSize > int64_t(objectLimit) || start > INT32_MAX)
@@ -231,9 +261,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         if (entry.classID == 1012)
             entry.classID = 1011;
         // Lookups are binary searches: the table must be in path-id order.
-        if (!m_Objects.empty() && m_Objects.back().pathID >= entry.pathID)
+        if (i > 0 && m_Objects[size_t(i) - 1].pathID >= entry.pathID)
             return false;
-        m_Objects.push_back(entry);
     }
 
     if (!m_Objects.empty() && typeTreeCount == 0 && !IsBuiltinResources())
@@ -252,8 +281,10 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     }
 
     int32_t externalsCount = in.ReadInt32();
-    // Every external takes at least its empty path name's zero byte.
-    if (in.HasFailed() || externalsCount < 0 || uint64_t(externalsCount) > in.Remaining())
+    // Every external takes at least its identifier (four GUID words and the
+    // type) from version 5 on, before that its path name's zero byte.
+    const uint64_t externalSize = version >= 5 ? 20 : 1;
+    if (in.HasFailed() || externalsCount < 0 || uint64_t(externalsCount) * externalSize > in.Remaining())
         return false;
     m_Externals.reserve(size_t(externalsCount));
     for (int32_t i = 0; i < externalsCount; ++i)
@@ -311,6 +342,15 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
 
 const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
+    // Path ids are usually dense from the first: the table is in strictly
+    // increasing path-id order, so an entry found at its dense position is
+    // the one a binary search would find.
+    if (!m_Objects.empty())
+    {
+        int64_t guess = int64_t(pathID) - m_Objects.front().pathID;
+        if (guess >= 0 && guess < int64_t(m_Objects.size()) && m_Objects[size_t(guess)].pathID == pathID)
+            return &m_Objects[size_t(guess)];
+    }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
     return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
@@ -424,11 +464,14 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         bool readOk = true;
 
         bool convert = false;
-        TypeTree current;
+        // The object's own layout is described only when the file stores
+        // one to compare it with.
+        std::unique_ptr<TypeTree> current;
         if (storedTree)
         {
-            GenerateTypeTree(*object, current, 0);
-            convert = !TypeTreesEqual(*storedTree, current);
+            current.reset(new TypeTree());
+            GenerateTypeTree(*object, *current, 0);
+            convert = !TypeTreesEqual(*storedTree, *current);
         }
         if (!convert)
         {
@@ -458,7 +501,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             size_t defaultPosition = 0;
             if (readOk && ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) &&
                 position == bytes.size() &&
-                ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+                ReadTypeTreeValue(*current, defaults.data(), defaults.size(), defaultPosition, converted))
             {
                 ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
                 std::vector<uint8_t> out;
