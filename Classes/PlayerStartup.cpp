@@ -15,7 +15,7 @@
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
@@ -100,8 +100,7 @@ void SendQueuedScriptMessages()
 
 const char* GfxVersionText()
 {
-    GfxDevice* device = GetGfxDevice();
-    return device ? device->GetCaps().rendererVersion.c_str() : "";
+    return IsGfxDevice() ? gGraphicsCaps.versionString.c_str() : "";
 }
 
 void FinishGfxWork()
@@ -118,7 +117,7 @@ double RunLoopClockSeconds()
 
 void PresentFrameHook()
 {
-    if (GfxDevice* device = GetGfxDevice())
+    if (GfxDevice* device = GetGfxDevicePtr())
         device->PresentFrame();
 }
 
@@ -233,8 +232,6 @@ bool IsSupportedGLVersion(const char* versionText)
 void LoadFirstLevel()
 {
     PlayerLoadFirstLevel();
-    if (GfxDevice* device = GetGfxDevice())
-        device->RestartFrameTiming();
 }
 
 void PlayerFrame()
@@ -331,7 +328,7 @@ GfxDevice* CreateGfxDeviceForDisplay()
     glViewport(0, 0, width, height);
     GfxDevice* device = CreateGfxDeviceGLES20();
     if (ScreenManagerIPhone* sm = ScreenManager())
-        sm->SetNPOTRenderTargetsSupported(device->GetCaps().hasRenderToTextureNPOT);
+        sm->SetNPOTRenderTargetsSupported(gGraphicsCaps.npotRenderTextureSupport == 2);
     return device;
 }
 
@@ -426,7 +423,7 @@ bool IsGLExtensionSupportedByDevice(const char* name)
 
 void GfxDeviceFinish()
 {
-    if (GfxDevice* device = GetGfxDevice())
+    if (GfxDevice* device = GetGfxDevicePtr())
         device->FinishRendering();
 }
 

@@ -3,7 +3,8 @@
 #include <string>
 
 class GfxDevice;
-struct RenderSurfaceHandle;
+struct RenderSurfaceBase;
+typedef RenderSurfaceBase* RenderSurfaceHandle;
 
 // The glue between the shell and the player runtime: start-up, one frame,
 // the input pump, pause, shutdown, and the platform answers the engine asks

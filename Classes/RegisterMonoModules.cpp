@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Classes/OSVersion.h"
@@ -108,11 +109,20 @@ bool IsConsoleMirroredToSystemLog()
     return s_MirrorConsole;
 }
 
+// The system log takes whole lines: console text written in pieces (the
+// managed console writes a line's text and its newline apart) is held per
+// thread until its line ends.
 int ConsoleToNSLog(int, const char* format, va_list args)
 {
     char buffer[4096];
     std::vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
-    SystemLog("%s", buffer);
+    thread_local std::string pending;
+    pending += buffer;
+    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
+    {
+        SystemLog("%s", pending.substr(0, end).c_str());
+        pending.erase(0, end + 1);
+    }
     return 1;
 }
 

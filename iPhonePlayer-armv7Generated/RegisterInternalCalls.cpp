@@ -10,10 +10,9 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
-#include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {
@@ -70,8 +69,8 @@ void Display_GetRenderingExtImpl(void* screen, int* width, int* height)
 }
 void Display_GetRenderingBuffersImpl(void* screen, void** color, void** depth)
 {
-    RenderSurfaceHandle* c = nullptr;
-    RenderSurfaceHandle* d = nullptr;
+    RenderSurfaceHandle c = nullptr;
+    RenderSurfaceHandle d = nullptr;
     GetDisplayRenderingBuffers(static_cast<PlatformScreen*>(screen), &c, &d);
     *color = c;
     *depth = d;
@@ -156,11 +155,15 @@ void RegisterInternalCalls()
 {
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
-    // The scripting bridge's own calls: objects, behaviours and coroutines,
-    // and the script-facing object services.
+    // The engine API's own areas.
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
+    RegisterLayerMaskInternalCalls();
+    // The scripting bridge's own calls: objects, and through them the
+    // behaviours and coroutines, the script-facing object services and the
+    // game-object queries (each group registered there, once).
     RegisterScriptingBridgeInternalCalls();
-    RegisterScriptBehaviourInternalCalls();
-    RegisterScriptObjectServiceInternalCalls();
 }
 
 int RegisteredInternalCallCount()

@@ -327,7 +327,7 @@ void GetDisplaySystemSize(PlatformScreen* screen, int* width, int* height)
     *height = int(c->surface.systemH);
 }
 
-void GetDisplayRenderingBuffers(PlatformScreen* screen, RenderSurfaceHandle** color, RenderSurfaceHandle** depth)
+void GetDisplayRenderingBuffers(PlatformScreen* screen, RenderSurfaceHandle* color, RenderSurfaceHandle* depth)
 {
     DisplayConnection* c = DisplayManager::Instance().Display(screen);
     if (!c)
@@ -351,7 +351,7 @@ void SetDisplayRenderingResolution(PlatformScreen* screen, int width, int height
         c->RequestRenderingResolution(float(width), float(height));
 }
 
-void DetachCamerasFromSurface(RenderSurfaceHandle*, RenderSurfaceHandle*)
+void DetachCamerasFromSurface(RenderSurfaceHandle, RenderSurfaceHandle)
 {
     // Cameras are not part of the engine yet: there is no camera whose target
     // could be the surface. The GL work is still finished first, so the

@@ -82,8 +82,8 @@ private:
 bool IsDisplayAvailable(PlatformScreen* screen);
 void EnsureDisplaySurface(DisplayConnection* connection);
 void GetDisplaySystemSize(PlatformScreen* screen, int* width, int* height);
-void GetDisplayRenderingBuffers(PlatformScreen* screen, RenderSurfaceHandle** color, RenderSurfaceHandle** depth);
+void GetDisplayRenderingBuffers(PlatformScreen* screen, RenderSurfaceHandle* color, RenderSurfaceHandle* depth);
 void SetDisplayRenderingResolution(PlatformScreen* screen, int width, int height);
 // Waits for GL; cameras targeting either surface then lose their target.
-void DetachCamerasFromSurface(RenderSurfaceHandle* colorSurface, RenderSurfaceHandle* depthSurface);
+void DetachCamerasFromSurface(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface);
 [[noreturn]] void AbortProcess();

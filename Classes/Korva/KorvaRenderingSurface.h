@@ -2,7 +2,8 @@
 
 #include "Platform/OpenGLES/GLESContext.h"
 
-struct RenderSurfaceHandle;
+struct RenderSurfaceBase;
+typedef RenderSurfaceBase* RenderSurfaceHandle;
 
 // One display's drawing surface: the layer that shows the picture, its GL
 // context and the framebuffer objects the engine renders into. All zero until
@@ -14,8 +15,8 @@ struct KorvaRenderingSurface
     void* cvTextureCache = nullptr;
     void* cvTextureCacheTexture = nullptr;
     void* cvPixelBuffer = nullptr;
-    RenderSurfaceHandle* korvaColorBuffer = nullptr;
-    RenderSurfaceHandle* korvaDepthBuffer = nullptr;
+    RenderSurfaceHandle korvaColorBuffer = nullptr;
+    RenderSurfaceHandle korvaDepthBuffer = nullptr;
     unsigned systemFB = 0;
     unsigned systemColorRB = 0;
     unsigned targetFB = 0;
@@ -97,4 +98,4 @@ void ResolveFrameForPresent(KorvaRenderingSurface* s, GLESContext* mainContext);
 void DestroyRenderingSurface(KorvaRenderingSurface* s);
 
 bool IsMainDisplayMSAAEnabled();
-RenderSurfaceHandle* GetMainDisplayColorSurface();
+RenderSurfaceHandle GetMainDisplayColorSurface();

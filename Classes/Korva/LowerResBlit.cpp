@@ -2,7 +2,7 @@
 
 #include "Classes/Korva/GLESHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 
 namespace
 {
@@ -81,19 +81,21 @@ LowerResBlitTexture* GetLowerResBlitTexture()
     if (!s_Texture)
     {
         s_Texture = new LowerResBlitTexture;
-        if (GfxDevice* device = GetGfxDevice())
-            s_Texture->textureID = device->AllocateTextureID();
+        if (IsGfxDevice())
+            s_Texture->textureID = GetGfxDevice().CreateTextureID();
     }
     return s_Texture;
 }
 
 void SetLowerResBlitSource(LowerResBlitTexture* texture, unsigned glName, int width, int height)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (device && texture->textureID == 0)
-        texture->textureID = device->AllocateTextureID();
-    if (device)
-        device->SetTextureName(texture->textureID, glName);
+    if (IsGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (texture->textureID == 0)
+            texture->textureID = device.CreateTextureID();
+        device.UpdateNativeTexture(texture->textureID, intptr_t(glName));
+    }
     texture->width = width;
     texture->height = height;
     texture->texelSizeX = width > 0 ? 1.0f / width : 0.0f;
@@ -102,9 +104,9 @@ void SetLowerResBlitSource(LowerResBlitTexture* texture, unsigned glName, int wi
 
 void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsigned screenW, unsigned screenH)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (!device)
+    if (!IsGfxDevice())
         return;
+    GfxDeviceGLES20& device = GetGLES20Device();
     GLint savedViewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, savedViewport);
     GLESCHK(glViewport(0, 0, screenW, screenH));
@@ -113,23 +115,24 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
     SetLowerResBlitSource(texture, glName, int(width), int(height));
 
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    device->Clear(kGfxClearColor, clear, 1.0f, 0);
-    device->DisableDepthTest();
+    device.Clear(kGfxClearColor, clear, 1.0f, 0);
+    device.ForceDepthTestOff();
 
     if (EnsureProgram())
     {
         static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        GLESCHK(glUseProgram(s_Program.program));
-        GLESCHK(glActiveTexture(GL_TEXTURE0));
-        GLESCHK(glBindTexture(GL_TEXTURE_2D, device->GetTextureName(texture->textureID)));
+        device.UseGLProgram(s_Program.program);
+        device.SetTexture(0, 0, 0, texture->textureID, kTexDim2D, 0.0f);
         GLESCHK(glUniform1i(s_Program.sampler, 0));
         GLESCHK(glBindBuffer(GL_ARRAY_BUFFER, 0));
         GLESCHK(glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad));
         GLESCHK(glEnableVertexAttribArray(0));
-        GLESCHK(glDisable(GL_BLEND));
+        BlendStateDesc opaque;
+        opaque.Clear();
+        device.SetBlendState(device.CreateBlendState(opaque), 0.0f);
         GLESCHK(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
         GLESCHK(glDisableVertexAttribArray(0));
-        GLESCHK(glUseProgram(0));
+        device.UseGLProgram(0);
     }
 
     GLESCHK(glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]));

@@ -1,13 +1,13 @@
 #include "Classes/Korva/GLESHelpers.h"
 
-#include <cstdio>
 #include "Classes/Korva/KorvaRenderingSurface.h"
+#include <cstdio>
 
 #include "Classes/Korva/CVTextureCache.h"
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/LowerResBlit.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
-#include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Player/Utilities/ScreenShot.h"
 
 #ifndef GL_RENDERBUFFER_SAMPLES_APPLE
@@ -267,14 +267,13 @@ void BindRenderingSurfaceFramebuffer(KorvaRenderingSurface* s)
 {
     const unsigned fb = RenderingSurfaceFramebuffer(s);
     GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, fb));
-    if (GfxDevice* device = GetGfxDevice())
-        device->SetDefaultFramebuffer(fb);
+    if (IsGfxDevice())
+        GetGLES20Device().SetMainFramebuffer(fb);
 }
 
 void CreateKorvaRenderSurfaces(KorvaRenderingSurface* s)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (!device)
+    if (!IsGfxDevice())
         return;
     const unsigned fb = RenderingSurfaceFramebuffer(s);
     unsigned texture = 0, colorRB = 0;
@@ -284,25 +283,16 @@ void CreateKorvaRenderSurfaces(KorvaRenderingSurface* s)
         texture = s->targetColorRT;
     else
         colorRB = s->systemColorRB;
-    s->korvaColorBuffer = device->CreateRenderColorSurface(s->korvaColorBuffer, texture, fb, colorRB, s->targetW,
+    s->korvaColorBuffer = CreateBackBufferColorSurfaceGLES(s->korvaColorBuffer, texture, fb, colorRB, s->targetW,
                                                            s->targetH, s->use32bitColor);
     s->korvaDepthBuffer =
-        device->CreateRenderDepthSurface(s->korvaDepthBuffer, fb, s->depthRB, s->targetW, s->targetH, s->use24bitDepth);
+        CreateBackBufferDepthSurfaceGLES(s->korvaDepthBuffer, fb, s->depthRB, s->targetW, s->targetH, s->use24bitDepth);
 }
 
 void DestroyKorvaRenderSurfaces(KorvaRenderingSurface* s)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (device)
-    {
-        device->DestroyRenderSurface(s->korvaColorBuffer);
-        device->DestroyRenderSurface(s->korvaDepthBuffer);
-    }
-    else
-    {
-        delete s->korvaColorBuffer;
-        delete s->korvaDepthBuffer;
-    }
+    DestroyBackBufferSurfaceGLES(s->korvaColorBuffer);
+    DestroyBackBufferSurfaceGLES(s->korvaDepthBuffer);
     s->korvaColorBuffer = nullptr;
     s->korvaDepthBuffer = nullptr;
 }
@@ -384,8 +374,8 @@ void ResolveFrameForPresent(KorvaRenderingSurface* s, GLESContext* mainContext)
     {
         ScopedGLESContext scope(mainContext);
         GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, s->systemFB));
-        if (GfxDevice* device = GetGfxDevice())
-            device->SetDefaultFramebuffer(s->systemFB);
+        if (IsGfxDevice())
+            GetGLES20Device().SetMainFramebuffer(s->systemFB);
         BlitLowerResToScreen(s->targetColorRT, s->targetW, s->targetH, s->systemW, s->systemH);
     }
 
@@ -423,7 +413,7 @@ bool IsMainDisplayMSAAEnabled()
     return main && main->surface.msaaSamples >= 2 && s_Extensions.multisample;
 }
 
-RenderSurfaceHandle* GetMainDisplayColorSurface()
+RenderSurfaceHandle GetMainDisplayColorSurface()
 {
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     return main ? main->surface.korvaColorBuffer : nullptr;

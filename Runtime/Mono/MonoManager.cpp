@@ -591,6 +591,21 @@ bool MonoManager::LoadAssemblies(const std::vector<bool>& mask)
     return failed;
 }
 
+namespace
+{
+// The engine module's own start-up (it makes the log writer the managed
+// console output), once its assembly is loaded.
+void RunEngineModuleInitializer()
+{
+    if (!FindEngineMethod("EngineModuleInitializer", "Initialize"))
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    CallEngineStaticMethod("EngineModuleInitializer", "Initialize", nullptr, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, "");
+}
+} // namespace
+
 bool MonoManager::CompleteReload(const std::vector<bool>& mask)
 {
     bool failed = LoadAssemblies(mask);
@@ -608,6 +623,7 @@ bool MonoManager::CompleteReload(const std::vector<bool>& mask)
             ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     }
     ConsolePrint("- Completed reload, in %6.3f seconds\n", MonotonicSeconds() - m_ReloadStartTime);
+    RunEngineModuleInitializer();
     return failed;
 }
 

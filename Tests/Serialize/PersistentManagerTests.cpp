@@ -8,6 +8,8 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
@@ -25,6 +27,97 @@ std::vector<uint8_t> Fields(Object& object)
     dynamic_array<uint8_t> bytes(kMemSerialization);
     WriteObjectToVector(object, bytes, 0);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool HoldsReference(const TypeTree& type)
+{
+    if (IsReferenceType(type))
+        return true;
+    for (const TypeTree& child : type.m_Children)
+        if (HoldsReference(child))
+            return true;
+    return false;
+}
+
+// Gives every plain field a value of its own that differs from the usual
+// defaults (numbers 1 and up, true, non-empty texts) and every empty list
+// two elements, so that each field's bytes take part in the round trip.
+// References, and lists of references, stay as they are: they name objects.
+void FillValue(TypeTreeValue& value, int& counter)
+{
+    const TypeTree& type = *value.type;
+    if (IsReferenceType(type))
+        return;
+    ++counter;
+    const std::string typeName = type.m_Type.c_str();
+    if (typeName == "string")
+    {
+        SetString(value, "text " + std::to_string(counter));
+        return;
+    }
+    if (value.IsArray())
+    {
+        const TypeTree* element = value.ElementType();
+        if (!element || HoldsReference(*element))
+            return;
+        if (value.children.empty())
+            ResizeArray(value, 2);
+        for (TypeTreeValue& child : value.children)
+            FillValue(child, counter);
+        return;
+    }
+    if (value.IsLeaf())
+    {
+        std::string text = typeName == "bool"                            ? std::string("true")
+                           : typeName == "float" || typeName == "double" ? std::to_string(counter) + ".25"
+                                                                         : std::to_string(counter % 100 + 1);
+        std::string error;
+        EXPECT_TRUE(SetLeafFromText(value, text, error)) << type.m_Name.c_str() << ": " << error;
+        return;
+    }
+    for (TypeTreeValue& child : value.children)
+        FillValue(child, counter);
+}
+
+// Whether a field of the type holds a value that FillValue sets: one that is
+// not a reference and not in a list of references.
+bool HoldsPlainField(const TypeTree& type)
+{
+    if (IsReferenceType(type))
+        return false;
+    if (type.m_IsArray)
+        return type.m_Children.size() == 2 && !HoldsReference(type.m_Children.back());
+    if (type.m_Children.empty())
+        return true;
+    for (const TypeTree& child : type.m_Children)
+        if (HoldsPlainField(child))
+            return true;
+    return false;
+}
+
+// False for a class with nothing but references (or no fields at all).
+bool FillWithNonDefaultValues(Object& object)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree, 0);
+    bool plain = false;
+    for (const TypeTree& field : tree.m_Children)
+        plain = plain || HoldsPlainField(field);
+    if (!plain)
+        return false;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(object, bytes, 0);
+    TypeTreeValue root;
+    size_t position = 0;
+    EXPECT_TRUE(ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root)) << object.GetClassName();
+    int counter = 0;
+    FillValue(root, counter);
+    std::vector<uint8_t> changed;
+    WriteTypeTreeValue(root, changed);
+    dynamic_array<uint8_t> input(kMemSerialization);
+    input.assign(changed.begin(), changed.end());
+    EXPECT_TRUE(ReadObjectFromVector(object, input, 0)) << object.GetClassName();
+    return true;
 }
 } // namespace
 
@@ -64,7 +157,11 @@ TEST_F(PersistentManagerTest, EveryCreatableClassRoundTripsThroughAFile)
     {
         Object* object = ProduceObjectForFile(classID, "all.assets", pathID++);
         ASSERT_NE(nullptr, object) << classID;
+        const std::vector<uint8_t> defaults = Fields(*object);
+        const bool filled = FillWithNonDefaultValues(*object);
         object->SetName("named");
+        if (filled && classID != 200) // the test asset's fields are set by hand below
+            EXPECT_NE(defaults, Fields(*object)) << "class " << object->GetClassName() << " kept its defaults";
         objects.push_back(object);
     }
     TestAsset* asset = static_cast<TestAsset*>(ProduceObjectForFile(200, "all.assets", 1000));
@@ -97,10 +194,19 @@ TEST_F(PersistentManagerTest, EveryCreatableClassRoundTripsThroughAFile)
     for (size_t i = 0; i < ids.size(); ++i)
     {
         ASSERT_EQ(nullptr, FindObjectLocked(ids[i]));
-        Object* loaded = ObjectFromInstanceID(ids[i]);
+        Object* loaded;
+        std::string log;
+        {
+            // A read that consumes other than what was written logs a
+            // mismatch; any other line is a fault of the class's passes too.
+            OutputCapture capture;
+            loaded = ObjectFromInstanceID(ids[i]);
+            log = capture.Text();
+        }
         ASSERT_NE(nullptr, loaded) << ids[i];
+        EXPECT_EQ("", log) << "class " << loaded->GetClassName();
         EXPECT_TRUE(loaded->IsPersistent());
-        EXPECT_EQ(expected[i], Fields(*loaded)) << "class " << loaded->GetClassID();
+        EXPECT_EQ(expected[i], Fields(*loaded)) << "class " << loaded->GetClassName();
     }
     TestAsset* back = static_cast<TestAsset*>(ObjectFromInstanceID(ids.back()));
     EXPECT_STREQ("Stone", back->GetName());

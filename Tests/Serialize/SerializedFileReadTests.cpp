@@ -98,19 +98,25 @@ protected:
 TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
 {
     const std::string corrupted = "Failed to read file '" + m_Folder.File("test.assets") + "' because it is corrupted.";
+    const std::string refused = "The file '" + m_Folder.File("test.assets") + "' is not a readable serialized file: ";
     struct Case
     {
         const char* what;
         void (*damage)(Bytes&);
-        std::string message; // empty: refused without a message
+        std::string message;
     } cases[] = {
-        {"shorter than its header", [](Bytes& b) { b.resize(19); }, ""},
-        {"version 1", [](Bytes& b) { PutBE(b, 8, 1); }, ""},
-        {"version above 9", [](Bytes& b) { PutBE(b, 8, 10); }, ""},
-        {"data offset past the file size", [](Bytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); }, ""},
-        {"file size past the end", [](Bytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); }, ""},
-        {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); }, ""},
-        {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; }, ""},
+        {"shorter than its header", [](Bytes& b) { b.resize(19); }, refused + "it is shorter than its header."},
+        {"version 1", [](Bytes& b) { PutBE(b, 8, 1); }, refused + "its format version 1 is not supported."},
+        {"version above 9", [](Bytes& b) { PutBE(b, 8, 10); }, refused + "its format version 10 is not supported."},
+        {"data offset past the file size", [](Bytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); },
+         refused + "its sizes run past the end of the file."},
+        {"file size past the end", [](Bytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); },
+         refused + "its sizes run past the end of the file."},
+        {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); },
+         refused + "its metadata runs past the end of the file."},
+        {"metadata size all ones", [](Bytes& b) { PutBE(b, 0, 0xFFFFFFFFu); }, refused + "its metadata size is invalid."},
+        {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; },
+         refused + "its byte-order mark 2 is neither 0 nor 1."},
         {"object entry one byte past the end",
          [](Bytes& b)
          {
@@ -136,10 +142,7 @@ TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
         std::string output;
         EXPECT_FALSE(Open(bytes, file, &output)) << c.what;
         EXPECT_TRUE(file.GetObjects().empty()) << c.what;
-        if (c.message.empty())
-            EXPECT_EQ("", output) << c.what;
-        else
-            EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
     }
 }
 

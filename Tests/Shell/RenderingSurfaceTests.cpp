@@ -11,7 +11,7 @@
 #include "Classes/Korva/KorvaRenderingSurface.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/GfxDevice/Shell/GfxDevice.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Player/Utilities/ScreenShot.h"
 
 namespace
@@ -88,11 +88,11 @@ TEST_F(RenderingSurfaceTest, AFrameClearedThroughTheSurfaceIsPresentedAndReadBac
     EXPECT_EQ(surface.systemColorRB, surface.korvaColorBuffer->renderbuffer);
 
     BindRenderingSurfaceFramebuffer(&surface);
-    EXPECT_EQ(surface.systemFB, GetGfxDevice()->GetDefaultFramebuffer());
+    EXPECT_EQ(surface.systemFB, GetGLES20Device().GetMainFramebuffer());
     ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
     glViewport(0, 0, 64, 32);
     const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-    GetGfxDevice()->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+    GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
     ResolveFrameForPresent(&surface, context);
     ASSERT_TRUE(PresentLayerRenderbuffer(context, &layer, surface.systemColorRB));
 
@@ -117,7 +117,7 @@ TEST_F(RenderingSurfaceTest, ALowerRenderResolutionIsStretchedOverTheWholeScreen
     ASSERT_NE(0u, surface.targetColorRT);
     EXPECT_EQ(16u, surface.targetW);
     EXPECT_EQ(surface.targetFB, RenderingSurfaceFramebuffer(&surface));
-    EXPECT_EQ(surface.targetColorRT, surface.korvaColorBuffer->texture);
+    EXPECT_EQ(surface.targetColorRT, surface.korvaColorBuffer->backBufferTexture);
 
     // Left half red, right half blue, at the render size.
     BindRenderingSurfaceFramebuffer(&surface);
@@ -299,7 +299,7 @@ TEST_F(RenderingSurfaceTest, APendingScreenshotIsCapturedFromTheRenderFramebuffe
         BindRenderingSurfaceFramebuffer(&surface);
         glViewport(0, 0, c.renderW ? c.renderW : 64, c.renderH ? c.renderH : 32);
         const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-        GetGfxDevice()->Clear(kGfxClearColor, color, 1.0f, 0);
+        GetGfxDevice().Clear(kGfxClearColor, color, 1.0f, 0);
         ResolveFrameForPresent(&surface, context);
         WaitForScreenShotStore();
 

@@ -76,23 +76,33 @@ bool SerializedFile::IsBuiltinResources() const
     return (m_Options & kTransferBuiltinResources) != 0;
 }
 
+// A file whose header is refused gets one error naming it and the reason, so
+// that a damaged level or asset file is not taken for a missing one.
+static bool RefuseHeader(const std::string& path, const std::string& reason)
+{
+    ErrorString(Format("The file '%s' is not a readable serialized file: %s.", path.c_str(), reason.c_str()));
+    return false;
+}
+
 bool SerializedFile::ReadHeader()
 {
     const uint32_t length = m_Reader->GetFileLength();
     if (length < kSerializedFileHeaderSize || m_ReadOffset > length - kSerializedFileHeaderSize)
-        return false;
+        return RefuseHeader(m_PathName, "it is shorter than its header");
 
     uint8_t header[kSerializedFileHeaderSize];
     if (!m_Reader->DirectRead(header, m_ReadOffset, kSerializedFileHeaderSize))
-        return false;
+        return RefuseHeader(m_PathName, "its header cannot be read");
     MetadataReader headerReader(header, kSerializedFileHeaderSize, true);
     uint32_t metadataSize = headerReader.ReadUInt32();
     uint32_t fileSize = headerReader.ReadUInt32();
     uint32_t version = headerReader.ReadUInt32();
     uint32_t dataOffset = headerReader.ReadUInt32();
 
-    if (metadataSize == 0xFFFFFFFFu || version <= 1 || version > kSerializedFileVersion)
-        return false;
+    if (metadataSize == 0xFFFFFFFFu)
+        return RefuseHeader(m_PathName, "its metadata size is invalid");
+    if (version <= 1 || version > kSerializedFileVersion)
+        return RefuseHeader(m_PathName, Format("its format version %u is not supported", version));
     m_FormatVersion = version;
 
     uint64_t available = uint64_t(length) - m_ReadOffset;
@@ -101,9 +111,9 @@ bool SerializedFile::ReadHeader()
     if (version == kSerializedFileVersion)
     {
         if (uint64_t(fileSize) > available || dataOffset > fileSize)
-            return false;
+            return RefuseHeader(m_PathName, "its sizes run past the end of the file");
         if (uint64_t(metadataSize) > uint64_t(fileSize) - kSerializedFileHeaderSize)
-            return false;
+            return RefuseHeader(m_PathName, "its metadata runs past the end of the file");
         metadataPosition = kSerializedFileHeaderSize;
         metadataLength = metadataSize;
         endianness = header[16];
@@ -112,24 +122,24 @@ bool SerializedFile::ReadHeader()
     else
     {
         if (metadataSize == 0 || uint64_t(fileSize) > available || metadataSize > fileSize)
-            return false;
+            return RefuseHeader(m_PathName, "its sizes run past the end of the file");
         uint32_t p = fileSize - metadataSize;
         if (!m_Reader->DirectRead(&endianness, m_ReadOffset + p, 1))
-            return false;
+            return RefuseHeader(m_PathName, "its metadata cannot be read");
         metadataPosition = p + 1;
         metadataLength = metadataSize - 1;
         dataOffset = 0;
         objectLimit = p;
     }
     if (endianness > 1)
-        return false;
+        return RefuseHeader(m_PathName, Format("its byte-order mark %u is neither 0 nor 1", unsigned(endianness)));
     m_Swapped = endianness == 1;
 
     // The metadata is bounded by the file size checked above, so this never
     // allocates more than the file holds.
     std::vector<uint8_t> metadata(metadataLength);
     if (metadataLength && !m_Reader->DirectRead(metadata.data(), m_ReadOffset + metadataPosition, metadataLength))
-        return false;
+        return RefuseHeader(m_PathName, "its metadata cannot be read");
     if (!ParseMetadata(metadata.data(), metadataLength, dataOffset, objectLimit))
     {
         ErrorString(Format("Failed to read file '%s' because it is corrupted.", m_Reader->GetPathName().c_str()));

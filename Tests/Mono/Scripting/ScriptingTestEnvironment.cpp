@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -145,6 +146,10 @@ void RegisterTestInternalCalls()
 {
     RegisterScriptingBridgeInternalCalls();
     RegisterNativeProbeCalls();
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
+    RegisterLayerMaskInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)

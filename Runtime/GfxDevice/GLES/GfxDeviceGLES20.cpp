@@ -1,0 +1,888 @@
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
+
+namespace
+{
+const GLenum kCompareToGL[kFuncCount] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                         GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const GLenum kBlendToGL[kBlendModeCount] = {GL_ZERO,
+                                            GL_ONE,
+                                            GL_DST_COLOR,
+                                            GL_SRC_COLOR,
+                                            GL_ONE_MINUS_DST_COLOR,
+                                            GL_SRC_ALPHA,
+                                            GL_ONE_MINUS_SRC_COLOR,
+                                            GL_DST_ALPHA,
+                                            GL_ONE_MINUS_DST_ALPHA,
+                                            GL_SRC_ALPHA_SATURATE,
+                                            GL_ONE_MINUS_SRC_ALPHA};
+const GLenum kBlendOpToGL[kBlendOpCount] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN_EXT,
+                                            GL_MAX_EXT};
+const GLenum kStencilOpToGL[kStencilOpCount] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                                GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+
+// Descriptor values outside their table are clamped into it, so they can
+// never index past it.
+template <size_t N> GLenum Translate(const GLenum (&table)[N], int value)
+{
+    if (value < 0)
+        value = 0;
+    if (value >= int(N))
+        value = int(N) - 1;
+    return table[value];
+}
+
+void SetFloats(float* out, float value, int n = 4)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = value;
+}
+
+void UnavailableSlot(const char* name)
+{
+    ErrorString(std::string("GfxDevice: ") + name + " is not available on the OpenGL ES 2.0 device");
+}
+
+GfxDeviceGLES20* s_GLESDevice = nullptr;
+
+// Built-in matrices the device writes (indices of BuiltinMatrixParam).
+enum
+{
+    kBuiltinMatrixV = 0,
+    kBuiltinMatrixProjection = 1,
+    kBuiltinMatrixVP = 2
+};
+} // namespace
+
+void DeviceStateGLES20::Invalidate()
+{
+    depthFunc = -1;
+    depthWrite = -1;
+    blendEnabled = -1;
+    blendSrcRGB = blendDstRGB = blendSrcAlpha = blendDstAlpha = -1;
+    blendEquationRGB = blendEquationAlpha = -1;
+    alphaTestFunc = -1;
+    alphaTestRef = -1.0f;
+    cullMode = -1;
+    flipWinding = false;
+    revertBackfacing = false;
+    normalizationMode = -1;
+    scissorEnabled = -1;
+    lightingEnabled = false;
+    separateSpecular = false;
+    SetFloats(materialDiffuse, -1.0f);
+    SetFloats(materialAmbient, -1.0f);
+    SetFloats(materialSpecular, -1.0f);
+    SetFloats(materialEmission, -1.0f);
+    SetFloats(ambientColor, -1.0f);
+    materialShininess = -1.0f;
+    colorMaterialMode = -1;
+    polygonOffsetFactor = -1000.0f;
+    polygonOffsetUnits = -1000.0f;
+    colorMask = -1;
+    SetFloats(currentColor, -1.0f);
+    for (TextureUnitStateGLES20& unit : textureUnits)
+        unit = TextureUnitStateGLES20();
+    activeUnitCount = 0;
+    activeTextureUnit = -1;
+    positionTexGenMask = 0;
+    normalTexGenMask = 0;
+    lightCount = 0;
+    for (int& kind : lightKinds)
+        kind = 1;
+    worldMatrix.SetIdentity();
+    projectionMatrix.SetIdentity();
+    worldViewMatrix.SetIdentity();
+    matrixDirty = 7;
+    vertexColorPresent = true;
+    for (int i = 0; i < 4; ++i)
+        viewport[i] = scissorRect[i] = 0;
+    activeGpuProgram = nullptr;
+    activeProgramParameters = nullptr;
+    activeProgramValues.clear();
+    currentProgram = -1;
+    stencilRef = -1;
+}
+
+GfxDeviceGLES20::GfxDeviceGLES20()
+{
+    ConsolePrint("Creating OpenGLES2.0 graphics device\n");
+    OnCreate();
+    InvalidateState();
+    m_RendererKind = 8;
+    m_Threadable = true;
+    m_OpenGLConventions = true;
+    m_HalfTexelOffset = false;
+    m_State.currentBlendState = nullptr;
+    m_State.currentDepthState = nullptr;
+    m_State.currentStencilState = nullptr;
+    m_State.currentRasterState = nullptr;
+    m_State.renderTargetFramebuffer = 0;
+    m_State.resolveFramebuffer = 0;
+    s_GLESDevice = this;
+}
+
+GfxDeviceGLES20::~GfxDeviceGLES20()
+{
+    if (m_State.renderTargetFramebuffer)
+        g_GL.DeleteFramebuffers(1, &m_State.renderTargetFramebuffer);
+    if (m_State.resolveFramebuffer)
+        g_GL.DeleteFramebuffers(1, &m_State.resolveFramebuffer);
+    if (s_GLESDevice == this)
+        s_GLESDevice = nullptr;
+}
+
+GfxDeviceGLES20& GetGLES20Device()
+{
+    return *s_GLESDevice;
+}
+
+void GfxDeviceGLES20::InvalidateState()
+{
+    m_FogParams.mode = -1;
+    m_FogParams.color = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
+    m_FogParams.start = m_FogParams.end = m_FogParams.density = -1.0f;
+    m_BuiltinParams.matrices[kBuiltinMatrixV].SetIdentity();
+    m_BuiltinParams.matrices[kBuiltinMatrixProjection].SetIdentity();
+    m_BuiltinParams.matrices[kBuiltinMatrixVP].SetIdentity();
+    m_State.Invalidate();
+    ApplyFrontFace();
+    for (int i = 0; i < gGraphicsCaps.maxVertexAttribs && i < 16; ++i)
+        g_GL.DisableVertexAttribArray(i);
+}
+
+void GfxDeviceGLES20::ApplyFrontFace()
+{
+    g_GL.FrontFace(m_State.flipWinding == m_State.revertBackfacing ? GL_CW : GL_CCW);
+}
+
+const DeviceBlendState* GfxDeviceGLES20::CreateBlendState(const BlendStateDesc& desc)
+{
+    auto it = m_State.blendStates.find(desc);
+    if (it == m_State.blendStates.end())
+        it = m_State.blendStates.emplace(desc, DeviceBlendState{desc}).first;
+    return &it->second;
+}
+
+const DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const DepthStateDesc& desc)
+{
+    auto it = m_State.depthStates.find(desc);
+    if (it == m_State.depthStates.end())
+        it = m_State.depthStates.emplace(desc, DeviceDepthState{desc, Translate(kCompareToGL, desc.depthFunc)}).first;
+    return &it->second;
+}
+
+const DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const StencilStateDesc& desc)
+{
+    auto it = m_State.stencilStates.find(desc);
+    if (it == m_State.stencilStates.end())
+    {
+        DeviceStencilState s;
+        s.desc = desc;
+        s.glFuncFront = Translate(kCompareToGL, desc.stencilFuncFront);
+        s.glFailFront = Translate(kStencilOpToGL, desc.stencilFailOpFront);
+        s.glZFailFront = Translate(kStencilOpToGL, desc.stencilZFailOpFront);
+        s.glPassFront = Translate(kStencilOpToGL, desc.stencilPassOpFront);
+        s.glFuncBack = Translate(kCompareToGL, desc.stencilFuncBack);
+        s.glFailBack = Translate(kStencilOpToGL, desc.stencilFailOpBack);
+        s.glZFailBack = Translate(kStencilOpToGL, desc.stencilZFailOpBack);
+        s.glPassBack = Translate(kStencilOpToGL, desc.stencilPassOpBack);
+        it = m_State.stencilStates.emplace(desc, s).first;
+    }
+    return &it->second;
+}
+
+const DeviceRasterState* GfxDeviceGLES20::CreateRasterState(const RasterStateDesc& desc)
+{
+    auto it = m_State.rasterStates.find(desc);
+    if (it == m_State.rasterStates.end())
+        it = m_State.rasterStates.emplace(desc, DeviceRasterState{desc}).first;
+    return &it->second;
+}
+
+void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
+{
+    DeviceStateGLES20& s = m_State;
+    if (state == s.currentBlendState && alphaRef == s.alphaTestRef)
+        return;
+    s.currentBlendState = state;
+    if (!state)
+        return;
+    const BlendStateDesc& d = state->desc;
+    const bool blendOff = d.srcBlend == kBlendOne && d.dstBlend == kBlendZero && d.srcBlendAlpha == kBlendOne &&
+                          d.dstBlendAlpha == kBlendZero;
+
+    int mask = ActiveTargetHasColor() ? int(d.renderTargetWriteMask & 15) : 0;
+    if (mask != 0 && mask != 15 && gGraphicsCaps.needsBlendStateWorkaround && !blendOff && IsActiveTargetMultisampled())
+        mask = 15;
+    if (mask != s.colorMask)
+    {
+        g_GL.ColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+        s.colorMask = mask;
+    }
+
+    if (!blendOff)
+    {
+        const int src = Translate(kBlendToGL, d.srcBlend), dst = Translate(kBlendToGL, d.dstBlend);
+        const int srcA = Translate(kBlendToGL, d.srcBlendAlpha), dstA = Translate(kBlendToGL, d.dstBlendAlpha);
+        if (src != s.blendSrcRGB || dst != s.blendDstRGB || srcA != s.blendSrcAlpha || dstA != s.blendDstAlpha)
+        {
+            g_GL.BlendFuncSeparate(src, dst, srcA, dstA);
+            s.blendSrcRGB = src;
+            s.blendDstRGB = dst;
+            s.blendSrcAlpha = srcA;
+            s.blendDstAlpha = dstA;
+        }
+        const int op = Translate(kBlendOpToGL, d.blendOp), opA = Translate(kBlendOpToGL, d.blendOpAlpha);
+        if (op != s.blendEquationRGB || opA != s.blendEquationAlpha)
+        {
+            const bool minMax = d.blendOp == kBlendOpMin || d.blendOp == kBlendOpMax || d.blendOpAlpha == kBlendOpMin ||
+                                d.blendOpAlpha == kBlendOpMax;
+            if (!minMax || gGraphicsCaps.supportsBlendMinMax)
+            {
+                g_GL.BlendEquationSeparate(op, opA);
+                s.blendEquationRGB = op;
+                s.blendEquationAlpha = opA;
+            }
+        }
+        if (s.blendEnabled != 1)
+        {
+            g_GL.Enable(GL_BLEND);
+            s.blendEnabled = 1;
+        }
+    }
+    else if (s.blendEnabled != 0)
+    {
+        g_GL.Disable(GL_BLEND);
+        s.blendEnabled = 0;
+    }
+
+    int alphaTest = d.alphaTest;
+    if (gGraphicsCaps.isPowerVROrAdreno && alphaTest == kFuncGreater && alphaRef <= 0.01f)
+        alphaTest = kFuncDisabled;
+    if (gGraphicsCaps.supportsQcomAlphaTest && (alphaTest != s.alphaTestFunc || alphaRef != s.alphaTestRef))
+    {
+        if (alphaTest != kFuncDisabled)
+        {
+            g_GL.AlphaFuncQCOM(Translate(kCompareToGL, alphaTest), alphaRef);
+            g_GL.Enable(GL_ALPHA_TEST_QCOM);
+        }
+        else
+            g_GL.Disable(GL_ALPHA_TEST_QCOM);
+    }
+    s.alphaTestFunc = alphaTest;
+    s.alphaTestRef = alphaRef;
+}
+
+void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
+{
+    DeviceStateGLES20& s = m_State;
+    if (state == s.currentDepthState)
+        return;
+    s.currentDepthState = state;
+    if (!state)
+        return;
+    if (int(state->glFunc) != s.depthFunc)
+    {
+        if (state->glFunc == GL_NEVER)
+            g_GL.Disable(GL_DEPTH_TEST);
+        else
+        {
+            g_GL.DepthFunc(state->glFunc);
+            g_GL.Enable(GL_DEPTH_TEST);
+        }
+        s.depthFunc = int(state->glFunc);
+    }
+    const int write = state->desc.depthWrite ? 1 : 0;
+    if (write != s.depthWrite)
+    {
+        g_GL.DepthMask(write ? GL_TRUE : GL_FALSE);
+        s.depthWrite = write;
+    }
+}
+
+void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    DeviceStateGLES20& s = m_State;
+    if (state == s.currentStencilState && stencilRef == s.stencilRef)
+        return;
+    s.currentStencilState = state;
+    if (!state)
+        return;
+    const StencilStateDesc& d = state->desc;
+    if (d.stencilEnable)
+        g_GL.Enable(GL_STENCIL_TEST);
+    else
+        g_GL.Disable(GL_STENCIL_TEST);
+    if (gGraphicsCaps.supportsPackedDepthStencil)
+    {
+        g_GL.StencilFuncSeparate(GL_FRONT, state->glFuncFront, stencilRef, d.readMask);
+        g_GL.StencilOpSeparate(GL_FRONT, state->glFailFront, state->glZFailFront, state->glPassFront);
+        g_GL.StencilFuncSeparate(GL_BACK, state->glFuncBack, stencilRef, d.readMask);
+        g_GL.StencilOpSeparate(GL_BACK, state->glFailBack, state->glZFailBack, state->glPassBack);
+    }
+    else
+    {
+        g_GL.StencilFunc(state->glFuncFront, stencilRef, d.readMask);
+        g_GL.StencilOp(state->glFailFront, state->glZFailFront, state->glPassFront);
+    }
+    g_GL.StencilMask(d.writeMask);
+    s.stencilRef = stencilRef;
+}
+
+void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
+{
+    DeviceStateGLES20& s = m_State;
+    if (!state)
+    {
+        s.currentRasterState = nullptr;
+        return;
+    }
+    s.currentRasterState = state;
+    const RasterStateDesc& d = state->desc;
+    if (d.cullMode != s.cullMode)
+    {
+        switch (d.cullMode)
+        {
+        case kCullOff:
+            g_GL.Disable(GL_CULL_FACE);
+            break;
+        case kCullFront:
+            g_GL.CullFace(GL_FRONT);
+            g_GL.Enable(GL_CULL_FACE);
+            break;
+        case kCullBack:
+            g_GL.CullFace(GL_BACK);
+            g_GL.Enable(GL_CULL_FACE);
+            break;
+        default:
+            break;
+        }
+        s.cullMode = d.cullMode;
+    }
+    const float factor = d.slopeScaledDepthBias;
+    const float units = float(d.depthBias);
+    if (factor != s.polygonOffsetFactor || units != s.polygonOffsetUnits)
+    {
+        g_GL.PolygonOffset(factor, units);
+        if (factor != 0.0f || units != 0.0f)
+            g_GL.Enable(GL_POLYGON_OFFSET_FILL);
+        else
+            g_GL.Disable(GL_POLYGON_OFFSET_FILL);
+        s.polygonOffsetFactor = factor;
+        s.polygonOffsetUnits = units;
+    }
+}
+
+void GfxDeviceGLES20::SetRevertBackfacing(bool enable)
+{
+    if (m_State.revertBackfacing == enable)
+        return;
+    m_State.revertBackfacing = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES20::SetNormalizationAndWinding(int normalMode, bool flipWinding)
+{
+    m_State.normalizationMode = normalMode;
+    if (m_State.flipWinding == flipWinding)
+        return;
+    m_State.flipWinding = flipWinding;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES20::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_State.worldMatrix = matrix;
+    m_State.matrixDirty |= 1;
+}
+
+void GfxDeviceGLES20::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_State.matrixDirty |= 3;
+    m_BuiltinParams.matrices[kBuiltinMatrixV] = matrix;
+    Matrix4x4f vp = m_BuiltinParams.matrices[kBuiltinMatrixProjection];
+    vp *= matrix;
+    m_BuiltinParams.matrices[kBuiltinMatrixVP] = vp;
+    m_State.worldMatrix.SetIdentity();
+}
+
+void GfxDeviceGLES20::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_State.projectionMatrix = matrix;
+    m_BuiltinParams.matrices[kBuiltinMatrixProjection] = matrix;
+    m_State.matrixDirty |= 4;
+}
+
+void GfxDeviceGLES20::GetWorldViewMatrix(Matrix4x4f& outMatrix)
+{
+    if (m_State.matrixDirty & 3)
+    {
+        Matrix4x4f wv = m_BuiltinParams.matrices[kBuiltinMatrixV];
+        wv *= m_State.worldMatrix;
+        m_State.worldViewMatrix = wv;
+        m_State.matrixDirty &= ~3u;
+    }
+    outMatrix = m_State.worldViewMatrix;
+}
+
+const Matrix4x4f& GfxDeviceGLES20::GetViewMatrix() const
+{
+    return m_BuiltinParams.matrices[kBuiltinMatrixV];
+}
+
+void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
+{
+    m_State.viewport[0] = x;
+    m_State.viewport[1] = y;
+    m_State.viewport[2] = width;
+    m_State.viewport[3] = height;
+    g_GL.Viewport(x, y, width, height);
+}
+
+void GfxDeviceGLES20::GetViewport(int out[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = m_State.viewport[i];
+}
+
+void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
+{
+    if (m_State.scissorEnabled != 1)
+    {
+        g_GL.Enable(GL_SCISSOR_TEST);
+        m_State.scissorEnabled = 1;
+    }
+    m_State.scissorRect[0] = x;
+    m_State.scissorRect[1] = y;
+    m_State.scissorRect[2] = width;
+    m_State.scissorRect[3] = height;
+    g_GL.Scissor(x, y, width, height);
+}
+
+void GfxDeviceGLES20::DisableScissor()
+{
+    if (m_State.scissorEnabled != 0)
+    {
+        g_GL.Disable(GL_SCISSOR_TEST);
+        m_State.scissorEnabled = 0;
+    }
+}
+
+void GfxDeviceGLES20::GetScissorRect(int out[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = m_State.scissorRect[i];
+}
+
+void GfxDeviceGLES20::NoteMainFramebuffer()
+{
+    if (m_MainFramebufferNoted)
+        return;
+    GLint framebuffer = 0;
+    g_GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    m_MainFramebuffer = unsigned(framebuffer);
+    m_MainFramebufferNoted = true;
+    UpdateFramebufferDepthFormat();
+}
+
+void GfxDeviceGLES20::UpdateFramebufferDepthFormat()
+{
+    GLint bits = 0;
+    g_GL.GetIntegerv(GL_DEPTH_BITS, &bits);
+    m_FramebufferDepthFormat = bits == 0 ? 0 : (bits == 16 ? 1 : 2);
+}
+
+void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    NoteMainFramebuffer();
+    if (!ActiveTargetHasColor())
+        clearFlags &= ~uint32_t(kGfxClearColor);
+    GLbitfield mask = 0;
+    if (clearFlags & kGfxClearColor)
+    {
+        if (m_State.colorMask != 15)
+        {
+            g_GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            m_State.colorMask = 15;
+            m_State.currentBlendState = nullptr;
+        }
+        g_GL.ClearColor(color[0], color[1], color[2], color[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        g_GL.DepthMask(GL_TRUE);
+        m_State.depthWrite = 1;
+        m_State.currentDepthState = nullptr;
+        g_GL.ClearDepthf(depth);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        g_GL.ClearStencil(stencil);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    g_GL.Clear(mask);
+}
+
+void GfxDeviceGLES20::ForceDepthTestOff()
+{
+    m_State.depthFunc = GL_NEVER;
+    g_GL.Disable(GL_DEPTH_TEST);
+}
+
+void GfxDeviceGLES20::UseGLProgram(unsigned program)
+{
+    if (int(program) == m_State.currentProgram)
+        return;
+    g_GL.UseProgram(program);
+    m_State.currentProgram = int(program);
+}
+
+bool GfxDeviceGLES20::ActiveTargetHasColor() const
+{
+    // The back buffer (no surface set) always has colour.
+    return !m_ActiveColor || m_ActiveColor->colorSurface;
+}
+
+bool GfxDeviceGLES20::IsActiveTargetMultisampled() const
+{
+    return m_ActiveColor && m_ActiveColor->samples > 1;
+}
+
+void GfxDeviceGLES20::BeginFrame()
+{
+    m_InsideFrame = true;
+    if (gGraphicsCaps.isMobileGPUVendor)
+    {
+        m_ActiveColor = m_BackBufferColor;
+        m_ActiveDepth = m_BackBufferDepth;
+        g_GL.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer);
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        Clear(kGfxClearAll, black, 1.0f, 0);
+    }
+}
+
+void GfxDeviceGLES20::EndFrame()
+{
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES20::PresentFrame()
+{
+    if (GetGfxDeviceShellHooks().presentMainDisplay)
+        GetGfxDeviceShellHooks().presentMainDisplay();
+}
+
+void GfxDeviceGLES20::FinishRendering()
+{
+    g_GL.Finish();
+}
+
+unsigned GfxDeviceGLES20::GetOrCreateGLTexture(TextureID texture)
+{
+    unsigned name = unsigned(GetNativeTextureID(texture));
+    if (name == 0)
+    {
+        g_GL.GenTextures(1, &name);
+        UpdateNativeTexture(texture, intptr_t(name));
+    }
+    return name;
+}
+
+void GfxDeviceGLES20::SetTexture(int, int unit, int, TextureID texture, TextureDimension dim, float)
+{
+    if (unit < 0 || unit >= 8)
+        return;
+    const unsigned name = unsigned(GetNativeTextureID(texture));
+    if (name == 0)
+        return;
+    TextureUnitStateGLES20& u = m_State.textureUnits[unit];
+    if (u.boundTexture == int(name) && u.dimension == dim)
+        return;
+    if (m_State.activeTextureUnit != unit)
+    {
+        g_GL.ActiveTexture(GL_TEXTURE0 + unit);
+        m_State.activeTextureUnit = unit;
+    }
+    g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+    u.boundTexture = int(name);
+    u.dimension = dim;
+    if (unit + 1 > m_State.activeUnitCount)
+        m_State.activeUnitCount = unit + 1;
+}
+
+void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode, int,
+                                       bool hasMipMap, int)
+{
+    const unsigned name = GetOrCreateGLTexture(texture);
+    if (m_State.activeTextureUnit != 0)
+    {
+        g_GL.ActiveTexture(GL_TEXTURE0);
+        m_State.activeTextureUnit = 0;
+    }
+    const GLenum target = dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    g_GL.BindTexture(target, name);
+    m_State.textureUnits[0].boundTexture = int(name);
+    m_State.textureUnits[0].dimension = dim;
+    const GLint wrap = wrapMode == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    g_GL.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    g_GL.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+    g_GL.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filterMode == 0 ? GL_NEAREST : GL_LINEAR);
+    GLint minFilter = filterMode == 0 ? GL_NEAREST : GL_LINEAR;
+    if (hasMipMap)
+        minFilter = filterMode == 0 ? GL_NEAREST_MIPMAP_NEAREST
+                                    : (filterMode == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    g_GL.TexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+}
+
+void GfxDeviceGLES20::DeleteTexture(TextureID texture)
+{
+    const unsigned name = unsigned(GetNativeTextureID(texture));
+    if (name == 0)
+        return;
+    g_GL.DeleteTextures(1, &name);
+    RemoveNativeTexture(texture);
+    for (TextureUnitStateGLES20& unit : m_State.textureUnits)
+        if (unit.boundTexture == int(name))
+            unit.boundTexture = -1;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderColorSurface(int)
+{
+    return m_ActiveColor;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::GetActiveRenderDepthSurface()
+{
+    return m_ActiveDepth;
+}
+
+bool GfxDeviceGLES20::ReadbackPixelsRGBA32(int x, int y, int width, int height, uint8_t* out)
+{
+    if (!out || width <= 0 || height <= 0)
+        return false;
+    g_GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    g_GL.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return true;
+}
+
+// Parts of the device that are not built yet answer with an error line.
+TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int, const Glimweave::TextureStage*,
+                                                               const Glimweave::PropertySheet*, bool, bool)
+{
+    UnavailableSlot("CreateTextureCombiners");
+    return nullptr;
+}
+void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& combiners)
+{
+    combiners = nullptr;
+}
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle, const Glimweave::PropertySheet*)
+{
+    UnavailableSlot("SetTextureCombiners");
+}
+void GfxDeviceGLES20::SetTextureTransform(int, TextureDimension, int, bool, const float[16])
+{
+    UnavailableSlot("SetTextureTransform");
+}
+void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram*) {}
+void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
+{
+    m_State.lightingEnabled = lighting;
+    m_State.separateSpecular = separateSpecular;
+    m_State.colorMaterialMode = colorMaterial;
+}
+void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf&, const ColorRGBAf&, const ColorRGBAf&, const ColorRGBAf&,
+                                        float)
+{
+    UnavailableSlot("SetMaterialColors");
+}
+void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
+{
+    m_State.currentColor[0] = color.r;
+    m_State.currentColor[1] = color.g;
+    m_State.currentColor[2] = color.b;
+    m_State.currentColor[3] = color.a;
+}
+void GfxDeviceGLES20::DisableLightsFrom(int) {}
+void GfxDeviceGLES20::SetLight(int, const GfxVertexLight&)
+{
+    UnavailableSlot("SetLight");
+}
+void GfxDeviceGLES20::SetAmbientColor(const float[4])
+{
+    UnavailableSlot("SetAmbientColor");
+}
+void GfxDeviceGLES20::EnableFog(const FogParams& fog)
+{
+    m_FogParams = fog;
+}
+void GfxDeviceGLES20::DisableFog()
+{
+    m_FogParams.mode = kFogDisabled;
+}
+VBO* GfxDeviceGLES20::CreateVBO()
+{
+    UnavailableSlot("CreateVBO");
+    return nullptr;
+}
+void GfxDeviceGLES20::DeleteVBO(VBO*) {}
+DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
+{
+    UnavailableSlot("GetDynamicVBO");
+    static DynamicVBO* none = nullptr;
+    return *none;
+}
+RenderSurfaceHandle GfxDeviceGLES20::CreateColorSurface(TextureID, int, int, int, int, TextureDimension, int, uint32_t)
+{
+    UnavailableSlot("CreateColorSurface");
+    return nullptr;
+}
+RenderSurfaceHandle GfxDeviceGLES20::CreateDepthSurface(TextureID, int, int, int, TextureDimension, int, uint32_t)
+{
+    UnavailableSlot("CreateDepthSurface");
+    return nullptr;
+}
+void GfxDeviceGLES20::DestroySurface(RenderSurfaceHandle& surface)
+{
+    if (!surface)
+        return;
+    UnavailableSlot("DestroySurface");
+}
+bool GfxDeviceGLES20::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, int)
+{
+    UnavailableSlot("SetRenderTargets");
+    return false;
+}
+void GfxDeviceGLES20::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle)
+{
+    UnavailableSlot("ResolveColorSurface");
+}
+void GfxDeviceGLES20::DiscardContents(RenderSurfaceHandle&) {}
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, int, int width,
+                                      int height, int format, int mipCount, uint32_t, int skipMipLevels, int,
+                                      int colorSpace)
+{
+    UploadTexture2DGLES20(*this, texture, dim, data, width, height, format, mipCount, skipMipLevels, colorSpace);
+}
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int, int mipLevel, int x, int y,
+                                             int width, int height, int format, int colorSpace)
+{
+    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, format, colorSpace);
+}
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size,
+                                        int format, int mipCount, uint32_t, int colorSpace)
+{
+    UploadTextureCubeGLES20(*this, texture, data, faceDataSize, size, format, mipCount, colorSpace);
+}
+void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t)
+{
+    ErrorString("3D textures are not supported by OpenGLES!");
+}
+void GfxDeviceGLES20::ImmediateVertex(float, float, float) {}
+void GfxDeviceGLES20::ImmediateNormal(float, float, float) {}
+void GfxDeviceGLES20::ImmediateColor(float, float, float, float) {}
+void GfxDeviceGLES20::ImmediateTexCoordAll(float, float, float) {}
+void GfxDeviceGLES20::ImmediateTexCoord(int unit, float, float, float)
+{
+    if (unit < 0 || unit >= 8)
+        ErrorString("Invalid unit for texcoord");
+}
+void GfxDeviceGLES20::ImmediateBegin(int)
+{
+    UnavailableSlot("ImmediateBegin");
+}
+void GfxDeviceGLES20::ImmediateEnd() {}
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    return ReadbackImageGLES20(*this, image, x, y, width, height, destX, destY);
+}
+void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
+{
+    UnavailableSlot("GrabIntoRenderTexture");
+}
+void GfxDeviceGLES20::BeforeDrawCall(bool) {}
+bool GfxDeviceGLES20::IsPositionTexGen(int unit) const
+{
+    return !m_State.activeGpuProgram && unit >= 0 && unit < m_State.activeUnitCount &&
+           (m_State.positionTexGenMask & (1u << unit));
+}
+bool GfxDeviceGLES20::IsNormalTexGen(int unit) const
+{
+    return !m_State.activeGpuProgram && unit >= 0 && unit < m_State.activeUnitCount &&
+           (m_State.normalTexGenMask & (1u << unit));
+}
+bool GfxDeviceGLES20::AnyPositionTexGen() const
+{
+    return !m_State.activeGpuProgram && m_State.positionTexGenMask != 0;
+}
+bool GfxDeviceGLES20::AnyNormalTexGen() const
+{
+    return !m_State.activeGpuProgram && m_State.normalTexGenMask != 0;
+}
+void GfxDeviceGLES20::ReleaseContextResources()
+{
+    InvalidateState();
+}
+void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle, const TexEnvData*, const float[][4])
+{
+    UnavailableSlot("SetTextureStages");
+}
+void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const[6], GpuProgramParameters* const[6], const uint8_t* const[6])
+{
+    UnavailableSlot("SetShaderProgram");
+}
+int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram*, int)
+{
+    UnavailableSlot("CreateSubProgram");
+    return 0;
+}
+
+GfxDevice* CreateGfxDeviceGLES20()
+{
+    ResetGLExtensionCache();
+    gGraphicsCaps.InitGLES20();
+    return new GfxDeviceGLES20;
+}
+
+RenderSurfaceHandle CreateBackBufferColorSurfaceGLES(RenderSurfaceHandle existing, unsigned texture,
+                                                     unsigned framebuffer, unsigned colorRenderbuffer, int width,
+                                                     int height, bool is32bit)
+{
+    RenderSurfaceGLES* s = existing ? existing : new RenderSurfaceGLES;
+    *s = RenderSurfaceGLES();
+    s->colorSurface = true;
+    s->backBuffer = true;
+    s->framebuffer = framebuffer;
+    s->backBufferTexture = texture;
+    s->renderbuffer = colorRenderbuffer;
+    s->width = width;
+    s->height = height;
+    s->format = is32bit ? kRTFormatARGB32 : kRTFormatRGB565;
+    return s;
+}
+
+RenderSurfaceHandle CreateBackBufferDepthSurfaceGLES(RenderSurfaceHandle existing, unsigned framebuffer,
+                                                     unsigned depthRenderbuffer, int width, int height, bool is24bit)
+{
+    RenderSurfaceGLES* s = existing ? existing : new RenderSurfaceGLES;
+    *s = RenderSurfaceGLES();
+    s->colorSurface = false;
+    s->backBuffer = true;
+    s->framebuffer = framebuffer;
+    s->renderbuffer = depthRenderbuffer;
+    s->width = width;
+    s->height = height;
+    s->format = is24bit ? 2 : 1;
+    return s;
+}
+
+void DestroyBackBufferSurfaceGLES(RenderSurfaceHandle surface)
+{
+    delete surface;
+}

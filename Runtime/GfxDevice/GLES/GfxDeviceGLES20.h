@@ -1,0 +1,282 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES20.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+struct DeviceBlendState
+{
+    BlendStateDesc desc;
+};
+
+struct DeviceDepthState
+{
+    DepthStateDesc desc;
+    unsigned glFunc;
+};
+
+struct DeviceStencilState
+{
+    StencilStateDesc desc;
+    unsigned glFuncFront, glFailFront, glZFailFront, glPassFront;
+    unsigned glFuncBack, glFailBack, glZFailBack, glPassBack;
+};
+
+struct DeviceRasterState
+{
+    RasterStateDesc desc;
+};
+
+// Orders descriptors by their raw bytes (callers clear them whole).
+template <class Desc> struct DescBytesLess
+{
+    bool operator()(const Desc& a, const Desc& b) const { return std::memcmp(&a, &b, sizeof(Desc)) < 0; }
+};
+
+// One texture unit of the device.
+struct TextureUnitStateGLES20
+{
+    int boundTexture = -1; // GL name
+    int dimension = 0;
+    uint32_t colorCombiner = 0xFFFFFFFFu;
+    uint32_t alphaCombiner = 0xFFFFFFFFu;
+    float constantColor[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    int texGenMode = -1;
+    Matrix4x4f textureMatrix;
+    bool identityMatrix = true;
+    bool projectiveMatrix = false;
+    bool usesPositionTexGen = false;
+    bool usesNormalTexGen = false;
+};
+
+class DynamicGLES2VBO;
+class GlslGpuProgramGLES20;
+
+// The device's copy of the GL pipeline state; "unknown" values are ones no
+// real setting equals, so the next setting reaches GL.
+struct DeviceStateGLES20
+{
+    unsigned renderTargetFramebuffer = 0;
+    unsigned resolveFramebuffer = 0;
+    int depthFunc = -1;
+    int depthWrite = -1;
+    int blendEnabled = -1;
+    int blendSrcRGB = -1, blendDstRGB = -1, blendSrcAlpha = -1, blendDstAlpha = -1;
+    int blendEquationRGB = -1, blendEquationAlpha = -1;
+    int alphaTestFunc = -1;
+    float alphaTestRef = -1.0f;
+    int cullMode = -1;
+    bool flipWinding = false;
+    bool revertBackfacing = false;
+    int normalizationMode = -1;
+    int scissorEnabled = -1;
+    bool lightingEnabled = false;
+    bool separateSpecular = false;
+    float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmission[4];
+    float ambientColor[4];
+    float materialShininess = -1.0f;
+    int colorMaterialMode = -1;
+    float polygonOffsetFactor = -1000.0f;
+    float polygonOffsetUnits = -1000.0f;
+    int colorMask = -1;
+    float currentColor[4];
+    TextureUnitStateGLES20 textureUnits[8];
+    int activeUnitCount = 0;
+    int activeTextureUnit = -1;
+    uint32_t positionTexGenMask = 0;
+    uint32_t normalTexGenMask = 0;
+    int lightCount = 0;
+    int lightKinds[8];
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    uint32_t matrixDirty = 7;
+    DynamicGLES2VBO* dynamicVBO = nullptr;
+    bool vertexColorPresent = true;
+    int viewport[4] = {0, 0, 0, 0};
+    int scissorRect[4] = {0, 0, 0, 0};
+    int topology = 0;
+    GlslGpuProgramGLES20* activeGpuProgram = nullptr;
+    GpuProgramParameters* activeProgramParameters = nullptr;
+    std::vector<uint8_t> activeProgramValues;
+    int currentProgram = -1;
+    std::map<BlendStateDesc, DeviceBlendState, DescBytesLess<BlendStateDesc>> blendStates;
+    std::map<DepthStateDesc, DeviceDepthState, DescBytesLess<DepthStateDesc>> depthStates;
+    std::map<StencilStateDesc, DeviceStencilState, DescBytesLess<StencilStateDesc>> stencilStates;
+    std::map<RasterStateDesc, DeviceRasterState, DescBytesLess<RasterStateDesc>> rasterStates;
+    const DeviceBlendState* currentBlendState = nullptr;
+    const DeviceDepthState* currentDepthState = nullptr;
+    const DeviceStencilState* currentStencilState = nullptr;
+    int stencilRef = -1;
+    const DeviceRasterState* currentRasterState = nullptr;
+
+    // Back to the unknown values (the state-object caches, the current
+    // state objects, the utility framebuffers, the dynamic buffer and the
+    // topology are kept).
+    void Invalidate();
+};
+
+class GfxDeviceGLES20 : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES20();
+    ~GfxDeviceGLES20() override;
+
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    void SetRenderingToTexture(bool) override {}
+    bool IsRenderingToTexture() const override { return false; }
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool) override {}
+    bool GetSRGBWrite() override { return false; }
+    void SetRevertBackfacing(bool enable) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetWorldViewMatrix(Matrix4x4f& outMatrix) override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_State.worldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_State.projectionMatrix; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_State.projectionMatrix; }
+    void SetNormalizationAndWinding(int normalMode, bool flipWinding) override;
+    void SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial) override;
+    void SetMaterialColors(const ColorRGBAf& ambient, const ColorRGBAf& diffuse, const ColorRGBAf& specular,
+                           const ColorRGBAf& emission, float shininess) override;
+    void SetColor(const ColorRGBAf& color) override;
+    void SetViewport(int x, int y, int width, int height) override;
+    void GetViewport(int out[4]) const override;
+    void SetScissorRect(int x, int y, int width, int height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_State.scissorEnabled == 1; }
+    void GetScissorRect(int out[4]) const override;
+    TextureCombinersHandle CreateTextureCombiners(int stageCount, const Glimweave::TextureStage* stages,
+                                                  const Glimweave::PropertySheet* sheet, bool hasVertexColor,
+                                                  bool separateSpecular) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle combiners, const Glimweave::PropertySheet* sheet) override;
+    void SetTexture(int shaderStage, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
+                    float mipBias) override;
+    void SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode, int anisoLevel,
+                          bool hasMipMap, int colorSpace) override;
+    void SetTextureTransform(int unit, TextureDimension dim, int texGenMode, bool identity,
+                             const float matrix[16]) override;
+    void SetTextureLabel(TextureID, const char*) override {}
+    bool HasActiveProgram() override { return m_State.activeGpuProgram != nullptr; }
+    void DestroySubProgram(Glimweave::SubProgram* subProgram) override;
+    void DisableLightsFrom(int firstLight) override;
+    void SetLight(int index, const GfxVertexLight& light) override;
+    void SetAmbientColor(const float rgba[4]) override;
+    void EnableFog(const FogParams& fog) override;
+    void DisableFog() override;
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO& GetDynamicVBO() override;
+    GpuSkinBuffer* CreateGpuSkinBuffer() override { return nullptr; }
+    void DeleteGpuSkinBuffer(GpuSkinBuffer*) override {}
+    void DrawGpuSkinnedMesh(GpuSkinBuffer*, int) override {}
+    void UpdateGpuSkinSource(GpuSkinBuffer*, int, const void*, bool) override {}
+    void SkinWithGpuBuffer(GpuSkinBuffer*, const void*, int) override {}
+    RenderSurfaceHandle CreateColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                           TextureDimension dim, int format, uint32_t createFlags) override;
+    RenderSurfaceHandle CreateDepthSurface(TextureID texture, int width, int height, int samples, TextureDimension dim,
+                                           int depthFormat, uint32_t createFlags) override;
+    void DestroySurface(RenderSurfaceHandle& surface) override;
+    bool SetRenderTargets(int colorCount, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mipLevel,
+                          int cubeFace) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    void SetSurfaceParams(RenderSurfaceHandle, int, int) override {}
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, int dataSize, int width,
+                         int height, int format, int mipCount, uint32_t uploadFlags, int skipMipLevels, int usageMode,
+                         int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool PresentsAtFrameEnd() const override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override { return true; }
+    void FinishRendering() override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(int primitive) override;
+    void ImmediateEnd() override;
+    bool ReadbackPixelsRGBA32(int x, int y, int width, int height, uint8_t* out) override;
+    bool ReadbackImage(ImageReference& destination, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall(bool immediateMode) override;
+    bool IsPositionTexGen(int unit) const override;
+    bool IsNormalTexGen(int unit) const override;
+    bool AnyPositionTexGen() const override;
+    bool AnyNormalTexGen() const override;
+    void ReleaseContextResources() override;
+    void ReservedHook120(int) override {}
+    void ReservedHook121(int) override {}
+    bool IsThreadable() const override { return true; }
+    void SetTextureStages(TextureCombinersHandle combiners, const TexEnvData* records,
+                          const float constantColors[][4]) override;
+    void SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
+                          const uint8_t* const values[6]) override;
+    int CreateSubProgram(Glimweave::SubProgram* subProgram, int fogMode) override;
+
+    // Device-internal operations other device code calls.
+    void UseGLProgram(unsigned program);
+    void UpdateFramebufferDepthFormat();
+    // Depth test off without touching the current depth state (the shell
+    // after drawing its own full-screen image).
+    void ForceDepthTestOff();
+    // The GL name of a texture id; a new name is generated and stored for an
+    // id without one.
+    unsigned GetOrCreateGLTexture(TextureID texture);
+    // The framebuffer the device treats as the window's (the shell notes it
+    // when it binds its surface).
+    void SetMainFramebuffer(unsigned framebuffer)
+    {
+        m_MainFramebuffer = framebuffer;
+        m_MainFramebufferNoted = true;
+    }
+    unsigned GetMainFramebuffer() const { return m_MainFramebuffer; }
+    int GetFramebufferDepthFormat() const { return m_FramebufferDepthFormat; }
+    bool ActiveTargetHasColor() const;
+    bool IsActiveTargetMultisampled() const;
+
+    DeviceStateGLES20& GetState() { return m_State; }
+    const DeviceStateGLES20& GetState() const { return m_State; }
+
+private:
+    void ApplyFrontFace();
+    void NoteMainFramebuffer();
+
+    DeviceStateGLES20 m_State;
+    unsigned m_MainFramebuffer = 0;
+    bool m_MainFramebufferNoted = false;
+    int m_FramebufferDepthFormat = 0;
+    RenderSurfaceHandle m_ActiveColor = nullptr;
+    RenderSurfaceHandle m_ActiveDepth = nullptr;
+};
+
+GfxDeviceGLES20& GetGLES20Device();

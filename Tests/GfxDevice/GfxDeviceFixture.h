@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/OpenGLES/GLESContext.h"
+#include "Runtime/GfxDevice/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+
+// A true ES 2.0 context (surfaceless), a small framebuffer with colour,
+// depth and stencil bound as the window's, and the device on it, installed
+// as the global device.
+class GfxDeviceTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWidth = 16;
+    static constexpr int kHeight = 16;
+
+    void SetUp() override
+    {
+        std::string error;
+        context = CreateGLESContext(2, nullptr, &error);
+        ASSERT_NE(nullptr, context) << error;
+        ASSERT_TRUE(SetCurrentGLESContext(context));
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenRenderbuffers(2, renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        gGraphicsCaps.ResetToDefaults();
+        device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
+        SetGfxDevice(device);
+        device->SetMainFramebuffer(framebuffer);
+        device->SetViewport(0, 0, kWidth, kHeight);
+    }
+
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        delete device;
+        glDeleteRenderbuffers(2, renderbuffers);
+        glDeleteFramebuffers(1, &framebuffer);
+        SetCurrentGLESContext(nullptr);
+        DestroyGLESContext(context);
+        gGraphicsCaps.ResetToDefaults();
+    }
+
+    // The pixel at (x, y) from the bottom left, as 0xRRGGBBAA.
+    uint32_t Pixel(int x, int y)
+    {
+        uint8_t p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    }
+
+    void ClearTo(float r, float g, float b, float a)
+    {
+        const float color[4] = {r, g, b, a};
+        device->Clear(kGfxClearAll, color, 1.0f, 0);
+    }
+
+    GLESContext* context = nullptr;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {};
+    GfxDeviceGLES20* device = nullptr;
+};
