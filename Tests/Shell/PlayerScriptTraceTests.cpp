@@ -85,14 +85,11 @@ TEST(PlayerScriptTrace, AScriptsExceptionIsLoggedWithFileAndLineOfEachScriptFram
     ASSERT_GT(throwLine, 0);
     ASSERT_GT(callLine, 0);
     EXPECT_NE(std::string::npos, output.find("InvalidOperationException: sample failure")) << output;
-    // Innermost frame first, then its caller, each at its line.
-    const std::string inner = "FailingScript:Fail() (at " + source + ":" + std::to_string(throwLine) + ")\n";
-    const std::string outer = "FailingScript:Update() (at " + source + ":" + std::to_string(callLine) + ")\n";
-    const size_t innerAt = output.find(inner);
-    const size_t outerAt = output.find(outer);
-    ASSERT_NE(std::string::npos, innerAt) << inner << output;
-    ASSERT_NE(std::string::npos, outerAt) << outer << output;
-    EXPECT_EQ(innerAt + inner.size(), outerAt) << output;
+    // Innermost frame first, then its caller, each at its line (the console
+    // copy of the entry holds them on consecutive lines).
+    const std::string frames = "\nFailingScript:Fail() (at " + source + ":" + std::to_string(throwLine) +
+                               ")\nFailingScript:Update() (at " + source + ":" + std::to_string(callLine) + ")\n";
+    EXPECT_NE(std::string::npos, output.find(frames)) << frames << output;
     // The entry's own file and line are those of the throwing frame.
     EXPECT_NE(std::string::npos, output.find("(Filename: " + source + " Line: " + std::to_string(throwLine) + ")"))
         << output;
