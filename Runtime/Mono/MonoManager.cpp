@@ -5,6 +5,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/mono-config.h>
+#include <mono/metadata/mono-debug.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/threads.h>
 
@@ -180,6 +181,11 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     // Without the default configuration, number formatting fails.
     mono_config_parse(nullptr);
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    // Each assembly's debug symbols (beside it, "<name>.dll.mdb") are read as
+    // it loads, so managed stack traces name file and line. Only before the
+    // root domain exists; a host may have switched it on already.
+    if (!mono_debug_enabled())
+        mono_debug_init(MONO_DEBUG_FORMAT_MONO);
 
     // Threads are suspended for collection by signals, with no cooperative
     // state transitions: engine code calls into the runtime from native

@@ -1,7 +1,5 @@
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
-#include <mono/metadata/mono-debug.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +28,7 @@ void RecordComponentRuleTestClasses();
 void RecordModuleHookTestClasses();
 
 #ifdef KORVA_FULL_AOT
-extern "C" void KorvaRegisterAotModules(void);
+#include "Classes/RegisterMonoModulesAot.h"
 #endif
 
 // ---- Engine objects --------------------------------------------------------------
@@ -194,8 +192,6 @@ public:
 #ifdef KORVA_FULL_AOT
         KorvaRegisterAotModules();
 #endif
-        // Line numbers in managed stack traces.
-        mono_debug_init(MONO_DEBUG_FORMAT_MONO);
         LogCapture capture;
         bool started = InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc");
         if (started)
