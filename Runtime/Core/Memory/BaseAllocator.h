@@ -35,8 +35,8 @@ public:
     virtual void EndFrame(int cleanup) {}
 
     int GetAllocatorId() const { return m_AllocatorId; }
-    size_t BookKeepingBytes() const { return m_BookKeepingBytes; }
-    size_t AllocationCount() const { return m_AllocationCount; }
+    virtual size_t BookKeepingBytes() const { return m_BookKeepingBytes; }
+    virtual size_t AllocationCount() const { return m_AllocationCount; }
 
     BaseAllocator(const BaseAllocator&) = delete;
     BaseAllocator& operator=(const BaseAllocator&) = delete;
