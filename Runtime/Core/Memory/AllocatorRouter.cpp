@@ -204,9 +204,7 @@ void AllocatorRouter::Deallocate(void* block, MemLabel label)
         return;
     }
     BaseAllocator* allocator = GetAllocatorForLabel(label);
-    if (allocator && allocator->Contains(block))
-        allocator->Deallocate(block);
-    else
+    if (!allocator || !allocator->DeallocateIfOwned(block))
         FreeByOwner(block);
 }
 

@@ -78,6 +78,19 @@ public:
         Release(HeapBlockHeader::UnderlyingMemory(block));
     }
 
+    // The bit is tested and cleared in one atomic step.
+    bool DeallocateIfOwned(void* block) override
+    {
+        const long freed = m_Bitmap.Clear(block);
+        if (freed < 0)
+            return false;
+        if (freed)
+            m_BitmapNodeBytes.fetch_sub(freed, std::memory_order_relaxed);
+        m_Statistics.Remove(HeapBlockHeader::RequestedSize(block));
+        Release(HeapBlockHeader::UnderlyingMemory(block));
+        return true;
+    }
+
     bool Contains(const void* block) const override { return m_Bitmap.Test(block); }
 
     size_t BlockRequestedSize(const void* block) const override { return HeapBlockHeader::RequestedSize(block); }
@@ -121,7 +134,8 @@ private:
 
     void UnregisterAllocation(const void* block)
     {
-        if (long freed = m_Bitmap.Clear(block))
+        const long freed = m_Bitmap.Clear(block);
+        if (freed > 0)
             m_BitmapNodeBytes.fetch_sub(freed, std::memory_order_relaxed);
         m_Statistics.Remove(HeapBlockHeader::RequestedSize(block));
     }

@@ -115,22 +115,27 @@ public:
     }
 
     // Clears the address's bit. Returns the bytes of nodes that went out of
-    // use; 0 when the bit was not set.
+    // use; -1 when the bit was not set (nothing changes then).
     long Clear(const void* address)
     {
         if (!IsTrackable(address))
-            return 0;
+            return -1;
         Index index(address);
         Root* root = m_Root.load(std::memory_order_acquire);
         Level2* level2 = root ? root->children[index.root].load(std::memory_order_acquire) : nullptr;
         Level3* level3 = level2 ? level2->children[index.level2].load(std::memory_order_acquire) : nullptr;
         Leaf* leaf = level3 ? level3->children[index.level3].load(std::memory_order_acquire) : nullptr;
         if (!leaf)
-            return 0;
+            return -1;
         const uint32_t bit = 1u << index.bit;
-        const uint32_t old = leaf->words[index.word].fetch_and(~bit, std::memory_order_relaxed);
+        uint32_t old = leaf->words[index.word].load(std::memory_order_relaxed);
+        if (!(old & bit))
+            return -1;
+        old = leaf->words[index.word].fetch_and(~bit, std::memory_order_relaxed);
+        if (!(old & bit))
+            return -1; // cleared by another thread meanwhile (a double free)
         if (old != bit)
-            return 0; // the bit was not set, or the word still holds others
+            return 0; // the word still holds other blocks
         long freed = 0;
         if (leaf->liveCount.fetch_sub(1, std::memory_order_relaxed) != 1)
             return freed;
