@@ -10,8 +10,8 @@
 // allocate-and-free pairs of a thread neither call the system heap nor touch
 // memory that other threads use. Small requests take their system blocks in
 // whole size classes (32-byte steps up to 1 KB, 256-byte steps up to 8 KB),
-// so any block of a class serves any request of it. A thread keeps at most
-// 32 blocks of a class and 512 KB in all; its blocks go back to the system
+// so any block of a class serves any request of it. A thread keeps about
+// 8 KB of a class (4 to 64 blocks) and 512 KB in all; its blocks go back to the system
 // heap when the thread ends, the rest when the cache is destroyed.
 //
 // A cached block is free as far as its allocator is concerned: it counts in
@@ -67,7 +67,7 @@ public:
             return false;
         Slot& cache = m_Slots[slot];
         const int sizeClass = ClassOf(blockSize);
-        if (cache.counts[sizeClass] >= kMaxBlocksPerClass || cache.bytes + blockSize > kMaxBytesPerThread)
+        if (cache.counts[sizeClass] >= MaxBlocksOf(blockSize) || cache.bytes + blockSize > kMaxBytesPerThread)
             return false;
         *static_cast<void**>(block) = cache.heads[sizeClass];
         cache.heads[sizeClass] = block;
@@ -78,8 +78,15 @@ public:
 
 private:
     static constexpr int kClassCount = 1024 / 32 + (kLargestCachedSize - 1024) / 256 + 1;
-    static constexpr uint16_t kMaxBlocksPerClass = 32;
     static constexpr size_t kMaxBytesPerThread = 512 * 1024;
+
+    // About 8 KB of each class (4 to 64 blocks), so that the large classes
+    // cannot crowd the small ones out of the thread's share.
+    static uint16_t MaxBlocksOf(size_t blockSize)
+    {
+        const size_t count = 8192 / blockSize;
+        return uint16_t(count < 4 ? 4 : count > 64 ? 64 : count);
+    }
 
     // For class sizes only.
     static int ClassOf(size_t blockSize)
