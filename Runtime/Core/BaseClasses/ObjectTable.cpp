@@ -78,9 +78,11 @@ public:
 // otherwise both sides use sequentially consistent atomics.
 const unsigned kLockedWriterBit = 1;
 const unsigned kUnlockedWriter = 2;
-std::atomic<unsigned> g_TableGuard{0};
-std::atomic<int> g_MainThreadReading{0};
-std::atomic<bool> g_ProcessBarrier{false};
+// Each word on a cache line of its own: the main thread writes one on every
+// lookup, loading threads the other.
+alignas(64) std::atomic<unsigned> g_TableGuard{0};
+alignas(64) std::atomic<int> g_MainThreadReading{0};
+alignas(64) std::atomic<bool> g_ProcessBarrier{false};
 
 void SetUpProcessBarrier()
 {
