@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <linux/membarrier.h>
 #include <sched.h>
 #include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
@@ -32,35 +35,144 @@ Mutex& ObjectTableMutex()
     return *mutex;
 }
 
+// How deep the calling thread holds the table lock.
+thread_local int t_TableLockDepth = 0;
+
+void LockTable()
+{
+    ObjectTableMutex().Lock();
+    ++t_TableLockDepth;
+}
+
+void UnlockTable()
+{
+    --t_TableLockDepth;
+    ObjectTableMutex().Unlock();
+}
+
+class TableLock
+{
+public:
+    TableLock() { LockTable(); }
+    ~TableLock() { UnlockTable(); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+};
+
 // The main thread reads the table without the lock, while a loading thread
-// may insert (and grow the table) under it. A change made off the main
-// thread therefore first announces itself and waits until no unlocked
-// main-thread lookup is in flight; a lookup that sees a change announced
-// takes the lock instead. Both sides use sequentially consistent atomics,
-// so at least one of them always sees the other.
-std::atomic<int> g_OffMainThreadWriters{0};
-std::atomic<int> g_MainThreadReading{0};
+// may insert (and grow the table) under it. The two sides meet on two
+// words: the main thread marks each unlocked read in g_MainThreadReading;
+// a change off the main thread first raises g_TableGuard and waits until no
+// unlocked read is in flight, and a read that sees the guard raised takes
+// the lock instead.
+//
+// Bit 0 of the guard is raised by an off-main thread holding the lock,
+// before its first change since the main thread last held the lock, and
+// stays up until the main thread next takes the lock: a loading thread that
+// holds the lock over many inserts raises it once. The higher bits count
+// changes made off the main thread without the lock.
+//
+// The two sides need store-load ordering against each other. Where the
+// kernel offers a process-wide barrier, the writer, which raises the guard
+// rarely, pays for it and the main thread's reads carry no fence;
+// otherwise both sides use sequentially consistent atomics.
+const unsigned kLockedWriterBit = 1;
+const unsigned kUnlockedWriter = 2;
+// Each word on a cache line of its own: the main thread writes one on every
+// lookup, loading threads the other.
+alignas(64) std::atomic<unsigned> g_TableGuard{0};
+alignas(64) std::atomic<int> g_MainThreadReading{0};
+alignas(64) std::atomic<bool> g_ProcessBarrier{false};
+
+void SetUpProcessBarrier()
+{
+    static const bool available = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    g_ProcessBarrier.store(available, std::memory_order_relaxed);
+}
+
+// After the guard is raised: the main thread's unlocked read in flight (if
+// any) is visible in g_MainThreadReading, and every later read sees the
+// guard.
+void PublishGuard()
+{
+    if (g_ProcessBarrier.load(std::memory_order_relaxed))
+        syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
+void WaitForMainThreadReads()
+{
+    while (g_MainThreadReading.load(std::memory_order_acquire) != 0)
+        sched_yield();
+}
 
 class TableWriteScope
 {
 public:
-    TableWriteScope() : m_OffMain(!CurrentThreadIsMainThread())
+    TableWriteScope() : m_Unlocked(false)
     {
-        if (!m_OffMain)
+        if (CurrentThreadIsMainThread())
             return;
-        g_OffMainThreadWriters.fetch_add(1);
-        while (g_MainThreadReading.load() != 0)
-            sched_yield();
+        if (t_TableLockDepth > 0)
+        {
+            if (!(g_TableGuard.load(std::memory_order_relaxed) & kLockedWriterBit))
+            {
+                g_TableGuard.fetch_or(kLockedWriterBit);
+                PublishGuard();
+            }
+        }
+        else
+        {
+            m_Unlocked = true;
+            g_TableGuard.fetch_add(kUnlockedWriter);
+            PublishGuard();
+        }
+        WaitForMainThreadReads();
     }
     ~TableWriteScope()
     {
-        if (m_OffMain)
-            g_OffMainThreadWriters.fetch_sub(1);
+        if (m_Unlocked)
+            g_TableGuard.fetch_sub(kUnlockedWriter, std::memory_order_release);
     }
+    TableWriteScope(const TableWriteScope&) = delete;
+    TableWriteScope& operator=(const TableWriteScope&) = delete;
 
 private:
-    bool m_OffMain;
+    bool m_Unlocked;
 };
+
+// Starts an unlocked read of the main thread; false when a change off the
+// main thread may be under way (the caller then reads under the lock).
+inline bool BeginMainThreadRead()
+{
+    if (g_ProcessBarrier.load(std::memory_order_relaxed))
+    {
+        g_MainThreadReading.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (g_TableGuard.load(std::memory_order_acquire) == 0)
+            return true;
+    }
+    else
+    {
+        g_MainThreadReading.store(1, std::memory_order_seq_cst);
+        if (g_TableGuard.load(std::memory_order_seq_cst) == 0)
+            return true;
+    }
+    g_MainThreadReading.store(0, std::memory_order_release);
+    return false;
+}
+
+inline void EndMainThreadRead()
+{
+    g_MainThreadReading.store(0, std::memory_order_release);
+}
+
+// The main thread holding the lock: no locked change off the main thread
+// is under way any more, so its unlocked reads may resume.
+void MainThreadHoldsTheLock()
+{
+    if (g_TableGuard.load(std::memory_order_relaxed) & kLockedWriterBit)
+        g_TableGuard.fetch_and(~kLockedWriterBit);
+}
 
 void InsertIntoTable(Object* object)
 {
@@ -89,7 +201,7 @@ void EraseFromTable(int32_t instanceID)
     g_IDToObject->erase(instanceID);
 }
 
-Object* FindInTable(int32_t instanceID)
+inline __attribute__((always_inline)) Object* FindInTable(int32_t instanceID)
 {
     if (!g_IDToObject || instanceID == kEmptyInstanceID || instanceID == kDeletedInstanceID)
         return nullptr;
@@ -125,6 +237,7 @@ void InitializeBaseObjectRegistry()
         g_IDToObject->set_empty_key(kEmptyInstanceID);
         g_IDToObject->set_deleted_key(kDeletedInstanceID);
     }
+    SetUpProcessBarrier();
 }
 
 void CleanupBaseObjectRegistry()
@@ -140,11 +253,11 @@ void CleanupBaseObjectRegistry()
 
 void LockObjectTable()
 {
-    ObjectTableMutex().Lock();
+    LockTable();
 }
 void UnlockObjectTable()
 {
-    ObjectTableMutex().Unlock();
+    UnlockTable();
 }
 
 void LowerRuntimeInstanceIDCounter()
@@ -155,7 +268,7 @@ void LowerRuntimeInstanceIDCounter()
 
 void Object::AssignNewInstanceID(Object* object)
 {
-    Mutex::AutoLock lock(ObjectTableMutex());
+    TableLock lock;
     AssignNewInstanceIDUnlocked(object);
 }
 
@@ -178,7 +291,7 @@ void UnregisterInstanceIDUnlocked(int32_t instanceID)
 
 void Object::RegisterInstanceID(Object* object)
 {
-    Mutex::AutoLock lock(ObjectTableMutex());
+    TableLock lock;
     InsertIntoTable(object);
 }
 
@@ -246,7 +359,7 @@ void DeleteObjectLocked(Object* object)
 {
     if (!object)
         return;
-    Mutex::AutoLock lock(ObjectTableMutex());
+    TableLock lock;
     DeleteObjectUnlocked(object);
 }
 
@@ -281,24 +394,20 @@ Object* FindObjectUnlocked(int32_t instanceID)
 {
     if (!CurrentThreadIsMainThread())
         return FindInTable(instanceID);
-    // Unlocked fast path of the main thread; falls back to the lock while a
-    // loading thread changes the table.
-    // The announcement needs store-load ordering against the writer's count;
-    // the end of the read only has to publish that the read is over.
-    g_MainThreadReading.store(1, std::memory_order_seq_cst);
-    if (g_OffMainThreadWriters.load(std::memory_order_seq_cst) == 0)
+    if (BeginMainThreadRead())
     {
         Object* found = FindInTable(instanceID);
-        g_MainThreadReading.store(0, std::memory_order_release);
+        EndMainThreadRead();
         return found;
     }
-    g_MainThreadReading.store(0, std::memory_order_release);
-    return FindObjectLocked(instanceID);
+    TableLock lock;
+    MainThreadHoldsTheLock();
+    return FindInTable(instanceID);
 }
 
 Object* FindObjectLocked(int32_t instanceID)
 {
-    Mutex::AutoLock lock(ObjectTableMutex());
+    TableLock lock;
     return FindInTable(instanceID);
 }
 
@@ -361,10 +470,8 @@ void ClearKnownInstanceIDs(int32_t* ids, size_t count)
             ids[i] = 0;
 }
 
-template <class Out> static size_t CollectObjectsOfClass(int classID, Out* out, bool sort)
+template <class Out> static size_t WalkObjectsOfClass(int classID, Out* out)
 {
-    if (!g_IDToObject)
-        return 0;
     size_t count = 0;
     for (InstanceIDMap::const_iterator it = g_IDToObject->begin(); it != g_IDToObject->end(); ++it)
     {
@@ -374,6 +481,29 @@ template <class Out> static size_t CollectObjectsOfClass(int classID, Out* out, 
         ++count;
         if (out)
             out->push_back(it->first, object);
+    }
+    return count;
+}
+
+// The walk reads the table like a lookup does: unlocked on the main thread
+// unless a change off the main thread may be under way, else under the
+// lock, for the whole walk.
+template <class Out> static size_t CollectObjectsOfClass(int classID, Out* out, bool sort)
+{
+    if (!g_IDToObject)
+        return 0;
+    size_t count;
+    if (CurrentThreadIsMainThread() && BeginMainThreadRead())
+    {
+        count = WalkObjectsOfClass(classID, out);
+        EndMainThreadRead();
+    }
+    else
+    {
+        TableLock lock;
+        if (CurrentThreadIsMainThread())
+            MainThreadHoldsTheLock();
+        count = WalkObjectsOfClass(classID, out);
     }
     if (out && sort)
         out->Sort();

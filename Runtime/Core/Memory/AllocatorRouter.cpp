@@ -16,9 +16,13 @@
 
 namespace
 {
+// Every object starts on a cache line: the default allocators keep their
+// per-thread records on lines of their own.
+constexpr size_t kArenaAlignment = 64;
+
 constexpr size_t ArenaSlot(size_t size)
 {
-    return (size + 15) & ~size_t(15);
+    return (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
 }
 
 // Room for the router, its fallback heap and every allocator that the
@@ -45,12 +49,13 @@ public:
 
     template <class T, class... Args> T* New(Args&&... args)
     {
+        static_assert(alignof(T) <= kArenaAlignment, "the arena cannot align this object");
         void* p = Take(sizeof(T));
         return p ? new (p) T(static_cast<Args&&>(args)...) : nullptr;
     }
 
 private:
-    alignas(16) char m_Storage[kArenaSize];
+    alignas(kArenaAlignment) char m_Storage[kArenaSize];
     size_t m_Used;
 };
 
@@ -63,9 +68,12 @@ AllocatorRouter* CreateRouter()
 }
 } // namespace
 
-AllocatorRouter& GetAllocatorRouter()
+std::atomic<AllocatorRouter*> g_AllocatorRouter{nullptr};
+
+AllocatorRouter& CreateAllocatorRouter()
 {
     static AllocatorRouter* router = CreateRouter();
+    g_AllocatorRouter.store(router, std::memory_order_release);
     return *router;
 }
 
@@ -196,9 +204,7 @@ void AllocatorRouter::Deallocate(void* block, MemLabel label)
         return;
     }
     BaseAllocator* allocator = GetAllocatorForLabel(label);
-    if (allocator && allocator->Contains(block))
-        allocator->Deallocate(block);
-    else
+    if (!allocator || !allocator->DeallocateIfOwned(block))
         FreeByOwner(block);
 }
 

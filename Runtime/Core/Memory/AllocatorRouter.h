@@ -83,7 +83,16 @@ private:
     BaseAllocator* m_Labels[kMemLabelCount];
 };
 
-AllocatorRouter& GetAllocatorRouter();
+// The router, created on first use (the first static constructor that
+// allocates runs single-threaded); after that one load.
+extern std::atomic<AllocatorRouter*> g_AllocatorRouter;
+AllocatorRouter& CreateAllocatorRouter();
+
+inline AllocatorRouter& GetAllocatorRouter()
+{
+    AllocatorRouter* router = g_AllocatorRouter.load(std::memory_order_acquire);
+    return router ? *router : CreateAllocatorRouter();
+}
 
 // Alignment of every request: a power of two of at least 16 (1..16 give 16,
 // 17..32 give 32); 0 is treated as 16.

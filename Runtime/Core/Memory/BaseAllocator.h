@@ -17,6 +17,16 @@ public:
     virtual void* Reallocate(void* block, size_t size, size_t alignment) { return nullptr; }
     virtual void Deallocate(void* block) = 0;
     virtual bool Contains(const void* block) const = 0;
+    // Contains, then Deallocate when it does: what the router does with a
+    // block freed under this allocator's label. An allocator that can
+    // answer both in one step overrides it.
+    virtual bool DeallocateIfOwned(void* block)
+    {
+        if (!Contains(block))
+            return false;
+        Deallocate(block);
+        return true;
+    }
     virtual bool ServesCallingThread() const { return true; }
     virtual bool VerifyStructures() { return true; }
     virtual bool IsConsistent() { return true; }
@@ -35,8 +45,8 @@ public:
     virtual void EndFrame(int cleanup) {}
 
     int GetAllocatorId() const { return m_AllocatorId; }
-    size_t BookKeepingBytes() const { return m_BookKeepingBytes; }
-    size_t AllocationCount() const { return m_AllocationCount; }
+    virtual size_t BookKeepingBytes() const { return m_BookKeepingBytes; }
+    virtual size_t AllocationCount() const { return m_AllocationCount; }
 
     BaseAllocator(const BaseAllocator&) = delete;
     BaseAllocator& operator=(const BaseAllocator&) = delete;

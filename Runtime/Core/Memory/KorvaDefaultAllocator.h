@@ -1,24 +1,31 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
+#include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/HeapBlockHeader.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Memory/PointerBitmap.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Memory/ThreadBlockCache.h"
 
 // The general heap allocator: every block is its own system-heap block with
 // a heap block header in front, and a pointer bitmap answers which blocks
-// are this allocator's. Statistics and the bitmap change under the mutex;
-// the system-heap calls themselves run outside it.
+// are this allocator's. Any thread may call it at any time and no call takes
+// a lock: the bitmap changes by atomic bit operations, and the statistics
+// are kept per thread and summed when read (AllocationStatistics.h), so
+// threads allocating at once neither wait for each other nor share a cache
+// line. The totals are exact whenever no call is in flight. Over the
+// system heap itself, freed small blocks are kept per thread for reuse
+// (ThreadBlockCache.h).
 template <class LowLevel = LowLevelAllocator> class KorvaDefaultAllocator : public BaseAllocator
 {
 public:
     // Bookkeeping counted for every live block besides the bitmap nodes.
     static constexpr size_t kBlockBookKeeping = 19;
 
-    explicit KorvaDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit KorvaDefaultAllocator(const char* name) : BaseAllocator(name), m_Cache(kCaching) {}
     ~KorvaDefaultAllocator() override {}
 
     void* Allocate(size_t size, size_t alignment) override
@@ -26,13 +33,22 @@ public:
         size_t real;
         if (!HeapBlockHeader::RealSize(size, alignment, &real) || (size >> (sizeof(size_t) * 8 - 1)))
             return nullptr;
-        void* memory = LowLevel::Malloc(real);
+        void* memory;
+        if (kCaching)
+        {
+            real = ThreadBlockCache::BlockSizeFor(real);
+            memory = m_Cache.Take(real);
+            if (!memory)
+                memory = LowLevel::Malloc(real);
+        }
+        else
+            memory = LowLevel::Malloc(real);
         if (!memory)
             return nullptr;
         void* block = HeapBlockHeader::Place(memory, HeapBlockHeader::GapFor(memory, alignment), size);
         if (!RegisterAllocation(block))
         {
-            LowLevel::Free(memory);
+            Release(memory);
             return nullptr;
         }
         return block;
@@ -59,40 +75,73 @@ public:
         if (!block)
             return;
         UnregisterAllocation(block);
-        LowLevel::Free(HeapBlockHeader::UnderlyingMemory(block));
+        Release(HeapBlockHeader::UnderlyingMemory(block));
     }
 
-    bool Contains(const void* block) const override
+    // The bit is tested and cleared in one atomic step.
+    bool DeallocateIfOwned(void* block) override
     {
-        Mutex::AutoLock lock(m_Mutex);
-        return m_Bitmap.Test(block);
+        const long freed = m_Bitmap.Clear(block);
+        if (freed < 0)
+            return false;
+        if (freed)
+            m_BitmapNodeBytes.fetch_sub(freed, std::memory_order_relaxed);
+        m_Statistics.Remove(HeapBlockHeader::RequestedSize(block));
+        Release(HeapBlockHeader::UnderlyingMemory(block));
+        return true;
     }
+
+    bool Contains(const void* block) const override { return m_Bitmap.Test(block); }
 
     size_t BlockRequestedSize(const void* block) const override { return HeapBlockHeader::RequestedSize(block); }
     void* GetBlockStart(void* block) const override { return block; }
 
+    size_t AllocatedBytes() const override { return m_Statistics.AllocatedBytes(); }
+    size_t UsedBytesWithOverhead() const override { return AllocatedBytes() + BookKeepingBytes(); }
+    size_t ReservedBytes() const override
+    {
+        return m_Statistics.AllocatedBytes() + kBlockBookKeeping * m_Statistics.AllocationCount();
+    }
+    size_t PeakAllocatedBytes() const override { return m_Statistics.PeakAllocatedBytes(); }
+    size_t BookKeepingBytes() const override
+    {
+        return kBlockBookKeeping * m_Statistics.AllocationCount() +
+               size_t(m_BitmapNodeBytes.load(std::memory_order_relaxed));
+    }
+    size_t AllocationCount() const override { return m_Statistics.AllocationCount(); }
+
 private:
+    // Blocks are cached over the system heap itself only (the size-class
+    // test reads its header).
+    static constexpr bool kCaching = std::is_same<LowLevel, LowLevelAllocator>::value;
+
+    void Release(void* memory)
+    {
+        if (!kCaching || !m_Cache.Keep(memory, LowLevelAllocator::RequestedSize(memory)))
+            LowLevel::Free(memory);
+    }
+
     bool RegisterAllocation(const void* block)
     {
-        const size_t size = HeapBlockHeader::RequestedSize(block);
-        Mutex::AutoLock lock(m_Mutex);
         long created = m_Bitmap.Set(block);
         if (created < 0)
             return false;
-        AddAllocationStatistics(size, kBlockBookKeeping + size_t(created));
-        m_ReservedBytes += size + kBlockBookKeeping;
+        if (created)
+            m_BitmapNodeBytes.fetch_add(created, std::memory_order_relaxed);
+        m_Statistics.Add(HeapBlockHeader::RequestedSize(block));
         return true;
     }
 
     void UnregisterAllocation(const void* block)
     {
-        const size_t size = HeapBlockHeader::RequestedSize(block);
-        Mutex::AutoLock lock(m_Mutex);
-        long freed = m_Bitmap.Clear(block);
-        RemoveAllocationStatistics(size, kBlockBookKeeping + size_t(freed));
-        m_ReservedBytes -= size + kBlockBookKeeping;
+        const long freed = m_Bitmap.Clear(block);
+        if (freed > 0)
+            m_BitmapNodeBytes.fetch_sub(freed, std::memory_order_relaxed);
+        m_Statistics.Remove(HeapBlockHeader::RequestedSize(block));
     }
 
-    mutable Mutex m_Mutex;
     PointerBitmap<LowLevel> m_Bitmap;
+    AllocationStatistics m_Statistics;
+    std::atomic<long> m_BitmapNodeBytes{0};
+    ThreadBlockCache m_Cache;
 };

@@ -13,4 +13,7 @@ struct LowLevelAllocator
     static void* Calloc(size_t count, size_t size);
     static void* Realloc(void* block, size_t size);
     static void Free(void* block);
+
+    // The size a block was asked for, from its header.
+    static size_t RequestedSize(const void* block) { return static_cast<const size_t*>(block)[-2]; }
 };

@@ -4,9 +4,23 @@
 #include <new>
 
 #include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+#include "Runtime/Core/Memory/TLSAllocator.h"
 
+// Temporary memory is asked for and given back far more often than any
+// other: its common cases (a block that fits the calling thread's stack,
+// the pop of its newest block) are served here directly, as the router
+// would serve them, without the calls through the router.
 void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
+    if (label == kMemTempAlloc)
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
+            if (GetAllocatorRouter().IsActive())
+            {
+                if (void* block = stack->Allocate(size, RoundAllocationAlignment(alignment)))
+                    return block;
+                label = kMemDefault; // what the router does when the stack cannot serve
+            }
     return GetAllocatorRouter().Allocate(size, alignment, label, options, file, line);
 }
 
@@ -23,6 +37,13 @@ void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel labe
 
 void FreeMemory(void* block, MemLabel label)
 {
+    if (label == kMemTempAlloc && block)
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
+            if (block == stack->Top() && GetAllocatorRouter().IsActive())
+            {
+                stack->Deallocate(block);
+                return;
+            }
     GetAllocatorRouter().Deallocate(block, label);
 }
 

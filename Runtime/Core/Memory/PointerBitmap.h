@@ -1,13 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // One bit per 16-byte address granule, kept in a four-level table indexed by
-// the bits of the address. Nodes are created zero-filled on first use and
-// freed when the last live block below them goes, so the bitmap costs memory
-// only for address ranges that hold live blocks. On 64-bit the levels cover
-// the 48-bit user address space; addresses beyond it are never tracked.
+// the bits of the address. On 64-bit the levels cover the 48-bit user
+// address space; addresses beyond it are never tracked.
+//
+// Any thread may set, clear and test bits at the same time, without a lock:
+// bits change by atomic operations on their 32-bit word, and a node is
+// created on first use and linked in with a compare-and-swap. A node counts
+// as in use (its bytes in the bookkeeping that Set and Clear report) while
+// live blocks lie below it: a leaf counts its non-zero words, every other
+// level its children in use. A node whose count drops to zero stays linked
+// for the next block in its address range rather than going back to the
+// system, so a test never reads a node that another thread frees; all nodes
+// are freed with the bitmap.
 //
 // LowLevel is the system-heap layer that supplies the nodes (Calloc, Free).
 template <class LowLevel> class PointerBitmap
@@ -22,24 +31,48 @@ public:
 
     struct Leaf
     {
-        uint32_t words[(1 << kLeafBits) / 32];
-        uint32_t liveCount;
+        std::atomic<uint32_t> words[(1 << kLeafBits) / 32];
+        std::atomic<uint32_t> liveCount;
     };
     struct Level3
     {
-        Leaf* children[1 << kLevel3Bits];
-        uint32_t liveCount;
+        std::atomic<Leaf*> children[1 << kLevel3Bits];
+        std::atomic<uint32_t> liveCount;
     };
     struct Level2
     {
-        Level3* children[1 << kLevel2Bits];
-        uint32_t liveCount;
+        std::atomic<Level3*> children[1 << kLevel2Bits];
+        std::atomic<uint32_t> liveCount;
     };
     struct Root
     {
-        Level2* children[1 << kRootBits];
-        uint32_t liveCount;
+        std::atomic<Level2*> children[1 << kRootBits];
+        std::atomic<uint32_t> liveCount;
     };
+
+    PointerBitmap() = default;
+    PointerBitmap(const PointerBitmap&) = delete;
+    PointerBitmap& operator=(const PointerBitmap&) = delete;
+
+    ~PointerBitmap()
+    {
+        Root* root = m_Root.load(std::memory_order_acquire);
+        if (!root)
+            return;
+        for (auto& level2Slot : root->children)
+            if (Level2* level2 = level2Slot.load(std::memory_order_relaxed))
+            {
+                for (auto& level3Slot : level2->children)
+                    if (Level3* level3 = level3Slot.load(std::memory_order_relaxed))
+                    {
+                        for (auto& leafSlot : level3->children)
+                            LowLevel::Free(leafSlot.load(std::memory_order_relaxed));
+                        LowLevel::Free(level3);
+                    }
+                LowLevel::Free(level2);
+            }
+        LowLevel::Free(root);
+    }
 
     // Whether an address can be tracked at all.
     static bool IsTrackable(const void* address)
@@ -48,105 +81,92 @@ public:
     }
 
     // Sets the address's bit, creating missing levels. Returns the bytes of
-    // nodes created, or -1 when a node could not be created or the address
-    // is not trackable (nothing is changed then).
+    // nodes that came into use, or -1 when a node could not be created or
+    // the address is not trackable (no bit is set then).
     long Set(const void* address)
     {
         if (!IsTrackable(address))
             return -1;
         Index index(address);
-        long created = 0;
-        if (!m_Root)
-        {
-            m_Root = static_cast<Root*>(LowLevel::Calloc(1, sizeof(Root)));
-            if (!m_Root)
-                return -1;
-            created += sizeof(Root);
-        }
-        Level2*& level2 = m_Root->children[index.root];
-        if (!level2)
-        {
-            level2 = static_cast<Level2*>(LowLevel::Calloc(1, sizeof(Level2)));
-            if (!level2)
-                return Abandon(index);
-            created += sizeof(Level2);
-        }
-        Level3*& level3 = level2->children[index.level2];
-        if (!level3)
-        {
-            level3 = static_cast<Level3*>(LowLevel::Calloc(1, sizeof(Level3)));
-            if (!level3)
-                return Abandon(index);
-            created += sizeof(Level3);
-        }
-        Leaf*& leaf = level3->children[index.level3];
+        Root* root = Child(m_Root);
+        Level2* level2 = root ? Child(root->children[index.root]) : nullptr;
+        Level3* level3 = level2 ? Child(level2->children[index.level2]) : nullptr;
+        Leaf* leaf = level3 ? Child(level3->children[index.level3]) : nullptr;
         if (!leaf)
-        {
-            leaf = static_cast<Leaf*>(LowLevel::Calloc(1, sizeof(Leaf)));
-            if (!leaf)
-                return Abandon(index);
-            created += sizeof(Leaf);
-        }
-        leaf->words[index.word] |= 1u << index.bit;
-        ++leaf->liveCount;
-        ++level3->liveCount;
-        ++level2->liveCount;
-        ++m_Root->liveCount;
-        return created;
+            return -1;
+        const uint32_t bit = 1u << index.bit;
+        const uint32_t old = leaf->words[index.word].fetch_or(bit, std::memory_order_relaxed);
+        if (old != 0)
+            return 0;
+        // The word came into use: count it up the levels.
+        long created = 0;
+        if (leaf->liveCount.fetch_add(1, std::memory_order_relaxed) != 0)
+            return created;
+        created += sizeof(Leaf);
+        if (level3->liveCount.fetch_add(1, std::memory_order_relaxed) != 0)
+            return created;
+        created += sizeof(Level3);
+        if (level2->liveCount.fetch_add(1, std::memory_order_relaxed) != 0)
+            return created;
+        created += sizeof(Level2);
+        if (root->liveCount.fetch_add(1, std::memory_order_relaxed) != 0)
+            return created;
+        return created + long(sizeof(Root));
     }
 
-    // Clears the address's bit and frees the nodes left empty. Returns the
-    // bytes of nodes freed; 0 when the bit was not set.
+    // Clears the address's bit. Returns the bytes of nodes that went out of
+    // use; -1 when the bit was not set (nothing changes then).
     long Clear(const void* address)
     {
-        if (!Test(address))
-            return 0;
+        if (!IsTrackable(address))
+            return -1;
         Index index(address);
-        Level2* level2 = m_Root->children[index.root];
-        Level3* level3 = level2->children[index.level2];
-        Leaf* leaf = level3->children[index.level3];
-        leaf->words[index.word] &= ~(1u << index.bit);
+        Root* root = m_Root.load(std::memory_order_acquire);
+        Level2* level2 = root ? root->children[index.root].load(std::memory_order_acquire) : nullptr;
+        Level3* level3 = level2 ? level2->children[index.level2].load(std::memory_order_acquire) : nullptr;
+        Leaf* leaf = level3 ? level3->children[index.level3].load(std::memory_order_acquire) : nullptr;
+        if (!leaf)
+            return -1;
+        const uint32_t bit = 1u << index.bit;
+        uint32_t old = leaf->words[index.word].load(std::memory_order_relaxed);
+        if (!(old & bit))
+            return -1;
+        old = leaf->words[index.word].fetch_and(~bit, std::memory_order_relaxed);
+        if (!(old & bit))
+            return -1; // cleared by another thread meanwhile (a double free)
+        if (old != bit)
+            return 0; // the word still holds other blocks
         long freed = 0;
-        if (--leaf->liveCount == 0)
-        {
-            LowLevel::Free(leaf);
-            level3->children[index.level3] = nullptr;
-            freed += sizeof(Leaf);
-        }
-        if (--level3->liveCount == 0)
-        {
-            LowLevel::Free(level3);
-            level2->children[index.level2] = nullptr;
-            freed += sizeof(Level3);
-        }
-        if (--level2->liveCount == 0)
-        {
-            LowLevel::Free(level2);
-            m_Root->children[index.root] = nullptr;
-            freed += sizeof(Level2);
-        }
-        if (--m_Root->liveCount == 0)
-        {
-            LowLevel::Free(m_Root);
-            m_Root = nullptr;
-            freed += sizeof(Root);
-        }
-        return freed;
+        if (leaf->liveCount.fetch_sub(1, std::memory_order_relaxed) != 1)
+            return freed;
+        freed += sizeof(Leaf);
+        if (level3->liveCount.fetch_sub(1, std::memory_order_relaxed) != 1)
+            return freed;
+        freed += sizeof(Level3);
+        if (level2->liveCount.fetch_sub(1, std::memory_order_relaxed) != 1)
+            return freed;
+        freed += sizeof(Level2);
+        if (root->liveCount.fetch_sub(1, std::memory_order_relaxed) != 1)
+            return freed;
+        return freed + long(sizeof(Root));
     }
 
     bool Test(const void* address) const
     {
-        if (!m_Root || !IsTrackable(address))
+        if (!IsTrackable(address))
             return false;
         Index index(address);
-        const Level2* level2 = m_Root->children[index.root];
+        const Root* root = m_Root.load(std::memory_order_acquire);
+        if (!root)
+            return false;
+        const Level2* level2 = root->children[index.root].load(std::memory_order_acquire);
         if (!level2)
             return false;
-        const Level3* level3 = level2->children[index.level2];
+        const Level3* level3 = level2->children[index.level2].load(std::memory_order_acquire);
         if (!level3)
             return false;
-        const Leaf* leaf = level3->children[index.level3];
-        return leaf && (leaf->words[index.word] & (1u << index.bit)) != 0;
+        const Leaf* leaf = level3->children[index.level3].load(std::memory_order_acquire);
+        return leaf && (leaf->words[index.word].load(std::memory_order_relaxed) & (1u << index.bit)) != 0;
     }
 
 private:
@@ -167,32 +187,22 @@ private:
         unsigned root, level2, level3, word, bit;
     };
 
-    // After a failed Set: frees the nodes on the address's path that hold
-    // no live block (only nodes that Set has just created can be empty).
-    long Abandon(const Index& index)
+    // The node in a slot, created zero-filled when missing; null when the
+    // system heap has no memory for it. Of two threads creating the same
+    // node, one links its node in and the other frees its own.
+    template <class Node> static Node* Child(std::atomic<Node*>& slot)
     {
-        Level2* level2 = m_Root->children[index.root];
-        if (level2)
-        {
-            Level3* level3 = level2->children[index.level2];
-            if (level3 && level3->liveCount == 0)
-            {
-                LowLevel::Free(level3);
-                level2->children[index.level2] = nullptr;
-            }
-            if (level2->liveCount == 0)
-            {
-                LowLevel::Free(level2);
-                m_Root->children[index.root] = nullptr;
-            }
-        }
-        if (m_Root->liveCount == 0)
-        {
-            LowLevel::Free(m_Root);
-            m_Root = nullptr;
-        }
-        return -1;
+        Node* node = slot.load(std::memory_order_acquire);
+        if (node)
+            return node;
+        Node* fresh = static_cast<Node*>(LowLevel::Calloc(1, sizeof(Node)));
+        if (!fresh)
+            return nullptr;
+        if (slot.compare_exchange_strong(node, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+            return fresh;
+        LowLevel::Free(fresh);
+        return node;
     }
 
-    Root* m_Root = nullptr;
+    std::atomic<Root*> m_Root{nullptr};
 };

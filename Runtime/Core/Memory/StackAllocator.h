@@ -24,6 +24,11 @@ public:
     // inline: a pointer bump plus a header, and a pointer move.
     void* Allocate(size_t size, size_t alignment) override
     {
+        // Above an overflow block the chain continues in the heap: the free
+        // pointer then lies outside the stack, and rounding it up to a large
+        // alignment could land on live stack blocks.
+        if (m_Top && !InStack(m_Top))
+            return AllocateOverflow(size, alignment);
         const size_t headerSpace = AlignUpSize(kBlockHeaderSize, alignment);
         char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(FreePointer()), alignment));
         char* end = m_Stack + m_Capacity;

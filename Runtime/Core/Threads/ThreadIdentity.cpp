@@ -4,13 +4,13 @@
 
 // The main thread's id, recorded at engine start. Any thread may ask whether
 // it is the main thread, so the id is read and written atomically.
-static std::atomic<pthread_t> s_MainThread{pthread_t()};
-static std::atomic<bool> s_MainThreadRecorded{false};
+std::atomic<pthread_t> g_MainThreadIdentity{pthread_t()};
+std::atomic<bool> g_MainThreadRecorded{false};
 
 void RecordMainThread()
 {
-    s_MainThread.store(pthread_self());
-    s_MainThreadRecorded.store(true);
+    g_MainThreadIdentity.store(pthread_self());
+    g_MainThreadRecorded.store(true);
 }
 
 ThreadIdentity CallingThreadIdentity()
@@ -20,10 +20,5 @@ ThreadIdentity CallingThreadIdentity()
 
 ThreadIdentity MainThreadIdentity()
 {
-    return s_MainThread.load();
-}
-
-bool CurrentThreadIsMainThread()
-{
-    return s_MainThreadRecorded.load() && pthread_equal(s_MainThread.load(), pthread_self());
+    return g_MainThreadIdentity.load();
 }

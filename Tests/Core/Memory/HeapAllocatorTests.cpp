@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
@@ -158,6 +160,120 @@ TEST_F(CappedHeap, DefaultAllocatorFailureLeavesNothingBehind)
     EXPECT_EQ(nullptr, heap.Allocate(kHugeRequest, 16)); // size + padding would wrap
     heap.Deallocate(block);
     EXPECT_EQ(0u, heap.BookKeepingBytes());
+}
+
+// Eight threads allocate and free at once, half of the frees on another
+// thread than the allocation: the statistics are exact again once they are
+// done, and the ownership test answers for every block.
+TEST(KorvaDefaultAllocator, ConcurrentStatisticsTotalsAreExact)
+{
+    KorvaDefaultAllocator<> heap("test");
+    const int kThreads = 8, kBlocks = 2000;
+    std::vector<std::vector<void*>> kept(kThreads);
+    std::atomic<int> arrived{0};
+    auto work = [&](int t)
+    {
+        std::vector<void*> mine;
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            mine.push_back(heap.Allocate(size_t(16 + (i * 37 + t) % 3000), 16));
+            if (i % 3 == 0)
+            {
+                heap.Deallocate(mine.back());
+                mine.pop_back();
+            }
+        }
+        kept[size_t(t)] = mine;
+        arrived.fetch_add(1);
+        while (arrived.load() < kThreads)
+            std::this_thread::yield();
+        // Free the next thread's blocks.
+        for (void* block : kept[size_t((t + 1) % kThreads)])
+        {
+            EXPECT_TRUE(heap.Contains(block));
+            heap.Deallocate(block);
+        }
+    };
+    size_t expectedCount = 0, expectedBytes = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kBlocks; ++i)
+            if (i % 3 != 0)
+            {
+                ++expectedCount;
+                expectedBytes += size_t(16 + (i * 37 + t) % 3000);
+            }
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.ReservedBytes());
+    EXPECT_EQ(0u, heap.BookKeepingBytes());
+    EXPECT_GE(heap.PeakAllocatedBytes(), expectedBytes - size_t(kThreads) * 64 * 1024);
+    for (const std::vector<void*>& blocks : kept)
+        for (void* block : blocks)
+            EXPECT_FALSE(heap.Contains(block));
+
+    // The same blocks again, counted while all are live.
+    std::vector<void*> live;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kBlocks; ++i)
+            if (i % 3 != 0)
+                live.push_back(heap.Allocate(size_t(16 + (i * 37 + t) % 3000), 16));
+    EXPECT_EQ(expectedCount, heap.AllocationCount());
+    EXPECT_EQ(expectedBytes, heap.AllocatedBytes());
+    EXPECT_EQ(expectedBytes + 19 * expectedCount, heap.ReservedBytes());
+    for (void* block : live)
+        heap.Deallocate(block);
+    EXPECT_EQ(0u, heap.BookKeepingBytes());
+}
+
+// The peak is exact with one thread, also across many hand-overs of its
+// counts; with several threads holding memory at once it misses at most
+// what each had not handed over (64 KB).
+TEST(KorvaDefaultAllocator, PeakFollowsTheHighestTotal)
+{
+    KorvaDefaultAllocator<> heap("test");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back(heap.Allocate(1000, 16));
+    for (void* block : blocks)
+        heap.Deallocate(block);
+    blocks.clear();
+    EXPECT_EQ(300000u, heap.PeakAllocatedBytes());
+    for (int i = 0; i < 150; ++i)
+        blocks.push_back(heap.Allocate(3000, 16));
+    heap.Deallocate(blocks.back());
+    blocks.pop_back();
+    EXPECT_EQ(450000u, heap.PeakAllocatedBytes());
+    for (void* block : blocks)
+        heap.Deallocate(block);
+    EXPECT_EQ(450000u, heap.PeakAllocatedBytes());
+
+    KorvaDefaultAllocator<> shared("shared");
+    const int kThreads = 4;
+    std::atomic<int> holding{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                std::vector<void*> mine;
+                for (int i = 0; i < 1000; ++i)
+                    mine.push_back(shared.Allocate(1000, 16));
+                holding.fetch_add(1);
+                while (holding.load() < kThreads)
+                    std::this_thread::yield();
+                for (void* block : mine)
+                    shared.Deallocate(block);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_GE(shared.PeakAllocatedBytes(), size_t(kThreads) * 1000000 - size_t(kThreads) * 64 * 1024);
+    EXPECT_LE(shared.PeakAllocatedBytes(), size_t(kThreads) * 1000000);
 }
 
 // --- pool heap allocator ---

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
@@ -146,4 +149,50 @@ TEST(StackAllocator, HugeRequestsAreRefused)
     StackAllocator stack(1024, "test");
     EXPECT_EQ(nullptr, stack.Allocate(size_t(-1) - 4, 16));
     EXPECT_EQ(nullptr, stack.Top());
+}
+
+// Once the top of the chain is an overflow block, every later block
+// overflows too, whatever its alignment. An overflow block mapped just below
+// the stack memory is the dangerous case: its end rounded up to a large
+// alignment lies inside the stack, on top of live blocks. The sizes are
+// chosen so that the system heap maps both on their own (new mappings come
+// below older ones); the alignment is the one that rounds into the stack.
+TEST(StackAllocator, BlocksAfterAnOverflowOverflowWhateverTheirAlignment)
+{
+    const size_t capacity = size_t(40) << 20;
+    StackAllocator stack(capacity, "test");
+    char* live = static_cast<char*>(stack.Allocate(1 << 20, 16));
+    ASSERT_TRUE(stack.InStack(live));
+    const uintptr_t stackStart = uintptr_t(live) - AlignUpSize(StackAllocator::kBlockHeaderSize, 16);
+    std::memset(live, 'L', 1 << 20);
+
+    char* overflow = static_cast<char*>(stack.Allocate(capacity, 16));
+    ASSERT_NE(nullptr, overflow);
+    ASSERT_FALSE(stack.InStack(overflow));
+    const uintptr_t freeEnd = uintptr_t(overflow) + capacity;
+
+    std::vector<size_t> alignments = {16, 64, 4096};
+    for (size_t alignment = 16; alignment <= capacity / 2; alignment <<= 1)
+    {
+        const uintptr_t rounded = AlignUpSize(freeEnd, alignment);
+        if (rounded >= stackStart && rounded < stackStart + (1 << 20))
+        {
+            alignments.push_back(alignment); // rounds onto the live block
+            break;
+        }
+    }
+    for (size_t alignment : alignments)
+    {
+        char* block = static_cast<char*>(stack.Allocate(128, alignment));
+        ASSERT_NE(nullptr, block);
+        EXPECT_FALSE(stack.InStack(block)) << "alignment " << alignment;
+        EXPECT_EQ(0u, uintptr_t(block) % alignment);
+        std::memset(block, 'X', 128);
+        stack.Deallocate(block);
+    }
+    EXPECT_EQ(std::string(1 << 20, 'L'), std::string(live, 1 << 20));
+    EXPECT_EQ(overflow, stack.Top());
+    stack.Deallocate(overflow);
+    EXPECT_EQ(live, stack.Top());
+    stack.Deallocate(live);
 }

@@ -210,6 +210,57 @@ TEST_F(ObjectModelTest, MainThreadLookupsStayCorrectWhileALoadingThreadGrowsTheT
         EXPECT_EQ(FindObjectUnlocked(1000000 + 2 * i), loaded[size_t(i)]);
 }
 
+// Walks of the table on the main thread (the class queries) see every object
+// that was there before, while a loading thread grows the table under the
+// lock: the walk must never run over buckets the growth has freed.
+TEST_F(ObjectModelTest, MainThreadWalksStayCorrectWhileALoadingThreadGrowsTheTable)
+{
+    const int kKnown = 16;
+    for (int i = 0; i < kKnown; ++i)
+        NewObject(1, 100000 + 2 * i);
+    const size_t before = FindObjectsOfClass(1, nullptr, false);
+
+    const int kLoaded = 300000;
+    std::vector<Object*> loaded(kLoaded);
+    for (int i = 0; i < kLoaded; ++i)
+        loaded[size_t(i)] = NewObject(1, 1000000 + 2 * i, kCreateObjectDontRegister);
+
+    std::atomic<bool> started{false}, done{false};
+    std::thread loader(
+        [&]
+        {
+            for (int i = 0; i < kLoaded; i += 1000)
+            {
+                LockObjectTable();
+                started = true;
+                for (int j = i; j < i + 1000; ++j)
+                    Object::RegisterInstanceIDUnlocked(loaded[size_t(j)]);
+                UnlockObjectTable();
+            }
+            done = true;
+        });
+
+    while (!started)
+        std::this_thread::yield();
+    size_t walks = 0, short_walks = 0, wrong_ids = 0;
+    dynamic_array<int32_t> ids;
+    while (!done || walks < 20)
+    {
+        ids.clear();
+        const size_t count = FindObjectIDsOfClass(1, &ids, false);
+        ++walks;
+        if (count < before || count > before + kLoaded || ids.size() != count)
+            ++short_walks;
+        for (int32_t id : ids)
+            if (id == -1 || id == -2 || id == 0)
+                ++wrong_ids;
+    }
+    loader.join();
+    EXPECT_EQ(short_walks, 0u);
+    EXPECT_EQ(wrong_ids, 0u);
+    EXPECT_EQ(FindObjectsOfClass(1, nullptr, false), before + kLoaded);
+}
+
 TEST_F(ObjectModelTest, OtherThreadsUseTheLockedPaths)
 {
     FakePersistentManager persistent;

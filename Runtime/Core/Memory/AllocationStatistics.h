@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+// Allocation statistics that any thread updates without a lock and without
+// a shared cache line: every thread that allocates holds a small
+// process-wide slot number while it lives, and an allocator keeps one record
+// per slot that only the slot's thread writes. The totals are the sums over
+// the records, so they are exact whenever no allocation is in flight.
+//
+// Threads beyond the slots (and a thread whose exit clean-up has run) share
+// one extra record, updated with atomic additions.
+namespace AllocatorThreadSlot
+{
+constexpr int kSlotCount = 64;
+constexpr int kSharedSlot = kSlotCount;
+
+// The calling thread's slot + 1; 0 until its first allocation.
+extern __thread int t_SlotPlusOne;
+
+int AcquireSlot();
+
+// Allocators that keep something per slot (block caches) are told when a
+// slot's thread ends, on that thread, before the slot can be taken again.
+typedef void (*SlotReleaseCallback)(void* owner, int slot);
+bool AddSlotReleaseCallback(SlotReleaseCallback callback, void* owner); // false when the table is full
+void RemoveSlotReleaseCallback(SlotReleaseCallback callback, void* owner);
+
+inline int CurrentSlot()
+{
+    const int slot = t_SlotPlusOne;
+    return slot ? slot - 1 : AcquireSlot();
+}
+} // namespace AllocatorThreadSlot
+
+// Allocated bytes, live block count and peak allocated bytes of one
+// allocator.
+//
+// The peak: each record also keeps the bytes its thread added since it
+// last handed them to the shared total, and the highest that sum reached.
+// A thread hands its sum over when it moves by 64 KB either way, and the
+// shared total plus the highest sum is a candidate for the peak. With one
+// thread allocating, the peak is exact; with several it can miss at most
+// what the other threads had not handed over yet (64 KB each).
+class AllocationStatistics
+{
+public:
+    AllocationStatistics() = default;
+    AllocationStatistics(const AllocationStatistics&) = delete;
+    AllocationStatistics& operator=(const AllocationStatistics&) = delete;
+
+    void Add(size_t size)
+    {
+        const int slot = AllocatorThreadSlot::CurrentSlot();
+        Record& record = m_Records[slot];
+        if (slot == AllocatorThreadSlot::kSharedSlot)
+        {
+            AddShared(record, size);
+            return;
+        }
+        Bump(record.allocated, size);
+        Bump(record.count, 1);
+        const ptrdiff_t pending = record.pending.load(std::memory_order_relaxed) + ptrdiff_t(size);
+        if (pending > record.highest.load(std::memory_order_relaxed))
+            record.highest.store(pending, std::memory_order_relaxed);
+        if (pending >= kHandOverBytes)
+            HandOver(record, pending);
+        else
+            record.pending.store(pending, std::memory_order_relaxed);
+    }
+
+    void Remove(size_t size)
+    {
+        const int slot = AllocatorThreadSlot::CurrentSlot();
+        Record& record = m_Records[slot];
+        if (slot == AllocatorThreadSlot::kSharedSlot)
+        {
+            RemoveShared(record, size);
+            return;
+        }
+        Bump(record.allocated, size_t(0) - size);
+        Bump(record.count, size_t(0) - 1);
+        const ptrdiff_t pending = record.pending.load(std::memory_order_relaxed) - ptrdiff_t(size);
+        if (pending <= -kHandOverBytes)
+            HandOver(record, pending);
+        else
+            record.pending.store(pending, std::memory_order_relaxed);
+    }
+
+    size_t AllocatedBytes() const;
+    size_t AllocationCount() const;
+    size_t PeakAllocatedBytes() const;
+
+private:
+    static constexpr ptrdiff_t kHandOverBytes = 64 * 1024;
+
+    struct alignas(64) Record
+    {
+        std::atomic<size_t> allocated{0}; // may wrap: blocks are freed on other threads
+        std::atomic<size_t> count{0};
+        std::atomic<ptrdiff_t> pending{0};
+        std::atomic<ptrdiff_t> highest{0};
+    };
+
+    // Only the record's own thread writes it: a load and a store, no
+    // read-modify-write.
+    static void Bump(std::atomic<size_t>& counter, size_t delta)
+    {
+        counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    }
+
+    void HandOver(Record& record, ptrdiff_t pending);
+    void AddShared(Record& record, size_t size);
+    void RemoveShared(Record& record, size_t size);
+    void RaisePeak(ptrdiff_t candidate);
+
+    Record m_Records[AllocatorThreadSlot::kSlotCount + 1];
+    std::atomic<ptrdiff_t> m_HandedOver{0};
+    std::atomic<size_t> m_Peak{0};
+};
