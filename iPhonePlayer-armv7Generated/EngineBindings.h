@@ -13,3 +13,11 @@ void RegisterTimeInternalCalls();
 // The native halves of the managed Debug class and of the managed console's
 // log writer.
 void RegisterDebugInternalCalls();
+
+// The native halves of the managed Transform, and the transform getters of
+// the managed GameObject and Component.
+void RegisterTransformInternalCalls();
+
+// The native halves of the managed Random class, over the process's one
+// script random generator.
+void RegisterRandomInternalCalls();

@@ -151,6 +151,8 @@ void RegisterTestInternalCalls()
     RegisterMathInternalCalls();
     RegisterTimeInternalCalls();
     RegisterDebugInternalCalls();
+    RegisterTransformInternalCalls();
+    RegisterRandomInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
