@@ -16,3 +16,11 @@ void RegisterDebugInternalCalls();
 
 // The native halves of the managed LayerMask (layer numbers and names).
 void RegisterLayerMaskInternalCalls();
+
+// The native halves of the managed Transform, and the transform getters of
+// the managed GameObject and Component.
+void RegisterTransformInternalCalls();
+
+// The native halves of the managed Random class, over the process's one
+// script random generator.
+void RegisterRandomInternalCalls();

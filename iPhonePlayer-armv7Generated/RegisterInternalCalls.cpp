@@ -179,6 +179,8 @@ void RegisterInternalCalls()
     RegisterTimeInternalCalls();
     RegisterDebugInternalCalls();
     RegisterLayerMaskInternalCalls();
+    RegisterTransformInternalCalls();
+    RegisterRandomInternalCalls();
     // The scripting bridge's own calls: objects, and through them the
     // behaviours and coroutines, the script-facing object services and the
     // game-object queries (each group registered there, once).

@@ -79,7 +79,7 @@ namespace KorvaEngine
         DontRequireReceiver = 1
     }
 
-    public sealed class GameObject : Object
+    public sealed partial class GameObject : Object
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SendMessage(string methodName, object value, SendMessageOptions options);
@@ -122,7 +122,7 @@ namespace KorvaEngine
         public static extern GameObject FindGameObjectWithTag(string tag);
     }
 
-    public class Component : Object
+    public partial class Component : Object
     {
         public extern GameObject gameObject
         {

@@ -150,6 +150,8 @@ void RegisterTestInternalCalls()
     RegisterTimeInternalCalls();
     RegisterDebugInternalCalls();
     RegisterLayerMaskInternalCalls();
+    RegisterTransformInternalCalls();
+    RegisterRandomInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
