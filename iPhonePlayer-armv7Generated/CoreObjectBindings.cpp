@@ -181,14 +181,14 @@ struct TypedGetter
 
 // The transform getters are registered with the Transform's calls.
 const TypedGetter kTypedGetters[] = {
-    KORVA_TYPED_GETTER("rigidbody", 54, false),      KORVA_TYPED_GETTER("rigidbody2D", 50, false),
-    KORVA_TYPED_GETTER("camera", 20, true),          KORVA_TYPED_GETTER("light", 108, true),
-    KORVA_TYPED_GETTER("animation", 111, true),      KORVA_TYPED_GETTER("constantForce", 75, false),
-    KORVA_TYPED_GETTER("renderer", 25, false),       KORVA_TYPED_GETTER("audio", 82, false),
-    KORVA_TYPED_GETTER("guiText", 132, false),       KORVA_TYPED_GETTER("networkView", 148, false),
-    KORVA_TYPED_GETTER("guiElement", 133, false),    KORVA_TYPED_GETTER("guiTexture", 131, false),
-    KORVA_TYPED_GETTER("collider", 56, false),       KORVA_TYPED_GETTER("collider2D", 53, false),
-    KORVA_TYPED_GETTER("hingeJoint", 59, false),     KORVA_TYPED_GETTER("particleEmitter", 88, false),
+    KORVA_TYPED_GETTER("rigidbody", 54, false),       KORVA_TYPED_GETTER("rigidbody2D", 50, false),
+    KORVA_TYPED_GETTER("camera", 20, true),           KORVA_TYPED_GETTER("light", 108, true),
+    KORVA_TYPED_GETTER("animation", 111, true),       KORVA_TYPED_GETTER("constantForce", 75, false),
+    KORVA_TYPED_GETTER("renderer", 25, false),        KORVA_TYPED_GETTER("audio", 82, false),
+    KORVA_TYPED_GETTER("guiText", 132, false),        KORVA_TYPED_GETTER("networkView", 148, false),
+    KORVA_TYPED_GETTER("guiElement", 133, false),     KORVA_TYPED_GETTER("guiTexture", 131, false),
+    KORVA_TYPED_GETTER("collider", 56, false),        KORVA_TYPED_GETTER("collider2D", 53, false),
+    KORVA_TYPED_GETTER("hingeJoint", 59, false),      KORVA_TYPED_GETTER("particleEmitter", 88, false),
     KORVA_TYPED_GETTER("particleSystem", 198, false),
 };
 #undef KORVA_TYPED_GETTER
@@ -269,8 +269,7 @@ ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scri
 }
 
 // A refused add is logged with the game object as context.
-ScriptingObjectPtr AddedComponent(Korva::GameObject& gameObject, Korva::Component* component,
-                                  const EngineString& error)
+ScriptingObjectPtr AddedComponent(Korva::GameObject& gameObject, Korva::Component* component, const EngineString& error)
 {
     if (!component && !error.empty())
         EmitLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, gameObject.GetInstanceID(), 0);
@@ -304,7 +303,8 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     ScriptingClassPtr monoBehaviour = HasMonoManager() ? GetMonoManager().GetCommonClasses().monoBehaviour : nullptr;
     if (klass && monoBehaviour && klass != monoBehaviour && IsScriptingSubclassOf(klass, monoBehaviour))
     {
-        MonoScript* script = dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)));
+        MonoScript* script =
+            dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)));
         if (!script)
             script = CreateMonoScriptForClass(klass);
         component = AddComponentChecked(gameObject, MonoBehaviour::GetClassIDStatic(), script, &error);
@@ -427,9 +427,7 @@ void Behaviour_set_enabled(ScriptingObjectPtr self, MonoBoolean enabled)
 
 // A script object made with new stays unbound; the engine binds the ones it
 // makes itself.
-void MonoBehaviour_ctor(ScriptingObjectPtr)
-{
-}
+void MonoBehaviour_ctor(ScriptingObjectPtr) {}
 
 MonoBehaviour& SelfScript(ScriptingObjectPtr self)
 {
@@ -499,7 +497,8 @@ void RegisterCoreObjectInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::set_isStatic", GameObject_set_isStatic);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::get_tag", GameObject_get_tag);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::set_tag", GameObject_set_tag);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::FindGameObjectsWithTag", GameObject_FindGameObjectsWithTag);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::FindGameObjectsWithTag",
+                                     GameObject_FindGameObjectsWithTag);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::Find", GameObject_Find);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::PlayAnimation", GameObject_PlayAnimation);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::StopAnimation", GameObject_StopAnimation);
