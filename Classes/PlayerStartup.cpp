@@ -16,6 +16,7 @@
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
@@ -178,6 +179,15 @@ void InstallShellHooks()
 
     SetInternalCallRegistration(RegisterInternalCalls);
     SetPropertyNameToIDFunction(ShaderPropertyIDFromName);
+
+    // The device's program parameter tables name their properties through
+    // the property-name registry; the property sheets add their lookups
+    // when the shader system installs them.
+    GpuProgramPropertyServices programProperties = GetGpuProgramPropertyServices();
+    programProperties.propertyNameToID = ShaderPropertyIDFromName;
+    programProperties.findStateMatrixParam = FindStateMatrixParam;
+    programProperties.findStateVectorParam = FindStateVectorParam;
+    SetGpuProgramPropertyServices(programProperties);
 }
 
 void FailPlayerStartup(const char* message)

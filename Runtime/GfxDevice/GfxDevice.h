@@ -43,6 +43,44 @@ struct DeviceRasterState;
 typedef void* ComputeProgramHandle;
 typedef void* ComputeConstantBufferHandle;
 
+// Positions in the built-in vector, matrix and state-matrix lists (the
+// property-name registry's numbering) that the device writes itself.
+enum BuiltinVectorParamIndex
+{
+    kBuiltinVecLightColor0 = 0,
+    kBuiltinVecLightPosition0 = 8,
+    kBuiltinVecSpotDirection0 = 16,
+    kBuiltinVecLightAtten0 = 24,
+    kBuiltinVecLightModelAmbient = 32,
+    kBuiltinVecFFColor = 101,
+    kBuiltinVecTextureEnvColor0 = 102,
+    kBuiltinVecFrontMaterialEmission = 110,
+    kBuiltinVecFrontMaterialAmbient = 111,
+    kBuiltinVecFrontMaterialDiffuse = 112,
+    kBuiltinVecFrontMaterialSpecular = 113,
+    kBuiltinVecFrontMaterialShininess = 114,
+    kBuiltinVecAlphaTestReference = 115,
+    kBuiltinVecFogColor = 116,
+    kBuiltinVecFogParams = 117
+};
+enum BuiltinMatrixParamIndex
+{
+    kBuiltinMatrixView = 0,
+    kBuiltinMatrixProjection = 1,
+    kBuiltinMatrixViewProjection = 2
+};
+enum StateMatrixParamIndex
+{
+    kStateMatrixMVP = 0,
+    kStateMatrixModelView = 1,
+    kStateMatrixObject2World = 2,
+    kStateMatrixWorld2Object = 3,
+    kStateMatrixTransposeModelView = 4,
+    kStateMatrixInvTransModelView = 5,
+    kStateMatrixTexture0 = 6,
+    kStateMatrixNormal = 14
+};
+
 // The values of the built-in shader parameters, one block per device.
 struct BuiltinParamValues
 {

@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 
+#include <cmath>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 
 namespace
 {
@@ -47,13 +50,8 @@ void UnavailableSlot(const char* name)
 
 GfxDeviceGLES20* s_GLESDevice = nullptr;
 
-// Built-in matrices the device writes (indices of BuiltinMatrixParam).
-enum
-{
-    kBuiltinMatrixV = 0,
-    kBuiltinMatrixProjection = 1,
-    kBuiltinMatrixVP = 2
-};
+const int kBuiltinMatrixV = kBuiltinMatrixView;
+const int kBuiltinMatrixVP = kBuiltinMatrixViewProjection;
 } // namespace
 
 void DeviceStateGLES20::Invalidate()
@@ -803,7 +801,216 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHa
 {
     UnavailableSlot("GrabIntoRenderTexture");
 }
-void GfxDeviceGLES20::BeforeDrawCall(bool) {}
+void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
+                                       const uint8_t* const values[6])
+{
+    GpuProgramGL* program = static_cast<GpuProgramGL*>(programs[1]);
+    if (program && program->GetKind() == kGpuProgramKindGLSL && params[1])
+    {
+        m_State.activeGpuProgram = static_cast<GlslGpuProgramGLES20*>(program);
+        m_State.activeProgramParameters = params[1];
+        const size_t size = size_t(params[1]->GetValuesSize());
+        m_State.activeProgramValues.resize(size);
+        if (size && values[1])
+            std::memcpy(m_State.activeProgramValues.data(), values[1], size);
+        return;
+    }
+    m_State.activeGpuProgram = nullptr;
+    m_State.activeProgramParameters = nullptr;
+    m_State.activeProgramValues.clear();
+}
+
+namespace
+{
+void SetVector(BuiltinParamValues& values, int index, const float* v)
+{
+    std::memcpy(values.vectors[index], v, 16);
+}
+
+void SetVector(BuiltinParamValues& values, int index, float x, float y, float z, float w)
+{
+    const float v[4] = {x, y, z, w};
+    SetVector(values, index, v);
+}
+
+float ColumnLength(const Matrix4x4f& m, int column)
+{
+    const float* c = m.GetPtr() + column * 4;
+    return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+void ScaleUpper3x3(Matrix4x4f& m, float scale)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            m.Get(r, c) *= scale;
+}
+} // namespace
+
+void GfxDeviceGLES20::ApplyBuiltinStateUniforms(GpuProgramParameters& params, UniformCacheGLES20& cache)
+{
+    const Matrix4x4f& wv = m_State.worldViewMatrix;
+    const float objectScale = m_BuiltinParams.stateVector[3];
+    const bool normalize = m_State.normalizationMode == 1;
+    for (int i = 0; i < GpuProgramParameters::kStateMatrixCount; ++i)
+    {
+        const GpuProgramParameters::StateSlot& slot = params.GetStateMatrix(i);
+        if (slot.location < 0)
+            continue;
+        Matrix4x4f m;
+        switch (i)
+        {
+        case kStateMatrixMVP:
+            m = m_BuiltinParams.matrices[kBuiltinMatrixProjection];
+            m *= wv;
+            break;
+        case kStateMatrixModelView:
+            m = wv;
+            break;
+        case kStateMatrixObject2World:
+            m = m_State.worldMatrix;
+            break;
+        case kStateMatrixWorld2Object:
+            InvertMatrix4x4Affine(m_State.worldMatrix, m);
+            if (normalize)
+                ScaleUpper3x3(m, objectScale);
+            break;
+        case kStateMatrixTransposeModelView:
+            m = wv;
+            m.Transpose();
+            break;
+        case kStateMatrixInvTransModelView:
+        {
+            Matrix4x4f scaled = wv;
+            if (normalize)
+                ScaleUpper3x3(scaled, objectScale);
+            InvertMatrix4x4Affine(scaled, m);
+            m.Transpose();
+            break;
+        }
+        case kStateMatrixNormal:
+        {
+            Matrix4x4f n = wv;
+            if (normalize)
+                ScaleUpper3x3(n, objectScale);
+            const float* d = n.GetPtr();
+            const float m3[9] = {d[0], d[1], d[2], d[4], d[5], d[6], d[8], d[9], d[10]};
+            g_GL.UniformMatrix3fv(slot.location, 1, GL_FALSE, m3);
+            continue;
+        }
+        default:
+        {
+            const int unit = i - kStateMatrixTexture0;
+            if (unit >= m_State.activeUnitCount)
+                break;
+            const TextureUnitStateGLES20& u = m_State.textureUnits[unit];
+            switch (u.texGenMode)
+            {
+            case -1:
+            case 0:
+            case 2:
+                if (!u.identityMatrix)
+                    m = u.textureMatrix;
+                break;
+            case 1:
+            {
+                Matrix4x4f v = wv;
+                v[12] = v[13] = v[14] = 0.0f;
+                const float length = ColumnLength(wv, 0);
+                const float s = length > 0.0f ? 0.5f / length : 0.0f;
+                Matrix4x4f b;
+                b.SetScale(Vector3f(s, s, 0.0f));
+                b[12] = 0.5f;
+                b[13] = 0.5f;
+                m = u.textureMatrix;
+                m *= b;
+                m *= v;
+                break;
+            }
+            case 3:
+                m = u.textureMatrix;
+                m *= wv;
+                break;
+            case 4:
+            case 5:
+            {
+                m = wv;
+                const float length = ColumnLength(m_State.worldMatrix, 0);
+                ScaleUpper3x3(m, length > 0.0f ? 1.0f / length : 0.0f);
+                m[12] = m[13] = m[14] = 0.0f;
+                break;
+            }
+            default:
+                ErrorString("Unknown TexGen mode " + std::to_string(u.texGenMode));
+                break;
+            }
+            break;
+        }
+        }
+        g_GL.UniformMatrix4fv(slot.location, 1, GL_FALSE, m.GetPtr());
+    }
+    const GpuProgramParameters::StateSlot& scale = params.GetStateVector();
+    if (scale.location >= 0 && scale.cols >= 1 && scale.cols <= 4)
+        cache.Set(false, scale.location, m_BuiltinParams.stateVector, scale.cols);
+}
+
+void GfxDeviceGLES20::BeforeDrawCall(bool)
+{
+    if (m_State.matrixDirty & 3)
+    {
+        Matrix4x4f wv = m_BuiltinParams.matrices[kBuiltinMatrixV];
+        wv *= m_State.worldMatrix;
+        m_State.worldViewMatrix = wv;
+        m_State.matrixDirty &= ~3u;
+    }
+    BuiltinParamValues& values = m_BuiltinParams;
+    if (m_State.lightingEnabled)
+    {
+        SetVector(values, kBuiltinVecFrontMaterialEmission, m_State.materialEmission);
+        SetVector(values, kBuiltinVecFrontMaterialAmbient, m_State.materialAmbient);
+        SetVector(values, kBuiltinVecFrontMaterialDiffuse, m_State.materialDiffuse);
+        SetVector(values, kBuiltinVecFrontMaterialSpecular, m_State.materialSpecular);
+        const float s = m_State.materialShininess;
+        SetVector(values, kBuiltinVecFrontMaterialShininess, s, s, s, s);
+    }
+    if (m_FogParams.mode >= kFogLinear)
+    {
+        const ColorRGBAf& c = m_FogParams.color;
+        SetVector(values, kBuiltinVecFogColor, c.r, c.g, c.b, c.a);
+        float z = 0.0f, w = 0.0f;
+        if (m_FogParams.mode == kFogLinear)
+        {
+            const float d = m_FogParams.end - m_FogParams.start;
+            const float e = std::fabs(d) > 0.0001f ? 1.0f / d : 0.0f;
+            z = -e;
+            w = m_FogParams.end * e;
+        }
+        SetVector(values, kBuiltinVecFogParams, m_FogParams.density * 1.2011224f, m_FogParams.density * 1.442695f, z,
+                  w);
+    }
+    const float ref = m_State.alphaTestRef;
+    SetVector(values, kBuiltinVecAlphaTestReference, ref, ref, ref, ref);
+
+    if (m_State.activeGpuProgram)
+    {
+        GlslGpuProgramGLES20* program = m_State.activeGpuProgram;
+        const int mode = program->ApplyParameters(m_State.activeProgramParameters, m_State.activeProgramValues.data());
+        ApplyBuiltinStateUniforms(*m_State.activeProgramParameters, program->GetUniformCache(mode));
+    }
+    else if (m_PrepareFixedFunctionDraw)
+    {
+        SetVector(values, kBuiltinVecFFColor, m_State.currentColor);
+        for (int i = 0; i < m_State.activeUnitCount; ++i)
+            SetVector(values, kBuiltinVecTextureEnvColor0 + i, m_State.textureUnits[i].constantColor);
+        if (FixedFunctionProgramGLES20* program = m_PrepareFixedFunctionDraw(*this))
+        {
+            program->ApplyParameters(values);
+            ApplyBuiltinStateUniforms(program->GetParams(), program->GetUniformCache());
+        }
+    }
+    m_CustomPropertyRecords.clear();
+    m_CustomPropertyValues.clear();
+}
 bool GfxDeviceGLES20::IsPositionTexGen(int unit) const
 {
     return !m_State.activeGpuProgram && unit >= 0 && unit < m_State.activeUnitCount &&
@@ -829,10 +1036,6 @@ void GfxDeviceGLES20::ReleaseContextResources()
 void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle, const TexEnvData*, const float[][4])
 {
     UnavailableSlot("SetTextureStages");
-}
-void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const[6], GpuProgramParameters* const[6], const uint8_t* const[6])
-{
-    UnavailableSlot("SetShaderProgram");
 }
 int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram*, int)
 {

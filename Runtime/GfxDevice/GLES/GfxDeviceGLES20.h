@@ -54,6 +54,8 @@ struct TextureUnitStateGLES20
 
 class DynamicGLES2VBO;
 class GlslGpuProgramGLES20;
+class FixedFunctionProgramGLES20;
+class UniformCacheGLES20;
 
 // The device's copy of the GL pipeline state; "unknown" values are ones no
 // real setting equals, so the next setting reaches GL.
@@ -267,8 +269,14 @@ public:
     DeviceStateGLES20& GetState() { return m_State; }
     const DeviceStateGLES20& GetState() const { return m_State; }
 
+    // The fixed-function path of BeforeDrawCall: picks (building on first
+    // use) the program for the current fixed-function state.
+    typedef FixedFunctionProgramGLES20* (*FixedFunctionProgramSource)(GfxDeviceGLES20& device);
+    void SetFixedFunctionProgramSource(FixedFunctionProgramSource source) { m_PrepareFixedFunctionDraw = source; }
+
 private:
     void ApplyFrontFace();
+    void ApplyBuiltinStateUniforms(GpuProgramParameters& params, UniformCacheGLES20& cache);
     void NoteMainFramebuffer();
 
     DeviceStateGLES20 m_State;
@@ -277,6 +285,7 @@ private:
     int m_FramebufferDepthFormat = 0;
     RenderSurfaceHandle m_ActiveColor = nullptr;
     RenderSurfaceHandle m_ActiveDepth = nullptr;
+    FixedFunctionProgramSource m_PrepareFixedFunctionDraw = nullptr;
 };
 
 GfxDeviceGLES20& GetGLES20Device();
