@@ -22,26 +22,26 @@ bool GfxDevice::SkinOnGPU(const GfxSkinJob&, VBO*)
 
 void GfxDevice::EndSkinning() {}
 
-bool GfxDevice::BeginStaticBatching(const ChannelAssigns&, int)
+bool GfxDevice::BeginStaticBatching(const VertexChannelMap&, int)
 {
     BatchingUnavailable("BeginStaticBatching");
     return false;
 }
 
-int GfxDevice::StaticBatchMesh(uint32_t, uint32_t, const GfxIndexBuffer&, int, int)
+int GfxDevice::StaticBatchMesh(uint32_t, uint32_t, const IndexBufferData&, int, int)
 {
     return 0;
 }
 
 void GfxDevice::EndStaticBatching(VBO&, const Matrix4x4f&, int, int, int) {}
 
-bool GfxDevice::BeginDynamicBatching(const ChannelAssigns&, uint32_t, uint32_t, uint32_t, int)
+bool GfxDevice::BeginDynamicBatching(const VertexChannelMap&, uint32_t, uint32_t, uint32_t, int)
 {
     BatchingUnavailable("BeginDynamicBatching");
     return false;
 }
 
-int GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const GfxVertexStream&, uint32_t, uint32_t, const GfxIndexBuffer&,
+int GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, uint32_t, uint32_t, const IndexBufferData&,
                                 int, int)
 {
     return 0;

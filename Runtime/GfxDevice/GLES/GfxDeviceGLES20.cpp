@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 
 namespace
 {
@@ -124,6 +125,8 @@ GfxDeviceGLES20::GfxDeviceGLES20()
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+    delete m_State.dynamicVBO;
+    m_State.dynamicVBO = nullptr;
     if (m_State.renderTargetFramebuffer)
         g_GL.DeleteFramebuffers(1, &m_State.renderTargetFramebuffer);
     if (m_State.resolveFramebuffer)
@@ -147,8 +150,7 @@ void GfxDeviceGLES20::InvalidateState()
     m_BuiltinParams.matrices[kBuiltinMatrixVP].SetIdentity();
     m_State.Invalidate();
     ApplyFrontFace();
-    for (int i = 0; i < gGraphicsCaps.maxVertexAttribs && i < 16; ++i)
-        g_GL.DisableVertexAttribArray(i);
+    ResetVertexAttributes();
 }
 
 void GfxDeviceGLES20::ApplyFrontFace()
@@ -725,15 +727,22 @@ void GfxDeviceGLES20::DisableFog()
 }
 VBO* GfxDeviceGLES20::CreateVBO()
 {
-    UnavailableSlot("CreateVBO");
-    return nullptr;
+    VBO* vbo = new GLES2VBO;
+    AddVBOToList(vbo);
+    return vbo;
 }
-void GfxDeviceGLES20::DeleteVBO(VBO*) {}
+void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
+{
+    if (!vbo)
+        return;
+    RemoveVBOFromList(vbo);
+    delete vbo;
+}
 DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
 {
-    UnavailableSlot("GetDynamicVBO");
-    static DynamicVBO* none = nullptr;
-    return *none;
+    if (!m_State.dynamicVBO)
+        m_State.dynamicVBO = new DynamicGLES2VBO;
+    return *m_State.dynamicVBO;
 }
 RenderSurfaceHandle GfxDeviceGLES20::CreateColorSurface(TextureID, int, int, int, int, TextureDimension, int, uint32_t)
 {
@@ -1031,6 +1040,13 @@ bool GfxDeviceGLES20::AnyNormalTexGen() const
 }
 void GfxDeviceGLES20::ReleaseContextResources()
 {
+    ForEachVBO([](VBORegistryNode* node) { static_cast<VBO*>(node)->MarkBuffersLost(); });
+    if (m_State.dynamicVBO)
+        m_State.dynamicVBO->Recreate();
+    if (m_ReloadGraphicsResources)
+        m_ReloadGraphicsResources(7);
+    m_State.renderTargetFramebuffer = 0;
+    m_State.resolveFramebuffer = 0;
     InvalidateState();
 }
 void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle, const TexEnvData*, const float[][4])

@@ -266,6 +266,9 @@ public:
     bool ActiveTargetHasColor() const;
     bool IsActiveTargetMultisampled() const;
 
+    void SetTopology(int topology) { m_State.topology = topology; }
+    void SetVertexColorPresent(bool present) { m_State.vertexColorPresent = present; }
+
     DeviceStateGLES20& GetState() { return m_State; }
     const DeviceStateGLES20& GetState() const { return m_State; }
 
@@ -273,6 +276,10 @@ public:
     // use) the program for the current fixed-function state.
     typedef FixedFunctionProgramGLES20* (*FixedFunctionProgramSource)(GfxDeviceGLES20& device);
     void SetFixedFunctionProgramSource(FixedFunctionProgramSource source) { m_PrepareFixedFunctionDraw = source; }
+    // Re-creates the engine's resources after a context change (textures,
+    // shaders, render textures: flag bits 4, 2, 1); filled by the modules
+    // that own them.
+    void SetReloadGraphicsResourcesHook(void (*reload)(int flags)) { m_ReloadGraphicsResources = reload; }
 
 private:
     void ApplyFrontFace();
@@ -286,6 +293,7 @@ private:
     RenderSurfaceHandle m_ActiveColor = nullptr;
     RenderSurfaceHandle m_ActiveDepth = nullptr;
     FixedFunctionProgramSource m_PrepareFixedFunctionDraw = nullptr;
+    void (*m_ReloadGraphicsResources)(int flags) = nullptr;
 };
 
 GfxDeviceGLES20& GetGLES20Device();
