@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
@@ -108,6 +110,14 @@ void DeviceStateGLES20::Invalidate()
 GfxDeviceGLES20::GfxDeviceGLES20()
 {
     ConsolePrint("Creating OpenGLES2.0 graphics device\n");
+    std::vector<uint16_t>& quads = m_State.immediate.quadIndices;
+    quads.resize(ImmediateModeRecordGLES20::kQuadCount * 6);
+    for (int q = 0; q < ImmediateModeRecordGLES20::kQuadCount; ++q)
+    {
+        const uint16_t v = uint16_t(q * 4);
+        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+        std::memcpy(&quads[size_t(q) * 6], six, sizeof(six));
+    }
     OnCreate();
     InvalidateState();
     m_RendererKind = 8;
@@ -120,6 +130,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_State.currentRasterState = nullptr;
     m_State.renderTargetFramebuffer = 0;
     m_State.resolveFramebuffer = 0;
+    m_PrepareFixedFunctionDraw = GetFixedFunctionProgramGLES20;
     s_GLESDevice = this;
 }
 
@@ -127,10 +138,14 @@ GfxDeviceGLES20::~GfxDeviceGLES20()
 {
     delete m_State.dynamicVBO;
     m_State.dynamicVBO = nullptr;
+    if (m_State.immediate.quadIndexBuffer)
+        g_GL.DeleteBuffers(1, &m_State.immediate.quadIndexBuffer);
     if (m_State.renderTargetFramebuffer)
         g_GL.DeleteFramebuffers(1, &m_State.renderTargetFramebuffer);
     if (m_State.resolveFramebuffer)
         g_GL.DeleteFramebuffers(1, &m_State.resolveFramebuffer);
+    // The cached fixed-function programs belong to this device's context.
+    ClearFixedFunctionCachesGLES20();
     if (s_GLESDevice == this)
         s_GLESDevice = nullptr;
 }
@@ -150,6 +165,11 @@ void GfxDeviceGLES20::InvalidateState()
     m_BuiltinParams.matrices[kBuiltinMatrixVP].SetIdentity();
     m_State.Invalidate();
     ApplyFrontFace();
+    if (m_State.immediate.quadIndexBuffer)
+        g_GL.DeleteBuffers(1, &m_State.immediate.quadIndexBuffer);
+    m_State.immediate.quadIndexBuffer = 0;
+    m_State.immediate.vertices.clear();
+    m_State.immediate.current = ImmediateVertexGLES20();
     ResetVertexAttributes();
 }
 
@@ -685,9 +705,27 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle, const Glimweav
 {
     UnavailableSlot("SetTextureCombiners");
 }
-void GfxDeviceGLES20::SetTextureTransform(int, TextureDimension, int, bool, const float[16])
+void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension dim, int texGenMode, bool identity,
+                                          const float matrix[16])
 {
-    UnavailableSlot("SetTextureTransform");
+    if (unit < 0 || unit >= 8)
+        return;
+    TextureUnitStateGLES20& u = m_State.textureUnits[unit];
+    u.texGenMode = texGenMode;
+    u.usesPositionTexGen = texGenMode == 2 || texGenMode == 3;
+    u.usesNormalTexGen = texGenMode == 1 || texGenMode == 4 || texGenMode == 5;
+    if (identity || !matrix)
+        u.textureMatrix.SetIdentity();
+    else
+        u.textureMatrix = Matrix4x4f(matrix);
+    u.identityMatrix = identity;
+    u.projectiveMatrix = dim == kTexDim2D && !identity && matrix &&
+                         (matrix[3] != 0.0f || matrix[7] != 0.0f || matrix[11] != 0.0f || matrix[15] != 1.0f);
+    const uint32_t bit = 1u << unit;
+    m_State.positionTexGenMask =
+        u.usesPositionTexGen ? (m_State.positionTexGenMask | bit) : (m_State.positionTexGenMask & ~bit);
+    m_State.normalTexGenMask =
+        u.usesNormalTexGen ? (m_State.normalTexGenMask | bit) : (m_State.normalTexGenMask & ~bit);
 }
 void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram*) {}
 void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
@@ -787,20 +825,6 @@ void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, 
 {
     ErrorString("3D textures are not supported by OpenGLES!");
 }
-void GfxDeviceGLES20::ImmediateVertex(float, float, float) {}
-void GfxDeviceGLES20::ImmediateNormal(float, float, float) {}
-void GfxDeviceGLES20::ImmediateColor(float, float, float, float) {}
-void GfxDeviceGLES20::ImmediateTexCoordAll(float, float, float) {}
-void GfxDeviceGLES20::ImmediateTexCoord(int unit, float, float, float)
-{
-    if (unit < 0 || unit >= 8)
-        ErrorString("Invalid unit for texcoord");
-}
-void GfxDeviceGLES20::ImmediateBegin(int)
-{
-    UnavailableSlot("ImmediateBegin");
-}
-void GfxDeviceGLES20::ImmediateEnd() {}
 bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
 {
     UnavailableSlot("ReadbackImage");
@@ -1045,13 +1069,38 @@ void GfxDeviceGLES20::ReleaseContextResources()
         m_State.dynamicVBO->Recreate();
     if (m_ReloadGraphicsResources)
         m_ReloadGraphicsResources(7);
+    ClearFixedFunctionCachesGLES20();
     m_State.renderTargetFramebuffer = 0;
     m_State.resolveFramebuffer = 0;
     InvalidateState();
 }
-void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle, const TexEnvData*, const float[][4])
+void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle combiners, const TexEnvData* records,
+                                       const float constantColors[][4])
 {
-    UnavailableSlot("SetTextureStages");
+    const int count = combiners ? combiners->stageCount : 0;
+    const int units = std::min(count, gGraphicsCaps.maxTexImageUnits);
+    for (int i = 0; i < units; ++i)
+    {
+        if (records)
+            ApplyTexEnvData(i, i, records[i]);
+        TextureUnitStateGLES20& u = m_State.textureUnits[i];
+        if (constantColors)
+            std::memcpy(u.constantColor, constantColors[i], 16);
+        u.colorCombiner = combiners->colorCombiners[i];
+        u.alphaCombiner = combiners->alphaCombiners[i];
+    }
+    m_State.activeUnitCount = units;
+    for (int i = units; i < gGraphicsCaps.maxTexImageUnits; ++i)
+    {
+        m_State.positionTexGenMask &= ~(1u << i);
+        m_State.normalTexGenMask &= ~(1u << i);
+    }
+    m_State.activeGpuProgram = nullptr;
+    if (m_State.activeTextureUnit != 0)
+    {
+        g_GL.ActiveTexture(GL_TEXTURE0);
+        m_State.activeTextureUnit = 0;
+    }
 }
 int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram*, int)
 {

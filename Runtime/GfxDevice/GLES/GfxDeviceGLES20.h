@@ -53,6 +53,41 @@ struct TextureUnitStateGLES20
 };
 
 class DynamicGLES2VBO;
+
+// A fixed-function texture-stage setup: the packed combiner words of each
+// stage (built by CreateTextureCombiners from the shader system's stages,
+// or filled directly).
+struct TextureCombinersGLES20
+{
+    int stageCount = 0;
+    uint32_t colorCombiners[8] = {};
+    uint32_t alphaCombiners[8] = {};
+};
+
+// One vertex of immediate-mode drawing (124 bytes).
+struct ImmediateVertexGLES20
+{
+    float position[3];
+    float normal[3];
+    uint8_t color[4]; // red first
+    float texCoords[8][3];
+};
+static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertex is 124 bytes");
+
+// Vertices gathered between ImmediateBegin and ImmediateEnd.
+struct ImmediateModeRecordGLES20
+{
+    enum
+    {
+        kQuadCount = 2048,
+        kBatchLimit = 2044
+    };
+    std::vector<ImmediateVertexGLES20> vertices;
+    ImmediateVertexGLES20 current = {};
+    int shape = 0;                     // 0 triangles, 1 triangle strip, 2 quads, 3 lines
+    std::vector<uint16_t> quadIndices; // triangles of 2048 quads
+    unsigned quadIndexBuffer = 0;
+};
 class GlslGpuProgramGLES20;
 class FixedFunctionProgramGLES20;
 class UniformCacheGLES20;
@@ -114,6 +149,7 @@ struct DeviceStateGLES20
     const DeviceStencilState* currentStencilState = nullptr;
     int stencilRef = -1;
     const DeviceRasterState* currentRasterState = nullptr;
+    ImmediateModeRecordGLES20 immediate;
 
     // Back to the unknown values (the state-object caches, the current
     // state objects, the utility framebuffers, the dynamic buffer and the

@@ -726,6 +726,27 @@ void DynamicGLES2VBO::Recreate()
     }
 }
 
+uint8_t* DynamicGLES2VBO::BeginVertexWrite(uint32_t bytes)
+{
+    if (m_UseRings)
+        return m_LargeVertex.BeginWrite(bytes);
+    if (m_ClientVertexSize < bytes)
+    {
+        std::free(m_ClientVertices);
+        m_ClientVertices = static_cast<uint8_t*>(std::aligned_alloc(32, RoundUp(bytes, 32)));
+        m_ClientVertexSize = m_ClientVertices ? bytes : 0;
+    }
+    return m_ClientVertices;
+}
+
+unsigned DynamicGLES2VBO::FinishVertexWrite(uint32_t bytes)
+{
+    if (!m_UseRings)
+        return 0;
+    m_LargeVertex.FinishWrite(bytes);
+    return m_LargeVertex.LastWritten();
+}
+
 uint16_t* DynamicGLES2VBO::BeginIndexWrite(uint32_t bytes)
 {
     if (!m_UseRings)

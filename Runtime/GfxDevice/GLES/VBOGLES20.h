@@ -93,6 +93,11 @@ public:
     void DrawChunk(const VertexChannelMap& channels) override;
     void Recreate() override;
 
+    // Room for vertex bytes from the large vertex ring, or from the client
+    // vertex memory (then FinishVertexWrite answers 0 and the room's address
+    // is where the attributes point).
+    uint8_t* BeginVertexWrite(uint32_t bytes);
+    unsigned FinishVertexWrite(uint32_t bytes);
     // Room for indices from the large index ring (quad conversion of the
     // static buffers); null without rings.
     uint16_t* BeginIndexWrite(uint32_t bytes);
