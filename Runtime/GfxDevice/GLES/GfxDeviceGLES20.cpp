@@ -131,6 +131,7 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_State.renderTargetFramebuffer = 0;
     m_State.resolveFramebuffer = 0;
     m_PrepareFixedFunctionDraw = GetFixedFunctionProgramGLES20;
+    InitBackBufferSurfaces();
     s_GLESDevice = this;
 }
 
@@ -564,8 +565,10 @@ void GfxDeviceGLES20::UseGLProgram(unsigned program)
 
 bool GfxDeviceGLES20::ActiveTargetHasColor() const
 {
-    // The back buffer (no surface set) always has colour.
-    return !m_ActiveColor || m_ActiveColor->colorSurface;
+    // The back buffer always has colour; a colour surface of a depth format
+    // has none.
+    return !m_ActiveColor || m_ActiveColor->backBuffer ||
+           (m_ActiveColor->format != kRTFormatDepth && m_ActiveColor->format != kRTFormatShadowMap);
 }
 
 bool GfxDeviceGLES20::IsActiveTargetMultisampled() const
@@ -578,12 +581,23 @@ void GfxDeviceGLES20::BeginFrame()
     m_InsideFrame = true;
     if (gGraphicsCaps.isMobileGPUVendor)
     {
-        m_ActiveColor = m_BackBufferColor;
-        m_ActiveDepth = m_BackBufferDepth;
-        g_GL.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer);
+        BindMainFramebuffer();
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         Clear(kGfxClearAll, black, 1.0f, 0);
     }
+}
+
+void GfxDeviceGLES20::BindMainFramebuffer()
+{
+    m_ActiveColor = m_BackBufferColor;
+    m_ActiveDepth = m_BackBufferDepth;
+    m_ActiveColorCount = 0;
+    for (RenderSurfaceHandle& c : m_ActiveColors)
+        c = nullptr;
+    m_ActiveMip = 0;
+    m_ActiveFace = -1;
+    NoteMainFramebuffer();
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer);
 }
 
 void GfxDeviceGLES20::EndFrame()
@@ -782,32 +796,6 @@ DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
         m_State.dynamicVBO = new DynamicGLES2VBO;
     return *m_State.dynamicVBO;
 }
-RenderSurfaceHandle GfxDeviceGLES20::CreateColorSurface(TextureID, int, int, int, int, TextureDimension, int, uint32_t)
-{
-    UnavailableSlot("CreateColorSurface");
-    return nullptr;
-}
-RenderSurfaceHandle GfxDeviceGLES20::CreateDepthSurface(TextureID, int, int, int, TextureDimension, int, uint32_t)
-{
-    UnavailableSlot("CreateDepthSurface");
-    return nullptr;
-}
-void GfxDeviceGLES20::DestroySurface(RenderSurfaceHandle& surface)
-{
-    if (!surface)
-        return;
-    UnavailableSlot("DestroySurface");
-}
-bool GfxDeviceGLES20::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, int)
-{
-    UnavailableSlot("SetRenderTargets");
-    return false;
-}
-void GfxDeviceGLES20::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle)
-{
-    UnavailableSlot("ResolveColorSurface");
-}
-void GfxDeviceGLES20::DiscardContents(RenderSurfaceHandle&) {}
 void GfxDeviceGLES20::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, int, int, uint32_t,
                                       int, int, int)
 {
@@ -829,10 +817,6 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, in
 {
     UnavailableSlot("ReadbackImage");
     return false;
-}
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
-{
-    UnavailableSlot("GrabIntoRenderTexture");
 }
 void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
                                        const uint8_t* const values[6])
@@ -1062,6 +1046,8 @@ bool GfxDeviceGLES20::AnyNormalTexGen() const
 {
     return !m_State.activeGpuProgram && m_State.normalTexGenMask != 0;
 }
+void ForgetFramebuffersGLES20();
+
 void GfxDeviceGLES20::ReleaseContextResources()
 {
     ForEachVBO([](VBORegistryNode* node) { static_cast<VBO*>(node)->MarkBuffersLost(); });
@@ -1070,6 +1056,7 @@ void GfxDeviceGLES20::ReleaseContextResources()
     if (m_ReloadGraphicsResources)
         m_ReloadGraphicsResources(7);
     ClearFixedFunctionCachesGLES20();
+    ForgetFramebuffersGLES20();
     m_State.renderTargetFramebuffer = 0;
     m_State.resolveFramebuffer = 0;
     InvalidateState();

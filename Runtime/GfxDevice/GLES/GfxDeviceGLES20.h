@@ -317,7 +317,18 @@ public:
     // that own them.
     void SetReloadGraphicsResourcesHook(void (*reload)(int flags)) { m_ReloadGraphicsResources = reload; }
 
+    // Makes the back-buffer surfaces the targets and binds the window's
+    // framebuffer.
+    void BindMainFramebuffer();
+
 private:
+    enum
+    {
+        kMaxColorTargets = 4
+    };
+    void InitBackBufferSurfaces();
+    void LeaveTarget();
+    void EnterTarget();
     void ApplyFrontFace();
     void ApplyBuiltinStateUniforms(GpuProgramParameters& params, UniformCacheGLES20& cache);
     void NoteMainFramebuffer();
@@ -328,6 +339,10 @@ private:
     int m_FramebufferDepthFormat = 0;
     RenderSurfaceHandle m_ActiveColor = nullptr;
     RenderSurfaceHandle m_ActiveDepth = nullptr;
+    RenderSurfaceHandle m_ActiveColors[kMaxColorTargets] = {};
+    int m_ActiveColorCount = 0;
+    int m_ActiveMip = 0;
+    int m_ActiveFace = -1;
     FixedFunctionProgramSource m_PrepareFixedFunctionDraw = nullptr;
     void (*m_ReloadGraphicsResources)(int flags) = nullptr;
 };
