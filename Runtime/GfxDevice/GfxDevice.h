@@ -352,6 +352,9 @@ public:
         }
     }
 
+    // The largest index count of one static batch.
+    static int MaxStaticBatchIndices() { return 49152; }
+
     // The texture-id map (process-wide).
     static void InitTextureIdMap();
     static void CleanupTextureIdMap();
