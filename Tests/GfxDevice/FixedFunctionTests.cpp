@@ -157,3 +157,29 @@ TEST_F(FixedFunctionTest, ImmediateBatchesCloseAtPrimitiveBoundaries)
     EXPECT_EQ(1u, device->GetState().immediate.vertices.size());
     device->ImmediateEnd();
 }
+
+TEST_F(FixedFunctionTest, DirectionalLightLightsTheQuad)
+{
+    device->SetViewMatrix(Matrix4x4f());
+    device->SetLightingModes(true, false, 0);
+    device->SetMaterialColors(ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0, 0, 0, 1),
+                              ColorRGBAf(0, 0, 0, 1), 0.5f);
+    const float ambient[4] = {0, 0, 0, 0};
+    device->SetAmbientColor(ambient);
+    GfxVertexLight light = {};
+    light.type = 1;
+    light.position[2] = -1.0f; // shining along -z, towards the quad's front
+    light.color = ColorRGBAf(1, 0, 0, 1);
+    device->SetLight(0, light);
+    device->DisableLightsFrom(1);
+    EXPECT_EQ(0.0f, device->GetBuiltinParamValues().vectors[kBuiltinVecLightPosition0][0]);
+    EXPECT_EQ(1.0f, device->GetBuiltinParamValues().vectors[kBuiltinVecLightPosition0][2]);
+    EXPECT_EQ(-1.0f, device->GetBuiltinParamValues().vectors[kBuiltinVecLightAtten0][0]);
+    device->ImmediateNormal(0, 0, 1);
+    ImmediateQuad(-1, 1);
+    EXPECT_EQ(0xFF0000FFu, Pixel(8, 8));
+    // Turned away: only the (black) ambient remains.
+    device->ImmediateNormal(0, 0, -1);
+    ImmediateQuad(-1, 1);
+    EXPECT_EQ(0x000000FFu, Pixel(8, 8));
+}

@@ -53,6 +53,17 @@ void UnavailableSlot(const char* name)
 
 GfxDeviceGLES20* s_GLESDevice = nullptr;
 
+void SetVector(BuiltinParamValues& values, int index, const float* v)
+{
+    std::memcpy(values.vectors[index], v, 16);
+}
+
+void SetVector(BuiltinParamValues& values, int index, float x, float y, float z, float w)
+{
+    const float v[4] = {x, y, z, w};
+    SetVector(values, index, v);
+}
+
 const int kBuiltinMatrixV = kBuiltinMatrixView;
 const int kBuiltinMatrixVP = kBuiltinMatrixViewProjection;
 } // namespace
@@ -635,33 +646,44 @@ void GfxDeviceGLES20::SetTexture(int, int unit, int, TextureID texture, TextureD
     if (name == 0)
         return;
     TextureUnitStateGLES20& u = m_State.textureUnits[unit];
-    if (u.boundTexture == int(name) && u.dimension == dim)
+    if (unit < m_State.activeUnitCount && u.boundTexture == int(name))
         return;
     if (m_State.activeTextureUnit != unit)
     {
         g_GL.ActiveTexture(GL_TEXTURE0 + unit);
         m_State.activeTextureUnit = unit;
     }
-    g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
-    u.boundTexture = int(name);
-    u.dimension = dim;
+    if (dim == kTexDim2D || dim == kTexDimCUBE)
+        g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
     if (unit + 1 > m_State.activeUnitCount)
         m_State.activeUnitCount = unit + 1;
+    u.boundTexture = int(name);
+    u.dimension = dim;
+    if (u.texGenMode == -1)
+        u.texGenMode = 0;
+    const uint32_t bit = 1u << unit;
+    m_State.positionTexGenMask =
+        u.usesPositionTexGen ? (m_State.positionTexGenMask | bit) : (m_State.positionTexGenMask & ~bit);
+    m_State.normalTexGenMask =
+        u.usesNormalTexGen ? (m_State.normalTexGenMask | bit) : (m_State.normalTexGenMask & ~bit);
 }
 
-void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode, int,
-                                       bool hasMipMap, int)
+void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode,
+                                       int anisoLevel, bool hasMipMap, int)
 {
-    const unsigned name = GetOrCreateGLTexture(texture);
+    GetOrCreateGLTexture(texture);
+    SetTexture(2, 0, 0, texture, dim, INFINITY);
+    // The parameters go to unit 0's texture, whichever unit was active.
     if (m_State.activeTextureUnit != 0)
     {
         g_GL.ActiveTexture(GL_TEXTURE0);
         m_State.activeTextureUnit = 0;
     }
     const GLenum target = dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    g_GL.BindTexture(target, name);
-    m_State.textureUnits[0].boundTexture = int(name);
-    m_State.textureUnits[0].dimension = dim;
+    if (gGraphicsCaps.supportsAnisotropicFilter)
+        g_GL.TexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(gGraphicsCaps.maxAnisoLevel, anisoLevel));
+    if (filterMode == 2 && !hasMipMap)
+        filterMode = 1;
     const GLint wrap = wrapMode == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     g_GL.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     g_GL.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
@@ -748,10 +770,21 @@ void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int
     m_State.separateSpecular = separateSpecular;
     m_State.colorMaterialMode = colorMaterial;
 }
-void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf&, const ColorRGBAf&, const ColorRGBAf&, const ColorRGBAf&,
-                                        float)
+void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf& ambient, const ColorRGBAf& diffuse,
+                                        const ColorRGBAf& specular, const ColorRGBAf& emission, float shininess)
 {
-    UnavailableSlot("SetMaterialColors");
+    auto store = [](float* out, const ColorRGBAf& c)
+    {
+        out[0] = c.r;
+        out[1] = c.g;
+        out[2] = c.b;
+        out[3] = c.a;
+    };
+    store(m_State.materialAmbient, ambient);
+    store(m_State.materialDiffuse, diffuse);
+    store(m_State.materialSpecular, specular);
+    store(m_State.materialEmission, emission);
+    m_State.materialShininess = shininess * 128.0f;
 }
 void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
 {
@@ -760,14 +793,26 @@ void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
     m_State.currentColor[2] = color.b;
     m_State.currentColor[3] = color.a;
 }
-void GfxDeviceGLES20::DisableLightsFrom(int) {}
-void GfxDeviceGLES20::SetLight(int, const GfxVertexLight&)
+void GfxDeviceGLES20::DisableLightsFrom(int firstLight)
 {
-    UnavailableSlot("SetLight");
+    m_State.lightCount = std::max(0, std::min(firstLight, gGraphicsCaps.maxLights));
+    for (int i = m_State.lightCount; i < 4; ++i)
+    {
+        SetVector(m_BuiltinParams, kBuiltinVecLightColor0 + i, 0, 0, 0, 0);
+        SetVector(m_BuiltinParams, kBuiltinVecLightPosition0 + i, 0, 0, 1, 0);
+    }
 }
-void GfxDeviceGLES20::SetAmbientColor(const float[4])
+void GfxDeviceGLES20::SetLight(int index, const GfxVertexLight& light)
 {
-    UnavailableSlot("SetAmbientColor");
+    if (index < 0 || index > 3)
+        return;
+    m_State.lightKinds[index] = light.type;
+    SetupVertexLightParams(m_BuiltinParams, index, light);
+}
+void GfxDeviceGLES20::SetAmbientColor(const float rgba[4])
+{
+    std::memcpy(m_State.ambientColor, rgba, 16);
+    SetVector(m_BuiltinParams, kBuiltinVecLightModelAmbient, rgba);
 }
 void GfxDeviceGLES20::EnableFog(const FogParams& fog)
 {
@@ -839,17 +884,6 @@ void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgram
 
 namespace
 {
-void SetVector(BuiltinParamValues& values, int index, const float* v)
-{
-    std::memcpy(values.vectors[index], v, 16);
-}
-
-void SetVector(BuiltinParamValues& values, int index, float x, float y, float z, float w)
-{
-    const float v[4] = {x, y, z, w};
-    SetVector(values, index, v);
-}
-
 float ColumnLength(const Matrix4x4f& m, int column)
 {
     const float* c = m.GetPtr() + column * 4;
@@ -1093,6 +1127,40 @@ int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram*, int)
 {
     UnavailableSlot("CreateSubProgram");
     return 0;
+}
+
+void SetupVertexLightParams(BuiltinParamValues& values, int i, const GfxVertexLight& light)
+{
+    const Matrix4x4f& v = values.matrices[kBuiltinMatrixView];
+    SetVector(values, kBuiltinVecLightColor0 + i, light.color.r, light.color.g, light.color.b, light.color.a);
+    const Vector3f position(light.position[0], light.position[1], light.position[2]);
+    if (light.type == 1)
+    {
+        const Vector3f d = v.MultiplyVector3(position);
+        SetVector(values, kBuiltinVecLightPosition0 + i, -d.x, -d.y, -d.z, 0.0f);
+    }
+    else
+    {
+        const Vector3f p = v.MultiplyPoint3(position);
+        SetVector(values, kBuiltinVecLightPosition0 + i, p.x, p.y, p.z, 1.0f);
+    }
+    const float range2 = light.range * light.range;
+    if (light.spotAngle > 0.0f)
+    {
+        const Vector3f d =
+            v.MultiplyVector3(Vector3f(light.spotDirection[0], light.spotDirection[1], light.spotDirection[2]));
+        SetVector(values, kBuiltinVecSpotDirection0 + i, -d.x, -d.y, -d.z, 0.0f);
+        const float a = light.spotAngle / 360.0f * 2.0f * 3.1415927f;
+        const float c = std::cos(a / 2.0f);
+        const float difference = std::cos(a / 4.0f) - c;
+        SetVector(values, kBuiltinVecLightAtten0 + i, c, difference != 0.0f ? 1.0f / difference : 1.0f,
+                  light.quadraticAttenuation, range2);
+    }
+    else
+    {
+        SetVector(values, kBuiltinVecSpotDirection0 + i, 0, 0, 1, 0);
+        SetVector(values, kBuiltinVecLightAtten0 + i, -1, 1, light.quadraticAttenuation, range2);
+    }
 }
 
 GfxDevice* CreateGfxDeviceGLES20()

@@ -348,3 +348,7 @@ private:
 };
 
 GfxDeviceGLES20& GetGLES20Device();
+
+// Writes one light's built-in vectors (colour, view-space position or
+// direction, spot direction and attenuation).
+void SetupVertexLightParams(BuiltinParamValues& values, int index, const GfxVertexLight& light);
