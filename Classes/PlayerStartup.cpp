@@ -146,6 +146,40 @@ std::string JoinShellPath(const std::string& a, const std::string& b)
 
 namespace
 {
+// The frame's device steps, on the device the start-up created (none: the
+// step is skipped as if the device answered the default).
+bool DeviceIsInsideFrame()
+{
+    return !IsGfxDevice() || GetGfxDevice().IsInsideFrame();
+}
+void DeviceBeginFrame()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().BeginFrame();
+}
+bool DeviceIsInvalidState()
+{
+    return IsGfxDevice() && !GetGfxDevice().IsValidState();
+}
+bool DeviceHandleInvalidState()
+{
+    return !IsGfxDevice() || GetGfxDevice().HandleInvalidState();
+}
+bool DeviceIsValid()
+{
+    return !IsGfxDevice() || GetGfxDevice().IsValidState();
+}
+void DeviceEndFrame()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().EndFrame();
+}
+void DeviceResetFrameStats()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().ResetFrameStats();
+}
+
 int ShaderPropertyIDFromName(const char* name)
 {
     FastPropertyName property;
@@ -168,6 +202,13 @@ void InstallShellHooks()
     frame.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
     frame.sendScriptMessages = SendQueuedScriptMessages;
     frame.presentFrame = PresentFrameHook;
+    frame.deviceIsInsideFrame = DeviceIsInsideFrame;
+    frame.deviceBeginFrame = DeviceBeginFrame;
+    frame.deviceIsInvalidState = DeviceIsInvalidState;
+    frame.deviceHandleInvalidState = DeviceHandleInvalidState;
+    frame.isDeviceValid = DeviceIsValid;
+    frame.deviceEndFrame = DeviceEndFrame;
+    frame.deviceResetFrameStats = DeviceResetFrameStats;
     frame.screenManagerApplyRequests = ApplyPendingScreenResolution;
 
     SetPlayerClockFunction(RunLoopClockSeconds);
