@@ -172,3 +172,36 @@ TEST_F(BatchingTest, StaticBatchOfPreTransformedMeshes)
     EXPECT_EQ(4, device->GetFrameStats().Get(GfxDeviceStats::kBatchedTriangles));
     device->DeleteVBO(combined);
 }
+
+TEST_F(BatchingTest, DynamicLineStripsBatchAsLines)
+{
+    // Each quad's outline as a line strip of its four corners and back.
+    const uint16_t strip[10] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4};
+    VBO* lines = device->CreateVBO();
+    std::vector<Vertex> placed = vertices;
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        const Vector3f p = worlds[i / 4].MultiplyPoint3(Vector3f(placed[i].x, placed[i].y, placed[i].z));
+        placed[i].x = p.x;
+        placed[i].y = p.y;
+    }
+    VertexBufferData d = data;
+    d.source.data = reinterpret_cast<const uint8_t*>(placed.data());
+    lines->UpdateVertexData(d);
+    lines->UpdateIndexData(IndexBufferData{strip, 10});
+    ClearTo(0, 0, 0, 1);
+    device->SetWorldMatrixAndType(Matrix4x4f(), 0);
+    lines->DrawVBO(*output.channels, 0, 5, kPrimitiveLineStrip, 0, 4);
+    lines->DrawVBO(*output.channels, 10, 5, kPrimitiveLineStrip, 4, 4);
+    const std::vector<uint8_t> reference = Image();
+    ASSERT_NE(std::vector<uint8_t>(reference.size(), 0), reference);
+
+    ClearTo(0, 0, 0, 1);
+    const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    ASSERT_TRUE(device->BeginDynamicBatching(*output.channels, channels, 8, 10, kPrimitiveLineStrip));
+    for (int q = 0; q < 2; ++q)
+        device->DynamicBatchMesh(worlds[q], data, uint32_t(q * 4), 4, IndexBufferData{strip, 10}, q * 10, 5);
+    device->EndDynamicBatching(0);
+    EXPECT_EQ(reference, Image());
+    device->DeleteVBO(lines);
+}
