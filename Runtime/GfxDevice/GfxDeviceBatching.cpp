@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -350,12 +352,117 @@ void GfxDevice::AddBatchingStats(int triangles, int vertices, int batchedDraws)
     m_Stats.Add(GfxDeviceStats::kBatchedVertices, vertices);
 }
 
+namespace
+{
+const float kDodecahedronCorners[20][3] = {
+    {0.607f, 0, 0.795f},        {0.188f, 0.577f, 0.795f},    {-0.491f, 0.357f, 0.795f},   {-0.491f, -0.357f, 0.795f},
+    {0.188f, -0.577f, 0.795f},  {0.982f, 0, 0.188f},         {0.304f, 0.934f, 0.188f},    {-0.795f, 0.577f, 0.188f},
+    {-0.795f, -0.577f, 0.188f}, {0.304f, -0.934f, 0.188f},   {0.795f, 0.577f, -0.188f},   {-0.304f, 0.934f, -0.188f},
+    {-0.982f, 0, -0.188f},      {-0.304f, -0.934f, -0.188f}, {0.795f, -0.577f, -0.188f},  {0.491f, 0.357f, -0.795f},
+    {-0.188f, 0.577f, -0.795f}, {-0.607f, 0, -0.795f},       {-0.188f, -0.577f, -0.795f}, {0.491f, -0.357f, -0.795f}};
+
+// The 12 pentagons of the corner list, each as five corner indices in order
+// around the face: the faces are the groups of five corners farthest along
+// each face direction (the normalised centre of a corner's three nearest
+// neighbours' plane).
+struct DodecahedronFaces
+{
+    int corners[12][5];
+    DodecahedronFaces()
+    {
+        std::vector<Vector3f> c;
+        for (const auto& p : kDodecahedronCorners)
+            c.push_back(Vector3f(p[0], p[1], p[2]));
+        std::vector<std::vector<int>> found;
+        int faceCount = 0;
+        for (int i = 0; i < 20 && faceCount < 12; ++i)
+        {
+            // The three nearest corners are joined to corner i by edges; each
+            // pair of them spans one face with it.
+            int near[3] = {-1, -1, -1};
+            float nearD[3] = {1e9f, 1e9f, 1e9f};
+            for (int j = 0; j < 20; ++j)
+            {
+                if (j == i)
+                    continue;
+                const float d = SqrMagnitude(c[size_t(j)] - c[size_t(i)]);
+                for (int k = 0; k < 3; ++k)
+                    if (d < nearD[k])
+                    {
+                        for (int m = 2; m > k; --m)
+                        {
+                            nearD[m] = nearD[m - 1];
+                            near[m] = near[m - 1];
+                        }
+                        nearD[k] = d;
+                        near[k] = j;
+                        break;
+                    }
+            }
+            for (int a = 0; a < 3; ++a)
+                for (int b = a + 1; b < 3; ++b)
+                {
+                    const Vector3f guess = Normalize(c[size_t(near[a])] + c[size_t(near[b])] + c[size_t(i)]);
+                    // The face's five corners: the ones farthest along the
+                    // guessed direction; a face found before is skipped.
+                    std::vector<std::pair<float, int>> along;
+                    for (int j = 0; j < 20; ++j)
+                        along.push_back({-Dot(c[size_t(j)], guess), j});
+                    std::sort(along.begin(), along.end());
+                    std::vector<int> members;
+                    for (int k = 0; k < 5; ++k)
+                        members.push_back(along[size_t(k)].second);
+                    std::sort(members.begin(), members.end());
+                    bool seen = false;
+                    for (const std::vector<int>& f : found)
+                        seen = seen || f == members;
+                    if (seen || faceCount >= 12)
+                        continue;
+                    found.push_back(members);
+                    Vector3f centre(0, 0, 0);
+                    for (int k = 0; k < 5; ++k)
+                        centre += c[size_t(along[size_t(k)].second)];
+                    centre /= 5.0f;
+                    const Vector3f n = Normalize(centre);
+                    const Vector3f u = Normalize(c[size_t(along[0].second)] - centre);
+                    const Vector3f v = Cross(n, u);
+                    std::vector<std::pair<float, int>> around;
+                    for (int k = 0; k < 5; ++k)
+                    {
+                        const Vector3f d = c[size_t(along[size_t(k)].second)] - centre;
+                        around.push_back({std::atan2(Dot(d, v), Dot(d, u)), along[size_t(k)].second});
+                    }
+                    std::sort(around.begin(), around.end());
+                    for (int k = 0; k < 5; ++k)
+                        corners[faceCount][k] = around[size_t(k)].second;
+                    ++faceCount;
+                }
+        }
+    }
+};
+} // namespace
+
 void GfxDevice::ImmediateShape(float x, float y, float z, float size, int shape)
 {
+    if (shape == 1)
+    {
+        static const DodecahedronFaces s_Faces;
+        const float k = size * 1.258408f;
+        ImmediateBegin(kPrimitiveTriangles);
+        ImmediateNormal(0, 0, 0);
+        for (const auto& face : s_Faces.corners)
+            for (int t = 1; t <= 3; ++t)
+                for (int corner : {face[0], face[t], face[t + 1]})
+                {
+                    const float* p = kDodecahedronCorners[corner];
+                    ImmediateVertex(x + k * p[0], y + k * p[1], z + k * p[2]);
+                }
+        ImmediateEnd();
+        return;
+    }
     if (shape != 0)
     {
-        ErrorString(shape == 1 ? "ImmediateShape: the dodecahedron is not available on this device"
-                               : "Unknown ImmediateShape");
+        ErrorString("Unknown ImmediateShape");
         return;
     }
     // The cube's six faces (-z, +z, -x, +x, -y, +y), four corners each.

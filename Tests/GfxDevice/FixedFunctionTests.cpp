@@ -183,3 +183,19 @@ TEST_F(FixedFunctionTest, DirectionalLightLightsTheQuad)
     ImmediateQuad(-1, 1);
     EXPECT_EQ(0x000000FFu, Pixel(8, 8));
 }
+
+TEST_F(FixedFunctionTest, ImmediateShapesDrawTheirTriangles)
+{
+    device->ResetFrameStats();
+    device->ImmediateColor(1, 1, 1, 1);
+    device->ImmediateShape(0, 0, 0, 0.5f, 1);
+    EXPECT_EQ(1, device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
+    EXPECT_EQ(108, device->GetFrameStats().Get(GfxDeviceStats::kVertices));
+    EXPECT_EQ(36, device->GetFrameStats().Get(GfxDeviceStats::kTriangles));
+    // Seen from the front the solid covers its centre (both windings drawn).
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(8, 8));
+    EXPECT_EQ(0x000000FFu, Pixel(0, 0));
+    device->ImmediateShape(0, 0, 0, 0.5f, 0);
+    EXPECT_EQ(2, device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
+    EXPECT_EQ(108 + 24, device->GetFrameStats().Get(GfxDeviceStats::kVertices));
+}
