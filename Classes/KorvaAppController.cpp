@@ -16,6 +16,7 @@
 #include "Platform/Foundation/InfoPlist.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
+#include "Platform/Views/X11Window.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
@@ -85,6 +86,13 @@ bool KorvaAppController::DidFinishLaunching(const LaunchOptions& options)
     DisplayManager::Initialize();
     s_MainDisplay = DisplayManager::Instance().MainDisplay();
     s_MainDisplay->CreateView(true, false);
+    // A run for a person shows the main view's frames in the window.
+    if (IsX11WindowOpen() && s_MainDisplay->view && s_MainDisplay->view->Layer())
+    {
+        std::string error;
+        if (!AttachLayerToWindow(s_MainDisplay->view->Layer(), X11WindowHandle(), &error))
+            ConsolePrint("The window cannot show the main screen: %s\n", error.c_str());
+    }
     // The -screenshot option reads the main display's last presented frame.
     SetMainFrameReader(
         [](std::string* rgba, unsigned* width, unsigned* height)

@@ -13,11 +13,21 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
 #include "Platform/Application/RunLoop.h"
+#include "Platform/Input/InputSource.h"
 #include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
@@ -185,6 +195,49 @@ int ShaderPropertyIDFromName(const char* name)
     FastPropertyName property;
     return property.SetFromString(name);
 }
+
+// The message queue's receivers: the active game object at a path, and the
+// delivery of a method call to its scripts.
+void* FindActiveGameObjectForMessage(const char* path)
+{
+    Transform* transform = FindGameObjectByPath(path);
+    return transform ? transform->GetGameObjectPtr() : nullptr;
+}
+
+bool SendQueuedMessageToScripts(void* gameObject, const char* method, MonoObject* argument)
+{
+    return SendMessageToGameObject(*static_cast<Korva::GameObject*>(gameObject), method, argument);
+}
+
+// The memory manager's end-of-frame hook (final 1 at process tear-down).
+void AllocatorFrameMaintenance(int final)
+{
+    GetAllocatorRouter().EndFrame(final);
+}
+
+// The engine shutdown drops the log listeners with the rest of its caches.
+void ReleaseEngineCaches()
+{
+    ClearLogListeners();
+}
+
+bool DeviceSupportsSRGB()
+{
+    return GetGfxDevicePtr() != nullptr && gGraphicsCaps.supportsSRGB;
+}
+
+bool GfxDeviceExists()
+{
+    return GetGfxDevicePtr() != nullptr;
+}
+
+// The colour space the renderer works in: the player settings' choice as the
+// device allows it.
+int PlayerActiveColorSpace()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->GetActiveColorSpace() : 0;
+}
 } // namespace
 
 void InstallShellHooks()
@@ -196,6 +249,10 @@ void InstallShellHooks()
     runtime.shutdownManagedRuntime = CleanupManagedRuntime;
     runtime.attachLoadingThread = AttachLoadingThread;
     runtime.detachLoadingThread = DetachLoadingThread;
+    runtime.createJobScheduler = CreateJobScheduler;
+    runtime.releaseJobScheduler = DestroyJobScheduler;
+    runtime.releaseEngineCaches = ReleaseEngineCaches;
+    runtime.memoryFrameMaintenance = AllocatorFrameMaintenance;
 
     // The shell's work inside the frame, at the steps where the frame runs it.
     PlayerFrameServices& frame = GetPlayerFrameServices();
@@ -210,6 +267,16 @@ void InstallShellHooks()
     frame.deviceEndFrame = DeviceEndFrame;
     frame.deviceResetFrameStats = DeviceResetFrameStats;
     frame.screenManagerApplyRequests = ApplyPendingScreenResolution;
+    frame.memoryFrameMaintenance = AllocatorFrameMaintenance;
+
+    ScriptMessageReceivers receivers;
+    receivers.findActiveGameObject = FindActiveGameObjectForMessage;
+    receivers.sendMessageToScripts = SendQueuedMessageToScripts;
+    SetScriptMessageReceivers(receivers);
+
+    SetGfxSupportsSRGBQuery(DeviceSupportsSRGB);
+    SetGfxDeviceAvailableQuery(GfxDeviceExists);
+    SetActiveColorSpaceFunction(PlayerActiveColorSpace);
 
     SetPlayerClockFunction(RunLoopClockSeconds);
 
@@ -305,7 +372,38 @@ void PumpInput()
 {
     if (GetPlayerPause() != 0)
         return;
-    // The motion sensors and the touch frame are read here once they exist.
+    // The device's keys and pointer reach the input manager (the pointer as
+    // the first mouse button, in bottom-up screen pixels); the motion
+    // sensors and the touch frame are read here once they exist.
+    std::vector<InputEvent> events = TakeInputEvents();
+    InputManager* input = GetInputManagerPtr();
+    if (!input)
+        return;
+    const float screenHeight = MainScreen()->boundsHeight * MainScreen()->scale;
+    for (const InputEvent& e : events)
+    {
+        switch (e.type)
+        {
+        case InputEvent::kKeyDown:
+        case InputEvent::kKeyUp:
+            if (const int code = KeyNameToCode(e.key.c_str()))
+                input->SetKeyState(code, e.type == InputEvent::kKeyDown);
+            break;
+        case InputEvent::kPointerDown:
+        case InputEvent::kPointerUp:
+        case InputEvent::kPointerMoved:
+        {
+            const float x = e.x, y = screenHeight - e.y;
+            input->mouseDelta[0] += x - input->mousePosition[0];
+            input->mouseDelta[1] += y - input->mousePosition[1];
+            input->mousePosition[0] = x;
+            input->mousePosition[1] = y;
+            if (e.type != InputEvent::kPointerMoved)
+                input->SetKeyState(kKeyCodeMouse0, e.type == InputEvent::kPointerDown);
+            break;
+        }
+        }
+    }
 }
 
 void SetPlayerPaused(bool paused)

@@ -5,6 +5,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Classes/OSVersion.h"
 #include "Classes/PluginEntryPoints.h"
@@ -15,9 +18,13 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
-#if defined(KORVA_FULL_AOT)
 #include <mono/jit/jit.h>
-#endif
+
+#include "Classes/RegisterMonoModulesAot.h"
+
+// Defined only where compiled modules are linked (the full-AOT player); null
+// elsewhere.
+extern "C" const KorvaAotModule* KorvaLinkedAotModules(int* count) __attribute__((weak));
 
 namespace
 {
@@ -102,11 +109,20 @@ bool IsConsoleMirroredToSystemLog()
     return s_MirrorConsole;
 }
 
+// The system log takes whole lines: console text written in pieces (the
+// managed console writes a line's text and its newline apart) is held per
+// thread until its line ends.
 int ConsoleToNSLog(int, const char* format, va_list args)
 {
     char buffer[4096];
     std::vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
-    SystemLog("%s", buffer);
+    thread_local std::string pending;
+    pending += buffer;
+    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
+    {
+        SystemLog("%s", pending.substr(0, end).c_str());
+        pending.erase(0, end + 1);
+    }
     return 1;
 }
 
@@ -126,18 +142,43 @@ int EnginePreInit(int argc, char** argv)
     return 1;
 }
 
+namespace
+{
+// Registers the modules compiled ahead of time and linked into this
+// executable: those of the module list in its order, then any other linked
+// module (the sample level's scripts). With any module linked the runtime
+// then runs ahead-of-time code only; an executable without compiled modules
+// (a JIT build) compiles the assemblies of the data folder's Managed folder
+// instead, as it must to run them at all.
+void RegisterLinkedAotModules()
+{
+    int linkedCount = 0;
+    const KorvaAotModule* linked = KorvaLinkedAotModules ? KorvaLinkedAotModules(&linkedCount) : nullptr;
+    if (!linked || linkedCount == 0)
+        return;
+    std::vector<bool> registered(size_t(linkedCount), false);
+    int listed = 0;
+    const char* const* names = ManagedModuleNames(&listed);
+    for (int i = 0; i < listed; ++i)
+        for (int j = 0; j < linkedCount; ++j)
+            if (!registered[j] && std::strcmp(linked[j].name, names[i]) == 0)
+            {
+                mono_aot_register_module(reinterpret_cast<void**>(*linked[j].info));
+                registered[j] = true;
+            }
+    for (int j = 0; j < linkedCount; ++j)
+        if (!registered[j])
+            mono_aot_register_module(reinterpret_cast<void**>(*linked[j].info));
+    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+}
+} // namespace
+
 void RegisterAotModulesAndPInvokes()
 {
     s_Switches.aotOnly = true;
     s_Switches.gyroscopeEnabled = false;
     s_Switches.rememberCompiledCode = false;
-#if defined(KORVA_FULL_AOT)
-    // Only a build with ahead-of-time images may refuse to compile at run time.
-    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
-#endif
-    // The managed modules are registered by their ahead-of-time images, which
-    // full-AOT builds link in; a JIT build loads the same assemblies from the
-    // data folder's Managed folder instead.
+    RegisterLinkedAotModules();
 
     // Scripts resolve the entry points through the executable's exported
     // symbols; each must resolve to the function of the table.

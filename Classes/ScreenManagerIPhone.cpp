@@ -1,11 +1,13 @@
 #include "Classes/ScreenManagerIPhone.h"
 
+#include <strings.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "Classes/KorvaAppController.h"
 #include "Platform/Foundation/SystemLog.h"
@@ -184,6 +186,45 @@ int QueryPhysicalMemoryMB()
             s_PhysicalMemoryMB = int((unsigned long long)info.totalram * info.mem_unit / 1048576);
     }
     return s_PhysicalMemoryMB;
+}
+
+int SystemLanguageFromName(const std::string& language)
+{
+    struct Key
+    {
+        const char* key;
+        int code;
+    };
+    static const Key kKeys[] = {
+        {"af", 0},  {"ar", 1},  {"eu", 2},  {"be", 3},  {"bg", 4},  {"ca", 5},  {"zh", 6},  {"hr", 31}, {"cs", 7},
+        {"da", 8},  {"nl", 9},  {"en", 10}, {"et", 11}, {"fo", 12}, {"fi", 13}, {"fr", 14}, {"de", 15}, {"el", 16},
+        {"he", 17}, {"iw", 17}, {"hu", 18}, {"is", 19}, {"id", 20}, {"in", 20}, {"it", 21}, {"ja", 22}, {"ko", 23},
+        {"lv", 24}, {"lt", 25}, {"no", 26}, {"nb", 26}, {"pl", 27}, {"pt", 28}, {"ro", 29}, {"ru", 30}, {"sr", 31},
+        {"sk", 32}, {"sl", 33}, {"es", 34}, {"sv", 35}, {"th", 36}, {"tr", 37}, {"uk", 38}, {"vi", 39},
+    };
+    if (language.size() < 2)
+        return 40;
+    for (const Key& k : kKeys)
+        if (strncasecmp(language.c_str(), k.key, 2) == 0)
+            return k.code;
+    return 40;
+}
+
+int GetSystemLanguage()
+{
+    static const int s_Language = SystemLanguageFromName(PlatformPreferredLanguage());
+    return s_Language;
+}
+
+bool ModelSupportsVibration(const char* model)
+{
+    return model && std::strncmp(model, "iPhone", 6) == 0;
+}
+
+bool SupportsVibration()
+{
+    static const bool s_Vibrates = ModelSupportsVibration(PlatformMachineName());
+    return s_Vibrates;
 }
 
 std::string GetDocumentsFolder()

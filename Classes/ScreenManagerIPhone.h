@@ -73,6 +73,15 @@ int QueryProcessorCount();
 int QueryPhysicalMemoryMB();
 std::string GetDocumentsFolder();
 std::string GetCachesFolder();
+// The system language number: the user's first preferred language by its
+// first two letters, ignoring case (10 "en", 14 "fr", ..., 40 anything else
+// or none); worked out once.
+int GetSystemLanguage();
+int SystemLanguageFromName(const std::string& language);
+// Whether the device can vibrate: its model name starts with "iPhone"
+// (decided once).
+bool SupportsVibration();
+bool ModelSupportsVibration(const char* model);
 
 // The clipboard, kept in the process.
 std::string GetSystemCopyBuffer();

@@ -114,7 +114,7 @@ void AppendScriptMessages(ScriptMessageQueue& queue, int count, const QueuedScri
     queue.Append(count, messages);
 }
 
-void QueueScriptMessage(const char* objectName, const char* methodName, const char* text)
+extern "C" void QueueScriptMessage(const char* objectName, const char* methodName, const char* text)
 {
     QueuedScriptMessage message;
     message.objectName = ScriptMessageString(objectName ? objectName : "");

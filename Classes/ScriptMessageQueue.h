@@ -84,7 +84,9 @@ private:
     std::vector<QueuedScriptMessage> m_Messages;
 };
 
-void QueueScriptMessage(const char* objectName, const char* methodName, const char* text);
+// The native plug-ins' way to reach a script: C linkage, exported by the
+// player executable like the plug-in entry points.
+extern "C" void QueueScriptMessage(const char* objectName, const char* methodName, const char* text);
 ScriptMessageQueue& GetScriptMessageQueue();
 void AppendScriptMessages(ScriptMessageQueue& queue, int count, const QueuedScriptMessage* messages);
 // The managed value of an argument (at most ten nested levels), or null.

@@ -78,9 +78,10 @@ void StartEngine()
     InitializeRecordedClasses();
 }
 
-template <class T> T* Make(int classID)
+template <class T> T* Make()
 {
-    T* object = static_cast<T*>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    T* object =
+        static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     object->Reset();
     return object;
 }
@@ -96,16 +97,16 @@ struct World
     {
         StartEngine();
         SetPlayerClockFunction(&ReadClock);
-        time = Make<TimeManager>(5);
-        calls = Make<DelayedCallManager>(98);
+        time = Make<TimeManager>();
+        calls = Make<DelayedCallManager>();
         SetGameManagerAtIndex(kTimeManager, time);
         SetGameManagerAtIndex(kDelayedCallManager, calls);
-        holder = Make<Korva::GameObject>(1);
+        holder = Make<Korva::GameObject>();
         holder->Activate();
         objects = {time, calls, holder};
         for (int i = 0; i < behaviourCount; ++i)
         {
-            CountingBehaviour* b = Make<CountingBehaviour>(13);
+            CountingBehaviour* b = Make<CountingBehaviour>();
             // A handful of execution-order keys, as scripts have.
             b->m_Key = (i % 4) * 100 - 100;
             holder->AttachComponent(*b);

@@ -6,9 +6,11 @@
 //   - a bare loop of the runtime's unmanaged thunk: the floor.
 // And one Update step of the player loop over 1,000 script components whose
 // Update is empty (the behaviour list calling each through its script's
-// method table), against a bare loop of 1,000 unmanaged-thunk calls of the
-// same empty method on the same instances, and against a bare loop of the
-// runtime's invoke of that method (the floor while fast calls are off).
+// method table, which calls through the runtime's unmanaged thunk whatever
+// the fast-call switch says), against its floor, a bare loop of 1,000
+// unmanaged-thunk calls of the same empty method on the same instances, and
+// against a bare loop of the runtime's invoke of that method (the way the
+// per-frame calls went before they used the thunk).
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
 // Reading a serialised file of 100,000 small objects, against the physical
-// limit of mapping the same bytes and copying them once; and the main-thread
+// limit of mapping the same bytes and copying them once and against making
+// and freeing the same objects without reading them; and the main-thread
 // and loading-thread halves of a level load of 10,000 objects.
 #include <benchmark/benchmark.h>
 
@@ -128,6 +129,24 @@ void BM_ReadSerializedFile(benchmark::State& state)
     state.counters["objects"] = kCount;
 }
 
+// The part of the read that is object creation and destruction alone: the
+// same 100,000 objects produced unregistered and freed, nothing read.
+void BM_ProduceAndFreeObjects(benchmark::State& state)
+{
+    StartEngine();
+    const int kCount = 100000;
+    for (auto _ : state)
+    {
+        for (int i = 1; i <= kCount; ++i)
+        {
+            Object* object = CreateObjectFromClassID(203, 2 * i, kMemBaseObject, kCreateObjectDontRegister);
+            object->SetPersistentFlag(true);
+            Object::DestroyAndFree(object);
+        }
+    }
+    state.counters["objects"] = kCount;
+}
+
 void BM_MmapAndCopy(benchmark::State& state)
 {
     StartEngine();
@@ -169,6 +188,7 @@ void BM_LevelLoad(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadSerializedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProduceAndFreeObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -88,3 +88,86 @@ function(korva_assembly name)
   string(REPLACE "-" "_" tgt ${tgt})
   add_custom_target(${tgt} ALL DEPENDS ${out})
 endfunction()
+
+# korva_full_aot(<target> ASSEMBLIES <dll path>... [DEPENDS <target>...])
+# Ahead-of-time compiles each assembly with Mono's full static AOT (with
+# debug information, so traces of compiled code name files and lines) into an
+# object file linked into <target>, and adds a generated source with:
+#   - KorvaLinkedAotModules(count): the linked modules, (assembly name, the
+#     information record its image exports), in the order given;
+#   - KorvaRegisterAotModules(): registers every one of them with the runtime
+#     in that order and switches the runtime to AOT-only mode (no JIT).
+# Either is used before the runtime starts. Assemblies are found beside each
+# other, then in Mono's own folder. Each object's header is corrected after
+# compiling (cmake/AotImageHeader.cs): without that the runtime cannot find
+# the last methods of an assembly that declares internal calls.
+function(korva_full_aot target)
+  cmake_parse_arguments(A "" "" "ASSEMBLIES;DEPENDS" ${ARGN})
+  set(aotdir ${CMAKE_CURRENT_BINARY_DIR}/${target}.aot)
+  set(headertool ${CMAKE_BINARY_DIR}/cmake/AotImageHeader.exe)
+  get_property(have_headertool GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL)
+  if(NOT have_headertool)
+    set_property(GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL ON)
+    add_custom_command(OUTPUT ${headertool}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/cmake
+      COMMAND ${MCS_EXECUTABLE} -nologo -out:${headertool} ${CMAKE_SOURCE_DIR}/cmake/AotImageHeader.cs
+      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/AotImageHeader.cs
+      COMMENT "C# AotImageHeader.exe"
+      VERBATIM)
+    add_custom_target(korva_aot_image_header DEPENDS ${headertool})
+  endif()
+  set(objects)
+  set(declarations "")
+  set(entries "")
+  set(monopath "/usr/lib/mono/4.5:/usr/lib/mono/4.5/Facades")
+  foreach(dll ${A_ASSEMBLIES})
+    get_filename_component(dir ${dll} DIRECTORY)
+    set(monopath "${dir}:${monopath}")
+  endforeach()
+  foreach(dll ${A_ASSEMBLIES})
+    get_filename_component(name ${dll} NAME_WE)
+    string(MAKE_C_IDENTIFIER ${name} symbol)
+    set(object ${aotdir}/${name}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}
+      COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
+              ${MONO_EXECUTABLE} --debug --aot=full,static,outfile=${object} ${dll} > ${aotdir}/${name}.log
+      COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
+      DEPENDS ${dll} korva_aot_image_header ${A_DEPENDS}
+      COMMENT "full AOT ${name} for ${target}"
+      VERBATIM)
+    list(APPEND objects ${object})
+    string(APPEND declarations "extern void* mono_aot_module_${symbol}_info;\n")
+    string(APPEND entries "    {\"${name}\", &mono_aot_module_${symbol}_info},\n")
+  endforeach()
+  set(source ${aotdir}/KorvaAotModules.c)
+  file(WRITE ${source}.in
+"/* Generated: the full-AOT modules linked into this executable. */
+#include <mono/jit/jit.h>
+
+#include \"Classes/RegisterMonoModulesAot.h\"
+
+${declarations}
+static const KorvaAotModule kModules[] = {
+${entries}};
+
+const KorvaAotModule* KorvaLinkedAotModules(int* count)
+{
+    *count = (int)(sizeof(kModules) / sizeof(kModules[0]));
+    return kModules;
+}
+
+void KorvaRegisterAotModules(void)
+{
+    for (unsigned i = 0; i < sizeof(kModules) / sizeof(kModules[0]); ++i)
+        mono_aot_register_module((void**)*kModules[i].info);
+    mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
+}
+")
+  configure_file(${source}.in ${source} COPYONLY)
+  target_sources(${target} PRIVATE ${source} ${objects})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  target_link_options(${target} PRIVATE -no-pie)
+  target_compile_definitions(${target} PRIVATE KORVA_FULL_AOT=1)
+endfunction()

@@ -10,10 +10,9 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
-#include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {
@@ -56,6 +55,14 @@ int SystemInfo_get_processorCount()
 int SystemInfo_get_systemMemorySize()
 {
     return QueryPhysicalMemoryMB();
+}
+MonoBoolean SystemInfo_get_supportsVibration()
+{
+    return SupportsVibration() ? 1 : 0;
+}
+int Application_get_systemLanguage()
+{
+    return GetSystemLanguage();
 }
 // Display handles come from scripts: the display manager looks them up among
 // its connections before anything is used, so an unknown handle reads as an
@@ -113,6 +120,14 @@ void Register_SystemInfo_get_systemMemorySize()
 {
     Register("KorvaEngine.SystemInfo::get_systemMemorySize", (const void*)&SystemInfo_get_systemMemorySize);
 }
+void Register_SystemInfo_get_supportsVibration()
+{
+    Register("KorvaEngine.SystemInfo::get_supportsVibration", (const void*)&SystemInfo_get_supportsVibration);
+}
+void Register_Application_get_systemLanguage()
+{
+    Register("KorvaEngine.Application::get_systemLanguage", (const void*)&Application_get_systemLanguage);
+}
 
 void Register_Display_GetSystemExtImpl()
 {
@@ -133,6 +148,8 @@ void Register_Display_SetRenderingResolutionImpl()
 
 typedef void (*InternalCallRegistrar)();
 const InternalCallRegistrar kRegistrars[] = {
+    // Application
+    Register_Application_get_systemLanguage,
     // Display
     Register_Display_GetSystemExtImpl,
     Register_Display_GetRenderingExtImpl,
@@ -149,6 +166,7 @@ const InternalCallRegistrar kRegistrars[] = {
     Register_SystemInfo_get_processorType,
     Register_SystemInfo_get_processorCount,
     Register_SystemInfo_get_systemMemorySize,
+    Register_SystemInfo_get_supportsVibration,
 };
 } // namespace
 
@@ -156,11 +174,15 @@ void RegisterInternalCalls()
 {
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
-    // The scripting bridge's own calls: objects, behaviours and coroutines,
-    // and the script-facing object services.
+    // The engine API's own areas.
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
+    RegisterLayerMaskInternalCalls();
+    // The scripting bridge's own calls: objects, and through them the
+    // behaviours and coroutines, the script-facing object services and the
+    // game-object queries (each group registered there, once).
     RegisterScriptingBridgeInternalCalls();
-    RegisterScriptBehaviourInternalCalls();
-    RegisterScriptObjectServiceInternalCalls();
 }
 
 int RegisteredInternalCallCount()

@@ -116,6 +116,9 @@ unsigned DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params
     CreateContext(main && main != this ? main->surface.context : nullptr);
     if (!surface.context || !surface.layer)
         return kRebuiltNothing;
+    // The layer follows the view's bounds (a rotation swaps them), so the
+    // drawable is made at the same size as the rest of the surface.
+    surface.layer = view->Layer();
     UpdateScreenSizeFromView();
     return RebuildRenderingSurface(&surface, params, unsigned(screenSize[0]), unsigned(screenSize[1]));
 }

@@ -85,6 +85,28 @@ void CaptureScreenShotFromSurface(const KorvaRenderingSurface* s)
     s_CapturingSurface = nullptr;
 }
 
+// A framebuffer that cannot be drawn to is said so once per rebuild: every
+// frame drawn into it would be lost.
+void ReportIncompleteFramebuffer(unsigned framebuffer, const char* which, unsigned width, unsigned height)
+{
+    if (!framebuffer)
+        return;
+    GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer));
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        printf("OpenGLES %s framebuffer %ux%u is incomplete (status 0x%04X)\n", which, width, height, status);
+}
+
+void ReportIncompleteFramebuffers(const KorvaRenderingSurface* s)
+{
+    GLint bound = 0;
+    GLESCHK(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound));
+    ReportIncompleteFramebuffer(s->systemFB, "screen", s->systemW, s->systemH);
+    ReportIncompleteFramebuffer(s->targetFB, "target", s->targetW, s->targetH);
+    ReportIncompleteFramebuffer(s->msaaFB, "multisample", s->targetW, s->targetH);
+    GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound)));
+}
+
 void DeleteRenderbuffer(unsigned& name)
 {
     if (name)
@@ -350,6 +372,8 @@ unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfac
         CreateKorvaRenderSurfaces(s);
         steps |= kRecreatedKorvaSurfaces;
     }
+    if (steps != kRebuiltNothing)
+        ReportIncompleteFramebuffers(s);
     return steps;
 }
 

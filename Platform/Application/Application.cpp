@@ -1,5 +1,8 @@
 #include "Platform/Application/Application.h"
 
+#include <strings.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +11,10 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/OpenGLES/GLESContext.h"
 #include "Platform/OpenGLES/PngFile.h"
+#include "Platform/Screen/PlatformScreen.h"
+#include "Platform/Views/X11Window.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -29,6 +35,24 @@ void StopOnSignal(int)
 }
 } // namespace
 
+namespace
+{
+// The engine's own options (its command line compares them ignoring ASCII
+// case): switches, and the one that takes a value.
+const char* const kEngineSwitches[] = {"batchmode", "automated", "fmodprofiler"};
+const char* const kEngineValueOptions[] = {"fmoddebuglevel"};
+
+bool IsEngineOption(const char* arg, const char* const* names, size_t count)
+{
+    if (arg[0] != '-')
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (strcasecmp(arg + 1, names[i]) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options, std::string* error)
 {
     ApplicationOptions result;
@@ -44,10 +68,18 @@ bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options,
             }
             const char* value = argv[++i];
             char* end = nullptr;
+            errno = 0;
             unsigned long long n = std::strtoull(value, &end, 10);
-            if (*value == '\0' || *value == '-' || *end != '\0' || n == 0)
+            if (*value == '\0' || *value == '-' || *value == '+' || *end != '\0' || n == 0)
             {
                 *error = std::string("-frames needs a positive whole number, not '") + value + "'";
+                return false;
+            }
+            // The player loop counts its frames in a signed 32-bit number.
+            if (errno == ERANGE || n > kMaxApplicationFrames)
+            {
+                *error = std::string("-frames ") + value + " is too large: at most " +
+                         std::to_string(kMaxApplicationFrames) + " frames";
                 return false;
             }
             result.frames = n;
@@ -65,6 +97,25 @@ bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options,
                 return false;
             }
             result.screenshotPath = argv[++i];
+        }
+        else if (IsEngineOption(arg, kEngineSwitches, sizeof(kEngineSwitches) / sizeof(kEngineSwitches[0])))
+        {
+        }
+        else if (IsEngineOption(arg, kEngineValueOptions, sizeof(kEngineValueOptions) / sizeof(kEngineValueOptions[0])))
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '-')
+            {
+                *error = std::string(arg) + " needs a value";
+                return false;
+            }
+            ++i;
+        }
+        else
+        {
+            *error = std::string("unknown option '") + arg +
+                     "' (the player takes -frames N, -window, -screenshot PATH, -batchmode, -automated, "
+                     "-fmodprofiler and -fmoddebuglevel N)";
+            return false;
         }
     }
     *options = result;
@@ -177,6 +228,22 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
 
     RunLoop& loop = RunLoop::Main();
     loop.SetClockMode(s_Options.window ? RunLoop::kRealTimeClock : RunLoop::kVirtualClock);
+    if (s_Options.window)
+    {
+        // The main screen's pixels in a window of their own; EGL then runs on
+        // the window's display.
+        const PlatformScreen* screen = MainScreen();
+        const unsigned width = unsigned(screen->boundsWidth * screen->scale + 0.5f);
+        const unsigned height = unsigned(screen->boundsHeight * screen->scale + 0.5f);
+        if (!OpenX11Window(width, height, "Korva Player", &error))
+        {
+            std::fprintf(stderr, "-window: %s\n", error.c_str());
+            return 1;
+        }
+        UseWindowSystemDisplay(X11WindowDisplay());
+        loop.SetEventSource(PumpX11WindowEvents);
+        ConsolePrint("-> opened a %ux%u window on the X11 display\n", width, height);
+    }
     std::signal(SIGINT, StopOnSignal);
     std::signal(SIGTERM, StopOnSignal);
 

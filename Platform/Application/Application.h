@@ -49,8 +49,13 @@ struct ApplicationOptions
     std::string screenshotPath;
 };
 
-// Reads the options above from the command line; other arguments are left to
-// the engine's command line. False, with the reason, on a malformed option.
+// The largest -frames value.
+constexpr uint64_t kMaxApplicationFrames = 2147483647;
+
+// Reads the options above from the command line; the engine's own options
+// (-batchmode, -automated, -fmodprofiler, -fmoddebuglevel N, any ASCII case)
+// are accepted and left to the engine's command line. False, with the reason,
+// on a malformed, too large or unknown option.
 bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options, std::string* error);
 const ApplicationOptions& GetApplicationOptions();
 

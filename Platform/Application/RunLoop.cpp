@@ -55,6 +55,8 @@ void RunLoop::RunDeferredCalls()
 
 int RunLoop::RunOneTurn()
 {
+    if (m_EventSource)
+        m_EventSource();
     RunDeferredCalls();
     if (m_ClockMode == kRealTimeClock)
     {

@@ -42,6 +42,10 @@ public:
     void Stop();
     bool IsStopped() const { return m_Stopped; }
 
+    // Called at the start of every turn to take in the window system's
+    // events (a run for a person); none by default.
+    void SetEventSource(std::function<void()> source) { m_EventSource = std::move(source); }
+
     void SetClockMode(ClockMode mode) { m_ClockMode = mode; }
     ClockMode GetClockMode() const { return m_ClockMode; }
     // Seconds since the run loop was created: virtual refreshes / 60 headless,
@@ -55,6 +59,7 @@ public:
 private:
     RunLoop();
 
+    std::function<void()> m_EventSource;
     std::mutex m_DeferredLock;
     std::vector<std::function<void()>> m_Deferred;
     std::vector<DisplayLink*> m_Links;

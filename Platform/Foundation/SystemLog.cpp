@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 void SystemLog(const char* format, ...)
@@ -41,4 +42,24 @@ const char* PlatformSystemName()
 const char* PlatformSystemVersion()
 {
     return Uname().release;
+}
+
+const char* PlatformMachineName()
+{
+    return Uname().machine;
+}
+
+std::string PlatformPreferredLanguage()
+{
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string first(value);
+        first = first.substr(0, first.find(':'));
+        if (!first.empty())
+            return first;
+    }
+    return std::string();
 }

@@ -24,6 +24,114 @@ bool s_Ready = false;
 std::string s_InitError;
 thread_local GLESContext* s_Current = nullptr;
 
+std::string EGLErrorText(const char* what);
+
+// The window a run for a person shows the main layer in (see
+// AttachLayerToWindow): its EGL surface, the layer, and a context of its own
+// that copies each presented frame into the window, so the engine's
+// contexts and their cached GL state are never touched.
+void* s_WindowSystemDisplay = nullptr;
+EGLSurface s_WindowSurface = EGL_NO_SURFACE;
+const GLESLayer* s_WindowLayer = nullptr;
+EGLContext s_WindowContext = EGL_NO_CONTEXT;
+GLuint s_WindowProgram = 0, s_WindowTexture = 0, s_WindowFramebuffer = 0;
+bool s_WindowFailed = false;
+
+GLuint CompileWindowShader(GLenum type, const char* source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// The window's own context, sharing objects (the layer's renderbuffer) with
+// the context that presents.
+bool PrepareWindowContext(const GLESContext* share)
+{
+    if (s_WindowContext != EGL_NO_CONTEXT)
+        return true;
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    s_WindowContext = eglCreateContext(s_Display, s_Config, share->context, attributes);
+    if (s_WindowContext == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(s_Display, s_WindowSurface, s_WindowSurface, s_WindowContext))
+        return false;
+    static const char kVertex[] = "attribute vec2 p;\n"
+                                  "varying vec2 uv;\n"
+                                  "void main() { uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0.0, 1.0); }\n";
+    static const char kFragment[] = "precision mediump float;\n"
+                                    "varying vec2 uv;\n"
+                                    "uniform sampler2D frame;\n"
+                                    "void main() { gl_FragColor = vec4(texture2D(frame, uv).rgb, 1.0); }\n";
+    GLuint vertex = CompileWindowShader(GL_VERTEX_SHADER, kVertex);
+    GLuint fragment = CompileWindowShader(GL_FRAGMENT_SHADER, kFragment);
+    if (!vertex || !fragment)
+        return false;
+    s_WindowProgram = glCreateProgram();
+    glAttachShader(s_WindowProgram, vertex);
+    glAttachShader(s_WindowProgram, fragment);
+    glBindAttribLocation(s_WindowProgram, 0, "p");
+    glLinkProgram(s_WindowProgram);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = 0;
+    glGetProgramiv(s_WindowProgram, GL_LINK_STATUS, &linked);
+    if (!linked)
+        return false;
+    glGenTextures(1, &s_WindowTexture);
+    glBindTexture(GL_TEXTURE_2D, s_WindowTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &s_WindowFramebuffer);
+    return true;
+}
+
+// Copies the layer's presented drawable into the window and shows it.
+void ShowLayerInWindow(const GLESContext* context, const GLESLayer* layer)
+{
+    if (s_WindowFailed)
+        return;
+    if (!PrepareWindowContext(context))
+    {
+        std::fprintf(stdout, "the window cannot show frames: %s\n", EGLErrorText("window context").c_str());
+        s_WindowFailed = true;
+    }
+    else if (eglMakeCurrent(s_Display, s_WindowSurface, s_WindowSurface, s_WindowContext))
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, s_WindowFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, layer->drawableRenderbuffer);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            glBindTexture(GL_TEXTURE_2D, s_WindowTexture);
+            glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, GLsizei(layer->drawableWidth),
+                             GLsizei(layer->drawableHeight), 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            EGLint w = 0, h = 0;
+            eglQuerySurface(s_Display, s_WindowSurface, EGL_WIDTH, &w);
+            eglQuerySurface(s_Display, s_WindowSurface, EGL_HEIGHT, &h);
+            glViewport(0, 0, w, h);
+            glUseProgram(s_WindowProgram);
+            static const GLfloat kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+            glEnableVertexAttribArray(0);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            eglSwapBuffers(s_Display, s_WindowSurface);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_Current ? s_Current->context : EGL_NO_CONTEXT);
+}
+
 std::string EGLErrorText(const char* what)
 {
     char buffer[96];
@@ -46,10 +154,12 @@ bool InitializeGLESPlatform(std::string* error)
 
     auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
     if (getPlatformDisplay)
-        s_Display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        s_Display = s_WindowSystemDisplay
+                        ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, s_WindowSystemDisplay, nullptr)
+                        : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (s_Display == EGL_NO_DISPLAY)
     {
-        s_InitError = "no surfaceless EGL display";
+        s_InitError = s_WindowSystemDisplay ? "no EGL display on the X11 display" : "no surfaceless EGL display";
         if (error)
             *error = s_InitError;
         return false;
@@ -64,7 +174,19 @@ bool InitializeGLESPlatform(std::string* error)
         return false;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    // On a window system the configuration must also draw into windows.
+    const EGLint surfaceTypes = s_WindowSystemDisplay ? (EGL_PBUFFER_BIT | EGL_WINDOW_BIT) : EGL_PBUFFER_BIT;
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 surfaceTypes,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLint count = 0;
     if (!eglChooseConfig(s_Display, attributes, &s_Config, 1, &count) || count == 0)
     {
@@ -159,6 +281,39 @@ bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned r
     if (!context || !layer || renderbuffer == 0 || layer->drawableRenderbuffer != renderbuffer)
         return false;
     ++layer->presentedFrames;
+    if (layer == s_WindowLayer && s_WindowSurface != EGL_NO_SURFACE)
+        ShowLayerInWindow(context, layer);
+    return true;
+}
+
+bool UseWindowSystemDisplay(void* nativeDisplay)
+{
+    if (s_Tried)
+        return false;
+    s_WindowSystemDisplay = nativeDisplay;
+    return true;
+}
+
+bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std::string* error)
+{
+    if (!s_WindowSystemDisplay)
+    {
+        *error = "EGL was not started on a window system";
+        return false;
+    }
+    if (!InitializeGLESPlatform(error))
+        return false;
+    if (s_WindowSurface == EGL_NO_SURFACE)
+    {
+        EGLNativeWindowType window = (EGLNativeWindowType)nativeWindow;
+        s_WindowSurface = eglCreateWindowSurface(s_Display, s_Config, window, nullptr);
+        if (s_WindowSurface == EGL_NO_SURFACE)
+        {
+            *error = EGLErrorText("eglCreateWindowSurface");
+            return false;
+        }
+    }
+    s_WindowLayer = layer;
     return true;
 }
 

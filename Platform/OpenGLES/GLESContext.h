@@ -33,6 +33,15 @@ class GLESContext;
 // context on Mesa unless the environment already chose a version).
 bool InitializeGLESPlatform(std::string* error);
 
+// A run for a person shows the main layer in a window. Before EGL starts,
+// this makes it start on the window system's display (an X11 Display*)
+// instead of surfaceless; false once EGL has started.
+bool UseWindowSystemDisplay(void* nativeDisplay);
+// From then on every present of the layer also shows its drawable in the
+// window (an X11 Window). False, with the reason, when the window's surface
+// cannot be made.
+bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std::string* error);
+
 // A new context of the given API level (2 here), sharing objects with share
 // when given. Null on failure, with the reason in error.
 GLESContext* CreateGLESContext(int apiLevel, GLESContext* share, std::string* error);

@@ -510,7 +510,9 @@ void MonoBehaviour::DoDelayedStart()
 
 // ---- Per-frame calls ---------------------------------------------------------
 
-void MonoBehaviour::CallCachedMethod(int index)
+// Inlined into each per-frame entry (Update, LateUpdate, FixedUpdate,
+// RenderObject): these run once per script component and frame.
+inline __attribute__((always_inline)) void MonoBehaviour::CallCachedMethod(int index)
 {
     if (!IsInstanceLinked())
         return;
@@ -525,9 +527,9 @@ void MonoBehaviour::CallCachedMethod(int index)
     if (!IsInstanceLinked() || !method || !IsGameObjectActive())
         return;
     // The table keeps per-frame methods only without parameters: no
-    // argument list is built for the call.
+    // argument list is built for the call, and its result is not used.
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingMethodInvokeNoArgs(method, GetInstance(), &exception);
+    ScriptingMethodCallDroppingResult(method, GetInstance(), &exception);
     if (exception)
         LogScriptingException(exception, id, "");
 }

@@ -5,6 +5,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/mono-config.h>
+#include <mono/metadata/mono-debug.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/threads.h>
 
@@ -180,6 +181,11 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     // Without the default configuration, number formatting fails.
     mono_config_parse(nullptr);
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    // Each assembly's debug symbols (beside it, "<name>.dll.mdb") are read as
+    // it loads, so managed stack traces name file and line. Only before the
+    // root domain exists; a host may have switched it on already.
+    if (!mono_debug_enabled())
+        mono_debug_init(MONO_DEBUG_FORMAT_MONO);
 
     // Threads are suspended for collection by signals, with no cooperative
     // state transitions: engine code calls into the runtime from native
@@ -585,6 +591,21 @@ bool MonoManager::LoadAssemblies(const std::vector<bool>& mask)
     return failed;
 }
 
+namespace
+{
+// The engine module's own start-up (it makes the log writer the managed
+// console output), once its assembly is loaded.
+void RunEngineModuleInitializer()
+{
+    if (!FindEngineMethod("EngineModuleInitializer", "Initialize"))
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    CallEngineStaticMethod("EngineModuleInitializer", "Initialize", nullptr, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, "");
+}
+} // namespace
+
 bool MonoManager::CompleteReload(const std::vector<bool>& mask)
 {
     bool failed = LoadAssemblies(mask);
@@ -602,6 +623,7 @@ bool MonoManager::CompleteReload(const std::vector<bool>& mask)
             ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
     }
     ConsolePrint("- Completed reload, in %6.3f seconds\n", MonotonicSeconds() - m_ReloadStartTime);
+    RunEngineModuleInitializer();
     return failed;
 }
 

@@ -106,6 +106,15 @@ ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodHandle* method, Sc
     return InvokeMethod(method, object, nullptr, exception, fastResult);
 }
 
+void ScriptingMethodCallDroppingResultSlow(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                           ScriptingExceptionPtr* exception)
+{
+    if (ScriptingFastCallThunk thunk = GetDroppedResultCallThunk(method))
+        thunk(object, exception);
+    else
+        InvokeMethod(method, object, nullptr, exception, nullptr);
+}
+
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(ScriptingArgumentList& arguments, ScriptingExceptionPtr* slot,
                                                          void** fastResult)
 {
@@ -280,6 +289,26 @@ size_t ParseAtEntry(const std::string& trace, size_t from, std::string& file, in
     return p;
 }
 
+// A call through an unmanaged thunk catches its exception inside the thunk's
+// own wrapper, so the exception's trace ends with that wrapper's frame; the
+// runtime's invoke catches outside managed code and adds none. The engine's
+// entry frame is dropped so a trace reads the same whichever way the engine
+// made the call.
+void DropEntryWrapperFrame(std::string& trace)
+{
+    size_t end = trace.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos)
+        return;
+    size_t start = trace.rfind('\n', end);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t text = trace.find_first_not_of(" \t", start);
+    if (trace.compare(text, 3, "at ") == 0)
+        text += 3;
+    static const char kEntryWrapper[] = "(wrapper native-to-managed) ";
+    if (trace.compare(text, sizeof(kEntryWrapper) - 1, kEntryWrapper) == 0)
+        trace.erase(start);
+}
+
 std::string ProjectFolderText()
 {
     std::string folder = GetScriptingDataFolder();
@@ -312,6 +341,7 @@ ScriptingExceptionInfo ExtractExceptionInfo(ScriptingExceptionPtr exception)
     }
     info.message = ScriptingStringToStdString(message);
     info.rawStackTrace = ScriptingStringToStdString(trace);
+    DropEntryWrapperFrame(info.rawStackTrace);
     if (info.rawStackTrace.empty())
         return info;
 

@@ -110,6 +110,20 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle* method, Scriptin
 // receives no argument array, so nothing is built per call.
 ScriptingObjectPtr ScriptingMethodInvokeNoArgs(ScriptingMethodHandle* method, ScriptingObjectPtr object,
                                                ScriptingExceptionPtr* exception, void** fastResult = nullptr);
+// The per-frame call of a parameterless method whose result is dropped:
+// through the handle's dropped-result thunk when the runtime gives one
+// (GetDroppedResultCallThunk), else as ScriptingMethodInvokeNoArgs. Either
+// way a managed exception ends in the slot and nothing is raised natively.
+void ScriptingMethodCallDroppingResultSlow(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                           ScriptingExceptionPtr* exception);
+inline void ScriptingMethodCallDroppingResult(ScriptingMethodHandle* method, ScriptingObjectPtr object,
+                                              ScriptingExceptionPtr* exception)
+{
+    if (ScriptingFastCallThunk thunk = method->droppedResultThunk)
+        thunk(object, exception);
+    else
+        ScriptingMethodCallDroppingResultSlow(method, object, exception);
+}
 
 // Static calls without invocation objects.
 ScriptingObjectPtr CallStaticMethod(ScriptingClassPtr klass, const char* methodName, void** references,

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 
 #include <cstring>
@@ -28,6 +29,61 @@ ScriptingFastCallThunk GetFastCallThunk(ScriptingMethodPtr method)
     if (!s_FastCallsEnabled || !method)
         return nullptr;
     return (ScriptingFastCallThunk)mono_method_get_unmanaged_thunk(method);
+}
+
+namespace
+{
+// Whether a result of this type comes back in registers, so a call through a
+// thunk typed as returning a word leaves the arguments where they belong.
+bool ReturnsInRegisters(MonoType* type)
+{
+    switch (mono_type_get_type(type))
+    {
+    case MONO_TYPE_VOID:
+    case MONO_TYPE_BOOLEAN:
+    case MONO_TYPE_CHAR:
+    case MONO_TYPE_I1:
+    case MONO_TYPE_U1:
+    case MONO_TYPE_I2:
+    case MONO_TYPE_U2:
+    case MONO_TYPE_I4:
+    case MONO_TYPE_U4:
+    case MONO_TYPE_I8:
+    case MONO_TYPE_U8:
+    case MONO_TYPE_R4:
+    case MONO_TYPE_R8:
+    case MONO_TYPE_I:
+    case MONO_TYPE_U:
+    case MONO_TYPE_PTR:
+    case MONO_TYPE_STRING:
+    case MONO_TYPE_CLASS:
+    case MONO_TYPE_OBJECT:
+    case MONO_TYPE_SZARRAY:
+    case MONO_TYPE_ARRAY:
+        return true;
+    case MONO_TYPE_VALUETYPE:
+        return mono_class_is_enum(mono_class_from_mono_type(type));
+    default:
+        return false;
+    }
+}
+} // namespace
+
+ScriptingFastCallThunk GetDroppedResultCallThunk(ScriptingMethodHandle* handle)
+{
+    if (handle->droppedResultThunkLooked)
+        return handle->droppedResultThunk;
+    handle->droppedResultThunkLooked = true;
+    ScriptingMethodPtr method = handle->method;
+    if (!method || !handle->instance || GetScriptingMethodParameterCount(method) != 0)
+        return nullptr;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    MonoClass* klass = mono_method_get_class(method);
+    if (!signature || !ReturnsInRegisters(mono_signature_get_return_type(signature)) ||
+        mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_GENERICINST || mono_class_is_valuetype(klass))
+        return nullptr;
+    handle->droppedResultThunk = (ScriptingFastCallThunk)mono_method_get_unmanaged_thunk(method);
+    return handle->droppedResultThunk;
 }
 
 bool ScriptingMethodPassesFlags(ScriptingMethodPtr method, int flags)

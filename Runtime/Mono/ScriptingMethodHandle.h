@@ -18,6 +18,11 @@ struct ScriptingMethodHandle
     ScriptingMethodPtr method = nullptr;
     ScriptingFastCallThunk fastCallThunk = nullptr;
     bool instance = false;
+    // The direct entry of the per-frame calls, which drop the result (see
+    // GetDroppedResultCallThunk): looked up on the first such call, whatever
+    // the fast-call switch says.
+    ScriptingFastCallThunk droppedResultThunk = nullptr;
+    bool droppedResultThunkLooked = false;
 };
 
 // Lookup flags.
@@ -38,6 +43,14 @@ void SetScriptingFastCallsEnabled(bool enabled);
 bool GetScriptingFastCallsEnabled();
 // The runtime's direct-call entry of a method when fast calls are on.
 ScriptingFastCallThunk GetFastCallThunk(ScriptingMethodPtr method);
+// A direct entry for calling a parameterless instance method whose result the
+// caller drops: the runtime's unmanaged thunk, which catches a managed
+// exception into its out slot as the runtime's invoke does. Null when the
+// runtime has none (code compiled ahead of time) and when the result would
+// not come back in registers (a struct return changes the native call's
+// arguments) or the method belongs to a generic instance; such calls go
+// through the runtime's invoke. Cached in the handle; main thread only.
+ScriptingFastCallThunk GetDroppedResultCallThunk(ScriptingMethodHandle* handle);
 
 class IScriptingMethodFactory
 {

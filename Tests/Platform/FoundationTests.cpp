@@ -138,6 +138,18 @@ TEST(ApplicationOptions, ParsesTheOptionsAndRejectsMalformedOnes)
         {{"player", "-frames", "-3"}, false, 0, false, ""},
         {{"player", "-frames", "12x"}, false, 0, false, ""},
         {{"player", "-screenshot"}, false, 0, false, ""},
+        // The largest count the frame counter holds, and past it.
+        {{"player", "-frames", "2147483647"}, true, 2147483647, false, ""},
+        {{"player", "-frames", "2147483648"}, false, 0, false, ""},
+        {{"player", "-frames", "18446744073709551615"}, false, 0, false, ""},
+        {{"player", "-frames", "99999999999999999999999"}, false, 0, false, ""},
+        // The engine's options in any case; anything else is refused.
+        {{"player", "-BatchMode", "-AUTOMATED", "-fmodprofiler", "-fmoddebuglevel", "2"}, true, 60, false, ""},
+        {{"player", "-fmoddebuglevel"}, false, 0, false, ""},
+        {{"player", "-Frames", "3"}, false, 0, false, ""},
+        {{"player", "-Window"}, false, 0, false, ""},
+        {{"player", "-logFile", "x"}, false, 0, false, ""},
+        {{"player", "stray"}, false, 0, false, ""},
     };
     for (const Case& c : cases)
     {

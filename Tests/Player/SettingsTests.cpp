@@ -40,7 +40,7 @@ TEST_F(SettingsTest, BuildLevelFilesNamesAndLookups)
     EXPECT_EQ(empty.GetLevelName(0), "");
 
     BuildSettings& b = Make<BuildSettings>();
-    b.levels = {"Assets/Scenes/Menu.unity", "Battle.scene", "Assets/a.b/Deck.v2.unity"};
+    b.levels = {"Levels/Menu.korvalevel", "Battle.korvalevel", "Levels/a.b/Deck.v2.korvalevel"};
     b.m_Version = "4.3.1f1";
     b.PostLoad(1);
     EXPECT_EQ(b.GetLevelFileName(0), "mainData");

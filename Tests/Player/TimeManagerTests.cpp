@@ -233,6 +233,61 @@ TEST_F(TimeManagerTest, StoredFieldsAndConsistencyAfterLoad)
     EXPECT_EQ(T().GetTimeScale(), 0.25f);
 }
 
+TEST_F(TimeManagerTest, UnusableStoredScaleOrMaximumStepIsReplacedOnLoadWithALogLine)
+{
+    const double inf = INFINITY;
+    struct Case
+    {
+        double maximumStep, timeScale;
+        float expectedMaximum, expectedScale;
+        const char* message;
+    } cases[] = {
+        {1.0, NAN, 1.0f, 1.0f, "The time scale nan read from the data is out of range (0 to 100); 1 is used."},
+        {1.0, inf, 1.0f, 1.0f, "The time scale inf read from the data is out of range"},
+        {1.0, -inf, 1.0f, 1.0f, "The time scale -inf read from the data is out of range"},
+        {1.0, 1e30, 1.0f, 1.0f, "The time scale 1e+30 read from the data is out of range"},
+        {1.0, -2.0, 1.0f, 1.0f, "The time scale -2 read from the data is out of range"},
+        {NAN, 1.0, 1.0f / 3.0f, 1.0f,
+         "The maximum allowed timestep nan read from the data is out of range (at most 10); 0.333333 is used."},
+        {inf, 0.5, 10.0f, 0.5f, "The maximum allowed timestep inf read from the data is out of range"},
+        {1e30, 2.0, 10.0f, 2.0f, "The maximum allowed timestep 1e+30 read from the data is out of range"},
+        {-5.0, 1.0, 0.02f, 1.0f, nullptr}, // below the fixed step: raised to it, as the setter does
+    };
+    for (const Case& c : cases)
+    {
+        TimeManager& t = *NewTimeManager();
+        FieldTransfer reader(true);
+        reader.numbers = {{"Fixed Timestep", 0.02}, {"Maximum Allowed Timestep", c.maximumStep},
+                          {"m_TimeScale", c.timeScale}};
+        t.Transfer(reader);
+        ::testing::internal::CaptureStdout();
+        t.PostLoad(1); // what the loader runs after the read
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(t.GetMaximumDeltaTime(), c.expectedMaximum) << c.maximumStep << " " << c.timeScale;
+        EXPECT_EQ(t.GetTimeScale(), c.expectedScale) << c.maximumStep << " " << c.timeScale;
+        if (c.message)
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        else
+            EXPECT_EQ(out, "");
+
+        // The frames after the load move forwards and the fixed-step loop
+        // ends, even after a long hitch.
+        manager = &t;
+        Frame(0.0);
+        Frame(0.1);
+        const double before = t.GetCurTime();
+        VirtualClock::Advance(600.0);
+        t.Update();
+        int steps = 0;
+        while (steps < 1000000 && t.StepFixedTime())
+            steps++;
+        EXPECT_LT(steps, 1000000) << c.maximumStep << " " << c.timeScale;
+        EXPECT_TRUE(std::isfinite(t.GetCurTime()));
+        EXPECT_GE(t.GetCurTime(), before);
+        EXPECT_LE(t.GetCurTime() - before, double(c.expectedMaximum * c.expectedScale) + 1e-6);
+    }
+}
+
 TEST(CalcInvDeltaTime, SmallStepsInvertToOne)
 {
     EXPECT_FLOAT_EQ(CalcInvDeltaTime(0.02f), 50.0f);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
@@ -116,6 +117,12 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
         {"file ../outside\n", "test.txt:1: the file name '../outside' must stay inside the data folder"},
         {"file a\nobject 1 GameObject\n  component 7\n", "test.txt:3: no object 7 in 'a' to attach"},
         {"file a\nobject 1 TestAsset\n  component 1\n", "test.txt:3: the class TestAsset has no component list"},
+        {"file a\nobject 1 TestAsset\n  m_Ref = ref 9\n",
+         "test.txt:3: field 'm_Ref' refers to object 9, which is not described in 'a'"},
+        {"file a\nobject 1 TestAsset\n  m_Ints = [1]\n  m_Ref = ref b 1\nfile b\nobject 2 TestAsset\n",
+         "test.txt:4: field 'm_Ref' refers to object 1, which is not described in 'b'"},
+        {"file a\nobject 1 TestAsset\n  m_Ref = ref elsewhere 1\n",
+         "test.txt:3: field 'm_Ref' refers to the file 'elsewhere', which is not described"},
     };
     for (const Case& c : cases)
     {
@@ -130,4 +137,29 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
         EXPECT_EQ(0u, GetObjectTableSize()) << c.text;
     }
     EXPECT_FALSE(IsRegularFile(m_Folder.File("a")));
+}
+
+// A time scale stored as NaN does not reach the fixed-step loop: the loaded
+// time manager takes the default scale and says so.
+TEST_F(DataBuilderTest, AStoredTimeScaleOfNaNIsReplacedWhenTheTimeManagerLoads)
+{
+    std::string error;
+    {
+        OutputCapture quiet;
+        ASSERT_TRUE(Build("file mainData\nobject 1 TimeManager\n  m_TimeScale = nan\n", error)) << error;
+    }
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    TimeManager* time;
+    std::string log;
+    {
+        OutputCapture capture;
+        time = dynamic_korva_cast<TimeManager>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 1)));
+        log = capture.Text();
+    }
+    ASSERT_NE(nullptr, time);
+    EXPECT_EQ(1.0f, time->GetTimeScale());
+    EXPECT_NE(std::string::npos, log.find("The time scale nan read from the data is out of range")) << log;
+    DeleteObject(time);
 }

@@ -8,7 +8,10 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Serialize/Remapper.h"
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
@@ -25,6 +28,97 @@ std::vector<uint8_t> Fields(Object& object)
     dynamic_array<uint8_t> bytes(kMemSerialization);
     WriteObjectToVector(object, bytes, 0);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool HoldsReference(const TypeTree& type)
+{
+    if (IsReferenceType(type))
+        return true;
+    for (const TypeTree& child : type.m_Children)
+        if (HoldsReference(child))
+            return true;
+    return false;
+}
+
+// Gives every plain field a value of its own that differs from the usual
+// defaults (numbers 1 and up, true, non-empty texts) and every empty list
+// two elements, so that each field's bytes take part in the round trip.
+// References, and lists of references, stay as they are: they name objects.
+void FillValue(TypeTreeValue& value, int& counter)
+{
+    const TypeTree& type = *value.type;
+    if (IsReferenceType(type))
+        return;
+    ++counter;
+    const std::string typeName = type.m_Type.c_str();
+    if (typeName == "string")
+    {
+        SetString(value, "text " + std::to_string(counter));
+        return;
+    }
+    if (value.IsArray())
+    {
+        const TypeTree* element = value.ElementType();
+        if (!element || HoldsReference(*element))
+            return;
+        if (value.children.empty())
+            ResizeArray(value, 2);
+        for (TypeTreeValue& child : value.children)
+            FillValue(child, counter);
+        return;
+    }
+    if (value.IsLeaf())
+    {
+        std::string text = typeName == "bool"                            ? std::string("true")
+                           : typeName == "float" || typeName == "double" ? std::to_string(counter) + ".25"
+                                                                         : std::to_string(counter % 100 + 1);
+        std::string error;
+        EXPECT_TRUE(SetLeafFromText(value, text, error)) << type.m_Name.c_str() << ": " << error;
+        return;
+    }
+    for (TypeTreeValue& child : value.children)
+        FillValue(child, counter);
+}
+
+// Whether a field of the type holds a value that FillValue sets: one that is
+// not a reference and not in a list of references.
+bool HoldsPlainField(const TypeTree& type)
+{
+    if (IsReferenceType(type))
+        return false;
+    if (type.m_IsArray)
+        return type.m_Children.size() == 2 && !HoldsReference(type.m_Children.back());
+    if (type.m_Children.empty())
+        return true;
+    for (const TypeTree& child : type.m_Children)
+        if (HoldsPlainField(child))
+            return true;
+    return false;
+}
+
+// False for a class with nothing but references (or no fields at all).
+bool FillWithNonDefaultValues(Object& object)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree, 0);
+    bool plain = false;
+    for (const TypeTree& field : tree.m_Children)
+        plain = plain || HoldsPlainField(field);
+    if (!plain)
+        return false;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(object, bytes, 0);
+    TypeTreeValue root;
+    size_t position = 0;
+    EXPECT_TRUE(ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root)) << object.GetClassName();
+    int counter = 0;
+    FillValue(root, counter);
+    std::vector<uint8_t> changed;
+    WriteTypeTreeValue(root, changed);
+    dynamic_array<uint8_t> input(kMemSerialization);
+    input.assign(changed.begin(), changed.end());
+    EXPECT_TRUE(ReadObjectFromVector(object, input, 0)) << object.GetClassName();
+    return true;
 }
 } // namespace
 
@@ -64,7 +158,11 @@ TEST_F(PersistentManagerTest, EveryCreatableClassRoundTripsThroughAFile)
     {
         Object* object = ProduceObjectForFile(classID, "all.assets", pathID++);
         ASSERT_NE(nullptr, object) << classID;
+        const std::vector<uint8_t> defaults = Fields(*object);
+        const bool filled = FillWithNonDefaultValues(*object);
         object->SetName("named");
+        if (filled && classID != 200) // the test asset's fields are set by hand below
+            EXPECT_NE(defaults, Fields(*object)) << "class " << object->GetClassName() << " kept its defaults";
         objects.push_back(object);
     }
     TestAsset* asset = static_cast<TestAsset*>(ProduceObjectForFile(200, "all.assets", 1000));
@@ -97,10 +195,19 @@ TEST_F(PersistentManagerTest, EveryCreatableClassRoundTripsThroughAFile)
     for (size_t i = 0; i < ids.size(); ++i)
     {
         ASSERT_EQ(nullptr, FindObjectLocked(ids[i]));
-        Object* loaded = ObjectFromInstanceID(ids[i]);
+        Object* loaded;
+        std::string log;
+        {
+            // A read that consumes other than what was written logs a
+            // mismatch; any other line is a fault of the class's passes too.
+            OutputCapture capture;
+            loaded = ObjectFromInstanceID(ids[i]);
+            log = capture.Text();
+        }
         ASSERT_NE(nullptr, loaded) << ids[i];
+        EXPECT_EQ("", log) << "class " << loaded->GetClassName();
         EXPECT_TRUE(loaded->IsPersistent());
-        EXPECT_EQ(expected[i], Fields(*loaded)) << "class " << loaded->GetClassID();
+        EXPECT_EQ(expected[i], Fields(*loaded)) << "class " << loaded->GetClassName();
     }
     TestAsset* back = static_cast<TestAsset*>(ObjectFromInstanceID(ids.back()));
     EXPECT_STREQ("Stone", back->GetName());
@@ -223,6 +330,108 @@ TEST_F(PersistentManagerTest, PreallocatedRangeServesAWholeFile)
     EXPECT_FALSE(PM().InstanceIDToGlobalFileAndPath(108, file, path))
         << "after the load the range no longer maps to the file";
     EXPECT_EQ(118, PM().InstanceIDForPath("after", 1));
+}
+
+TEST_F(PersistentManagerTest, RemapperIdsStayInsideTheirRangeAndNeverOverflow)
+{
+    Remapper remapper;
+    remapper.SetHighestInstanceID(116);
+    remapper.SetPreallocatedRange(102, 116, 3);
+    EXPECT_EQ(108, remapper.GetOrCreateInstanceID(3, 3));
+    EXPECT_EQ(116, remapper.GetOrCreateInstanceID(3, 7));
+    // Outside the range: ids of their own, after the range's.
+    EXPECT_EQ(118, remapper.GetOrCreateInstanceID(3, 8));
+    EXPECT_EQ(120, remapper.GetOrCreateInstanceID(3, -1));
+    EXPECT_EQ(122, remapper.GetOrCreateInstanceID(3, 0x7FFFFFFF));
+    int32_t file, path;
+    ASSERT_TRUE(remapper.Lookup(118, file, path));
+    EXPECT_EQ(8, path);
+    ASSERT_TRUE(remapper.Lookup(122, file, path));
+    EXPECT_EQ(0x7FFFFFFF, path);
+    EXPECT_EQ(124, remapper.GetOrCreateInstanceID(5, 1)) << "another file's next id is a new one";
+
+    remapper.ClearPreallocatedRange();
+    remapper.SetHighestInstanceID(INT32_MAX - 1);
+    OutputCapture capture;
+    EXPECT_EQ(0, remapper.GetOrCreateInstanceID(4, 1));
+    EXPECT_TRUE(capture.Contains("No instance id is left for path id 1 of file 4")) << capture.Text();
+    EXPECT_EQ(INT32_MAX - 1, remapper.GetHighestInstanceID());
+}
+
+// References read into a preallocated range: a path id past the file's
+// largest gets an id of its own instead of one handed out later to another
+// file; a path id no file can hold is read as null with the file named; a
+// file whose path ids cannot be served from the ids left is refused.
+TEST_F(PersistentManagerTest, PathIDsOfAPreallocatedFileNeverAliasOtherIDs)
+{
+    struct Case
+    {
+        int32_t target;
+        bool null;
+    } cases[] = {{8, false}, {0x3FFFFFFF, false}, {-5, true}, {0x40000000, true}, {0x7FFFFFFF, true}};
+    std::vector<Object*> objects;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        TestAsset* asset = static_cast<TestAsset*>(ProduceObjectForFile(200, "refs.level", int(i) + 1));
+        asset->m_Ref = PPtr<Object>(PM().InstanceIDForPath("refs.level", cases[i].target));
+        objects.push_back(asset);
+    }
+    WriteAndForget("refs.level", objects);
+    const std::string absolute = MakeAbsolutePath("refs.level");
+
+    OutputCapture capture;
+    std::vector<int32_t> ids;
+    std::thread loader(
+        [&] { EXPECT_FALSE(PM().LoadFileCompletelyThreaded("refs.level", nullptr, &ids, -1, true, nullptr)); });
+    loader.join();
+    PostLoadQueue queue;
+    PM().MoveThreadedObjectsToQueue(queue);
+    queue.RegisterObjects();
+    ASSERT_EQ(5u, ids.size());
+    std::vector<int32_t> refs;
+    for (int32_t id : ids)
+    {
+        TestAsset* asset = static_cast<TestAsset*>(FindObjectLocked(id));
+        ASSERT_NE(nullptr, asset);
+        refs.push_back(asset->m_Ref.GetInstanceID());
+    }
+    const int32_t next = PM().InstanceIDForPath("another.assets", 1);
+    int32_t file, path;
+    for (size_t i = 0; i < refs.size(); ++i)
+    {
+        const Case& c = cases[i];
+        if (c.null)
+        {
+            EXPECT_EQ(0, refs[i]) << c.target;
+            EXPECT_TRUE(capture.Contains("The file '" + absolute + "' refers to path id " + std::to_string(c.target) +
+                                         ", outside 1 to 1073741823; the reference is read as null."))
+                << c.target << "\n"
+                << capture.Text();
+            continue;
+        }
+        EXPECT_GT(refs[i], 0) << c.target;
+        EXPECT_NE(next, refs[i]) << c.target;
+        ASSERT_TRUE(PM().InstanceIDToGlobalFileAndPath(refs[i], file, path)) << c.target;
+        EXPECT_EQ(PM().InsertPathName("refs.level", false), file);
+        EXPECT_EQ(c.target, path);
+    }
+    for (int32_t id : ids)
+        DeleteObject(FindObjectLocked(id));
+
+    // The largest path id a file can hold needs every id there is: such a
+    // file is not read with a preallocated range.
+    WriteAndForget("huge.level", {ProduceObjectForFile(200, "huge.level", 0x3FFFFFFF)});
+    OutputCapture refused;
+    std::vector<int32_t> instanceIDs;
+    std::thread second(
+        [&] { EXPECT_TRUE(PM().LoadFileCompletelyThreaded("huge.level", nullptr, &instanceIDs, -1, true, nullptr)); });
+    second.join();
+    EXPECT_TRUE(refused.Contains("The file '" + MakeAbsolutePath("huge.level") +
+                                 "' has path ids up to 1073741823, more than the instance ids left can serve; it is "
+                                 "not loaded."))
+        << refused.Text();
+    EXPECT_FALSE(PM().HasThreadedObjects());
+    EXPECT_EQ(std::vector<int32_t>({0}), instanceIDs);
 }
 
 TEST_F(PersistentManagerTest, ThreadedLoadIntegratesWithPostLoadThree)

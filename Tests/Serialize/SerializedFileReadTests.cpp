@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/MetadataBytes.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
@@ -19,6 +21,10 @@ void PutBE(Bytes& b, size_t at, uint32_t v)
     b[at + 1] = uint8_t(v >> 16);
     b[at + 2] = uint8_t(v >> 8);
     b[at + 3] = uint8_t(v);
+}
+uint32_t GetBE(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 void PutLE(Bytes& b, size_t at, uint32_t v)
 {
@@ -98,19 +104,25 @@ protected:
 TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
 {
     const std::string corrupted = "Failed to read file '" + m_Folder.File("test.assets") + "' because it is corrupted.";
+    const std::string refused = "The file '" + m_Folder.File("test.assets") + "' is not a readable serialized file: ";
     struct Case
     {
         const char* what;
         void (*damage)(Bytes&);
-        std::string message; // empty: refused without a message
+        std::string message;
     } cases[] = {
-        {"shorter than its header", [](Bytes& b) { b.resize(19); }, ""},
-        {"version 1", [](Bytes& b) { PutBE(b, 8, 1); }, ""},
-        {"version above 9", [](Bytes& b) { PutBE(b, 8, 10); }, ""},
-        {"data offset past the file size", [](Bytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); }, ""},
-        {"file size past the end", [](Bytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); }, ""},
-        {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); }, ""},
-        {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; }, ""},
+        {"shorter than its header", [](Bytes& b) { b.resize(19); }, refused + "it is shorter than its header."},
+        {"version 1", [](Bytes& b) { PutBE(b, 8, 1); }, refused + "its format version 1 is not supported."},
+        {"version above 9", [](Bytes& b) { PutBE(b, 8, 10); }, refused + "its format version 10 is not supported."},
+        {"data offset past the file size", [](Bytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); },
+         refused + "its sizes run past the end of the file."},
+        {"file size past the end", [](Bytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); },
+         refused + "its sizes run past the end of the file."},
+        {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); },
+         refused + "its metadata runs past the end of the file."},
+        {"metadata size all ones", [](Bytes& b) { PutBE(b, 0, 0xFFFFFFFFu); }, refused + "its metadata size is invalid."},
+        {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; },
+         refused + "its byte-order mark 2 is neither 0 nor 1."},
         {"object entry one byte past the end",
          [](Bytes& b)
          {
@@ -136,10 +148,7 @@ TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
         std::string output;
         EXPECT_FALSE(Open(bytes, file, &output)) << c.what;
         EXPECT_TRUE(file.GetObjects().empty()) << c.what;
-        if (c.message.empty())
-            EXPECT_EQ("", output) << c.what;
-        else
-            EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
+        EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
     }
 }
 
@@ -354,4 +363,137 @@ TEST_F(SerializedFileReadTest, EveryDamagedByteIsHandled)
         }
     EXPECT_GT(refused, 0);
     EXPECT_GT(opened, 0);
+}
+
+TEST_F(SerializedFileReadTest, PathIDsOutsideTheirBoundsRefuseTheFile)
+{
+    const std::string name = m_Folder.File("test.assets");
+    struct Case
+    {
+        const char* what;
+        bool longIDs;
+        uint32_t low, high;
+        const char* shown;
+    } cases[] = {
+        {"path id 0, the null reference", false, 0, 0, "path id 0,"},
+        {"a negative path id", false, 0xFFFFFFFBu, 0, "path id -5,"},
+        {"one above the largest", false, 0x40000000u, 0, "path id 1073741824,"},
+        {"the largest int32", false, 0x7FFFFFFFu, 0, "path id 2147483647,"},
+        {"a long id with its high word set", true, 1, 1, "path id 4294967297,"},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedFileWriter writer;
+        writer.SetLongIDs(c.longIDs);
+        const uint8_t data[4] = {1, 0, 0, 0};
+        writer.AddObject(1, 202, data, 4);
+        Bytes bytes;
+        writer.WriteToBuffer(bytes);
+        // The entry's path id is at 44 (its high word at 48 with long ids).
+        PutLE(bytes, 44, c.low);
+        if (c.longIDs)
+            PutLE(bytes, 48, c.high);
+        SerializedFile file;
+        std::string output;
+        EXPECT_FALSE(Open(bytes, file, &output)) << c.what;
+        EXPECT_TRUE(file.GetObjects().empty()) << c.what;
+        EXPECT_NE(std::string::npos,
+                  output.find("The file '" + name + "' holds an object with " + c.shown + " outside 1 to 1073741823."))
+            << c.what << "\n"
+            << output;
+    }
+
+    // The bounds themselves are path ids a file can hold.
+    for (uint32_t pathID : {1u, 0x3FFFFFFFu})
+    {
+        SerializedFileWriter writer;
+        writer.SetLongIDs(true);
+        const uint8_t data[4] = {1, 0, 0, 0};
+        writer.AddObject(int32_t(pathID), 202, data, 4);
+        Bytes bytes;
+        writer.WriteToBuffer(bytes);
+        SerializedFile file;
+        ASSERT_TRUE(Open(bytes, file)) << pathID;
+        EXPECT_TRUE(file.IsAvailable(int32_t(pathID)));
+    }
+}
+
+// An element type of 12 stored bytes.
+struct Triple
+{
+    int32_t a = 0, b = 0, c = 0;
+    static const char* GetTypeString() { return "Triple"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+    }
+};
+
+// A count is checked against the bytes left at the element's smallest stored
+// size: one element more than those bytes can hold is refused before the
+// container grows, exactly as many are read.
+TEST_F(SerializedFileReadTest, ArrayCountsAreCheckedAgainstTheElementSize)
+{
+    auto check = [](auto container, size_t elementSize, const char* what)
+    {
+        for (size_t fits : {size_t(2), size_t(5)})
+        {
+            for (int32_t count : {int32_t(fits), int32_t(fits) + 1})
+            {
+                Bytes stream(4 + fits * elementSize, 0);
+                PutLE(stream, 0, uint32_t(count));
+                auto values = container;
+                OutputCapture capture;
+                CachedReader cache(stream.data(), stream.size(), "counts");
+                BinaryStreamReader reader(cache, 0);
+                reader.Transfer(values, "values");
+                if (count == int32_t(fits))
+                {
+                    EXPECT_FALSE(reader.HasFailed()) << what << " " << count;
+                    EXPECT_EQ(size_t(count), values.size()) << what;
+                    EXPECT_EQ("", capture.Text()) << what;
+                }
+                else
+                {
+                    EXPECT_TRUE(reader.HasFailed()) << what << " " << count;
+                    EXPECT_TRUE(values.empty()) << what;
+                    EXPECT_TRUE(capture.Contains("Corrupt array length " + std::to_string(count) + " in 'counts'"))
+                        << what << "\n"
+                        << capture.Text();
+                }
+            }
+        }
+    };
+    check(std::vector<int32_t>(), 4, "int32");
+    check(std::vector<uint16_t>(), 2, "uint16");
+    check(std::vector<Triple>(), 12, "12-byte struct");
+    check(std::vector<PPtr<Object>>(), 8, "reference");
+    check(std::vector<std::string>(), 4, "string (its count)");
+    check(std::vector<std::vector<Triple>>(), 4, "nested array (its count)");
+    check(std::vector<std::pair<int32_t, Triple>>(), 16, "pair");
+}
+
+TEST_F(SerializedFileReadTest, ExternalsCountIsCheckedAgainstAnExternalsSize)
+{
+    // A long trailing text leaves room for many one-byte externals but few
+    // whole ones: the count is refused before anything is reserved for it.
+    SerializedFileWriter writer;
+    const uint8_t data[4] = {1, 0, 0, 0};
+    writer.AddObject(1, 202, data, 4);
+    Bytes bytes;
+    writer.WriteToBuffer(bytes);
+    // Externals count at 64, then the trailing zero byte; make the metadata
+    // 4000 bytes longer there.
+    bytes.insert(bytes.begin() + 68, 4000, 'x');
+    PutBE(bytes, 0, GetBE(bytes, 0) + 4000);
+    PutBE(bytes, 4, uint32_t(bytes.size()));
+    PutBE(bytes, 12, GetBE(bytes, 12) + 4000);
+    PutLE(bytes, 64, 3000);
+    SerializedFile file;
+    std::string output;
+    EXPECT_FALSE(Open(bytes, file, &output));
+    EXPECT_NE(std::string::npos, output.find("because it is corrupted")) << output;
+    EXPECT_LT(file.GetExternals().capacity(), 300u) << "no room reserved for 3000 externals";
 }

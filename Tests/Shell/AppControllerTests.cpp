@@ -7,16 +7,27 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/PlayerStartup.h"
+#include "Classes/ScreenManagerIPhone.h"
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Input/InputSource.h"
 #include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Shell/ShellTestSupport.h"
@@ -67,6 +78,23 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"Directional Light", "Frame Counter", "Main Camera"}), names);
 
+    // The start-up made the job scheduler, and the colour space follows the
+    // player settings as the device allows it.
+    EXPECT_NE(nullptr, GetJobScheduler());
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    ASSERT_NE(nullptr, GetGfxDevicePtr());
+    const int linearIfSupported = gGraphicsCaps.supportsSRGB ? 1 : 0;
+    settings->m_ActiveColorSpace = 1;
+    EXPECT_EQ(linearIfSupported, GetEffectiveColorSpace());
+    // This machine's ES 2.0 device may lack sRGB: with a device that has it
+    // the linear setting is the active space.
+    SetGfxSupportsSRGBQuery(+[] { return true; });
+    EXPECT_EQ(1, GetEffectiveColorSpace());
+    settings->m_ActiveColorSpace = 0;
+    EXPECT_EQ(0, GetEffectiveColorSpace());
+    InstallShellHooks();
+
     // No target frame rate: 30 frames a second, every second refresh.
     ASSERT_NE(nullptr, app->displayLink());
     EXPECT_EQ(2, app->displayLink()->GetFrameInterval());
@@ -105,6 +133,75 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     EXPECT_EQ(3, app->displayLink()->GetFrameInterval());
     SetTargetFrameRate(0);
     EXPECT_EQ(1, app->displayLink()->GetFrameInterval());
+
+    // The input source's keys and pointer reach the input manager at the
+    // next repaint: held keys and the first mouse button, the pointer in
+    // bottom-up screen pixels.
+    InputManager* input = GetInputManagerPtr();
+    ASSERT_NE(nullptr, input);
+    InputEvent key;
+    key.type = InputEvent::kKeyDown;
+    key.key = "space";
+    PostInputEvent(key);
+    InputEvent pointer;
+    pointer.type = InputEvent::kPointerDown;
+    pointer.x = 100;
+    pointer.y = 200;
+    PostInputEvent(pointer);
+    RunLoop::Main().Run(1);
+    EXPECT_TRUE(input->GetKey(KeyNameToCode("space")));
+    EXPECT_TRUE(input->GetKey(kKeyCodeMouse0));
+    EXPECT_EQ(100.0f, input->mousePosition[0]);
+    EXPECT_EQ(760.0f, input->mousePosition[1]);
+    key.type = InputEvent::kKeyUp;
+    PostInputEvent(key);
+    pointer.type = InputEvent::kPointerUp;
+    PostInputEvent(pointer);
+    RunLoop::Main().Run(1);
+    EXPECT_FALSE(input->GetKey(KeyNameToCode("space")));
+    EXPECT_FALSE(input->GetKey(kKeyCodeMouse0));
+
+    // Each landscape orientation rebuilds the main framebuffer at the rotated
+    // size, complete, and the next frame is drawn and presented at it; back
+    // in portrait it is the screen's size again.
+    struct Rotation
+    {
+        int orientation;
+        unsigned width, height;
+    };
+    for (const Rotation r : {Rotation{3, 960, 640}, Rotation{4, 960, 640}, Rotation{1, 640, 960}})
+    {
+        testing::internal::CaptureStdout();
+        GetScreenManagerPtr()->SetRequestedOrientation(r.orientation);
+        RunLoop::Main().Run(2);
+        const std::string rotateOutput = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::string::npos, rotateOutput.find("OpenGLES")) << r.orientation << "\n" << rotateOutput;
+        EXPECT_EQ(r.orientation, GetContentOrientation());
+        EXPECT_EQ(r.width, main->surface.systemW) << r.orientation;
+        EXPECT_EQ(r.height, main->surface.systemH) << r.orientation;
+        EXPECT_EQ(r.width, main->surface.targetW) << r.orientation;
+        EXPECT_EQ(0u, main->surface.targetFB) << r.orientation;
+        ASSERT_TRUE(SetCurrentGLESContext(main->surface.context));
+        glBindFramebuffer(GL_FRAMEBUFFER, main->surface.systemFB);
+        EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER)) << r.orientation;
+        GLint colorW = 0, colorH = 0, depthW = 0, depthH = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, main->surface.systemColorRB);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &colorW);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &colorH);
+        glBindRenderbuffer(GL_RENDERBUFFER, main->surface.depthRB);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &depthW);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &depthH);
+        EXPECT_EQ(GLint(r.width), colorW) << r.orientation;
+        EXPECT_EQ(GLint(r.height), colorH) << r.orientation;
+        EXPECT_EQ(GLint(r.width), depthW) << r.orientation;
+        EXPECT_EQ(GLint(r.height), depthH) << r.orientation;
+        BindMainDisplayRenderFramebuffer();
+        std::string rgba;
+        unsigned shotW = 0, shotH = 0;
+        EXPECT_TRUE(ReadLayerPixels(main->surface.context, main->surface.layer, &rgba, &shotW, &shotH));
+        EXPECT_EQ(r.width, shotW) << r.orientation;
+        EXPECT_EQ(r.height, shotH) << r.orientation;
+    }
 
     // A resolution change through the screen manager rebuilds the surface on
     // the next frame; the frame inside the rebuild is not presented.

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "Classes/PlayerStartup.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
@@ -146,10 +149,24 @@ TEST(PlayerStartup, EachStartupFailurePrintsItsTextAndExitsWithStatusOne)
 
 TEST(PlayerStartup, MalformedOptionsAreRefusedBeforeLaunch)
 {
-    std::string output;
-    EXPECT_EQ(1, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames none", &output));
-    EXPECT_NE(std::string::npos, output.find("-frames needs a positive whole number, not 'none'")) << output;
-    EXPECT_EQ(std::string::npos, output.find("-> applicationDidFinishLaunching()"));
+    struct Case
+    {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"-frames none", "-frames needs a positive whole number, not 'none'"},
+        {"-frames 18446744073709551615", "-frames 18446744073709551615 is too large: at most 2147483647 frames"},
+        {"-Frames 3", "unknown option '-Frames'"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(1, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, c.arguments, &output))
+            << c.arguments;
+        EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+        EXPECT_EQ(std::string::npos, output.find("-> applicationDidFinishLaunching()")) << c.arguments;
+    }
 }
 
 TEST(PlayerStartup, TheGPUCheckAcceptsOnlyOpenGLES2OrLater)
@@ -201,6 +218,38 @@ TEST(PlayerStartupDeathTest, AQuitRequestedDuringAFrameEndsTheProcessWithZeroAft
             std::exit(3);
         },
         ::testing::ExitedWithCode(0), "^frame ran\n$");
+}
+
+namespace
+{
+int s_ListenerCalls = 0;
+void CountingListener(int, const char*, va_list)
+{
+    ++s_ListenerCalls;
+}
+} // namespace
+
+TEST(PlayerStartupDeathTest, TheShellsServicesCreateTheJobSchedulerAtStartAndReleaseItWithTheListenersAtShutdown)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            RuntimeInitialize();
+            InstallShellHooks();
+            const bool before = GetJobScheduler() != nullptr;
+            InitializeEngineGraphics();
+            const bool started = GetJobScheduler() != nullptr;
+            AddLogListener(CountingListener);
+            NotifyLogListeners(4, "%s", "heard");
+            const int heard = s_ListenerCalls;
+            CleanupEngine();
+            NotifyLogListeners(4, "%s", "not heard");
+            std::fprintf(stderr, "scheduler %d %d %d, listener %d %d\n", before, started, GetJobScheduler() != nullptr,
+                         heard, s_ListenerCalls);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "scheduler 0 1 0, listener 1 1\n");
 }
 
 namespace
@@ -296,5 +345,74 @@ TEST(PlayerStartup, MissingAssembliesAreReportedAndThePlayerRunsOn)
             EXPECT_EQ(std::string::npos, output.find(line)) << c.what << ": unexpected " << line << "\n" << output;
         EXPECT_EQ(std::string::npos, output.find("FrameCounter update")) << c.what;
         EXPECT_NE(std::string::npos, output.find("-> player loop ran ")) << c.what << "\n" << output;
+    }
+}
+
+TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
+{
+    // A copy of the sample bundle whose level script calls a plug-in entry
+    // point and has native code queue messages to its own game object.
+    const std::string bundle = MakeTempFolder("korva-bundle-");
+    ASSERT_EQ(0, std::system(("cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/. " + bundle).c_str()));
+    CopyFileTo(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -screenshot " + bundle + "/last.png", &output))
+        << output;
+
+    // The declaration resolved to the executable's export, which ran.
+    const std::vector<std::string> lines = {
+        "FrameCounter update 1\n",
+        "_isSocialnetConnected: the share plug-in is not available in this build",
+        "FrameCounter plug-in answered False\n",
+        // The queue is drained later in the same frame, on the main thread.
+        "FrameCounter received 'queued in frame 1' after update 1\n",
+        "SendMessage: object Frame Counter does not have receiver for function NoSuchMethod!\n",
+        "FrameCounter update 2\n",
+    };
+    const std::vector<long> at = LinePositions(output, lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        ASSERT_GE(at[i], 0) << "missing: " << lines[i] << "\n" << output;
+        if (i > 0)
+        {
+            EXPECT_LT(at[i - 1], at[i]) << lines[i - 1] << " should come before " << lines[i];
+        }
+    }
+    EXPECT_EQ(std::string::npos, output.find("not found!")) << output;
+    EXPECT_EQ(1, CountLines(output, "FrameCounter received 'queued in frame 1' after update 1")) << output;
+}
+
+TEST(PlayerStartup, AGameSetToLandscapeRunsInACompleteLandscapeFramebuffer)
+{
+    // The sample data with each landscape default orientation.
+    std::ifstream in(KORVA_SAMPLE_DESCRIPTION);
+    std::stringstream sample;
+    sample << in.rdbuf();
+    for (const int setting : {2, 3})
+    {
+        std::string description = sample.str();
+        const std::string settings = "object 101 PlayerSettings\n";
+        const size_t at = description.find(settings);
+        ASSERT_NE(std::string::npos, at);
+        description.insert(at + settings.size(), "  defaultScreenOrientation = " + std::to_string(setting) + "\n");
+        const std::string bundle = MakeTempFolder("korva-bundle-");
+        WriteTextFile(bundle + "/description.txt", description);
+        ASSERT_EQ(0, std::system((std::string(KORVA_DATA_BUILDER_EXE) + " " + bundle + "/description.txt " + bundle +
+                                  "/Data > /dev/null 2>&1")
+                                     .c_str()));
+        ASSERT_EQ(0, std::system(
+                         ("cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed " + bundle + "/Data/").c_str()));
+        const std::string shot = bundle + "/last.png";
+        std::string output;
+        ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 3 -screenshot " + shot, &output)) << output;
+        EXPECT_EQ(std::string::npos, output.find("is incomplete (status")) << setting << "\n" << output;
+        EXPECT_EQ(1, CountLines(output, "FrameCounter update 3")) << output;
+        // The presented frame is the rotated screen: 960 x 640.
+        std::ifstream png(shot, std::ios::binary);
+        unsigned char header[24] = {};
+        png.read(reinterpret_cast<char*>(header), sizeof(header));
+        ASSERT_TRUE(png.good()) << setting;
+        EXPECT_EQ(960u, ReadBigEndian32(header + 16)) << setting;
+        EXPECT_EQ(640u, ReadBigEndian32(header + 20)) << setting;
     }
 }

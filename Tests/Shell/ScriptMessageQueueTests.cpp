@@ -4,10 +4,11 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "Classes/RegisterMonoModules.h"
@@ -136,29 +137,40 @@ protected:
 TEST_F(ScriptMessageQueueTest, MessagesFromFourThreadsArriveAtTheNextDrainInQueueOrder)
 {
     AddObject("Receiver", 1);
-    std::mutex orderLock;
-    std::vector<std::string> expected;
+    // Four threads append at the same time with nothing but the queue's own
+    // lock between them: none of the messages is lost or damaged, and each
+    // thread's messages keep their order.
+    const int kThreads = 4, kPerThread = 2000;
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(
             [&, t]()
             {
-                for (int i = 0; i < 25; ++i)
-                {
-                    const std::string text = std::to_string(t) + "-" + std::to_string(i);
-                    // The lock makes the expected order the queue's order.
-                    std::lock_guard<std::mutex> lock(orderLock);
-                    QueueScriptMessage("Receiver", "OnText", text.c_str());
-                    expected.push_back("Receiver.OnText(" + text + ")");
-                }
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < kPerThread; ++i)
+                    QueueScriptMessage("Receiver", "OnText", (std::to_string(t) + "-" + std::to_string(i)).c_str());
             });
+    go = true;
     for (std::thread& t : threads)
         t.join();
     EXPECT_TRUE(TakeLog().empty());
-    EXPECT_EQ(100u, GetScriptMessageQueue().PendingCount());
+    EXPECT_EQ(size_t(kThreads * kPerThread), GetScriptMessageQueue().PendingCount());
 
     GetScriptMessageQueue().SendMessage();
-    EXPECT_EQ(expected, TakeLog());
+    const std::vector<std::string> log = TakeLog();
+    EXPECT_EQ(size_t(kThreads * kPerThread), log.size());
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : log)
+    {
+        int t = -1, i = -1;
+        ASSERT_EQ(2, std::sscanf(line.c_str(), "Receiver.OnText(%d-%d)", &t, &i)) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(next[t], i) << line;
+        next[t] = i + 1;
+    }
+    EXPECT_EQ(std::vector<int>(kThreads, kPerThread), next);
     EXPECT_EQ(0u, GetScriptMessageQueue().PendingCount());
 }
 
@@ -265,4 +277,35 @@ TEST(InternalCalls, TheRegistrationListBindsManagedDeclarationsToNativeCode)
     ASSERT_EQ(nullptr, exception);
     EXPECT_EQ("copied text", ScriptingStringToStdString((MonoString*)result));
     EXPECT_EQ("copied text", GetSystemCopyBuffer());
+}
+
+TEST(InternalCalls, TheDeviceQueriesAnswerScriptsFromTheShell)
+{
+    MonoImage* image = ShellTestAssembly();
+    ASSERT_NE(nullptr, image);
+    struct Case
+    {
+        const char* klass;
+        const char* getter;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Application", "get_systemLanguage", GetSystemLanguage()},
+        // This machine is not a phone.
+        {"SystemInfo", "get_supportsVibration", 0},
+    };
+    for (const Case& c : cases)
+    {
+        MonoClass* klass = mono_class_from_name(image, "KorvaEngine", c.klass);
+        ASSERT_NE(nullptr, klass) << c.klass;
+        MonoMethod* getter = mono_class_get_method_from_name(klass, c.getter, 0);
+        ASSERT_NE(nullptr, getter) << c.getter;
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(getter, nullptr, nullptr, &exception);
+        ASSERT_EQ(nullptr, exception) << c.getter;
+        const int value = mono_object_get_class(result) == mono_get_boolean_class()
+                              ? int(*(MonoBoolean*)mono_object_unbox(result))
+                              : *(int*)mono_object_unbox(result);
+        EXPECT_EQ(c.expected, value) << c.getter;
+    }
 }

@@ -9,6 +9,7 @@
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Application/Application.h"
@@ -360,9 +361,9 @@ TEST(SplashScreen, RotationReloadsTheImageOnThePadAndKeepsThePhoneUpright)
     {
         int idiom;
         int to;
-        int imageOrient;  // orientation whose launch image is loaded afterwards
-        float rotation;   // the splash view's transform afterwards
-        float width;      // the splash view's bounds afterwards
+        int imageOrient; // orientation whose launch image is loaded afterwards
+        float rotation;  // the splash view's transform afterwards
+        float width;     // the splash view's bounds afterwards
     };
     const float pi = 3.14159265358979f;
     const Case cases[] = {
@@ -401,4 +402,66 @@ TEST(SplashScreen, RotationReloadsTheImageOnThePadAndKeepsThePhoneUpright)
         DestroySplashScreen();
     }
     SetUserInterfaceIdiom(0);
+}
+
+TEST(DeviceQueries, LanguageNumbersFollowTheFirstTwoLettersAndVibrationNeedsAPhone)
+{
+    struct Case
+    {
+        const char* language;
+        int code;
+    };
+    const Case cases[] = {
+        {"zh-Hans", 6}, {"pt-BR", 28}, {"HR", 31},          {"sr_RS", 31}, {"sw", 40}, {"en_GB.UTF-8", 10},
+        {"iw", 17},     {"nb_NO", 26}, {"in", 20},          {"C", 40},     {"", 40},   {"de", 15},
+        {"vi", 39},     {"af", 0},     {"Fr-CA.UTF-8", 14},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.code, SystemLanguageFromName(c.language)) << c.language;
+
+    EXPECT_TRUE(ModelSupportsVibration("iPhone5,2"));
+    EXPECT_FALSE(ModelSupportsVibration("iPad2,5"));
+    EXPECT_FALSE(ModelSupportsVibration("iPod5,1"));
+    EXPECT_FALSE(ModelSupportsVibration("x86_64"));
+    EXPECT_FALSE(ModelSupportsVibration(nullptr));
+}
+
+TEST(Keyboard, TheEntryPointsKeepTheStateOfTheRequestedKeyboard)
+{
+    KeyboardRecord record;
+    TouchScreenKeyboard_InternalConstructorHelper(&record, "name", 3, false, true, false, true, "Your name");
+    EXPECT_EQ(3, record.keyboardType);
+    EXPECT_EQ("Your name", record.placeholder);
+    EXPECT_FALSE(record.autocorrection);
+    EXPECT_TRUE(record.multiline);
+    EXPECT_TRUE(record.alert);
+    EXPECT_TRUE(TouchScreenKeyboard_get_active());
+    EXPECT_TRUE(TouchScreenKeyboard_get_visible());
+    EXPECT_FALSE(TouchScreenKeyboard_get_done());
+    EXPECT_EQ("name", TouchScreenKeyboard_get_text());
+    TouchScreenKeyboard_set_text("Korva");
+    EXPECT_EQ("Korva", GetKeyboardText());
+    float x = 1, y = 1, w = 1, h = 1;
+    TouchScreenKeyboard_get_area(&x, &y, &w, &h);
+    EXPECT_EQ(0.0f, x + y + w + h);
+
+    // Hiding finishes the request; reopening from the record starts a new
+    // one without text.
+    HideKeyboard();
+    EXPECT_FALSE(IsKeyboardActive());
+    EXPECT_TRUE(IsKeyboardDone());
+    EXPECT_FALSE(WasKeyboardCanceled());
+    TouchScreenKeyboard_set_active(&record, 1);
+    EXPECT_TRUE(IsKeyboardActive());
+    EXPECT_FALSE(IsKeyboardDone());
+    EXPECT_EQ("", GetKeyboardText());
+    TouchScreenKeyboard_set_active(&record, 0);
+    EXPECT_FALSE(IsKeyboardActive());
+
+    TouchScreenKeyboard_set_hideInput(true);
+    EXPECT_TRUE(TouchScreenKeyboard_get_hideInput());
+    TouchScreenKeyboard_set_hideInput(false);
+    EXPECT_FALSE(IsKeyboardInputHidden());
+    TouchScreenKeyboard_Destroy(&record);
+    EXPECT_EQ("", record.placeholder);
 }

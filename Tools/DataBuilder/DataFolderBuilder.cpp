@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
 #include <map>
+#include <set>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -24,6 +25,9 @@ struct Context
     const std::string& source;
     std::string& error;
     PersistentManager& manager;
+    // The path ids described in each file, by lower-cased file name (files
+    // are named in either letter case, as the persistent manager takes them).
+    std::map<std::string, std::set<int>> described;
 
     bool Fail(int line, const std::string& message)
     {
@@ -56,6 +60,14 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         if (value.kind != DescriptionValue::kReference)
             return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") needs ref or null");
         const std::string& file = value.text.empty() ? fileName : value.text;
+        // A reference to nothing the description makes would be written as
+        // a dangling one that the player resolves to null.
+        auto objects = c.described.find(ToLowerPath(file));
+        if (objects == c.described.end())
+            return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
+        if (!objects->second.count(value.pathID))
+            return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
+                                    ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
         return true;
     }
@@ -136,7 +148,10 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager};
+    Context c{sourceName, error, *manager, {}};
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& spec : file.objects)
+            c.described[ToLowerPath(file.name)].insert(spec.pathID);
     std::vector<int32_t> made;
     auto cleanup = [&]()
     {

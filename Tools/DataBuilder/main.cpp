@@ -1,10 +1,29 @@
 // KorvaDataBuilder <description> <output folder>
 // Builds the serialised files of a data folder from a plain description.
+#include <climits>
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+
+namespace
+{
+// The engine resolves relative paths inside the data folder; the tool's
+// arguments are relative to the folder it is run from.
+std::string FromWorkingFolder(const std::string& path)
+{
+    if (IsAbsolutePath(path))
+        return path;
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof(buffer)) == nullptr)
+        return path;
+    return JoinPath(buffer, path);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,8 +32,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: KorvaDataBuilder <description> <output folder>\n");
         return 2;
     }
+    const std::string descriptionPath = FromWorkingFolder(argv[1]);
+    const std::string outputFolder = FromWorkingFolder(argv[2]);
     std::string text;
-    if (!ReadFileToString(argv[1], text))
+    if (!ReadFileToString(descriptionPath, text))
     {
         std::fprintf(stderr, "KorvaDataBuilder: cannot read %s\n", argv[1]);
         return 1;
@@ -27,7 +48,7 @@ int main(int argc, char** argv)
         return 1;
     }
     StartDataBuilderEngine();
-    bool ok = BuildDataFolder(description, argv[1], argv[2], error);
+    bool ok = BuildDataFolder(description, argv[1], outputFolder, error);
     StopDataBuilderEngine();
     if (!ok)
     {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
+
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -26,6 +28,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "managed runtime failed to start\n");
         return 2;
     }
+    // The engine's math calls touch no engine state, so the value types'
+    // native halves are the real ones here too.
+    RegisterMathInternalCalls();
     const std::string frameworkPath = std::string(KORVA_MANAGED_DIR) + "/KorvaTest.dll";
     MonoAssembly* framework = mono_domain_assembly_open(domain, frameworkPath.c_str());
     if (!framework)

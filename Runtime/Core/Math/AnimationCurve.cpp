@@ -167,12 +167,27 @@ template <class T> int AnimationCurveTpl<T>::RemoveKeyRange(int first, int last)
 template <class T> void AnimationCurveTpl<T>::ScaleTimeAxis(float factor)
 {
     ResetCaches();
-    // Dividing the slopes by zero would fill the curve with infinities and
-    // NaNs (and collapse every key onto one time), so such a factor leaves
-    // the curve as it is.
-    if (factor == 0.0f || !std::isfinite(factor))
+    // A factor that is not positive and finite, or one that would turn a
+    // finite time or slope infinite (a finite slope divided into +infinity
+    // would read as a stepped key) or fold two key times into one, would
+    // break the curve: it is refused and the curve left as it is.
+    bool usable = factor > 0.0f && std::isfinite(factor);
+    for (size_t k = 0; usable && k < m_Curve.size(); ++k)
     {
-        ErrorString("AnimationCurve: time axis scale must be finite and non-zero");
+        const Keyframe& key = m_Curve[k];
+        const float time = key.time * factor;
+        if (std::isfinite(key.time) && !std::isfinite(time))
+            usable = false;
+        if (k > 0 && m_Curve[k - 1].time < key.time && !(m_Curve[k - 1].time * factor < time))
+            usable = false;
+        for (int i = 0; usable && i < ComponentCount(key.value); ++i)
+            for (float slope : {Component(key.inSlope, i), Component(key.outSlope, i)})
+                if (std::isfinite(slope) && !std::isfinite(slope / factor))
+                    usable = false;
+    }
+    if (!usable)
+    {
+        ErrorString("AnimationCurve: time axis scale must be positive and keep every key time and slope finite");
         return;
     }
     for (Keyframe& key : m_Curve)

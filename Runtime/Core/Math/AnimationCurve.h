@@ -123,7 +123,8 @@ public:
     // Removes keys [first, last); returns the new key count.
     int RemoveKeyRange(int first, int last);
     // Stretches the time axis, keeping the shape: times * factor, slopes /
-    // factor. A zero or non-finite factor is refused.
+    // factor. A factor that is not positive and finite, or that would make a
+    // finite time or slope infinite or two key times equal, is refused.
     void ScaleTimeAxis(float factor);
 
     void SetPreWrapMode(int scriptWrapMode);

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Gradient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -174,27 +175,36 @@ void Gradient::ValidateCounts()
 
 ColorRGBA32 Gradient::Evaluate(float time) const
 {
+    // A side with fewer than two keys has no span to blend: it keeps the
+    // white, opaque start value (and never reads outside its keys).
     ColorRGBA32 result(0xFFFFFFFFu);
     const uint32_t t = TimeToFixed(time);
 
     int i, w;
-    FindSpan(m_ColorTimes, m_NumColorKeys, t, &i, &w);
-    const ColorRGBA32& c0 = m_Keys[i - 1];
-    const ColorRGBA32& c1 = m_Keys[i];
-    for (int ch = 0; ch < 4; ++ch)
-        result[ch] = BlendByte(c0[ch], c1[ch], w);
+    if (m_NumColorKeys >= 2)
+    {
+        FindSpan(m_ColorTimes, std::min<int>(m_NumColorKeys, kMaxKeys), t, &i, &w);
+        const ColorRGBA32& c0 = m_Keys[i - 1];
+        const ColorRGBA32& c1 = m_Keys[i];
+        // The a byte is the alpha side's alone.
+        for (int ch = 0; ch < 3; ++ch)
+            result[ch] = BlendByte(c0[ch], c1[ch], w);
+    }
 
-    FindSpan(m_AlphaTimes, m_NumAlphaKeys, t, &i, &w);
-    result.a = BlendByte(m_Keys[i - 1].a, m_Keys[i].a, w);
+    if (m_NumAlphaKeys >= 2)
+    {
+        FindSpan(m_AlphaTimes, std::min<int>(m_NumAlphaKeys, kMaxKeys), t, &i, &w);
+        result.a = BlendByte(m_Keys[i - 1].a, m_Keys[i].a, w);
+    }
     return result;
 }
 
 void Gradient::BuildFastTable(GradientFastTable& table) const
 {
     int count = 0;
-    for (int i = 0; i < m_NumColorKeys; ++i)
+    for (int i = 0; i < std::min<int>(m_NumColorKeys, kMaxKeys); ++i)
         table.times[count++] = m_ColorTimes[i];
-    for (int i = 0; i < m_NumAlphaKeys; ++i)
+    for (int i = 0; i < std::min<int>(m_NumAlphaKeys, kMaxKeys); ++i)
         table.times[count++] = m_AlphaTimes[i];
 
     // Drop duplicates: a later equal time is replaced by the current last

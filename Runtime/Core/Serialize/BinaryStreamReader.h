@@ -6,6 +6,31 @@
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+
+// The fewest stream bytes a value described by `node` takes: its byte size
+// when that is fixed, else the sum over its fields, with 4 (the count) for
+// each array or string in it.
+size_t MinimumStreamSize(const TypeTree& node);
+
+// The fewest stream bytes one element of type T takes, at least 1. Basic
+// values are their size; other types are described once and the result
+// kept.
+template <class T> size_t MinimumStreamSizeOf()
+{
+    if (SerializeTraits<T>::kIsBasicType)
+        return sizeof(T);
+    static const size_t size = []
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        T element{};
+        builder.Transfer(element, "data");
+        size_t bytes = MinimumStreamSize(tree);
+        return bytes ? bytes : size_t(1);
+    }();
+    return size;
+}
 
 // The read pass, the mirror of BinaryStreamWriter. Counts read from the
 // stream are checked against the bytes that remain before anything is
@@ -55,8 +80,10 @@ public:
             return;
         }
         int32_t count = m_Cache.ReadInt32();
-        // Every element takes at least one byte of the stream.
-        if (!CheckCount(count, 1, "array"))
+        // The count must fit the bytes left at the element's smallest stored
+        // size, so a corrupt count never makes the container larger than the
+        // stream could fill.
+        if (!CheckCount(count, MinimumStreamSizeOf<Element>(), "array"))
         {
             c.clear();
             return;
@@ -85,8 +112,9 @@ public:
         m_Cache.Read(dst, length);
         Align();
     }
-    int32_t ReadArraySize();
-    void Align();
+    int32_t ReadArraySize() { return m_Cache.ReadInt32(); }
+    // Moves to the next multiple of 4 of the absolute stream position.
+    void Align() { m_Cache.Skip((4 - (m_Cache.GetPosition() & 3)) & 3); }
 
     // Bulk data kept beside the stream: (offset, size) inside the active
     // resource image, or null with the error logged when no image is loaded

@@ -1,7 +1,11 @@
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -26,8 +30,8 @@ FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32
     : m_Path(MakeAbsolutePath(path)), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks)
 {
     m_FileLength = IsRegularFile(m_Path) ? uint32_t(std::min<size_t>(FileSizeAtPath(m_Path), 0xFFFFFFFFu)) : 0;
-    m_File = std::fopen(m_Path.c_str(), "rb");
-    if (!m_File)
+    m_File = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_File < 0)
     {
         ErrorString("Could not open file " + m_Path + " for read");
         m_FileLength = 0;
@@ -36,10 +40,26 @@ FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32
 
 FileCacherRead::~FileCacherRead()
 {
-    for (auto& entry : m_Blocks)
-        FreeMemory(entry.second.data, kMemFile);
-    if (m_File)
-        std::fclose(m_File);
+    for (Block& block : m_Blocks)
+        FreeMemory(block.data, kMemFile);
+    if (m_File >= 0)
+        close(m_File);
+}
+
+size_t FileCacherRead::ReadAt(void* dst, uint64_t position, size_t size) const
+{
+    // Positional reads: the block cache keeps no file offset of its own.
+    size_t done = 0;
+    while (done < size && m_File >= 0)
+    {
+        ssize_t got = pread(m_File, static_cast<uint8_t*>(dst) + done, size - done, off_t(position + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    return done;
 }
 
 uint32_t FileCacherRead::ValidBytesOfBlock(int32_t block) const
@@ -51,52 +71,67 @@ uint32_t FileCacherRead::ValidBytesOfBlock(int32_t block) const
     return uint32_t(std::min<int64_t>(left, m_BlockSize));
 }
 
+FileCacherRead::Block* FileCacherRead::FindBlock(int32_t block)
+{
+    if (m_LastUsed < m_Blocks.size() && m_Blocks[m_LastUsed].index == block)
+        return &m_Blocks[m_LastUsed];
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
+        if (m_Blocks[i].index == block)
+        {
+            m_LastUsed = i;
+            return &m_Blocks[i];
+        }
+    return nullptr;
+}
+
 void FileCacherRead::EvictOne()
 {
-    auto victim = m_Blocks.end();
-    for (auto it = m_Blocks.begin(); it != m_Blocks.end(); ++it)
-        if (it->second.lockCount == 0 && (victim == m_Blocks.end() || it->second.stamp < victim->second.stamp))
-            victim = it;
-    if (victim == m_Blocks.end())
+    size_t victim = m_Blocks.size();
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
+        if (m_Blocks[i].lockCount == 0 && (victim == m_Blocks.size() || m_Blocks[i].stamp < m_Blocks[victim].stamp))
+            victim = i;
+    if (victim == m_Blocks.size())
         return; // every block is locked: the cache grows instead
-    FreeMemory(victim->second.data, kMemFile);
-    m_Blocks.erase(victim);
+    FreeMemory(m_Blocks[victim].data, kMemFile);
+    m_Blocks.erase(m_Blocks.begin() + std::ptrdiff_t(victim));
 }
 
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
-    auto it = m_Blocks.find(block);
-    if (it == m_Blocks.end())
+    Block* found = FindBlock(block);
+    if (!found)
     {
         if (int32_t(m_Blocks.size()) >= m_MaxBlocks)
             EvictOne();
         Block fresh;
+        fresh.index = block;
         fresh.data = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(m_BlockSize)));
-        uint32_t valid = ValidBytesOfBlock(block);
-        if (valid && m_File)
+        uint32_t valid = fresh.valid = ValidBytesOfBlock(block);
+        if (valid)
         {
-            size_t got = 0;
-            if (std::fseek(m_File, long(int64_t(block) * m_BlockSize), SEEK_SET) == 0)
-                got = std::fread(fresh.data, 1, valid, m_File);
+            size_t got = ReadAt(fresh.data, uint64_t(block) * uint64_t(m_BlockSize), valid);
             if (got < valid)
                 std::memset(fresh.data + got, 0, valid - got);
         }
-        it = m_Blocks.emplace(block, fresh).first;
+        auto at = std::lower_bound(m_Blocks.begin(), m_Blocks.end(), block,
+                                   [](const Block& b, int32_t index) { return b.index < index; });
+        m_LastUsed = size_t(at - m_Blocks.begin());
+        found = &*m_Blocks.insert(at, fresh);
     }
-    it->second.stamp = ++m_UseCounter;
-    it->second.lockCount++;
-    *begin = it->second.data;
-    *end = it->second.data + ValidBytesOfBlock(block);
+    found->stamp = ++m_UseCounter;
+    found->lockCount++;
+    *begin = found->data;
+    *end = found->data + found->valid;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
-    auto it = m_Blocks.find(block);
-    if (it == m_Blocks.end())
+    Block* found = FindBlock(block);
+    if (!found)
         return;
-    if (--it->second.lockCount <= 0)
+    if (--found->lockCount <= 0)
     {
-        it->second.lockCount = 0;
+        found->lockCount = 0;
         if (int32_t(m_Blocks.size()) > m_MaxBlocks)
             EvictOne();
     }
@@ -109,9 +144,9 @@ bool FileCacherRead::DirectRead(void* dst, uint32_t position, uint32_t size)
         ErrorString("m_FileSize - position < size");
         return false;
     }
-    if (!m_File || std::fseek(m_File, long(position), SEEK_SET) != 0)
+    if (m_File < 0)
         return false;
-    return std::fread(dst, 1, size, m_File) == size;
+    return ReadAt(dst, position, size) == size;
 }
 
 // ------------------------------------------------------------ memory blocks

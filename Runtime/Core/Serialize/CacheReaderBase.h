@@ -66,15 +66,24 @@ private:
     struct Block
     {
         uint8_t* data = nullptr;
+        int32_t index = 0;
+        uint32_t valid = 0; // the bytes of the file it holds
         int32_t lockCount = 0;
         uint64_t stamp = 0;
     };
+    // The cache holds a handful of blocks (two for serialised files): a
+    // short vector in block order, searched from the last block used, is
+    // the block map.
+    Block* FindBlock(int32_t block);
     void EvictOne();
     uint32_t ValidBytesOfBlock(int32_t block) const;
+    // Reads [position, position + size) of the file; the bytes read.
+    size_t ReadAt(void* dst, uint64_t position, size_t size) const;
 
-    std::map<int32_t, Block> m_Blocks;
+    std::vector<Block> m_Blocks;
+    size_t m_LastUsed = 0;
     std::string m_Path;
-    FILE* m_File = nullptr;
+    int m_File = -1;
     int32_t m_BlockSize;
     int32_t m_MaxBlocks;
     uint32_t m_FileLength = 0;

@@ -9,15 +9,19 @@
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 
 CachedReader::CachedReader(const void* data, size_t size, const char* pathName)
-    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_PathName(pathName ? pathName : "")
+    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastOrigin(m_Data), m_FastEnd(m_Size),
+      m_PathName(pathName ? pathName : "")
 {
 }
 
 CachedReader::CachedReader(CacheReaderBase& source, uint32_t position, uint32_t size)
-    : m_Source(&source), m_BlockSize(uint32_t(source.GetCacheSize())), m_Start(position),
-      m_Size(size_t(position) + size), m_Position(position), m_PathName(source.GetPathName())
+    : m_Source(&source), m_BlockSize(uint32_t(source.GetCacheSize())), m_SourceLength(source.GetFileLength()),
+      m_Start(position), m_Size(size_t(position) + size), m_Position(position)
 {
-    CheckRange(0);
+    // The block holding the first byte is locked at once, so the first read
+    // of the range takes the fast path.
+    if (CheckRange(0) && size != 0 && position < m_SourceLength)
+        LockBlock(int32_t(position / m_BlockSize));
 }
 
 CachedReader::~CachedReader()
@@ -38,6 +42,11 @@ void CachedReader::LockBlock(int32_t block)
     UnlockBlock();
     m_Source->LockCacheBlock(block, &m_BlockBegin, &m_BlockEnd);
     m_Block = block;
+    // The fast path covers the block's valid bytes inside the range.
+    m_FastOrigin = m_BlockBegin;
+    m_FastStart = size_t(block) * m_BlockSize;
+    size_t valid = m_BlockBegin ? size_t(m_BlockEnd - m_BlockBegin) : 0;
+    m_FastEnd = m_Failed || !m_BlockBegin ? 0 : std::min(m_FastStart + valid, m_Size);
 }
 
 void CachedReader::UnlockBlock()
@@ -46,6 +55,13 @@ void CachedReader::UnlockBlock()
         m_Source->UnlockCacheBlock(m_Block);
     m_Block = -1;
     m_BlockBegin = m_BlockEnd = nullptr;
+    if (m_Source)
+        m_FastEnd = 0;
+}
+
+std::string CachedReader::GetPathName() const
+{
+    return m_Source ? m_Source->GetPathName() : m_PathName;
 }
 
 // Reports the first read outside the source or the range, then fails every
@@ -58,16 +74,16 @@ bool CachedReader::CheckRange(size_t size)
     {
         if (size <= GetRemaining())
             return true;
+        MarkFailed();
         ErrorString("Reading past the end of the stream '" + m_PathName + "' (" + std::to_string(size) +
                     " bytes at position " + std::to_string(m_Position) + " of " + std::to_string(m_Size) + ")");
-        m_Failed = true;
         return false;
     }
     const size_t end = m_Position + size;
     const char* relation = nullptr;
     size_t limit = 0;
-    if (end > m_Source->GetFileLength())
-        relation = ">", limit = m_Source->GetFileLength();
+    if (end > m_SourceLength)
+        relation = ">", limit = m_SourceLength;
     else if (end > m_Size)
         relation = ">", limit = m_Size;
     else if (m_Position < m_Start)
@@ -78,9 +94,9 @@ bool CachedReader::CheckRange(size_t size)
     std::snprintf(message, sizeof(message),
                   "The file '%s' is corrupted! Remove it and launch korva again!\n[Position out of bounds! %zu %s "
                   "%zu]",
-                  m_PathName.c_str(), end, relation, limit);
+                  GetPathName().c_str(), end, relation, limit);
+    MarkFailed();
     ErrorString(message);
-    m_Failed = true;
     return false;
 }
 
@@ -115,7 +131,7 @@ void CachedReader::ReadFromBlocks(uint8_t* dst, size_t size)
             // The source gave fewer bytes than its length promised.
             std::memset(dst, 0, size);
             m_Position += size;
-            m_Failed = true;
+            MarkFailed();
             return;
         }
         size_t n = std::min(size, valid - inBlock);
@@ -126,22 +142,13 @@ void CachedReader::ReadFromBlocks(uint8_t* dst, size_t size)
     }
 }
 
-void CachedReader::Read(void* dst, size_t size)
+// Everything the inline fast path does not cover: the first read of a
+// block, reads that cross a block end, reads outside the range, and every
+// read of a failed stream (zero bytes).
+void CachedReader::ReadSlow(void* dst, size_t size)
 {
     if (size == 0)
         return;
-    // Fast path: the bytes lie in the locked block.
-    if (m_Source && !m_Failed && m_Block != -1 && m_Position + size <= m_Size)
-    {
-        size_t inBlock = m_Position - size_t(m_Block) * m_BlockSize;
-        if (m_Position >= size_t(m_Block) * m_BlockSize && inBlock + size <= size_t(m_BlockEnd - m_BlockBegin))
-        {
-            if (dst)
-                std::memcpy(dst, m_BlockBegin + inBlock, size);
-            m_Position += size;
-            return;
-        }
-    }
     if (!CheckRange(size))
     {
         if (dst)
@@ -162,46 +169,6 @@ void CachedReader::Read(void* dst, size_t size)
         return;
     }
     ReadFromBlocks(static_cast<uint8_t*>(dst), size);
-}
-
-void CachedReader::Skip(size_t size)
-{
-    Read(nullptr, size);
-}
-
-int32_t CachedReader::ReadInt32()
-{
-    int32_t v;
-    Read(&v, 4);
-    return v;
-}
-
-uint32_t CachedReader::ReadUInt32()
-{
-    uint32_t v;
-    Read(&v, 4);
-    return v;
-}
-
-int16_t CachedReader::ReadInt16()
-{
-    int16_t v;
-    Read(&v, 2);
-    return v;
-}
-
-uint16_t CachedReader::ReadUInt16()
-{
-    uint16_t v;
-    Read(&v, 2);
-    return v;
-}
-
-uint8_t CachedReader::ReadUInt8()
-{
-    uint8_t v;
-    Read(&v, 1);
-    return v;
 }
 
 void CachedReader::SetResourceImages(ResourceImage* const images[3])

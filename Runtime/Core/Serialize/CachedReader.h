@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class CacheReaderBase;
@@ -32,13 +33,25 @@ public:
     CachedReader(const CachedReader&) = delete;
     CachedReader& operator=(const CachedReader&) = delete;
 
-    void Read(void* dst, size_t size);
-    void Skip(size_t size);
-    int32_t ReadInt32();
-    uint32_t ReadUInt32();
-    int16_t ReadInt16();
-    uint16_t ReadUInt16();
-    uint8_t ReadUInt8();
+    // Reads inside the readable part of the locked block (or of the memory
+    // range) are a plain copy; everything else takes the checked slow path.
+    void Read(void* dst, size_t size)
+    {
+        if (m_Position + size <= m_FastEnd)
+        {
+            if (dst && size)
+                std::memcpy(dst, m_FastOrigin + (m_Position - m_FastStart), size);
+            m_Position += size;
+            return;
+        }
+        ReadSlow(dst, size);
+    }
+    void Skip(size_t size) { Read(nullptr, size); }
+    int32_t ReadInt32() { return ReadValue<int32_t>(); }
+    uint32_t ReadUInt32() { return ReadValue<uint32_t>(); }
+    int16_t ReadInt16() { return ReadValue<int16_t>(); }
+    uint16_t ReadUInt16() { return ReadValue<uint16_t>(); }
+    uint8_t ReadUInt8() { return ReadValue<uint8_t>(); }
 
     // The absolute position of the cursor.
     size_t GetPosition() const { return m_Position; }
@@ -48,8 +61,14 @@ public:
     bool HasFailed() const { return m_Failed; }
     // Marks the stream as bad without reading further (bad counts found by
     // the visitor); the first failure is the one that was reported.
-    void MarkFailed() { m_Failed = true; }
-    const char* GetPathName() const { return m_PathName.c_str(); }
+    void MarkFailed()
+    {
+        m_Failed = true;
+        m_FastEnd = 0;
+    }
+    // The name of the stream for messages: the block source's name, or the
+    // name given with a memory range.
+    std::string GetPathName() const;
     // Releases the locked block; returns the position.
     size_t End();
 
@@ -79,6 +98,13 @@ public:
     size_t GetResourceImageSize() const { return m_ResourceImageSize; }
 
 private:
+    template <class T> T ReadValue()
+    {
+        T v;
+        Read(&v, sizeof(T));
+        return v;
+    }
+    void ReadSlow(void* dst, size_t size);
     bool CheckRange(size_t size);
     void ReadFromBlocks(uint8_t* dst, size_t size);
     void LockBlock(int32_t block);
@@ -91,10 +117,21 @@ private:
     uint8_t* m_BlockEnd = nullptr;
     int32_t m_Block = -1;
     uint32_t m_BlockSize = 0;
+    // The source's length, measured when the cursor is made: a cursor lives
+    // inside one pass over a source that does not change meanwhile.
+    size_t m_SourceLength = 0;
     size_t m_Start = 0;
     size_t m_Size;
     size_t m_Position = 0;
+    // The bytes the fast path may copy: absolute positions
+    // [m_FastStart, m_FastEnd) at m_FastOrigin. m_FastEnd is 0 while no
+    // block is locked and once the stream has failed.
+    const uint8_t* m_FastOrigin = nullptr;
+    size_t m_FastStart = 0;
+    size_t m_FastEnd = 0;
     bool m_Failed = false;
+    // Only memory ranges carry a name of their own; a block source is asked
+    // for its name when a message needs it.
     std::string m_PathName;
     ResourceImage* m_Images[3] = {nullptr, nullptr, nullptr};
     const ResourceImage* m_ActiveImage = nullptr;

@@ -50,6 +50,20 @@ public:
             ++m_Position;
         return text;
     }
+    // The next n bytes, passed over; null (and the reader failed) when fewer
+    // remain.
+    const uint8_t* TakeBytes(uint32_t n)
+    {
+        if (m_Failed || n > m_Size - m_Position)
+        {
+            m_Failed = true;
+            m_Position = m_Size;
+            return nullptr;
+        }
+        const uint8_t* p = m_Data + m_Position;
+        m_Position += n;
+        return p;
+    }
     uint32_t Remaining() const { return m_Size - m_Position; }
     uint32_t GetPosition() const { return m_Position; }
     bool HasFailed() const { return m_Failed; }

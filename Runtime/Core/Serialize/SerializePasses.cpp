@@ -32,16 +32,6 @@ void BinaryStreamWriter::TransferPPtr(int32_t& instanceID)
     }
 }
 
-void BinaryStreamReader::Align()
-{
-    m_Cache.Skip(PaddingTo4(m_Cache.GetPosition()));
-}
-
-int32_t BinaryStreamReader::ReadArraySize()
-{
-    return m_Cache.ReadInt32();
-}
-
 void BinaryStreamReader::TransferPPtr(int32_t& instanceID)
 {
     int32_t fileID = m_Cache.ReadInt32();
@@ -50,6 +40,18 @@ void BinaryStreamReader::TransferPPtr(int32_t& instanceID)
         instanceID = pathID == 0 ? 0 : FileAndPathIDToInstanceID(fileID, pathID);
     else
         instanceID = fileID;
+}
+
+size_t MinimumStreamSize(const TypeTree& node)
+{
+    if (node.m_ByteSize >= 0)
+        return size_t(node.m_ByteSize);
+    if (node.m_IsArray)
+        return 4;
+    size_t total = 0;
+    for (const TypeTree& child : node.m_Children)
+        total += MinimumStreamSize(child);
+    return total;
 }
 
 bool BinaryStreamReader::CheckCount(int32_t count, size_t minElementSize, const char* what)

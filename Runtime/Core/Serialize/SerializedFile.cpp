@@ -76,23 +76,33 @@ bool SerializedFile::IsBuiltinResources() const
     return (m_Options & kTransferBuiltinResources) != 0;
 }
 
+// A file whose header is refused gets one error naming it and the reason, so
+// that a damaged level or asset file is not taken for a missing one.
+static bool RefuseHeader(const std::string& path, const std::string& reason)
+{
+    ErrorString(Format("The file '%s' is not a readable serialized file: %s.", path.c_str(), reason.c_str()));
+    return false;
+}
+
 bool SerializedFile::ReadHeader()
 {
     const uint32_t length = m_Reader->GetFileLength();
     if (length < kSerializedFileHeaderSize || m_ReadOffset > length - kSerializedFileHeaderSize)
-        return false;
+        return RefuseHeader(m_PathName, "it is shorter than its header");
 
     uint8_t header[kSerializedFileHeaderSize];
     if (!m_Reader->DirectRead(header, m_ReadOffset, kSerializedFileHeaderSize))
-        return false;
+        return RefuseHeader(m_PathName, "its header cannot be read");
     MetadataReader headerReader(header, kSerializedFileHeaderSize, true);
     uint32_t metadataSize = headerReader.ReadUInt32();
     uint32_t fileSize = headerReader.ReadUInt32();
     uint32_t version = headerReader.ReadUInt32();
     uint32_t dataOffset = headerReader.ReadUInt32();
 
-    if (metadataSize == 0xFFFFFFFFu || version <= 1 || version > kSerializedFileVersion)
-        return false;
+    if (metadataSize == 0xFFFFFFFFu)
+        return RefuseHeader(m_PathName, "its metadata size is invalid");
+    if (version <= 1 || version > kSerializedFileVersion)
+        return RefuseHeader(m_PathName, Format("its format version %u is not supported", version));
     m_FormatVersion = version;
 
     uint64_t available = uint64_t(length) - m_ReadOffset;
@@ -101,9 +111,9 @@ bool SerializedFile::ReadHeader()
     if (version == kSerializedFileVersion)
     {
         if (uint64_t(fileSize) > available || dataOffset > fileSize)
-            return false;
+            return RefuseHeader(m_PathName, "its sizes run past the end of the file");
         if (uint64_t(metadataSize) > uint64_t(fileSize) - kSerializedFileHeaderSize)
-            return false;
+            return RefuseHeader(m_PathName, "its metadata runs past the end of the file");
         metadataPosition = kSerializedFileHeaderSize;
         metadataLength = metadataSize;
         endianness = header[16];
@@ -112,24 +122,24 @@ bool SerializedFile::ReadHeader()
     else
     {
         if (metadataSize == 0 || uint64_t(fileSize) > available || metadataSize > fileSize)
-            return false;
+            return RefuseHeader(m_PathName, "its sizes run past the end of the file");
         uint32_t p = fileSize - metadataSize;
         if (!m_Reader->DirectRead(&endianness, m_ReadOffset + p, 1))
-            return false;
+            return RefuseHeader(m_PathName, "its metadata cannot be read");
         metadataPosition = p + 1;
         metadataLength = metadataSize - 1;
         dataOffset = 0;
         objectLimit = p;
     }
     if (endianness > 1)
-        return false;
+        return RefuseHeader(m_PathName, Format("its byte-order mark %u is neither 0 nor 1", unsigned(endianness)));
     m_Swapped = endianness == 1;
 
     // The metadata is bounded by the file size checked above, so this never
     // allocates more than the file holds.
     std::vector<uint8_t> metadata(metadataLength);
     if (metadataLength && !m_Reader->DirectRead(metadata.data(), m_ReadOffset + metadataPosition, metadataLength))
-        return false;
+        return RefuseHeader(m_PathName, "its metadata cannot be read");
     if (!ParseMetadata(metadata.data(), metadataLength, dataOffset, objectLimit))
     {
         ErrorString(Format("Failed to read file '%s' because it is corrupted.", m_Reader->GetPathName().c_str()));
@@ -193,24 +203,54 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     const uint32_t entrySize = kObjectEntrySize + (longIDs ? 4 : 0);
     if (in.HasFailed() || objectCount < 0 || uint64_t(objectCount) * entrySize > in.Remaining())
         return false;
-    m_Objects.reserve(size_t(objectCount));
+    // The whole table was checked to lie inside the metadata: its rows are
+    // decoded straight from the bytes.
+    const uint8_t* table = in.TakeBytes(uint32_t(objectCount) * entrySize);
+    if (!table && objectCount != 0)
+        return false;
+    const bool swapped = m_Swapped;
+    auto word = [swapped](const uint8_t* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return swapped ? __builtin_bswap32(v) : v;
+    };
+    auto half = [swapped](const uint8_t* p)
+    {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return swapped ? __builtin_bswap16(v) : v;
+    };
+    m_Objects.resize(size_t(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
     {
-        SerializedObjectEntry entry;
+        const uint8_t* row = table + size_t(i) * entrySize;
+        SerializedObjectEntry& entry = m_Objects[size_t(i)];
+        int64_t pathID;
         if (longIDs)
         {
-            uint32_t first = in.ReadUInt32();
-            uint32_t second = in.ReadUInt32();
-            entry.pathID = int32_t(m_Swapped ? second : first);
+            uint64_t low = word(row + (swapped ? 4 : 0)), high = word(row + (swapped ? 0 : 4));
+            pathID = int64_t((high << 32) | low);
+            row += 8;
         }
         else
-            entry.pathID = in.ReadInt32();
-        int32_t byteStart = in.ReadInt32();
-        entry.byteSize = in.ReadInt32();
-        entry.typeID = in.ReadInt32();
-        entry.classID = int16_t(in.ReadUInt16());
-        entry.destroyed = int16_t(in.ReadUInt16());
-        if (in.HasFailed() || byteStart < 0 || entry.byteSize < 0)
+        {
+            pathID = int32_t(word(row));
+            row += 4;
+        }
+        if (!IsValidSerializedPathID(pathID))
+        {
+            ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
+                               (long long)pathID, kMaxSerializedPathID));
+            return false;
+        }
+        entry.pathID = int32_t(pathID);
+        int32_t byteStart = int32_t(word(row));
+        entry.byteSize = int32_t(word(row + 4));
+        entry.typeID = int32_t(word(row + 8));
+        entry.classID = int16_t(half(row + 12));
+        entry.destroyed = int16_t(half(row + 14));
+        if (byteStart < 0 || entry.byteSize < 0)
             return false;
         int64_t start = int64_t(byteStart) + dataOffset;
         if (start + entry.byteSize > int64_t(objectLimit) || start > INT32_MAX)
@@ -221,9 +261,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         if (entry.classID == 1012)
             entry.classID = 1011;
         // Lookups are binary searches: the table must be in path-id order.
-        if (!m_Objects.empty() && m_Objects.back().pathID >= entry.pathID)
+        if (i > 0 && m_Objects[size_t(i) - 1].pathID >= entry.pathID)
             return false;
-        m_Objects.push_back(entry);
     }
 
     if (!m_Objects.empty() && typeTreeCount == 0 && !IsBuiltinResources())
@@ -242,8 +281,10 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     }
 
     int32_t externalsCount = in.ReadInt32();
-    // Every external takes at least its empty path name's zero byte.
-    if (in.HasFailed() || externalsCount < 0 || uint64_t(externalsCount) > in.Remaining())
+    // Every external takes at least its identifier (four GUID words and the
+    // type) from version 5 on, before that its path name's zero byte.
+    const uint64_t externalSize = version >= 5 ? 20 : 1;
+    if (in.HasFailed() || externalsCount < 0 || uint64_t(externalsCount) * externalSize > in.Remaining())
         return false;
     m_Externals.reserve(size_t(externalsCount));
     for (int32_t i = 0; i < externalsCount; ++i)
@@ -301,6 +342,15 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
 
 const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
+    // Path ids are usually dense from the first: the table is in strictly
+    // increasing path-id order, so an entry found at its dense position is
+    // the one a binary search would find.
+    if (!m_Objects.empty())
+    {
+        int64_t guess = int64_t(pathID) - m_Objects.front().pathID;
+        if (guess >= 0 && guess < int64_t(m_Objects.size()) && m_Objects[size_t(guess)].pathID == pathID)
+            return &m_Objects[size_t(guess)];
+    }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
     return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
@@ -414,11 +464,14 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         bool readOk = true;
 
         bool convert = false;
-        TypeTree current;
+        // The object's own layout is described only when the file stores
+        // one to compare it with.
+        std::unique_ptr<TypeTree> current;
         if (storedTree)
         {
-            GenerateTypeTree(*object, current, 0);
-            convert = !TypeTreesEqual(*storedTree, current);
+            current.reset(new TypeTree());
+            GenerateTypeTree(*object, *current, 0);
+            convert = !TypeTreesEqual(*storedTree, *current);
         }
         if (!convert)
         {
@@ -448,7 +501,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             size_t defaultPosition = 0;
             if (readOk && ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) &&
                 position == bytes.size() &&
-                ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+                ReadTypeTreeValue(*current, defaults.data(), defaults.size(), defaultPosition, converted))
             {
                 ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
                 std::vector<uint8_t> out;

@@ -22,6 +22,17 @@ enum
 };
 extern const char* const kSerializedFileEngineVersion; // "4.3.1f1"
 
+// Path ids an object of a file can have: positive (0 is the null
+// reference), and small enough that twice the id is still an int32, as the
+// instance ids made from them need. A file whose object table holds any
+// other path id is refused.
+const int32_t kMinSerializedPathID = 1;
+const int32_t kMaxSerializedPathID = 0x3FFFFFFF;
+inline bool IsValidSerializedPathID(int64_t pathID)
+{
+    return pathID >= kMinSerializedPathID && pathID <= kMaxSerializedPathID;
+}
+
 // One row of a file's object table. byteStart already includes the data
 // offset (but not the read offset).
 struct SerializedObjectEntry

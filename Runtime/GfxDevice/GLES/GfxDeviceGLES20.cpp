@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 
 namespace
@@ -841,27 +842,29 @@ DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
         m_State.dynamicVBO = new DynamicGLES2VBO;
     return *m_State.dynamicVBO;
 }
-void GfxDeviceGLES20::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, int, int, uint32_t,
-                                      int, int, int)
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, int, int width,
+                                      int height, int format, int mipCount, uint32_t, int skipMipLevels, int,
+                                      int colorSpace)
 {
-    UnavailableSlot("UploadTexture2D");
+    UploadTexture2DGLES20(*this, texture, dim, data, width, height, format, mipCount, skipMipLevels, colorSpace);
 }
-void GfxDeviceGLES20::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int, int)
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int, int mipLevel, int x, int y,
+                                             int width, int height, int format, int colorSpace)
 {
-    UnavailableSlot("UploadTextureSubData2D");
+    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, format, colorSpace);
 }
-void GfxDeviceGLES20::UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t, int)
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size,
+                                        int format, int mipCount, uint32_t, int colorSpace)
 {
-    UnavailableSlot("UploadTextureCube");
+    UploadTextureCubeGLES20(*this, texture, data, faceDataSize, size, format, mipCount, colorSpace);
 }
 void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t)
 {
     ErrorString("3D textures are not supported by OpenGLES!");
 }
-bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
-    UnavailableSlot("ReadbackImage");
-    return false;
+    return ReadbackImageGLES20(*this, image, x, y, width, height, destX, destY);
 }
 void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
                                        const uint8_t* const values[6])

@@ -292,6 +292,15 @@ int32_t PersistentManager::FileAndPathIDToInstanceID(int32_t fileID, int32_t pat
     if (m_ActiveFiles.empty())
         return 0;
     int32_t active = m_ActiveFiles.back();
+    if (!IsValidSerializedPathID(pathID))
+    {
+        // No file can hold such an object: the reference is null.
+        SerializedFile* file = m_Streams[size_t(active)].stream.get();
+        ErrorString("The file '" + (file ? file->GetPathName() : GetPathName(active)) + "' refers to path id " +
+                    std::to_string(pathID) + ", outside 1 to " + std::to_string(kMaxSerializedPathID) +
+                    "; the reference is read as null.");
+        return 0;
+    }
     int32_t fileIndex = active;
     if (fileID != 0)
     {
@@ -604,15 +613,27 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
 
     if (preallocate)
     {
+        // Path ids are bounded when the file is read; ids given by the
+        // caller that no file can hold are not read.
         int32_t largest = 0;
         for (int32_t id : *pathIDs)
-            largest = std::max(largest, id);
-        int32_t span = 2 * largest;
-        int32_t start = m_Remapper.GetHighestInstanceID() + 2;
-        m_Remapper.SetHighestInstanceID(start + span);
-        m_Remapper.SetPreallocatedRange(start, start + span, fileIndex);
+            if (IsValidSerializedPathID(id))
+                largest = std::max(largest, id);
+        const int64_t span = 2 * int64_t(largest);
+        const int64_t start = int64_t(m_Remapper.GetHighestInstanceID()) + 2;
+        if (start + span > INT32_MAX)
+        {
+            ErrorString("The file '" + file->GetPathName() + "' has path ids up to " + std::to_string(largest) +
+                        ", more than the instance ids left can serve; it is not loaded.");
+            return true;
+        }
+        m_Remapper.SetHighestInstanceID(int32_t(start + span));
+        m_Remapper.SetPreallocatedRange(int32_t(start), int32_t(start + span), fileIndex);
         for (int i = 0; i < count; ++i)
-            (*instanceIDs)[size_t(i)] = start + 2 * (*pathIDs)[size_t(i)];
+        {
+            int32_t pathID = (*pathIDs)[size_t(i)];
+            (*instanceIDs)[size_t(i)] = IsValidSerializedPathID(pathID) ? int32_t(start + 2 * pathID) : 0;
+        }
     }
     else
     {

@@ -1,15 +1,33 @@
 #include "Runtime/Player/Serialize/Remapper.h"
 
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
 int32_t Remapper::GetOrCreateInstanceID(int32_t fileIndex, int32_t pathID)
 {
     if (fileIndex == -1)
         return 0;
     if (m_RangeFile != -1 && fileIndex == m_RangeFile)
-        return m_RangeStart + 2 * pathID;
+    {
+        // Only path ids inside the range get its ids: any other would land
+        // below it or on ids handed out after it, which belong to other
+        // files. Those get ids of their own from the map.
+        int64_t id = int64_t(m_RangeStart) + 2 * int64_t(pathID);
+        if (pathID > 0 && id <= m_RangeEnd)
+            return int32_t(id);
+    }
     auto key = std::make_pair(fileIndex, pathID);
     auto it = m_ToInstanceID.find(key);
     if (it != m_ToInstanceID.end())
         return it->second;
+    if (m_Highest > INT32_MAX - 2)
+    {
+        ErrorString("No instance id is left for path id " + std::to_string(pathID) + " of file " +
+                    std::to_string(fileIndex));
+        return 0;
+    }
     m_Highest += 2;
     m_ToInstanceID.emplace(key, m_Highest);
     m_ToFileAndPath.emplace(m_Highest, key);

@@ -9,8 +9,47 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionNumber.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
+
+namespace
+{
+// Level loading reaches the level list of the loaded build settings through
+// these; without build settings no level is listed.
+const LevelListAccess kLevelListAccess = {
+    [](const char* name)
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        return settings ? settings->GetLevelIndexByName(name) : -1;
+    },
+    [](int index)
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        return settings ? std::string(settings->GetLevelFileName(index).c_str()) : std::string();
+    },
+    [](int index)
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        return settings ? std::string(settings->GetLevelName(index).c_str()) : std::string();
+    },
+    []()
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        return settings ? settings->GetLevelCount() : 0;
+    },
+};
+} // namespace
+
+void BuildSettings::InitializeClass()
+{
+    SetLevelListAccess(&kLevelListAccess);
+}
+
+void BuildSettings::CleanupClass()
+{
+    SetLevelListAccess(nullptr);
+}
 
 BuildSettings::BuildSettings(MemLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Version("1.6.0")

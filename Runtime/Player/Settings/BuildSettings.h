@@ -19,6 +19,9 @@ public:
     static int GetTypeTreeVersion() { return 2; }
 
     BuildSettings(MemLabel label, ObjectCreationMode mode);
+    // Class set-up and clean-up: level loading's view of the level list.
+    static void InitializeClass();
+    static void CleanupClass();
 
     // After load: level file names and the numeric version.
     void PostLoad(int mode) override;

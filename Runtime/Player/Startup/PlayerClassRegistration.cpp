@@ -30,8 +30,8 @@ void RecordPlayerClassEntries()
     RegisterClassCallbacks(TimeManager::GetClassIDStatic(), &TimeManager::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(DelayedCallManager::GetClassIDStatic(), &DelayedCallManager::RegisterClassInfo, nullptr,
                            nullptr, nullptr);
-    RegisterClassCallbacks(BuildSettings::GetClassIDStatic(), &BuildSettings::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(BuildSettings::GetClassIDStatic(), &BuildSettings::RegisterClassInfo,
+                           &BuildSettings::InitializeClass, nullptr, &BuildSettings::CleanupClass);
     RegisterClassCallbacks(PlayerSettings::GetClassIDStatic(), &PlayerSettings::RegisterClassInfo,
                            &PlayerSettings::RegisterFieldRenames, &PlayerSettings::ApplyDefaultCursorAfterInit,
                            nullptr);

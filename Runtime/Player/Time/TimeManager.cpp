@@ -9,6 +9,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 
 namespace
@@ -19,6 +20,8 @@ const float kMaximumFixedStep = 10.0f;
 const float kStepAfterPause = 0.02f;
 // Smallest step a frame takes when the clock did not move.
 const float kMinimumStep = 0.00001f;
+const float kDefaultMaximumStep = 1.0f / 3.0f;
+const float kMaximumTimeScale = 100.0f;
 } // namespace
 
 float CalcInvDeltaTime(float delta)
@@ -36,6 +39,10 @@ TimeManager::TimeManager(MemLabel label, ObjectCreationMode mode) : GlobalGameMa
 
 void TimeManager::PostLoad(int)
 {
+    // The loader runs no consistency pass of its own, and the fixed-step loop
+    // must never see the raw stored values: a NaN, infinite or huge scale or
+    // step would keep it stepping for ever or run time backwards.
+    CheckConsistency();
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
 }
@@ -47,7 +54,28 @@ void TimeManager::CheckConsistency()
     if (!(step >= kMinimumFixedStep))
         step = kMinimumFixedStep;
     m_FixedTime.m_DeltaTime = std::min(step, kMaximumFixedStep);
+
+    // The largest frame step a hitch may take: NaN means the stored value is
+    // unusable (the default is taken), anything above the largest fixed step
+    // (infinity included) is cut to it.
+    if (!(m_MaximumTimestep <= kMaximumFixedStep))
+    {
+        const float replacement = std::isnan(m_MaximumTimestep) ? kDefaultMaximumStep : kMaximumFixedStep;
+        ErrorString(
+            FormatString("The maximum allowed timestep %g read from the data is out of range (at most %g); %g is used.",
+                         double(m_MaximumTimestep), double(kMaximumFixedStep), double(replacement)));
+        m_MaximumTimestep = replacement;
+    }
     m_MaximumTimestep = std::max(m_MaximumTimestep, m_FixedTime.m_DeltaTime);
+
+    // Checked like the script setter: a scale outside 0 to 100 (NaN and the
+    // infinities included) is refused and the default scale of 1 is kept.
+    if (!(m_TimeScale >= 0.0f && m_TimeScale <= kMaximumTimeScale))
+    {
+        ErrorString(FormatString("The time scale %g read from the data is out of range (0 to 100); 1 is used.",
+                                 double(m_TimeScale)));
+        m_TimeScale = 1.0f;
+    }
 }
 
 void TimeManager::SetTimeInternal(double time, bool rebaseZeroTime)
@@ -187,7 +215,7 @@ void TimeManager::SetMaximumDeltaTime(float maximumStep)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale >= 0.0f && scale <= 100.0f)
+    if (scale >= 0.0f && scale <= kMaximumTimeScale)
         m_TimeScale = scale;
     else
         ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");

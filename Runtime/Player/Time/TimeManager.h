@@ -28,9 +28,12 @@ class TimeManager : public GlobalGameManager
 public:
     TimeManager(MemLabel label, ObjectCreationMode mode);
 
-    // After the fields were read: the fixed clock's derived values.
+    // After the fields were read: the consistency checks, then the fixed
+    // clock's derived values.
     void PostLoad(int mode) override;
-    // Fixed timestep within [0.0001, 10], maximum step never below it.
+    // Fixed timestep within [0.0001, 10], maximum step between it and 10 (a
+    // NaN one back to 1/3), time scale within [0, 100] (else 1); the last
+    // two log what they replace.
     void CheckConsistency() override;
     DECLARE_OBJECT_SERIALIZE()
 

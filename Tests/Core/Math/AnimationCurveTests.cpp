@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Tests/Core/Math/TransferTestHelpers.h"
@@ -262,17 +263,42 @@ TEST(AnimationCurveTest, ScaleTimeAxisKeepsTheShape)
     EXPECT_FLOAT_EQ(c.Evaluate(1.2f), before);
 }
 
-TEST(AnimationCurveTest, ScaleTimeAxisByZeroLeavesTheCurveUsable)
+TEST(AnimationCurveTest, ScaleTimeAxisRefusesFactorsThatBreakTheCurve)
 {
-    AnimationCurve c;
-    c.AddKey(Key(0.0f, 0.0f, 2.0f, 2.0f));
-    c.AddKey(Key(1.0f, 1.0f, -1.0f, -1.0f));
-    const float before = c.Evaluate(0.3f);
-    c.ScaleTimeAxis(0.0f);
-    c.ScaleTimeAxis(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(c.GetKey(1).time, 1.0f);
-    EXPECT_EQ(c.GetKey(0).outSlope, 2.0f);
-    EXPECT_FLOAT_EQ(c.Evaluate(0.3f), before);
+    // Zero, NaN, infinite and negative factors; one so small that a slope
+    // overflows to +infinity (which would read as a stepped key); one so
+    // large that a time overflows; and one that folds the key times together.
+    const float bad[] = {0.0f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -1.0f,
+                         -0.5f,
+                         1e-39f,
+                         1e38f,
+                         1e-45f};
+    for (float factor : bad)
+    {
+        AnimationCurve c;
+        c.AddKey(Key(0.0f, 0.0f, 2.0f, 2.0f));
+        c.AddKey(Key(1.0f, 1.0f, -1.0f, -1.0f));
+        c.AddKey(Key(100.0f, 3.0f, 0.0f, 0.0f));
+        const float before = c.Evaluate(0.3f);
+        ::testing::internal::CaptureStdout();
+        c.ScaleTimeAxis(factor);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("AnimationCurve: time axis scale must be positive"), std::string::npos) << factor;
+        EXPECT_EQ(c.GetKey(1).time, 1.0f) << factor;
+        EXPECT_EQ(c.GetKey(0).outSlope, 2.0f) << factor;
+        EXPECT_FLOAT_EQ(c.Evaluate(0.3f), before) << factor;
+    }
+    // A stepped key stays stepped under an accepted factor.
+    AnimationCurve stepped;
+    stepped.AddKey(Key(0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()));
+    stepped.AddKey(Key(1.0f, 1.0f, 0.0f, 0.0f));
+    stepped.ScaleTimeAxis(0.25f);
+    EXPECT_EQ(stepped.GetKey(1).time, 0.25f);
+    EXPECT_EQ(stepped.GetKey(0).outSlope, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(stepped.Evaluate(0.2f), 0.0f);
 }
 
 TEST(AnimationCurveTest, RepeatOverKeysSharingOneTimeIsNotNaN)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Runtime/Core/Math/Gradient.h"
 #include "Tests/Core/Math/TransferTestHelpers.h"
@@ -28,6 +29,22 @@ uint32_t Bytes(int r, int g, int b, int a)
 {
     return ColorRGBA32(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)).GetUInt32();
 }
+
+// Stores key counts into a gradient without the repair that reading does:
+// the state of a gradient whose fields were filled by other means.
+struct KeyCountSetter
+{
+    int colorCount, alphaCount;
+    bool IsReading() const { return false; }
+    void Align() {}
+    template <class T> void Transfer(T& value, const char* name, int = 0)
+    {
+        if (std::string(name) == "m_NumColorKeys")
+            value = T(colorCount);
+        else if (std::string(name) == "m_NumAlphaKeys")
+            value = T(alphaCount);
+    }
+};
 } // namespace
 
 TEST(GradientTest, NewGradientIsOpaqueWhiteEverywhere)
@@ -118,6 +135,32 @@ TEST(GradientTest, FewerThanTwoKeysBecomeAConstant)
     EXPECT_EQ(g.GetNumAlphaKeys(), 2);
     EXPECT_EQ(g.GetKey(1).a, g.GetKey(0).a);
     EXPECT_EQ(g.Evaluate(0.5f).GetUInt32(), Bytes(255, 0, 0, 255));
+}
+
+TEST(GradientTest, ASideWithFewerThanTwoKeysEvaluatesWhiteAndOpaque)
+{
+    struct Case
+    {
+        int colorCount, alphaCount;
+        uint32_t expected; // at t = 0.5
+    } cases[] = {
+        {0, 2, Bytes(255, 255, 255, 64)}, {1, 2, Bytes(255, 255, 255, 64)},  {2, 0, Bytes(127, 0, 127, 255)},
+        {2, 1, Bytes(127, 0, 127, 255)},  {0, 0, Bytes(255, 255, 255, 255)}, {1, 1, Bytes(255, 255, 255, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        Gradient g;
+        const GradientColorKey colors[] = {ColorKey(1, 0, 0, 0.0f), ColorKey(0, 0, 1, 1.0f)};
+        const GradientAlphaKey alphas[] = {AlphaKey(0.0f, 0.0f), AlphaKey(0.5f, 1.0f)};
+        g.SetKeys(colors, 2, alphas, 2);
+        KeyCountSetter setter{c.colorCount, c.alphaCount};
+        g.Transfer(setter);
+        ASSERT_EQ(g.GetNumColorKeys(), c.colorCount);
+        EXPECT_EQ(g.Evaluate(0.5f).GetUInt32(), c.expected) << c.colorCount << " " << c.alphaCount;
+        GradientFastTable table;
+        g.BuildFastTable(table);
+        EXPECT_LE(table.count, 4u);
+    }
 }
 
 TEST(GradientTest, MoreThanEightKeysAreCutToTheFirstEight)

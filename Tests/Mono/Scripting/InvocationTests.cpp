@@ -158,17 +158,12 @@ TEST(ScriptingInvocation, ExceptionComesBackInTheSlotAndIsLoggedWithItsStackTrac
     ASSERT_NE(std::string::npos, inner) << text;
     ASSERT_NE(std::string::npos, outer) << text;
     EXPECT_LT(inner, outer);
-#ifndef KORVA_FULL_AOT
-    // Ahead-of-time code has no line table here: its frames name the module.
     EXPECT_NE(std::string::npos, text.find("InvocationProbes.cs:")) << text;
-#endif
 
     ScriptingExceptionInfo info = ExtractExceptionInfo(exception);
     EXPECT_EQ("InvalidOperationException: probe failure", info.message);
-#ifndef KORVA_FULL_AOT
     EXPECT_NE(std::string::npos, info.file.find("InvocationProbes.cs")) << info.stackTrace;
     EXPECT_GT(info.line, 0);
-#endif
     EXPECT_FALSE(info.rawStackTrace.empty());
 }
 

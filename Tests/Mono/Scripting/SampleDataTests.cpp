@@ -2,15 +2,21 @@
 // classes (the scripting bridge's included), and read back as the player
 // reads it.
 #include <filesystem>
+#include <map>
+#include <thread>
 
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
@@ -50,8 +56,8 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     SetBaseFolder(folder);
     std::string error;
     ASSERT_TRUE(BuildSample(folder, error)) << error;
-    for (const char* file :
-         {"mainData", "sharedassets0.assets", "korva default resources", "Resources/korva_builtin_extra"})
+    for (const char* file : {"mainData", "sharedassets0.assets", "level0", "sharedassets1.assets",
+                             "korva default resources", "Resources/korva_builtin_extra"})
         EXPECT_TRUE(IsRegularFile(folder + "/" + file)) << file;
 
     // A fresh persistent manager, as the player starts.
@@ -60,7 +66,9 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     PersistentManager& pm = *GetPersistentManagerInstance();
     SerializedFile* mainData = pm.GetSerializedFile("mainData");
     ASSERT_NE(nullptr, mainData);
-    EXPECT_EQ(15u, mainData->GetObjects().size());
+    // The objects the player needs; the description may hold more.
+    for (int pathID : {1, 2, 3, 4, 5, 101, 102, 103, 104, 105, 200, 201, 202, 203, 204})
+        EXPECT_TRUE(mainData->IsAvailable(pathID)) << pathID;
     EXPECT_EQ(78, pm.ClassIDForPath("mainData", 1));
     // The settings managers that start-up preloads.
     const int settingsClasses[] = {129, 13, 141, 30, 47};
@@ -107,6 +115,83 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     CleanupPersistentManager();
     // Destroying the persistent manager empties the rename registry that
     // class set-up filled; the environment's classes stay set up.
+    MonoBehaviour::RegisterFieldRenames();
+    ClearBaseFolder();
+    std::filesystem::remove_all(folder);
+}
+
+// The second level is listed in the build settings of "mainData" and loads
+// as the player loads a level: read on a loading thread, then made live in
+// place of the first level.
+TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
+{
+    char pattern[] = "/tmp/korva-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(folder);
+    std::string error;
+    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+
+    BuildSettings* settings =
+        dynamic_korva_cast<BuildSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 103)));
+    ASSERT_NE(nullptr, settings);
+    Object* previous = GetGameManagerOrNull(kBuildSettings);
+    SetGameManagerAtIndex(kBuildSettings, settings);
+    ResetLevelState(0);
+    ASSERT_EQ(2, GetLevelCount());
+
+    std::string levelPath, sharedPath;
+    int index = -1;
+    ASSERT_TRUE(GetLevelPaths("second", -1, levelPath, sharedPath, index));
+    EXPECT_EQ("level0", levelPath);
+    EXPECT_EQ("sharedassets1.assets", sharedPath);
+    EXPECT_EQ(1, index);
+
+    PostLoadQueue queue;
+    std::thread loader(
+        [&]
+        {
+            EXPECT_FALSE(pm.LoadFileCompletelyThreaded(sharedPath, nullptr, nullptr, -1, false, nullptr));
+            EXPECT_FALSE(pm.LoadFileCompletelyThreaded(levelPath, nullptr, nullptr, -1, true, nullptr));
+        });
+    loader.join();
+    pm.MoveThreadedObjectsToQueue(queue);
+    {
+        LogCapture quiet; // the unload time line
+        LoadLevel(index, levelPath, queue);
+    }
+    EXPECT_EQ(1, GetLoadedLevel());
+    EXPECT_EQ("Second", GetLoadedLevelName());
+
+    std::map<std::string, Korva::GameObject*> loaded;
+    dynamic_array<Object*> all;
+    FindObjectsOfClass(1, &all, false);
+    for (Object* o : all)
+        loaded[o->GetName()] = static_cast<Korva::GameObject*>(o);
+    ASSERT_TRUE(loaded.count("Second Camera"));
+    ASSERT_TRUE(loaded.count("Arena"));
+    ASSERT_TRUE(loaded.count("Arena Floor"));
+    EXPECT_EQ(5, loaded["Second Camera"]->GetTag());
+    EXPECT_TRUE(loaded["Arena"]->IsActiveInHierarchy());
+    Transform* arena = dynamic_korva_cast<Transform>(loaded["Arena"]->GetComponentPtrAtIndex(0));
+    Transform* floor = dynamic_korva_cast<Transform>(loaded["Arena Floor"]->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, arena);
+    ASSERT_NE(nullptr, floor);
+    EXPECT_EQ(arena, floor->GetFather());
+    ASSERT_EQ(1, arena->GetChildCount());
+    EXPECT_EQ(floor, arena->GetChild(0));
+    EXPECT_EQ(8, floor->GetLocalScale().x);
+
+    DestroyObjectChecked(loaded["Arena"], 0);
+    DestroyObjectChecked(loaded["Second Camera"], 0);
+    SetGameManagerAtIndex(kBuildSettings, previous);
+    DestroyTestObject(settings);
+    ResetLevelState(-1);
+    CleanupPersistentManager();
     MonoBehaviour::RegisterFieldRenames();
     ClearBaseFolder();
     std::filesystem::remove_all(folder);

@@ -106,6 +106,22 @@ TEST(ScriptBehaviours, ExceptionInUpdateIsLoggedWithItsManagedTraceAndTheFrameGo
     EXPECT_TRUE(Has(log, "InvalidOperationException: update boom")) << log;
     EXPECT_TRUE(Has(log, "KorvaTests.ThrowingUpdate:Update() (at ")) << log;
     EXPECT_EQ(1, CountOccurrences(log, "update boom"));
+    // The trace is the script's frames only, however the engine entered the
+    // script: no frame of the runtime's entry into managed code.
+    EXPECT_FALSE(Has(log, "wrapper")) << log;
+}
+
+TEST(ScriptBehaviours, PerFrameMethodsWithResultsRunOnTheirOwnInstance)
+{
+    // Each call reaches its instance whatever the method returns; a struct
+    // result returned through memory must not displace the instance.
+    TakeTrace();
+    TestGameObject first, second;
+    first.AddScript("ResultUpdates");
+    second.AddScript("ResultUpdates");
+    EXPECT_EQ((std::vector<std::string>{"FixedUpdate0;FixedUpdate0;Update1;Update1;LateUpdate1;LateUpdate1;",
+                                        "FixedUpdate1;FixedUpdate1;Update2;Update2;LateUpdate2;LateUpdate2;"}),
+              RunFrames(2, 0.02f));
 }
 
 TEST(ScriptBehaviours, ExceptionInAwakeDisablesTheBehaviour)

@@ -1,7 +1,5 @@
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
-#include <mono/metadata/mono-debug.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -29,7 +28,7 @@ void RecordComponentRuleTestClasses();
 void RecordModuleHookTestClasses();
 
 #ifdef KORVA_FULL_AOT
-extern "C" void KorvaRegisterAotModules(void);
+#include "Classes/RegisterMonoModulesAot.h"
 #endif
 
 // ---- Engine objects --------------------------------------------------------------
@@ -147,6 +146,10 @@ void RegisterTestInternalCalls()
 {
     RegisterScriptingBridgeInternalCalls();
     RegisterNativeProbeCalls();
+    RegisterMathInternalCalls();
+    RegisterTimeInternalCalls();
+    RegisterDebugInternalCalls();
+    RegisterLayerMaskInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
@@ -189,8 +192,6 @@ public:
 #ifdef KORVA_FULL_AOT
         KorvaRegisterAotModules();
 #endif
-        // Line numbers in managed stack traces.
-        mono_debug_init(MONO_DEBUG_FORMAT_MONO);
         LogCapture capture;
         bool started = InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc");
         if (started)

@@ -78,6 +78,37 @@ namespace KorvaTests
         void LateUpdate() { Trace.Add("LateUpdate" + m_Frames); }
     }
 
+    // Per-frame methods with results, which the engine drops: a large
+    // struct (returned through memory), a reference and a number.
+    public class ResultUpdates : MonoBehaviour
+    {
+        public struct Wide
+        {
+            public long A, B, C, D;
+        }
+
+        private long m_Frames;
+
+        Wide Update()
+        {
+            ++m_Frames;
+            Trace.Add("Update" + m_Frames);
+            return new Wide { A = m_Frames, B = 2, C = 3, D = 4 };
+        }
+
+        string LateUpdate()
+        {
+            Trace.Add("LateUpdate" + m_Frames);
+            return "late";
+        }
+
+        double FixedUpdate()
+        {
+            Trace.Add("FixedUpdate" + m_Frames);
+            return 0.5;
+        }
+    }
+
     // Two scripts that name themselves when they wake, for execution order.
     public class EarlyWaker : MonoBehaviour
     {

@@ -21,3 +21,25 @@ namespace KorvaEngine
         }
     }
 }
+
+namespace KorvaEngine
+{
+    // The device queries as the engine API declares them.
+    public class Application
+    {
+        public static extern int systemLanguage
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
+
+    public class SystemInfo
+    {
+        public static extern bool supportsVibration
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
+}

@@ -1,0 +1,196 @@
+#include "Platform/Views/X11Window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Application/RunLoop.h"
+#include "Platform/Input/InputSource.h"
+
+namespace
+{
+Display* s_Display = nullptr;
+Window s_Window = 0;
+Atom s_DeleteWindow = 0;
+
+void PostPointer(InputEvent::Type type, int x, int y)
+{
+    InputEvent event;
+    event.type = type;
+    event.x = float(x);
+    event.y = float(y);
+    PostInputEvent(event);
+}
+
+void PostKey(XKeyEvent& xkey, bool down)
+{
+    const KeySym symbol = XLookupKeysym(&xkey, 0);
+    const char* name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
+    const std::string key = name ? KeyNameForX11Keysym(name) : std::string();
+    if (key.empty())
+        return;
+    InputEvent event;
+    event.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+    event.key = key;
+    PostInputEvent(event);
+}
+} // namespace
+
+std::string KeyNameForX11Keysym(const char* keysymName)
+{
+    struct Rename
+    {
+        const char* x11;
+        const char* engine;
+    };
+    static const Rename kRenames[] = {
+        {"Return", "return"},
+        {"KP_Enter", "enter"},
+        {"Escape", "escape"},
+        {"BackSpace", "backspace"},
+        {"Tab", "tab"},
+        {"space", "space"},
+        {"Delete", "delete"},
+        {"Insert", "insert"},
+        {"Home", "home"},
+        {"End", "end"},
+        {"Prior", "page up"},
+        {"Next", "page down"},
+        {"Left", "left"},
+        {"Right", "right"},
+        {"Up", "up"},
+        {"Down", "down"},
+        {"Shift_L", "left shift"},
+        {"Shift_R", "right shift"},
+        {"Control_L", "left ctrl"},
+        {"Control_R", "right ctrl"},
+        {"Alt_L", "left alt"},
+        {"Alt_R", "right alt"},
+        {"minus", "-"},
+        {"equal", "="},
+        {"comma", ","},
+        {"period", "."},
+        {"slash", "/"},
+        {"semicolon", ";"},
+        {"apostrophe", "'"},
+        {"bracketleft", "["},
+        {"bracketright", "]"},
+        {"backslash", "\\"},
+        {"grave", "`"},
+    };
+    if (!keysymName || !*keysymName)
+        return std::string();
+    for (const Rename& r : kRenames)
+        if (std::strcmp(keysymName, r.x11) == 0)
+            return r.engine;
+    // Letters and digits keep their (lower-case) names; function keys too.
+    const size_t length = std::strlen(keysymName);
+    if (length == 1 && std::isalnum((unsigned char)keysymName[0]))
+        return std::string(1, char(std::tolower((unsigned char)keysymName[0])));
+    if (keysymName[0] == 'F' && length <= 3 && std::isdigit((unsigned char)keysymName[1]))
+        return std::string("f") + (keysymName + 1);
+    return std::string();
+}
+
+bool OpenX11Window(unsigned width, unsigned height, const char* title, std::string* error)
+{
+    if (s_Display)
+        return true;
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+    {
+        *error = "no X11 display to open a window on (DISPLAY is not set)";
+        return false;
+    }
+    s_Display = XOpenDisplay(name);
+    if (!s_Display)
+    {
+        *error = std::string("cannot open the X11 display '") + name + "'";
+        return false;
+    }
+    const int screen = DefaultScreen(s_Display);
+    // White until the first frame arrives, so a shown frame is plain to see.
+    s_Window = XCreateSimpleWindow(s_Display, RootWindow(s_Display, screen), 0, 0, width, height, 0,
+                                   BlackPixel(s_Display, screen), WhitePixel(s_Display, screen));
+    XStoreName(s_Display, s_Window, title);
+    XSizeHints hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = int(width);
+    hints.min_height = hints.max_height = int(height);
+    XSetWMNormalHints(s_Display, s_Window, &hints);
+    XSelectInput(s_Display, s_Window,
+                 ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask | StructureNotifyMask);
+    s_DeleteWindow = XInternAtom(s_Display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(s_Display, s_Window, &s_DeleteWindow, 1);
+    XMapWindow(s_Display, s_Window);
+    XFlush(s_Display);
+    return true;
+}
+
+bool IsX11WindowOpen()
+{
+    return s_Display != nullptr;
+}
+
+void* X11WindowDisplay()
+{
+    return s_Display;
+}
+
+unsigned long X11WindowHandle()
+{
+    return s_Window;
+}
+
+void CloseX11Window()
+{
+    if (!s_Display)
+        return;
+    XDestroyWindow(s_Display, s_Window);
+    XCloseDisplay(s_Display);
+    s_Display = nullptr;
+    s_Window = 0;
+}
+
+void PumpX11WindowEvents()
+{
+    if (!s_Display)
+        return;
+    while (XPending(s_Display) > 0)
+    {
+        XEvent event;
+        XNextEvent(s_Display, &event);
+        switch (event.type)
+        {
+        case ButtonPress:
+            if (event.xbutton.button == Button1)
+                PostPointer(InputEvent::kPointerDown, event.xbutton.x, event.xbutton.y);
+            break;
+        case ButtonRelease:
+            if (event.xbutton.button == Button1)
+                PostPointer(InputEvent::kPointerUp, event.xbutton.x, event.xbutton.y);
+            break;
+        case MotionNotify:
+            PostPointer(InputEvent::kPointerMoved, event.xmotion.x, event.xmotion.y);
+            break;
+        case KeyPress:
+            PostKey(event.xkey, true);
+            break;
+        case KeyRelease:
+            PostKey(event.xkey, false);
+            break;
+        case ClientMessage:
+            // The window manager (or anyone) asked the window to close.
+            if (Atom(event.xclient.data.l[0]) == s_DeleteWindow)
+                RunLoop::Main().Stop();
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The window of a run for a person (-window): one X11 window of the main
+// screen's pixel size that shows the main screen's presented frames through
+// EGL on the same X11 display. Its pointer and key events go to the input
+// source; closing it ends the run loop. Main thread only.
+
+// Opens the display named by DISPLAY and maps the window; false, with the
+// reason, when there is no display to open.
+bool OpenX11Window(unsigned width, unsigned height, const char* title, std::string* error);
+bool IsX11WindowOpen();
+// The X11 display (a Display*) and window of the open window.
+void* X11WindowDisplay();
+unsigned long X11WindowHandle();
+// Closes the window and the display connection.
+void CloseX11Window();
+// Handles the window's pending events (one run-loop turn's worth).
+void PumpX11WindowEvents();
+// The input source's key name for an X11 key symbol name ("Escape" ->
+// "escape", "Left" -> "left", "KP_Enter" -> "enter"); empty for keys the
+// engine does not name.
+std::string KeyNameForX11Keysym(const char* keysymName);

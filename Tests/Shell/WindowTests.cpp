@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Platform/Input/InputSource.h"
+#include "Platform/Views/X11Window.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// A virtual X server of its own for one test; the server picks a free
+// display number itself (tests run in parallel) and reports it on a pipe.
+// Stopped when the test ends.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        int report[2];
+        if (pipe(report) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            close(report[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            const std::string fd = std::to_string(report[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   (char*)nullptr);
+            _exit(127);
+        }
+        close(report[1]);
+        std::string number;
+        char c;
+        while (m_Pid > 0 && read(report[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(report[0]);
+        if (number.empty())
+        {
+            Stop();
+            return;
+        }
+        m_Name = ":" + number;
+    }
+    ~VirtualDisplay() { Stop(); }
+    bool Ready() const { return m_Pid > 0 && !m_Name.empty(); }
+    const std::string& Name() const { return m_Name; }
+
+private:
+    void Stop()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        m_Pid = -1;
+    }
+    pid_t m_Pid = -1;
+    std::string m_Name;
+};
+
+Window FindWindowNamed(Display* display, const char* name)
+{
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+    {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title)
+        {
+            if (std::string(title) == name)
+                found = children[i];
+            XFree(title);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+unsigned long CentrePixel(Display* display, Window window, int width, int height)
+{
+    XImage* image = XGetImage(display, window, width / 2, height / 2, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+template <class Condition> bool WaitFor(Condition condition)
+{
+    for (int tries = 0; tries < 400; ++tries)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+} // namespace
+
+TEST(Window, ARunForAPersonShowsTheFramesInAnX11WindowAndEndsWhenItIsClosed)
+{
+    VirtualDisplay server;
+    ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    std::string output;
+    int status = -1;
+    // The tick bound only keeps a failing run from going on for long.
+    std::thread player(
+        [&]()
+        {
+            status = RunPlayer("DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE,
+                               "-window -frames 1800", &output);
+        });
+
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(nullptr, display);
+    Window window = 0;
+    EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+    if (window)
+    {
+        // The main screen's pixel size; white until a frame is shown, then
+        // the frame (the sample level clears to black).
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        EXPECT_EQ(640, attributes.width);
+        EXPECT_EQ(960, attributes.height);
+        EXPECT_TRUE(WaitFor([&]() { return CentrePixel(display, window, 640, 960) == 0; }))
+            << std::hex << CentrePixel(display, window, 640, 960);
+
+        // Closing the window ends the run like the end of its ticks.
+        XEvent close = {};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, window, False, NoEventMask, &close);
+        XFlush(display);
+    }
+    player.join();
+    XCloseDisplay(display);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos, output.find("-> opened a 640x960 window on the X11 display\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("-> applicationWillTerminate()\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("after 1800 display-link ticks")) << output;
+    EXPECT_EQ(std::string::npos, output.find("cannot show")) << output;
+}
+
+TEST(Window, WithoutADisplayTheWindowOptionFailsClearly)
+{
+    struct Case
+    {
+        const char* environment;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"env -u DISPLAY", "-window: no X11 display to open a window on (DISPLAY is not set)\n"},
+        {"DISPLAY=:119", "-window: cannot open the X11 display ':119'\n"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(1, RunPlayer(std::string(c.environment) + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE,
+                               "-window -frames 3", &output));
+        EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+        EXPECT_EQ(std::string::npos, output.find("-> applicationDidFinishLaunching()")) << output;
+    }
+}
+
+TEST(Window, TheWindowsPointerAndKeyEventsReachTheInputSource)
+{
+    VirtualDisplay server;
+    ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    const char* saved = std::getenv("DISPLAY");
+    const std::string savedDisplay = saved ? saved : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(OpenX11Window(64, 96, "Input test", &error)) << error;
+    if (saved)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    Display* display = static_cast<Display*>(X11WindowDisplay());
+    const Window window = X11WindowHandle();
+    TakeInputEvents();
+
+    XEvent press = {};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.display = display;
+    press.xbutton.window = window;
+    press.xbutton.button = Button1;
+    press.xbutton.x = 10;
+    press.xbutton.y = 20;
+    XSendEvent(display, window, False, ButtonPressMask, &press);
+    XEvent key = {};
+    key.xkey.type = KeyPress;
+    key.xkey.display = display;
+    key.xkey.window = window;
+    key.xkey.keycode = XKeysymToKeycode(display, XK_Escape);
+    XSendEvent(display, window, False, KeyPressMask, &key);
+    XEvent release = press;
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.x = 12;
+    XSendEvent(display, window, False, ButtonReleaseMask, &release);
+    XSync(display, False);
+
+    std::vector<InputEvent> events;
+    WaitFor(
+        [&]()
+        {
+            PumpX11WindowEvents();
+            for (const InputEvent& e : TakeInputEvents())
+                events.push_back(e);
+            return events.size() >= 3;
+        });
+    if (events.size() != 3u)
+        CloseX11Window();
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ(InputEvent::kPointerDown, events[0].type);
+    EXPECT_EQ(10.0f, events[0].x);
+    EXPECT_EQ(20.0f, events[0].y);
+    EXPECT_EQ(InputEvent::kKeyDown, events[1].type);
+    EXPECT_EQ("escape", events[1].key);
+    EXPECT_EQ(InputEvent::kPointerUp, events[2].type);
+    EXPECT_EQ(12.0f, events[2].x);
+    CloseX11Window();
+    EXPECT_FALSE(IsX11WindowOpen());
+}
+
+TEST(Window, X11KeyNamesBecomeTheEnginesKeyNames)
+{
+    struct Case
+    {
+        const char* x11;
+        const char* engine;
+    };
+    const Case cases[] = {
+        {"a", "a"},           {"Q", "q"},           {"7", "7"},
+        {"Escape", "escape"}, {"Return", "return"}, {"KP_Enter", "enter"},
+        {"Left", "left"},     {"Prior", "page up"}, {"Shift_L", "left shift"},
+        {"F12", "f12"},       {"Multi_key", ""},    {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.engine, KeyNameForX11Keysym(c.x11)) << c.x11;
+}

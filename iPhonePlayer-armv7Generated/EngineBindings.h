@@ -1,0 +1,18 @@
+#pragma once
+
+// Registration of the engine API's internal calls, by area.
+
+// The native halves of the managed math value types (Vector3, Quaternion,
+// Matrix4x4, Bounds) and of Mathf. They touch no engine state, so they are
+// registered directly, without the exception-raising outer entry.
+void RegisterMathInternalCalls();
+
+// The native halves of the managed Time class, over the player's time manager.
+void RegisterTimeInternalCalls();
+
+// The native halves of the managed Debug class and of the managed console's
+// log writer.
+void RegisterDebugInternalCalls();
+
+// The native halves of the managed LayerMask (layer numbers and names).
+void RegisterLayerMaskInternalCalls();
