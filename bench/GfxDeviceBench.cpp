@@ -60,14 +60,21 @@ struct Scene
 
 Scene* s_Scene = nullptr;
 
-Scene& GetScene()
+// The scene, built on first use; null (with the reason in the benchmark's
+// error) when there is no OpenGL ES 2.0 context.
+Scene* GetScene(benchmark::State& state)
 {
     if (s_Scene)
-        return *s_Scene;
+        return s_Scene;
     Scene* s = new Scene;
     std::string error;
     s->context = CreateGLESContext(2, nullptr, &error);
-    SetCurrentGLESContext(s->context);
+    if (!s->context || !SetCurrentGLESContext(s->context))
+    {
+        state.SkipWithError(("no OpenGL ES 2.0 context: " + error).c_str());
+        delete s;
+        return nullptr;
+    }
     glGenFramebuffers(1, &s->framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
     glGenRenderbuffers(2, s->renderbuffers);
@@ -158,7 +165,7 @@ Scene& GetScene()
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(s->indices), s->indices, GL_STATIC_DRAW);
     }
     s_Scene = s;
-    return *s;
+    return s;
 }
 
 void DeviceFrame(Scene& s, bool forgetCache)
@@ -185,24 +192,31 @@ void DeviceFrame(Scene& s, bool forgetCache)
 
 void BM_Device(benchmark::State& state)
 {
-    Scene& s = GetScene();
+    Scene* s = GetScene(state);
+    if (!s)
+        return;
     for (auto _ : state)
-        DeviceFrame(s, false);
+        DeviceFrame(*s, false);
     state.counters["draws/frame"] = kMeshes;
 }
 BENCHMARK(BM_Device)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceNoStateCache(benchmark::State& state)
 {
-    Scene& s = GetScene();
+    Scene* s = GetScene(state);
+    if (!s)
+        return;
     for (auto _ : state)
-        DeviceFrame(s, true);
+        DeviceFrame(*s, true);
 }
 BENCHMARK(BM_DeviceNoStateCache)->Unit(benchmark::kMillisecond);
 
 void BM_HandWrittenGLES2(benchmark::State& state)
 {
-    Scene& s = GetScene();
+    Scene* scene = GetScene(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     s.device->InvalidateState();
     for (auto _ : state)
     {
