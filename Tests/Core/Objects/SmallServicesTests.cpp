@@ -38,6 +38,26 @@ TEST(IDAllocatorTest, OutOfRangeIDsAreRefusedAndClearStartsOver)
     EXPECT_EQ(ids.Allocate(), 2);
 }
 
+TEST(IDAllocatorTest, FreeingAnIDTwiceIsRefusedAndKeepsTheFreeList)
+{
+    IDAllocator ids;
+    EXPECT_EQ(ids.Allocate(), 1);
+    EXPECT_EQ(ids.Allocate(), 2);
+    ids.Free(2);
+    {
+        LogCapture log;
+        ids.Free(2);
+        EXPECT_EQ(log.Count("id 2 is already free"), 1u);
+    }
+    // A looped free list would hand 2 out again and again.
+    EXPECT_EQ(ids.Allocate(), 2);
+    EXPECT_EQ(ids.Allocate(), 3);
+    EXPECT_EQ(ids.Allocate(), 4);
+    // Freed and handed out again, the id can be freed once more.
+    ids.Free(3);
+    EXPECT_EQ(ids.Allocate(), 3);
+}
+
 namespace
 {
 struct V
