@@ -6,10 +6,10 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
@@ -101,8 +101,8 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     EXPECT_TRUE(behaviour->GetEnabled());
 
     // What was read goes again before the next test.
-    DestroyObjectChecked(counter, 0);
-    DestroyObjectChecked(static_cast<Korva::GameObject*>(camera), 0);
+    DestroyObjectChecked(counter, false);
+    DestroyObjectChecked(static_cast<Korva::GameObject*>(camera), false);
     DestroyTestObject(script);
     CleanupPersistentManager();
     // Destroying the persistent manager empties the rename registry that
