@@ -1,6 +1,8 @@
 #include <mono/metadata/object.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -129,6 +131,49 @@ TEST(ScriptCoroutines, NullWaitForSecondsAndAnotherCoroutineResumeOnTheirFrames)
     // frames, and the inner coroutine's end resumes the outer one at once.
     EXPECT_EQ((std::vector<std::string>{"c0;U;", "U;c1;", "U;", "U;c2;i0;", "U;i1;c3;", "U;"}), RunFrames(6, 0.05f));
     EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+}
+
+TEST(ScriptCoroutines, RecordLetGoOfByTheEngineAndTheFinaliserAtOnceIsFreedExactlyOnce)
+{
+    // Each record is held by the engine (its one reference) and by a managed
+    // Coroutine object. The engine releases it on this thread while the
+    // finaliser thread lets go of it at the same moment; every record must
+    // be freed once, neither leaked nor freed twice.
+    const int before = Coroutine::LiveRecordCount();
+    const int kRecords = 20000;
+    std::vector<Coroutine*> records(kRecords);
+    for (Coroutine*& record : records)
+    {
+        record = new Coroutine();
+        Coroutine::AddManagedHolder(record);
+    }
+    std::atomic<int> released{-1};
+    std::thread finaliser(
+        [&]
+        {
+            for (int i = 0; i < kRecords; ++i)
+            {
+                while (released.load(std::memory_order_acquire) < i)
+                {
+                }
+                Coroutine::ManagedFinalize(records[i]);
+            }
+        });
+    for (int i = 0; i < kRecords; ++i)
+    {
+        released.store(i, std::memory_order_release);
+        Coroutine::Release(records[i]);
+    }
+    finaliser.join();
+    EXPECT_EQ(before, Coroutine::LiveRecordCount());
+
+    // Either order alone frees the record once too.
+    Coroutine* first = new Coroutine();
+    Coroutine::AddManagedHolder(first);
+    Coroutine::ManagedFinalize(first);
+    EXPECT_EQ(before + 1, Coroutine::LiveRecordCount()); // the engine still holds it
+    Coroutine::Release(first);
+    EXPECT_EQ(before, Coroutine::LiveRecordCount());
 }
 
 TEST(ScriptCoroutines, StartStopAndImmediateFinish)
