@@ -27,14 +27,9 @@ const char* kMultipleDestroy =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* kGameObjectBeingActivated = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-bool DestroyCheckedForObjectModel(Object* object, bool skipRemovalCheck)
-{
-    return DestroyObjectChecked(object, skipRemovalCheck);
-}
-
 // The object model destroys through the checked destruction from the moment
-// this library's destruction code is linked in.
-const bool s_CheckedDestroyInstalled = (SetCheckedDestroyFunction(&DestroyCheckedForObjectModel), true);
+// this code is linked in; the player's start-up installs it as well.
+const bool s_CheckedDestroyInstalled = (SetCheckedDestroyFunction(&DestroyObjectChecked), true);
 
 void DestroyWhenDue(Object* object, void*)
 {
@@ -238,7 +233,6 @@ bool DestroyObjectChecked(Object* object, bool skipRemovalCheck)
 
 void DestroyObjectDelayed(Object* object, float delay)
 {
-    (void)s_CheckedDestroyInstalled;
     DelayedCallManager* calls = GetDelayedCallManagerPtr();
     if (!calls)
     {
