@@ -116,6 +116,11 @@ TEST(ShaderParser, SyntaxErrorsNameTheirLine)
         {"every line-break form counts once", "Shader \"T\" {\r\n\n\r\r\n;\n}", 4},
         {"a nested comment ends at its second close", "Shader \"T\" { /* a /* b */\n c */ ;\n}", 2},
         {"an empty text after the byte-order mark", "\xEF\xBB\xBF", 1},
+        {"records half built when the parse fails are freed",
+         "Shader \"T\" { Properties { [A] _P (\"p\", 2D) = \"\" { TexGen EyeLinear } }\nSubShader { Pass { Program \"vp\" "
+         "{ SubProgram { \"x\" } } SetTexture [_A] { combine texture } }\nGrabPass { Tags { A = B } } Pass { Program "
+         "\"fp\" { SubProgram { Keywords { \"K\" } ! } } } } }",
+         3},
     };
     for (const Case& c : cases)
     {
