@@ -14,7 +14,8 @@ static std::string MakeShaderText(int lines)
     std::string text = "// generated for the parse benchmark\nShader \"Bench/Generated\" {\nProperties {\n";
     int count = 3;
     for (int i = 0; i < 40; ++i, ++count)
-        text += "    _Color" + std::to_string(i) + " (\"Colour " + std::to_string(i) + "\", Color) = (1, 0.5, 0.25, 1)\n";
+        text +=
+            "    _Color" + std::to_string(i) + " (\"Colour " + std::to_string(i) + "\", Color) = (1, 0.5, 0.25, 1)\n";
     for (int i = 0; i < 10; ++i, ++count)
         text += "    _Tex" + std::to_string(i) + " (\"Texture\", 2D) = \"white\" { TexGen CubeReflect }\n";
     text += "}\n";

@@ -150,8 +150,7 @@ void CleanupGlobalProperties()
 
 namespace
 {
-template <class Map>
-const typename Map::mapped_type* Find(const Map& map, int32_t id)
+template <class Map> const typename Map::mapped_type* Find(const Map& map, int32_t id)
 {
     auto found = map.find(id);
     return found != map.end() ? &found->second : nullptr;
@@ -208,7 +207,8 @@ const float* FindPropertyVector(const PropertySheet* sheet, int32_t id, int* sou
 const float* FindPropertyValueArray(const PropertySheet* sheet, int32_t id, int wanted, int* count, int* source)
 {
     const int upTo16 = std::min(std::max(wanted, 0), 16);
-    auto answer = [&](const float* values, int n, int from) {
+    auto answer = [&](const float* values, int n, int from)
+    {
         if (count)
             *count = n;
         Report(source, from);

@@ -42,8 +42,8 @@ std::string Col(const ParserColor& c)
 {
     if (c.colorProperty != -1)
         return Prop(c.colorProperty) + (c.channels[0].property != -1 || c.channels[0].value != 0 ? " +channels" : "");
-    return "(" + Val(c.channels[0]) + "," + Val(c.channels[1]) + "," + Val(c.channels[2]) + "," +
-           Val(c.channels[3]) + ")";
+    return "(" + Val(c.channels[0]) + "," + Val(c.channels[1]) + "," + Val(c.channels[2]) + "," + Val(c.channels[3]) +
+           ")";
 }
 
 bool Same(const ParserValue& a, const ParserValue& b)
@@ -153,12 +153,14 @@ void DumpSubProgram(std::ostringstream& o, const ParserSubProgram& sp)
     o << "          text \"" << sp.programText << "\"\n";
     if (sp.channels.targetMask)
         o << "          bind " << Channels(sp.channels) << "\n";
-    auto values = [&o](const std::vector<ParserValueParam>& list, const char* indent) {
+    auto values = [&o](const std::vector<ParserValueParam>& list, const char* indent)
+    {
         for (const ParserValueParam& p : list)
-            o << indent << "value " << p.name << " type " << p.type << " index " << p.index << " dim "
-              << p.dimension << "\n";
+            o << indent << "value " << p.name << " type " << p.type << " index " << p.index << " dim " << p.dimension
+              << "\n";
     };
-    auto matrices = [&o](const std::vector<ParserMatrixParam>& list, const char* indent) {
+    auto matrices = [&o](const std::vector<ParserMatrixParam>& list, const char* indent)
+    {
         for (const ParserMatrixParam& p : list)
             o << indent << "matrix " << p.name << " index " << p.index << " rows " << p.rowCount << "\n";
     };

@@ -15,8 +15,8 @@ TEST(ParserChannelBindings, TheChannelRuleDecidesWhichSourceMayFeedWhichTarget)
         bool valid;
     };
     const Case cases[] = {
-        {0, 1, true},  {1, 1, false}, {2, 2, true},  {1, 2, false}, {1, 3, true},  {0, 3, false},
-        {3, 4, true},  {4, 12, true}, {5, 7, true},  {0, 4, false}, {2, 12, false}, {0, 13, true},
+        {0, 1, true},   {1, 1, false},  {2, 2, true},  {1, 2, false},  {1, 3, true},   {0, 3, false},
+        {3, 4, true},   {4, 12, true},  {5, 7, true},  {0, 4, false},  {2, 12, false}, {0, 13, true},
         {-1, 20, true}, {-1, 1, false}, {0, 0, false}, {0, 29, false}, {0, -1, false},
     };
     for (const Case& c : cases)

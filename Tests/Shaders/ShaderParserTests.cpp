@@ -117,7 +117,8 @@ TEST(ShaderParser, SyntaxErrorsNameTheirLine)
         {"a nested comment ends at its second close", "Shader \"T\" { /* a /* b */\n c */ ;\n}", 2},
         {"an empty text after the byte-order mark", "\xEF\xBB\xBF", 1},
         {"records half built when the parse fails are freed",
-         "Shader \"T\" { Properties { [A] _P (\"p\", 2D) = \"\" { TexGen EyeLinear } }\nSubShader { Pass { Program \"vp\" "
+         "Shader \"T\" { Properties { [A] _P (\"p\", 2D) = \"\" { TexGen EyeLinear } }\nSubShader { Pass { Program "
+         "\"vp\" "
          "{ SubProgram { \"x\" } } SetTexture [_A] { combine texture } }\nGrabPass { Tags { A = B } } Pass { Program "
          "\"fp\" { SubProgram { Keywords { \"K\" } ! } } } } }",
          3},
@@ -129,6 +130,9 @@ TEST(ShaderParser, SyntaxErrorsNameTheirLine)
         EXPECT_FALSE(p.tree);
         EXPECT_EQ(Errors(p.errors), std::to_string(c.line) + " error: Parse error: syntax error\n");
     }
+    ShaderErrors errors;
+    EXPECT_EQ(ParseShaderText(nullptr, 0, kGLES, errors), nullptr);
+    EXPECT_EQ(Errors(errors), "1 error: Parse error: syntax error\n") << "no text is an empty text";
 }
 
 TEST(ShaderParser, ScannerAndDirectiveErrorsAreRecordedAtTheirLine)
@@ -190,9 +194,9 @@ TEST(ShaderParser, NamedSubProgramsFollowTheRendererTest)
         bool excluded;
     };
     const Case cases[] = {
-        {8, "gles ", false},   {8, "glesdesktop ", true}, {8, "opengl gles ", false}, {8, "opengl", true},
-        {10, "glesdesktop ", false}, {10, "gles ", true},  {5, "gles ", true},         {4, "anything", false},
-        {7, "anything", false},      {11, "opengl", false}, {0, "opengl", false},     {0, "OPENGL", true},
+        {8, "gles ", false},         {8, "glesdesktop ", true}, {8, "opengl gles ", false}, {8, "opengl", true},
+        {10, "glesdesktop ", false}, {10, "gles ", true},       {5, "gles ", true},         {4, "anything", false},
+        {7, "anything", false},      {11, "opengl", false},     {0, "opengl", false},       {0, "OPENGL", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsRendererExcluded(c.renderer, c.platform), c.excluded) << c.renderer << " " << c.platform;

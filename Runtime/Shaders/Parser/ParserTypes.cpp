@@ -118,8 +118,7 @@ void ParserSubProgram::AddValueParam(int type, int index, int dimension, const s
 
 void ParserSubProgram::AddMatrixParam(int index, const std::string& name, int rowCount)
 {
-    std::vector<ParserMatrixParam>& list =
-        constantBuffers.empty() ? matrixParams : constantBuffers.back().matrixParams;
+    std::vector<ParserMatrixParam>& list = constantBuffers.empty() ? matrixParams : constantBuffers.back().matrixParams;
     list.push_back(ParserMatrixParam{name, index, rowCount});
 }
 

@@ -117,6 +117,11 @@ void ClearProgramSlots()
 
 Glimweave::ParserShader* ParseShaderText(const char* text, size_t length, int rendererId, ShaderErrors& errors)
 {
+    if (!text)
+    {
+        text = "";
+        length = 0;
+    }
     if (length > 2 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
         static_cast<unsigned char>(text[2]) == 0xBF)
     {
@@ -169,7 +174,7 @@ bool IsRendererExcluded(int rendererId, const char* platform)
 {
     if (!platform)
         return false;
-    static const char* const kNames[] = {"opengl", "d3d9",    "d3d11", "ps3",  nullptr,      nullptr,
+    static const char* const kNames[] = {"opengl",  "d3d9",  "d3d11", "ps3",   nullptr,       nullptr,
                                          "xbox360", nullptr, "gles ", "flash", "glesdesktop "};
     if (rendererId < 0 || rendererId > 10 || rendererId == 4 || rendererId == 7)
         return false;
