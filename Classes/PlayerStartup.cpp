@@ -23,6 +23,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -155,6 +156,40 @@ std::string JoinShellPath(const std::string& a, const std::string& b)
 
 namespace
 {
+// The frame's device steps, on the device the start-up created (none: the
+// step is skipped as if the device answered the default).
+bool DeviceIsInsideFrame()
+{
+    return !IsGfxDevice() || GetGfxDevice().IsInsideFrame();
+}
+void DeviceBeginFrame()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().BeginFrame();
+}
+bool DeviceIsInvalidState()
+{
+    return IsGfxDevice() && !GetGfxDevice().IsValidState();
+}
+bool DeviceHandleInvalidState()
+{
+    return !IsGfxDevice() || GetGfxDevice().HandleInvalidState();
+}
+bool DeviceIsValid()
+{
+    return !IsGfxDevice() || GetGfxDevice().IsValidState();
+}
+void DeviceEndFrame()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().EndFrame();
+}
+void DeviceResetFrameStats()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().ResetFrameStats();
+}
+
 int ShaderPropertyIDFromName(const char* name)
 {
     FastPropertyName property;
@@ -224,6 +259,13 @@ void InstallShellHooks()
     frame.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
     frame.sendScriptMessages = SendQueuedScriptMessages;
     frame.presentFrame = PresentFrameHook;
+    frame.deviceIsInsideFrame = DeviceIsInsideFrame;
+    frame.deviceBeginFrame = DeviceBeginFrame;
+    frame.deviceIsInvalidState = DeviceIsInvalidState;
+    frame.deviceHandleInvalidState = DeviceHandleInvalidState;
+    frame.isDeviceValid = DeviceIsValid;
+    frame.deviceEndFrame = DeviceEndFrame;
+    frame.deviceResetFrameStats = DeviceResetFrameStats;
     frame.screenManagerApplyRequests = ApplyPendingScreenResolution;
     frame.memoryFrameMaintenance = AllocatorFrameMaintenance;
 
@@ -245,6 +287,15 @@ void InstallShellHooks()
 
     SetInternalCallRegistration(RegisterInternalCalls);
     SetPropertyNameToIDFunction(ShaderPropertyIDFromName);
+
+    // The device's program parameter tables name their properties through
+    // the property-name registry; the property sheets add their lookups
+    // when the shader system installs them.
+    GpuProgramPropertyServices programProperties = GetGpuProgramPropertyServices();
+    programProperties.propertyNameToID = ShaderPropertyIDFromName;
+    programProperties.findStateMatrixParam = FindStateMatrixParam;
+    programProperties.findStateVectorParam = FindStateVectorParam;
+    SetGpuProgramPropertyServices(programProperties);
 }
 
 void FailPlayerStartup(const char* message)

@@ -3,44 +3,37 @@
 #include "Classes/Korva/GLESHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/VBO.h"
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
-const char* kVertexShader = "attribute vec2 a_Position;\n"
-                            "varying vec2 v_UV;\n"
-                            "void main() {\n"
-                            "  v_UV = a_Position * 0.5 + 0.5;\n"
-                            "  gl_Position = vec4(a_Position, 0.0, 1.0);\n"
-                            "}\n";
-const char* kFragmentShader = "precision mediump float;\n"
-                              "uniform sampler2D u_MainTex;\n"
-                              "varying vec2 v_UV;\n"
-                              "void main() { gl_FragColor = texture2D(u_MainTex, v_UV); }\n";
-
-GLuint CompileShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        char log[512] = {};
-        glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        ErrorString(std::string("Blit shader failed to compile: ") + log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
+// The copy program, a GLES program text the device builds: the position
+// stretches the texture over the clip-space quad.
+const char* kBlitProgram = "!!GLES\n"
+                           "#ifdef VERTEX\n"
+                           "attribute vec4 _glesVertex;\n"
+                           "varying vec2 v_UV;\n"
+                           "void main() {\n"
+                           "  v_UV = _glesVertex.xy * 0.5 + 0.5;\n"
+                           "  gl_Position = vec4(_glesVertex.xy, 0.0, 1.0);\n"
+                           "}\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "uniform sampler2D _MainTex;\n"
+                           "varying vec2 v_UV;\n"
+                           "void main() { gl_FragColor = texture2D(_MainTex, v_UV); }\n"
+                           "#endif\n";
 
 // The copy program belongs to the context it was built in.
 struct BlitProgram
 {
     GLESContext* context = nullptr;
-    GLuint program = 0;
-    GLint sampler = -1;
+    GpuProgram* program = nullptr;
+    GpuProgramBuildOutput output;
 };
 BlitProgram s_Program;
 
@@ -49,28 +42,22 @@ bool EnsureProgram()
     GLESContext* current = GetCurrentGLESContext();
     if (s_Program.program && s_Program.context == current)
         return true;
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs)
-        return false;
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_Position");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok)
+    // A program of another (gone or replaced) context is dropped, not used.
+    s_Program.output.Clear();
+    s_Program.program = nullptr;
+    GpuProgramBuildOutput output;
+    output.Clear();
+    GpuProgram* program = CreateGpuProgramFromText(kBlitProgram, output);
+    if (!program || !program->IsSupported() || !output.params || output.params->GetTextureParams().size() != 1)
     {
-        ErrorString("Blit program failed to link");
-        glDeleteProgram(program);
+        ErrorString("Blit program failed to build");
+        delete program;
+        output.Destroy();
         return false;
     }
     s_Program.context = current;
     s_Program.program = program;
-    s_Program.sampler = glGetUniformLocation(program, "u_MainTex");
+    s_Program.output = output;
     return true;
 }
 } // namespace
@@ -120,19 +107,41 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
 
     if (EnsureProgram())
     {
-        static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        device.UseGLProgram(s_Program.program);
-        device.SetTexture(0, 0, 0, texture->textureID, kTexDim2D, 0.0f);
-        GLESCHK(glUniform1i(s_Program.sampler, 0));
-        GLESCHK(glBindBuffer(GL_ARRAY_BUFFER, 0));
-        GLESCHK(glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad));
-        GLESCHK(glEnableVertexAttribArray(0));
+        // The texture through the program's one texture value; no blending.
+        GpuProgramParameters* params = s_Program.output.params;
+        std::vector<uint8_t> values(size_t(params->GetValuesSize()));
+        params->PrepareValues(nullptr, values.data());
+        TexEnvData record;
+        std::memcpy(&record, values.data() + values.size() - sizeof(record), sizeof(record));
+        record.textureID = TextureID(texture->textureID);
+        record.flags = kTexDim2D | 0x100;
+        std::memcpy(values.data() + values.size() - sizeof(record), &record, sizeof(record));
+        GpuProgram* programs[6] = {nullptr, s_Program.program};
+        GpuProgramParameters* tables[6] = {nullptr, params};
+        const uint8_t* buffers[6] = {nullptr, values.data()};
+        device.SetShaderProgram(programs, tables, buffers);
         BlendStateDesc opaque;
         opaque.Clear();
         device.SetBlendState(device.CreateBlendState(opaque), 0.0f);
-        GLESCHK(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
-        GLESCHK(glDisableVertexAttribArray(0));
-        device.UseGLProgram(0);
+        RasterStateDesc noCull;
+        noCull.Clear();
+        noCull.cullMode = kCullOff;
+        device.SetRasterState(device.CreateRasterState(noCull));
+
+        DynamicVBO& quad = device.GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (quad.GetChunk(1u << kShaderChannelVertex, 4, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices))
+        {
+            static const float kCorners[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+            std::memcpy(vertices, kCorners, sizeof(kCorners));
+            quad.ReleaseChunk(4, 0);
+            quad.DrawChunk(*s_Program.output.channels);
+        }
+        const uint8_t* none[6] = {};
+        GpuProgram* noPrograms[6] = {};
+        GpuProgramParameters* noTables[6] = {};
+        device.SetShaderProgram(noPrograms, noTables, none);
     }
 
     GLESCHK(glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]));

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
 {
@@ -127,10 +128,9 @@ void GfxDevice::SetCustomPropertyData(const void* records, size_t recordBytes, c
     m_CustomPropertyValues.assign(values, values + (values ? valueCount : 0));
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(const std::string&, GpuProgramBuildOutput&)
+GpuProgram* GfxDevice::CreateGpuProgram(const std::string& source, GpuProgramBuildOutput& output)
 {
-    ErrorString("GfxDevice: GPU programs are created by the device's program factory");
-    return nullptr;
+    return CreateGpuProgramFromText(source, output);
 }
 
 bool GfxDevice::SetRenderTargetsWithFlags(int colorCount, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,

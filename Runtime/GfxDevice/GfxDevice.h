@@ -14,7 +14,6 @@
 // numbers are given in the comments. GfxThreadableDevice adds slots
 // 172-176. The one concrete device is the OpenGL ES 2.0 device (GLES/).
 
-class ChannelAssigns;
 class DynamicVBO;
 class GpuProgram;
 class GpuProgramParameters;
@@ -22,8 +21,8 @@ class ImageReference;
 class MaterialPropertyBlock;
 class VBO;
 struct GfxSkinJob;
-struct GfxIndexBuffer;
-struct GfxVertexStream;
+struct IndexBufferData;
+struct VertexBufferData;
 struct SpriteGeometry;
 struct GpuSkinBuffer;
 struct GpuProgramBuildOutput;
@@ -42,6 +41,44 @@ struct DeviceRasterState;
 
 typedef void* ComputeProgramHandle;
 typedef void* ComputeConstantBufferHandle;
+
+// Positions in the built-in vector, matrix and state-matrix lists (the
+// property-name registry's numbering) that the device writes itself.
+enum BuiltinVectorParamIndex
+{
+    kBuiltinVecLightColor0 = 0,
+    kBuiltinVecLightPosition0 = 8,
+    kBuiltinVecSpotDirection0 = 16,
+    kBuiltinVecLightAtten0 = 24,
+    kBuiltinVecLightModelAmbient = 32,
+    kBuiltinVecFFColor = 101,
+    kBuiltinVecTextureEnvColor0 = 102,
+    kBuiltinVecFrontMaterialEmission = 110,
+    kBuiltinVecFrontMaterialAmbient = 111,
+    kBuiltinVecFrontMaterialDiffuse = 112,
+    kBuiltinVecFrontMaterialSpecular = 113,
+    kBuiltinVecFrontMaterialShininess = 114,
+    kBuiltinVecAlphaTestReference = 115,
+    kBuiltinVecFogColor = 116,
+    kBuiltinVecFogParams = 117
+};
+enum BuiltinMatrixParamIndex
+{
+    kBuiltinMatrixView = 0,
+    kBuiltinMatrixProjection = 1,
+    kBuiltinMatrixViewProjection = 2
+};
+enum StateMatrixParamIndex
+{
+    kStateMatrixMVP = 0,
+    kStateMatrixModelView = 1,
+    kStateMatrixObject2World = 2,
+    kStateMatrixWorld2Object = 3,
+    kStateMatrixTransposeModelView = 4,
+    kStateMatrixInvTransModelView = 5,
+    kStateMatrixTexture0 = 6,
+    kStateMatrixNormal = 14
+};
 
 // The values of the built-in shader parameters, one block per device.
 struct BuiltinParamValues
@@ -145,24 +182,24 @@ public:
     virtual void SetAmbientColor(const float rgba[4]) = 0;                        // 58
     virtual void RecordEnableFog(int fogMode, const ShaderPropertyValueRef& start, const ShaderPropertyValueRef& end,
                                  const ShaderPropertyValueRef& density, const ShaderColorValueRef& color,
-                                 const Glimweave::PropertySheet* sheet);                 // 59
-    virtual void EnableFog(const FogParams& fog) = 0;                                    // 60
-    virtual void DisableFog() = 0;                                                       // 61
-    virtual VBO* CreateVBO() = 0;                                                        // 62
-    virtual void DeleteVBO(VBO* vbo) = 0;                                                // 63
-    virtual DynamicVBO& GetDynamicVBO() = 0;                                             // 64
-    virtual void BeginSkinning(int maxJobs);                                             // 65
-    virtual bool SkinOnGPU(const GfxSkinJob& job, VBO* destination);                     // 66
-    virtual void EndSkinning();                                                          // 67
-    virtual bool BeginStaticBatching(const ChannelAssigns& channels, int primitiveType); // 68
-    virtual int StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const GfxIndexBuffer& indices,
+                                 const Glimweave::PropertySheet* sheet);                   // 59
+    virtual void EnableFog(const FogParams& fog) = 0;                                      // 60
+    virtual void DisableFog() = 0;                                                         // 61
+    virtual VBO* CreateVBO() = 0;                                                          // 62
+    virtual void DeleteVBO(VBO* vbo) = 0;                                                  // 63
+    virtual DynamicVBO& GetDynamicVBO() = 0;                                               // 64
+    virtual void BeginSkinning(int maxJobs);                                               // 65
+    virtual bool SkinOnGPU(const GfxSkinJob& job, VBO* destination);                       // 66
+    virtual void EndSkinning();                                                            // 67
+    virtual bool BeginStaticBatching(const VertexChannelMap& channels, int primitiveType); // 68
+    virtual int StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const IndexBufferData& indices,
                                 int firstIndexByte, int indexCount); // 69
     virtual void EndStaticBatching(VBO& vbo, const Matrix4x4f& world, int transformType, int sourceChannels,
                                    int unused); // 70
-    virtual bool BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t maxVertices,
-                                      uint32_t maxIndices, int primitiveType); // 71
-    virtual int DynamicBatchMesh(const Matrix4x4f& world, const GfxVertexStream& vertices, uint32_t firstVertex,
-                                 uint32_t vertexCount, const GfxIndexBuffer& indices, int firstIndexByte,
+    virtual bool BeginDynamicBatching(const VertexChannelMap& channels, uint32_t availableChannels,
+                                      uint32_t maxVertices, uint32_t maxIndices, int primitiveType); // 71
+    virtual int DynamicBatchMesh(const Matrix4x4f& world, const VertexBufferData& vertices, uint32_t firstVertex,
+                                 uint32_t vertexCount, const IndexBufferData& indices, int firstIndexByte,
                                  int indexCount);                                                             // 72
     virtual void EndDynamicBatching(int transformType);                                                       // 73
     virtual int DynamicBatchSprite(const Matrix4x4f* world, const SpriteGeometry* sprite, ColorRGBA32 color); // 74
@@ -314,6 +351,9 @@ public:
             n = next;
         }
     }
+
+    // The largest index count of one static batch.
+    static int MaxStaticBatchIndices() { return 49152; }
 
     // The texture-id map (process-wide).
     static void InitTextureIdMap();

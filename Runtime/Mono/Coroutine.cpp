@@ -69,11 +69,38 @@ void Schedule(Coroutine* coroutine, float delay, int mode)
         Coroutine::Release(coroutine);
 }
 
+std::atomic<int> s_LiveRecords{0};
+
 void FreeCoroutine(Coroutine* coroutine)
 {
     delete coroutine;
 }
+
+// Lets go of one holder of the record; the last one frees it.
+void DropHolder(Coroutine* coroutine)
+{
+    if (coroutine->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (coroutine->listed)
+        ErrorString("coroutine->IsInList()");
+    FreeCoroutine(coroutine);
+}
 } // namespace
+
+Coroutine::Coroutine()
+{
+    s_LiveRecords.fetch_add(1, std::memory_order_relaxed);
+}
+
+Coroutine::~Coroutine()
+{
+    s_LiveRecords.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int Coroutine::LiveRecordCount()
+{
+    return s_LiveRecords.load(std::memory_order_relaxed);
+}
 
 ScriptingObjectPtr Coroutine::GetEnumerator() const
 {
@@ -250,8 +277,8 @@ void Coroutine::Release(void* userData)
     if (coroutine->handle)
         ScriptingGCHandleRelease(coroutine->handle);
     coroutine->handle = 0;
-    if (!coroutine->managed)
-        FreeCoroutine(coroutine);
+    // The engine side is done; a managed Coroutine object may still hold it.
+    DropHolder(coroutine);
 }
 
 void Coroutine::Cleanup(Coroutine* coroutine)
@@ -274,18 +301,18 @@ void Coroutine::Cleanup(Coroutine* coroutine)
     }
 }
 
+void Coroutine::AddManagedHolder(Coroutine* coroutine)
+{
+    coroutine->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Coroutine::ManagedFinalize(Coroutine* coroutine)
 {
-    if (!coroutine || !coroutine->managed)
-        return;
-    if (coroutine->refCount != 0)
-    {
-        coroutine->managed = false;
-        return;
-    }
-    if (coroutine->listed)
-        ErrorString("coroutine->IsInList()");
-    FreeCoroutine(coroutine);
+    // Runs on the finaliser thread: it touches nothing of the record but the
+    // holder count until it is the last holder, when the engine side has
+    // long finished with it.
+    if (coroutine)
+        DropHolder(coroutine);
 }
 
 // ---- MonoBehaviour: coroutine list, start and stop -----------------------------
@@ -355,7 +382,7 @@ ScriptingObjectPtr MonoBehaviour::WrapCoroutine(Coroutine* coroutine)
     ScriptingObjectPtr wrapper = CreateScriptingInstance(GetMonoManager().GetCommonClasses().coroutine);
     if (!wrapper)
         return nullptr;
-    coroutine->managed = true;
+    Coroutine::AddManagedHolder(coroutine);
     *(Coroutine**)FirstFieldAddress(wrapper) = coroutine;
     return wrapper;
 }
@@ -553,7 +580,13 @@ void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
 
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    Coroutine::ManagedFinalize(*(Coroutine**)FirstFieldAddress(self));
+    // The field is emptied so that the object lets go of the record once.
+    if (!self)
+        return;
+    Coroutine*& field = *(Coroutine**)FirstFieldAddress(self);
+    Coroutine* coroutine = field;
+    field = nullptr;
+    Coroutine::ManagedFinalize(coroutine);
 }
 
 // ---- KorvaEngine.AsyncOperation ----------------------------------------------------

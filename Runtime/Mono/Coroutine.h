@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -14,6 +16,11 @@ class Object;
 // that refers to the record keeps it until that object is finalised.
 struct Coroutine
 {
+    Coroutine();
+    ~Coroutine();
+    Coroutine(const Coroutine&) = delete;
+    Coroutine& operator=(const Coroutine&) = delete;
+
     Coroutine* prev = nullptr;
     Coroutine* next = nullptr;
     // Keeps the enumerator alive; the collector may move it, so its address
@@ -23,8 +30,13 @@ struct Coroutine
     ScriptingMethodHandle* moveNext = nullptr;
     ScriptingMethodHandle* current = nullptr;
     MonoBehaviour* behaviour = nullptr;
+    // The references above; main thread only.
     int refCount = 1;
-    bool managed = false;
+    // Who keeps the record itself: the engine side until its last reference
+    // goes, and the managed Coroutine object made for it until it is
+    // finalised, on the runtime's finaliser thread. The last of the two to
+    // let go frees the record, so the count is atomic.
+    std::atomic<int> holders{1};
     bool done = false;
     Coroutine* waiter = nullptr;
     Coroutine* waitingFor = nullptr;
@@ -40,7 +52,12 @@ struct Coroutine
     static void Continue(Object* object, void* userData);
     static void Release(void* userData);
     static void Cleanup(Coroutine* coroutine);
+    // A managed Coroutine object now refers to the record (main thread).
+    static void AddManagedHolder(Coroutine* coroutine);
+    // The managed object's finaliser lets go of the record (any thread).
     static void ManagedFinalize(Coroutine* coroutine);
+    // Records made and not yet freed.
+    static int LiveRecordCount();
     static bool MatchesMethodName(void* userData, void* name);
 
 private:

@@ -16,7 +16,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 
 namespace
@@ -132,11 +131,6 @@ ScriptingObjectPtr WrapperOf(Object* object)
     return GetOrCreateManagedWrapper(object);
 }
 
-void DestroyLater(Object* object, void*)
-{
-    DestroyObjectChecked(object, 0.0f);
-}
-
 void DisableBehaviours(Korva::GameObject& gameObject)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -192,11 +186,7 @@ void ScriptDestroyObject(int32_t instanceID, float delay)
                         DisableBehaviours(*child);
         }
     }
-    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
-        delayed->Schedule(&DestroyLater, instanceID, delay, nullptr, 0.0f, nullptr,
-                          kRunFixedFrameRate | kRunDynamicFrameRate);
-    else
-        DestroyObjectChecked(object, delay);
+    DestroyObjectDelayed(object, delay);
 }
 
 void DestroyObjectImmediateFromScript(Object* object)

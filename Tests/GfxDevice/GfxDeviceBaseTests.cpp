@@ -1,4 +1,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
 
 TEST(VertexChannelMapTest, DirectWiringFollowsThePairRule)
@@ -107,4 +109,30 @@ TEST(GfxDeviceStatsTest, CountersAndScreenMemory)
     EXPECT_EQ(0, stats.Get(GfxDeviceStats::kDrawCalls));
     EXPECT_EQ(0, GetPrimitiveTriangleCount(9, 10));
     EXPECT_EQ(9, GetPrimitiveTriangleCount(kPrimitiveLineStrip, 10));
+}
+
+TEST_F(GfxDeviceTest, GraphicsHelperResolvesPropertyReferences)
+{
+    GpuProgramPropertyServices services;
+    services.findValue = [](const Glimweave::PropertySheet*, int32_t id) { return float(id) * 10.0f; };
+    services.findVector = [](const Glimweave::PropertySheet*, int32_t, float out[4])
+    {
+        out[0] = 0.25f;
+        out[1] = 0.5f;
+        out[2] = 0.75f;
+        out[3] = 1.0f;
+    };
+    SetGpuProgramPropertyServices(services);
+    const ShaderPropertyValueRef literal{3.0f, -1}, property{0.0f, 2};
+    const ShaderColorValueRef whole{literal, literal, literal, literal, 7};
+    const ShaderColorValueRef parts{literal, property, literal, literal, -1};
+    GraphicsHelper::EnableFog(kFogExp, literal, property, literal, whole, nullptr);
+    EXPECT_EQ(kFogExp, device->GetFogParams().mode);
+    EXPECT_EQ(3.0f, device->GetFogParams().start);
+    EXPECT_EQ(20.0f, device->GetFogParams().end);
+    EXPECT_EQ(0.5f, device->GetFogParams().color.g);
+    GraphicsHelper::SetColor(parts, nullptr);
+    EXPECT_EQ(3.0f, device->GetState().currentColor[0]);
+    EXPECT_EQ(20.0f, device->GetState().currentColor[1]);
+    SetGpuProgramPropertyServices(GpuProgramPropertyServices());
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
@@ -98,7 +99,7 @@ TEST_F(AsyncOperationTest, WaiterWhoseObjectIsGoneIsOnlyCleanedUp)
     Korva::GameObject* go = MakeGameObject("Gone");
     char data[] = "g";
     operation->SetCoroutineCallback(&RecordCallback, go, data, &RecordCleanup);
-    DestroyObjectChecked(go, 0);
+    DestroyObjectChecked(go, false);
     operation->Complete();
     EXPECT_EQ((std::vector<std::string>{"cleanup g"}), s_Calls);
     operation->Release();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,43 @@ TEST_F(DelayedCallTest, RepeatRateBelowTimeResolutionRunsOncePerPass)
     calls->Update(kRunDynamicFrameRate);
     calls->Update(kRunDynamicFrameRate);
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(DelayedCallTest, NonFiniteDelaysAndRatesKeepTheOrderForLaterCalls)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float delay, rate;
+        int runs; // over two passes, at 10.2 and 10.4
+        size_t errors;
+    } cases[] = {
+        {"nan delay", nan, 0.0f, 1, 1}, // refused and read as no delay
+        {"nan rate", 0.05f, nan, 1, 1}, // refused: a one-shot call
+        {"inf delay", inf, 0.0f, 0, 0}, // never due
+        // Due at once; its next period, a largest float later, lands at 0
+        // and is due too; the one after that never.
+        {"-inf delay, inf rate", -inf, inf, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_Record = CallRecord();
+        calls->ClearAll();
+        Time().SetTime(10.0);
+        LogCapture log;
+        calls->Schedule(Record, ids[1], c.delay, (void*)c.name, c.rate, nullptr, kRunDynamicFrameRate);
+        calls->Schedule(Record, ids[2], 0.1f, (void*)"later", 0, nullptr, kRunDynamicFrameRate);
+        Time().SetTime(10.2);
+        calls->Update(kRunDynamicFrameRate);
+        Time().SetTime(10.4);
+        calls->Update(kRunDynamicFrameRate);
+        std::vector<std::string> expected(size_t(c.runs), c.name);
+        expected.push_back("later");
+        EXPECT_EQ(m_Record.calls, expected) << c.name;
+        EXPECT_EQ(log.Count("that is not a number"), c.errors) << c.name;
+    }
 }
 
 TEST_F(DelayedCallTest, CancelAndQueryByObjectCallbackAndPredicate)

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
@@ -69,7 +70,7 @@ void DestroyAllTestObjects()
         {
             Transform* transform = dynamic_korva_cast<Transform>(go->FindComponentExact(4));
             if (!transform || !transform->GetFather())
-                DestroyObjectChecked(go, 0);
+                DestroyObjectChecked(go, false);
         }
     dynamic_array<int32_t> ids;
     FindObjectIDsOfClass(0, &ids, false);

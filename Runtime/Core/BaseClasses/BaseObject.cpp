@@ -1,5 +1,8 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+
 namespace
 {
 const ManagedObjectLinkHooks* g_ManagedLinkHooks = nullptr;
@@ -19,6 +22,11 @@ Object::Object(MemLabel label, ObjectCreationMode)
     : m_InstanceID(0), m_Bits(uint32_t(label) & kLabelMask), m_EventIndex(nullptr), m_ManagedHandle(0),
       m_ManagedObject(nullptr)
 {
+    // Only the heap allocators know a block start; an object made under a
+    // label they serve is marked as living on the heap.
+    if (BaseAllocator* allocator = GetAllocatorRouter().GetAllocatorForLabel(label))
+        if (allocator->GetBlockStart(this))
+            m_Bits |= kHeapBit;
 }
 
 Object::~Object()

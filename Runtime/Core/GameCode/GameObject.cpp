@@ -124,7 +124,36 @@ void GameObject::SetHideFlags(int flags)
 
 Component* GameObject::ResolveComponent(size_t index) const
 {
-    return m_Component[index].component.Get();
+    const ComponentPair& pair = m_Component[index];
+    if (pair.component.IsResolved())
+        return pair.component.Get();
+    // First use of an entry read from a stream: the class id stored with it
+    // picks message handlers and casts (the transform is the entry of class
+    // 4), so it must be the component's own class.
+    Component* component = pair.component.Get();
+    if (component && component->GetClassID() != pair.classID)
+    {
+        char buffer[512];
+        std::snprintf(buffer, sizeof(buffer),
+                      "Component %d of game object '%s' is stored as class %d (%s) but is a %s (%d). Repairing the "
+                      "entry!",
+                      int(index), m_Name.c_str(), int(pair.classID), ClassIDToName(pair.classID).c_str(),
+                      component->GetClassName(), component->GetClassID());
+        LogObjectError(buffer, 0, GetInstanceID());
+        const_cast<ComponentPair&>(pair).classID = component->GetClassID();
+    }
+    return component;
+}
+
+int GameObject::EntryClassID(size_t index) const
+{
+    ResolveComponent(index);
+    return m_Component[index].classID;
+}
+
+int GameObject::GetComponentClassIDAtIndex(int index) const
+{
+    return EntryClassID(size_t(index));
 }
 
 Component* GameObject::GetComponentPtrAtIndex(int index) const
@@ -141,7 +170,7 @@ Component* GameObject::GetComponentPtrAtIndex(int index) const
 Component* GameObject::FindComponentExact(int classID) const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (m_Component[i].classID == classID)
+        if (EntryClassID(i) == classID)
             return ResolveComponent(i);
     return nullptr;
 }
@@ -149,7 +178,7 @@ Component* GameObject::FindComponentExact(int classID) const
 Component* GameObject::FindComponentDerivedFrom(int classID) const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (::IsDerivedFrom(m_Component[i].classID, classID))
+        if (::IsDerivedFrom(EntryClassID(i), classID))
             return ResolveComponent(i);
     return nullptr;
 }
@@ -158,7 +187,7 @@ int GameObject::CountComponentsDerivedFrom(int classID) const
 {
     int count = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (::IsDerivedFrom(m_Component[i].classID, classID))
+        if (::IsDerivedFrom(EntryClassID(i), classID))
             ++count;
     return count;
 }
@@ -170,7 +199,7 @@ Component* GameObject::FindComponentInConflict(int classID) const
         return nullptr;
     for (size_t i = 0; i < m_Component.size(); ++i)
         for (int conflict : conflicts)
-            if (::IsDerivedFrom(m_Component[i].classID, conflict))
+            if (::IsDerivedFrom(EntryClassID(i), conflict))
                 return ResolveComponent(i);
     return nullptr;
 }
@@ -422,15 +451,21 @@ void GameObject::SendMessageToComponents(const MessageRecord& message, MessageAr
     if (!table || !message.HasValidMessageID())
         return;
     // Handlers may add or remove components: the size is read every turn.
+    // A handler may also destroy this game object: the delivery ends as soon
+    // as its id no longer names it (its memory may already hold another).
+    const int32_t id = GetInstanceID();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        int classID = m_Component[i].classID;
+        int classID = EntryClassID(i);
         if (!table->HasMessageCallback(message.messageID, classID))
             continue;
         Component* component = ResolveComponent(i);
         const ClassMessageHandlers* handlers = table->GetClassHandlers(classID);
-        if (component && handlers)
-            DispatchToHandler(*handlers, *component, message.messageID, data);
+        if (!component || !handlers)
+            continue;
+        DispatchToHandler(*handlers, *component, message.messageID, data);
+        if (FindObjectLocked(id) != this)
+            return;
     }
 }
 
@@ -441,7 +476,7 @@ bool GameObject::AnyComponentWillHandle(const MessageRecord& message)
         return false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        int classID = m_Component[i].classID;
+        int classID = EntryClassID(i);
         if (!table->HasMessageCallback(message.messageID, classID))
             continue;
         Component* component = ResolveComponent(i);

@@ -83,7 +83,9 @@ public:
     // Components.
     int GetComponentCount() const { return int(m_Component.size()); }
     Component* GetComponentPtrAtIndex(int index) const;
-    int GetComponentClassIDAtIndex(int index) const { return m_Component[size_t(index)].classID; }
+    // The entry's class id, checked against the component's own class (and
+    // repaired with an error) the first time the entry is resolved.
+    int GetComponentClassIDAtIndex(int index) const;
     Component* FindComponentExact(int classID) const;
     Component* FindComponentDerivedFrom(int classID) const;
     int CountComponentsDerivedFrom(int classID) const;
@@ -135,6 +137,7 @@ private:
     static void ActivationPassStep(GameObject& gameObject, int deactivateMode, PostLoadQueue& queue);
     void SetSelfActiveRecursively(bool state);
     Component* ResolveComponent(size_t index) const;
+    int EntryClassID(size_t index) const;
 
     Container m_Component;
     uint32_t m_Layer;

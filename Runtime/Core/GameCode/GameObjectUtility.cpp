@@ -6,25 +6,12 @@
 #include <string>
 
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
 std::map<int, std::vector<int>>* g_Conflicts = nullptr;
-DelayedDestroyFunction g_DelayedDestroy = nullptr;
-
-void CollectSubtree(Korva::GameObject& root, std::vector<Korva::GameObject*>& out)
-{
-    out.push_back(&root);
-    const TransformHierarchyAccess* access = GetTransformHierarchyAccess();
-    Korva::Component* transform = root.GetTransformPtr();
-    if (!access || !transform)
-        return;
-    for (int i = 0; i < access->getChildCount(transform); ++i)
-        if (Korva::GameObject* child = access->getChildGameObject(transform, i))
-            CollectSubtree(*child, out);
-}
+CheckedDestroyFunction g_CheckedDestroy = nullptr;
 } // namespace
 
 const std::vector<int>& GetConflictingClasses(int classID)
@@ -114,83 +101,28 @@ Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* 
     va_end(args);
     if (!ok)
     {
-        DestroyObjectChecked(gameObject, 0);
+        DestroyObjectByRules(gameObject);
         return nullptr;
     }
     gameObject->Activate();
     return gameObject;
 }
 
-void SetDelayedDestroyFunction(DelayedDestroyFunction function)
+void SetCheckedDestroyFunction(CheckedDestroyFunction function)
 {
-    g_DelayedDestroy = function;
+    g_CheckedDestroy = function;
 }
 
-void DestroyObjectChecked(Object* object, float delay)
+bool DestroyObjectByRules(Object* object)
 {
     if (!object)
-        return;
-    if (delay > 0 && g_DelayedDestroy)
+        return false;
+    if (!g_CheckedDestroy)
     {
-        g_DelayedDestroy(object, delay);
-        return;
-    }
-    if (IsImmediateDestroyForbidden())
-    {
-        ErrorStringObject(std::string("Immediate destruction is forbidden inside physics and animation callbacks: ") +
-                              object->GetClassName() + " '" + object->GetName() + "' was not destroyed",
+        ErrorStringObject(std::string("Cannot destroy ") + object->GetClassName() + " '" + object->GetName() +
+                              "': the player runtime's destruction is not installed",
                           object->GetInstanceID());
-        return;
+        return false;
     }
-
-    if (Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(object))
-    {
-        if (gameObject->IsActivating())
-        {
-            ErrorStringObject("Cannot destroy GameObject while it is being activated or deactivated.",
-                              gameObject->GetInstanceID());
-            return;
-        }
-        gameObject->Deactivate(0);
-        std::vector<Korva::GameObject*> subtree;
-        CollectSubtree(*gameObject, subtree);
-        const TransformHierarchyAccess* access = GetTransformHierarchyAccess();
-        if (Korva::Component* transform = gameObject->GetTransformPtr())
-            if (access && access->detachFromFather)
-                access->detachFromFather(transform);
-        for (Korva::GameObject* go : subtree)
-            go->BeginDestruction();
-        // Components first (each by id: a destruction callback may already
-        // have destroyed one), then the game objects.
-        for (Korva::GameObject* go : subtree)
-        {
-            std::vector<int32_t> componentIDs;
-            for (const auto& pair : go->GetComponentContainer())
-                componentIDs.push_back(pair.component.GetInstanceID());
-            for (int32_t id : componentIDs)
-                DeleteObject(FindObjectUnlocked(id));
-        }
-        for (Korva::GameObject* go : subtree)
-            DeleteObject(go);
-        return;
-    }
-
-    if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(object))
-    {
-        if (Korva::GameObject* owner = component->GetGameObjectPtr())
-        {
-            if (owner->IsActivating())
-            {
-                ErrorStringObject("Cannot destroy GameObject while it is being activated or deactivated.",
-                                  owner->GetInstanceID());
-                return;
-            }
-            int index = owner->IndexOfComponent(component);
-            if (owner->IsActiveInHierarchy())
-                component->Deactivate(0);
-            if (index >= 0)
-                owner->DetachComponentAt(index);
-        }
-    }
-    DeleteObject(object);
+    return g_CheckedDestroy(object, false);
 }

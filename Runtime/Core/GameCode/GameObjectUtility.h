@@ -29,11 +29,11 @@ void ClearConflictingClasses();
 // unknown or cannot be added.
 Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* componentClassName, ...);
 
-// Destroys an object under the rules of immediate destruction: refused while
-// immediate destruction is forbidden and while the game object is in an
-// activation pass. A game object takes its whole subtree and all their
-// components with it. A delay above 0 goes to the delayed-destroy hook when
-// one is installed.
-void DestroyObjectChecked(Object* object, float delay);
-typedef void (*DelayedDestroyFunction)(Object* object, float delay);
-void SetDelayedDestroyFunction(DelayedDestroyFunction function);
+// The object model's own code destroys game objects and components through
+// the player runtime's checked destruction (the rules of immediate
+// destruction, a game object with its whole subtree, each component told
+// first), which the player installs. Returns whether the object went;
+// without an installed destruction nothing is destroyed and an error says so.
+typedef bool (*CheckedDestroyFunction)(Object* object, bool skipRemovalCheck);
+void SetCheckedDestroyFunction(CheckedDestroyFunction function);
+bool DestroyObjectByRules(Object* object);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class ChannelAssigns;
+struct VertexChannelMap;
 
 // Base of the per-frame streaming vertex buffer through which immediate
 // geometry is drawn. A user takes a chunk with GetChunk, fills the lent
@@ -15,7 +15,11 @@ public:
     enum RenderMode
     {
         kDrawTriangles = 0,
-        kDrawQuads = 2
+        kDrawTriangleStrip = 1,
+        kDrawQuads = 2,
+        kDrawIndexedTriangleStrip = 3,
+        kDrawIndexedLines = 4,
+        kDrawIndexedPoints = 5
     };
 
     DynamicVBO()
@@ -28,7 +32,7 @@ public:
     virtual bool GetChunk(uint32_t shaderChannelMask, uint32_t maxVertices, uint32_t maxIndices, RenderMode mode,
                           void** outVertexMemory, void** outIndexMemory) = 0;
     virtual void ReleaseChunk(uint32_t actualVertices, uint32_t actualIndices) = 0;
-    virtual void DrawChunk(const ChannelAssigns& channels) = 0;
+    virtual void DrawChunk(const VertexChannelMap& channels) = 0;
     // Drops device resources; the base holds none.
     virtual void Recreate() {}
 

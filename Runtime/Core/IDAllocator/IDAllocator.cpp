@@ -21,6 +21,9 @@ int32_t IDAllocator::Allocate()
     if (size_t(id) == m_Links.size())
         m_Links.push_back(id + 1);
     m_Head = m_Links[size_t(id)];
+    // A handed-out id's entry holds 0 (never a link, since links are ids of
+    // at least 1), so that Free can tell a live id from one already free.
+    m_Links[size_t(id)] = 0;
     return id;
 }
 
@@ -29,6 +32,13 @@ void IDAllocator::Free(int32_t id)
     if (id <= 0 || size_t(id) >= m_Links.size())
     {
         ErrorString("IDAllocator: id " + std::to_string(id) + " was never handed out");
+        return;
+    }
+    // Linking an id that is already free a second time would make the free
+    // list loop through it, and Allocate hand it out again and again.
+    if (m_Links[size_t(id)] != 0)
+    {
+        ErrorString("IDAllocator: id " + std::to_string(id) + " is already free");
         return;
     }
     m_Links[size_t(id)] = m_Head;

@@ -9,7 +9,6 @@
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
-#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -275,7 +274,9 @@ void DestroyCurrentLevelManagers()
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectLevelManagerIDs(ids);
+    // A manager is neither a game object nor a component: destroying one is
+    // deleting it at once.
     for (int32_t id : ids)
         if (Object* manager = FindObjectUnlocked(id))
-            DestroyObjectChecked(manager, 0);
+            DeleteObject(manager);
 }

@@ -422,11 +422,24 @@ void Transform::InvalidateCachedMatrices()
 
 void Transform::BroadcastMessage(const MessageRecord& message, MessageArgument& data)
 {
+    // A receiver may destroy this transform's game object: nothing of it is
+    // read once its id no longer names it.
+    const int32_t id = GetInstanceID();
     if (Korva::GameObject* gameObject = GetGameObjectPtr())
+    {
         gameObject->SendMessageToComponents(message, data);
+        if (FindObjectLocked(id) != this)
+            return;
+    }
     for (size_t i = 0; i < m_Children.size(); ++i)
+    {
         if (Transform* child = m_Children[i].Get())
+        {
             child->BroadcastMessage(message, data);
+            if (FindObjectLocked(id) != this)
+                return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

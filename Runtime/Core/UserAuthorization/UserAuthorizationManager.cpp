@@ -50,7 +50,7 @@ Korva::Component* UserAuthorizationManager::GetAuthorizationDialog()
     if (m_AuthorizationRequest == 0)
     {
         if (Korva::GameObject* dialog = m_AuthorizationDialog.Get())
-            DestroyObjectChecked(dialog, 0);
+            DestroyObjectByRules(dialog);
         m_AuthorizationDialog = PPtr<Korva::GameObject>();
         return nullptr;
     }

@@ -186,7 +186,7 @@ typedef void(GL_APIENTRYP KorvaPFNGLGETQUERYOBJECTUI64VNVPROC)(GLuint id, GLenum
     X(DrawBuffersNV, PFNGLDRAWBUFFERSNVPROC) \
     X(QueryCounterNV, KorvaPFNGLQUERYCOUNTERNVPROC) \
     X(GetQueryObjectui64vNV, KorvaPFNGLGETQUERYOBJECTUI64VNVPROC) \
-    X(AlphaFuncQCOM, PFNGLALPHAFUNCQCOMPROC) \
+    X(AlphaFuncQCOM, PFNGLALPHAFUNCQCOMPROC)
 
 // clang-format on
 
@@ -208,7 +208,7 @@ enum GLFunctionIndex
     KORVA_GL_CORE_FUNCTIONS(KORVA_GL_CORE_INDEX) KORVA_GL_EXTENSION_FUNCTIONS(KORVA_GL_EXTENSION_INDEX)
 #undef KORVA_GL_CORE_INDEX
 #undef KORVA_GL_EXTENSION_INDEX
-    kGLFunctionCount
+        kGLFunctionCount
 };
 const char* GetGLFunctionName(int index); // "glClear"; null outside the table
 

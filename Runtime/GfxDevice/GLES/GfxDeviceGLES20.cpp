@@ -1,8 +1,14 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
+#include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 
 namespace
 {
@@ -48,13 +54,19 @@ void UnavailableSlot(const char* name)
 
 GfxDeviceGLES20* s_GLESDevice = nullptr;
 
-// Built-in matrices the device writes (indices of BuiltinMatrixParam).
-enum
+void SetVector(BuiltinParamValues& values, int index, const float* v)
 {
-    kBuiltinMatrixV = 0,
-    kBuiltinMatrixProjection = 1,
-    kBuiltinMatrixVP = 2
-};
+    std::memcpy(values.vectors[index], v, 16);
+}
+
+void SetVector(BuiltinParamValues& values, int index, float x, float y, float z, float w)
+{
+    const float v[4] = {x, y, z, w};
+    SetVector(values, index, v);
+}
+
+const int kBuiltinMatrixV = kBuiltinMatrixView;
+const int kBuiltinMatrixVP = kBuiltinMatrixViewProjection;
 } // namespace
 
 void DeviceStateGLES20::Invalidate()
@@ -110,6 +122,14 @@ void DeviceStateGLES20::Invalidate()
 GfxDeviceGLES20::GfxDeviceGLES20()
 {
     ConsolePrint("Creating OpenGLES2.0 graphics device\n");
+    std::vector<uint16_t>& quads = m_State.immediate.quadIndices;
+    quads.resize(ImmediateModeRecordGLES20::kQuadCount * 6);
+    for (int q = 0; q < ImmediateModeRecordGLES20::kQuadCount; ++q)
+    {
+        const uint16_t v = uint16_t(q * 4);
+        const uint16_t six[6] = {uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3), v};
+        std::memcpy(&quads[size_t(q) * 6], six, sizeof(six));
+    }
     OnCreate();
     InvalidateState();
     m_RendererKind = 8;
@@ -122,15 +142,23 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     m_State.currentRasterState = nullptr;
     m_State.renderTargetFramebuffer = 0;
     m_State.resolveFramebuffer = 0;
+    m_PrepareFixedFunctionDraw = GetFixedFunctionProgramGLES20;
+    InitBackBufferSurfaces();
     s_GLESDevice = this;
 }
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+    delete m_State.dynamicVBO;
+    m_State.dynamicVBO = nullptr;
+    if (m_State.immediate.quadIndexBuffer)
+        g_GL.DeleteBuffers(1, &m_State.immediate.quadIndexBuffer);
     if (m_State.renderTargetFramebuffer)
         g_GL.DeleteFramebuffers(1, &m_State.renderTargetFramebuffer);
     if (m_State.resolveFramebuffer)
         g_GL.DeleteFramebuffers(1, &m_State.resolveFramebuffer);
+    // The cached fixed-function programs belong to this device's context.
+    ClearFixedFunctionCachesGLES20();
     if (s_GLESDevice == this)
         s_GLESDevice = nullptr;
 }
@@ -150,8 +178,12 @@ void GfxDeviceGLES20::InvalidateState()
     m_BuiltinParams.matrices[kBuiltinMatrixVP].SetIdentity();
     m_State.Invalidate();
     ApplyFrontFace();
-    for (int i = 0; i < gGraphicsCaps.maxVertexAttribs && i < 16; ++i)
-        g_GL.DisableVertexAttribArray(i);
+    if (m_State.immediate.quadIndexBuffer)
+        g_GL.DeleteBuffers(1, &m_State.immediate.quadIndexBuffer);
+    m_State.immediate.quadIndexBuffer = 0;
+    m_State.immediate.vertices.clear();
+    m_State.immediate.current = ImmediateVertexGLES20();
+    ResetVertexAttributes();
 }
 
 void GfxDeviceGLES20::ApplyFrontFace()
@@ -545,8 +577,10 @@ void GfxDeviceGLES20::UseGLProgram(unsigned program)
 
 bool GfxDeviceGLES20::ActiveTargetHasColor() const
 {
-    // The back buffer (no surface set) always has colour.
-    return !m_ActiveColor || m_ActiveColor->colorSurface;
+    // The back buffer always has colour; a colour surface of a depth format
+    // has none.
+    return !m_ActiveColor || m_ActiveColor->backBuffer ||
+           (m_ActiveColor->format != kRTFormatDepth && m_ActiveColor->format != kRTFormatShadowMap);
 }
 
 bool GfxDeviceGLES20::IsActiveTargetMultisampled() const
@@ -559,12 +593,23 @@ void GfxDeviceGLES20::BeginFrame()
     m_InsideFrame = true;
     if (gGraphicsCaps.isMobileGPUVendor)
     {
-        m_ActiveColor = m_BackBufferColor;
-        m_ActiveDepth = m_BackBufferDepth;
-        g_GL.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer);
+        BindMainFramebuffer();
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         Clear(kGfxClearAll, black, 1.0f, 0);
     }
+}
+
+void GfxDeviceGLES20::BindMainFramebuffer()
+{
+    m_ActiveColor = m_BackBufferColor;
+    m_ActiveDepth = m_BackBufferDepth;
+    m_ActiveColorCount = 0;
+    for (RenderSurfaceHandle& c : m_ActiveColors)
+        c = nullptr;
+    m_ActiveMip = 0;
+    m_ActiveFace = -1;
+    NoteMainFramebuffer();
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer);
 }
 
 void GfxDeviceGLES20::EndFrame()
@@ -602,33 +647,44 @@ void GfxDeviceGLES20::SetTexture(int, int unit, int, TextureID texture, TextureD
     if (name == 0)
         return;
     TextureUnitStateGLES20& u = m_State.textureUnits[unit];
-    if (u.boundTexture == int(name) && u.dimension == dim)
+    if (unit < m_State.activeUnitCount && u.boundTexture == int(name))
         return;
     if (m_State.activeTextureUnit != unit)
     {
         g_GL.ActiveTexture(GL_TEXTURE0 + unit);
         m_State.activeTextureUnit = unit;
     }
-    g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
-    u.boundTexture = int(name);
-    u.dimension = dim;
+    if (dim == kTexDim2D || dim == kTexDimCUBE)
+        g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
     if (unit + 1 > m_State.activeUnitCount)
         m_State.activeUnitCount = unit + 1;
+    u.boundTexture = int(name);
+    u.dimension = dim;
+    if (u.texGenMode == -1)
+        u.texGenMode = 0;
+    const uint32_t bit = 1u << unit;
+    m_State.positionTexGenMask =
+        u.usesPositionTexGen ? (m_State.positionTexGenMask | bit) : (m_State.positionTexGenMask & ~bit);
+    m_State.normalTexGenMask =
+        u.usesNormalTexGen ? (m_State.normalTexGenMask | bit) : (m_State.normalTexGenMask & ~bit);
 }
 
-void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode, int,
-                                       bool hasMipMap, int)
+void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode,
+                                       int anisoLevel, bool hasMipMap, int)
 {
-    const unsigned name = GetOrCreateGLTexture(texture);
+    GetOrCreateGLTexture(texture);
+    SetTexture(2, 0, 0, texture, dim, INFINITY);
+    // The parameters go to unit 0's texture, whichever unit was active.
     if (m_State.activeTextureUnit != 0)
     {
         g_GL.ActiveTexture(GL_TEXTURE0);
         m_State.activeTextureUnit = 0;
     }
     const GLenum target = dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    g_GL.BindTexture(target, name);
-    m_State.textureUnits[0].boundTexture = int(name);
-    m_State.textureUnits[0].dimension = dim;
+    if (gGraphicsCaps.supportsAnisotropicFilter)
+        g_GL.TexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(gGraphicsCaps.maxAnisoLevel, anisoLevel));
+    if (filterMode == 2 && !hasMipMap)
+        filterMode = 1;
     const GLint wrap = wrapMode == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     g_GL.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     g_GL.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
@@ -686,9 +742,27 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle, const Glimweav
 {
     UnavailableSlot("SetTextureCombiners");
 }
-void GfxDeviceGLES20::SetTextureTransform(int, TextureDimension, int, bool, const float[16])
+void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension dim, int texGenMode, bool identity,
+                                          const float matrix[16])
 {
-    UnavailableSlot("SetTextureTransform");
+    if (unit < 0 || unit >= 8)
+        return;
+    TextureUnitStateGLES20& u = m_State.textureUnits[unit];
+    u.texGenMode = texGenMode;
+    u.usesPositionTexGen = texGenMode == 2 || texGenMode == 3;
+    u.usesNormalTexGen = texGenMode == 1 || texGenMode == 4 || texGenMode == 5;
+    if (identity || !matrix)
+        u.textureMatrix.SetIdentity();
+    else
+        u.textureMatrix = Matrix4x4f(matrix);
+    u.identityMatrix = identity;
+    u.projectiveMatrix = dim == kTexDim2D && !identity && matrix &&
+                         (matrix[3] != 0.0f || matrix[7] != 0.0f || matrix[11] != 0.0f || matrix[15] != 1.0f);
+    const uint32_t bit = 1u << unit;
+    m_State.positionTexGenMask =
+        u.usesPositionTexGen ? (m_State.positionTexGenMask | bit) : (m_State.positionTexGenMask & ~bit);
+    m_State.normalTexGenMask =
+        u.usesNormalTexGen ? (m_State.normalTexGenMask | bit) : (m_State.normalTexGenMask & ~bit);
 }
 void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram*) {}
 void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
@@ -697,10 +771,21 @@ void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int
     m_State.separateSpecular = separateSpecular;
     m_State.colorMaterialMode = colorMaterial;
 }
-void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf&, const ColorRGBAf&, const ColorRGBAf&, const ColorRGBAf&,
-                                        float)
+void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf& ambient, const ColorRGBAf& diffuse,
+                                        const ColorRGBAf& specular, const ColorRGBAf& emission, float shininess)
 {
-    UnavailableSlot("SetMaterialColors");
+    auto store = [](float* out, const ColorRGBAf& c)
+    {
+        out[0] = c.r;
+        out[1] = c.g;
+        out[2] = c.b;
+        out[3] = c.a;
+    };
+    store(m_State.materialAmbient, ambient);
+    store(m_State.materialDiffuse, diffuse);
+    store(m_State.materialSpecular, specular);
+    store(m_State.materialEmission, emission);
+    m_State.materialShininess = shininess * 128.0f;
 }
 void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
 {
@@ -709,14 +794,26 @@ void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
     m_State.currentColor[2] = color.b;
     m_State.currentColor[3] = color.a;
 }
-void GfxDeviceGLES20::DisableLightsFrom(int) {}
-void GfxDeviceGLES20::SetLight(int, const GfxVertexLight&)
+void GfxDeviceGLES20::DisableLightsFrom(int firstLight)
 {
-    UnavailableSlot("SetLight");
+    m_State.lightCount = std::max(0, std::min(firstLight, gGraphicsCaps.maxLights));
+    for (int i = m_State.lightCount; i < 4; ++i)
+    {
+        SetVector(m_BuiltinParams, kBuiltinVecLightColor0 + i, 0, 0, 0, 0);
+        SetVector(m_BuiltinParams, kBuiltinVecLightPosition0 + i, 0, 0, 1, 0);
+    }
 }
-void GfxDeviceGLES20::SetAmbientColor(const float[4])
+void GfxDeviceGLES20::SetLight(int index, const GfxVertexLight& light)
 {
-    UnavailableSlot("SetAmbientColor");
+    if (index < 0 || index > 3)
+        return;
+    m_State.lightKinds[index] = light.type;
+    SetupVertexLightParams(m_BuiltinParams, index, light);
+}
+void GfxDeviceGLES20::SetAmbientColor(const float rgba[4])
+{
+    std::memcpy(m_State.ambientColor, rgba, 16);
+    SetVector(m_BuiltinParams, kBuiltinVecLightModelAmbient, rgba);
 }
 void GfxDeviceGLES20::EnableFog(const FogParams& fog)
 {
@@ -728,42 +825,23 @@ void GfxDeviceGLES20::DisableFog()
 }
 VBO* GfxDeviceGLES20::CreateVBO()
 {
-    UnavailableSlot("CreateVBO");
-    return nullptr;
+    VBO* vbo = new GLES2VBO;
+    AddVBOToList(vbo);
+    return vbo;
 }
-void GfxDeviceGLES20::DeleteVBO(VBO*) {}
+void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
+{
+    if (!vbo)
+        return;
+    RemoveVBOFromList(vbo);
+    delete vbo;
+}
 DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
 {
-    UnavailableSlot("GetDynamicVBO");
-    static DynamicVBO* none = nullptr;
-    return *none;
+    if (!m_State.dynamicVBO)
+        m_State.dynamicVBO = new DynamicGLES2VBO;
+    return *m_State.dynamicVBO;
 }
-RenderSurfaceHandle GfxDeviceGLES20::CreateColorSurface(TextureID, int, int, int, int, TextureDimension, int, uint32_t)
-{
-    UnavailableSlot("CreateColorSurface");
-    return nullptr;
-}
-RenderSurfaceHandle GfxDeviceGLES20::CreateDepthSurface(TextureID, int, int, int, TextureDimension, int, uint32_t)
-{
-    UnavailableSlot("CreateDepthSurface");
-    return nullptr;
-}
-void GfxDeviceGLES20::DestroySurface(RenderSurfaceHandle& surface)
-{
-    if (!surface)
-        return;
-    UnavailableSlot("DestroySurface");
-}
-bool GfxDeviceGLES20::SetRenderTargets(int, RenderSurfaceHandle*, RenderSurfaceHandle, int, int)
-{
-    UnavailableSlot("SetRenderTargets");
-    return false;
-}
-void GfxDeviceGLES20::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle)
-{
-    UnavailableSlot("ResolveColorSurface");
-}
-void GfxDeviceGLES20::DiscardContents(RenderSurfaceHandle&) {}
 void GfxDeviceGLES20::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, int, int width,
                                       int height, int format, int mipCount, uint32_t, int skipMipLevels, int,
                                       int colorSpace)
@@ -784,29 +862,209 @@ void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, 
 {
     ErrorString("3D textures are not supported by OpenGLES!");
 }
-void GfxDeviceGLES20::ImmediateVertex(float, float, float) {}
-void GfxDeviceGLES20::ImmediateNormal(float, float, float) {}
-void GfxDeviceGLES20::ImmediateColor(float, float, float, float) {}
-void GfxDeviceGLES20::ImmediateTexCoordAll(float, float, float) {}
-void GfxDeviceGLES20::ImmediateTexCoord(int unit, float, float, float)
-{
-    if (unit < 0 || unit >= 8)
-        ErrorString("Invalid unit for texcoord");
-}
-void GfxDeviceGLES20::ImmediateBegin(int)
-{
-    UnavailableSlot("ImmediateBegin");
-}
-void GfxDeviceGLES20::ImmediateEnd() {}
 bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
     return ReadbackImageGLES20(*this, image, x, y, width, height, destX, destY);
 }
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
+void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
+                                       const uint8_t* const values[6])
 {
-    UnavailableSlot("GrabIntoRenderTexture");
+    GpuProgramGL* program = static_cast<GpuProgramGL*>(programs[1]);
+    if (program && program->GetKind() == kGpuProgramKindGLSL && params[1])
+    {
+        m_State.activeGpuProgram = static_cast<GlslGpuProgramGLES20*>(program);
+        m_State.activeProgramParameters = params[1];
+        const size_t size = size_t(params[1]->GetValuesSize());
+        m_State.activeProgramValues.resize(size);
+        if (size && values[1])
+            std::memcpy(m_State.activeProgramValues.data(), values[1], size);
+        return;
+    }
+    m_State.activeGpuProgram = nullptr;
+    m_State.activeProgramParameters = nullptr;
+    m_State.activeProgramValues.clear();
 }
-void GfxDeviceGLES20::BeforeDrawCall(bool) {}
+
+namespace
+{
+float ColumnLength(const Matrix4x4f& m, int column)
+{
+    const float* c = m.GetPtr() + column * 4;
+    return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+void ScaleUpper3x3(Matrix4x4f& m, float scale)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            m.Get(r, c) *= scale;
+}
+} // namespace
+
+void GfxDeviceGLES20::ApplyBuiltinStateUniforms(GpuProgramParameters& params, UniformCacheGLES20& cache)
+{
+    const Matrix4x4f& wv = m_State.worldViewMatrix;
+    const float objectScale = m_BuiltinParams.stateVector[3];
+    const bool normalize = m_State.normalizationMode == 1;
+    for (int i = 0; i < GpuProgramParameters::kStateMatrixCount; ++i)
+    {
+        const GpuProgramParameters::StateSlot& slot = params.GetStateMatrix(i);
+        if (slot.location < 0)
+            continue;
+        Matrix4x4f m;
+        switch (i)
+        {
+        case kStateMatrixMVP:
+            m = m_BuiltinParams.matrices[kBuiltinMatrixProjection];
+            m *= wv;
+            break;
+        case kStateMatrixModelView:
+            m = wv;
+            break;
+        case kStateMatrixObject2World:
+            m = m_State.worldMatrix;
+            break;
+        case kStateMatrixWorld2Object:
+            InvertMatrix4x4Affine(m_State.worldMatrix, m);
+            if (normalize)
+                ScaleUpper3x3(m, objectScale);
+            break;
+        case kStateMatrixTransposeModelView:
+            m = wv;
+            m.Transpose();
+            break;
+        case kStateMatrixInvTransModelView:
+        {
+            Matrix4x4f scaled = wv;
+            if (normalize)
+                ScaleUpper3x3(scaled, objectScale);
+            InvertMatrix4x4Affine(scaled, m);
+            m.Transpose();
+            break;
+        }
+        case kStateMatrixNormal:
+        {
+            Matrix4x4f n = wv;
+            if (normalize)
+                ScaleUpper3x3(n, objectScale);
+            const float* d = n.GetPtr();
+            const float m3[9] = {d[0], d[1], d[2], d[4], d[5], d[6], d[8], d[9], d[10]};
+            g_GL.UniformMatrix3fv(slot.location, 1, GL_FALSE, m3);
+            continue;
+        }
+        default:
+        {
+            const int unit = i - kStateMatrixTexture0;
+            if (unit >= m_State.activeUnitCount)
+                break;
+            const TextureUnitStateGLES20& u = m_State.textureUnits[unit];
+            switch (u.texGenMode)
+            {
+            case -1:
+            case 0:
+            case 2:
+                if (!u.identityMatrix)
+                    m = u.textureMatrix;
+                break;
+            case 1:
+            {
+                Matrix4x4f v = wv;
+                v[12] = v[13] = v[14] = 0.0f;
+                const float length = ColumnLength(wv, 0);
+                const float s = length > 0.0f ? 0.5f / length : 0.0f;
+                Matrix4x4f b;
+                b.SetScale(Vector3f(s, s, 0.0f));
+                b[12] = 0.5f;
+                b[13] = 0.5f;
+                m = u.textureMatrix;
+                m *= b;
+                m *= v;
+                break;
+            }
+            case 3:
+                m = u.textureMatrix;
+                m *= wv;
+                break;
+            case 4:
+            case 5:
+            {
+                m = wv;
+                const float length = ColumnLength(m_State.worldMatrix, 0);
+                ScaleUpper3x3(m, length > 0.0f ? 1.0f / length : 0.0f);
+                m[12] = m[13] = m[14] = 0.0f;
+                break;
+            }
+            default:
+                ErrorString("Unknown TexGen mode " + std::to_string(u.texGenMode));
+                break;
+            }
+            break;
+        }
+        }
+        g_GL.UniformMatrix4fv(slot.location, 1, GL_FALSE, m.GetPtr());
+    }
+    const GpuProgramParameters::StateSlot& scale = params.GetStateVector();
+    if (scale.location >= 0 && scale.cols >= 1 && scale.cols <= 4)
+        cache.Set(false, scale.location, m_BuiltinParams.stateVector, scale.cols);
+}
+
+void GfxDeviceGLES20::BeforeDrawCall(bool)
+{
+    if (m_State.matrixDirty & 3)
+    {
+        Matrix4x4f wv = m_BuiltinParams.matrices[kBuiltinMatrixV];
+        wv *= m_State.worldMatrix;
+        m_State.worldViewMatrix = wv;
+        m_State.matrixDirty &= ~3u;
+    }
+    BuiltinParamValues& values = m_BuiltinParams;
+    if (m_State.lightingEnabled)
+    {
+        SetVector(values, kBuiltinVecFrontMaterialEmission, m_State.materialEmission);
+        SetVector(values, kBuiltinVecFrontMaterialAmbient, m_State.materialAmbient);
+        SetVector(values, kBuiltinVecFrontMaterialDiffuse, m_State.materialDiffuse);
+        SetVector(values, kBuiltinVecFrontMaterialSpecular, m_State.materialSpecular);
+        const float s = m_State.materialShininess;
+        SetVector(values, kBuiltinVecFrontMaterialShininess, s, s, s, s);
+    }
+    if (m_FogParams.mode >= kFogLinear)
+    {
+        const ColorRGBAf& c = m_FogParams.color;
+        SetVector(values, kBuiltinVecFogColor, c.r, c.g, c.b, c.a);
+        float z = 0.0f, w = 0.0f;
+        if (m_FogParams.mode == kFogLinear)
+        {
+            const float d = m_FogParams.end - m_FogParams.start;
+            const float e = std::fabs(d) > 0.0001f ? 1.0f / d : 0.0f;
+            z = -e;
+            w = m_FogParams.end * e;
+        }
+        SetVector(values, kBuiltinVecFogParams, m_FogParams.density * 1.2011224f, m_FogParams.density * 1.442695f, z,
+                  w);
+    }
+    const float ref = m_State.alphaTestRef;
+    SetVector(values, kBuiltinVecAlphaTestReference, ref, ref, ref, ref);
+
+    if (m_State.activeGpuProgram)
+    {
+        GlslGpuProgramGLES20* program = m_State.activeGpuProgram;
+        const int mode = program->ApplyParameters(m_State.activeProgramParameters, m_State.activeProgramValues.data());
+        ApplyBuiltinStateUniforms(*m_State.activeProgramParameters, program->GetUniformCache(mode));
+    }
+    else if (m_PrepareFixedFunctionDraw)
+    {
+        SetVector(values, kBuiltinVecFFColor, m_State.currentColor);
+        for (int i = 0; i < m_State.activeUnitCount; ++i)
+            SetVector(values, kBuiltinVecTextureEnvColor0 + i, m_State.textureUnits[i].constantColor);
+        if (FixedFunctionProgramGLES20* program = m_PrepareFixedFunctionDraw(*this))
+        {
+            program->ApplyParameters(values);
+            ApplyBuiltinStateUniforms(program->GetParams(), program->GetUniformCache());
+        }
+    }
+    m_CustomPropertyRecords.clear();
+    m_CustomPropertyValues.clear();
+}
 bool GfxDeviceGLES20::IsPositionTexGen(int unit) const
 {
     return !m_State.activeGpuProgram && unit >= 0 && unit < m_State.activeUnitCount &&
@@ -825,22 +1083,87 @@ bool GfxDeviceGLES20::AnyNormalTexGen() const
 {
     return !m_State.activeGpuProgram && m_State.normalTexGenMask != 0;
 }
+void ForgetFramebuffersGLES20();
+
 void GfxDeviceGLES20::ReleaseContextResources()
 {
+    ForEachVBO([](VBORegistryNode* node) { static_cast<VBO*>(node)->MarkBuffersLost(); });
+    if (m_State.dynamicVBO)
+        m_State.dynamicVBO->Recreate();
+    if (m_ReloadGraphicsResources)
+        m_ReloadGraphicsResources(7);
+    ClearFixedFunctionCachesGLES20();
+    ForgetFramebuffersGLES20();
+    m_State.renderTargetFramebuffer = 0;
+    m_State.resolveFramebuffer = 0;
     InvalidateState();
 }
-void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle, const TexEnvData*, const float[][4])
+void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle combiners, const TexEnvData* records,
+                                       const float constantColors[][4])
 {
-    UnavailableSlot("SetTextureStages");
-}
-void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const[6], GpuProgramParameters* const[6], const uint8_t* const[6])
-{
-    UnavailableSlot("SetShaderProgram");
+    const int count = combiners ? combiners->stageCount : 0;
+    const int units = std::min(count, gGraphicsCaps.maxTexImageUnits);
+    for (int i = 0; i < units; ++i)
+    {
+        if (records)
+            ApplyTexEnvData(i, i, records[i]);
+        TextureUnitStateGLES20& u = m_State.textureUnits[i];
+        if (constantColors)
+            std::memcpy(u.constantColor, constantColors[i], 16);
+        u.colorCombiner = combiners->colorCombiners[i];
+        u.alphaCombiner = combiners->alphaCombiners[i];
+    }
+    m_State.activeUnitCount = units;
+    for (int i = units; i < gGraphicsCaps.maxTexImageUnits; ++i)
+    {
+        m_State.positionTexGenMask &= ~(1u << i);
+        m_State.normalTexGenMask &= ~(1u << i);
+    }
+    m_State.activeGpuProgram = nullptr;
+    if (m_State.activeTextureUnit != 0)
+    {
+        g_GL.ActiveTexture(GL_TEXTURE0);
+        m_State.activeTextureUnit = 0;
+    }
 }
 int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram*, int)
 {
     UnavailableSlot("CreateSubProgram");
     return 0;
+}
+
+void SetupVertexLightParams(BuiltinParamValues& values, int i, const GfxVertexLight& light)
+{
+    const Matrix4x4f& v = values.matrices[kBuiltinMatrixView];
+    SetVector(values, kBuiltinVecLightColor0 + i, light.color.r, light.color.g, light.color.b, light.color.a);
+    const Vector3f position(light.position[0], light.position[1], light.position[2]);
+    if (light.type == 1)
+    {
+        const Vector3f d = v.MultiplyVector3(position);
+        SetVector(values, kBuiltinVecLightPosition0 + i, -d.x, -d.y, -d.z, 0.0f);
+    }
+    else
+    {
+        const Vector3f p = v.MultiplyPoint3(position);
+        SetVector(values, kBuiltinVecLightPosition0 + i, p.x, p.y, p.z, 1.0f);
+    }
+    const float range2 = light.range * light.range;
+    if (light.spotAngle > 0.0f)
+    {
+        const Vector3f d =
+            v.MultiplyVector3(Vector3f(light.spotDirection[0], light.spotDirection[1], light.spotDirection[2]));
+        SetVector(values, kBuiltinVecSpotDirection0 + i, -d.x, -d.y, -d.z, 0.0f);
+        const float a = light.spotAngle / 360.0f * 2.0f * 3.1415927f;
+        const float c = std::cos(a / 2.0f);
+        const float difference = std::cos(a / 4.0f) - c;
+        SetVector(values, kBuiltinVecLightAtten0 + i, c, difference != 0.0f ? 1.0f / difference : 1.0f,
+                  light.quadraticAttenuation, range2);
+    }
+    else
+    {
+        SetVector(values, kBuiltinVecSpotDirection0 + i, 0, 0, 1, 0);
+        SetVector(values, kBuiltinVecLightAtten0 + i, -1, 1, light.quadraticAttenuation, range2);
+    }
 }
 
 GfxDevice* CreateGfxDeviceGLES20()

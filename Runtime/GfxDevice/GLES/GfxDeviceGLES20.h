@@ -53,7 +53,44 @@ struct TextureUnitStateGLES20
 };
 
 class DynamicGLES2VBO;
+
+// A fixed-function texture-stage setup: the packed combiner words of each
+// stage (built by CreateTextureCombiners from the shader system's stages,
+// or filled directly).
+struct TextureCombinersGLES20
+{
+    int stageCount = 0;
+    uint32_t colorCombiners[8] = {};
+    uint32_t alphaCombiners[8] = {};
+};
+
+// One vertex of immediate-mode drawing (124 bytes).
+struct ImmediateVertexGLES20
+{
+    float position[3];
+    float normal[3];
+    uint8_t color[4]; // red first
+    float texCoords[8][3];
+};
+static_assert(sizeof(ImmediateVertexGLES20) == 124, "immediate vertex is 124 bytes");
+
+// Vertices gathered between ImmediateBegin and ImmediateEnd.
+struct ImmediateModeRecordGLES20
+{
+    enum
+    {
+        kQuadCount = 2048,
+        kBatchLimit = 2044
+    };
+    std::vector<ImmediateVertexGLES20> vertices;
+    ImmediateVertexGLES20 current = {};
+    int shape = 0;                     // 0 triangles, 1 triangle strip, 2 quads, 3 lines
+    std::vector<uint16_t> quadIndices; // triangles of 2048 quads
+    unsigned quadIndexBuffer = 0;
+};
 class GlslGpuProgramGLES20;
+class FixedFunctionProgramGLES20;
+class UniformCacheGLES20;
 
 // The device's copy of the GL pipeline state; "unknown" values are ones no
 // real setting equals, so the next setting reaches GL.
@@ -112,6 +149,7 @@ struct DeviceStateGLES20
     const DeviceStencilState* currentStencilState = nullptr;
     int stencilRef = -1;
     const DeviceRasterState* currentRasterState = nullptr;
+    ImmediateModeRecordGLES20 immediate;
 
     // Back to the unknown values (the state-object caches, the current
     // state objects, the utility framebuffers, the dynamic buffer and the
@@ -264,11 +302,35 @@ public:
     bool ActiveTargetHasColor() const;
     bool IsActiveTargetMultisampled() const;
 
+    void SetTopology(int topology) { m_State.topology = topology; }
+    void SetVertexColorPresent(bool present) { m_State.vertexColorPresent = present; }
+
     DeviceStateGLES20& GetState() { return m_State; }
     const DeviceStateGLES20& GetState() const { return m_State; }
 
+    // The fixed-function path of BeforeDrawCall: picks (building on first
+    // use) the program for the current fixed-function state.
+    typedef FixedFunctionProgramGLES20* (*FixedFunctionProgramSource)(GfxDeviceGLES20& device);
+    void SetFixedFunctionProgramSource(FixedFunctionProgramSource source) { m_PrepareFixedFunctionDraw = source; }
+    // Re-creates the engine's resources after a context change (textures,
+    // shaders, render textures: flag bits 4, 2, 1); filled by the modules
+    // that own them.
+    void SetReloadGraphicsResourcesHook(void (*reload)(int flags)) { m_ReloadGraphicsResources = reload; }
+
+    // Makes the back-buffer surfaces the targets and binds the window's
+    // framebuffer.
+    void BindMainFramebuffer();
+
 private:
+    enum
+    {
+        kMaxColorTargets = 4
+    };
+    void InitBackBufferSurfaces();
+    void LeaveTarget();
+    void EnterTarget();
     void ApplyFrontFace();
+    void ApplyBuiltinStateUniforms(GpuProgramParameters& params, UniformCacheGLES20& cache);
     void NoteMainFramebuffer();
 
     DeviceStateGLES20 m_State;
@@ -277,6 +339,16 @@ private:
     int m_FramebufferDepthFormat = 0;
     RenderSurfaceHandle m_ActiveColor = nullptr;
     RenderSurfaceHandle m_ActiveDepth = nullptr;
+    RenderSurfaceHandle m_ActiveColors[kMaxColorTargets] = {};
+    int m_ActiveColorCount = 0;
+    int m_ActiveMip = 0;
+    int m_ActiveFace = -1;
+    FixedFunctionProgramSource m_PrepareFixedFunctionDraw = nullptr;
+    void (*m_ReloadGraphicsResources)(int flags) = nullptr;
 };
 
 GfxDeviceGLES20& GetGLES20Device();
+
+// Writes one light's built-in vectors (colour, view-space position or
+// direction, spot direction and attenuation).
+void SetupVertexLightParams(BuiltinParamValues& values, int index, const GfxVertexLight& light);

@@ -1,7 +1,11 @@
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 
+#include <cfloat>
+#include <cmath>
 #include <iterator>
+#include <string>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -24,6 +28,24 @@ int FrameCount()
     TimeManager* time = GetTimeManagerPtr();
     return time ? time->GetFrameCount() : 0;
 }
+
+// The calls are ordered by due time, so every due time must compare: a NaN
+// would sort anywhere and stop each pass before the calls behind it, and an
+// infinite delay plus an infinite rate of the other sign makes a NaN. A NaN
+// is refused (logged, read as `fallback`); infinities become the largest
+// finite value of their sign, which is as far away as the caller meant.
+float FiniteOr(float value, float fallback, const char* what)
+{
+    if (std::isnan(value))
+    {
+        ErrorString(std::string("A delayed call was scheduled with a ") + what +
+                    " that is not a number: it is treated as 0");
+        return fallback;
+    }
+    if (std::isinf(value))
+        return value > 0 ? FLT_MAX : -FLT_MAX;
+    return value;
+}
 } // namespace
 
 IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
@@ -44,6 +66,8 @@ const DelayedCallEntry& DelayedCallManager::Schedule(DelayedCall* call, int obje
                                                      void* userData, float repeatRate, CleanupUserData* cleanup,
                                                      int mode)
 {
+    delay = FiniteOr(delay, 0.0f, "delay");
+    repeatRate = FiniteOr(repeatRate, 0.0f, "repeat rate");
     DelayedCallEntry entry;
     // A zero delay sorts before every call due now or later, so it runs in
     // the next pass that matches its mode. A repeating call is due now

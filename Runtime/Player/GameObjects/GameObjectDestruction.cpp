@@ -7,11 +7,13 @@
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
+#include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 
 using Korva::Component;
@@ -24,6 +26,15 @@ const int kAssetBundleClassID = 142;
 const char* kMultipleDestroy =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* kGameObjectBeingActivated = "Cannot destroy GameObject while it is being activated or deactivated.";
+
+// The object model destroys through the checked destruction from the moment
+// this code is linked in; the player's start-up installs it as well.
+const bool s_CheckedDestroyInstalled = (SetCheckedDestroyFunction(&DestroyObjectChecked), true);
+
+void DestroyWhenDue(Object* object, void*)
+{
+    DestroyObjectChecked(object, false);
+}
 
 bool StillExists(int32_t id)
 {
@@ -218,6 +229,20 @@ bool DestroyObjectChecked(Object* object, bool skipRemovalCheck)
     }
     DestroyGameObjectHierarchy(*go);
     return true;
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (!calls)
+    {
+        // Without the delayed calls (no player loop) nothing would run it
+        // later: it goes now.
+        DestroyObjectChecked(object, false);
+        return;
+    }
+    calls->Schedule(&DestroyWhenDue, object ? object->GetInstanceID() : 0, delay, nullptr, 0.0f, nullptr,
+                    kRunFixedFrameRate | kRunDynamicFrameRate);
 }
 
 void DestroyGameObjectHierarchy(GameObject& go)

@@ -22,14 +22,14 @@ struct DestructionList
 };
 
 // Destroys the object now when the rules allow it; every refusal is logged.
+// Every destruction of a game object or component goes through here (the
+// object model's own code reaches it through DestroyObjectByRules).
 bool DestroyObjectChecked(Object* object, bool skipRemovalCheck);
-// The same for an integer flag: a call with a literal 0 or 1 resolves here
-// rather than being ambiguous beside the object model's
-// DestroyObjectChecked(object, delay).
-inline bool DestroyObjectChecked(Object* object, int skipRemovalCheck)
-{
-    return DestroyObjectChecked(object, skipRemovalCheck != 0);
-}
+// Destroys the object through DestroyObjectChecked after the delay in
+// seconds, in the delayed-call passes of the fixed steps and the frame (a
+// delay of 0 or less is due at the next pass). The object is held by its
+// instance id: one gone by then is not touched.
+void DestroyObjectDelayed(Object* object, float delay);
 void DestroyGameObjectHierarchy(Korva::GameObject& gameObject);
 void DestroyObjectsBatch(DestructionList& list);
 void DestroyObjectsByInstanceID(const int32_t* ids, size_t count);

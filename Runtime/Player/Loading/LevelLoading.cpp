@@ -9,13 +9,13 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
 static const LevelListAccess* s_LevelList = nullptr;
@@ -108,17 +108,17 @@ void DestroyWorld()
         Korva::Component* transform = go->FindComponentExact(kTransformClassID);
         bool isRoot = !transform || !hierarchy || !hierarchy->getFatherGameObject(transform);
         if (isRoot)
-            DestroyObjectChecked(go, 0);
+            DestroyObjectChecked(go, false);
     }
     // Children moved out of a destroyed hierarchy meanwhile.
     for (int32_t id : doomed)
         if (Object* object = FindObjectLocked(id))
-            DestroyObjectChecked(object, 0);
+            DestroyObjectChecked(object, false);
     dynamic_array<int32_t> managers(kMemTempAlloc);
     FindObjectIDsOfClass(LevelGameManager::GetClassIDStatic(), &managers, false);
     for (int32_t id : managers)
         if (Object* manager = FindObjectLocked(id))
-            DestroyObjectChecked(manager, 0);
+            DestroyObjectChecked(manager, false);
     if (s_Callbacks && s_Callbacks->afterDestroyWorld)
         s_Callbacks->afterDestroyWorld();
     std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - begin;

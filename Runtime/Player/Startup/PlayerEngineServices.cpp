@@ -10,11 +10,13 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -318,4 +320,6 @@ void InstallPlayerEngineServices()
     frame.getInputConsumed = &TextFieldTakesKeyboard;
     frame.inputEndFrame = &InputEndFrameStep;
     frame.inputResetAll = &ResetInputStep;
+
+    SetCheckedDestroyFunction(&DestroyObjectChecked);
 }

@@ -113,7 +113,7 @@ public:
         m_LastChunkIndices = actualIndices;
         m_LendsChunk = false;
     }
-    void DrawChunk(const ChannelAssigns&) override { ++draws; }
+    void DrawChunk(const VertexChannelMap&) override { ++draws; }
 
     uint32_t Stride() const { return m_LastChunkStride; }
     uint32_t Vertices() const { return m_LastChunkVertices; }

@@ -239,28 +239,3 @@ TEST_F(ActivationTest, ComponentNamesComeFromTheGameObject)
     detached->SetName("renamed");
     EXPECT_STREQ(go->GetName(), "renamed");
 }
-
-TEST_F(ActivationTest, CheckedDestroyTakesTheSubtreeAndRefusesDuringActivation)
-{
-    MakeChain(true);
-    int32_t ids[] = {parent->GetInstanceID(), child->GetInstanceID(), grandchild->GetInstanceID(),
-                     child->GetComponentPtrAtIndex(1)->GetInstanceID()};
-    size_t before = GetObjectTableSize();
-
-    SetImmediateDestroyForbidden(true);
-    {
-        LogCapture log;
-        DestroyObjectChecked(child, 0);
-        EXPECT_TRUE(log.Contains("was not destroyed"));
-    }
-    SetImmediateDestroyForbidden(false);
-    EXPECT_EQ(GetObjectTableSize(), before);
-
-    DestroyObjectChecked(child, 0);
-    for (int32_t id : {ids[1], ids[2], ids[3]})
-        EXPECT_EQ(FindObjectLocked(id), nullptr);
-    EXPECT_EQ(FindObjectLocked(ids[0]), parent);
-    EXPECT_EQ(TransformOf(*parent)->GetChildCount(), 0);
-    EXPECT_EQ(GetObjectTableSize(), before - 6);
-    EXPECT_EQ(RecorderComponent::s_Events, (Events{"deactivate:g", "deactivate:c", "destruction:c", "destruction:g"}));
-}

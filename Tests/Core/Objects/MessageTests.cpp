@@ -139,3 +139,28 @@ TEST_F(ObjectModelTest, DeliveryReReadsTheListWhenHandlersChangeIt)
     EXPECT_EQ(go->IndexOfComponent(leaving), -1);
     DeleteObject(leaving);
 }
+
+TEST_F(ObjectModelTest, DeliveryEndsWhenAHandlerDestroysTheGameObject)
+{
+    // Sent to the game object's components and broadcast down from its
+    // transform: neither goes on reading the destroyed game object, nor
+    // reaches the one that may be made in its memory.
+    for (bool broadcast : {false, true})
+    {
+        GameObject* go = MakeGameObject("doomed");
+        AddRecorder(*go, "doomed")->m_ReplaceGameObjectOnLayersChanged = true;
+        AddRecorder(*go, "after");
+        RecorderComponent::s_Events.clear();
+
+        MessageArgument none;
+        if (broadcast)
+            TransformOf(*go)->BroadcastMessage(kLayersChanged, none);
+        else
+            go->SendMessageToComponents(kLayersChanged, none);
+        Events layers;
+        for (const std::string& e : RecorderComponent::s_Events)
+            if (e.rfind("layers:", 0) == 0)
+                layers.push_back(e);
+        EXPECT_EQ(layers, Events{"layers:doomed"}) << (broadcast ? "broadcast" : "sent");
+    }
+}

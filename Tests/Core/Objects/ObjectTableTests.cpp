@@ -285,6 +285,8 @@ TEST_F(ObjectModelTest, ObjectBitsPackLabelHideFlagsPersistenceAndClass)
 {
     Object* object = CreateObjectFromClassID(1, 0, kMemRenderer, kCreateObjectDefault);
     EXPECT_EQ(object->GetMemoryLabel(), kMemRenderer);
+    // Made under a label a heap allocator serves.
+    EXPECT_TRUE(object->IsHeapAllocated());
     object->SetHideFlags(0x1F);
     EXPECT_EQ(object->GetHideFlags(), 0xF);
     object->SetPersistentFlag(true);

@@ -35,6 +35,18 @@ void OnLayersChanged(Object* receiver, int, MessageArgument&)
         self->m_AddRecorderOnLayersChanged = false;
         AddComponent<RecorderComponent>(*go)->m_Label = "appended";
     }
+    if (self->m_ReplaceGameObjectOnLayersChanged && go)
+    {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            ids.push_back(go->GetComponentPtrAtIndex(i)->GetInstanceID());
+        for (int32_t id : ids)
+            DeleteObject(FindObjectLocked(id));
+        DeleteObject(go);
+        Korva::GameObject* successor = MakeGameObject("successor");
+        AddComponent<SilentComponent>(*successor);
+        AddRecorder(*successor, "successor");
+    }
 }
 
 void OnDidAddComponent(Object* receiver, int, MessageArgument& data)

@@ -64,6 +64,10 @@ public:
     bool m_ReactivateOnDeactivate = false;
     bool m_DetachSelfOnLayersChanged = false;
     bool m_AddRecorderOnLayersChanged = false;
+    // Deletes its game object with its components and makes another one
+    // (a transform, a silent component and a recorder "successor"), which
+    // may take over the memory of the one deleted.
+    bool m_ReplaceGameObjectOnLayersChanged = false;
 
     static std::vector<std::string> s_Events;
 };

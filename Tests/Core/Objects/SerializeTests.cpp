@@ -412,3 +412,34 @@ TEST_F(ObjectModelTest, CorruptComponentCountIsRefusedAndTheObjectStaysUsable)
     EXPECT_EQ(other->GetLayer(), 3u);
     EXPECT_STREQ(other->GetName(), "");
 }
+
+TEST_F(ObjectModelTest, StoredComponentClassIDsAreCheckedAgainstTheComponentsOwnClass)
+{
+    // The stream names the recorder as the transform (class 4) and the
+    // transform as a recorder (class 7).
+    Object* recorder =
+        CreateObjectFromClassID(RecorderComponent::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    static_cast<RecorderComponent*>(recorder)->m_Label = "r";
+    Object* transform = CreateObjectFromClassID(4, 0, kMemBaseObject, kCreateObjectDefault);
+    transform->Reset();
+    dynamic_array<uint8_t> bytes =
+        GameObjectStream({{4, recorder->GetInstanceID()}, {7, transform->GetInstanceID()}}, 0, "swapped", 0, 0);
+    GameObject* go = NewBareGameObject();
+    LogCapture log;
+    ReadObject(*go, bytes);
+    go->PostLoad(0);
+    EXPECT_EQ(log.Count("Repairing the entry!"), 2u);
+    EXPECT_TRUE(log.Contains("Component 0 of game object 'swapped' is stored as class 4 (Transform) but is a "
+                             "RecorderComponent (7)."));
+    EXPECT_EQ(go->GetTransformPtr(), transform);
+    EXPECT_EQ(go->GetComponentClassIDAtIndex(0), 7);
+    EXPECT_EQ(go->GetComponentClassIDAtIndex(1), 4);
+
+    // The transform cast and the message handlers follow the real classes.
+    go->SetActive(true);
+    EXPECT_TRUE(go->IsActiveInHierarchy());
+    RecorderComponent::s_Events.clear();
+    MessageArgument none;
+    go->SendMessageToComponents(kLayersChanged, none);
+    EXPECT_EQ(RecorderComponent::s_Events, std::vector<std::string>{"layers:r"});
+}

@@ -6,7 +6,6 @@
 #include "Runtime/Core/Cursor/CursorRegistry.h"
 #include "Runtime/Core/IDAllocator/IDAllocator.h"
 #include "Runtime/Core/ParticleCollision/ParticleCollisionCache.h"
-#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 
 TEST(IDAllocatorTest, HandsOutFromOneAndReusesTheLastFreedFirst)
 {
@@ -36,6 +35,26 @@ TEST(IDAllocatorTest, OutOfRangeIDsAreRefusedAndClearStartsOver)
     ids.Clear();
     EXPECT_EQ(ids.Allocate(), 1);
     EXPECT_EQ(ids.Allocate(), 2);
+}
+
+TEST(IDAllocatorTest, FreeingAnIDTwiceIsRefusedAndKeepsTheFreeList)
+{
+    IDAllocator ids;
+    EXPECT_EQ(ids.Allocate(), 1);
+    EXPECT_EQ(ids.Allocate(), 2);
+    ids.Free(2);
+    {
+        LogCapture log;
+        ids.Free(2);
+        EXPECT_EQ(log.Count("id 2 is already free"), 1u);
+    }
+    // A looped free list would hand 2 out again and again.
+    EXPECT_EQ(ids.Allocate(), 2);
+    EXPECT_EQ(ids.Allocate(), 3);
+    EXPECT_EQ(ids.Allocate(), 4);
+    // Freed and handed out again, the id can be freed once more.
+    ids.Free(3);
+    EXPECT_EQ(ids.Allocate(), 3);
 }
 
 namespace
@@ -160,117 +179,4 @@ TEST(ModuleInterfaceTest, SlotsAreEmptyUntilAModuleSetsThem)
 TEST_F(ObjectModelTest, EffectiveColorSpaceIsUnknownBeforeThePlayerSettingsExist)
 {
     EXPECT_EQ(GetEffectiveColorSpace(), -1);
-}
-
-namespace
-{
-// Stands in for the dialog script class the GUI shows.
-class TestAuthorizationDialog : public Korva::Component
-{
-    DECLARE_OBJECT_CLASS(TestAuthorizationDialog, Korva::Component, 114, "UserAuthorizationDialog", false)
-public:
-    TestAuthorizationDialog(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
-};
-
-void RecordDialog()
-{
-    RegisterClassCallbacks(114, &TestAuthorizationDialog::RegisterClassInfo, nullptr, nullptr, nullptr);
-}
-
-void CountCompletion(void* user)
-{
-    ++*static_cast<int*>(user);
-}
-} // namespace
-
-class UserAuthorizationTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        StopObjectEngine();
-        SetExtraClassRecorder(&RecordDialog);
-        StartObjectEngine();
-    }
-    void TearDown() override
-    {
-        StopObjectEngine();
-        SetExtraClassRecorder(nullptr);
-    }
-};
-
-TEST_F(UserAuthorizationTest, GrantedModesAnswerAtOnceWithoutADialog)
-{
-    UserAuthorizationManager manager;
-    EXPECT_TRUE(manager.HasUserAuthorization(3));
-    AsyncOperation* operation = manager.RequestUserAuthorization(1);
-    EXPECT_TRUE(operation->IsDone());
-    EXPECT_EQ(manager.GetRequestedMode(), 0);
-    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
-    EXPECT_EQ(manager.GetDialogGameObject(), nullptr);
-    operation->Release();
-    EXPECT_EQ(&GetUserAuthorizationManager(), &GetUserAuthorizationManager());
-    EXPECT_TRUE(GetUserAuthorizationManager().HasUserAuthorization(3));
-}
-
-TEST_F(UserAuthorizationTest, APendingRequestKeepsADialogAndCompletesOnTheReply)
-{
-    UserAuthorizationManager manager;
-    // A reply without a request changes nothing.
-    manager.ReplyToUserAuthorizationRequest(true);
-    EXPECT_EQ(manager.GetGrantedMode(), 3);
-    // Bit 4 is not granted, so this request is asked.
-    AsyncOperation* ask = manager.RequestUserAuthorization(2 | 4);
-    ASSERT_FALSE(ask->IsDone());
-    EXPECT_EQ(ask->GetRefCount(), 2);
-    int completions = 0;
-    ask->SetCompletionCallback(&CountCompletion, &completions);
-
-    {
-        LogCapture log;
-        AsyncOperation* second = manager.RequestUserAuthorization(4);
-        EXPECT_TRUE(log.Contains("A RequestUserAuthorization is already pending."));
-        EXPECT_TRUE(second->IsDone());
-        second->Release();
-    }
-    EXPECT_EQ(manager.GetRequestedMode(), 6);
-
-    Korva::Component* dialog = manager.GetAuthorizationDialog();
-    ASSERT_NE(dialog, nullptr);
-    Korva::GameObject* go = manager.GetDialogGameObject();
-    ASSERT_NE(go, nullptr);
-    EXPECT_STREQ(go->GetName(), "");
-    EXPECT_EQ(go->GetHideFlags(), 1);
-    EXPECT_TRUE(go->IsActiveInHierarchy());
-    EXPECT_NE(go->FindComponentExact(4), nullptr);
-    EXPECT_EQ(manager.GetAuthorizationDialog(), dialog);
-    int32_t dialogID = go->GetInstanceID();
-
-    manager.ReplyToUserAuthorizationRequest(false);
-    EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(ask->IsDone());
-    EXPECT_EQ(ask->GetRefCount(), 1);
-    EXPECT_FALSE(manager.HasUserAuthorization(4));
-    EXPECT_TRUE(manager.HasUserAuthorization(3));
-    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
-    EXPECT_EQ(FindObjectLocked(dialogID), nullptr);
-    ask->Release();
-
-    AsyncOperation* granted = manager.RequestUserAuthorization(4);
-    manager.ReplyToUserAuthorizationRequest(true);
-    EXPECT_TRUE(manager.HasUserAuthorization(7));
-    granted->Release();
-}
-
-TEST_F(ObjectModelTest, ADialogWhoseClassIsMissingIsLoggedAndLeavesNothingBehind)
-{
-    UserAuthorizationManager manager;
-    AsyncOperation* ask = manager.RequestUserAuthorization(8);
-    size_t before = GetObjectTableSize();
-    LogCapture log;
-    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
-    EXPECT_TRUE(log.Contains("with component 'UserAuthorizationDialog'"));
-    EXPECT_EQ(GetObjectTableSize(), before);
-    manager.ReplyToUserAuthorizationRequest(true);
-    ask->Release();
 }

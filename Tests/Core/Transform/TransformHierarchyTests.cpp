@@ -1,7 +1,6 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Tests/Core/Transform/TransformTestSupport.h"
 
 using Korva::GameObject;
@@ -161,23 +160,6 @@ TEST_F(TransformTest, DetachChildrenMakesEveryChildARoot)
     EXPECT_EQ(a->GetFather(), nullptr);
     EXPECT_EQ(b->GetFather(), nullptr);
     EXPECT_TRUE(VectorNear(b->GetPosition(), Vector3f(5, 1, 0), 1e-6f));
-}
-
-TEST_F(TransformTest, DestroyingAGameObjectWithChildrenLeavesNoReferenceInTheFormerFather)
-{
-    Transform* root = TransformOf(*MakeGameObject("root"));
-    Transform* keep = MakeChild("keep", root);
-    Transform* doomed = MakeChild("doomed", root);
-    Transform* doomedChild = MakeChild("doomedChild", doomed);
-    const int32_t doomedChildID = doomedChild->GetGameObject().GetInstanceID();
-
-    DestroyObjectChecked(&doomed->GetGameObject(), 0);
-    ASSERT_EQ(root->GetChildCount(), 1);
-    EXPECT_EQ(root->GetChild(0), keep);
-    EXPECT_EQ(ObjectFromInstanceID(doomedChildID), nullptr);
-    // The hierarchy is still walkable.
-    root->SetLocalPosition(Vector3f(1, 1, 1));
-    EXPECT_TRUE(VectorNear(keep->GetPosition(), Vector3f(1, 1, 1), 1e-6f));
 }
 
 TEST_F(TransformTest, GameObjectsWalkTheHierarchyThroughTheTransform)

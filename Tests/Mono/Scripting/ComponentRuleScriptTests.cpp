@@ -354,6 +354,6 @@ TEST(Primitives, WithoutTheEngineClassesEachAddIsLoggedAndTheObjectStillMade)
     for (const char* name : {"MeshFilter", "SphereCollider", "MeshRenderer"})
         EXPECT_TRUE(Has(log.Text(), std::string("Can't add component because class '") + name + "' doesn't exist!"))
             << name;
-    DestroyObjectChecked(sphere, 0); // both destroy declarations are visible here
+    DestroyObjectChecked(sphere, false);
     EXPECT_EQ(ObjectFromInstanceID(id), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -109,8 +110,8 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     EXPECT_TRUE(behaviour->GetEnabled());
 
     // What was read goes again before the next test.
-    DestroyObjectChecked(counter, 0);
-    DestroyObjectChecked(static_cast<Korva::GameObject*>(camera), 0);
+    DestroyObjectChecked(counter, false);
+    DestroyObjectChecked(static_cast<Korva::GameObject*>(camera), false);
     DestroyTestObject(script);
     CleanupPersistentManager();
     // Destroying the persistent manager empties the rename registry that

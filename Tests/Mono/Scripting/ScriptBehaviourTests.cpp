@@ -1,11 +1,14 @@
 #include <mono/metadata/object.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -34,7 +37,7 @@ TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
     EXPECT_EQ("OnEnable;", TakeTrace()); // no second Awake, no second Start
     EXPECT_EQ((std::vector<std::string>{"FixedUpdate;Update;LateUpdate;"}), RunFrames(1, 0.02f));
 
-    DestroyObjectChecked(object.go, 0);
+    DestroyObjectChecked(object.go, false);
     EXPECT_EQ("OnDisable;OnDestroy;", TakeTrace());
     EXPECT_EQ(0u, CountInUpdateList());
     EXPECT_EQ(0u, CountInFixedUpdateList());
@@ -144,6 +147,49 @@ TEST(ScriptCoroutines, NullWaitForSecondsAndAnotherCoroutineResumeOnTheirFrames)
     // frames, and the inner coroutine's end resumes the outer one at once.
     EXPECT_EQ((std::vector<std::string>{"c0;U;", "U;c1;", "U;", "U;c2;i0;", "U;i1;c3;", "U;"}), RunFrames(6, 0.05f));
     EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+}
+
+TEST(ScriptCoroutines, RecordLetGoOfByTheEngineAndTheFinaliserAtOnceIsFreedExactlyOnce)
+{
+    // Each record is held by the engine (its one reference) and by a managed
+    // Coroutine object. The engine releases it on this thread while the
+    // finaliser thread lets go of it at the same moment; every record must
+    // be freed once, neither leaked nor freed twice.
+    const int before = Coroutine::LiveRecordCount();
+    const int kRecords = 20000;
+    std::vector<Coroutine*> records(kRecords);
+    for (Coroutine*& record : records)
+    {
+        record = new Coroutine();
+        Coroutine::AddManagedHolder(record);
+    }
+    std::atomic<int> released{-1};
+    std::thread finaliser(
+        [&]
+        {
+            for (int i = 0; i < kRecords; ++i)
+            {
+                while (released.load(std::memory_order_acquire) < i)
+                {
+                }
+                Coroutine::ManagedFinalize(records[i]);
+            }
+        });
+    for (int i = 0; i < kRecords; ++i)
+    {
+        released.store(i, std::memory_order_release);
+        Coroutine::Release(records[i]);
+    }
+    finaliser.join();
+    EXPECT_EQ(before, Coroutine::LiveRecordCount());
+
+    // Either order alone frees the record once too.
+    Coroutine* first = new Coroutine();
+    Coroutine::AddManagedHolder(first);
+    Coroutine::ManagedFinalize(first);
+    EXPECT_EQ(before + 1, Coroutine::LiveRecordCount()); // the engine still holds it
+    Coroutine::Release(first);
+    EXPECT_EQ(before, Coroutine::LiveRecordCount());
 }
 
 TEST(ScriptCoroutines, StartStopAndImmediateFinish)
@@ -276,7 +322,7 @@ TEST(ScriptObjects, DestroyedObjectsCompareEqualToNullInScripts)
         CallOn(behaviour, "HoldGameObject");
         EXPECT_FALSE(CallStaticBool("Trace", "HeldEqualsNull"));
         EXPECT_TRUE(CallStaticBool("Trace", "HeldIsTrue"));
-        DestroyObjectChecked(object.go, 0);
+        DestroyObjectChecked(object.go, false);
         EXPECT_TRUE(CallStaticBool("Trace", "HeldEqualsNull"));
         EXPECT_FALSE(CallStaticBool("Trace", "HeldIsTrue"));
     }
@@ -371,4 +417,62 @@ TEST(ScriptSelfDestruction, ScriptDestroyingItselfWhenItsScriptIsReplacedIsNotRe
     // The old script is disabled and destroyed; the new one is never made.
     EXPECT_EQ("OnDisable;OnDisable;OnDestroy;", TakeTrace());
     setWhen("");
+}
+
+TEST(ScriptDestroy, DelayedDestroyGoesThroughTheCheckedDestruction)
+{
+    struct Case
+    {
+        const char* what;
+        const char* trace; // from the call through one frame
+        bool gameObjectLives;
+        int components; // left on the game object when it lives
+        const char* error;
+    } cases[] = {
+        // Disabled at once, told of its destruction in the next pass.
+        {"component", "OnDisable;OnDestroy;", true, 1, nullptr},
+        {"scriptable object", "asset:OnEnable;asset:OnDisable;asset:OnDestroy;", true, 2, nullptr},
+        // Refused: the game object and its child keep their transforms.
+        {"transform", "", true, 2, "Can't destroy Transform component of 'Parent'"},
+        {"game object", "OnDisable;OnDestroy;", false, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Korva::GameObject* parent = CreateGameObjectWithComponents("Parent", "Transform", nullptr);
+        Korva::GameObject* child = CreateGameObjectWithComponents("Child", "Transform", nullptr);
+        Transform* parentTransform = static_cast<Transform*>(parent->GetTransformPtr());
+        ASSERT_TRUE(static_cast<Transform*>(child->GetTransformPtr())->Reparent(parentTransform));
+        const int32_t parentID = parent->GetInstanceID(), childID = child->GetInstanceID();
+        MonoScript* script = CreateMonoScriptForClass(TestClass("DelayedDestroyer"));
+        CreateMonoScriptForClass(TestClass("DestroyedAsset"));
+        MonoBehaviour* destroyer = static_cast<MonoBehaviour*>(
+            AddComponentByClassID(*parent, MonoBehaviour::GetClassIDStatic(), script, nullptr));
+        destroyer->SetScript(script->GetInstanceID());
+        destroyer->PostLoad(4);
+        TakeTrace();
+
+        LogCapture capture;
+        ScriptingArgumentList arguments;
+        arguments.AddString(c.what);
+        CallOn(destroyer, "DestroyNow", &arguments);
+        const std::string trace = TakeTrace() + RunFrames(1, 0.02f)[0];
+        const std::string log = capture.Text();
+        EXPECT_EQ(c.trace, trace) << c.what;
+        if (c.error)
+            EXPECT_TRUE(Has(log, c.error)) << c.what << ": " << log;
+        else
+            EXPECT_FALSE(Has(log, "rror")) << c.what << ": " << log;
+
+        EXPECT_EQ(c.gameObjectLives, ObjectFromInstanceID(parentID) != nullptr) << c.what;
+        EXPECT_EQ(c.gameObjectLives, ObjectFromInstanceID(childID) != nullptr) << c.what;
+        if (c.gameObjectLives)
+        {
+            EXPECT_EQ(c.components, parent->GetComponentCount()) << c.what;
+            ASSERT_EQ(parentTransform, parent->GetTransformPtr()) << c.what;
+            ASSERT_EQ(1, parentTransform->GetChildCount()) << c.what;
+            EXPECT_EQ(child, &parentTransform->GetChild(0)->GetGameObject()) << c.what;
+            DestroyObjectChecked(parent, false);
+        }
+        TakeTrace();
+    }
 }

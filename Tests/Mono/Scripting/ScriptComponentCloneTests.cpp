@@ -36,7 +36,7 @@ TEST(ScriptComponentCloning, CopyRunsTheSourcesScriptFromItsOwnInstance)
     EXPECT_NE(source->GetInstance(), behaviour->GetInstance());
     // One instance made for the copy, and its Awake ran on it.
     EXPECT_EQ("ctor;awake CloneProbe " + std::to_string(behaviour->GetInstanceID()) + ";", TakeTrace());
-    DestroyObjectChecked(copy, 0);
+    DestroyObjectChecked(copy, false);
 }
 
 TEST(ScriptComponentCloning, EmptyCopyHasTheScriptBeforeAnyDataIsRead)

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 // Game objects with script components of the test scripts, the frame loop
@@ -36,7 +37,7 @@ struct TestGameObject
     ~TestGameObject()
     {
         if (Alive())
-            DestroyObjectChecked(go, 0.0f);
+            DestroyObjectChecked(go, false);
         TakeTrace();
     }
     bool Alive() const { return ObjectFromInstanceID(id) != nullptr; }

@@ -51,3 +51,34 @@ namespace KorvaTests
         void OnDestroy() { Trace.Add("OnDestroy"); }
     }
 }
+
+namespace KorvaTests
+{
+    // Destroys, with the script API's delayed Destroy, the thing `what`
+    // names: itself, its game object's transform, its game object, or a
+    // scriptable object it made.
+    public class DelayedDestroyer : KorvaEngine.MonoBehaviour
+    {
+        public void DestroyNow(string what)
+        {
+            if (what == "component")
+                Destroy(this);
+            else if (what == "transform")
+                Destroy(gameObject.GetComponent("Transform"));
+            else if (what == "game object")
+                Destroy(gameObject);
+            else if (what == "scriptable object")
+                Destroy(ScriptableObject.CreateInstance("DestroyedAsset"));
+        }
+
+        void OnDisable() { Trace.Add("OnDisable"); }
+        void OnDestroy() { Trace.Add("OnDestroy"); }
+    }
+
+    public class DestroyedAsset : KorvaEngine.ScriptableObject
+    {
+        void OnEnable() { Trace.Add("asset:OnEnable"); }
+        void OnDisable() { Trace.Add("asset:OnDisable"); }
+        void OnDestroy() { Trace.Add("asset:OnDestroy"); }
+    }
+}

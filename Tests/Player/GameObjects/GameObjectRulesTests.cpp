@@ -294,6 +294,33 @@ TEST_F(GameObjectRulesTest, HierarchyIsDeletedChildrenFirstParentLast)
     EXPECT_EQ(FindObjectLocked(childID), nullptr);
 }
 
+TEST_F(GameObjectRulesTest, DestroyingAChildTakesItsSubtreeAndLeavesNoReferenceInTheFather)
+{
+    Korva::GameObject* root = MakeGameObject("root");
+    Korva::GameObject* keep = MakeGameObject("keep");
+    Korva::GameObject* doomed = MakeGameObject("doomed");
+    Korva::GameObject* doomedChild = MakeGameObject("doomedChild");
+    EXPECT_TRUE(TransformOf(*keep)->Reparent(TransformOf(*root)));
+    EXPECT_TRUE(TransformOf(*doomed)->Reparent(TransformOf(*root)));
+    EXPECT_TRUE(TransformOf(*doomedChild)->Reparent(TransformOf(*doomed)));
+    AddRecorder(*doomed, "d");
+    AddRecorder(*doomedChild, "dc");
+    const int32_t ids[] = {doomed->GetInstanceID(), doomedChild->GetInstanceID()};
+    RecorderComponent::s_Events.clear();
+
+    EXPECT_TRUE(DestroyObjectChecked(doomed, false));
+    for (int32_t id : ids)
+        EXPECT_EQ(FindObjectLocked(id), nullptr);
+    ASSERT_EQ(TransformOf(*root)->GetChildCount(), 1);
+    EXPECT_EQ(TransformOf(*root)->GetChild(0), TransformOf(*keep));
+    // Deactivated deepest first, then told of the destruction top down.
+    EXPECT_EQ(RecorderComponent::s_Events,
+              (std::vector<std::string>{"deactivate:dc", "deactivate:d", "destruction:d", "destruction:dc"}));
+    // The hierarchy that is left is still walkable.
+    TransformOf(*root)->SetLocalPosition(Vector3f(1, 2, 3));
+    EXPECT_FLOAT_EQ(TransformOf(*keep)->GetPosition().y, 2.0f);
+}
+
 TEST_F(GameObjectRulesTest, ChildDestroyingALaterSiblingWhileBeingDestroyedIsSafe)
 {
     Korva::GameObject* parent = MakeGameObject("Parent");

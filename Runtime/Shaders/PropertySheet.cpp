@@ -1,0 +1,252 @@
+#include "Runtime/Shaders/PropertySheet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace Glimweave
+{
+namespace
+{
+const float kZero[4] = {0, 0, 0, 0};
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+PropertySheet* s_GlobalProperties = nullptr;
+
+bool IsBuiltinID(int32_t id)
+{
+    return id != -1 && (id & FastPropertyName::kGroupMask) != 0;
+}
+
+int BuiltinIndex(int32_t id)
+{
+    return id & ~FastPropertyName::kGroupMask;
+}
+
+// The device's built-in block; before a device exists (tools, tests) a
+// block of the constructor's values stands in, so lookups never fail.
+const BuiltinParamValues& Builtins()
+{
+    if (GfxDevice* device = GetGfxDevicePtr())
+        return device->GetBuiltinParamValues();
+    static const BuiltinParamValues s_Defaults;
+    return s_Defaults;
+}
+} // namespace
+
+PropertySheet::PropertySheet(const PropertySheet& other)
+    : ThreadSharedObject(), m_Floats(other.m_Floats), m_Vectors(other.m_Vectors), m_Arrays(other.m_Arrays),
+      m_ArrayValues(other.m_ArrayValues), m_ColorProperties(other.m_ColorProperties), m_Buffers(other.m_Buffers)
+{
+}
+
+int PropertySheet::SetVector(int32_t id, const float value[4])
+{
+    return SetVector4(id, value[0], value[1], value[2], value[3]);
+}
+
+int PropertySheet::SetVector4(int32_t id, float x, float y, float z, float w)
+{
+    auto inserted = m_Vectors.insert(std::make_pair(id, Vector4{x, y, z, w}));
+    if (!inserted.second)
+        inserted.first->second = Vector4{x, y, z, w};
+    return inserted.second ? 1 : 0;
+}
+
+void PropertySheet::SetVectorComponent(int32_t id, int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    Vector4& v = m_Vectors.insert(std::make_pair(id, Vector4{0, 0, 0, 0})).first->second;
+    (&v.x)[index] = value;
+}
+
+void PropertySheet::SetValueArray(int32_t id, int count, const float* values)
+{
+    if (count < 0 || (count > 0 && !values))
+        return;
+    auto found = m_Arrays.find(id);
+    if (found == m_Arrays.end() || found->second.count < count)
+    {
+        // New space at the end; an outgrown range is left unused.
+        const int32_t offset = int32_t(m_ArrayValues.size());
+        if (m_ArrayValues.capacity() < m_ArrayValues.size() + size_t(count))
+            m_ArrayValues.reserve(m_ArrayValues.size() + size_t(count));
+        m_ArrayValues.resize(m_ArrayValues.size() + size_t(count));
+        found = m_Arrays.insert(std::make_pair(id, ArrayRange{offset, count})).first;
+        found->second.offset = offset;
+    }
+    if (count > 0)
+        std::memcpy(&m_ArrayValues[size_t(found->second.offset)], values, sizeof(float) * size_t(count));
+    found->second.count = count;
+}
+
+void PropertySheet::LerpProperties(const PropertySheet& from, const PropertySheet& to, float t)
+{
+    for (const auto& f : from.m_Floats)
+    {
+        auto other = to.m_Floats.find(f.first);
+        const float target = other != to.m_Floats.end() ? other->second : 0.0f;
+        SetFloat(f.first, (1 - t) * f.second + t * target);
+    }
+    for (const auto& v : from.m_Vectors)
+    {
+        auto other = to.m_Vectors.find(v.first);
+        const Vector4 target = other != to.m_Vectors.end() ? other->second : Vector4{0, 0, 0, 0};
+        SetVector4(v.first, (1 - t) * v.second.x + t * target.x, (1 - t) * v.second.y + t * target.y,
+                   (1 - t) * v.second.z + t * target.z, (1 - t) * v.second.w + t * target.w);
+    }
+}
+
+const float* PropertySheet::GetValueArray(int32_t id, int* count) const
+{
+    auto found = m_Arrays.find(id);
+    if (found == m_Arrays.end())
+    {
+        if (count)
+            *count = 0;
+        return nullptr;
+    }
+    if (count)
+        *count = found->second.count;
+    return m_ArrayValues.data() + found->second.offset;
+}
+
+ComputeBufferID PropertySheet::GetComputeBuffer(int32_t id) const
+{
+    auto found = m_Buffers.find(id);
+    return found != m_Buffers.end() ? found->second : 0;
+}
+
+bool PropertySheet::HasProperty(int32_t id) const
+{
+    return m_Floats.count(id) || m_Vectors.count(id) || m_Arrays.count(id) || m_Buffers.count(id);
+}
+
+size_t PropertySheet::GetMemoryUsage() const
+{
+    // A map node costs about its value plus three pointers and a colour word.
+    const size_t node = 4 * sizeof(void*);
+    return sizeof(*this) + m_Floats.size() * (node + 8) + m_Vectors.size() * (node + 20) +
+           m_Arrays.size() * (node + 12) + m_Buffers.size() * (node + 8) + m_ColorProperties.size() * (node + 4) +
+           m_ArrayValues.capacity() * sizeof(float);
+}
+
+PropertySheet& GetGlobalProperties()
+{
+    if (!s_GlobalProperties)
+        s_GlobalProperties = new PropertySheet();
+    return *s_GlobalProperties;
+}
+
+void CleanupGlobalProperties()
+{
+    if (s_GlobalProperties)
+        s_GlobalProperties->Release();
+    s_GlobalProperties = nullptr;
+}
+
+namespace
+{
+template <class Map> const typename Map::mapped_type* Find(const Map& map, int32_t id)
+{
+    auto found = map.find(id);
+    return found != map.end() ? &found->second : nullptr;
+}
+
+void Report(int* source, int value)
+{
+    if (source)
+        *source = value;
+}
+} // namespace
+
+// Built-in ids index the device's tables by their low 30 bits; an index past
+// a table's end (an id made up by data) finds nothing there.
+const float* FindPropertyValue(const PropertySheet* sheet, int32_t id, int* source)
+{
+    static const float kDefault = 0;
+    if (id == -1)
+        return Report(source, kPropertySourceUnset), &kDefault;
+    if (IsBuiltinID(id))
+    {
+        const int index = BuiltinIndex(id);
+        if (index < BuiltinParamValues::kVectorCount)
+            return Report(source, kPropertySourceBuiltin), &Builtins().vectors[index][0];
+        return Report(source, kPropertySourceDefault), &kDefault;
+    }
+    if (sheet)
+        if (const float* v = Find(sheet->GetFloats(), id))
+            return Report(source, kPropertySourceSheet), v;
+    if (const float* v = Find(GetGlobalProperties().GetFloats(), id))
+        return Report(source, kPropertySourceGlobal), v;
+    return Report(source, kPropertySourceDefault), &kDefault;
+}
+
+const float* FindPropertyVector(const PropertySheet* sheet, int32_t id, int* source)
+{
+    if (id == -1)
+        return Report(source, kPropertySourceUnset), kZero;
+    if (IsBuiltinID(id))
+    {
+        const int index = BuiltinIndex(id);
+        if (index < BuiltinParamValues::kVectorCount)
+            return Report(source, kPropertySourceBuiltin), &Builtins().vectors[index][0];
+        return Report(source, kPropertySourceDefault), kZero;
+    }
+    if (sheet)
+        if (const PropertySheet::Vector4* v = Find(sheet->GetVectors(), id))
+            return Report(source, kPropertySourceSheet), &v->x;
+    if (const PropertySheet::Vector4* v = Find(GetGlobalProperties().GetVectors(), id))
+        return Report(source, kPropertySourceGlobal), &v->x;
+    return Report(source, kPropertySourceDefault), kZero;
+}
+
+const float* FindPropertyValueArray(const PropertySheet* sheet, int32_t id, int wanted, int* count, int* source)
+{
+    const int upTo16 = std::min(std::max(wanted, 0), 16);
+    auto answer = [&](const float* values, int n, int from)
+    {
+        if (count)
+            *count = n;
+        Report(source, from);
+        return values;
+    };
+    if (id == -1)
+        return answer(kIdentity, upTo16, kPropertySourceUnset);
+    if (IsBuiltinID(id))
+    {
+        const int index = BuiltinIndex(id);
+        if (index < BuiltinParamValues::kMatrixCount)
+            return answer(Builtins().matrices[index].GetPtr(), upTo16, kPropertySourceBuiltin);
+        return answer(kIdentity, upTo16, kPropertySourceDefault);
+    }
+    const PropertySheet* tiers[2] = {sheet, &GetGlobalProperties()};
+    for (int tier = 0; tier < 2; ++tier)
+    {
+        if (!tiers[tier])
+            continue;
+        int stored = 0;
+        const float* values = tiers[tier]->GetValueArray(id, &stored);
+        if (values && (wanted > 16 || stored >= wanted))
+            return answer(values, std::min(stored, wanted), tier == 0 ? kPropertySourceSheet : kPropertySourceGlobal);
+    }
+    // The identity holds 16 floats; a caller asking more is told how many
+    // of them it may read.
+    return answer(kIdentity, upTo16, kPropertySourceDefault);
+}
+
+ComputeBufferID FindPropertyBuffer(const PropertySheet* sheet, int32_t id, int* source)
+{
+    if (id == -1)
+        return Report(source, kPropertySourceUnset), 0;
+    if (sheet)
+        if (const ComputeBufferID* b = Find(sheet->GetBuffers(), id))
+            return Report(source, kPropertySourceSheet), *b;
+    if (const ComputeBufferID* b = Find(GetGlobalProperties().GetBuffers(), id))
+        return Report(source, kPropertySourceGlobal), *b;
+    return Report(source, kPropertySourceDefault), 0;
+}
+} // namespace Glimweave

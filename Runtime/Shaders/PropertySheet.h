@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/ThreadSharedObject.h"
+
+namespace Glimweave
+{
+// Values shaders read by property id: floats, four-float vectors (colours
+// included), float arrays (a matrix is an array of 16) and compute-buffer
+// handles, plus the set of ids that are colours. Texture entries are not
+// held here yet.
+class PropertySheet : public ThreadSharedObject
+{
+public:
+    struct Vector4
+    {
+        float x, y, z, w;
+    };
+    struct ArrayRange
+    {
+        int32_t offset;
+        int32_t count;
+    };
+    typedef std::map<int32_t, float> Floats;
+    typedef std::map<int32_t, Vector4> Vectors;
+    typedef std::map<int32_t, ArrayRange> Arrays;
+    typedef std::map<int32_t, ComputeBufferID> Buffers;
+
+    PropertySheet() = default;
+    PropertySheet(const PropertySheet& other);
+
+    void SetFloat(int32_t id, float value) { m_Floats[id] = value; }
+    // 1 when the id was new, 0 when its value was overwritten.
+    int SetVector(int32_t id, const float value[4]);
+    int SetVector4(int32_t id, float x, float y, float z, float w);
+    // Component 0-3 of the id's vector; a new id starts from zeros. Any other
+    // component index changes nothing.
+    void SetVectorComponent(int32_t id, int index, float value);
+    // Stores count floats; a negative count stores nothing.
+    void SetValueArray(int32_t id, int count, const float* values);
+    void MarkColorProperty(int32_t id) { m_ColorProperties.insert(id); }
+    void SetComputeBuffer(int32_t id, ComputeBufferID handle) { m_Buffers[id] = handle; }
+    // Every float and vector of from moves towards to's value (0 when to
+    // lacks the id) by t; textures, arrays and buffers are untouched.
+    void LerpProperties(const PropertySheet& from, const PropertySheet& to, float t);
+
+    const float* GetValueArray(int32_t id, int* count) const;
+    ComputeBufferID GetComputeBuffer(int32_t id) const;
+    bool IsColorProperty(int32_t id) const { return m_ColorProperties.count(id) != 0; }
+    bool HasProperty(int32_t id) const;
+    size_t GetMemoryUsage() const;
+
+    const Floats& GetFloats() const { return m_Floats; }
+    const Vectors& GetVectors() const { return m_Vectors; }
+    const Arrays& GetArrays() const { return m_Arrays; }
+    const std::vector<float>& GetArrayValues() const { return m_ArrayValues; }
+    const Buffers& GetBuffers() const { return m_Buffers; }
+    const std::set<int32_t>& GetColorProperties() const { return m_ColorProperties; }
+
+    void* m_Owner = nullptr; // the material that owns the sheet, set by the material
+
+private:
+    Floats m_Floats;
+    Vectors m_Vectors;
+    Arrays m_Arrays;
+    std::vector<float> m_ArrayValues;
+    std::set<int32_t> m_ColorProperties;
+    Buffers m_Buffers;
+};
+
+// Where a looked-up value came from.
+enum PropertySource
+{
+    kPropertySourceSheet = 0,
+    kPropertySourceGlobal = 1,
+    kPropertySourceBuiltin = 2,
+    kPropertySourceUnset = 3,
+    kPropertySourceDefault = 4
+};
+
+// The process-wide sheet scripts and render loops set values in for every
+// shader. Created on first use.
+PropertySheet& GetGlobalProperties();
+void CleanupGlobalProperties();
+
+// The lookups through the three tiers: the given sheet (may be null), the
+// global sheet, the device's built-in values, then a default (0, the zero
+// vector, the identity matrix, the empty buffer 0).
+const float* FindPropertyValue(const PropertySheet* sheet, int32_t id, int* source);
+const float* FindPropertyVector(const PropertySheet* sheet, int32_t id, int* source);
+const float* FindPropertyValueArray(const PropertySheet* sheet, int32_t id, int wanted, int* count, int* source);
+ComputeBufferID FindPropertyBuffer(const PropertySheet* sheet, int32_t id, int* source);
+} // namespace Glimweave

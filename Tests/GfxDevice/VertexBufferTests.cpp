@@ -1,0 +1,205 @@
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/GLES/VBOGLES20.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/GfxDevice/GLCallRecorder.h"
+#include "Tests/GfxDevice/GfxDeviceFixture.h"
+
+namespace
+{
+// Positions in clip space, colours from the vertices.
+const char* kVertexColorProgram = "!!GLES\n"
+                                  "#ifdef VERTEX\n"
+                                  "attribute vec4 _glesVertex;\n"
+                                  "attribute vec4 _glesColor;\n"
+                                  "varying lowp vec4 v_Color;\n"
+                                  "void main() { v_Color = _glesColor; gl_Position = _glesVertex; }\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "varying lowp vec4 v_Color;\n"
+                                  "void main() { gl_FragColor = v_Color; }\n"
+                                  "#endif\n";
+
+struct Vertex
+{
+    float x, y, z;
+    uint8_t r, g, b, a;
+};
+
+class VertexBufferTest : public GfxDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        GpuProgramPropertyServices services;
+        services.propertyNameToID = [](const char* name)
+        {
+            FastPropertyName id;
+            return id.SetFromString(name);
+        };
+        services.findStateMatrixParam = FindStateMatrixParam;
+        services.findStateVectorParam = FindStateVectorParam;
+        SetGpuProgramPropertyServices(services);
+        output.Clear();
+        program = CreateGpuProgramFromText(kVertexColorProgram, output);
+        ASSERT_TRUE(program && program->IsSupported());
+        values.resize(size_t(output.params->GetValuesSize()) + 16);
+        output.params->PrepareValues(nullptr, values.data());
+        GpuProgram* programs[6] = {nullptr, program};
+        GpuProgramParameters* tables[6] = {nullptr, output.params};
+        const uint8_t* buffers[6] = {nullptr, values.data()};
+        device->SetShaderProgram(programs, tables, buffers);
+        ClearTo(0, 0, 0, 1);
+    }
+    void TearDown() override
+    {
+        delete program;
+        output.Destroy();
+        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
+        GfxDeviceTest::TearDown();
+    }
+
+    static VertexBufferData Data(const std::vector<Vertex>& vertices)
+    {
+        VertexBufferData d;
+        std::memset(&d, 0, sizeof(d));
+        d.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+        d.channels[kShaderChannelColor] = {0, 12, 2, 4};
+        d.source.data = reinterpret_cast<const uint8_t*>(vertices.data());
+        d.source.vertexCount = uint32_t(vertices.size());
+        d.source.streams[0] = {(1u << kShaderChannelVertex) | (1u << kShaderChannelColor), 0, sizeof(Vertex)};
+        return d;
+    }
+
+    GpuProgramBuildOutput output;
+    GpuProgram* program = nullptr;
+    std::vector<uint8_t> values;
+};
+
+const std::vector<Vertex> kLeftRedTriangle = {
+    {-1, -1, 0, 255, 0, 0, 255}, {0, -1, 0, 255, 0, 0, 255}, {-1, 1, 0, 255, 0, 0, 255}};
+} // namespace
+
+TEST_F(VertexBufferTest, StaticTriangleDrawsAndIsCounted)
+{
+    VBO* vbo = device->CreateVBO();
+    vbo->UpdateVertexData(Data(kLeftRedTriangle));
+    const uint16_t indices[3] = {0, 1, 2};
+    vbo->UpdateIndexData(IndexBufferData{indices, 3});
+    // A static stream's copy is dropped after the upload.
+    VertexStreamMapping mapping;
+    EXPECT_FALSE(vbo->MapVertexStream(mapping, 0));
+    EXPECT_EQ(nullptr, vbo->GetVertexCopy());
+    device->ResetFrameStats();
+    vbo->DrawVBO(*output.channels, 0, 3, kPrimitiveTriangles, 0, 3);
+    EXPECT_EQ(0xFF0000FFu, Pixel(1, 8));
+    EXPECT_EQ(0x000000FFu, Pixel(14, 8));
+    const GfxDeviceStats& stats = device->GetFrameStats();
+    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
+    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kTriangles));
+    EXPECT_EQ(3, stats.Get(GfxDeviceStats::kVertices));
+    // Indices past the buffer's are refused, not read.
+    vbo->DrawVBO(*output.channels, 2, 3, kPrimitiveTriangles, 0, 3);
+    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
+    device->DeleteVBO(vbo);
+}
+
+TEST_F(VertexBufferTest, QuadListBecomesTwoTrianglesPerQuad)
+{
+    const std::vector<Vertex> quad = {
+        {0, -1, 0, 0, 255, 0, 255}, {1, -1, 0, 0, 255, 0, 255}, {1, 1, 0, 0, 255, 0, 255}, {0, 1, 0, 0, 255, 0, 255}};
+    VBO* vbo = device->CreateVBO();
+    vbo->UpdateVertexData(Data(quad));
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    vbo->UpdateIndexData(IndexBufferData{indices, 4});
+    device->ResetFrameStats();
+    GLCallRecorder gl;
+    vbo->DrawVBO(*output.channels, 0, 4, kPrimitiveQuads, 0, 4);
+    EXPECT_EQ(1, gl.Count("glDrawElements"));
+    EXPECT_EQ(0x00FF00FFu, Pixel(10, 3));
+    EXPECT_EQ(0x00FF00FFu, Pixel(14, 13));
+    EXPECT_EQ(0x000000FFu, Pixel(3, 8));
+    EXPECT_EQ(2, device->GetFrameStats().Get(GfxDeviceStats::kTriangles));
+    device->DeleteVBO(vbo);
+}
+
+TEST_F(VertexBufferTest, DynamicChunkTrianglesAndQuads)
+{
+    DynamicVBO& dynamic = device->GetDynamicVBO();
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(mask, 3, 3, DynamicVBO::kDrawTriangles, &vertices, &indices));
+    std::memcpy(vertices, kLeftRedTriangle.data(), sizeof(Vertex) * 3);
+    const uint16_t tri[3] = {0, 1, 2};
+    std::memcpy(indices, tri, sizeof(tri));
+    dynamic.ReleaseChunk(3, 3);
+    dynamic.DrawChunk(*output.channels);
+    EXPECT_EQ(0xFF0000FFu, Pixel(1, 8));
+
+    const std::vector<Vertex> quad = {
+        {0, -1, 0, 0, 0, 255, 255}, {1, -1, 0, 0, 0, 255, 255}, {1, 1, 0, 0, 0, 255, 255}, {0, 1, 0, 0, 0, 255, 255}};
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 0, DynamicVBO::kDrawQuads, &vertices, &indices));
+    EXPECT_EQ(nullptr, indices);
+    std::memcpy(vertices, quad.data(), sizeof(Vertex) * 4);
+    dynamic.ReleaseChunk(4, 0);
+    device->ResetFrameStats();
+    dynamic.DrawChunk(*output.channels);
+    EXPECT_EQ(0x0000FFFFu, Pixel(10, 3));
+    EXPECT_EQ(0x0000FFFFu, Pixel(14, 13));
+    EXPECT_EQ(0xFF0000FFu, Pixel(1, 8));
+    EXPECT_EQ(2, device->GetFrameStats().Get(GfxDeviceStats::kTriangles));
+    EXPECT_EQ(4, device->GetFrameStats().Get(GfxDeviceStats::kVertices));
+}
+
+TEST_F(VertexBufferTest, EmptyChunkDrawsNothing)
+{
+    DynamicVBO& dynamic = device->GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(1u << kShaderChannelVertex, 0, 6, DynamicVBO::kDrawTriangles, &vertices, &indices));
+    dynamic.ReleaseChunk(0, 0);
+    GLCallRecorder gl;
+    dynamic.DrawChunk(*output.channels);
+    EXPECT_EQ(0u, gl.Total());
+}
+
+TEST_F(VertexBufferTest, DynamicStreamRotatesThroughThreeBuffers)
+{
+    VBO* vbo = device->CreateVBO();
+    vbo->SetVertexStreamMode(0, kVertexStreamDynamicMode);
+    vbo->UpdateVertexData(Data(kLeftRedTriangle));
+    GLES2VBO* gles = static_cast<GLES2VBO*>(vbo);
+    EXPECT_NE(0u, gles->GetVertexBufferName(2));
+    std::vector<int> written;
+    for (int i = 0; i < 3; ++i)
+    {
+        VertexStreamMapping mapping;
+        ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+        EXPECT_EQ(3u, mapping.vertexCount);
+        written.push_back(gles->GetCurrentBufferIndex());
+        vbo->UnmapVertexStream(0);
+    }
+    EXPECT_EQ((std::vector<int>{1, 2, 0}), written);
+    device->DeleteVBO(vbo);
+}
+
+TEST_F(VertexBufferTest, ContextLossTellsEveryRegisteredBufferOnce)
+{
+    VBO* a = device->CreateVBO();
+    VBO* b = device->CreateVBO();
+    a->UpdateVertexData(Data(kLeftRedTriangle));
+    b->UpdateVertexData(Data(kLeftRedTriangle));
+    EXPECT_FALSE(a->IsVertexBufferLost());
+    device->ReleaseContextResources();
+    EXPECT_TRUE(a->IsVertexBufferLost());
+    EXPECT_TRUE(b->HasNoVertexBuffer());
+    int count = 0;
+    device->ForEachVBO([&](VBORegistryNode*) { ++count; });
+    EXPECT_EQ(2, count);
+    device->DeleteVBO(a);
+    device->DeleteVBO(b);
+    count = 0;
+    device->ForEachVBO([&](VBORegistryNode*) { ++count; });
+    EXPECT_EQ(0, count);
+}
