@@ -54,9 +54,10 @@ struct Outcome
     std::string log;
 };
 
-Outcome RunCase(const char* name)
+Outcome RunCase(const char* name, int rootTag = 0)
 {
     CoreHierarchy hierarchy;
+    hierarchy.root->SetTag(uint16_t(rootTag));
     Outcome outcome;
     LogCapture capture;
     ScriptingArgumentList arguments;
@@ -213,4 +214,13 @@ TEST(CoreObjectBindings, AComponentOnNoGameObject)
                   notAttached + " " + notAttached,
               CallStaticString("CoreObjectProbes", "UseDetached"));
     DestroyTestObject(detached);
+}
+
+// A tag number that names no tag cannot be read, and compares unequal to
+// every defined one.
+TEST(CoreObjectBindings, AnUndefinedTagNumberRaisesWhenRead)
+{
+    ResetTagsAndLayers();
+    const std::string undefined = "KorvaException:GameObject has undefined tag!";
+    EXPECT_EQ(undefined + " " + undefined + " False", RunCase("undefined tag", kLastUserTag - 1).result);
 }

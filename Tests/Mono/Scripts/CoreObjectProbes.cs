@@ -319,6 +319,9 @@ namespace KorvaTests
                     probe.StopAllCoroutines();
                     return started + " | " + errors + " | " + asleep + " | " + unboundStart;
                 }
+                case "undefined tag":
+                    return J(Raised(() => { string t = root.tag; }), Raised(() => { string t = root.transform.tag; }),
+                             root.CompareTag("Untagged"));
                 case "behaviours":
                 {
                     CoreProbe probe = child.AddComponent<CoreProbe>();
