@@ -100,10 +100,11 @@ TEST(CoreObjectBindings, EngineObjectsGameObjectsAndComponentsThroughScripts)
          {},
          {}},
         // The components in array order after the Transform; a null array
-        // throws but leaves the game object; an unknown primitive is null.
+        // throws but leaves the game object; a primitive is named after its
+        // type, an unknown one is null.
         {"creation",
          "New Game Object True True | Component[Made.Transform,Made.OtherProbe,Made.CoreProbe] | "
-         "NullReferenceException True | True",
+         "NullReferenceException True | True True Cube",
          {},
          {}},
         // Own queries (generic, by type with a base class, by script and

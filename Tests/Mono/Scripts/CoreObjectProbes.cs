@@ -141,7 +141,10 @@ namespace KorvaTests
                     string nullArray = Raised(() => new GameObject("Left", null));
                     GameObject left = GameObject.Find("Left");
                     nullArray += " " + (left != null);
-                    string primitive = J(GameObject.CreatePrimitive((PrimitiveType)6) == null);
+                    GameObject cube = GameObject.CreatePrimitive(PrimitiveType.Cube);
+                    string primitive = J(GameObject.CreatePrimitive((PrimitiveType)6) == null,
+                                         GameObject.CreatePrimitive((PrimitiveType)(-1)) == null, cube.name);
+                    KorvaEngine.Object.DestroyImmediate(cube);
                     KorvaEngine.Object.DestroyImmediate(plain);
                     KorvaEngine.Object.DestroyImmediate(made);
                     if (left != null)
