@@ -1,8 +1,11 @@
 #include "Classes/KorvaAppController.h"
 
+#include <atomic>
+
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaView.h"
+#include "Classes/MotionSensors.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
@@ -36,7 +39,8 @@ DisplayConnection* s_MainDisplay = nullptr;
 bool s_Paused = false;
 bool s_EngineStarted = false;
 bool s_PresentSuppressed = false;
-int s_ContentOrientation = 1;
+// Read from the motion queue too (sensor compensation), hence atomic.
+std::atomic<int> s_ContentOrientation{1};
 int s_PendingOrientation = 0;
 bool s_OrientationPermissionsChanged = false;
 bool s_LaunchUIShown = false;
@@ -59,6 +63,7 @@ KorvaAppController::~KorvaAppController()
         m_DisplayLink->Invalidate();
     HideActivityIndicator();
     DestroySplashScreen();
+    StopMotionSensors();
     if (s_Current == this)
         s_Current = nullptr;
 }
