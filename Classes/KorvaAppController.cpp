@@ -10,6 +10,7 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/KorvaViewControllerBase.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -91,6 +92,7 @@ bool KorvaAppController::DidFinishLaunching(const LaunchOptions& options)
     DisplayManager::Initialize();
     s_MainDisplay = DisplayManager::Instance().MainDisplay();
     s_MainDisplay->CreateView(true, false);
+    KeyboardDelegate::Initialize();
     // A run for a person shows the main view's frames in the window.
     if (IsX11WindowOpen() && s_MainDisplay->view && s_MainDisplay->view->Layer())
     {
@@ -408,9 +410,11 @@ void ApplyOrientation(int o)
 {
     if (s_EngineStarted)
         GfxDeviceFinish();
+    KeyboardDelegate::StartReorientation();
     if (KorvaAppController* app = KorvaAppController::Current())
         app->OnForcedOrientation(o);
     SharedApplicationState().statusBarOrientation = OrientationToInterfaceOrientation(o);
+    KeyboardDelegate::FinishReorientation();
     s_ContentOrientation = o;
 }
 

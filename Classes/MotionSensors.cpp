@@ -10,6 +10,7 @@
 #include "Classes/TouchInput.h"
 #include "Platform/Application/Application.h"
 #include "Platform/Input/GameController.h"
+#include "Platform/Input/LocationManager.h"
 #include "Platform/Input/MotionManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -132,9 +133,8 @@ void StartMotionSensors()
         SetCurrentMotionManager(s_MotionManager.get());
     }
     // With the use flag set the gyroscope and device motion would start here
-    // with the stored interval; this machine has neither.
-    if (s_UseGyroscope && (s_MotionManager->IsGyroAvailable() || s_MotionManager->IsDeviceMotionAvailable()))
-        ConsolePrint("Motion: gyroscope updates requested every %g s\n", double(s_GyroUpdateInterval));
+    // with the stored interval; this machine has neither (the manager says
+    // so), so only the accelerometer runs.
     if (created && s_MotionManager->IsAccelerometerAvailable())
     {
         const int frequency = GetAccelerometerFrequency();
@@ -412,4 +412,129 @@ void UpdateGameControllers()
         }
         ReportJoystickButton(n, 0, paused);
     }
+}
+
+namespace
+{
+// The platform's one-kilometre accuracy constant, in metres.
+const float kAccuracyKilometer = 1000.0f;
+
+std::unique_ptr<LocationManager> s_LocationManager;
+int s_LocationStatus = 0;
+int s_HeadingStatus = 0;
+float s_DesiredAccuracy = kAccuracyKilometer;
+float s_DistanceFilter = 500.0f;
+LocationInfo s_LastLocation = {0, 0, 0, 0, 0, 0};
+HeadingInfo s_LastHeading = {0, 0, {0, 0, 0}, 0};
+
+LocationManager& Location()
+{
+    if (!s_LocationManager)
+    {
+        s_LocationManager.reset(new LocationManager);
+        LocationManager::Delegate& d = s_LocationManager->delegate;
+        d.didUpdateLocation = [](const LocationFix& fix)
+        {
+            s_LocationStatus = 2;
+            s_LastLocation = {fix.timestamp,       float(fix.latitude),           float(fix.longitude),
+                              float(fix.altitude), float(fix.horizontalAccuracy), float(fix.verticalAccuracy)};
+        };
+        d.didUpdateHeading = [](const HeadingReading& h)
+        {
+            s_HeadingStatus = 2;
+            const Vector3Value raw = CompensateVector({float(h.x), float(h.y), float(h.z)});
+            s_LastHeading = {CompensateHeading(float(h.magneticHeading)),
+                             CompensateHeading(float(h.trueHeading)),
+                             {raw.x, raw.y, float(h.z)},
+                             h.timestamp};
+        };
+        d.didFail = []()
+        {
+            s_LocationStatus = 3;
+            s_HeadingStatus = 3;
+        };
+    }
+    return *s_LocationManager;
+}
+} // namespace
+
+bool IsLocationServiceEnabledByUser()
+{
+    return LocationManager::LocationServicesEnabled();
+}
+
+void SetLocationDesiredAccuracy(float metres)
+{
+    s_DesiredAccuracy = metres;
+}
+
+void SetLocationDistanceFilter(float metres)
+{
+    s_DistanceFilter = metres;
+}
+
+void StartLocationService()
+{
+    if (s_LocationStatus == 2)
+        return;
+    LocationManager& manager = Location();
+    manager.desiredAccuracy = s_DesiredAccuracy;
+    manager.distanceFilter = s_DistanceFilter;
+    manager.StartUpdatingLocation();
+    s_LocationStatus = 1;
+}
+
+void StopLocationService()
+{
+    if (s_LocationStatus != 2)
+        return;
+    Location().StopUpdatingLocation();
+    s_LocationStatus = 0;
+}
+
+void SetHeadingEnabled(bool enabled)
+{
+    if (enabled)
+    {
+        if (s_HeadingStatus != 2 && LocationManager::HeadingAvailable())
+        {
+            Location().StartUpdatingHeading();
+            s_HeadingStatus = 1;
+        }
+    }
+    else if (s_HeadingStatus == 2)
+    {
+        Location().StopUpdatingHeading();
+        s_HeadingStatus = 0;
+    }
+}
+
+bool IsHeadingRunning()
+{
+    return s_HeadingStatus == 2;
+}
+
+int GetLocationServiceStatus()
+{
+    return s_LocationStatus;
+}
+
+int GetHeadingStatus()
+{
+    return s_HeadingStatus;
+}
+
+LocationInfo GetLastLocation()
+{
+    return s_LastLocation;
+}
+
+HeadingInfo GetLastHeading()
+{
+    return s_LastHeading;
+}
+
+LocationManager* GetLocationManager()
+{
+    return s_LocationManager.get();
 }

@@ -78,3 +78,32 @@ void CollectJoystickNames(std::vector<std::string>& list);
 void UpdateGameControllers();
 // Sets the keys "joystick <n> button <b>" and "joystick button <b>".
 void ReportJoystickButton(int joystick, int button, bool pressed);
+
+// Location and heading. Statuses: 0 stopped, 1 initializing, 2 running,
+// 3 failed.
+struct LocationInfo
+{
+    double timestamp;
+    float latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy;
+};
+struct HeadingInfo
+{
+    float magneticHeading, trueHeading;
+    float raw[3];
+    double timestamp;
+};
+class LocationManager;
+
+bool IsLocationServiceEnabledByUser();
+void SetLocationDesiredAccuracy(float metres);
+void SetLocationDistanceFilter(float metres);
+void StartLocationService();
+void StopLocationService();
+void SetHeadingEnabled(bool enabled);
+bool IsHeadingRunning();
+int GetLocationServiceStatus();
+int GetHeadingStatus();
+LocationInfo GetLastLocation();
+HeadingInfo GetLastHeading();
+// The platform manager (null before the first start).
+LocationManager* GetLocationManager();

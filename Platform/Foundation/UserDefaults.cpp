@@ -179,8 +179,11 @@ bool UserDefaults::Load()
     }
     if (!ok)
     {
+        // The next save would replace it: the unreadable file is kept aside.
+        const std::string aside = m_Path + ".bad";
+        const bool kept = ::rename(m_Path.c_str(), aside.c_str()) == 0;
         ErrorString("User defaults: " + m_Path + " is not a defaults file (line " + std::to_string(number) +
-                    "); starting with empty defaults");
+                    "); starting with empty defaults" + (kept ? ", the file is kept as " + aside : std::string()));
         return false;
     }
     m_Values.swap(values);

@@ -32,7 +32,8 @@ public:
     };
 
     // The store of the file at path, read at once; a missing file is an empty
-    // store, an unreadable or malformed one is reported and read as empty.
+    // store, a malformed one is reported, kept as "<path>.bad" and read as
+    // empty.
     explicit UserDefaults(std::string path);
     static UserDefaults& Standard();
     static std::string StandardPath();

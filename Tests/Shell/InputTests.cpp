@@ -11,6 +11,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TouchInput.h"
 #include "Platform/Input/GameController.h"
+#include "Platform/Input/LocationManager.h"
 #include "Platform/Input/PlatformTouch.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -435,5 +436,55 @@ TEST_F(ShellInputTest, ControllersReportTheirProfilesAxesButtonsAndPause)
     EXPECT_FALSE(input->GetKey(key("joystick 1 button 0")));
     EXPECT_FALSE(input->GetKeyDown(key("joystick 1 button 0")));
     ConnectedGameControllers().clear();
+}
+TEST_F(ShellInputTest, LocationStartsStopsOnlyWhenRunningAndFailsBothServices)
+{
+    EXPECT_EQ(0, GetLocationServiceStatus());
+    SetLocationDesiredAccuracy(10);
+    SetLocationDistanceFilter(25);
+    StartLocationService();
+    EXPECT_EQ(1, GetLocationServiceStatus());
+    LocationManager* manager = GetLocationManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(10.0, manager->desiredAccuracy);
+    EXPECT_EQ(25.0, manager->distanceFilter);
+    // A stop while initializing leaves the updates running.
+    StopLocationService();
+    EXPECT_TRUE(manager->IsUpdatingLocation());
+    LocationFix fix;
+    fix.timestamp = 1.7e9;
+    fix.latitude = 60.17;
+    fix.longitude = 24.94;
+    manager->DeliverLocation(fix);
+    EXPECT_EQ(2, GetLocationServiceStatus());
+    EXPECT_FLOAT_EQ(60.17f, GetLastLocation().latitude);
+    EXPECT_EQ(1.7e9, GetLastLocation().timestamp);
+    StopLocationService();
+    EXPECT_EQ(0, GetLocationServiceStatus());
+    EXPECT_FALSE(manager->IsUpdatingLocation());
+
+    // Headings are compensated (landscape left: +90 degrees).
+    SetContentOrientation(3);
+    SetHeadingEnabled(true);
+    EXPECT_EQ(1, GetHeadingStatus());
+    HeadingReading heading;
+    heading.magneticHeading = 10;
+    heading.trueHeading = 20;
+    heading.x = 1;
+    manager->DeliverHeading(heading);
+    EXPECT_TRUE(IsHeadingRunning());
+    EXPECT_FLOAT_EQ(100.0f, GetLastHeading().magneticHeading);
+    EXPECT_FLOAT_EQ(110.0f, GetLastHeading().trueHeading);
+    EXPECT_FLOAT_EQ(1.0f, GetLastHeading().raw[1]);
+    SetContentOrientation(1);
+
+    // An error fails both and keeps the last records.
+    StartLocationService();
+    manager->DeliverError();
+    EXPECT_EQ(3, GetLocationServiceStatus());
+    EXPECT_EQ(3, GetHeadingStatus());
+    EXPECT_FLOAT_EQ(60.17f, GetLastLocation().latitude);
+    StartLocationService();
+    EXPECT_EQ(1, GetLocationServiceStatus());
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Classes/PlayerPrefs.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/UI/Keyboard.h"
+#include "Platform/Application/Application.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Views/TextInput.h"
@@ -127,6 +128,32 @@ TEST_F(KeyboardTest, AMultiLineRequestPlacesItsTextViewByTheScreensDensity)
     EXPECT_TRUE(K().TextView()->hidden);
 }
 
+TEST_F(KeyboardTest, AForcedReorientationHidesAndRelaysAShownKeyboard)
+{
+    Show(0, true, "");
+    KeyboardDelegate::StartReorientation();
+    EXPECT_TRUE(K().TextView()->hidden);
+    EXPECT_TRUE(K().Toolbar()->hidden);
+    // In landscape the keyboard comes back 162 points high at the bottom of
+    // the turned screen.
+    SharedApplicationState().statusBarOrientation = 3;
+    AppKorvaView()->SetBounds(PlatformRect{0, 0, 480, 320});
+    KeyboardDelegate::FinishReorientation();
+    EXPECT_FALSE(K().Toolbar()->hidden);
+    EXPECT_FALSE(K().TextView()->hidden);
+    EXPECT_TRUE(K().TextView()->IsFirstResponder());
+    float x, y, w, h;
+    GetKeyboardArea(&x, &y, &w, &h);
+    EXPECT_EQ(320.0f - 162.0f, y);
+    EXPECT_EQ(480.0f, w);
+    EXPECT_EQ(320.0f - 162.0f - 48.0f, K().Toolbar()->Frame().y);
+    SharedApplicationState().statusBarOrientation = 1;
+    DismissKeyboard();
+    // Nothing happens without an active keyboard.
+    KeyboardDelegate::StartReorientation();
+    EXPECT_FALSE(IsSystemKeyboardShown());
+}
+
 TEST(KeyboardEntryPoints, AnswerFalseBeforeAKeyboardExists)
 {
     ASSERT_FALSE(KeyboardDelegate::Exists());
@@ -237,6 +264,17 @@ TEST_F(PlayerPrefsTest, AMalformedFileIsReportedAndReadAsEmpty)
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, log.find("is not a defaults file")) << text << log;
         EXPECT_TRUE(bad.Keys().empty()) << text;
+        // The file is kept aside, so a save cannot overwrite what it held.
+        bad.SetInteger("new", 1);
+        EXPECT_TRUE(bad.Synchronize());
+        std::string kept;
+        FILE* f = fopen((path + ".bad").c_str(), "rb");
+        ASSERT_NE(nullptr, f) << text;
+        char buffer[256];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+            kept.append(buffer, n);
+        fclose(f);
+        EXPECT_EQ(text, kept);
     }
 }
 } // namespace
