@@ -283,9 +283,9 @@ TEST_F(RenderingSurfaceTest, APendingScreenshotIsCapturedFromTheRenderFramebuffe
         unsigned shotW, shotH; // 0: no shot
     };
     const Case cases[] = {
-        {0, 0, true, 64, 32}, // straight from the screen framebuffer
-        {16, 8, true, 16, 8}, // from the lower-resolution target, before the stretch
-        {0, 0, false, 0, 0},  // a surface that may not be captured leaves the shot pending
+        {0, 0, true, 64, 32},  // straight from the screen framebuffer
+        {16, 8, true, 16, 8},  // from the lower-resolution target, before the stretch
+        {0, 0, false, 0, 0},   // a surface that may not be captured leaves the shot pending
     };
     int index = 0;
     for (const Case& c : cases)
@@ -320,8 +320,7 @@ TEST_F(RenderingSurfaceTest, APendingScreenshotIsCapturedFromTheRenderFramebuffe
         std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
         const size_t middle = (size_t(image.height / 2) * image.width + image.width / 2) * 4;
-        EXPECT_EQ((RGBA{0, 255, 0, 255}),
-                  (RGBA{pixels[middle], pixels[middle + 1], pixels[middle + 2], pixels[middle + 3]}));
+        EXPECT_EQ((RGBA{0, 255, 0, 255}), (RGBA{pixels[middle], pixels[middle + 1], pixels[middle + 2], pixels[middle + 3]}));
     }
 
     // Nothing is left pending for other tests; the surface tears down in TearDown.
