@@ -1,6 +1,7 @@
 #include "Classes/MotionSensors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -21,7 +22,8 @@ namespace
 std::unique_ptr<MotionManager> s_MotionManager;
 float s_GyroUpdateInterval = 0;
 bool s_UseGyroscope = false;
-bool s_CompensateSensors = true;
+// Read on the motion queue too (compensation of each sample).
+std::atomic<bool> s_CompensateSensors{true};
 Vector3Value s_RotationRate = {0, 0, 0};
 Vector3Value s_UnbiasedRotationRate = {0, 0, 0};
 Vector3Value s_Gravity = {0, 0, 0};
