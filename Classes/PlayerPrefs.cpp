@@ -72,10 +72,17 @@ float GetFloat(const std::string& key, float defaultValue)
 
 std::string GetString(const std::string& key, const std::string& defaultValue)
 {
+    std::string value;
+    return TryGetString(key, &value) ? value : defaultValue;
+}
+
+bool TryGetString(const std::string& key, std::string* value)
+{
     UserDefaults::Value v;
     if (!Defaults().ValueForKey(MapKey(key), &v) || v.kind != UserDefaults::Value::kString)
-        return defaultValue;
-    return v.text;
+        return false;
+    *value = v.text;
+    return true;
 }
 
 bool HasKey(const std::string& key)

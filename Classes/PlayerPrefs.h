@@ -16,6 +16,8 @@ bool SetString(const std::string& key, const std::string& value);
 int GetInt(const std::string& key, int defaultValue = 0);
 float GetFloat(const std::string& key, float defaultValue = 0.0f);
 std::string GetString(const std::string& key, const std::string& defaultValue = std::string());
+// The stored text, when a text is stored under the key.
+bool TryGetString(const std::string& key, std::string* value);
 bool HasKey(const std::string& key);
 void DeleteKey(const std::string& key);
 void DeleteAll();

@@ -24,3 +24,7 @@ void RegisterTransformInternalCalls();
 // The native halves of the managed Random class, over the process's one
 // script random generator.
 void RegisterRandomInternalCalls();
+
+// The native halves of the managed PlayerPrefs, over the shell's player
+// preferences.
+void RegisterPlayerPrefsInternalCalls();

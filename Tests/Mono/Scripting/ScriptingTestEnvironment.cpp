@@ -152,6 +152,7 @@ void RegisterTestInternalCalls()
     RegisterLayerMaskInternalCalls();
     RegisterTransformInternalCalls();
     RegisterRandomInternalCalls();
+    RegisterPlayerPrefsInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
