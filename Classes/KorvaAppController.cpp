@@ -1,12 +1,16 @@
 #include "Classes/KorvaAppController.h"
 
+#include <atomic>
+
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaView.h"
+#include "Classes/MotionSensors.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/KorvaViewControllerBase.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -36,7 +40,8 @@ DisplayConnection* s_MainDisplay = nullptr;
 bool s_Paused = false;
 bool s_EngineStarted = false;
 bool s_PresentSuppressed = false;
-int s_ContentOrientation = 1;
+// Read from the motion queue too (sensor compensation), hence atomic.
+std::atomic<int> s_ContentOrientation{1};
 int s_PendingOrientation = 0;
 bool s_OrientationPermissionsChanged = false;
 bool s_LaunchUIShown = false;
@@ -59,6 +64,7 @@ KorvaAppController::~KorvaAppController()
         m_DisplayLink->Invalidate();
     HideActivityIndicator();
     DestroySplashScreen();
+    StopMotionSensors();
     if (s_Current == this)
         s_Current = nullptr;
 }
@@ -86,6 +92,7 @@ bool KorvaAppController::DidFinishLaunching(const LaunchOptions& options)
     DisplayManager::Initialize();
     s_MainDisplay = DisplayManager::Instance().MainDisplay();
     s_MainDisplay->CreateView(true, false);
+    KeyboardDelegate::Initialize();
     // A run for a person shows the main view's frames in the window.
     if (IsX11WindowOpen() && s_MainDisplay->view && s_MainDisplay->view->Layer())
     {
@@ -403,9 +410,11 @@ void ApplyOrientation(int o)
 {
     if (s_EngineStarted)
         GfxDeviceFinish();
+    KeyboardDelegate::StartReorientation();
     if (KorvaAppController* app = KorvaAppController::Current())
         app->OnForcedOrientation(o);
     SharedApplicationState().statusBarOrientation = OrientationToInterfaceOrientation(o);
+    KeyboardDelegate::FinishReorientation();
     s_ContentOrientation = o;
 }
 

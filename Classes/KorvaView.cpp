@@ -4,6 +4,7 @@
 #include "Classes/KorvaAppController.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
+#include "Classes/TouchInput.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
 KorvaView::KorvaView(const PlatformRect& frame) : GLView(frame)
@@ -87,4 +88,24 @@ void KorvaView::RecreateGLESSurface()
         }
     }
     _recreateView = false;
+}
+
+void KorvaView::TouchesBegan(const TouchSet& touches, const TouchSet& allTouches)
+{
+    ProcessTouches(touches, allTouches);
+}
+
+void KorvaView::TouchesMoved(const TouchSet& touches, const TouchSet& allTouches)
+{
+    ProcessTouches(touches, allTouches);
+}
+
+void KorvaView::TouchesEnded(const TouchSet& touches, const TouchSet& allTouches)
+{
+    ProcessTouches(touches, allTouches);
+}
+
+void KorvaView::TouchesCancelled(const TouchSet& touches, const TouchSet& allTouches)
+{
+    ProcessTouches(touches, allTouches);
 }

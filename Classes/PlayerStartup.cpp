@@ -8,12 +8,18 @@
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/KorvaView.h"
+#include "Classes/MotionSensors.h"
+#include "Classes/PlayerPrefs.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
+#include "Classes/TouchInput.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Input/InputSource.h"
+#include "Platform/Input/MotionManager.h"
+#include "Platform/Input/ScriptedInput.h"
+#include "Platform/Input/TouchTracker.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -44,6 +50,7 @@
 namespace
 {
 bool s_RenderingInitialized = false;
+TouchTracker s_TouchTracker;
 
 // One-shot flags set by platform callbacks and consumed by the next frame.
 bool s_DisplaysUpdated = false;
@@ -253,6 +260,8 @@ void InstallShellHooks()
     runtime.releaseJobScheduler = DestroyJobScheduler;
     runtime.releaseEngineCaches = ReleaseEngineCaches;
     runtime.memoryFrameMaintenance = AllocatorFrameMaintenance;
+    runtime.synchronizePlayerPrefs = PlayerPrefs::Save;
+    runtime.resetTouches = ShutdownTouchInput;
 
     // The shell's work inside the frame, at the steps where the frame runs it.
     PlayerFrameServices& frame = GetPlayerFrameServices();
@@ -328,6 +337,9 @@ void PlayerStartup(const std::string& bundlePath)
     InitMainDisplayRendering();
     if (!PlayerInitEngineGraphics())
         FailPlayerStartup("gfx intialization failed");
+    LoadGameControllerClass();
+    ResetTouchInput();
+    StartMotionSensors();
     const char* version = GfxVersionText();
     if (!IsSupportedGLVersion(version))
     {
@@ -368,18 +380,19 @@ void PlayerFrame()
     }
 }
 
-void PumpInput()
+void DeliverPlatformInput()
 {
-    if (GetPlayerPause() != 0)
+    // The scripted input of a headless run arrives before the frame it names.
+    std::vector<InputEvent> events = MainScriptedInput().TakeEventsUpTo(GetPlayerLoopFrameCount() + 1);
+    std::vector<InputEvent> posted = TakeInputEvents();
+    events.insert(events.end(), posted.begin(), posted.end());
+    if (events.empty())
         return;
-    // The device's keys and pointer reach the input manager (the pointer as
-    // the first mouse button, in bottom-up screen pixels); the motion
-    // sensors and the touch frame are read here once they exist.
-    std::vector<InputEvent> events = TakeInputEvents();
     InputManager* input = GetInputManagerPtr();
-    if (!input)
-        return;
-    const float screenHeight = MainScreen()->boundsHeight * MainScreen()->scale;
+    KorvaView* view = AppKorvaView();
+    MotionManager* motion = CurrentMotionManager();
+    const double now = RunLoop::Main().Now();
+    bool samplesSent = false;
     for (const InputEvent& e : events)
     {
         switch (e.type)
@@ -387,23 +400,64 @@ void PumpInput()
         case InputEvent::kKeyDown:
         case InputEvent::kKeyUp:
             if (const int code = KeyNameToCode(e.key.c_str()))
-                input->SetKeyState(code, e.type == InputEvent::kKeyDown);
+            {
+                if (input)
+                    input->SetKeyState(code, e.type == InputEvent::kKeyDown);
+            }
+            else
+                ConsolePrint("Input: unknown key name '%s' ignored\n", e.key.c_str());
             break;
-        case InputEvent::kPointerDown:
-        case InputEvent::kPointerUp:
-        case InputEvent::kPointerMoved:
+        case InputEvent::kAcceleration:
+            // Samples reach the acceleration buffer on the motion queue.
+            if (motion)
+            {
+                motion->DeliverAccelerometerSample({e.x, e.y, e.z, now});
+                samplesSent = true;
+            }
+            break;
+        default:
         {
-            const float x = e.x, y = screenHeight - e.y;
-            input->mouseDelta[0] += x - input->mousePosition[0];
-            input->mouseDelta[1] += y - input->mousePosition[1];
-            input->mousePosition[0] = x;
-            input->mousePosition[1] = y;
-            if (e.type != InputEvent::kPointerMoved)
-                input->SetKeyState(kKeyCodeMouse0, e.type == InputEvent::kPointerDown);
+            // The pointer and the fingers are touches of the main view.
+            if (!view)
+                break;
+            const PlatformTouch* touch = s_TouchTracker.Apply(e, view, MainScreen()->scale, now);
+            if (touch)
+            {
+                const KorvaView::TouchSet changed = {touch};
+                switch (touch->phase)
+                {
+                case PlatformTouch::kBegan:
+                    view->TouchesBegan(changed, s_TouchTracker.AllTouches());
+                    break;
+                case PlatformTouch::kEnded:
+                    view->TouchesEnded(changed, s_TouchTracker.AllTouches());
+                    break;
+                case PlatformTouch::kCancelled:
+                    view->TouchesCancelled(changed, s_TouchTracker.AllTouches());
+                    break;
+                default:
+                    view->TouchesMoved(changed, s_TouchTracker.AllTouches());
+                    break;
+                }
+            }
+            s_TouchTracker.EndEvent();
             break;
         }
         }
     }
+    // A sample belongs to the frame in which it arrives: the pump waits for
+    // the motion queue to take them before the frame closes.
+    if (samplesSent)
+        motion->WaitUntilIdle();
+}
+
+void PumpInput()
+{
+    if (GetPlayerPause() != 0)
+        return;
+    DeliverPlatformInput();
+    UpdateMotionSensors();
+    UpdateTouchFrame();
 }
 
 void SetPlayerPaused(bool paused)
@@ -475,6 +529,7 @@ GfxDevice* CreateGfxDeviceForDisplay()
     if (!IsOpenGLES20Api(api))
         return nullptr;
     glViewport(0, 0, width, height);
+    SetMainWindowForQueries(AppMainWindow());
     GfxDevice* device = CreateGfxDeviceGLES20();
     if (ScreenManagerIPhone* sm = ScreenManager())
         sm->SetNPOTRenderTargetsSupported(gGraphicsCaps.npotRenderTextureSupport == 2);

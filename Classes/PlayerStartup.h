@@ -17,6 +17,12 @@ void LoadFirstLevel();
 // One player frame unless paused; a quit request ends the process (status 0)
 // after the frame.
 void PlayerFrame();
+// The input that arrived since the last frame (scripted input due by the
+// coming frame, then the input source's events): keys to the input manager,
+// the pointer and fingers through the main view's touch callbacks,
+// accelerometer samples through the motion queue.
+void DeliverPlatformInput();
+// Delivers the input, reads the motion sensors and closes the touch frame.
 void PumpInput();
 void SetPlayerPaused(bool paused);
 void PlayerShutdown();

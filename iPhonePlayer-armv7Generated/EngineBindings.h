@@ -28,3 +28,7 @@ void RegisterRandomInternalCalls();
 // The native halves of the managed Object, GameObject, Component, Behaviour
 // and MonoBehaviour beyond the scripting bridge's own calls.
 void RegisterCoreObjectInternalCalls();
+
+// The native halves of the managed PlayerPrefs, over the shell's player
+// preferences.
+void RegisterPlayerPrefsInternalCalls();

@@ -182,6 +182,7 @@ void RegisterInternalCalls()
     RegisterTransformInternalCalls();
     RegisterRandomInternalCalls();
     RegisterCoreObjectInternalCalls();
+    RegisterPlayerPrefsInternalCalls();
     // The scripting bridge's own calls: objects, and through them the
     // behaviours and coroutines, the script-facing object services and the
     // game-object queries (each group registered there, once).

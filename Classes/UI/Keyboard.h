@@ -2,11 +2,83 @@
 
 #include <string>
 
-// The on-screen keyboard's entry points. This platform has no on-screen
-// keyboard yet: the entry points keep the state a shown keyboard would have
-// (its text, whether it is up, done or cancelled, the hide-input setting),
-// so scripts that open one read consistent answers; its area stays empty
-// because nothing is drawn.
+class TextInputView;
+class ToolbarView;
+class PlatformView;
+class PlatformNotification;
+struct PlatformRect;
+
+// The on-screen keyboard for the managed TouchScreenKeyboard, with an input
+// line above it: a text field in a toolbar for single-line input, a text
+// view for multi-line input. One controller owns these views, follows the
+// platform keyboard's notifications and holds what scripts read each frame.
+// Main thread only.
+struct KeyboardShowRequest
+{
+    const char* text = nullptr; // may be null
+    const char* placeholder = "";
+    int keyboardType = 0;
+    int autocorrectionType = 0; // 0 default, 1 off
+    int keyboardAppearance = 0; // 0 default, 1 alert
+    bool multiline = false;
+    bool secure = false;
+};
+
+class KeyboardDelegate
+{
+public:
+    // Creates the single instance at launch (an existing one is kept and an
+    // assertion reported).
+    static void Initialize();
+    static KeyboardDelegate* Instance();
+    static bool Exists();
+    static void StartReorientation();
+    static void FinishReorientation();
+
+    KeyboardDelegate();
+    ~KeyboardDelegate();
+
+    void Show(const KeyboardShowRequest& request);
+    void ShowUI();
+    void Hide();
+    void PositionInput(const PlatformRect& rect, float x, float y);
+    void SetInputHidden(bool flag);
+    void UpdateInputHidden();
+    std::string GetText() const;
+    void SetText(const char* text);
+    bool IsActive() const { return m_Active; }
+    bool IsDone() const { return m_Done; }
+    bool WasCanceled() const { return m_Canceled; }
+
+    // Return, Done and Cancel.
+    bool TextFieldShouldReturn();
+    void TextInputDone();
+    void TextInputCancel();
+
+    void KeyboardDidShow(const PlatformNotification& n);
+    void KeyboardWillHide();
+    void KeyboardDidChangeFrame(const PlatformNotification& n);
+
+    // The views, for the shell's reorientation and for tests.
+    TextInputView* TextView() const { return m_TextView; }
+    TextInputView* TextField() const { return m_TextField; }
+    TextInputView* InputView() const { return m_InputView; }
+    ToolbarView* Toolbar() const { return m_Toolbar; }
+    bool InputHidden() const { return m_InputHidden; }
+
+private:
+    TextInputView* m_TextView;
+    TextInputView* m_TextField;
+    TextInputView* m_InputView = nullptr;
+    ToolbarView* m_Toolbar;
+    std::string m_InitialText;
+    int m_KeyboardType = 0;
+    bool m_InputHidden = false;
+    bool m_Multiline = false;
+    bool m_Active = false;
+    bool m_Done = false;
+    bool m_Canceled = false;
+};
 
 // Shows the keyboard for a request: type 0 to 7, the flags, the initial text
 // (null for none) and the placeholder. A keyboard that is up is first hidden.

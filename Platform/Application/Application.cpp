@@ -11,6 +11,7 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Input/ScriptedInput.h"
 #include "Platform/OpenGLES/GLESContext.h"
 #include "Platform/OpenGLES/PngFile.h"
 #include "Platform/Screen/PlatformScreen.h"
@@ -98,6 +99,15 @@ bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options,
             }
             result.screenshotPath = argv[++i];
         }
+        else if (std::strcmp(arg, "-input") == 0)
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            {
+                *error = "-input needs a file path";
+                return false;
+            }
+            result.inputPath = argv[++i];
+        }
         else if (IsEngineOption(arg, kEngineSwitches, sizeof(kEngineSwitches) / sizeof(kEngineSwitches[0])))
         {
         }
@@ -113,7 +123,7 @@ bool ParseApplicationOptions(int argc, char** argv, ApplicationOptions* options,
         else
         {
             *error = std::string("unknown option '") + arg +
-                     "' (the player takes -frames N, -window, -screenshot PATH, -batchmode, -automated, "
+                     "' (the player takes -frames N, -window, -screenshot PATH, -input PATH, -batchmode, -automated, "
                      "-fmodprofiler and -fmoddebuglevel N)";
             return false;
         }
@@ -210,6 +220,11 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
     if (!ParseApplicationOptions(argc, argv, &s_Options, &error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!s_Options.inputPath.empty() && !MainScriptedInput().Load(s_Options.inputPath, &error))
+    {
+        std::fprintf(stderr, "-input: %s\n", error.c_str());
         return 1;
     }
     if (principalClassName != nullptr)

@@ -41,12 +41,15 @@ public:
 //   -window           run for a person: real-time clock, no tick limit
 //                     unless -frames is given too
 //   -screenshot PATH  headless: write the last presented frame as a PNG
+//   -input PATH       feed the scripted input file at PATH (touches, keys,
+//                     accelerometer samples by frame; Platform/Input/ScriptedInput.h)
 struct ApplicationOptions
 {
     uint64_t frames = 60;
     bool framesGiven = false;
     bool window = false;
     std::string screenshotPath;
+    std::string inputPath;
 };
 
 // The largest -frames value.

@@ -4,10 +4,11 @@
 #include <vector>
 
 // Input as the device delivers it, in arrival order: keys by name (the
-// engine's key names: "a", "space", "escape", "left", ...) and one pointer
-// in main-screen pixels, top-left origin. The window of a run for a person
-// posts here; the shell takes the events once per frame. Safe from any
-// thread.
+// engine's key names: "a", "space", "escape", "left", ...), one pointer and
+// numbered fingers in main-screen pixels, top-left origin, and accelerometer
+// samples in g. The window of a run for a person and the scripted input of a
+// headless run post here; the shell takes the events once per frame. Safe
+// from any thread.
 struct InputEvent
 {
     enum Type
@@ -16,11 +17,22 @@ struct InputEvent
         kKeyUp,
         kPointerDown,
         kPointerMoved,
-        kPointerUp
+        kPointerUp,
+        // A finger: began, moved, held still, lifted, cancelled by the
+        // system, or no longer reported by the platform at all (lost).
+        kTouchBegan,
+        kTouchMoved,
+        kTouchStationary,
+        kTouchEnded,
+        kTouchCancelled,
+        kTouchLost,
+        kAcceleration
     };
     Type type = kKeyDown;
     std::string key;
-    float x = 0.0f, y = 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    // The finger of a touch event (the pointer is its own finger).
+    int finger = 0;
 };
 
 void PostInputEvent(const InputEvent& event);

@@ -48,6 +48,32 @@ void PlatformView::SetBounds(const PlatformRect& rect)
     LayoutSubviews();
 }
 
+void PlatformView::SetFrame(const PlatformRect& frame)
+{
+    frameOrigin[0] = frame.x;
+    frameOrigin[1] = frame.y;
+    PlatformRect b = bounds;
+    b.width = frame.width;
+    b.height = frame.height;
+    SetBounds(b);
+}
+
+PlatformRect PlatformView::ConvertRectToView(const PlatformRect& rect, const PlatformView* view) const
+{
+    PlatformRect r = rect;
+    for (const PlatformView* v = this; v; v = v->Superview())
+    {
+        r.x += v->frameOrigin[0];
+        r.y += v->frameOrigin[1];
+    }
+    for (const PlatformView* v = view; v; v = v->Superview())
+    {
+        r.x -= v->frameOrigin[0];
+        r.y -= v->frameOrigin[1];
+    }
+    return r;
+}
+
 GLView::GLView(const PlatformRect& frame) : PlatformView(frame)
 {
     SyncLayerBounds();

@@ -27,6 +27,8 @@ public:
     virtual ~PlatformView();
 
     PlatformRect bounds;
+    // The view's top left in its superview's coordinates (points).
+    float frameOrigin[2] = {0, 0};
     float contentScale = 1.0f;
     int autoresizingMask = 0;
     // Subviews follow this view's size changes by their autoresizing masks.
@@ -34,6 +36,7 @@ public:
     // The transform: a rotation in radians.
     float rotation = 0.0f;
     bool multipleTouchEnabled = false;
+    bool hidden = false;
     bool exclusiveTouch = false;
 
     void AddSubview(PlatformView* view);
@@ -41,6 +44,13 @@ public:
     void BringSubviewToFront(PlatformView* view);
     PlatformView* Superview() const { return m_Superview; }
     const std::vector<PlatformView*>& Subviews() const { return m_Subviews; }
+
+    // The frame: the origin in the superview and the bounds' size.
+    PlatformRect Frame() const { return {frameOrigin[0], frameOrigin[1], bounds.width, bounds.height}; }
+    void SetFrame(const PlatformRect& frame);
+    // A rectangle of this view's coordinates in the coordinates of `view`
+    // (both in one window).
+    PlatformRect ConvertRectToView(const PlatformRect& rect, const PlatformView* view) const;
 
     // Changes the bounds and lets the view lay itself out again.
     void SetBounds(const PlatformRect& rect);

@@ -153,6 +153,7 @@ void RegisterTestInternalCalls()
     RegisterTransformInternalCalls();
     RegisterRandomInternalCalls();
     RegisterCoreObjectInternalCalls();
+    RegisterPlayerPrefsInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+class UserDefaults;
+
+// The engine's persistent preferences (integers, floats and strings under
+// text keys), kept in the application's user defaults. Every '@' of a key
+// becomes '_'. A read of a missing key or of a value of another type gives
+// the caller's default; nothing is cached.
+namespace PlayerPrefs
+{
+bool SetInt(const std::string& key, int value);
+bool SetFloat(const std::string& key, float value);
+bool SetString(const std::string& key, const std::string& value);
+int GetInt(const std::string& key, int defaultValue = 0);
+float GetFloat(const std::string& key, float defaultValue = 0.0f);
+std::string GetString(const std::string& key, const std::string& defaultValue = std::string());
+// The stored text, when a text is stored under the key.
+bool TryGetString(const std::string& key, std::string* value);
+bool HasKey(const std::string& key);
+void DeleteKey(const std::string& key);
+void DeleteAll();
+// Writes the defaults to disk now.
+void Save();
+
+// The key as stored: every '@' replaced by '_'.
+std::string MapKey(const std::string& key);
+// The store the preferences use (the standard user defaults unless a test
+// gives another; null restores the standard one).
+void SetUserDefaultsForTests(UserDefaults* defaults);
+} // namespace PlayerPrefs

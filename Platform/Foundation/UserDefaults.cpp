@@ -1,0 +1,323 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+// The file: a header line, then one line per value,
+//   <type code> TAB <key> TAB <value>
+// type codes as in Value plus 's' for a string; keys and strings escape
+// backslash, tab, line feed and carriage return as \\ \t \n \r; floats keep
+// every digit ("%.9g", doubles "%.17g").
+namespace
+{
+const char kHeader[] = "KorvaUserDefaults 1";
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool Unescape(const std::string& text, std::string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\')
+        {
+            *out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i])
+        {
+        case '\\':
+            *out += '\\';
+            break;
+        case 't':
+            *out += '\t';
+            break;
+        case 'n':
+            *out += '\n';
+            break;
+        case 'r':
+            *out += '\r';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseValue(char code, const std::string& text, UserDefaults::Value* v)
+{
+    char* end = nullptr;
+    errno = 0;
+    v->typeCode = code;
+    switch (code)
+    {
+    case 's':
+        v->kind = UserDefaults::Value::kString;
+        return Unescape(text, &v->text);
+    case 'c':
+    case 'i':
+    case 'q':
+        v->integer = std::strtoll(text.c_str(), &end, 10);
+        v->real = double(v->integer);
+        break;
+    case 'f':
+    case 'd':
+        v->real = std::strtod(text.c_str(), &end);
+        v->integer = int64_t(v->real);
+        break;
+    default:
+        return false;
+    }
+    return !text.empty() && *end == '\0' && errno != ERANGE;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+void MakeParentFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        ::mkdir(path.substr(0, at).c_str(), 0755);
+}
+} // namespace
+
+UserDefaults::UserDefaults(std::string path) : m_Path(std::move(path))
+{
+    Load();
+}
+
+std::string UserDefaults::StandardPath()
+{
+    std::string library = GetApplicationLibraryFolder();
+    if (!library.empty() && library.back() != '/')
+        library += '/';
+    return library + "Preferences/KorvaPlayer.defaults";
+}
+
+UserDefaults& UserDefaults::Standard()
+{
+    static UserDefaults s_Standard(StandardPath());
+    return s_Standard;
+}
+
+bool UserDefaults::Load()
+{
+    FILE* file = std::fopen(m_Path.c_str(), "rb");
+    if (!file)
+        return errno == ENOENT;
+    std::string bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        bytes.append(buffer, n);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+
+    std::map<std::string, Value> values;
+    std::istringstream lines(bytes);
+    std::string line;
+    int number = 0;
+    bool ok = !readError && std::getline(lines, line) && line == kHeader;
+    for (++number; ok && std::getline(lines, line);)
+    {
+        ++number;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        std::string key;
+        Value value;
+        ok = tab1 == 1 && tab2 != std::string::npos && Unescape(line.substr(2, tab2 - 2), &key) &&
+             ParseValue(line[0], line.substr(tab2 + 1), &value);
+        if (ok)
+            values[key] = value;
+    }
+    if (!ok)
+    {
+        // The next save would replace it: the unreadable file is kept aside.
+        const std::string aside = m_Path + ".bad";
+        const bool kept = ::rename(m_Path.c_str(), aside.c_str()) == 0;
+        ErrorString("User defaults: " + m_Path + " is not a defaults file (line " + std::to_string(number) +
+                    "); starting with empty defaults" + (kept ? ", the file is kept as " + aside : std::string()));
+        return false;
+    }
+    m_Values.swap(values);
+    return true;
+}
+
+void UserDefaults::Set(const std::string& key, const Value& value)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Values[key] = value;
+}
+
+void UserDefaults::SetInteger(const std::string& key, int64_t value)
+{
+    Value v;
+    v.typeCode = 'q';
+    v.integer = value;
+    v.real = double(value);
+    Set(key, v);
+}
+
+void UserDefaults::SetFloat(const std::string& key, float value)
+{
+    Value v;
+    v.typeCode = 'f';
+    v.real = value;
+    Set(key, v);
+}
+
+void UserDefaults::SetDouble(const std::string& key, double value)
+{
+    Value v;
+    v.typeCode = 'd';
+    v.real = value;
+    Set(key, v);
+}
+
+void UserDefaults::SetBool(const std::string& key, bool value)
+{
+    Value v;
+    v.typeCode = 'c';
+    v.integer = value ? 1 : 0;
+    v.real = v.integer;
+    Set(key, v);
+}
+
+void UserDefaults::SetString(const std::string& key, const std::string& value)
+{
+    Value v;
+    v.kind = Value::kString;
+    v.typeCode = 's';
+    v.text = value;
+    Set(key, v);
+}
+
+bool UserDefaults::ValueForKey(const std::string& key, Value* out) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const auto it = m_Values.find(key);
+    if (it == m_Values.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+void UserDefaults::RemoveObject(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Values.erase(key);
+}
+
+std::vector<std::string> UserDefaults::Keys() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::vector<std::string> keys;
+    for (const auto& entry : m_Values)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+bool UserDefaults::Synchronize()
+{
+    std::string bytes = std::string(kHeader) + "\n";
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        char number[64];
+        for (const auto& entry : m_Values)
+        {
+            const Value& v = entry.second;
+            std::string text;
+            switch (v.typeCode)
+            {
+            case 's':
+                text = Escape(v.text);
+                break;
+            case 'f':
+                std::snprintf(number, sizeof(number), "%.9g", v.real);
+                text = number;
+                break;
+            case 'd':
+                std::snprintf(number, sizeof(number), "%.17g", v.real);
+                text = number;
+                break;
+            default:
+                text = std::to_string(v.integer);
+            }
+            bytes += v.typeCode;
+            bytes += '\t' + Escape(entry.first) + '\t' + text + '\n';
+        }
+    }
+    MakeParentFolders(m_Path);
+    const std::string temp = m_Path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    int error = ok ? 0 : errno;
+    if (ok)
+    {
+        ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+        if (!ok)
+            error = errno;
+        if (::close(fd) != 0 && ok)
+        {
+            ok = false;
+            error = errno;
+        }
+        if (ok && ::rename(temp.c_str(), m_Path.c_str()) != 0)
+        {
+            ok = false;
+            error = errno;
+        }
+        if (!ok)
+            ::unlink(temp.c_str());
+    }
+    if (!ok)
+        ErrorString("User defaults: cannot write " + m_Path + ": " + std::strerror(error));
+    return ok;
+}

@@ -1,0 +1,175 @@
+#include "Platform/Input/ScriptedInput.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+bool ParseFloat(const std::string& text, float* out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseInt(const std::string& text, long min, long max, int* out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < min || v > max)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+bool TouchPhase(const std::string& word, InputEvent::Type* type)
+{
+    static const struct
+    {
+        const char* name;
+        InputEvent::Type type;
+    } kPhases[] = {{"began", InputEvent::kTouchBegan},           {"moved", InputEvent::kTouchMoved},
+                   {"stationary", InputEvent::kTouchStationary}, {"ended", InputEvent::kTouchEnded},
+                   {"cancelled", InputEvent::kTouchCancelled},   {"lost", InputEvent::kTouchLost}};
+    for (const auto& p : kPhases)
+        if (word == p.name)
+        {
+            *type = p.type;
+            return true;
+        }
+    return false;
+}
+
+// One line, split at spaces and tabs; false with the reason.
+bool ParseLine(const std::vector<std::string>& w, int* frame, InputEvent* e, std::string* reason)
+{
+    if (!ParseInt(w[0], 1, 2147483647, frame))
+    {
+        *reason = "the frame must be a whole number from 1, not '" + w[0] + "'";
+        return false;
+    }
+    if (w.size() < 2)
+    {
+        *reason = "an event is missing after the frame";
+        return false;
+    }
+    const std::string& kind = w[1];
+    if (kind == "touch")
+    {
+        if (w.size() < 4 || !ParseInt(w[2], 0, 1000000, &e->finger) || !TouchPhase(w[3], &e->type))
+        {
+            *reason = "a touch is '<frame> touch <finger> <phase> <x> <y>' with a phase of began, moved, "
+                      "stationary, ended, cancelled or lost";
+            return false;
+        }
+        if (e->type == InputEvent::kTouchLost)
+        {
+            if (w.size() != 4)
+            {
+                *reason = "a lost touch has no position";
+                return false;
+            }
+            return true;
+        }
+        if (w.size() != 6 || !ParseFloat(w[4], &e->x) || !ParseFloat(w[5], &e->y))
+        {
+            *reason = "a touch needs a position <x> <y> in pixels";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "key")
+    {
+        if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
+        {
+            *reason = "a key is '<frame> key <name> down|up'";
+            return false;
+        }
+        e->type = w[3] == "down" ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        e->key = w[2];
+        return true;
+    }
+    if (kind == "accel")
+    {
+        e->type = InputEvent::kAcceleration;
+        if (w.size() != 5 || !ParseFloat(w[2], &e->x) || !ParseFloat(w[3], &e->y) || !ParseFloat(w[4], &e->z))
+        {
+            *reason = "an accelerometer sample is '<frame> accel <x> <y> <z>'";
+            return false;
+        }
+        return true;
+    }
+    *reason = "unknown event '" + kind + "' (touch, key or accel)";
+    return false;
+}
+} // namespace
+
+bool ScriptedInput::Load(const std::string& path, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Parse(text.str(), path, error);
+}
+
+bool ScriptedInput::Parse(const std::string& text, const std::string& name, std::string* error)
+{
+    std::multimap<int, InputEvent> events;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        int frame = 0;
+        InputEvent event;
+        std::string reason;
+        if (!ParseLine(w, &frame, &event, &reason))
+        {
+            *error = name + ":" + std::to_string(number) + ": " + reason;
+            return false;
+        }
+        events.emplace(frame, event);
+    }
+    m_Events.swap(events);
+    return true;
+}
+
+std::vector<InputEvent> ScriptedInput::TakeEventsUpTo(int frame)
+{
+    std::vector<InputEvent> result;
+    const auto end = m_Events.upper_bound(frame);
+    for (auto it = m_Events.begin(); it != end; ++it)
+        result.push_back(it->second);
+    m_Events.erase(m_Events.begin(), end);
+    return result;
+}
+
+ScriptedInput& MainScriptedInput()
+{
+    static ScriptedInput s_Input;
+    return s_Input;
+}

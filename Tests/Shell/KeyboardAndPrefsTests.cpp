@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Classes/KorvaAppController.h"
+#include "Classes/KorvaView.h"
+#include "Classes/PlayerPrefs.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/UI/Keyboard.h"
+#include "Platform/Application/Application.h"
+#include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Views/TextInput.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// The keyboard on a 320 x 480 point main view; the keyboard comes up when
+// the deferred showUI runs.
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.InitKorvaView();
+        CreateScreenManager().SetSystemScreenSize(640, 960);
+    }
+    void Show(int type, bool multiline, const char* text)
+    {
+        ShowKeyboard(type, true, multiline, false, false, text, "hint");
+        RunLoop::Main().RunDeferredCalls();
+    }
+    KeyboardDelegate& K() { return *KeyboardDelegate::Instance(); }
+    KorvaAppController app;
+};
+
+TEST_F(KeyboardTest, ShowEditDoneAndCancelFinishARequest)
+{
+    Show(0, false, "abc");
+    EXPECT_TRUE(IsKeyboardActive());
+    EXPECT_FALSE(IsKeyboardDone());
+    EXPECT_TRUE(K().TextField()->IsFirstResponder());
+    EXPECT_EQ("hint", K().TextField()->placeholder);
+    // The keyboard (216 points high) sits at the bottom; the toolbar above it.
+    float x, y, w, h;
+    GetKeyboardArea(&x, &y, &w, &h);
+    EXPECT_EQ(0.0f, x);
+    EXPECT_EQ(264.0f, y);
+    EXPECT_EQ(320.0f, w);
+    EXPECT_EQ(216.0f, h);
+    EXPECT_FALSE(K().Toolbar()->hidden);
+    EXPECT_EQ(264.0f - 48.0f, K().Toolbar()->Frame().y);
+    EXPECT_EQ(320.0f - 154.0f, K().TextField()->Frame().width);
+
+    // Return finishes with the edited text.
+    K().TextField()->text = "edited";
+    K().TextField()->PressReturn();
+    EXPECT_FALSE(IsKeyboardActive());
+    EXPECT_TRUE(IsKeyboardDone());
+    EXPECT_FALSE(WasKeyboardCanceled());
+    EXPECT_EQ("edited", GetKeyboardText());
+    GetKeyboardArea(&x, &y, &w, &h);
+    EXPECT_EQ(0.0f, x + y + w + h);
+    EXPECT_FALSE(IsSystemKeyboardShown());
+
+    // Cancel after editing gives back the initial text; a null text is "".
+    Show(0, false, nullptr);
+    SetKeyboardText("typed");
+    EXPECT_EQ("typed", GetKeyboardText());
+    K().Toolbar()->Tap(ToolbarItem::kCancel);
+    EXPECT_TRUE(IsKeyboardDone());
+    EXPECT_TRUE(WasKeyboardCanceled());
+    EXPECT_EQ("", GetKeyboardText());
+
+    // A new request while one is up finishes the old one first.
+    Show(0, false, "one");
+    ShowKeyboard(0, true, false, false, false, "two", "");
+    EXPECT_TRUE(IsKeyboardActive());
+    EXPECT_FALSE(IsKeyboardDone());
+    RunLoop::Main().RunDeferredCalls();
+    EXPECT_EQ("two", GetKeyboardText());
+    DismissKeyboard();
+    EXPECT_TRUE(IsKeyboardDone());
+}
+
+TEST_F(KeyboardTest, HideInputAppliesToSingleLineTextTypesOnly)
+{
+    SetKeyboardInputHidden(true);
+    Show(0, false, "");
+    EXPECT_TRUE(K().InputHidden());
+    EXPECT_TRUE(K().Toolbar()->hidden);
+    EXPECT_EQ(kReturnKeyDone, K().TextField()->returnKeyType);
+    DismissKeyboard();
+    for (const bool multiline : {false, true})
+    {
+        Show(multiline ? 0 : 4, multiline, "");
+        EXPECT_FALSE(K().InputHidden()) << multiline;
+        EXPECT_FALSE(K().Toolbar()->hidden) << multiline;
+        EXPECT_EQ(kReturnKeyDefault, K().TextField()->returnKeyType) << multiline;
+        DismissKeyboard();
+    }
+    // Changing the setting while a keyboard is up updates it at once.
+    SetKeyboardInputHidden(false);
+    Show(1, false, "");
+    SetKeyboardInputHidden(true);
+    EXPECT_TRUE(K().Toolbar()->hidden);
+    EXPECT_EQ(kReturnKeyDone, K().TextField()->returnKeyType);
+    SetKeyboardInputHidden(false);
+    EXPECT_FALSE(K().Toolbar()->hidden);
+    DismissKeyboard();
+}
+
+TEST_F(KeyboardTest, AMultiLineRequestPlacesItsTextViewByTheScreensDensity)
+{
+    // The main screen is 320 dpi (scale 2): a 75 point text view.
+    ASSERT_GT(GetScreenManagerPtr()->GetDPI(), 300.0f);
+    Show(0, true, "lines");
+    EXPECT_TRUE(K().TextView()->IsFirstResponder());
+    EXPECT_FALSE(K().TextView()->hidden);
+    const PlatformRect view = K().TextView()->Frame();
+    EXPECT_EQ(75.0f, view.height);
+    EXPECT_EQ(264.0f - 48.0f - 75.0f, view.y);
+    EXPECT_EQ(AppKorvaView(), K().TextView()->Superview());
+    K().Toolbar()->Tap(ToolbarItem::kDone);
+    EXPECT_TRUE(IsKeyboardDone());
+    EXPECT_EQ("lines", GetKeyboardText());
+    EXPECT_EQ(nullptr, K().TextView()->Superview());
+    EXPECT_TRUE(K().TextView()->hidden);
+}
+
+TEST_F(KeyboardTest, AForcedReorientationHidesAndRelaysAShownKeyboard)
+{
+    Show(0, true, "");
+    KeyboardDelegate::StartReorientation();
+    EXPECT_TRUE(K().TextView()->hidden);
+    EXPECT_TRUE(K().Toolbar()->hidden);
+    // In landscape the keyboard comes back 162 points high at the bottom of
+    // the turned screen.
+    SharedApplicationState().statusBarOrientation = 3;
+    AppKorvaView()->SetBounds(PlatformRect{0, 0, 480, 320});
+    KeyboardDelegate::FinishReorientation();
+    EXPECT_FALSE(K().Toolbar()->hidden);
+    EXPECT_FALSE(K().TextView()->hidden);
+    EXPECT_TRUE(K().TextView()->IsFirstResponder());
+    float x, y, w, h;
+    GetKeyboardArea(&x, &y, &w, &h);
+    EXPECT_EQ(320.0f - 162.0f, y);
+    EXPECT_EQ(480.0f, w);
+    EXPECT_EQ(320.0f - 162.0f - 48.0f, K().Toolbar()->Frame().y);
+    SharedApplicationState().statusBarOrientation = 1;
+    DismissKeyboard();
+    // Nothing happens without an active keyboard.
+    KeyboardDelegate::StartReorientation();
+    EXPECT_FALSE(IsSystemKeyboardShown());
+}
+
+TEST(KeyboardEntryPoints, AnswerFalseBeforeAKeyboardExists)
+{
+    ASSERT_FALSE(KeyboardDelegate::Exists());
+    DismissKeyboard();
+    EXPECT_FALSE(KeyboardDelegate::Exists());
+    EXPECT_FALSE(IsKeyboardActive());
+    EXPECT_FALSE(IsKeyboardDone());
+    EXPECT_FALSE(WasKeyboardCanceled());
+    EXPECT_EQ("", GetKeyboardText());
+    // Setting the text creates the keyboard.
+    SetKeyboardText("x");
+    EXPECT_TRUE(KeyboardDelegate::Exists());
+}
+
+class PlayerPrefsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = MakeTempFolder("korva-prefs-");
+        store.reset(new UserDefaults(folder + "/Preferences/test.defaults"));
+        PlayerPrefs::SetUserDefaultsForTests(store.get());
+    }
+    void TearDown() override { PlayerPrefs::SetUserDefaultsForTests(nullptr); }
+    std::string folder;
+    std::unique_ptr<UserDefaults> store;
+};
+
+TEST_F(PlayerPrefsTest, AtSignsAndUnderscoresNameTheSamePreference)
+{
+    EXPECT_TRUE(PlayerPrefs::SetInt("player@level", 7));
+    EXPECT_EQ(7, PlayerPrefs::GetInt("player_level", 0));
+    EXPECT_TRUE(PlayerPrefs::HasKey("player@level"));
+    PlayerPrefs::DeleteKey("player_level");
+    EXPECT_FALSE(PlayerPrefs::HasKey("player@level"));
+    EXPECT_EQ("a_b_", PlayerPrefs::MapKey("a@b@"));
+}
+
+TEST_F(PlayerPrefsTest, TypedReadsGiveTheDefaultForOtherTypes)
+{
+    PlayerPrefs::SetInt("i", 42);
+    PlayerPrefs::SetFloat("f", 2.5f);
+    PlayerPrefs::SetString("s", "text \xC3\xA9\t\nend");
+    store->SetBool("b", true);
+    store->SetDouble("d", 0.125);
+    EXPECT_EQ(42, PlayerPrefs::GetInt("i", -1));
+    EXPECT_EQ(-1.0f, PlayerPrefs::GetFloat("i", -1.0f));
+    EXPECT_EQ("dflt", PlayerPrefs::GetString("i", "dflt"));
+    EXPECT_EQ(2.5f, PlayerPrefs::GetFloat("f", 0));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt("f", -1));
+    EXPECT_EQ("text \xC3\xA9\t\nend", PlayerPrefs::GetString("s", ""));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt("s", -1));
+    EXPECT_TRUE(PlayerPrefs::HasKey("s"));
+    EXPECT_EQ(1, PlayerPrefs::GetInt("b", 0)); // a boolean is a char number
+    EXPECT_EQ(0.125f, PlayerPrefs::GetFloat("d", 0));
+    EXPECT_EQ(9, PlayerPrefs::GetInt("missing", 9));
+    EXPECT_FALSE(PlayerPrefs::HasKey("missing"));
+
+    PlayerPrefs::DeleteAll();
+    for (const char* key : {"i", "f", "s", "b", "d"})
+        EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+}
+
+TEST_F(PlayerPrefsTest, SavedValuesAreReadBackByANewStoreOnTheSameFile)
+{
+    PlayerPrefs::SetInt("KorvaGraphicsQuality", 3);
+    PlayerPrefs::SetFloat("volume", 0.1f);
+    PlayerPrefs::SetString("name\\with\ttabs", "line1\nline2\\");
+    PlayerPrefs::Save();
+    UserDefaults reopened(store->Path());
+    PlayerPrefs::SetUserDefaultsForTests(&reopened);
+    EXPECT_EQ(3, PlayerPrefs::GetInt("KorvaGraphicsQuality", 0));
+    EXPECT_EQ(0.1f, PlayerPrefs::GetFloat("volume", 0));
+    EXPECT_EQ("line1\nline2\\", PlayerPrefs::GetString("name\\with\ttabs", ""));
+    // No temporary file is left beside the store.
+    const std::string listing = folder + "/Preferences";
+    std::string output;
+    FILE* ls = popen(("ls -A " + listing).c_str(), "r");
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), ls))
+        output += buffer;
+    pclose(ls);
+    EXPECT_EQ("test.defaults\n", output);
+}
+
+TEST_F(PlayerPrefsTest, AnUnwritableStoreReportsAndKeepsItsValues)
+{
+    WriteTextFile(folder + "/blocker", "not a folder");
+    UserDefaults blocked(folder + "/blocker/prefs.defaults");
+    blocked.SetInteger("k", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(blocked.Synchronize());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, log.find("User defaults: cannot write")) << log;
+    UserDefaults::Value v;
+    EXPECT_TRUE(blocked.ValueForKey("k", &v));
+}
+
+TEST_F(PlayerPrefsTest, AMalformedFileIsReportedAndReadAsEmpty)
+{
+    const std::string path = folder + "/bad.defaults";
+    for (const char* text : {"garbage\n", "KorvaUserDefaults 1\nq\tkey\tnot-a-number\n",
+                             "KorvaUserDefaults 1\nx\tk\t1\n", "KorvaUserDefaults 1\ns\tk\tbad\\escape\n"})
+    {
+        WriteTextFile(path, text);
+        testing::internal::CaptureStdout();
+        UserDefaults bad(path);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, log.find("is not a defaults file")) << text << log;
+        EXPECT_TRUE(bad.Keys().empty()) << text;
+        // The file is kept aside, so a save cannot overwrite what it held.
+        bad.SetInteger("new", 1);
+        EXPECT_TRUE(bad.Synchronize());
+        std::string kept;
+        FILE* f = fopen((path + ".bad").c_str(), "rb");
+        ASSERT_NE(nullptr, f) << text;
+        char buffer[256];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;)
+            kept.append(buffer, n);
+        fclose(f);
+        EXPECT_EQ(text, kept);
+    }
+}
+} // namespace

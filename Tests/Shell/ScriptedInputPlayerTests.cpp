@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/ScriptedInput.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Console lines (the system-log mirror prints them again behind a prefix).
+size_t Count(const std::string& text, const std::string& line)
+{
+    const std::string part = "\n" + line;
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A copy of the sample bundle whose level script prints the shell's touch
+// records and acceleration samples every frame.
+std::string BundleWithInputScript()
+{
+    const std::string bundle = MakeTempFolder("korva-input-bundle-");
+    EXPECT_EQ(0, std::system(("cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/. " + bundle).c_str()));
+    EXPECT_EQ(0, std::system(
+                     ("cp " + std::string(SHELL_PLAYER_SCRIPTS_DLL) + " " + bundle + "/Data/Managed/SampleScripts.dll")
+                         .c_str()));
+    return bundle;
+}
+
+TEST(ScriptedInputPlayer, ATapInTheInputFileReachesTheTouchRecordsOnItsFrame)
+{
+    const std::string bundle = BundleWithInputScript();
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "# a tap that begins and ends before frame 4\n"
+                         "4 touch 0 began 320 480\n"
+                         "4 touch 0 ended 320 480\n"
+                         "\n"
+                         "6 accel 0.5 0 -1\n"
+                         "6 key space down\n"
+                         "7 key space up\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 7 -input " + input, &output)) << output;
+    // Began in frame 4 (640 x 960 pixels, origin bottom left), ended in 5,
+    // nothing before or after.
+    EXPECT_EQ(1u, Count(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
+    EXPECT_EQ(1u, Count(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
+    EXPECT_EQ(2u, Count(output, "FrameCounter touch ")) << output;
+    // The sample went through the motion queue into frame 6's list, which
+    // stays until a later sample arrives.
+    EXPECT_EQ(1u, Count(output, "FrameCounter acceleration (50, 0, -100) in update 6\n")) << output;
+    EXPECT_EQ(1u, Count(output, "FrameCounter acceleration (50, 0, -100) in update 7\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("acceleration (50, 0, -100) in update 5")) << output;
+    EXPECT_EQ(std::string::npos, output.find("unknown key name")) << output;
+}
+
+TEST(ScriptedInputPlayer, AMalformedInputFileIsRefusedBeforeLaunchWithItsLine)
+{
+    const std::string bundle = BundleWithInputScript();
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"2 touch 0 began 1 2\n3 touch 0 wiggled 1 2\n", "input.txt:2: a touch is"},
+        {"0 key space down\n", "input.txt:1: the frame must be a whole number from 1, not '0'"},
+        {"5 accel 1 2\n", "input.txt:1: an accelerometer sample is"},
+        {"5 jump\n", "input.txt:1: unknown event 'jump'"},
+        {"5 touch 1 began nan 3\n", "input.txt:1: a touch needs a position"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteTextFile(bundle + "/input.txt", c.text);
+        std::string output;
+        EXPECT_EQ(1, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 2 -input " + bundle + "/input.txt", &output))
+            << c.text;
+        EXPECT_NE(std::string::npos, output.find(c.error)) << c.text << output;
+        EXPECT_EQ(std::string::npos, output.find("applicationDidFinishLaunching")) << c.text;
+    }
+    std::string output;
+    EXPECT_EQ(1, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-input " + bundle + "/missing.txt", &output));
+    EXPECT_NE(std::string::npos, output.find("missing.txt: cannot be read")) << output;
+}
+
+TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
+{
+    ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(
+        input.Parse("3 key a down\n2 touch 1 began 5 6\n3 key a up\n2 touch 1 lost\n9 accel 0 0 1\n", "t", &error))
+        << error;
+    EXPECT_TRUE(input.TakeEventsUpTo(1).empty());
+    std::vector<InputEvent> events = input.TakeEventsUpTo(3);
+    ASSERT_EQ(4u, events.size());
+    EXPECT_EQ(InputEvent::kTouchBegan, events[0].type);
+    EXPECT_EQ(1, events[0].finger);
+    EXPECT_EQ(5.0f, events[0].x);
+    EXPECT_EQ(InputEvent::kTouchLost, events[1].type);
+    EXPECT_EQ(InputEvent::kKeyDown, events[2].type);
+    EXPECT_EQ("a", events[2].key);
+    EXPECT_EQ(InputEvent::kKeyUp, events[3].type);
+    EXPECT_TRUE(input.TakeEventsUpTo(3).empty());
+    events = input.TakeEventsUpTo(100);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(1.0f, events[0].z);
+    EXPECT_TRUE(input.Empty());
+}
+} // namespace
+
+namespace
+{
+TEST(PlayerPrefsInThePlayer, ARunOfThePlayerKeepsThePreferencesOfAnEarlierRunAndSavesAtQuit)
+{
+    const std::string home = MakeTempFolder("korva-home-");
+    const std::string path = home + "/Library/Preferences/KorvaPlayer.defaults";
+    // An earlier run's file, its entries out of the store's key order.
+    ASSERT_EQ(0, std::system(("mkdir -p " + home + "/Library/Preferences").c_str()));
+    WriteTextFile(path, "KorvaUserDefaults 1\ns\tplayer_name\tIlka\nq\tKorvaGraphicsQuality\t2\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + std::string(KORVA_SAMPLE_BUNDLE), "-frames 2",
+                           &output))
+        << output;
+    // The pause and the shutdown saved the store again, values intact.
+    EXPECT_EQ("KorvaUserDefaults 1\nq\tKorvaGraphicsQuality\t2\ns\tplayer_name\tIlka\n", ReadFile(path));
+    UserDefaults later(path);
+    UserDefaults::Value v;
+    ASSERT_TRUE(later.ValueForKey("KorvaGraphicsQuality", &v));
+    EXPECT_EQ(2, v.integer);
+    ASSERT_TRUE(later.ValueForKey("player_name", &v));
+    EXPECT_EQ("Ilka", v.text);
+    EXPECT_EQ(std::string::npos, output.find("User defaults:")) << output;
+}
+} // namespace
