@@ -25,6 +25,10 @@ void RegisterTransformInternalCalls();
 // script random generator.
 void RegisterRandomInternalCalls();
 
+// The native halves of the managed Object, GameObject, Component, Behaviour
+// and MonoBehaviour beyond the scripting bridge's own calls.
+void RegisterCoreObjectInternalCalls();
+
 // The native halves of the managed PlayerPrefs, over the shell's player
 // preferences.
 void RegisterPlayerPrefsInternalCalls();

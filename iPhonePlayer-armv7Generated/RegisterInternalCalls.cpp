@@ -181,6 +181,7 @@ void RegisterInternalCalls()
     RegisterLayerMaskInternalCalls();
     RegisterTransformInternalCalls();
     RegisterRandomInternalCalls();
+    RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
     // The scripting bridge's own calls: objects, and through them the
     // behaviours and coroutines, the script-facing object services and the

@@ -10,6 +10,27 @@ namespace KorvaEngine
     // OnDisable and OnDestroy by name.
     public class MonoBehaviour : Behaviour
     {
+        // Does nothing: an instance made with new in a script stays unbound
+        // and counts as null; working script components are made and bound
+        // by the engine.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
+
+        // Whether OnGUI runs the automatic layout pass (true for a new
+        // script component).
+        public extern bool useGUILayout
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Invoke(string methodName, float time);
 

@@ -7,11 +7,17 @@ namespace KorvaEngine
     // The managed face of an engine object. The engine reads and writes the
     // two link fields directly (their offsets are looked up by name when the
     // engine assembly is loaded), so they stay the first two instance fields.
+    // A handle whose native object is gone, or that was never bound, counts
+    // as null in every comparison.
     [StructLayout(LayoutKind.Sequential)]
     public class Object
     {
         private int m_InstanceID;
         private IntPtr m_CachedPtr;
+
+        public Object()
+        {
+        }
 
         public int GetInstanceID()
         {
@@ -28,6 +34,7 @@ namespace KorvaEngine
             return CompareBaseObjectsInternal(lhs, rhs);
         }
 
+        // An argument of another class compares as a null reference.
         public override bool Equals(object other)
         {
             return CompareBaseObjects(this, other as Object);
@@ -53,6 +60,64 @@ namespace KorvaEngine
             return !CompareBaseObjects(x, y);
         }
 
+        // "name (type)"; "null" once the native object is gone.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public override extern string ToString();
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern HideFlags hideFlags
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // ---- Cloning ----
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object Internal_CloneSingle(Object data);
+
+        private static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+        {
+            return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos,
+                                                                              ref Quaternion rot);
+
+        // A copy named "<name>(Clone)" placed at the world position and
+        // rotation.
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            CheckNullArgument(original, "The object you want to instantiate is null.");
+            return Internal_InstantiateSingle(original, position, rotation);
+        }
+
+        public static Object Instantiate(Object original)
+        {
+            CheckNullArgument(original, "The object you want to clone is null.");
+            return Internal_CloneSingle(original);
+        }
+
+        // Only the reference is tested: a handle whose native object is gone
+        // passes and fails in the engine instead.
+        private static void CheckNullArgument(object arg, string message)
+        {
+            if (arg == null)
+                throw new ArgumentException(message);
+        }
+
+        // ---- Destruction ----
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Destroy(Object obj, [DefaultValue("0.0F")] float t);
 
@@ -64,94 +129,68 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyImmediate(Object obj, [DefaultValue("false")] bool allowDestroyingAssets);
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object[] FindObjectsOfType(Type type);
-
         public static void DestroyImmediate(Object obj)
         {
             DestroyImmediate(obj, false);
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyObject(Object obj, [DefaultValue("0.0F")] float t);
+
+        public static void DestroyObject(Object obj)
+        {
+            DestroyObject(obj, 0.0f);
+        }
+
+        // Keeps the object when a new level is loaded.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
+
+        // ---- Searches ----
+
+        // The scene objects of the type in ascending instance-id order; null
+        // (with a logged error) for a type that is not an engine type.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfType(Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindSceneObjectsOfType(Type type);
+
+        // The same search with assets and inactive objects included.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] objects = FindObjectsOfType(type);
+            if (objects.Length > 0)
+                return objects[0];
+            return null;
+        }
+
+        public static T FindObjectOfType<T>() where T : Object
+        {
+            return (T)FindObjectOfType(typeof(T));
+        }
+    }
+
+    // Four bits of every engine object; the searches skip objects with
+    // DontSave set.
+    [Flags]
+    public enum HideFlags
+    {
+        None = 0,
+        HideInHierarchy = 1,
+        HideInInspector = 2,
+        DontSave = 4,
+        NotEditable = 8,
+        HideAndDontSave = 13
     }
 
     public enum SendMessageOptions
     {
         RequireReceiver = 0,
         DontRequireReceiver = 1
-    }
-
-    public sealed partial class GameObject : Object
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
-
-        public void SendMessage(string methodName, object value)
-        {
-            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
-        }
-
-        public void SendMessage(string methodName)
-        {
-            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Component GetComponent(Type type);
-
-        public Component GetComponent(string type)
-        {
-            return GetComponentByName(type);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern Component GetComponentByName(string type);
-
-        // Whether the game object carries the tag; an undefined tag name
-        // throws KorvaException.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool CompareTag(string tag);
-
-        // The first active game object with the tag, or null; an undefined
-        // tag name throws KorvaException.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern GameObject FindGameObjectWithTag(string tag);
-    }
-
-    public partial class Component : Object
-    {
-        public extern GameObject gameObject
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
-
-        public void SendMessage(string methodName, object value)
-        {
-            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
-        }
-
-        public void SendMessage(string methodName)
-        {
-            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
-    }
-
-    public class Behaviour : Component
-    {
     }
 
     public class ScriptableObject : Object

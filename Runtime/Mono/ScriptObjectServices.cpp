@@ -404,7 +404,7 @@ Korva::GameObject& GameObjectOfComponent(ScriptingObjectPtr self)
     Korva::Component* component = static_cast<Korva::Component*>(ScriptingObjectToObjectOrThrow(self, 2));
     Korva::GameObject* gameObject = component->GetGameObjectPtr();
     if (!gameObject)
-        RaiseNullObjectException(self);
+        RaiseKorvaException("The component is not attached to any game object!");
     return *gameObject;
 }
 
@@ -456,11 +456,6 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
     return GetComponentOfClass(gameObject, ClassOfType(type));
 }
 
-ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
-{
-    return GetOrCreateManagedWrapper(&GameObjectOfComponent(self));
-}
-
 ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type)
 {
     return CreateScriptableObjectFromClass(ClassOfType(type));
@@ -498,7 +493,6 @@ void RegisterScriptObjectServiceInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Component::BroadcastMessage", Component_BroadcastMessage);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Component::SendMessageUpwards", Component_SendMessageUpwards);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GameObject::GetComponent", GameObject_GetComponent);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Component::get_gameObject", Component_get_gameObject);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ScriptableObject::CreateInstanceFromType",
                                      ScriptableObject_CreateInstanceFromType);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ScriptableObject::CreateInstance", ScriptableObject_CreateInstance);

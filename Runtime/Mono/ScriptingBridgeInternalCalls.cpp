@@ -32,6 +32,7 @@ void RegisterScriptingBridgeInternalCalls()
                                      Object_CompareBaseObjectsInternal);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::Destroy", Object_Destroy);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::DestroyImmediate", Object_DestroyImmediate);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Object::DestroyObject", Object_Destroy);
     RegisterScriptBehaviourInternalCalls();
     RegisterScriptObjectServiceInternalCalls();
     RegisterScriptGameObjectQueryInternalCalls();

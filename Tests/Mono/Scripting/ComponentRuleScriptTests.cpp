@@ -8,7 +8,7 @@
 
 namespace
 {
-// An engine component class that the test scripts' KorvaEngine.Light stands
+// An engine component class that the engine assembly's KorvaEngine.Light stands
 // for; the rules make it require a Transform.
 class LightStandIn : public Behaviour
 {

@@ -152,6 +152,7 @@ void RegisterTestInternalCalls()
     RegisterLayerMaskInternalCalls();
     RegisterTransformInternalCalls();
     RegisterRandomInternalCalls();
+    RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
 }
 

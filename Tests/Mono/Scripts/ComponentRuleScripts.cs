@@ -1,15 +1,6 @@
 using System;
 using KorvaEngine;
 
-// A stand-in for an engine component class: the native side registers a
-// component class of the same name, so the rules map this type to it.
-namespace KorvaEngine
-{
-    public class Light : Behaviour
-    {
-    }
-}
-
 namespace KorvaTests
 {
     public class Helper : MonoBehaviour
