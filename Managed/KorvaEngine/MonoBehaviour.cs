@@ -88,7 +88,7 @@ namespace KorvaEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine : YieldInstruction
     {
-        internal IntPtr m_Ptr;
+        internal IntPtr m_NativeCoroutine;
 
         private Coroutine()
         {

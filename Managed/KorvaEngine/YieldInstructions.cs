@@ -7,11 +7,11 @@ namespace KorvaEngine
     // The coroutine scheduler reads the delay straight from the first field.
     public sealed class WaitForSeconds : YieldInstruction
     {
-        internal float m_Seconds;
+        internal float delaySeconds;
 
         public WaitForSeconds(float seconds)
         {
-            m_Seconds = seconds;
+            delaySeconds = seconds;
         }
     }
 
