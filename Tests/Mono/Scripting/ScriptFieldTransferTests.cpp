@@ -1,7 +1,10 @@
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
@@ -11,7 +14,9 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Player/Loading/CloneObject.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tools/DataBuilder/DataFolderBuilder.h"
 
 namespace
 {
@@ -371,4 +376,68 @@ TEST(ScriptFieldTransfer, CorruptArrayCountIsRefused)
     Bytes bytes = Cat({LE(0x7FFFFFF0), LE(1)});
     EXPECT_EQ(size_t(-1), ReadFields(behaviour, bytes));
     EXPECT_NE(std::string::npos, log.Text().find("Corrupt script array length 2147483632"));
+}
+
+TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
+{
+    char pattern[] = "/tmp/korva-fields-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(folder);
+    const char* text = "file fieldlevel\n"
+                       "object 1 MonoScript\n"
+                       "  m_Name = \"FieldLayout\"\n"
+                       "  m_ClassName = \"FieldLayout\"\n"
+                       "  m_Namespace = \"KorvaTests\"\n"
+                       "  m_AssemblyName = \"ScriptingTestScripts.dll\"\n"
+                       "object 2 GameObject\n"
+                       "  m_Name = \"Holder\"\n"
+                       "  component 3\n"
+                       "object 3 MonoBehaviour\n"
+                       "  m_Script = ref 1\n"
+                       "  flag = 1\n"
+                       "  number = 77\n"
+                       "  text = \"built\"\n"
+                       "  intKind = 70000\n"
+                       "  position.y = 2.5\n"
+                       "  target = ref 2\n";
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataDescription(text, "fields.txt", description, error)) << error;
+    ASSERT_TRUE(BuildDataFolder(description, "fields.txt", folder, error)) << error;
+
+    // Read back by a fresh persistent manager, as the player loads.
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    Korva::GameObject* holder =
+        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("fieldlevel", 2)));
+    ASSERT_NE(nullptr, holder);
+    ASSERT_EQ(1, holder->GetComponentCount());
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, behaviour);
+    ASSERT_TRUE(behaviour->IsInstanceLinked());
+    Bytes expected = Cat({{1, 0, 0, 0},
+                          LE(77),
+                          LE(5),
+                          {'b', 'u', 'i', 'l', 't', 0, 0, 0},
+                          {0, 0, 0, 0},
+                          LE(70000),
+                          F(0),
+                          F(2.5f),
+                          F(0),
+                          {0, 0, 0, 0},
+                          Bytes(64, 0),
+                          LE(uint32_t(holder->GetInstanceID())),
+                          LE(0)});
+    EXPECT_EQ(expected, WriteFields(behaviour));
+
+    MonoScript* script = behaviour->GetScript();
+    DestroyObjectChecked(holder, false);
+    DestroyTestObject(script);
+    CleanupPersistentManager();
+    MonoBehaviour::RegisterFieldRenames();
+    ClearBaseFolder();
+    std::filesystem::remove_all(folder);
 }
