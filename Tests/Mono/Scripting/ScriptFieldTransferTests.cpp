@@ -51,10 +51,10 @@ Bytes WriteFields(MonoBehaviour* behaviour)
 }
 
 // Reads fields into the behaviour's instance; the bytes left unread.
-size_t ReadFields(MonoBehaviour* behaviour, const Bytes& bytes)
+size_t ReadFields(MonoBehaviour* behaviour, const Bytes& bytes, uint32_t options = 0)
 {
     CachedReader cache(bytes.data(), bytes.size());
-    BinaryStreamReader reader(cache, 0);
+    BinaryStreamReader reader(cache, options);
     TransferScriptInstance(reader, behaviour->GetInstance(), behaviour->GetScriptClass());
     return cache.HasFailed() ? size_t(-1) : cache.GetRemaining();
 }
@@ -440,4 +440,75 @@ TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
     MonoBehaviour::RegisterFieldRenames();
     ClearBaseFolder();
     std::filesystem::remove_all(folder);
+}
+
+TEST(ScriptFieldTransfer, ValueTypesUseTheEngineLayouts)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("AllFieldKinds");
+    TypeTree tree;
+    DescribeFields(behaviour, tree);
+    struct Row
+    {
+        const char* path;
+        const char* type;
+        uint32_t meta;
+        int32_t byteSize;
+    };
+    // Children take their parents' flags, so array elements carry 0x800.
+    const Row rows[] = {
+        {"v2", "Vector2f", 0x200800, 8},
+        {"v4", "Vector4f", 0x200800, 16},
+        {"area", "Rectf", 0x800, 16},
+        {"area.height", "float", 0x800, 4},
+        {"rotation", "Quaternionf", 0x200800, 16},
+        {"bounds", "AABB", 0x800, 24},
+        {"bounds.m_Center", "Vector3f", 0x200800, 12},
+        {"bounds.m_Extent.z", "float", 0x200800, 4},
+        {"color", "ColorRGBA", 0x200800, 16},
+        {"color.a", "float", 0x200801, 4},
+        {"mask", "BitField", 0x800, 4},
+        {"mask.m_Bits", "unsigned int", 0x800, 4},
+        {"small", "UInt8", 0x800 | kMetaAlignAfter, 1},
+        {"precise", "double", 0x800, 8},
+        {"owner", "PPtr<$GameObject>", 0x800, 8},
+        {"other", "PPtr<$AllFieldKinds>", 0x800, 8},
+        {"inner", "Inner", 0x800, -1},
+        {"inner.value", "int", 0x800, 4},
+        {"points.Array.data", "Vector3f", 0x200800, 12},
+        {"tints.Array.data", "ColorRGBA", 0x800, 4},
+        {"kinds.Array.data", "int", 0x800, 4},
+        {"objects.Array.data", "PPtr<$GameObject>", 0x800, 8},
+        {"inners", "Inner", 0x800, -1},
+        {"inners.Array.data", "Generic Mono", 0x800, -1},
+        {"inners.Array.data.value", "int", 0x800, 4},
+        {"names.Array.data.Array", "Array", 0x801 | kMetaAlignAfter, -1},
+        {"deep.Array.data.numbers", "vector", 0x800, -1},
+    };
+    for (const Row& row : rows)
+    {
+        const TypeTree* node = FindTypeTreeNode(tree, row.path);
+        ASSERT_NE(nullptr, node) << row.path;
+        EXPECT_EQ(row.type, std::string(node->m_Type.c_str())) << row.path;
+        EXPECT_EQ(row.meta, node->m_MetaFlag & ~uint32_t(kMetaChildAligns)) << row.path;
+        EXPECT_EQ(row.byteSize, node->m_ByteSize) << row.path;
+    }
+    // The self-typed field of a nested class is not walked, in arrays either.
+    EXPECT_EQ(nullptr, FindTypeTreeNode(tree, "inners.Array.data.self"));
+}
+
+TEST(ScriptFieldTransfer, LoadingThreadReadFindsObjectsWithoutLoadingThem)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("FieldLayout");
+    Bytes bytes = WriteFields(behaviour);
+    // An object in memory is found under the table's lock.
+    Bytes present = Cat({Bytes(bytes.begin(), bytes.end() - 8), LE(uint32_t(object.id)), LE(0)});
+    EXPECT_EQ(0u, ReadFields(behaviour, present, kTransferLoadingThread));
+    EXPECT_EQ(present, WriteFields(behaviour));
+    // An id no object and no file has reads as null.
+    Bytes missing = Cat({Bytes(bytes.begin(), bytes.end() - 8), LE(0x3FFFFFF0), LE(0)});
+    EXPECT_EQ(0u, ReadFields(behaviour, missing, kTransferLoadingThread));
+    Bytes after = WriteFields(behaviour);
+    EXPECT_EQ(Cat({LE(0), LE(0)}), Bytes(after.end() - 8, after.end()));
 }
