@@ -7,6 +7,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -91,9 +92,56 @@ enum ValueKind
     kValueLayerMask
 };
 
+// The stored size of each engine value type, which is also its managed size.
+size_t ValueKindSize(ValueKind kind)
+{
+    switch (kind)
+    {
+    case kValueVector3:
+        return 12;
+    case kValueVector2:
+        return 8;
+    case kValueMatrix:
+        return 64;
+    case kValueBounds:
+        return 24;
+    case kValueColor32:
+    case kValueLayerMask:
+        return 4;
+    case kValueNone:
+        return 0;
+    default:
+        return 16;
+    }
+}
+
+ValueKind MatchValueClass(MonoClass* klass, const CommonScriptingClasses& c);
+
 // The engine value type of a managed value class, in the order the walk
-// tests them.
+// tests them. The bytes are copied between the managed value and the engine
+// type, so a managed type whose size differs from the engine twin's is not
+// serialised (and said so once).
 ValueKind FieldValueKind(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    ValueKind kind = MatchValueClass(klass, c);
+    if (kind == kValueNone)
+        return kind;
+    uint32_t alignment = 0;
+    size_t managedSize = size_t(mono_class_value_size(klass, &alignment));
+    if (managedSize == ValueKindSize(kind))
+        return kind;
+    // The loading thread walks fields too.
+    static std::atomic<bool> s_Reported[kValueLayerMask + 1] = {};
+    if (!s_Reported[kind].exchange(true))
+    {
+        ErrorString(std::string("The managed value type '") + mono_class_get_name(klass) + "' holds " +
+                    std::to_string(managedSize) + " bytes where the engine stores " +
+                    std::to_string(ValueKindSize(kind)) + "; its fields are not serialised.");
+    }
+    return kValueNone;
+}
+
+ValueKind MatchValueClass(MonoClass* klass, const CommonScriptingClasses& c)
 {
     if (!klass)
         return kValueNone;
@@ -597,24 +645,6 @@ size_t NestedElementMinimumSize(const ScriptFieldContext& ctx, MonoClass* elemen
     TransferScriptFields(builder, element);
     builder.EndNode();
     return MinimumStreamSize(tree);
-}
-
-size_t ValueKindSize(ValueKind kind)
-{
-    switch (kind)
-    {
-    case kValueVector3:
-        return 12;
-    case kValueVector2:
-        return 8;
-    case kValueMatrix:
-        return 64;
-    case kValueColor32:
-    case kValueLayerMask:
-        return 4;
-    default:
-        return 16;
-    }
 }
 
 void DescribeArray(TypeTreeBuilder& builder, const ScriptFieldContext& ctx, const ScriptArrayContext& a,
