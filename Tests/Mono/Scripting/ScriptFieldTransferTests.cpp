@@ -303,7 +303,7 @@ TEST(ScriptFieldTransfer, NestingStopsBelowTheEighthLevel)
         EXPECT_EQ("Level" + std::to_string(level), std::string(node->m_Type.c_str()));
         std::vector<std::string> expected{"a" + std::to_string(level), "next"};
         if (level == 8)
-            expected = {"a8"}; // the ninth level and every field after it end the class
+            expected = {"a8"}; // an array of the ninth level is skipped; its plain field ends the class
         EXPECT_EQ(expected, ChildNames(*node)) << path;
         path += ".next";
     }

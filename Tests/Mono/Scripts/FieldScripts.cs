@@ -284,7 +284,7 @@ namespace KorvaTests
     [Serializable] public class Level5 { public int a5; public Level6 next; }
     [Serializable] public class Level6 { public int a6; public Level7 next; }
     [Serializable] public class Level7 { public int a7; public Level8 next; }
-    [Serializable] public class Level8 { public int a8; public Level9 next; public int after; public Level9[] many; }
+    [Serializable] public class Level8 { public int a8; public Level9[] many; public Level9 next; public int after; }
     [Serializable] public class Level9 { public int a9; }
 
     public class DeepNesting : MonoBehaviour
