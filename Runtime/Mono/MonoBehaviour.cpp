@@ -21,6 +21,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Mono/ScriptComponentRules.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptPropertyBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -168,10 +169,15 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     ScriptReference script;
     script.instanceID = m_Script;
     transfer.Transfer(script, "m_Script");
-    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Name, "m_Name", kMetaInner);
     transfer.Align();
     if (transfer.IsReading() || (transfer.IsRemapping() && script.instanceID != m_Script))
         SetScript(script.instanceID);
+    // The managed instance's fields follow; without an instance (a missing
+    // script, or one that cannot be instantiated) only the header is
+    // transferred.
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptInstance(transfer, instance, GetScriptClass());
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

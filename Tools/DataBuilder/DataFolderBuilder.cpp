@@ -15,6 +15,7 @@
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 
@@ -228,6 +229,24 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 
         for (Built& b : built)
         {
+            // A script component is bound to its script first: where the
+            // managed runtime runs and knows the script's class, the fields
+            // of the script's instance join the type tree and can be
+            // described like the component's own.
+            if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object))
+                for (const DescriptionAssignment& assignment : b.spec->assignments)
+                    if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
+                    {
+                        int32_t scriptID = manager->InstanceIDForPath(
+                            assignment.value.text.empty() ? file.name : assignment.value.text, assignment.value.pathID);
+                        MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
+                        if (!script)
+                            continue;
+                        // The script was set from its description, never
+                        // loaded: it looks its class up now.
+                        script->Rebuild();
+                        behaviour->SetScript(scriptID);
+                    }
             TypeTree tree;
             GenerateTypeTree(*b.object, tree, 0);
             dynamic_array<uint8_t> bytes(kMemSerialization);

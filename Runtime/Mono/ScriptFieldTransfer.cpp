@@ -1,0 +1,1115 @@
+#include "Runtime/Mono/ScriptFieldTransfer.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+
+namespace
+{
+// Nested classes below this depth still have their fields walked; a nested
+// class field of a class at a greater depth ends that class's walk.
+const int kMaxNestedDepth = 7;
+
+// The field attributes that keep a field out of every pass: static,
+// init-only (read-only), not serialised.
+const uint32_t kFieldNeverSerialized = 0x10 | 0x20 | 0x80;
+const uint32_t kFieldAccessMask = 0x7;
+const uint32_t kFieldAccessFamily = 4;
+
+struct ScriptFieldContext
+{
+    MonoObject* instance;
+    MonoClass* klass;
+    bool serializePrivate;
+    CommonScriptingClasses* common;
+    int depth;
+};
+
+// Engine value types whose stored form differs from the plain engine type's.
+struct ScriptBounds
+{
+    Vector3f center;
+    Vector3f extent;
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(center, "m_Center", kMetaVectorValue);
+        transfer.Transfer(extent, "m_Extent", kMetaVectorValue);
+    }
+};
+
+struct ScriptLayerMask
+{
+    uint32_t bits;
+    static const char* GetTypeString() { return "BitField"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(bits, "m_Bits"); }
+};
+
+static_assert(sizeof(ScriptBounds) == 24 && sizeof(Matrix4x4f) == 64 && sizeof(ColorRGBA32) == 4,
+              "managed value types are copied as raw memory");
+
+enum ValueKind
+{
+    kValueNone,
+    kValueVector3,
+    kValueVector2,
+    kValueVector4,
+    kValueRect,
+    kValueQuaternion,
+    kValueMatrix,
+    kValueBounds,
+    kValueColor,
+    kValueColor32,
+    kValueLayerMask
+};
+
+// The stored size of each engine value type, which is also its managed size.
+size_t ValueKindSize(ValueKind kind)
+{
+    switch (kind)
+    {
+    case kValueVector3:
+        return 12;
+    case kValueVector2:
+        return 8;
+    case kValueMatrix:
+        return 64;
+    case kValueBounds:
+        return 24;
+    case kValueColor32:
+    case kValueLayerMask:
+        return 4;
+    case kValueNone:
+        return 0;
+    default:
+        return 16;
+    }
+}
+
+ValueKind MatchValueClass(MonoClass* klass, const CommonScriptingClasses& c);
+
+// The engine value type of a managed value class, in the order the walk
+// tests them. The bytes are copied between the managed value and the engine
+// type, so a managed type whose size differs from the engine twin's is not
+// serialised (and said so once).
+ValueKind FieldValueKind(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    ValueKind kind = MatchValueClass(klass, c);
+    if (kind == kValueNone)
+        return kind;
+    uint32_t alignment = 0;
+    size_t managedSize = size_t(mono_class_value_size(klass, &alignment));
+    if (managedSize == ValueKindSize(kind))
+        return kind;
+    // The loading thread walks fields too.
+    static std::atomic<bool> s_Reported[kValueLayerMask + 1] = {};
+    if (!s_Reported[kind].exchange(true))
+    {
+        ErrorString(std::string("The managed value type '") + mono_class_get_name(klass) + "' holds " +
+                    std::to_string(managedSize) + " bytes where the engine stores " +
+                    std::to_string(ValueKindSize(kind)) + "; its fields are not serialised.");
+    }
+    return kValueNone;
+}
+
+ValueKind MatchValueClass(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    if (!klass)
+        return kValueNone;
+    if (klass == c.vector3)
+        return kValueVector3;
+    if (klass == c.vector2)
+        return kValueVector2;
+    if (klass == c.vector4)
+        return kValueVector4;
+    if (klass == c.rect)
+        return kValueRect;
+    if (klass == c.quaternion)
+        return kValueQuaternion;
+    if (klass == c.matrix4x4)
+        return kValueMatrix;
+    if (klass == c.bounds)
+        return kValueBounds;
+    if (klass == c.color)
+        return kValueColor;
+    if (klass == c.color32)
+        return kValueColor32;
+    if (klass == c.layerMask)
+        return kValueLayerMask;
+    return kValueNone;
+}
+
+// The element value types of arrays and lists: the same less Bounds, tested
+// in their own order.
+ValueKind ElementValueKind(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    ValueKind kind = FieldValueKind(klass, c);
+    return kind == kValueBounds ? kValueNone : kind;
+}
+
+template <class T> constexpr bool IsDescribe = std::is_same<T, TypeTreeBuilder>::value;
+template <class T> constexpr bool IsRead = std::is_same<T, BinaryStreamReader>::value;
+template <class T> constexpr bool IsWrite = std::is_same<T, BinaryStreamWriter>::value;
+template <class T> constexpr bool IsRemap = std::is_same<T, ReferenceRemapper>::value;
+
+bool LoadingThreadOption(uint32_t options)
+{
+    return (options & kTransferLoadingThread) != 0;
+}
+
+// One value type at address (null in the describe pass without an
+// instance, where only the layout matters).
+template <class TransferFunction, class V>
+void TransferValueAt(TransferFunction& transfer, void* address, const char* name, uint32_t metaFlags)
+{
+    V scratch{};
+    V& value = address ? *static_cast<V*>(address) : scratch;
+    transfer.Transfer(value, name, metaFlags);
+}
+
+template <class TransferFunction>
+void TransferEngineValue(TransferFunction& transfer, ValueKind kind, void* address, const char* name,
+                         uint32_t metaFlags)
+{
+    // Value types hold no references.
+    if constexpr (IsRemap<TransferFunction>)
+        return;
+    switch (kind)
+    {
+    case kValueVector3:
+        TransferValueAt<TransferFunction, Vector3f>(transfer, address, name, metaFlags | kMetaVectorValue);
+        break;
+    case kValueVector2:
+        TransferValueAt<TransferFunction, Vector2f>(transfer, address, name, metaFlags | kMetaVectorValue);
+        break;
+    case kValueVector4:
+        TransferValueAt<TransferFunction, Vector4f>(transfer, address, name, metaFlags | kMetaVectorValue);
+        break;
+    case kValueRect:
+        TransferValueAt<TransferFunction, Rectf>(transfer, address, name, metaFlags);
+        break;
+    case kValueQuaternion:
+        TransferValueAt<TransferFunction, Quaternionf>(transfer, address, name, metaFlags | kMetaVectorValue);
+        break;
+    case kValueMatrix:
+    {
+        // Only the layout's storage: the engine matrix's constructor would
+        // write an identity over the managed value.
+        alignas(Matrix4x4f) unsigned char scratch[sizeof(Matrix4x4f)] = {};
+        Matrix4x4f& value = *reinterpret_cast<Matrix4x4f*>(address ? address : scratch);
+        transfer.Transfer(value, name, metaFlags);
+        break;
+    }
+    case kValueBounds:
+        TransferValueAt<TransferFunction, ScriptBounds>(transfer, address, name, metaFlags);
+        break;
+    case kValueColor:
+        TransferValueAt<TransferFunction, ColorRGBAf>(transfer, address, name, metaFlags | kMetaVectorValue);
+        break;
+    case kValueColor32:
+        TransferValueAt<TransferFunction, ColorRGBA32>(transfer, address, name, metaFlags);
+        break;
+    case kValueLayerMask:
+        TransferValueAt<TransferFunction, ScriptLayerMask>(transfer, address, name, metaFlags);
+        break;
+    case kValueNone:
+        break;
+    }
+}
+
+// ---- Scalars -----------------------------------------------------------------
+
+// A one-byte value (byte, bool, enum over byte): the byte, then the stream
+// is aligned to 4.
+template <class TransferFunction>
+void TransferByteValue(TransferFunction& transfer, void* address, const char* name, uint32_t metaFlags, bool isBool)
+{
+    if constexpr (IsRemap<TransferFunction>)
+        return;
+    uint8_t scratch = 0;
+    uint8_t* byte = address ? static_cast<uint8_t*>(address) : &scratch;
+    if constexpr (IsRead<TransferFunction>)
+    {
+        if (isBool)
+        {
+            // Only bit 0 of a stored bool counts; a managed bool holds 0 or 1.
+            bool value = false;
+            transfer.Transfer(value, name, metaFlags);
+            *byte = value ? 1 : 0;
+        }
+        else
+            transfer.Transfer(*byte, name, metaFlags);
+    }
+    else if constexpr (IsWrite<TransferFunction>)
+    {
+        uint8_t value = isBool ? uint8_t(*byte != 0) : *byte;
+        transfer.Transfer(value, name, metaFlags);
+    }
+    else
+        transfer.Transfer(*byte, name, metaFlags);
+    transfer.Align();
+}
+
+template <class TransferFunction, class V>
+void TransferScalar(TransferFunction& transfer, void* address, const char* name, uint32_t metaFlags)
+{
+    if constexpr (IsRemap<TransferFunction>)
+        return;
+    V scratch{};
+    transfer.Transfer(address ? *static_cast<V*>(address) : scratch, name, metaFlags);
+}
+
+MonoObject* GetReferenceField(MonoObject* owner, MonoClassField* field)
+{
+    MonoObject* value = nullptr;
+    if (owner)
+        mono_field_get_value(owner, field, &value);
+    return value;
+}
+
+// Stores a reference into a managed object through the collector's write
+// barrier.
+void SetReferenceField(MonoObject* owner, MonoClassField* field, void* value)
+{
+    if (owner)
+        mono_field_set_value(owner, field, value);
+}
+
+template <class TransferFunction>
+void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
+                         const char* name)
+{
+    if constexpr (IsRemap<TransferFunction>)
+        return;
+    std::string text;
+    if constexpr (IsWrite<TransferFunction>)
+        text = ScriptingStringToStdString((MonoString*)GetReferenceField(ctx.instance, field));
+    transfer.Transfer(text, name, kMetaScriptField);
+    if constexpr (IsRead<TransferFunction>)
+    {
+        if (ctx.instance)
+            SetReferenceField(ctx.instance, field, CreateScriptingStringWithLength(text.data(), text.size()));
+    }
+}
+
+// ---- References ----------------------------------------------------------------
+
+std::string ReferenceTypeName(MonoClass* klass)
+{
+    return std::string("PPtr<$") + mono_class_get_name(klass) + ">";
+}
+
+void DescribeReference(TypeTreeBuilder& builder, const char* name, const std::string& typeName, uint32_t metaFlags)
+{
+    builder.BeginNode(name, typeName.c_str(), nullptr, metaFlags);
+    int32_t id = 0;
+    builder.TransferPPtr(id);
+    builder.EndNode();
+}
+
+int32_t InstanceIDOfWrapper(MonoObject* wrapper)
+{
+    return wrapper ? GetScriptingObjectInstanceID(wrapper) : 0;
+}
+
+template <class TransferFunction>
+void TransferReferenceField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
+                            MonoClass* fieldClass, const char* name)
+{
+    if constexpr (IsDescribe<TransferFunction>)
+        DescribeReference(transfer, name, ReferenceTypeName(fieldClass), kMetaScriptField);
+    else if constexpr (IsWrite<TransferFunction>)
+    {
+        int32_t id = InstanceIDOfWrapper(GetReferenceField(ctx.instance, field));
+        transfer.TransferPPtr(id);
+    }
+    else if constexpr (IsRead<TransferFunction>)
+    {
+        int32_t id = 0;
+        transfer.TransferPPtr(id);
+        if (ctx.instance)
+            SetReferenceField(ctx.instance, field,
+                              ManagedObjectForInstanceID(id, LoadingThreadOption(transfer.GetFlags())));
+    }
+    else
+    {
+        int32_t id = InstanceIDOfWrapper(GetReferenceField(ctx.instance, field));
+        transfer.PushMetaFlags(kMetaScriptField);
+        transfer.TransferPPtr(id);
+        transfer.PopMetaFlags();
+        if (ctx.instance)
+            SetReferenceField(ctx.instance, field,
+                              ManagedObjectForInstanceID(id, LoadingThreadOption(transfer.GetFlags())));
+    }
+}
+
+// ---- Helpers of the runtime --------------------------------------------------------
+
+bool ClassHasAttribute(MonoCustomAttrInfo* attributes, MonoClass* attributeClass)
+{
+    if (!attributes)
+        return false;
+    bool has = attributeClass && mono_custom_attrs_has_attr(attributes, attributeClass);
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+bool FieldHasSerializeField(MonoClass* klass, MonoClassField* field, const CommonScriptingClasses& common)
+{
+    return common.serializeField &&
+           ClassHasAttribute(mono_custom_attrs_from_field(klass, field), common.serializeField);
+}
+
+// A new instance with its default constructor run.
+MonoObject* NewConstructedInstance(MonoClass* klass)
+{
+    MonoObject* object = ScriptingObjectNew(klass);
+    if (object)
+        RunParameterlessConstructorLogged(object);
+    return object;
+}
+
+void LogUnsupportedEnum(MonoType* enumType, MonoClass* walked, MonoClassField* field)
+{
+    ErrorString(FormatUnsupportedEnumError(enumType, walked, mono_field_get_name(field)));
+}
+
+// The code of an enum's underlying type.
+int EnumUnderlyingCode(MonoClass* enumClass)
+{
+    MonoType* base = mono_class_enum_basetype(enumClass);
+    return base ? mono_type_get_type(base) : MONO_TYPE_END;
+}
+
+template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer, const ScriptFieldContext& ctx);
+
+// ---- Nested classes --------------------------------------------------------------
+
+// A nested class in a plain field. False when the walk of the holding class
+// ends here.
+template <class TransferFunction>
+bool TransferNestedObject(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
+                          MonoClass* klass, const char* name)
+{
+    if (ctx.depth > kMaxNestedDepth)
+        return false;
+    if (!IsSerializableNestedClass(klass))
+        return true;
+    MonoObject* instance = nullptr;
+    if (ctx.instance)
+    {
+        instance = GetReferenceField(ctx.instance, field);
+        if (!instance)
+        {
+            instance = NewConstructedInstance(klass);
+            SetReferenceField(ctx.instance, field, instance);
+        }
+        if (!instance)
+            return true;
+    }
+    ScriptFieldContext nested{instance, klass, HasSerializePrivateVariables(klass), ctx.common, ctx.depth + 1};
+    if constexpr (IsDescribe<TransferFunction>)
+    {
+        transfer.BeginNode(name, mono_class_get_name(klass), nullptr, kMetaScriptField);
+        TransferScriptFields(transfer, nested);
+        transfer.EndNode();
+    }
+    else if constexpr (IsRemap<TransferFunction>)
+    {
+        transfer.PushMetaFlags(kMetaScriptField);
+        TransferScriptFields(transfer, nested);
+        transfer.PopMetaFlags();
+    }
+    else
+        TransferScriptFields(transfer, nested);
+    return true;
+}
+
+// ---- Arrays and lists ---------------------------------------------------------------
+
+enum ElementKind
+{
+    kElementSkipped,
+    kElementByte,
+    kElementInt,
+    kElementFloat,
+    kElementString,
+    kElementValue,
+    kElementBool,
+    kElementNested,
+    kElementReference
+};
+
+struct ScriptArrayContext
+{
+    MonoArray* array;
+    MonoClass* elementClass;
+    int32_t elementSize;
+    MonoClassField* field;     // the field holding the array (a list's items field)
+    MonoObject* owner;         // the object holding that field (the list)
+    MonoClassField* sizeField; // a list's size field; null for an array
+    int depth;
+    ValueKind valueKind;
+};
+
+MonoClassField* ListSizeField(MonoClass* listClass)
+{
+    // The list's element count: its instance field "_size" in this runtime's
+    // core library.
+    MonoClassField* size = mono_class_get_field_from_name(listClass, "_size");
+    if (size && mono_type_get_type(mono_field_get_type(size)) == MONO_TYPE_I4 &&
+        !(mono_field_get_flags(size) & MONO_FIELD_ATTR_STATIC))
+        return size;
+    return nullptr;
+}
+
+int32_t GetIntField(MonoObject* owner, MonoClassField* field)
+{
+    int32_t value = 0;
+    if (owner && field)
+        mono_field_get_value(owner, field, &value);
+    return value;
+}
+
+void SetIntField(MonoObject* owner, MonoClassField* field, int32_t value)
+{
+    if (owner && field)
+        mono_field_set_value(owner, field, &value);
+}
+
+int32_t ArrayCount(const ScriptArrayContext& a)
+{
+    if (!a.array)
+        return 0;
+    int32_t length = int32_t(mono_array_length(a.array));
+    if (!a.sizeField)
+        return length;
+    int32_t size = GetIntField(a.owner, a.sizeField);
+    return size < 0 ? 0 : (size > length ? length : size);
+}
+
+void StoreArray(ScriptArrayContext& a, MonoArray* array)
+{
+    a.array = array;
+    SetReferenceField(a.owner, a.field, array);
+}
+
+void* ElementAddress(const ScriptArrayContext& a, int32_t index)
+{
+    return ScriptingArrayElementAddress(a.array, size_t(index), size_t(a.elementSize));
+}
+
+ElementKind ClassifyElement(MonoClass* elementClass, const ScriptFieldContext& ctx, MonoClassField* field,
+                            ValueKind& valueKind, bool& enumError)
+{
+    valueKind = kValueNone;
+    enumError = false;
+    const CommonScriptingClasses& c = *ctx.common;
+    MonoType* elementType = mono_class_get_type(elementClass);
+    int code = mono_type_get_type(elementType);
+    switch (code)
+    {
+    case MONO_TYPE_U1:
+        return kElementByte;
+    case MONO_TYPE_I4:
+        return kElementInt;
+    case MONO_TYPE_R4:
+        return kElementFloat;
+    case MONO_TYPE_STRING:
+        return kElementString;
+    default:
+        break;
+    }
+    valueKind = ElementValueKind(elementClass, c);
+    if (valueKind != kValueNone)
+        return kElementValue;
+    if (code == MONO_TYPE_BOOLEAN)
+        return kElementBool;
+    if (code == MONO_TYPE_VALUETYPE && mono_class_is_enum(elementClass))
+    {
+        int underlying = EnumUnderlyingCode(elementClass);
+        if (underlying == MONO_TYPE_U1)
+            return kElementByte;
+        if (underlying == MONO_TYPE_I4)
+            return kElementInt;
+        LogUnsupportedEnum(elementType, ctx.klass, field);
+        enumError = true;
+        return kElementSkipped;
+    }
+    if (GetClassIDForScriptingClass(elementClass) == -1)
+    {
+        if (code == MONO_TYPE_CLASS && ctx.depth <= kMaxNestedDepth && IsSerializableNestedClass(elementClass))
+            return kElementNested;
+        return kElementSkipped;
+    }
+    return code == MONO_TYPE_CLASS ? kElementReference : kElementSkipped;
+}
+
+// Finds the array a field stands for: the field's own array, or a list's
+// items array (the list made first when the field holds none). False when
+// the field is no array or list this walk serialises.
+bool ResolveArrayField(int typeCode, MonoType* type, MonoClassField* field, const ScriptFieldContext& ctx,
+                       ScriptArrayContext& a)
+{
+    a = ScriptArrayContext{};
+    a.depth = ctx.depth + 1;
+    MonoClass* arrayClass;
+    if (typeCode == MONO_TYPE_GENERICINST)
+    {
+        MonoClassField* items = GetListItemsField(typeCode, type);
+        MonoClass* listClass = mono_class_from_mono_type(type);
+        MonoClassField* size = listClass ? ListSizeField(listClass) : nullptr;
+        if (!items || !size)
+            return false;
+        MonoObject* list = GetReferenceField(ctx.instance, field);
+        if (ctx.instance && !list)
+        {
+            list = NewConstructedInstance(listClass);
+            if (!list)
+                return false;
+            SetReferenceField(ctx.instance, field, list);
+        }
+        a.field = items;
+        a.owner = list;
+        a.sizeField = size;
+        arrayClass = mono_class_from_mono_type(mono_field_get_type(items));
+    }
+    else
+    {
+        a.field = field;
+        a.owner = ctx.instance;
+        arrayClass = mono_class_from_mono_type(type);
+    }
+    if (!arrayClass || mono_class_get_rank(arrayClass) != 1)
+        return false;
+    a.elementClass = mono_class_get_element_class(arrayClass);
+    if (!a.elementClass)
+        return false;
+    a.elementSize = mono_class_array_element_size(a.elementClass);
+    a.array = (MonoArray*)GetReferenceField(a.owner, a.field);
+    return true;
+}
+
+// Reads and checks an array count: it must fit the bytes left at the
+// element's smallest stored size.
+int32_t ReadArrayCount(BinaryStreamReader& reader, size_t minElementSize)
+{
+    CachedReader& cache = reader.GetCachedReader();
+    int32_t count = cache.ReadInt32();
+    if (cache.HasFailed())
+        return -1;
+    if (count >= 0 && size_t(count) * (minElementSize ? minElementSize : 1) <= cache.GetRemaining())
+        return count;
+    ErrorString("Corrupt script array length " + std::to_string(count) + " in '" + cache.GetPathName() +
+                "' at position " + std::to_string(cache.GetPosition()) + " (" + std::to_string(cache.GetRemaining()) +
+                " bytes left)");
+    cache.MarkFailed();
+    return -1;
+}
+
+size_t NestedElementMinimumSize(const ScriptFieldContext& ctx, MonoClass* elementClass, int depth)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    ScriptFieldContext element{nullptr, elementClass, HasSerializePrivateVariables(elementClass), ctx.common, depth};
+    builder.BeginNode("data", "Generic Mono", nullptr, 0);
+    TransferScriptFields(builder, element);
+    builder.EndNode();
+    return MinimumStreamSize(tree);
+}
+
+void DescribeArray(TypeTreeBuilder& builder, const ScriptFieldContext& ctx, const ScriptArrayContext& a,
+                   ElementKind kind, const char* name)
+{
+    if (kind == kElementNested)
+    {
+        builder.BeginNode(name, mono_class_get_name(a.elementClass), nullptr, kMetaScriptField);
+        builder.BeginArray("Array", "Array", nullptr, 0);
+        ScriptFieldContext element{nullptr, a.elementClass, HasSerializePrivateVariables(a.elementClass), ctx.common,
+                                   a.depth};
+        builder.BeginNode("data", "Generic Mono", nullptr, 0);
+        TransferScriptFields(builder, element);
+        builder.EndNode();
+        builder.EndArray();
+        builder.EndNode();
+        return;
+    }
+    uint32_t meta = kMetaScriptField | (kind == kElementBool ? uint32_t(kMetaScriptBoolField) : 0u);
+    builder.BeginNode(name, "vector", nullptr, meta);
+    builder.BeginArray("Array", "Array", nullptr, 0);
+    switch (kind)
+    {
+    case kElementByte:
+    case kElementBool:
+    {
+        uint8_t element = 0;
+        builder.Transfer(element, "data");
+        break;
+    }
+    case kElementInt:
+    {
+        int32_t element = 0;
+        builder.Transfer(element, "data");
+        break;
+    }
+    case kElementFloat:
+    {
+        float element = 0;
+        builder.Transfer(element, "data");
+        break;
+    }
+    case kElementString:
+    {
+        std::string element;
+        builder.Transfer(element, "data");
+        break;
+    }
+    case kElementValue:
+        TransferEngineValue(builder, a.valueKind, nullptr, "data", 0);
+        break;
+    case kElementReference:
+        DescribeReference(builder, "data", ReferenceTypeName(a.elementClass), 0);
+        break;
+    default:
+        break;
+    }
+    builder.EndArray();
+    if (kind == kElementByte || kind == kElementBool)
+        builder.Align();
+    builder.EndNode();
+}
+
+template <class TransferFunction>
+void TransferNestedElement(TransferFunction& transfer, const ScriptFieldContext& ctx, ScriptArrayContext& a,
+                           int32_t index)
+{
+    MonoObject* element = (MonoObject*)GetScriptingArrayElementObject(a.array, size_t(index));
+    if (!element)
+    {
+        element = NewConstructedInstance(a.elementClass);
+        if (!element)
+            return;
+        SetScriptingArrayElementObject(a.array, size_t(index), element);
+    }
+    ScriptFieldContext nested{element, a.elementClass, HasSerializePrivateVariables(a.elementClass), ctx.common,
+                              a.depth};
+    TransferScriptFields(transfer, nested);
+}
+
+void WriteArray(BinaryStreamWriter& writer, const ScriptFieldContext& ctx, ScriptArrayContext& a, ElementKind kind)
+{
+    int32_t count = ArrayCount(a);
+    writer.WriteArraySize(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        switch (kind)
+        {
+        case kElementByte:
+            writer.WriteRaw(ElementAddress(a, i), 1);
+            break;
+        case kElementBool:
+        {
+            uint8_t value = *static_cast<uint8_t*>(ElementAddress(a, i)) != 0;
+            writer.WriteRaw(&value, 1);
+            break;
+        }
+        case kElementInt:
+        case kElementFloat:
+            writer.WriteRaw(ElementAddress(a, i), 4);
+            break;
+        case kElementString:
+        {
+            std::string text =
+                ScriptingStringToStdString((MonoString*)GetScriptingArrayElementObject(a.array, size_t(i)));
+            writer.Transfer(text, "data");
+            break;
+        }
+        case kElementValue:
+            TransferEngineValue(writer, a.valueKind, ElementAddress(a, i), "data", 0);
+            break;
+        case kElementReference:
+        {
+            int32_t id = InstanceIDOfWrapper((MonoObject*)GetScriptingArrayElementObject(a.array, size_t(i)));
+            writer.TransferPPtr(id);
+            break;
+        }
+        case kElementNested:
+            TransferNestedElement(writer, ctx, a, i);
+            break;
+        default:
+            break;
+        }
+    }
+    if (kind == kElementByte || kind == kElementBool)
+        writer.Align();
+}
+
+void ReadArray(BinaryStreamReader& reader, const ScriptFieldContext& ctx, ScriptArrayContext& a, ElementKind kind)
+{
+    size_t minimum = 1;
+    switch (kind)
+    {
+    case kElementInt:
+    case kElementFloat:
+    case kElementString:
+        minimum = 4;
+        break;
+    case kElementReference:
+        minimum = 8;
+        break;
+    case kElementValue:
+        minimum = ValueKindSize(a.valueKind);
+        break;
+    case kElementNested:
+        minimum = NestedElementMinimumSize(ctx, a.elementClass, a.depth);
+        break;
+    default:
+        break;
+    }
+    int32_t count = ReadArrayCount(reader, minimum);
+    if (count < 0)
+        return;
+    bool threaded = LoadingThreadOption(reader.GetFlags());
+    if (kind == kElementNested)
+    {
+        bool fits;
+        if (a.sizeField)
+            fits =
+                a.array && int32_t(mono_array_length(a.array)) >= count && GetIntField(a.owner, a.sizeField) <= count;
+        else
+            fits = a.array && int32_t(mono_array_length(a.array)) == count;
+        if (!fits)
+            StoreArray(a, CreateScriptingArray(a.elementClass, size_t(count)));
+        SetIntField(a.owner, a.sizeField, count);
+        if (!a.array)
+            return;
+        for (int32_t i = 0; i < count && !reader.HasFailed(); ++i)
+            TransferNestedElement(reader, ctx, a, i);
+        return;
+    }
+
+    // The elements are read into native storage first: making strings and
+    // wrappers can run the collector and load other objects.
+    std::vector<uint8_t> raw;
+    std::vector<std::string> texts;
+    std::vector<int32_t> ids;
+    switch (kind)
+    {
+    case kElementByte:
+    case kElementBool:
+        raw.resize(size_t(count));
+        if (count)
+            reader.ReadRaw(raw.data(), raw.size());
+        if (kind == kElementBool)
+            for (uint8_t& value : raw)
+                value &= 1;
+        reader.Align();
+        break;
+    case kElementInt:
+    case kElementFloat:
+        raw.resize(size_t(count) * 4);
+        if (count)
+            reader.ReadRaw(raw.data(), raw.size());
+        break;
+    case kElementValue:
+        raw.resize(size_t(count) * size_t(a.elementSize));
+        for (int32_t i = 0; i < count; ++i)
+            TransferEngineValue(reader, a.valueKind, raw.data() + size_t(i) * a.elementSize, "data", 0);
+        break;
+    case kElementString:
+        texts.resize(size_t(count));
+        for (std::string& text : texts)
+        {
+            reader.Transfer(text, "data");
+            if (reader.HasFailed())
+                break;
+        }
+        break;
+    case kElementReference:
+        ids.resize(size_t(count));
+        for (int32_t& id : ids)
+            reader.TransferPPtr(id);
+        break;
+    default:
+        return;
+    }
+    if (reader.HasFailed())
+        return;
+
+    MonoArray* array = CreateScriptingArray(a.elementClass, size_t(count));
+    if (!array)
+        return;
+    ScriptArrayContext filled = a;
+    filled.array = array;
+    if (!raw.empty())
+    {
+        size_t stored = size_t(a.elementSize) * size_t(count);
+        std::memcpy(ElementAddress(filled, 0), raw.data(), stored < raw.size() ? stored : raw.size());
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        SetScriptingArrayElementObject(array, i,
+                                       (MonoObject*)CreateScriptingStringWithLength(texts[i].data(), texts[i].size()));
+    for (size_t i = 0; i < ids.size(); ++i)
+        SetScriptingArrayElementObject(array, i, ManagedObjectForInstanceID(ids[i], threaded));
+    StoreArray(a, array);
+    SetIntField(a.owner, a.sizeField, count);
+}
+
+void RemapArray(ReferenceRemapper& remapper, const ScriptFieldContext& ctx, ScriptArrayContext& a, ElementKind kind)
+{
+    if (kind == kElementReference)
+    {
+        int32_t count = ArrayCount(a);
+        std::vector<int32_t> ids(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            ids[size_t(i)] = InstanceIDOfWrapper((MonoObject*)GetScriptingArrayElementObject(a.array, size_t(i)));
+        remapper.PushMetaFlags(kMetaScriptField);
+        for (int32_t& id : ids)
+            remapper.TransferPPtr(id);
+        remapper.PopMetaFlags();
+        if (!a.array)
+            StoreArray(a, CreateScriptingArray(a.elementClass, 0));
+        else
+            StoreArray(a, a.array);
+        bool threaded = LoadingThreadOption(remapper.GetFlags());
+        for (int32_t i = 0; i < count && a.array; ++i)
+            SetScriptingArrayElementObject(a.array, size_t(i), ManagedObjectForInstanceID(ids[size_t(i)], threaded));
+        SetIntField(a.owner, a.sizeField, count);
+    }
+    else if (kind == kElementNested)
+    {
+        int32_t count = ArrayCount(a);
+        remapper.PushMetaFlags(kMetaScriptField);
+        for (int32_t i = 0; i < count; ++i)
+            TransferNestedElement(remapper, ctx, a, i);
+        remapper.PopMetaFlags();
+        SetIntField(a.owner, a.sizeField, count);
+    }
+    else if (a.sizeField)
+        SetIntField(a.owner, a.sizeField, ArrayCount(a));
+}
+
+template <class TransferFunction>
+void TransferScriptArray(TransferFunction& transfer, const ScriptFieldContext& ctx, int typeCode, MonoType* type,
+                         MonoClassField* field, const char* name)
+{
+    ScriptArrayContext a;
+    if (!ResolveArrayField(typeCode, type, field, ctx, a))
+        return;
+    bool enumError = false;
+    ElementKind kind = ClassifyElement(a.elementClass, ctx, field, a.valueKind, enumError);
+    if (kind == kElementSkipped)
+        return;
+    if constexpr (IsDescribe<TransferFunction>)
+        DescribeArray(transfer, ctx, a, kind, name);
+    else if constexpr (IsWrite<TransferFunction>)
+        WriteArray(transfer, ctx, a, kind);
+    else if constexpr (IsRead<TransferFunction>)
+        ReadArray(transfer, ctx, a, kind);
+    else
+        RemapArray(transfer, ctx, a, kind);
+    // A list made for a null field stays in it.
+    if (a.sizeField && ctx.instance && a.owner)
+        SetReferenceField(ctx.instance, field, a.owner);
+}
+
+// ---- The walk ----------------------------------------------------------------------
+
+// One field of the walked class. False when the walk of the class ends here
+// (the nesting depth is reached).
+template <class TransferFunction>
+bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field)
+{
+    uint32_t flags = mono_field_get_flags(field);
+    if (flags & kFieldNeverSerialized)
+        return true;
+    uint32_t access = flags & kFieldAccessMask;
+    bool nonPublic = (access & 1) != 0 || access == kFieldAccessFamily;
+    if (nonPublic && !ctx.serializePrivate && !FieldHasSerializeField(ctx.klass, field, *ctx.common))
+        return true;
+
+    const char* name = mono_field_get_name(field);
+    MonoType* type = mono_field_get_type(field);
+    int code = mono_type_get_type(type);
+    // Value-type fields live in place inside the managed object.
+    char* address = ctx.instance ? (char*)ctx.instance + mono_field_get_offset(field) : nullptr;
+    const CommonScriptingClasses& c = *ctx.common;
+    switch (code)
+    {
+    case MONO_TYPE_BOOLEAN:
+        TransferByteValue(transfer, address, name, kMetaScriptField | kMetaScriptBoolField, true);
+        return true;
+    case MONO_TYPE_U1:
+        TransferByteValue(transfer, address, name, kMetaScriptField, false);
+        return true;
+    case MONO_TYPE_I4:
+        TransferScalar<TransferFunction, int32_t>(transfer, address, name, kMetaScriptField);
+        return true;
+    case MONO_TYPE_R4:
+        TransferScalar<TransferFunction, float>(transfer, address, name, kMetaScriptField);
+        return true;
+    case MONO_TYPE_R8:
+        TransferScalar<TransferFunction, double>(transfer, address, name, kMetaScriptField);
+        return true;
+    case MONO_TYPE_STRING:
+        TransferStringField(transfer, ctx, field, name);
+        return true;
+    case MONO_TYPE_VALUETYPE:
+    {
+        MonoClass* klass = mono_class_from_mono_type(type);
+        ValueKind kind = FieldValueKind(klass, c);
+        if (kind != kValueNone)
+        {
+            TransferEngineValue(transfer, kind, address, name, kMetaScriptField);
+            return true;
+        }
+        if (klass && mono_class_is_enum(klass))
+        {
+            int underlying = EnumUnderlyingCode(klass);
+            if (underlying == MONO_TYPE_U1)
+                TransferByteValue(transfer, address, name, kMetaScriptField, false);
+            else if (underlying == MONO_TYPE_I4)
+                TransferScalar<TransferFunction, int32_t>(transfer, address, name, kMetaScriptField);
+            else
+                LogUnsupportedEnum(type, ctx.klass, field);
+        }
+        return true;
+    }
+    case MONO_TYPE_CLASS:
+    {
+        MonoClass* klass = mono_class_from_mono_type(type);
+        if (!klass || (c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false)))
+            return true;
+        if (GetClassIDForScriptingClass(klass) != -1)
+        {
+            TransferReferenceField(transfer, ctx, field, klass, name);
+            return true;
+        }
+        if (klass == ctx.klass)
+            return true;
+        return TransferNestedObject(transfer, ctx, field, klass, name);
+    }
+    case MONO_TYPE_GENERICINST:
+    case MONO_TYPE_SZARRAY:
+        TransferScriptArray(transfer, ctx, code, type, field, name);
+        return true;
+    default:
+        return true;
+    }
+}
+
+template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer, const ScriptFieldContext& ctx)
+{
+    const CommonScriptingClasses& c = *ctx.common;
+    MonoClass* parent = mono_class_get_parent(ctx.klass);
+    if (parent && parent != c.monoBehaviour && parent != c.scriptableObject)
+    {
+        ScriptFieldContext base = ctx;
+        base.klass = parent;
+        base.serializePrivate = HasSerializePrivateVariables(parent);
+        TransferScriptFields(transfer, base);
+    }
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(ctx.klass, &iterator))
+    {
+        if (!TransferScriptField(transfer, ctx, field))
+            break;
+    }
+}
+
+template <class TransferFunction>
+void TransferScriptInstanceImpl(TransferFunction& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    if (!klass || !HasMonoManager())
+        return;
+    ScriptFieldContext ctx{instance, klass, HasSerializePrivateVariables(klass), &GetMonoManager().GetCommonClasses(),
+                           0};
+    TransferScriptFields(transfer, ctx);
+}
+} // namespace
+
+bool HasSerializePrivateVariables(ScriptingClassPtr klass)
+{
+    if (!klass || !HasMonoManager())
+        return false;
+    MonoClass* attribute = GetMonoManager().GetCommonClasses().serializePrivateVariables;
+    return attribute && ClassHasAttribute(mono_custom_attrs_from_class(klass), attribute);
+}
+
+bool IsSerializableNestedClass(ScriptingClassPtr klass)
+{
+    if (!klass)
+        return false;
+    uint32_t flags = mono_class_get_flags(klass);
+    if (!(flags & MONO_TYPE_ATTR_SERIALIZABLE) || (flags & MONO_TYPE_ATTR_ABSTRACT) ||
+        (flags & MONO_TYPE_ATTR_INTERFACE))
+        return false;
+    int code = mono_type_get_type(mono_class_get_type(klass));
+    if (code == MONO_TYPE_VAR || code == MONO_TYPE_MVAR)
+        return false;
+    MonoImage* image = mono_class_get_image(klass);
+    if (image == mono_get_corlib())
+        return false;
+    return HasMonoManager() && GetMonoManager().GetImageIndex(image) != -1;
+}
+
+ScriptingObjectPtr ManagedObjectForInstanceID(int32_t instanceID, bool threaded)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (!threaded)
+        return InstanceIDToScriptingObject(instanceID);
+    Object* object = FindObjectLocked(instanceID);
+    if (!object)
+    {
+        PersistentManagerServices* persistent = GetPersistentManager();
+        object = persistent ? persistent->ReadObjectOnLoadingThread(instanceID) : nullptr;
+    }
+    return object ? GetOrCreateManagedWrapper(object) : nullptr;
+}
+
+void TransferScriptInstance(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    TransferScriptInstanceImpl(transfer, instance, klass);
+}
+void TransferScriptInstance(BinaryStreamReader& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    TransferScriptInstanceImpl(transfer, instance, klass);
+}
+void TransferScriptInstance(BinaryStreamWriter& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    TransferScriptInstanceImpl(transfer, instance, klass);
+}
+void TransferScriptInstance(ReferenceRemapper& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    TransferScriptInstanceImpl(transfer, instance, klass);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class TypeTreeBuilder;
+class BinaryStreamReader;
+class BinaryStreamWriter;
+class ReferenceRemapper;
+
+// Meta flags of the nodes of script fields.
+enum ScriptFieldMetaFlags : uint32_t
+{
+    // Every node of a script field carries it.
+    kMetaScriptField = 0x800,
+    // Added to the node of a boolean field (with kMetaScriptField).
+    kMetaScriptBoolField = 0x100,
+    // The nodes of the vector, quaternion and float colour value types.
+    kMetaVectorValue = 0x200000
+};
+
+// The serialised fields of a script's managed instance, one walk per pass.
+// Every pass visits the same fields in the same order, so the nodes of the
+// describe pass are the binary layout:
+// - the script's own classes from the topmost one below MonoBehaviour or
+//   ScriptableObject down to the script's class, each in declaration order;
+// - public fields, and non-public ones marked SerializeField or declared by
+//   a class marked SerializePrivateVariables; never static, read-only or
+//   not-serialised fields;
+// - bool, byte, int, float, double, string, enums over byte or int, the
+//   engine value types, references to engine objects, the core library's
+//   generic lists and one-dimensional arrays, and the scripts' own
+//   serialisable classes inline (nested at most 8 levels deep).
+// References stored into the managed object go through the collector's
+// write barriers.
+void TransferScriptInstance(TypeTreeBuilder& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass);
+void TransferScriptInstance(BinaryStreamReader& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass);
+void TransferScriptInstance(BinaryStreamWriter& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass);
+void TransferScriptInstance(ReferenceRemapper& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass);
+
+// The class's custom attributes include SerializePrivateVariables.
+bool HasSerializePrivateVariables(ScriptingClassPtr klass);
+// A class whose instances are walked inline as a script field: marked
+// serialisable, concrete, not from the core library and from one of the
+// assemblies the managed runtime's manager loaded.
+bool IsSerializableNestedClass(ScriptingClassPtr klass);
+// The managed wrapper of an engine object for a reference read or remapped
+// (null for 0 or an id that resolves to nothing). Threaded: looked up under
+// the object table's lock, or read on the loading thread; never loaded
+// synchronously.
+ScriptingObjectPtr ManagedObjectForInstanceID(int32_t instanceID, bool threaded);

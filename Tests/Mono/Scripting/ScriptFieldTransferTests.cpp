@@ -1,0 +1,514 @@
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Player/Loading/CloneObject.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tools/DataBuilder/DataFolderBuilder.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+Bytes LE(uint32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+Bytes F(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return LE(bits);
+}
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The script instance's fields alone, as the write pass gives them (memory
+// form: references as instance ids).
+Bytes WriteFields(MonoBehaviour* behaviour)
+{
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, 0);
+    TransferScriptInstance(writer, behaviour->GetInstance(), behaviour->GetScriptClass());
+    return Bytes(cache.GetData(), cache.GetData() + cache.GetPosition());
+}
+
+// Reads fields into the behaviour's instance; the bytes left unread.
+size_t ReadFields(MonoBehaviour* behaviour, const Bytes& bytes, uint32_t options = 0)
+{
+    CachedReader cache(bytes.data(), bytes.size());
+    BinaryStreamReader reader(cache, options);
+    TransferScriptInstance(reader, behaviour->GetInstance(), behaviour->GetScriptClass());
+    return cache.HasFailed() ? size_t(-1) : cache.GetRemaining();
+}
+
+void DescribeFields(MonoBehaviour* behaviour, TypeTree& tree)
+{
+    TypeTreeBuilder builder(tree, 0);
+    behaviour->DescribeFields(builder);
+}
+
+std::string Describe(MonoBehaviour* behaviour)
+{
+    return ScriptingStringToStdString((MonoString*)CallOn(behaviour, "Describe"));
+}
+
+std::vector<std::string> ChildNames(const TypeTree& node)
+{
+    std::vector<std::string> names;
+    for (const TypeTree& child : node.m_Children)
+        names.push_back(child.m_Name.c_str());
+    return names;
+}
+
+// Maps one instance id to another; records the meta flags seen.
+struct MapOneID : GenerateIDFunctor
+{
+    int32_t from, to;
+    std::vector<uint32_t> flags;
+    std::vector<int32_t> seen;
+    MapOneID(int32_t f, int32_t t) : from(f), to(t) {}
+    int32_t GenerateInstanceID(int32_t id, uint32_t metaFlags) override
+    {
+        seen.push_back(id);
+        flags.push_back(metaFlags);
+        return id == from ? to : id;
+    }
+};
+} // namespace
+
+TEST(ScriptFieldTransfer, FieldBytesMatchHandComputedLayout)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("FieldLayout");
+    CallOn(behaviour, "Fill");
+
+    Bytes matrix;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            matrix = Cat({matrix, F(row == 0 && column == 1 ? 5.0f : 0.0f)});
+    Bytes expected = Cat({{1, 0, 0, 0},   // bool, padded to 4
+                          LE(0x01020304), // int
+                          LE(3),
+                          {'a', 'b', 'c', 0}, // string, aligned
+                          {7, 0, 0, 0},       // enum over byte, padded
+                          LE(70000),          // enum over int
+                          F(1),
+                          F(2),
+                          F(3),             // Vector3
+                          {10, 20, 30, 40}, // Color32 straight after, no padding
+                          matrix,           // e00, e01 (= m01), ... row by row
+                          LE(uint32_t(object.id)),
+                          LE(0)}); // reference
+    EXPECT_EQ(expected, WriteFields(behaviour));
+}
+
+TEST(ScriptFieldTransfer, ComponentDescribesHeaderThenFields)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("FieldLayout");
+    TypeTree tree;
+    DescribeFields(behaviour, tree);
+    EXPECT_EQ("Base", std::string(tree.m_Name.c_str()));
+    EXPECT_EQ("MonoBehaviour", std::string(tree.m_Type.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "flag", "number", "text",
+                                        "byteKind", "intKind", "position", "tint", "matrix", "target"}),
+              ChildNames(tree));
+
+    struct Row
+    {
+        const char* path;
+        const char* type;
+        uint32_t meta;
+        int32_t byteSize;
+    };
+    const Row rows[] = {
+        {"m_Script", "PPtr<MonoScript>", 0, 8},
+        {"m_Name", "string", kMetaInner | kMetaAlignAfter, -1},
+        {"flag", "UInt8", 0x900 | kMetaAlignAfter, 1},
+        {"number", "int", 0x800, 4},
+        {"text", "string", 0x800, -1},
+        {"text.Array", "Array", 0x801 | kMetaAlignAfter, -1},
+        {"byteKind", "UInt8", 0x800 | kMetaAlignAfter, 1},
+        {"intKind", "int", 0x800, 4},
+        {"position", "Vector3f", 0x200800, 12},
+        {"position.z", "float", 0x200800, 4},
+        {"tint", "ColorRGBA", 0x800, 4},
+        {"tint.rgba", "unsigned int", 0x800, 4},
+        {"matrix", "Matrix4x4f", 0x800, 64},
+        {"matrix.e01", "float", 0x800, 4},
+        {"target", "PPtr<$GameObject>", 0x800, 8},
+        {"target.m_PathID", "int", 0x801, 4},
+    };
+    for (const Row& row : rows)
+    {
+        const TypeTree* node = FindTypeTreeNode(tree, row.path);
+        ASSERT_NE(nullptr, node) << row.path;
+        EXPECT_EQ(row.type, std::string(node->m_Type.c_str())) << row.path;
+        EXPECT_EQ(row.meta, node->m_MetaFlag & ~uint32_t(kMetaChildAligns)) << row.path;
+        EXPECT_EQ(row.byteSize, node->m_ByteSize) << row.path;
+    }
+}
+
+TEST(ScriptFieldTransfer, WholeComponentRoundTripsThroughItsOwnPasses)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("AllFieldKinds");
+    MonoBehaviour* target = object.AddScript("AllFieldKinds");
+    CallOn(source, "Fill");
+
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, 0);
+    source->WriteBinary(writer);
+    Bytes bytes(cache.GetData(), cache.GetData() + cache.GetPosition());
+    // Taken after the write, which fills null nested elements of the source.
+    std::string filled = Describe(source);
+    // Header: game object, enabled (padded), script, empty name.
+    Bytes header =
+        Cat({LE(uint32_t(object.id)), LE(0), {1, 0, 0, 0}, LE(uint32_t(source->GetScriptInstanceID())), LE(0), LE(0)});
+    ASSERT_GE(bytes.size(), header.size());
+    EXPECT_EQ(header, Bytes(bytes.begin(), bytes.begin() + header.size()));
+
+    CachedReader input(bytes.data(), bytes.size());
+    BinaryStreamReader reader(input, 0);
+    target->ReadBinary(reader);
+    EXPECT_FALSE(input.HasFailed());
+    EXPECT_EQ(0u, input.GetRemaining());
+
+    // The references the source held to itself point at the source still:
+    // reading copies ids, remapping is what moves them.
+    std::string read = Describe(target);
+    EXPECT_EQ(filled, read);
+    // Spot checks of the text form itself, so the comparison cannot pass on
+    // two empty answers.
+    EXPECT_NE(std::string::npos, read.find("h\u00e9llo"));
+    EXPECT_NE(std::string::npos, read.find("['a' '' 'ccc' ]")); // the null element reads as ""
+    EXPECT_NE(std::string::npos, read.find("[GameObject#" + std::to_string(object.id) + " null ]"));
+    EXPECT_NE(std::string::npos, read.find("[{1,'',3,null} {11,'',3,null} ]")) << read;
+    EXPECT_NE(std::string::npos, read.find("[{[4 5 ],{11,'',3,null}} ]")) << read;
+    EXPECT_NE(std::string::npos, read.find("|null|[1 2 3 ]|")) << read; // the class that is not serialisable
+    TypeTree tree;
+    DescribeFields(source, tree);
+    EXPECT_EQ(nullptr, FindTypeTreeNode(tree, "notSerializable"));
+    EXPECT_NE(std::string::npos, read.find("AllFieldKinds#" + std::to_string(source->GetInstanceID())));
+}
+
+TEST(ScriptFieldTransfer, OnlySelectedFieldsTakePart)
+{
+    TestGameObject object;
+    MonoBehaviour* skipped = object.AddScript("SkippedFields");
+    TypeTree tree;
+    size_t written = 0;
+    std::string logged;
+    {
+        LogCapture log;
+        DescribeFields(skipped, tree);
+        written = WriteFields(skipped).size();
+        logged = log.Text();
+    }
+    // A field of the script's own class is a reference to a script
+    // component, not a nested class.
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "first", "marked", "self",
+                                        "last"}),
+              ChildNames(tree));
+    EXPECT_EQ(20u, written);
+    // Once for the describe pass, once for the write pass.
+    EXPECT_EQ(2, CountOccurrences(logged, "Unsupported enum type 'KorvaTests.LongKind' used for field 'longKind' "
+                                          "in class 'SkippedFields'"))
+        << logged;
+
+    // Base class first; each class's attribute governs its own privates.
+    MonoBehaviour* derived = object.AddScript("SerializeDerived");
+    TypeTree derivedTree;
+    DescribeFields(derived, derivedTree);
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name", "baseValue", "derivedValue",
+                                        "derivedPrivate", "derivedProtected"}),
+              ChildNames(derivedTree));
+}
+
+TEST(ScriptFieldTransfer, ListsArraysAndEmptyFields)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("ListCapacity");
+    MonoBehaviour* target = object.AddScript("ListCapacity");
+    CallOn(source, "Fill");
+    EXPECT_EQ("3/8 null null null 5", Describe(source));
+
+    Bytes expected = Cat({LE(3),
+                          LE(7),
+                          LE(8),
+                          LE(9), // list: its size, not its capacity
+                          LE(0), // null array: count 0
+                          LE(0), // null string: empty
+                          LE(0), // null list: made, empty
+                          LE(5),
+                          {1, 0, 1, 1, 0, 0, 0, 0}}); // 5 bools and 3 bytes of padding
+    Bytes bytes = WriteFields(source);
+    EXPECT_EQ(expected, bytes);
+    EXPECT_EQ(0u, ReadFields(target, bytes));
+    EXPECT_EQ("3/3 len0 '' count0 5", Describe(target));
+
+    TypeTree tree;
+    DescribeFields(source, tree);
+    const TypeTree* flags = FindTypeTreeNode(tree, "flags");
+    ASSERT_NE(nullptr, flags);
+    EXPECT_EQ("vector", std::string(flags->m_Type.c_str()));
+    EXPECT_EQ(0x900u, flags->m_MetaFlag & 0xFFFu);
+    const TypeTree* data = FindTypeTreeNode(tree, "flags.Array.data");
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ("UInt8", std::string(data->m_Type.c_str()));
+    EXPECT_NE(0u, FindTypeTreeNode(tree, "flags.Array")->m_MetaFlag & kMetaAlignAfter);
+}
+
+TEST(ScriptFieldTransfer, NestedListKeepsItsItemsArrayWhenItFits)
+{
+    TestGameObject object;
+    MonoBehaviour* target = object.AddScript("NestedListReuse");
+    // Two stored elements, read into a list of capacity 4 holding one.
+    Bytes bytes = Cat({LE(2), LE(5), LE(0), LE(6), LE(0)});
+    CallOn(target, "Prepare");
+    CallOn(target, "Remember");
+    EXPECT_EQ(0u, ReadFields(target, bytes));
+    EXPECT_EQ("size 2 same True first True values 5,6", Describe(target));
+}
+
+TEST(ScriptFieldTransfer, NestingStopsBelowTheEighthLevel)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("DeepNesting");
+    TypeTree tree;
+    DescribeFields(behaviour, tree);
+    std::string path = "root";
+    for (int level = 1; level <= 8; ++level)
+    {
+        const TypeTree* node = FindTypeTreeNode(tree, path.c_str());
+        ASSERT_NE(nullptr, node) << path;
+        EXPECT_EQ("Level" + std::to_string(level), std::string(node->m_Type.c_str()));
+        std::vector<std::string> expected{"a" + std::to_string(level), "next"};
+        if (level == 8)
+            expected = {"a8"}; // an array of the ninth level is skipped; its plain field ends the class
+        EXPECT_EQ(expected, ChildNames(*node)) << path;
+        path += ".next";
+    }
+    EXPECT_NE(nullptr, FindTypeTreeNode(tree, "tail"));
+    // Eight ints, then the tail: the stream agrees with the layout.
+    EXPECT_EQ(36u, WriteFields(behaviour).size());
+    Bytes bytes = WriteFields(behaviour);
+    EXPECT_EQ(0u, ReadFields(behaviour, bytes));
+}
+
+TEST(ScriptFieldTransfer, RemapMovesReferencesAndMarksThemAsScriptFields)
+{
+    TestGameObject object;
+    TestGameObject other("Other");
+    MonoBehaviour* behaviour = object.AddScript("FieldLayout");
+    CallOn(behaviour, "Fill");
+    Korva::GameObject* from = object.go;
+    Korva::GameObject* to = other.go;
+
+    MapOneID map(from->GetInstanceID(), to->GetInstanceID());
+    ReferenceRemapper remapper(0, true);
+    remapper.SetGenerateIDFunctor(&map);
+    TransferScriptInstance(remapper, behaviour->GetInstance(), behaviour->GetScriptClass());
+    ASSERT_EQ(1u, map.seen.size());
+    EXPECT_EQ(0x800u, map.flags[0]);
+    Bytes bytes = WriteFields(behaviour);
+    Bytes reference(bytes.end() - 8, bytes.end());
+    EXPECT_EQ(Cat({LE(uint32_t(to->GetInstanceID())), LE(0)}), reference);
+
+    // Arrays of references are visited as well.
+    MonoBehaviour* all = object.AddScript("AllFieldKinds");
+    CallOn(all, "Fill");
+    MapOneID arrays(from->GetInstanceID(), to->GetInstanceID());
+    ReferenceRemapper second(0, true);
+    second.SetGenerateIDFunctor(&arrays);
+    TransferScriptInstance(second, all->GetInstance(), all->GetScriptClass());
+    // owner, other, then the two elements of the game-object array.
+    EXPECT_EQ((std::vector<int32_t>{object.id, all->GetInstanceID(), object.id, 0}), arrays.seen);
+    std::string remapped = Describe(all);
+    EXPECT_NE(std::string::npos, remapped.find("|GameObject#" + std::to_string(other.id) + "|")) << remapped;
+    EXPECT_NE(std::string::npos, remapped.find("[GameObject#" + std::to_string(other.id) + " null ]")) << remapped;
+}
+
+TEST(ScriptFieldTransfer, CloneCopiesFieldsAndMovesInnerReferencesToTheCopy)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("FieldLayout");
+    CallOn(source, "Fill");
+    Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+    ASSERT_NE(nullptr, copy);
+    MonoBehaviour* cloned = nullptr;
+    for (int i = 0; i < copy->GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(i)))
+            cloned = b;
+    ASSERT_NE(nullptr, cloned);
+    Bytes original = WriteFields(source);
+    Bytes copied = WriteFields(cloned);
+    ASSERT_EQ(original.size(), copied.size());
+    // Every value equal but the reference, which names the copy.
+    EXPECT_EQ(Bytes(original.begin(), original.end() - 8), Bytes(copied.begin(), copied.end() - 8));
+    EXPECT_EQ(Cat({LE(uint32_t(copy->GetInstanceID())), LE(0)}), Bytes(copied.end() - 8, copied.end()));
+    DestroyObjectChecked(copy, false);
+}
+
+TEST(ScriptFieldTransfer, CorruptArrayCountIsRefused)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("ListCapacity");
+    LogCapture log;
+    Bytes bytes = Cat({LE(0x7FFFFFF0), LE(1)});
+    EXPECT_EQ(size_t(-1), ReadFields(behaviour, bytes));
+    EXPECT_NE(std::string::npos, log.Text().find("Corrupt script array length 2147483632"));
+}
+
+TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
+{
+    char pattern[] = "/tmp/korva-fields-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(folder);
+    const char* text = "file fieldlevel\n"
+                       "object 1 MonoScript\n"
+                       "  m_Name = \"FieldLayout\"\n"
+                       "  m_ClassName = \"FieldLayout\"\n"
+                       "  m_Namespace = \"KorvaTests\"\n"
+                       "  m_AssemblyName = \"ScriptingTestScripts.dll\"\n"
+                       "object 2 GameObject\n"
+                       "  m_Name = \"Holder\"\n"
+                       "  component 3\n"
+                       "object 3 MonoBehaviour\n"
+                       "  m_Script = ref 1\n"
+                       "  flag = 1\n"
+                       "  number = 77\n"
+                       "  text = \"built\"\n"
+                       "  intKind = 70000\n"
+                       "  position.y = 2.5\n"
+                       "  target = ref 2\n";
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataDescription(text, "fields.txt", description, error)) << error;
+    ASSERT_TRUE(BuildDataFolder(description, "fields.txt", folder, error)) << error;
+
+    // Read back by a fresh persistent manager, as the player loads.
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    Korva::GameObject* holder =
+        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("fieldlevel", 2)));
+    ASSERT_NE(nullptr, holder);
+    ASSERT_EQ(1, holder->GetComponentCount());
+    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, behaviour);
+    ASSERT_TRUE(behaviour->IsInstanceLinked());
+    Bytes expected = Cat({{1, 0, 0, 0},
+                          LE(77),
+                          LE(5),
+                          {'b', 'u', 'i', 'l', 't', 0, 0, 0},
+                          {0, 0, 0, 0},
+                          LE(70000),
+                          F(0),
+                          F(2.5f),
+                          F(0),
+                          {0, 0, 0, 0},
+                          Bytes(64, 0),
+                          LE(uint32_t(holder->GetInstanceID())),
+                          LE(0)});
+    EXPECT_EQ(expected, WriteFields(behaviour));
+
+    MonoScript* script = behaviour->GetScript();
+    DestroyObjectChecked(holder, false);
+    DestroyTestObject(script);
+    CleanupPersistentManager();
+    MonoBehaviour::RegisterFieldRenames();
+    ClearBaseFolder();
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ScriptFieldTransfer, ValueTypesUseTheEngineLayouts)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("AllFieldKinds");
+    TypeTree tree;
+    DescribeFields(behaviour, tree);
+    struct Row
+    {
+        const char* path;
+        const char* type;
+        uint32_t meta;
+        int32_t byteSize;
+    };
+    // Children take their parents' flags, so array elements carry 0x800.
+    const Row rows[] = {
+        {"v2", "Vector2f", 0x200800, 8},
+        {"v4", "Vector4f", 0x200800, 16},
+        {"area", "Rectf", 0x800, 16},
+        {"area.height", "float", 0x800, 4},
+        {"rotation", "Quaternionf", 0x200800, 16},
+        {"bounds", "AABB", 0x800, 24},
+        {"bounds.m_Center", "Vector3f", 0x200800, 12},
+        {"bounds.m_Extent.z", "float", 0x200800, 4},
+        {"color", "ColorRGBA", 0x200800, 16},
+        {"color.a", "float", 0x200801, 4},
+        {"mask", "BitField", 0x800, 4},
+        {"mask.m_Bits", "unsigned int", 0x800, 4},
+        {"small", "UInt8", 0x800 | kMetaAlignAfter, 1},
+        {"precise", "double", 0x800, 8},
+        {"owner", "PPtr<$GameObject>", 0x800, 8},
+        {"other", "PPtr<$AllFieldKinds>", 0x800, 8},
+        {"inner", "Inner", 0x800, -1},
+        {"inner.value", "int", 0x800, 4},
+        {"points.Array.data", "Vector3f", 0x200800, 12},
+        {"tints.Array.data", "ColorRGBA", 0x800, 4},
+        {"kinds.Array.data", "int", 0x800, 4},
+        {"objects.Array.data", "PPtr<$GameObject>", 0x800, 8},
+        {"inners", "Inner", 0x800, -1},
+        {"inners.Array.data", "Generic Mono", 0x800, -1},
+        {"inners.Array.data.value", "int", 0x800, 4},
+        {"names.Array.data.Array", "Array", 0x801 | kMetaAlignAfter, -1},
+        {"deep.Array.data.numbers", "vector", 0x800, -1},
+    };
+    for (const Row& row : rows)
+    {
+        const TypeTree* node = FindTypeTreeNode(tree, row.path);
+        ASSERT_NE(nullptr, node) << row.path;
+        EXPECT_EQ(row.type, std::string(node->m_Type.c_str())) << row.path;
+        EXPECT_EQ(row.meta, node->m_MetaFlag & ~uint32_t(kMetaChildAligns)) << row.path;
+        EXPECT_EQ(row.byteSize, node->m_ByteSize) << row.path;
+    }
+    // The self-typed field of a nested class is not walked, in arrays either.
+    EXPECT_EQ(nullptr, FindTypeTreeNode(tree, "inners.Array.data.self"));
+}
+
+TEST(ScriptFieldTransfer, LoadingThreadReadFindsObjectsWithoutLoadingThem)
+{
+    TestGameObject object;
+    MonoBehaviour* behaviour = object.AddScript("FieldLayout");
+    Bytes bytes = WriteFields(behaviour);
+    // An object in memory is found under the table's lock.
+    Bytes present = Cat({Bytes(bytes.begin(), bytes.end() - 8), LE(uint32_t(object.id)), LE(0)});
+    EXPECT_EQ(0u, ReadFields(behaviour, present, kTransferLoadingThread));
+    EXPECT_EQ(present, WriteFields(behaviour));
+    // An id no object and no file has reads as null.
+    Bytes missing = Cat({Bytes(bytes.begin(), bytes.end() - 8), LE(0x3FFFFFF0), LE(0)});
+    EXPECT_EQ(0u, ReadFields(behaviour, missing, kTransferLoadingThread));
+    Bytes after = WriteFields(behaviour);
+    EXPECT_EQ(Cat({LE(0), LE(0)}), Bytes(after.end() - 8, after.end()));
+}
