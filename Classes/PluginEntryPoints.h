@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
-// The plug-in entry points scripts call by name. The platform services that
-// own rows 1 to 28 are not part of this build: each of those logs that its
-// service is unavailable and reports failure (null, false or 0). Rows 29 to
-// 34 are the platform object exports.
+// The plug-in entry points scripts call by name. The platform services
+// behind the web view, share, social-network, advertising, ad-event,
+// purchase and web-page entries are not part of this build: each of those
+// logs that its service is unavailable and reports failure (null, false or
+// 0). The retain, release and error accessors of platform objects at the end
+// are real.
 extern "C"
 {
     void* webViewPluginInit(const char* gameObjectName);

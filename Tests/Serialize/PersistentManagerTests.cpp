@@ -297,6 +297,30 @@ TEST_F(PersistentManagerTest, IdsAndFileIndices)
     EXPECT_EQ(0, PM().InstanceIDToFileAndPathID(0).pathID);
 }
 
+// A loading thread names new files while the main thread asks for ids of
+// others: the file-table and name locks are taken in one order, so neither
+// waits for the other for ever (a fixed order is also what a thread
+// sanitizer run checks).
+TEST_F(PersistentManagerTest, NamingFilesFromTwoThreadsAtOnceNeverDeadlocks)
+{
+    std::atomic<bool> go{false};
+    std::thread loader(
+        [&]
+        {
+            while (!go.load())
+            {
+            }
+            for (int i = 0; i < 3000; ++i)
+                PM().InsertPathName("loader" + std::to_string(i), true);
+        });
+    go.store(true);
+    for (int i = 0; i < 3000; ++i)
+        PM().InstanceIDForPath("main" + std::to_string(i), 1);
+    loader.join();
+    EXPECT_EQ("loader2999", PM().GetPathName(PM().InsertPathName("LOADER2999", false)));
+    EXPECT_NE(-1, PM().InsertPathName("main2999", false));
+}
+
 TEST_F(PersistentManagerTest, PreallocatedRangeServesAWholeFile)
 {
     std::vector<Object*> objects;

@@ -757,6 +757,9 @@ void PersistentManager::RunPostLoadQueue(PostLoadQueue& queue)
 
 int32_t PathNamePersistentManager::InsertPathName(const std::string& path, bool create)
 {
+    // A new path adds its file slot under the file-table lock while the names
+    // are locked; the manager's own calls hold that lock when they get here.
+    Mutex::AutoLock tables(FileTableMutex());
     Mutex::AutoLock lock(m_NameMutex);
     std::string lower = ToLowerPath(path);
     auto it = m_PathToIndex.find(lower);

@@ -111,6 +111,10 @@ public:
 protected:
     // Adds the tables of a new file index (implementations call this).
     void AddFileSlot();
+    // The lock of the file tables. Implementations that keep a lock of their
+    // own take this one first, as the manager's calls into them do, so the
+    // two are always taken in one order.
+    Mutex& FileTableMutex() { return m_Mutex; }
 
 private:
     struct StreamEntry
