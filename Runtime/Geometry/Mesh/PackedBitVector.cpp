@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -44,37 +45,39 @@ private:
     int m_Bit = 0;
 };
 
+// Reads b-bit items in order from a global bit position. Where 8 bytes
+// remain it takes the item from one little-endian 64-bit load (an item of
+// at most 32 bits starting at bit 0-7 of a byte fits); the last bytes go
+// byte by byte, so nothing past the array is read.
 class BitReader
 {
 public:
-    BitReader(const uint8_t* data, int bits, uint64_t firstBit)
-        : m_Data(data), m_Bits(bits), m_Byte(size_t(firstBit / 8)), m_Bit(int(firstBit % 8))
+    BitReader(const uint8_t* data, size_t size, int bits, uint64_t firstBit)
+        : m_Data(data), m_Size(size), m_Bits(bits), m_Position(firstBit), m_Mask(LowMask(bits))
     {
     }
     uint32_t Read()
     {
-        uint32_t value = 0;
-        int done = 0;
-        while (done < m_Bits)
-        {
-            value |= uint32_t(m_Data[m_Byte] >> m_Bit) << done;
-            const int n = std::min(8 - m_Bit, m_Bits - done);
-            done += n;
-            m_Bit += n;
-            if (m_Bit == 8)
-            {
-                ++m_Byte;
-                m_Bit = 0;
-            }
-        }
-        return value & LowMask(m_Bits);
+        if (m_Bits == 0)
+            return 0;
+        const size_t byte = size_t(m_Position >> 3);
+        const int shift = int(m_Position & 7);
+        m_Position += uint64_t(m_Bits);
+        uint64_t word = 0;
+        if (byte + 8 <= m_Size)
+            std::memcpy(&word, m_Data + byte, 8);
+        else
+            for (size_t i = byte, k = 0; i < m_Size && k < 8; ++i, ++k)
+                word |= uint64_t(m_Data[i]) << (8 * k);
+        return uint32_t(word >> shift) & m_Mask;
     }
 
 private:
     const uint8_t* m_Data;
+    size_t m_Size;
     int m_Bits;
-    size_t m_Byte;
-    int m_Bit;
+    uint64_t m_Position;
+    uint32_t m_Mask;
 };
 
 template <class T> void PackIntegers(PackedIntVector& v, const T* values, uint32_t count)
@@ -119,14 +122,14 @@ bool PackedIntVector::IsConsistent() const
 
 void PackedIntVector::UnpackInts(uint32_t* destination) const
 {
-    BitReader reader(m_Data.data(), m_BitSize, 0);
+    BitReader reader(m_Data.data(), m_Data.size(), m_BitSize, 0);
     for (uint32_t i = 0; i < m_NumItems; ++i)
         destination[i] = reader.Read();
 }
 
 void PackedIntVector::UnpackUInt16(uint16_t* destination) const
 {
-    BitReader reader(m_Data.data(), m_BitSize, 0);
+    BitReader reader(m_Data.data(), m_Data.size(), m_BitSize, 0);
     for (uint32_t i = 0; i < m_NumItems; ++i)
         destination[i] = uint16_t(reader.Read());
 }
@@ -189,7 +192,7 @@ void PackedFloatVector::UnpackFloats(float* destination, int itemsPerChunk, int 
     const int bits = m_BitSize;
     const float scale = 1.0f / m_Range;
     const float divisor = scale * float(LowMask(bits));
-    BitReader reader(m_Data.data(), bits, uint64_t(firstItem) * bits);
+    BitReader reader(m_Data.data(), m_Data.size(), bits, uint64_t(firstItem) * bits);
     uint8_t* base = reinterpret_cast<uint8_t*>(destination);
     for (int c = 0; c < chunkCount; ++c)
     {
