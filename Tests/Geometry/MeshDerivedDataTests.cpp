@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Runtime/Geometry/Mesh/Mesh.h"
@@ -85,4 +86,46 @@ TEST(MeshDerivedDataTest, ClearKeepsOrDropsChannelsAndStripSubMeshesReadAsTriang
     EXPECT_EQ(mesh.GetAvailableChannels(), 1u);
     EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
     EXPECT_TRUE(mesh.GetIndexBuffer().empty());
+}
+
+TEST(MeshDerivedDataTest, DecompressRefusesInconsistentPackedVectors)
+{
+    TestMesh source;
+    std::vector<Vector3f> p = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    source.SetVertices(p.data(), 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    source.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    std::vector<BoneInfluence> skin(3);
+    for (BoneInfluence& b : skin)
+        b.weight[0] = 1.0f;
+    source.SetBoneWeights(skin.data(), 3);
+    CompressedMesh good;
+    good.Compress(source, 2);
+
+    struct Case
+    {
+        const char* what;
+        void (*damage)(CompressedMesh&);
+    } cases[] = {
+        {"position bit size 40", [](CompressedMesh& c) { c.m_Vertices.m_BitSize = 40; }},
+        {"index bit size 33", [](CompressedMesh& c) { c.m_Triangles.m_BitSize = 33; }},
+        {"index data short", [](CompressedMesh& c) { c.m_Triangles.m_Data.clear(); }},
+        {"more vertices claimed than stored", [](CompressedMesh& c) { c.m_Vertices.m_NumItems = 300; }},
+        {"bone indices missing", [](CompressedMesh& c) { c.m_BoneIndices = PackedIntVector(); }},
+    };
+    for (const Case& c : cases)
+    {
+        CompressedMesh bad = good;
+        c.damage(bad);
+        TestMesh target;
+        std::string error;
+        EXPECT_FALSE(bad.Decompress(target, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(target.GetVertexCount(), 0u) << c.what;
+        EXPECT_TRUE(target.GetIndexBuffer().empty()) << c.what;
+        EXPECT_TRUE(target.GetSkinInfluences().empty()) << c.what;
+    }
+    TestMesh target;
+    EXPECT_TRUE(good.Decompress(target));
+    EXPECT_EQ(target.GetVertexCount(), 3u);
 }
