@@ -21,6 +21,7 @@
 #include <mono/jit/jit.h>
 
 #include "Classes/RegisterMonoModulesAot.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -137,6 +138,7 @@ int EnginePreInit(int argc, char** argv)
     {
         s_ScriptingClassesListed = true;
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
+        RegisterGeometryClassModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

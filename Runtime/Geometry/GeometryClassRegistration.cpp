@@ -1,0 +1,23 @@
+#include "Runtime/Geometry/GeometryClassRegistration.h"
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+
+namespace
+{
+bool s_ModuleRegistered = false;
+
+void RecordGeometryClassEntries()
+{
+    RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void RegisterGeometryClassModule()
+{
+    if (s_ModuleRegistered)
+        return;
+    s_ModuleRegistered = true;
+    RegisterModuleCallbacks(&RecordGeometryClassEntries, nullptr);
+}

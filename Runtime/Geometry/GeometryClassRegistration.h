@@ -1,0 +1,5 @@
+#pragma once
+
+// Enters the geometry area's classes into the engine's class list (once);
+// called by the shell before the engine records its classes.
+void RegisterGeometryClassModule();

@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/TransferFlags.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+
+namespace
+{
+struct Capture
+{
+    Capture()
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+    }
+    std::string Text()
+    {
+        if (!done)
+        {
+            text = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+            done = true;
+        }
+        return text;
+    }
+    bool Has(const std::string& s) { return Text().find(s) != std::string::npos; }
+    ~Capture() { Text(); }
+    bool done = false;
+    std::string text;
+};
+
+struct TestMesh : Mesh
+{
+    TestMesh() : Mesh(kMemGeometry, kCreateObjectDontRegister) {}
+};
+
+std::vector<Vector3f> Positions(int n)
+{
+    std::vector<Vector3f> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(Vector3f(float(i), float(i * 2) - 3, 1.0f));
+    return p;
+}
+
+std::vector<uint8_t> Write(Mesh& mesh, uint32_t flags = 0)
+{
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, flags);
+    mesh.WriteBinary(writer);
+    return std::vector<uint8_t>(cache.GetData(), cache.GetData() + cache.GetPosition());
+}
+
+bool Read(Mesh& mesh, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+{
+    CachedReader cache(bytes.data(), bytes.size());
+    BinaryStreamReader reader(cache, flags);
+    mesh.ReadBinary(reader);
+    return !reader.HasFailed();
+}
+
+struct Bytes
+{
+    std::vector<uint8_t> b;
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    }
+    void F(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
+    void U8(uint8_t v) { b.push_back(v); }
+    void Pad()
+    {
+        while (b.size() % 4)
+            b.push_back(0);
+    }
+};
+} // namespace
+
+TEST(MeshTest, NewMeshAndVertexLimits)
+{
+    TestMesh mesh;
+    EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
+    EXPECT_EQ(mesh.GetVertexCount(), 0u);
+    EXPECT_TRUE(mesh.m_IsReadable);
+    EXPECT_EQ(mesh.GetMeshID(), 0u);
+    EXPECT_EQ(mesh.GetLocalAABB().m_Extent.x, 0.0f);
+
+    std::vector<Vector3f> big(65536, Vector3f(1, 2, 3));
+    mesh.SetVertices(big.data(), 65535);
+    EXPECT_EQ(mesh.GetVertexCount(), 65535u);
+    Capture log;
+    mesh.SetVertices(big.data(), 65536);
+    EXPECT_TRUE(log.Has("A mesh may not have more than 65000 vertices"));
+    EXPECT_EQ(mesh.GetVertexCount(), 65535u);
+}
+
+TEST(MeshTest, SetVerticesBoundsAndGrowthDefaults)
+{
+    TestMesh mesh;
+    std::vector<Vector3f> p = Positions(3);
+    mesh.SetVertices(p.data(), 3);
+    const std::vector<Vector2f> uv = {Vector2f(0.5f, 0.25f), Vector2f(1, 1), Vector2f(2, 2)};
+    mesh.SetUV(0, uv.data(), 3);
+    mesh.SetUV(1, uv.data(), 3);
+    const std::vector<ColorRGBA32> c(3, ColorRGBA32(1, 2, 3, 4));
+    mesh.SetColors32(c.data(), 3);
+    AABB before = mesh.GetLocalAABB();
+    EXPECT_EQ(before.m_Extent.x, 1.0f);
+
+    // Same count: bounds untouched.
+    std::vector<Vector3f> far = {Vector3f(100, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    mesh.SetVertices(far.data(), 3);
+    EXPECT_EQ(mesh.GetLocalAABB().m_Extent.x, before.m_Extent.x);
+
+    // Growing to 5: new vertices get white and zero texture coordinates.
+    std::vector<Vector3f> five = Positions(5);
+    mesh.SetVertices(five.data(), 5);
+    EXPECT_EQ(mesh.GetLocalAABB().m_Extent.x, 2.0f);
+    std::vector<ColorRGBA32> colors(5);
+    mesh.GetColors32(colors.data());
+    EXPECT_EQ(colors[2].GetUInt32(), ColorRGBA32(1, 2, 3, 4).GetUInt32());
+    EXPECT_EQ(colors[3].GetUInt32(), 0xFFFFFFFFu);
+    EXPECT_EQ(colors[4].GetUInt32(), 0xFFFFFFFFu);
+    std::vector<Vector2f> uv0(5), uv1(5);
+    mesh.GetUV(0, uv0.data());
+    mesh.GetUV(1, uv1.data());
+    EXPECT_EQ(uv0[1].x, 1.0f);
+    for (int i = 3; i < 5; ++i)
+    {
+        EXPECT_EQ(uv0[i].x, 0.0f);
+        EXPECT_EQ(uv1[i].y, 0.0f);
+    }
+
+    // An empty normals array removes the channel; a wrong count is refused.
+    std::vector<Vector3f> n(5, Vector3f(0, 1, 0));
+    mesh.SetNormals(n.data(), 5);
+    EXPECT_TRUE(mesh.GetVertexData().HasChannel(kShaderChannelNormal));
+    {
+        Capture log;
+        mesh.SetNormals(n.data(), 4);
+        EXPECT_TRUE(log.Has("Mesh.normals is out of bounds"));
+    }
+    mesh.SetNormals(nullptr, 0);
+    EXPECT_FALSE(mesh.GetVertexData().HasChannel(kShaderChannelNormal));
+
+    // Stream-compressed meshes ignore the setters silently.
+    mesh.m_StreamCompression = 1;
+    Capture log;
+    mesh.SetNormals(n.data(), 5);
+    mesh.SetVertices(p.data(), 3);
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_FALSE(mesh.GetVertexData().HasChannel(kShaderChannelNormal));
+    EXPECT_EQ(mesh.GetVertexCount(), 5u);
+}
+
+TEST(MeshTest, FirstSetVerticesWithDeclaredChannelsFillsThem)
+{
+    // Channels kept declared by Clear(true) on a mesh with no vertices would
+    // otherwise be uploaded uninitialised.
+    TestMesh mesh;
+    std::vector<Vector3f> p = Positions(2);
+    mesh.SetVertices(p.data(), 2);
+    std::vector<ColorRGBA32> c(2, ColorRGBA32(9, 9, 9, 9));
+    mesh.SetColors32(c.data(), 2);
+    mesh.Clear(true);
+    EXPECT_EQ(mesh.GetAvailableChannels(), 0x05u);
+    EXPECT_EQ(mesh.GetVertexCount(), 0u);
+    std::vector<Vector3f> q = Positions(4);
+    mesh.SetVertices(q.data(), 4);
+    std::vector<ColorRGBA32> out(4);
+    mesh.GetColors32(out.data());
+    for (const ColorRGBA32& col : out)
+        EXPECT_EQ(col.GetUInt32(), 0xFFFFFFFFu);
+    mesh.Clear(false);
+    EXPECT_EQ(mesh.GetAvailableChannels(), 0u);
+}
+
+TEST(MeshTest, TrianglesSubMeshesAndTopologies)
+{
+    TestMesh mesh;
+    std::vector<Vector3f> p = Positions(8);
+    mesh.SetVertices(p.data(), 8);
+    const uint32_t seven[7] = {0, 1, 2, 3, 4, 5, 6};
+    {
+        Capture log;
+        EXPECT_FALSE(mesh.SetIndices(seven, 7, 0, kPrimitiveTriangles));
+        EXPECT_TRUE(log.Has("must be a multiple of 3"));
+    }
+    EXPECT_TRUE(mesh.SetIndices(seven, 4, 0, kPrimitiveQuads));
+    const uint32_t bad[3] = {0, 1, 0xFFFFFFFFu}; // -1 as a 32-bit index
+    {
+        Capture log;
+        EXPECT_FALSE(mesh.SetIndices(bad, 3, 0, kPrimitiveTriangles));
+        EXPECT_FALSE(mesh.SetIndices(seven, 3, 5, kPrimitiveTriangles));
+        EXPECT_TRUE(log.Has("referencing out of bounds vertices"));
+        EXPECT_TRUE(log.Has("Submesh index is out of bounds"));
+    }
+
+    mesh.SetSubMeshCount(0);
+    mesh.SetSubMeshCount(2);
+    EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 0u);
+    const uint32_t tri[3] = {0, 1, 2};
+    const uint32_t six[6] = {3, 4, 5, 5, 6, 7};
+    ASSERT_TRUE(mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(mesh.SetIndices(six, 6, 1, kPrimitiveTriangles));
+    EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 6u);
+    ASSERT_TRUE(mesh.SetIndices(six, 6, 0, kPrimitiveTriangles));
+    EXPECT_EQ(mesh.GetSubMesh(1).firstByte, 12u);
+    std::vector<uint32_t> idx;
+    mesh.GetIndices(idx, 1);
+    EXPECT_EQ(idx, std::vector<uint32_t>(six, six + 6));
+    EXPECT_EQ(mesh.GetSubMesh(1).firstVertex, 3u);
+    EXPECT_EQ(mesh.GetSubMesh(1).vertexCount, 5u);
+
+    // A triangle then a quad: 9 indices.
+    ASSERT_TRUE(mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles));
+    const uint32_t quad[4] = {4, 5, 6, 7};
+    ASSERT_TRUE(mesh.SetIndices(quad, 4, 1, kPrimitiveQuads));
+    std::vector<uint32_t> all;
+    mesh.GetTriangles(all);
+    EXPECT_EQ(all, (std::vector<uint32_t>{0, 1, 2, 4, 5, 6, 4, 6, 7}));
+    uint32_t t[3];
+    EXPECT_TRUE(mesh.GetTriangle(2, t));
+    EXPECT_FALSE(mesh.GetTriangle(3, t));
+    EXPECT_EQ(mesh.GetPrimitiveCount(), 3u);
+
+    // Shrinking below a referenced vertex is refused.
+    Capture log;
+    mesh.SetVertices(p.data(), 6);
+    EXPECT_TRUE(log.Has("Mesh.vertices is too small"));
+    EXPECT_EQ(mesh.GetVertexCount(), 8u);
+}
+
+TEST(MeshTest, SkinSwitchesStreamLayoutAndDerivedFormsAvoidZeroDivision)
+{
+    TestMesh mesh;
+    std::vector<Vector3f> p = Positions(3);
+    mesh.SetVertices(p.data(), 3);
+    const std::vector<Vector2f> uv(3, Vector2f(0.5f, 0.5f));
+    mesh.SetUV(0, uv.data(), 3);
+    std::vector<BoneInfluence> skin(3);
+    skin[0].weight[0] = 0.75f;
+    skin[0].weight[1] = 0.25f;
+    skin[0].boneIndex[1] = 4;
+    // skin[1]: all weights 0; skin[2]: equal full weights.
+    skin[2].weight[0] = skin[2].weight[1] = 1.0f;
+    ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), 3));
+    EXPECT_EQ(mesh.GetVertexData().GetChannel(kShaderChannelTexCoord0).stream, 1);
+    std::vector<Vector3f> back(3);
+    mesh.GetVertices(back.data());
+    EXPECT_EQ(back[2].y, p[2].y);
+
+    const BoneInfluence2Cached* two = static_cast<const BoneInfluence2Cached*>(mesh.GetSkin(2));
+    EXPECT_EQ(two[0].weight[0], 0.75f);
+    EXPECT_EQ(two[1].weight[0], 1.0f);
+    EXPECT_EQ(two[1].weight[1], 0.0f);
+    EXPECT_EQ(two[2].weight[0], 0.5f);
+    EXPECT_EQ(mesh.GetSkin(3), nullptr);
+    EXPECT_EQ(mesh.GetMaxBoneIndex(), 4);
+
+    {
+        Capture log;
+        EXPECT_FALSE(mesh.SetBoneWeights(skin.data(), 2));
+        EXPECT_TRUE(log.Has("Mesh.boneWeights is out of bounds"));
+    }
+    ASSERT_TRUE(mesh.SetBoneWeights(nullptr, 0));
+    EXPECT_EQ(mesh.GetVertexData().GetChannel(kShaderChannelTexCoord0).stream, 0);
+    std::vector<Vector2f> uvBack(3);
+    mesh.GetUV(0, uvBack.data());
+    EXPECT_EQ(uvBack[1].x, 0.5f);
+}
+
+TEST(MeshTest, BlendShapeDeltasWidenMeshBoundsOnly)
+{
+    TestMesh mesh;
+    std::vector<Vector3f> p = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh.SetVertices(p.data(), 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    BlendShapeVertex v;
+    v.index = 1;
+    v.vertex = Vector3f(3, 0, 0);
+    mesh.GetBlendShapeData().vertices.push_back(v);
+    mesh.RecalculateBounds();
+    EXPECT_EQ(mesh.GetLocalAABB().GetMax().x, 4.0f);
+    EXPECT_EQ(mesh.GetSubMesh(0).localAABB.GetMax().x, 1.0f);
+}
+
+TEST(MeshTest, StoredFormGoldenBytes)
+{
+    TestMesh mesh;
+    mesh.SetName("m");
+    std::vector<Vector3f> p = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0)};
+    mesh.SetVertices(p.data(), 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+
+    Bytes e;
+    e.U32(1);
+    e.U8('m');
+    e.Pad();
+    e.U32(1); // sub-meshes
+    for (uint32_t v : {0u, 3u, 0u, 0u, 3u})
+        e.U32(v);
+    for (float f : {0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 0.0f})
+        e.F(f);
+    for (int i = 0; i < 4; ++i)
+        e.U32(0); // blend shape arrays
+    e.U32(0);     // bind poses
+    e.U32(0);     // bone name hashes
+    e.U32(0);     // root bone hash
+    for (uint8_t b : {0, 0, 1, 0, 0})
+        e.U8(b);
+    e.Pad();
+    e.U32(6);
+    for (uint8_t b : {0, 0, 1, 0, 2, 0})
+        e.U8(b);
+    e.Pad();
+    e.U32(0); // skin
+    e.U32(1); // vertex data: channels
+    e.U32(3);
+    e.U32(6);
+    for (uint8_t b : {0, 0, 0, 3})
+        e.U8(b);
+    for (int i = 0; i < 20; ++i)
+        e.U8(0);
+    e.U32(4);
+    e.U32(1); // stream 0: mask, offset, stride, divider, frequency
+    e.U32(0);
+    e.U8(12);
+    e.U8(0);
+    e.U8(0);
+    e.U8(0);
+    for (int i = 0; i < 36; ++i)
+        e.U8(0);
+    e.U32(36);
+    for (const Vector3f& v : p)
+    {
+        e.F(v.x);
+        e.F(v.y);
+        e.F(v.z);
+    }
+    for (int i = 0; i < 5; ++i) // empty float vectors
+    {
+        e.U32(0);
+        e.F(0);
+        e.F(0);
+        e.U32(0);
+        e.U32(0);
+    }
+    for (int i = 0; i < 6; ++i) // empty integer vectors
+    {
+        e.U32(0);
+        e.U32(0);
+        e.U32(0);
+    }
+    for (float f : {0.5f, 1.0f, 0.0f, 0.5f, 1.0f, 0.0f})
+        e.F(f);
+    e.U32(0);
+    EXPECT_EQ(Write(mesh), e.b);
+
+    TestMesh back;
+    ASSERT_TRUE(Read(back, e.b));
+    EXPECT_STREQ(back.GetName(), "m");
+    EXPECT_EQ(back.GetVertexCount(), 3u);
+    std::vector<Vector3f> q(3);
+    back.GetVertices(q.data());
+    EXPECT_EQ(q[2].y, 2.0f);
+    EXPECT_EQ(Write(back), e.b);
+}
+
+TEST(MeshTest, CompressedStoredFormRoundTripsThroughPackedVectors)
+{
+    TestMesh mesh;
+    mesh.SetName("c");
+    const int n = 20;
+    std::vector<Vector3f> p = Positions(n), normals;
+    std::vector<Vector2f> uv;
+    std::vector<ColorRGBA32> colors;
+    std::vector<BoneInfluence> skin(n);
+    for (int i = 0; i < n; ++i)
+    {
+        normals.push_back(Normalize(Vector3f(float(i % 3) - 1, 1, i % 2 ? 1.0f : -1.0f)));
+        uv.push_back(Vector2f(i / float(n), 1 - i / float(n)));
+        colors.push_back(ColorRGBA32(255, 0, 0, 128));
+        skin[i].weight[0] = 1.0f;
+        skin[i].boneIndex[0] = i % 3;
+    }
+    skin[1] = BoneInfluence();
+    skin[1].weight[0] = 0.4f;
+    skin[1].weight[1] = 0.3f;
+    skin[1].weight[2] = 0.2f;
+    skin[1].weight[3] = 0.1f;
+    skin[1].boneIndex[0] = 0;
+    skin[1].boneIndex[1] = 1;
+    skin[1].boneIndex[2] = 2;
+    skin[1].boneIndex[3] = 3;
+    mesh.SetVertices(p.data(), n);
+    mesh.SetNormals(normals.data(), n);
+    mesh.SetUV(0, uv.data(), n);
+    mesh.SetColors32(colors.data(), n);
+    std::vector<Matrix4x4f> poses(4);
+    mesh.SetBindposes(poses.data(), 4);
+    mesh.SetBoneWeights(skin.data(), n);
+    std::vector<uint32_t> idx;
+    for (int i = 0; i + 2 < n; ++i)
+        idx.insert(idx.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+    mesh.SetIndices(idx.data(), int(idx.size()), 0, kPrimitiveTriangles);
+    mesh.m_MeshCompression = 1;
+
+    std::vector<uint8_t> bytes = Write(mesh);
+    TestMesh back;
+    ASSERT_TRUE(Read(back, bytes));
+    ASSERT_EQ(back.GetVertexCount(), uint32_t(n));
+    std::vector<uint32_t> backIdx;
+    back.GetIndices(backIdx, 0);
+    EXPECT_EQ(backIdx, idx);
+    std::vector<Vector3f> q(n);
+    back.GetVertices(q.data());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(q[i].y, p[i].y, 1e-4f);
+    std::vector<ColorRGBA32> c(n);
+    back.GetColors32(c.data());
+    EXPECT_EQ(c[5].a, 128); // the alpha survives the bit packing
+    EXPECT_EQ(c[5].r, 255);
+    const std::vector<BoneInfluence>& s = back.GetSkinInfluences();
+    ASSERT_EQ(s.size(), size_t(n));
+    EXPECT_EQ(s[0].weight[0], 1.0f);
+    EXPECT_EQ(s[0].weight[1], 0.0f);
+    EXPECT_EQ(s[1].boneIndex[3], 3);
+    EXPECT_NEAR(s[1].weight[3], 4.0f / 31.0f, 1e-6f); // remainder: 31 - (12 + 9 + 6)
+    StrideIterator nrm = back.GetVertexData().GetChannelAccess(kShaderChannelNormal);
+    for (int i = 0; i < n; ++i)
+    {
+        Vector3f v;
+        std::memcpy(&v, nrm.begin + i * nrm.stride, 12);
+        EXPECT_NEAR(v.z, normals[i].z, 0.02f) << i;
+    }
+
+    // Cloning copies the plain data and leaves the compressed form empty.
+    std::vector<uint8_t> clone = Write(mesh, kTransferCopy);
+    TestMesh copy;
+    ASSERT_TRUE(Read(copy, clone, kTransferCopy));
+    std::vector<Vector3f> exact(n);
+    copy.GetVertices(exact.data());
+    EXPECT_EQ(exact[7].x, p[7].x);
+    EXPECT_GT(clone.size(), bytes.size());
+}
+
+TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
+{
+    TestMesh mesh;
+    mesh.SetName("bad");
+    std::vector<Vector3f> p = Positions(3);
+    mesh.SetVertices(p.data(), 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    const std::vector<uint8_t> good = Write(mesh);
+    // Offsets inside the stored form above (name "bad" takes 8 bytes).
+    const size_t subMeshIndexCount = 8 + 4 + 4;
+    const size_t indexBytes = 8 + 48 + 16 + 4 + 4 + 4 + 8;
+    const size_t vertexCount = indexBytes + 12 + 4 + 4;
+    const size_t channel0Format = vertexCount + 4 + 4 + 2;
+
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        bool asByte;
+        const char* message;
+    } cases[] = {
+        {"sub-mesh range", subMeshIndexCount, 9, false, "sub-mesh range"},
+        {"index beyond vertices", indexBytes + 4 + 4, 7, true, "index refers to a vertex"},
+        {"vertex count beyond bytes", vertexCount, 50, false, "exceed the stored vertex bytes"},
+        {"format code outside table", channel0Format, 9, true, "format code outside the table"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = good;
+        if (c.asByte)
+            bytes[c.at] = uint8_t(c.value);
+        else
+            std::memcpy(&bytes[c.at], &c.value, 4);
+        TestMesh back;
+        Capture log;
+        Read(back, bytes);
+        EXPECT_TRUE(log.Has("Mesh 'bad' refused")) << c.what << log.Text();
+        EXPECT_TRUE(log.Has(c.message)) << c.what << log.Text();
+        EXPECT_EQ(back.GetVertexCount(), 0u) << c.what;
+        EXPECT_TRUE(back.GetIndexBuffer().empty()) << c.what;
+    }
+
+    // Truncated at every length: no crash, nothing out of range kept.
+    for (size_t cut = 0; cut < good.size(); cut += 3)
+    {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + cut);
+        TestMesh back;
+        Capture log;
+        Read(back, bytes);
+        std::vector<uint32_t> t;
+        back.GetTriangles(t);
+        for (uint32_t i : t)
+            EXPECT_LT(i, back.GetVertexCount());
+    }
+}

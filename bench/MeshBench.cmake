@@ -1,0 +1,1 @@
+korva_bench(MeshBench ${CMAKE_SOURCE_DIR}/bench/MeshBench.cpp LIBS korva_geometry)
