@@ -1,0 +1,15 @@
+#include "Runtime/Textures/TextureClasses.h"
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+void RegisterTextureClasses()
+{
+    RegisterClassCallbacks(Texture::GetClassIDStatic(), &Texture::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture2D::GetClassIDStatic(), &Texture2D::RegisterClassInfo, nullptr, nullptr, nullptr);
+    // The device decodes the levels it cannot sample through the texture
+    // subsystem's block decoders.
+    SetDecompressTextureBlocksFunction(&DecompressTextureBlocks);
+}
