@@ -70,5 +70,48 @@ protected:
         return pixels;
     }
 
+    // Draws a full-screen quad sampling the GL texture into the fixture's
+    // framebuffer, texel centres on pixel centres.
+    void DrawFullScreen(GLuint name)
+    {
+        const char* vs = "attribute vec2 pos; varying vec2 uv;\n"
+                         "void main() { uv = pos * 0.5 + 0.5; gl_Position = vec4(pos, 0.0, 1.0); }\n";
+        const char* fs = "precision mediump float; uniform sampler2D tex; varying vec2 uv;\n"
+                         "void main() { gl_FragColor = texture2D(tex, uv); }\n";
+        GLuint program = glCreateProgram();
+        GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+        const char* sources[2] = {vs, fs};
+        for (int i = 0; i < 2; ++i)
+        {
+            glShaderSource(shaders[i], 1, &sources[i], nullptr);
+            glCompileShader(shaders[i]);
+            glAttachShader(program, shaders[i]);
+        }
+        glBindAttribLocation(program, 0, "pos");
+        glLinkProgram(program);
+        static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, kWidth, kHeight);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glUniform1i(glGetUniformLocation(program, "tex"), 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        glUseProgram(0);
+        glDeleteProgram(program);
+        glDeleteShader(shaders[0]);
+        glDeleteShader(shaders[1]);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    }
+
     std::vector<Object*> created;
 };
