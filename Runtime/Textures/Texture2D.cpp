@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/Formats/ImageBlitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -335,7 +336,7 @@ bool Texture2D::ExtractImage(const ImageReference& destination, bool scale, int 
     const int dw = (pw + granularity - 1) / granularity * granularity;
     const int dh = (ph + granularity - 1) / granularity * granularity;
     Image decoded(dw, dh, kTexFormatRGBA32);
-    if (!DecompressTextureBlocks(m_TextureFormat, sw, sh, levelData, pw, ph, static_cast<uint8_t*>(decoded.data)))
+    if (!DecodeTextureLevelRGBA(m_TextureFormat, sw, sh, levelData, dw, dh, static_cast<uint8_t*>(decoded.data)))
         return false;
     ImageReference source = ClipImage(decoded, 0, 0, sw, sh);
     BlitImage(destination, source, mode);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
+#include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -11,5 +12,5 @@ void RegisterTextureClasses()
     RegisterClassCallbacks(Texture2D::GetClassIDStatic(), &Texture2D::RegisterClassInfo, nullptr, nullptr, nullptr);
     // The device decodes the levels it cannot sample through the texture
     // subsystem's block decoders.
-    SetDecompressTextureBlocksFunction(&DecompressTextureBlocks);
+    SetDecompressTextureBlocksFunction(&DecodeTextureLevelRGBA);
 }

@@ -258,8 +258,30 @@ TEST_F(TextureTest, ExtractImageScalesOrPads)
     const uint8_t* p = static_cast<const uint8_t*>(padded.data);
     EXPECT_EQ(0, std::memcmp(p + (3 * 4 + 3) * 4, texture->GetRawImageData() + 3 * 4, 4));
 
-    // Compressed data without an installed decoder cannot be read out.
-    Texture2D* dxt = NewTexture2D();
-    ASSERT_TRUE(dxt->InitStorage(4, 4, kTexFormatDXT1, 0, 1));
-    EXPECT_FALSE(dxt->ExtractImage(padded, true, 0));
+    // PVRTC without an installed block decoder cannot be read out.
+    Texture2D* pvrtc = NewTexture2D();
+    ASSERT_TRUE(pvrtc->InitStorage(8, 8, kTexFormatPVRTC_RGB4, 0, 1));
+    EXPECT_FALSE(pvrtc->ExtractImage(padded, true, 0));
+}
+
+TEST_F(TextureTest, SixPixelWideDXT1UploadsItsSecondBlock)
+{
+    // Two blocks per row: red, then blue. The main id gets the 6x4 decoding,
+    // the second id the 8x4 block copy.
+    gGraphicsCaps.npotSupport = 2;
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitStorage(6, 4, kTexFormatDXT1, 0, 1));
+    ASSERT_EQ(16, texture->GetCompleteImageSize());
+    uint8_t* blocks = texture->GetRawImageData();
+    const uint8_t red[8] = {0x00, 0xF8, 0, 0, 0, 0, 0, 0}, blue[8] = {0x1F, 0x00, 0, 0, 0, 0, 0, 0};
+    std::memcpy(blocks, red, 8);
+    std::memcpy(blocks + 8, blue, 8);
+    texture->UploadPixels(false);
+    EXPECT_TRUE(texture->IsPaddedCopyUploaded());
+    EXPECT_EQ(8, texture->GetGLWidth());
+    std::vector<uint8_t> pixels = ReadTexture(GLuint(device->GetNativeTextureID(texture->GetTextureID())), 6, 4);
+    const uint8_t expectRed[4] = {255, 0, 0, 255}, expectBlue[4] = {0, 0, 255, 255};
+    EXPECT_EQ(0, std::memcmp(&pixels[(0 * 6 + 3) * 4], expectRed, 4));
+    EXPECT_EQ(0, std::memcmp(&pixels[(2 * 6 + 4) * 4], expectBlue, 4));
+    EXPECT_EQ(0, std::memcmp(&pixels[(3 * 6 + 5) * 4], expectBlue, 4));
 }
