@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/Texture.h"
 
 class ImageReference;
@@ -74,6 +75,22 @@ public:
     // scale is set, else copied into its top-left corner and edge-padded).
     bool ExtractImage(const ImageReference& destination, bool scale, int imageIndex) const;
 
+    // Pixel operations on the CPU copy (the GPU copy changes at Apply).
+    bool CheckReadable() const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    bool SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mip, int image);
+    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* colors, int image) const;
+    void SetPixels32(int mip, const ColorRGBA32* colors, int count);
+    bool GetPixels32(int mip, ColorRGBA32* colors) const;
+    void ReadPixels(int image, float x, float y, float width, float height, float destX, float destY, bool flipY,
+                    bool recalculateMipMaps);
+    bool EncodeToPNG(dynamic_array<uint8_t>& output) const;
+    bool Resize(int width, int height, int format, bool mipmapped);
+    void Compress(bool highQuality);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
     uint8_t* GetRawImageData() const { return m_ImageData; }
     int GetTextureFormat() const { return m_TextureFormat; }
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
@@ -123,6 +140,11 @@ private:
     bool m_ReadAllowed = true;
     bool m_Unreloadable = false;
 };
+
+// The origin of the current window in the frame buffer (the render
+// manager's); ReadPixels from the frame buffer offsets by it. None: (0, 0).
+typedef void (*WindowOriginFunction)(int* x, int* y);
+void SetReadPixelsWindowOriginFunction(WindowOriginFunction function);
 
 // The size of the GPU copy along one axis: rounded up to the format's block
 // size, then to a power of two unless the device takes non-power-of-two
