@@ -180,8 +180,15 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
     while (info.output_scanline < info.output_height)
     {
         const int n = int(info.output_scanline);
-        jpeg_read_scanlines(&info, line, 1);
         uint8_t* dst = rows + size_t(height - 1 - n) * width * outBytes;
+        if (components == 3 && !compress)
+        {
+            // libjpeg-turbo emits R, G, B: the scanline is the texture row.
+            JSAMPROW direct = dst;
+            jpeg_read_scanlines(&info, &direct, 1);
+            continue;
+        }
+        jpeg_read_scanlines(&info, line, 1);
         const uint8_t* src = line[0];
         // libjpeg-turbo emits R, G, B in that order.
         for (int x = 0; x < width; ++x, dst += outBytes)
