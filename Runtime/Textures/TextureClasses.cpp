@@ -3,6 +3,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 #include "Runtime/Textures/DXTDecoder.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -10,6 +11,8 @@ void RegisterTextureClasses()
 {
     RegisterClassCallbacks(Texture::GetClassIDStatic(), &Texture::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Texture2D::GetClassIDStatic(), &Texture2D::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(RenderTexture::GetClassIDStatic(), &RenderTexture::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
     // The device decodes the levels it cannot sample through the texture
     // subsystem's block decoders.
     SetDecompressTextureBlocksFunction(&DecodeTextureLevelRGBA);
