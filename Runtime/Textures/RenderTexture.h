@@ -56,6 +56,8 @@ public:
     int GetDepthFormat() const { return m_DepthFormat; }
     bool GetGenerateMips() const { return m_GenerateMips; }
     bool GetSRGBReadWrite() const { return m_SRGB; }
+    bool GetShadowCompareDepth() const { return m_ShadowCompareDepth; }
+    bool GetDiscardOnReuse() const { return m_DiscardOnReuse; }
     bool IsDepthTexture() const { return m_DepthIsTexture; }
     TextureID GetSecondaryTextureID() const { return m_SecondaryTexID; }
     RenderSurfaceHandle GetColorSurface() const { return m_ColorSurface; }

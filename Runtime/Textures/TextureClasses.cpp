@@ -2,8 +2,10 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -16,4 +18,11 @@ void RegisterTextureClasses()
     // The device decodes the levels it cannot sample through the texture
     // subsystem's block decoders.
     SetDecompressTextureBlocksFunction(&DecodeTextureLevelRGBA);
+    // The engine's temporary render-texture pool, aged once per frame.
+    CreateTempRenderTexturePool();
+    GetPlayerFrameServices().renderTexturePoolUpdate = []
+    {
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->CollectUnused(15);
+    };
 }
