@@ -128,13 +128,7 @@ template <> void Texture2D::TransferImageData(BinaryStreamReader& transfer)
                           GetInstanceID());
         if (size > 0 && size_t(size) <= remaining)
             transfer.VisitTypelessData(uint32_t(size), nullptr);
-        m_Width = m_Height = 0;
-        m_CompleteImageSize = 0;
-        m_ImageCount = 0;
-        m_MipMap = false;
-        m_TextureFormat = kTexFormatARGB32;
-        UpdateGLSize();
-        UpdatePowerOfTwo();
+        ResetToEmpty();
         return;
     }
     const size_t extra = IsCompressedTextureFormat(m_TextureFormat) ? 0 : size_t(GetMaxBytesPerPixel());
@@ -146,6 +140,18 @@ template <> void Texture2D::TransferImageData(BinaryStreamReader& transfer)
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
+
+void Texture2D::ResetToEmpty()
+{
+    DestroyTextureData();
+    m_Width = m_Height = 0;
+    m_CompleteImageSize = 0;
+    m_ImageCount = 0;
+    m_MipMap = false;
+    m_TextureFormat = kTexFormatARGB32;
+    UpdateGLSize();
+    UpdatePowerOfTwo();
+}
 
 // ---- Storage ------------------------------------------------------------
 
@@ -459,11 +465,14 @@ void Texture2D::UploadPixels(bool forceFullUpload)
     if (padded.owned)
         FreeTextureData(padded.data, kMemTexture);
     if (!m_IsReadable)
-    {
-        FreeTextureData(m_ImageData, DataLabel());
-        m_ImageData = nullptr;
-        m_CompleteImageSize = 0;
-    }
+        DropCpuCopy();
+}
+
+void Texture2D::DropCpuCopy()
+{
+    FreeTextureData(m_ImageData, DataLabel());
+    m_ImageData = nullptr;
+    m_CompleteImageSize = 0;
 }
 
 void Texture2D::ReapplySamplerSettings()

@@ -114,6 +114,14 @@ public:
 
     DECLARE_OBJECT_SERIALIZE()
 
+protected:
+    // Drops the pixel data and GPU copy and leaves an empty texture (a
+    // damaged stored form).
+    void ResetToEmpty();
+    void SetUploaded(bool uploaded) { m_Uploaded = uploaded; }
+    // Frees the CPU copy after the upload of a texture that is not readable.
+    void DropCpuCopy();
+
 private:
     void DestroyTextureData();
     void UpdatePowerOfTwo();
