@@ -21,12 +21,19 @@ public:
         return InitCubemap(width, height, format, initFlags);
     }
     bool InitCubemap(int width, int height, int format, int initFlags);
+    // Averages the texels along the cube's edges and corners on every mip
+    // level and fades the correction smoothRegionWidth texels into the
+    // faces; only for cube maps with pixel data and a mip chain.
+    void SmoothEdges(int smoothRegionWidth);
 
     DECLARE_OBJECT_SERIALIZE()
 
 private:
     std::vector<PPtr<Texture2D>> m_SourceTextures;
 };
+
+// Smooths six float faces (e x e texels of four channels, row by row).
+void SmoothCubeFaces(std::vector<float>* faces, int e, int regionWidth);
 
 template <class TransferFunction> void Cubemap::Transfer(TransferFunction& transfer)
 {

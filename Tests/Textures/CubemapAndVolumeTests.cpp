@@ -147,3 +147,60 @@ TEST_F(TextureTest, VolumeTextureKeepsItsPixelsWithoutAGpuCopy)
     EXPECT_EQ(nullptr, damaged->GetImageData());
     EXPECT_EQ(0, damaged->GetPixelWidth());
 }
+
+TEST_F(TextureTest, CubemapEdgeSmoothing)
+{
+    // Without a mip chain nothing changes.
+    Cubemap* plain = New<Cubemap>(created);
+    ASSERT_TRUE(plain->InitCubemap(4, 4, kTexFormatRGBA32, 0));
+    std::memset(plain->GetRawImageData(), 0, 6 * 64);
+    plain->GetRawImageData()[0] = 200;
+    plain->SmoothEdges(2);
+    EXPECT_EQ(200, plain->GetRawImageData()[0]);
+
+    // 1x1 faces: every face gets the mean of the six.
+    Cubemap* tiny = New<Cubemap>(created);
+    ASSERT_TRUE(tiny->InitCubemap(1, 1, kTexFormatRGBA32, Texture2D::kMipmapMask));
+    for (int f = 0; f < 6; ++f)
+        tiny->SetPixel(f, 0, 0, ColorRGBAf(f * 50 / 255.0f, 0, 0, 1));
+    tiny->SmoothEdges(1);
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(125, tiny->GetRawImageData()[f * 4]) << f;
+}
+
+TEST(CubeSmoothingTest, EdgesAverageAndFadeInward)
+{
+    const int e = 16;
+    std::vector<float> faces[6];
+    for (int f = 0; f < 6; ++f)
+        faces[f].assign(size_t(e) * e * 4, float(f));
+    // Region width 1: only the edge texels. Face 0's first column meets
+    // face 4's last column, texel for texel.
+    SmoothCubeFaces(faces, e, 1);
+    EXPECT_FLOAT_EQ(2.0f, faces[0][(size_t(5) * e + 0) * 4]);
+    EXPECT_FLOAT_EQ(2.0f, faces[4][(size_t(5) * e + e - 1) * 4]);
+    EXPECT_FLOAT_EQ(0.0f, faces[0][(size_t(5) * e + 1) * 4]);
+    // Corner 7 (face 0 corner 0, face 2 corner 3, face 4 corner 1): the mean.
+    EXPECT_NEAR((0 + 2 + 4) / 3.0f, faces[0][0], 1e-5);
+
+    // Region width 4: m = 4; one texel in from the first column, clear of
+    // the rows' fades, t = 3/4.
+    for (int f = 0; f < 6; ++f)
+        faces[f].assign(size_t(e) * e * 4, float(f));
+    SmoothCubeFaces(faces, e, 4);
+    const double t = 3.0 / 4.0, s = t * t * (3 - 2 * t);
+    EXPECT_NEAR(0.0 - s * (0.0 - 2.0), faces[0][(size_t(7) * e + 1) * 4], 1e-5);
+    EXPECT_FLOAT_EQ(0.0f, faces[0][(size_t(7) * e + 8) * 4]);
+
+    // Region width 100 on 16 texels is the same as 8 (m = e / 2).
+    std::vector<float> wide[6], eight[6];
+    for (int f = 0; f < 6; ++f)
+    {
+        wide[f].assign(size_t(e) * e * 4, float(f * f));
+        eight[f] = wide[f];
+    }
+    SmoothCubeFaces(wide, e, 100);
+    SmoothCubeFaces(eight, e, 8);
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(eight[f], wide[f]) << f;
+}
