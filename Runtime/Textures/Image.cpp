@@ -120,6 +120,19 @@ void CopyCompressedBlocks(int format, const uint8_t* source, int sourceWidth, in
         std::memset(destination + destinationPitch * row, 0, destinationPitch * size_t(destinationRows - row));
 }
 
+void ConvertDXT1BlocksToDXT5(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth)
+{
+    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    const size_t pitch = 16 * size_t((destinationWidth + 3) / 4);
+    for (int by = 0; by < blocksY; ++by)
+        for (int bx = 0; bx < blocksX; ++bx)
+        {
+            uint8_t* out = destination + pitch * by + size_t(bx) * 16;
+            std::memset(out, 0xFF, 8);
+            std::memcpy(out + 8, source + (size_t(by) * blocksX + bx) * 8, 8);
+        }
+}
+
 void PadImageEdges(const ImageReference& image, int usedWidth, int usedHeight)
 {
     if (!image.data || usedWidth <= 0 || usedHeight <= 0)
@@ -203,4 +216,28 @@ void Image::ReformatImage(int w, int h, int f, bool exactSize)
     }
     Release();
     Allocate();
+}
+
+void Image::ReformatImage(const ImageReference& source, int w, int h, int f, int blitMode)
+{
+    Image converted(w, h, f);
+    BlitImage(converted, source, blitMode);
+    Release();
+    format = converted.format;
+    width = converted.width;
+    height = converted.height;
+    rowBytes = converted.rowBytes;
+    data = converted.data;
+    m_Buffer = converted.m_Buffer;
+    m_BufferSize = converted.m_BufferSize;
+    converted.m_Buffer = nullptr;
+    converted.data = nullptr;
+}
+
+void Image::ReformatImage(int w, int h, int f, int blitMode)
+{
+    if (w == width && h == height && f == format)
+        return;
+    const ImageReference self = *this;
+    ReformatImage(self, w, h, f, blitMode);
 }

@@ -31,6 +31,11 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, int format);
 void CopyCompressedBlocks(int format, const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,
                           int destinationWidth, int destinationHeight, bool clearRest);
 
+// Writes each 8-byte DXT1 block of a width x height image as a 16-byte DXT5
+// block: an opaque alpha block, then the colour block unchanged; destination
+// block rows span (destinationWidth + 3) / 4 blocks.
+void ConvertDXT1BlocksToDXT5(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth);
+
 // Repeats the last used column to the right edge and the last used row
 // down to the bottom of an image whose content fills its top-left
 // usedWidth x usedHeight pixels.
@@ -52,6 +57,11 @@ public:
     // Changes the description, reallocating when the buffer does not fit
     // (exactly, with exactSize); contents are undefined after a reallocation.
     void ReformatImage(int width, int height, int format, bool exactSize);
+    // Converts source into a new buffer of the given description with the
+    // blit mode, then adopts it.
+    void ReformatImage(const ImageReference& source, int width, int height, int format, int blitMode);
+    // Converts the image into the description; nothing when it matches.
+    void ReformatImage(int width, int height, int format, int blitMode);
 
 private:
     void Allocate();

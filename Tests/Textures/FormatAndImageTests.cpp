@@ -129,3 +129,33 @@ TEST(ImageArithmeticTest, PaddingAndClipping)
     owned.ReformatImage(2, 2, kTexFormatDXT1, false);
     EXPECT_EQ(nullptr, owned.data);
 }
+
+TEST(ImageArithmeticTest, DXT1ToDXT5AndReformatting)
+{
+    // A 6x4 DXT1 image (two blocks) into an 8-wide DXT5 image.
+    uint8_t dxt1[16];
+    for (int i = 0; i < 16; ++i)
+        dxt1[i] = uint8_t(i + 1);
+    uint8_t dxt5[32] = {};
+    ConvertDXT1BlocksToDXT5(dxt1, 6, 4, dxt5, 8);
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(0xFF, dxt5[block * 16 + i]);
+        EXPECT_EQ(0, std::memcmp(dxt5 + block * 16 + 8, dxt1 + block * 8, 8));
+    }
+
+    // An RGB24 image converted (and scaled) into RGBA32 keeps its pixels.
+    Image image(2, 1, kTexFormatRGB24);
+    uint8_t* p = static_cast<uint8_t*>(image.data);
+    const uint8_t rgb[6] = {10, 20, 30, 40, 50, 60};
+    std::memcpy(p, rgb, 6);
+    image.ReformatImage(2, 1, kTexFormatRGBA32, 0);
+    ASSERT_EQ(kTexFormatRGBA32, image.format);
+    EXPECT_EQ(8, image.rowBytes);
+    const uint8_t rgba[8] = {10, 20, 30, 255, 40, 50, 60, 255};
+    EXPECT_EQ(0, std::memcmp(rgba, image.data, 8));
+    image.ReformatImage(4, 1, kTexFormatRGBA32, 1);
+    EXPECT_EQ(4, image.width);
+    EXPECT_EQ(40, static_cast<uint8_t*>(image.data)[12]);
+}
