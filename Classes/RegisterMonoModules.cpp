@@ -17,6 +17,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Textures/TextureClasses.h"
 
 #include <mono/jit/jit.h>
 
@@ -139,6 +140,7 @@ int EnginePreInit(int argc, char** argv)
         s_ScriptingClassesListed = true;
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
         RegisterGeometryClassModule();
+        RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
     }
     RecordCommandLine(argc, argv);
     return 1;

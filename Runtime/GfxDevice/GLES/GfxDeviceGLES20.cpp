@@ -669,6 +669,15 @@ void GfxDeviceGLES20::SetTexture(int, int unit, int, TextureID texture, TextureD
         u.usesNormalTexGen ? (m_State.normalTexGenMask | bit) : (m_State.normalTexGenMask & ~bit);
 }
 
+void GfxDeviceGLES20::ActivateTextureUnitZero()
+{
+    if (m_State.activeTextureUnit != 0)
+    {
+        g_GL.ActiveTexture(GL_TEXTURE0);
+        m_State.activeTextureUnit = 0;
+    }
+}
+
 void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode,
                                        int anisoLevel, bool hasMipMap, int)
 {

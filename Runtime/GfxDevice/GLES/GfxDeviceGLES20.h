@@ -206,6 +206,9 @@ public:
     void SetTextureCombiners(TextureCombinersHandle combiners, const Glimweave::PropertySheet* sheet) override;
     void SetTexture(int shaderStage, int unit, int samplerUnit, TextureID texture, TextureDimension dim,
                     float mipBias) override;
+    // Makes unit 0 the active unit (uploads and parameters go to the texture
+    // bound there), keeping the cache true.
+    void ActivateTextureUnitZero();
     void SetTextureParams(TextureID texture, TextureDimension dim, int filterMode, int wrapMode, int anisoLevel,
                           bool hasMipMap, int colorSpace) override;
     void SetTextureTransform(int unit, TextureDimension dim, int texGenMode, bool identity,

@@ -222,6 +222,8 @@ void BindForUpload(GfxDeviceGLES20& device, TextureID texture, TextureDimension 
 {
     device.GetOrCreateGLTexture(texture);
     device.SetTexture(kFragmentShaderStage, 0, 0, texture, dim, std::numeric_limits<float>::infinity());
+    // The texture is bound on unit 0, which need not be the active unit.
+    device.ActivateTextureUnitZero();
     g_GL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 

@@ -1,0 +1,32 @@
+#include "Runtime/Textures/TextureClasses.h"
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/DXTDecoder.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
+
+void RegisterTextureClasses()
+{
+    RegisterClassCallbacks(Texture::GetClassIDStatic(), &Texture::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture2D::GetClassIDStatic(), &Texture2D::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Cubemap::GetClassIDStatic(), &Cubemap::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture3D::GetClassIDStatic(), &Texture3D::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(RenderTexture::GetClassIDStatic(), &RenderTexture::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    // The device decodes the levels it cannot sample through the texture
+    // subsystem's block decoders.
+    SetDecompressTextureBlocksFunction(&DecodeTextureLevelRGBA);
+    // The engine's temporary render-texture pool, aged once per frame.
+    CreateTempRenderTexturePool();
+    GetPlayerFrameServices().renderTexturePoolUpdate = []
+    {
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->CollectUnused(15);
+    };
+}
