@@ -57,8 +57,9 @@ float PreloadIntegrationBudget(int threadPriority)
 
 PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const std::string& sharedAssetsPath,
                                              int levelIndex, LoadLevelMode mode, bool mustCompleteNextFrame)
-    : m_PreloadList(kMemTempAlloc), m_LevelIndex(levelIndex), m_LevelPath(levelPath),
-      m_SharedAssetsPath(sharedAssetsPath), m_Mode(mode), m_MustCompleteNextFrame(mustCompleteNextFrame)
+    : m_PreloadList(kMemDynamicArray), m_LevelIndex(levelIndex), m_LevelPath(levelPath),
+      m_SharedAssetsPath(sharedAssetsPath), m_Mode(mode), m_MustCompleteNextFrame(mustCompleteNextFrame),
+      m_PostLoadQueue(kMemDynamicArray)
 {
 }
 
