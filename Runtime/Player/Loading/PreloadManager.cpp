@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 
@@ -124,8 +125,8 @@ void PreloadLevelOperation::Perform()
         if (!keptPathIDs.empty())
         {
             pm->Lock();
-            bool missing = pm->LoadFileCompletelyThreaded(m_LevelPath, &keptPathIDs, nullptr,
-                                                          int(keptPathIDs.size()), true, &loaded);
+            bool missing = pm->LoadFileCompletelyThreaded(m_LevelPath, &keptPathIDs, nullptr, int(keptPathIDs.size()),
+                                                          true, &loaded);
             pm->Unlock();
             if (missing)
                 ErrorString("The level '" + m_LevelPath + "' could not be read");
@@ -167,6 +168,14 @@ void PreloadLevelOperation::IntegrateMainThread()
     m_PostLoadQueue.ClearAll();
     SetProgress(1.0f);
     SetDone();
+}
+
+void UnloadUnusedAssetsOperation::IntegrateMainThread()
+{
+    UnloadUnusedAssets(kUnloadFollowManagedReferences);
+    m_Progress.store(1.0f, std::memory_order_release);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_Done.store(true, std::memory_order_release);
 }
 
 // ------------------------------------------------------------ manager
@@ -386,6 +395,13 @@ AsyncOperation* CreateLoadLevelOperation(const std::string& levelPath, const std
 {
     PreloadLevelOperation* operation =
         new PreloadLevelOperation(levelPath, sharedAssetsPath, levelIndex, mode, mustCompleteNextFrame);
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
+}
+
+AsyncOperation* CreateUnloadUnusedAssetsOperation()
+{
+    UnloadUnusedAssetsOperation* operation = new UnloadUnusedAssetsOperation();
     GetPreloadManager().AddToQueue(operation);
     return operation;
 }

@@ -76,6 +76,23 @@ private:
     PostLoadQueue m_PostLoadQueue;
 };
 
+// Runs the unused-asset collection, following managed references, on the
+// main thread when the loading thread hands it over.
+class UnloadUnusedAssetsOperation : public PreloadManagerOperation
+{
+public:
+    bool IsDone() override { return m_Done.load(std::memory_order_acquire); }
+    float GetProgress() override { return m_Progress.load(std::memory_order_acquire); }
+    void Perform() override {}
+    void IntegrateMainThread() override;
+    bool HasIntegrateMainThread() override { return true; }
+    bool MustCompleteNextFrame() override { return false; }
+
+private:
+    std::atomic<bool> m_Done{false};
+    std::atomic<float> m_Progress{0.0f};
+};
+
 // An operation already done; nothing queues it.
 class FinishedOperation : public AsyncOperation
 {
@@ -143,4 +160,5 @@ void DestroyPreloadManager();
 // The caller owns one reference to what these return.
 AsyncOperation* CreateLoadLevelOperation(const std::string& levelPath, const std::string& sharedAssetsPath,
                                          int levelIndex, LoadLevelMode mode, bool mustCompleteNextFrame);
+AsyncOperation* CreateUnloadUnusedAssetsOperation();
 AsyncOperation* CreateFinishedOperation();

@@ -7,6 +7,7 @@
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -40,6 +41,8 @@ void RecordPlayerClassEntries()
     RegisterClassCallbacks(InputManager::GetClassIDStatic(), &InputManager::RegisterClass, nullptr, nullptr,
                            &InputManager::CleanupClass);
     RegisterClassCallbacks(GraphicsSettings::GetClassIDStatic(), &GraphicsSettings::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(ResourceManager::GetClassIDStatic(), &ResourceManager::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
 }
 

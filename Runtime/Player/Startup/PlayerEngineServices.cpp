@@ -19,10 +19,12 @@
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Player/Utilities/Primitives.h"
 
 namespace
 {
@@ -87,6 +89,7 @@ void CreatePersistentManager()
 
 void DestroyPersistentManager()
 {
+    GetBuiltinResourceManager().Clear(); // its instance ids belong to this manager
     SetManagerFileServices(nullptr);
     CleanupPersistentManager();
 }
@@ -224,10 +227,22 @@ void LoadFirstLevelAndWait()
     if (!GetPersistentManagerInstance())
         return;
     const bool hasShared = IsRegularFile(s_DataFolder + "/" + kFirstLevelSharedAssets);
-    AsyncOperation* operation = CreateLoadLevelOperation(kMainDataFile, hasShared ? kFirstLevelSharedAssets : "", 0,
-                                                         kLoadLevelFirst, true);
+    AsyncOperation* operation =
+        CreateLoadLevelOperation(kMainDataFile, hasShared ? kFirstLevelSharedAssets : "", 0, kLoadLevelFirst, true);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     operation->Release();
+}
+
+// The built-in resource index is built once the built-in file is mapped;
+// primitives take their meshes from it.
+void BuildBuiltinResourceIndex()
+{
+    GetBuiltinResourceManager().Build(kDefaultResourcesPath);
+}
+
+Object* GetBuiltinResourceByName(int classID, const char* name)
+{
+    return GetBuiltinResourceManager().GetResource(classID, name ? name : "");
 }
 
 void UpdatePreloadingStep()
@@ -255,6 +270,7 @@ void InstallPlayerEngineServices()
     s.reregisterManagers = &ReregisterManagers;
     s.loadFirstLevelAndWait = &LoadFirstLevelAndWait;
     s.stopPreloadThread = &StopPreloadManager;
+    s.markBuiltinResourcesReady = &BuildBuiltinResourceIndex;
     s.destroyPreloadManager = &DestroyPreloadManager;
     s.releaseClassCallbacks = &ReleaseClassCallbacks;
     s.setQuitFlag = &SetQuitRequested;
@@ -268,4 +284,5 @@ void InstallPlayerEngineServices()
     frame.inputResetAll = &ResetInputStep;
 
     SetCheckedDestroyFunction(&DestroyObjectChecked);
+    GetPrimitiveServices().getBuiltinResource = &GetBuiltinResourceByName;
 }
