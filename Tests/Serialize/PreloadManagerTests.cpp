@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "SerializeTestSupport.h"
@@ -324,4 +325,30 @@ TEST_F(PreloadManagerTest, StoppingIntegratesTheWaitingOperationAndCleansUpTheQu
     EXPECT_FALSE(GetPreloadManager().IsLoading());
     waiting->Release();
     queued->Release();
+}
+
+// The shared-assets file's preload data (path id 1) names objects of other
+// files; they are read ahead of the level.
+TEST_F(PreloadManagerTest, ThePreloadDataOfTheSharedAssetsIsReadAheadOfTheLevel)
+{
+    WriteLevel("level1", "New");
+    Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
+    ASSERT_TRUE(WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}));
+    PreloadData* preload =
+        static_cast<PreloadData*>(ProduceObjectForFile(PreloadData::GetClassIDStatic(), "sharedassets1.assets", 1));
+    preload->m_Assets.push_back(PPtr<Object>(ahead));
+    ASSERT_TRUE(WriteObjectsToSerializedFile("sharedassets1.assets", "sharedassets1.assets", {preload}));
+    const int32_t aheadID = ahead->GetInstanceID();
+    DeleteObject(ahead);
+    DeleteObject(preload);
+
+    AsyncOperation* op = CreateLoadLevelOperation("level1", "sharedassets1.assets", 1, kLoadLevelReplace, true);
+    {
+        OutputCapture capture;
+        GetPreloadManager().UpdatePreloading();
+    }
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_NE(nullptr, FindGameObject("New"));
+    EXPECT_NE(nullptr, FindObjectLocked(aheadID)) << "read ahead and integrated";
+    op->Release();
 }

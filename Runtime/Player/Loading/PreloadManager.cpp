@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
@@ -83,6 +84,19 @@ void PreloadLevelOperation::Perform()
         SetProgress(1.0f);
         SetDone();
         return;
+    }
+
+    // The shared-assets file lists at its path id 1 what to read ahead.
+    if (!m_SharedAssetsPath.empty() && pm->GetSerializedFile(m_SharedAssetsPath) &&
+        pm->ClassIDForPath(m_SharedAssetsPath, 1) == PreloadData::GetClassIDStatic())
+    {
+        const int32_t id = pm->InstanceIDForPath(m_SharedAssetsPath, 1);
+        Object* object = FindObjectLocked(id);
+        if (!object)
+            object = pm->ReadObjectThreaded(id);
+        if (PreloadData* preload = dynamic_korva_cast<PreloadData>(object))
+            for (const PPtr<Object>& asset : preload->m_Assets)
+                m_PreloadList.push_back(asset.GetInstanceID());
     }
 
     // The level file's objects, in file order: the global managers were read

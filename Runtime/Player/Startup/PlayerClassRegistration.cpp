@@ -7,6 +7,7 @@
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -44,6 +45,7 @@ void RecordPlayerClassEntries()
                            nullptr);
     RegisterClassCallbacks(ResourceManager::GetClassIDStatic(), &ResourceManager::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(PreloadData::GetClassIDStatic(), &PreloadData::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 
 void RegisterPlayerClassModule()
