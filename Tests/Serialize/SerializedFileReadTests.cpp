@@ -246,7 +246,7 @@ TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
     writer.AddObject(1, 202, longer, sizeof(longer));
     writer.AddObject(2, 202, shorter, sizeof(shorter));
     writer.AddObject(3, 200, corruptCount.data(), corruptCount.size());
-    writer.AddObject(4, 150, longer, 4); // no such class
+    writer.AddObject(4, 152, longer, 4); // no such class
     Bytes bytes;
     writer.WriteToBuffer(bytes);
     SerializedFile file;
@@ -278,7 +278,7 @@ TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
         Object* object = nullptr;
         file.ReadObject(4, 0, kCreateObjectDefault, true, object);
         EXPECT_EQ(nullptr, object);
-        EXPECT_TRUE(capture.Contains("Could not produce class with ID 150"));
+        EXPECT_TRUE(capture.Contains("Could not produce class with ID 152"));
     }
 }
 

@@ -697,7 +697,13 @@ void PersistentManager::IntegrateThreadedObjects(float seconds)
 {
     if (!m_IntegrationAllowed || !m_IntegrationMutex.TryLock())
         return;
-    auto begin = std::chrono::steady_clock::now();
+    auto now = [this]
+    {
+        if (m_IntegrationClock)
+            return m_IntegrationClock();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const double begin = now();
     while (!m_ThreadAwake.empty())
     {
         auto it = m_ThreadAwake.begin();
@@ -708,8 +714,7 @@ void PersistentManager::IntegrateThreadedObjects(float seconds)
             return;
         }
         IntegrateEntry(it); // releases the lock
-        std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - begin;
-        if (!m_IntegrationAllowed || elapsed.count() > seconds || !m_IntegrationMutex.TryLock())
+        if (!m_IntegrationAllowed || now() - begin > double(seconds) || !m_IntegrationMutex.TryLock())
             return;
     }
     m_IntegrationMutex.Unlock();

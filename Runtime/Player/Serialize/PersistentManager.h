@@ -82,6 +82,9 @@ public:
     void MoveThreadedObjectsToQueue(PostLoadQueue& queue);
     void RunPostLoadQueue(PostLoadQueue& queue);
     void SetIntegrationAllowed(bool allowed);
+    // The clock, in seconds, that bounds IntegrateThreadedObjects; null
+    // restores the steady clock.
+    void SetIntegrationClock(double (*clock)()) { m_IntegrationClock = clock; }
 
     // Streams.
     void SetPathRemap(const std::string& path, const std::string& absolutePath);
@@ -154,6 +157,7 @@ private:
     std::map<int32_t, std::list<ThreadAwake>::iterator> m_ThreadAwakeMap;
     std::set<int32_t> m_LoadingSet;
     std::vector<FileIdentifier>* m_WriteExternals = nullptr;
+    double (*m_IntegrationClock)() = nullptr;
 };
 
 // Names files by their path; the only kind of persistent manager.

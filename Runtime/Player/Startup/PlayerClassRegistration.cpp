@@ -7,6 +7,8 @@
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -41,6 +43,9 @@ void RecordPlayerClassEntries()
                            &InputManager::CleanupClass);
     RegisterClassCallbacks(GraphicsSettings::GetClassIDStatic(), &GraphicsSettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(ResourceManager::GetClassIDStatic(), &ResourceManager::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(PreloadData::GetClassIDStatic(), &PreloadData::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 
 void RegisterPlayerClassModule()

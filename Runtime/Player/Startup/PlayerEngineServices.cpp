@@ -1,7 +1,6 @@
 #include "Runtime/Player/Startup/PlayerEngineServices.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -18,11 +17,14 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Player/Utilities/Primitives.h"
 
 namespace
 {
@@ -87,6 +89,7 @@ void CreatePersistentManager()
 
 void DestroyPersistentManager()
 {
+    GetBuiltinResourceManager().Clear(); // its instance ids belong to this manager
     SetManagerFileServices(nullptr);
     CleanupPersistentManager();
 }
@@ -215,81 +218,36 @@ void ReregisterManagers()
     RegisterLevelManagers(queue);
 }
 
-// The path ids, in file order, of the level file's objects that the first
-// level load reads: everything but the global game managers, which the
-// start-up has read from the same file already. Empty when the file does not
-// open.
-std::vector<int32_t> FirstLevelPathIDs(PersistentManager& pm, const char* levelPath)
-{
-    std::vector<int32_t> kept;
-    pm.Lock();
-    if (SerializedFile* file = pm.GetSerializedFile(levelPath))
-    {
-        std::vector<int32_t> all;
-        file->GetAllFileIDs(all);
-        for (int32_t pathID : all)
-            if (!IsDerivedFrom(file->GetClassID(pathID), GlobalGameManager::GetClassIDStatic()))
-                kept.push_back(pathID);
-    }
-    pm.Unlock();
-    return kept;
-}
-
-// A loading thread's stay in the managed runtime, for the scope of its reads.
-struct LoadingThreadScope
-{
-    LoadingThreadScope()
-    {
-        if (void (*attach)() = GetPlayerRuntimeServices().attachLoadingThread)
-            attach();
-    }
-    ~LoadingThreadScope()
-    {
-        if (void (*detach)() = GetPlayerRuntimeServices().detachLoadingThread)
-            detach();
-    }
-};
-
-// Reads the shared assets and then the first level's objects on a loading
-// thread and waits for each; the main thread integrates the shared assets
-// before the level is read, then finishes the first load with the level's
-// objects. The level's objects get fresh instance ids: they belong to the
-// scene, not to the file.
+// The first level ("mainData" after its global managers, with the shared
+// assets "sharedassets0.assets") comes through the preload manager as a load
+// that must complete next frame: the main thread integrates while the
+// loading thread reads, until nothing is loading.
 void LoadFirstLevelAndWait()
 {
-    PersistentManager* pm = GetPersistentManagerInstance();
-    if (!pm)
+    if (!GetPersistentManagerInstance())
         return;
-    if (IsRegularFile(s_DataFolder + "/" + kFirstLevelSharedAssets))
-    {
-        std::thread shared(
-            [pm]
-            {
-                LoadingThreadScope scripting;
-                pm->LoadFileCompletelyThreaded(kFirstLevelSharedAssets, nullptr, nullptr, -1, false, nullptr);
-            });
-        shared.join();
-        pm->IntegrateAllThreadedObjects();
-    }
+    const bool hasShared = IsRegularFile(s_DataFolder + "/" + kFirstLevelSharedAssets);
+    AsyncOperation* operation =
+        CreateLoadLevelOperation(kMainDataFile, hasShared ? kFirstLevelSharedAssets : "", 0, kLoadLevelFirst, true);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
+}
 
-    std::vector<int32_t> pathIDs = FirstLevelPathIDs(*pm, kMainDataFile);
-    bool missing = false;
-    if (!pathIDs.empty())
-    {
-        std::thread level(
-            [pm, &pathIDs, &missing]
-            {
-                LoadingThreadScope scripting;
-                missing = pm->LoadFileCompletelyThreaded(kMainDataFile, &pathIDs, nullptr, int(pathIDs.size()), true,
-                                                         nullptr);
-            });
-        level.join();
-    }
-    if (missing)
-        ErrorString(std::string("The first level '") + kMainDataFile + "' could not be read");
-    PostLoadQueue queue;
-    pm->MoveThreadedObjectsToQueue(queue);
-    FinishFirstLevelLoad(queue);
+// The built-in resource index is built once the built-in file is mapped;
+// primitives take their meshes from it.
+void BuildBuiltinResourceIndex()
+{
+    GetBuiltinResourceManager().Build(kDefaultResourcesPath);
+}
+
+Object* GetBuiltinResourceByName(int classID, const char* name)
+{
+    return GetBuiltinResourceManager().GetResource(classID, name ? name : "");
+}
+
+void UpdatePreloadingStep()
+{
+    GetPreloadManager().UpdatePreloading();
 }
 } // namespace
 
@@ -311,15 +269,20 @@ void InstallPlayerEngineServices()
     s.resetLevelState = &ResetLevelStateToFirst;
     s.reregisterManagers = &ReregisterManagers;
     s.loadFirstLevelAndWait = &LoadFirstLevelAndWait;
+    s.stopPreloadThread = &StopPreloadManager;
+    s.markBuiltinResourcesReady = &BuildBuiltinResourceIndex;
+    s.destroyPreloadManager = &DestroyPreloadManager;
     s.releaseClassCallbacks = &ReleaseClassCallbacks;
     s.setQuitFlag = &SetQuitRequested;
     s.getQuitFlag = &GetQuitRequested;
 
     PlayerFrameServices& frame = GetPlayerFrameServices();
     frame.processInput = &ProcessInputStep;
+    frame.updatePreloading = &UpdatePreloadingStep;
     frame.getInputConsumed = &TextFieldTakesKeyboard;
     frame.inputEndFrame = &InputEndFrameStep;
     frame.inputResetAll = &ResetInputStep;
 
     SetCheckedDestroyFunction(&DestroyObjectChecked);
+    GetPrimitiveServices().getBuiltinResource = &GetBuiltinResourceByName;
 }

@@ -12,12 +12,16 @@
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
@@ -189,6 +193,92 @@ TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
 
     DestroyObjectChecked(loaded["Arena"], 0);
     DestroyObjectChecked(loaded["Second Camera"], 0);
+    SetGameManagerAtIndex(kBuildSettings, previous);
+    DestroyTestObject(settings);
+    ResetLevelState(-1);
+    CleanupPersistentManager();
+    MonoBehaviour::RegisterFieldRenames();
+    ClearBaseFolder();
+    std::filesystem::remove_all(folder);
+}
+
+// The second level loads asynchronously through the preload manager while
+// frames run: read on the "KorvaPreload" thread, made live by a later frame's
+// preload step, and a script coroutine that yields the operation resumes
+// once it is done.
+TEST(SampleData, TheSecondLevelLoadsAsynchronouslyWhileFramesRun)
+{
+    char pattern[] = "/tmp/korva-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(folder);
+    std::string error;
+    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    BuildSettings* settings =
+        dynamic_korva_cast<BuildSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 103)));
+    ASSERT_NE(nullptr, settings);
+    Object* previous = GetGameManagerOrNull(kBuildSettings);
+    SetGameManagerAtIndex(kBuildSettings, settings);
+    ResetLevelState(0);
+    PlayerFrameServices& frame = GetPlayerFrameServices();
+    void (*previousPreloading)() = frame.updatePreloading;
+    frame.updatePreloading = [] { GetPreloadManager().UpdatePreloading(); };
+
+    {
+        TestGameObject waiter("Waiter");
+        DontDestroyOnLoad(*waiter.go);
+        MonoBehaviour* behaviour = waiter.AddScript("OperationWaiter");
+        TakeTrace();
+
+        std::string levelPath, sharedPath;
+        int index = -1;
+        ASSERT_TRUE(GetLevelPaths("Second", -1, levelPath, sharedPath, index));
+        AsyncOperation* operation = CreateLoadLevelOperation(levelPath, sharedPath, index, kLoadLevelReplace, false);
+        operation->Retain(); // the test's own; the wrapper takes the creator's
+        ScriptingArgumentList arguments;
+        arguments.AddObject(WrapAsyncOperation(operation));
+        arguments.AddString("L");
+        CallOn(behaviour, "Wait", &arguments);
+        EXPECT_EQ("L0;", TakeTrace());
+
+        std::string trace;
+        {
+            LogCapture quiet; // the unload time line
+            // The coroutine resumes in the frame after the thread hands the
+            // finished operation back.
+            for (int i = 0; i < 2000 && !Has(trace, "L1:"); ++i)
+            {
+                RunPlayerFrame(0.02f);
+                trace += TakeTrace();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        ASSERT_TRUE(operation->IsDone());
+        EXPECT_TRUE(Has(trace, "U;")) << "frames ran while the level loaded";
+        EXPECT_TRUE(Has(trace, "L1:done;")) << trace;
+        EXPECT_EQ(1, GetLoadedLevel());
+        EXPECT_EQ("Second", GetLoadedLevelName());
+        EXPECT_TRUE(waiter.Alive()) << "kept across the load";
+
+        std::map<std::string, Korva::GameObject*> loaded;
+        dynamic_array<Object*> all;
+        FindObjectsOfClass(1, &all, false);
+        for (Object* o : all)
+            loaded[o->GetName()] = static_cast<Korva::GameObject*>(o);
+        ASSERT_TRUE(loaded.count("Second Camera"));
+        ASSERT_TRUE(loaded.count("Arena Floor"));
+        EXPECT_TRUE(loaded["Arena"]->IsActiveInHierarchy());
+        DestroyObjectChecked(loaded["Arena"], 0);
+        DestroyObjectChecked(loaded["Second Camera"], 0);
+        operation->Release();
+    }
+
+    DestroyPreloadManager();
+    frame.updatePreloading = previousPreloading;
     SetGameManagerAtIndex(kBuildSettings, previous);
     DestroyTestObject(settings);
     ResetLevelState(-1);

@@ -1,0 +1,256 @@
+#include "Runtime/Player/Loading/UnloadUnusedAssets.h"
+
+#include <chrono>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+
+namespace
+{
+UnloadManagedReferenceWalker s_ManagedWalker = nullptr;
+
+const uint32_t kClassIDMask = 0x1FFFFFFF;
+const uint32_t kMarkedBit = 0x20000000;
+const uint32_t kPersistentBit = 0x40000000;
+const int kHideFlagDontSaveValue = 4;
+const int32_t kFlatArrayLimit = 64000;
+
+enum
+{
+    kGameObjectClassID = 1,
+    kTransformClassID = 4,
+    kScriptBehaviourClassID = 114,
+    kAssetBundleClassID = 142
+};
+
+// Classes whose references are not followed: marking them is enough.
+bool IsLeafClass(int classID)
+{
+    switch (classID)
+    {
+    case 27:
+    case 28:
+    case 43:
+    case 78:
+    case 84:
+    case 89:
+    case 94:
+    case 115:
+    case 117:
+    case 142:
+    case 147:
+    case 149:
+    case 150:
+    case 158:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double Milliseconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+class GenericSlowGarbageCollector : public GenerateIDFunctor
+{
+public:
+    explicit GenericSlowGarbageCollector(int options)
+        : m_Options(options), m_Remapper(0x2002000, false), m_Entries(kMemDynamicArray), m_Stack(kMemDynamicArray)
+    {
+        m_Remapper.SetGenerateIDFunctor(this);
+    }
+
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        MarkInstanceID(instanceID);
+        return instanceID;
+    }
+
+    void FindLiveObjects()
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(0, &all, false);
+        m_Entries.reserve(all.size());
+        m_Stack.reserve(all.size());
+        for (Object* object : all)
+            m_Entries.push_back({object, (uint32_t(object->GetClassID()) & kClassIDMask) |
+                                             (object->IsPersistent() ? kPersistentBit : 0)});
+
+        for (size_t k = 0; k < m_Entries.size();)
+        {
+            Object* object = m_Entries[k].object;
+            const int classID = int(m_Entries[k].flags & kClassIDMask);
+            const bool dontSave = (object->GetHideFlags() & kHideFlagDontSaveValue) != 0;
+            bool root;
+            if (!object->IsPersistent())
+            {
+                if (classID == kGameObjectClassID || classID == kTransformClassID)
+                {
+                    m_Entries[k] = m_Entries[m_Entries.size() - 1];
+                    m_Entries.pop_back();
+                    continue;
+                }
+                if (IsDerivedFrom(classID, kScriptBehaviourClassID))
+                    root = static_cast<Korva::Component*>(object)->GetGameObjectPtr() != nullptr || dontSave;
+                else if (object->IsDerivedFrom(Korva::Component::GetClassIDStatic()))
+                    root = true;
+                else
+                    root = classID == kAssetBundleClassID || dontSave;
+            }
+            else
+                root = classID == kAssetBundleClassID || dontSave;
+            if (root)
+                MarkEntry(k);
+            ++k;
+        }
+    }
+
+    void CreateObjectMapping()
+    {
+        int32_t largest = 0;
+        for (size_t k = 0; k < m_Entries.size(); ++k)
+        {
+            if (m_Entries[k].flags & kMarkedBit)
+                continue;
+            int32_t id = m_Entries[k].object->GetInstanceID();
+            if (id <= 0)
+                m_Map[id] = int32_t(k);
+            else
+                largest = std::max(largest, id);
+        }
+        const bool flat = largest < kFlatArrayLimit;
+        if (flat)
+            m_Flat.assign(size_t(largest) + 1, -1);
+        for (size_t k = 0; k < m_Entries.size(); ++k)
+        {
+            if (m_Entries[k].flags & kMarkedBit)
+                continue;
+            int32_t id = m_Entries[k].object->GetInstanceID();
+            if (id > 0)
+            {
+                if (flat)
+                    m_Flat[size_t(id)] = int32_t(k);
+                else
+                    m_Map[id] = int32_t(k);
+            }
+        }
+    }
+
+    void MarkObjects()
+    {
+        for (int index = 0; index < kManagerCount; ++index)
+            if (Object* manager = GetGameManagerOrNull(index))
+                MarkInstanceID(manager->GetInstanceID());
+        if ((m_Options & kUnloadFollowManagedReferences) && s_ManagedWalker)
+            s_ManagedWalker(&MarkFromWalker, this);
+        while (!m_Stack.empty())
+        {
+            int32_t k = m_Stack[m_Stack.size() - 1];
+            m_Stack.pop_back();
+            m_Entries[size_t(k)].object->RemapReferences(m_Remapper);
+        }
+    }
+
+    void DeleteObjects()
+    {
+        dynamic_array<int32_t> doomed(kMemDynamicArray);
+        for (const Entry& entry : m_Entries)
+            if (!(entry.flags & kMarkedBit))
+                doomed.push_back(entry.object->GetInstanceID());
+        DestroyObjectsByInstanceID(doomed.data(), doomed.size());
+    }
+
+private:
+    struct Entry
+    {
+        Object* object;
+        uint32_t flags;
+    };
+
+    static void MarkFromWalker(int32_t instanceID, void* self)
+    {
+        static_cast<GenericSlowGarbageCollector*>(self)->MarkInstanceID(instanceID);
+    }
+
+    void MarkEntry(size_t k)
+    {
+        Entry& entry = m_Entries[k];
+        if (entry.flags & kMarkedBit)
+            return;
+        entry.flags |= kMarkedBit;
+        if (!IsLeafClass(int(entry.flags & kClassIDMask)))
+            m_Stack.push_back(int32_t(k));
+    }
+
+    void MarkInstanceID(int32_t id)
+    {
+        if (id == 0)
+            return;
+        int32_t k = -1;
+        if (id < 0 || m_Flat.empty())
+        {
+            auto it = m_Map.find(id);
+            if (it != m_Map.end())
+                k = it->second;
+        }
+        else if (size_t(id) < m_Flat.size())
+            k = m_Flat[size_t(id)];
+        if (k >= 0)
+            MarkEntry(size_t(k));
+    }
+
+    int m_Options;
+    ReferenceRemapper m_Remapper;
+    dynamic_array<Entry> m_Entries;
+    dynamic_array<int32_t> m_Stack;
+    std::unordered_map<int32_t, int32_t> m_Map;
+    std::vector<int32_t> m_Flat;
+};
+} // namespace
+
+void SetUnloadManagedReferenceWalker(UnloadManagedReferenceWalker walker)
+{
+    s_ManagedWalker = walker;
+}
+
+void UnloadUnusedAssets(int options)
+{
+    auto begin = std::chrono::steady_clock::now();
+    const size_t liveBefore = GetObjectTableSize();
+    GenericSlowGarbageCollector collector(options);
+
+    auto t0 = std::chrono::steady_clock::now();
+    collector.FindLiveObjects();
+    auto t1 = std::chrono::steady_clock::now();
+    collector.CreateObjectMapping();
+    auto t2 = std::chrono::steady_clock::now();
+    collector.MarkObjects();
+    auto t3 = std::chrono::steady_clock::now();
+    if (GetObjectTableSize() != liveBefore)
+        ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
+                    "crashes.");
+    auto t4 = std::chrono::steady_clock::now();
+    collector.DeleteObjects();
+    auto t5 = std::chrono::steady_clock::now();
+    if (PersistentManager* pm = GetPersistentManagerInstance())
+        pm->UnloadUnusedStreams();
+    auto end = std::chrono::steady_clock::now();
+
+    const size_t liveNow = GetObjectTableSize();
+    ConsolePrint("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                 int(liveBefore) - int(liveNow), int(liveNow));
+    ConsolePrint("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: "
+                 "%f ms)\n\n",
+                 Milliseconds(end - begin), Milliseconds(t1 - t0), Milliseconds(t2 - t1), Milliseconds(t3 - t2),
+                 Milliseconds(t5 - t4));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+enum
+{
+    // Follow the references held by managed script objects.
+    kUnloadFollowManagedReferences = 1
+};
+
+// Deletes every loaded object that nothing live refers to: a mark and sweep
+// over the object table. Scene game objects, Transforms, components on game
+// objects, asset bundles and objects with hide flag 4 are roots; the game
+// managers are marked; references are followed through each class's remap
+// pass. Deleted assets keep their persistent identity and load again when
+// referenced. Runs on the main thread.
+void UnloadUnusedAssets(int options);
+
+// The scripting bridge's part: reports, through `mark`, the instance ids of
+// engine objects that managed memory refers to (statics, script components'
+// managed instances and their coroutines). Without it managed references
+// keep nothing alive.
+typedef void (*UnloadMarkFunction)(int32_t instanceID, void* context);
+typedef void (*UnloadManagedReferenceWalker)(UnloadMarkFunction mark, void* context);
+void SetUnloadManagedReferenceWalker(UnloadManagedReferenceWalker walker);
