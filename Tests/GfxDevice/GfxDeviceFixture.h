@@ -8,10 +8,27 @@
 #include "Platform/OpenGLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 // A true ES 2.0 context (surfaceless), a small framebuffer with colour,
 // depth and stencil bound as the window's, and the device on it, installed
 // as the global device.
+// Programs find their property and built-in values through the shader
+// system's name registry, as the running player installs it.
+inline void InstallPropertyNameServices()
+{
+    GpuProgramPropertyServices services;
+    services.propertyNameToID = [](const char* name)
+    {
+        FastPropertyName id;
+        return id.SetFromString(name);
+    };
+    services.findStateMatrixParam = FindStateMatrixParam;
+    services.findStateVectorParam = FindStateVectorParam;
+    SetGpuProgramPropertyServices(services);
+}
+
 class GfxDeviceTest : public ::testing::Test
 {
 protected:

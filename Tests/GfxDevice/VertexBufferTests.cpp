@@ -31,15 +31,7 @@ protected:
     void SetUp() override
     {
         GfxDeviceTest::SetUp();
-        GpuProgramPropertyServices services;
-        services.propertyNameToID = [](const char* name)
-        {
-            FastPropertyName id;
-            return id.SetFromString(name);
-        };
-        services.findStateMatrixParam = FindStateMatrixParam;
-        services.findStateVectorParam = FindStateVectorParam;
-        SetGpuProgramPropertyServices(services);
+        InstallPropertyNameServices();
         output.Clear();
         program = CreateGpuProgramFromText(kVertexColorProgram, output);
         ASSERT_TRUE(program && program->IsSupported());
