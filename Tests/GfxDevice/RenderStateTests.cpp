@@ -185,3 +185,35 @@ TEST_F(GfxDeviceTest, ClearOfAllTargetsReadsBack)
     EXPECT_EQ(0x00FF00FFu, Pixel(0, 0));
     EXPECT_EQ(0x00FF00FFu, Pixel(kWidth - 1, kHeight - 1));
 }
+
+TEST_F(GfxDeviceTest, TextureWithoutDimensionIsNotRecordedAsBound)
+{
+    // A texture whose parameters are set before it has a dimension is bound
+    // nowhere; neither its later bind nor another texture's parameters may
+    // suffer from it.
+    const TextureID other = device->CreateTextureID();
+    device->SetTextureParams(other, kTexDim2D, 0, 1, 1, false, 0);
+    const TextureID fresh = device->CreateTextureID();
+    device->SetTextureParams(fresh, kTexDimNone, 1, 0, 1, false, 0);
+    const GLint otherName = GLint(device->GetNativeTextureID(other));
+    const GLint freshName = GLint(device->GetNativeTextureID(fresh));
+    ASSERT_NE(0, freshName);
+    GLint bound = 0, minFilter = 0, wrap = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(otherName, bound);
+    EXPECT_EQ(GL_NEAREST, minFilter);
+    EXPECT_EQ(GL_CLAMP_TO_EDGE, wrap);
+
+    GLCallRecorder gl;
+    device->SetTexture(2, 0, 0, fresh, kTexDim2D, 0.0f);
+    EXPECT_EQ(1, gl.Count("glBindTexture")) << gl.Text();
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(freshName, bound);
+    gl.Clear();
+    device->SetTexture(2, 0, 0, fresh, kTexDim2D, 0.0f);
+    EXPECT_EQ(0u, gl.Total()) << gl.Text();
+    device->DeleteTexture(fresh);
+    device->DeleteTexture(other);
+}

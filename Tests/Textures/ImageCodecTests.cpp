@@ -235,10 +235,8 @@ TEST_F(TextureTest, EncodedPNGDecodesToTheSamePixels)
 
 TEST_F(TextureTest, DecodedImagesDrawFullScreenAsDecoded)
 {
-    // Known fault, open: since the full device joined the texture code, this
-    // raw full-screen draw of an uploaded texture reads back black (the CPU
-    // copy is right). Skipped, not passed, until it is found.
-    GTEST_SKIP() << "the uploaded texture reads back black through the raw draw";
+    // The new textures get their filter and wrap mode before they have a
+    // dimension; the uploads after that must still land in them.
     gGraphicsCaps.npotSupport = 2;
     // A 16x16 PNG and JPEG (the framebuffer's size), drawn with nearest
     // sampling: the framebuffer reads back as the texture's rows.

@@ -654,8 +654,13 @@ void GfxDeviceGLES20::SetTexture(int, int unit, int, TextureID texture, TextureD
         g_GL.ActiveTexture(GL_TEXTURE0 + unit);
         m_State.activeTextureUnit = unit;
     }
-    if (dim == kTexDim2D || dim == kTexDimCUBE)
-        g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+    // Only 2D and cube textures have a target here. Any other dimension binds
+    // nothing and leaves the unit's record as it was: recording the name
+    // would make the next bind of the same texture look done, and the upload
+    // or parameters after it would go to whatever texture GL still has bound.
+    if (dim != kTexDim2D && dim != kTexDimCUBE)
+        return;
+    g_GL.BindTexture(dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
     if (unit + 1 > m_State.activeUnitCount)
         m_State.activeUnitCount = unit + 1;
     u.boundTexture = int(name);
@@ -689,6 +694,11 @@ void GfxDeviceGLES20::SetTextureParams(TextureID texture, TextureDimension dim, 
         g_GL.ActiveTexture(GL_TEXTURE0);
         m_State.activeTextureUnit = 0;
     }
+    // Without a target nothing was bound, and the parameters would change the
+    // texture GL has bound; the texture gets them when it is applied with its
+    // dimension.
+    if (dim != kTexDim2D && dim != kTexDimCUBE)
+        return;
     const GLenum target = dim == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     if (gGraphicsCaps.supportsAnisotropicFilter)
         g_GL.TexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(gGraphicsCaps.maxAnisoLevel, anisoLevel));
