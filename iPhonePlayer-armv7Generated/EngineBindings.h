@@ -32,3 +32,7 @@ void RegisterCoreObjectInternalCalls();
 // The native halves of the managed PlayerPrefs, over the shell's player
 // preferences.
 void RegisterPlayerPrefsInternalCalls();
+
+// The native halves of the managed Application: run state, levels, folders,
+// version, frame rate and the script log callback.
+void RegisterApplicationInternalCalls();

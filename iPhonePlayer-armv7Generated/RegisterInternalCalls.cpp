@@ -183,6 +183,7 @@ void RegisterInternalCalls()
     RegisterRandomInternalCalls();
     RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
+    RegisterApplicationInternalCalls();
     // The scripting bridge's own calls: objects, and through them the
     // behaviours and coroutines, the script-facing object services and the
     // game-object queries (each group registered there, once).

@@ -154,6 +154,7 @@ void RegisterTestInternalCalls()
     RegisterRandomInternalCalls();
     RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
+    RegisterApplicationInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)

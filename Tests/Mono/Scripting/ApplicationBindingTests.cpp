@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Utilities/VersionNumber.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+
+using namespace ScriptComponentFixture;
+
+namespace
+{
+std::vector<std::pair<std::string, int>> s_Entries;
+
+void Observe(const char* text, int, const char*, int, int mode, int, int)
+{
+    s_Entries.push_back({text ? text : "", mode});
+}
+
+struct EntryRecorder
+{
+    EntryRecorder()
+    {
+        s_Entries.clear();
+        SetLogEntryObserver(&Observe);
+    }
+    ~EntryRecorder() { SetLogEntryObserver(nullptr); }
+};
+
+// A global manager installed at its index while alive, for the worlds that
+// have none.
+template <class T> struct ScopedManager
+{
+    explicit ScopedManager(int index) : index(index)
+    {
+        if (GetGameManagerOrNull(index))
+            return;
+        manager = static_cast<T*>(CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        manager->Reset();
+        SetGameManagerAtIndex(index, manager);
+    }
+    ~ScopedManager()
+    {
+        if (!manager)
+            return;
+        SetGameManagerAtIndex(index, nullptr);
+        DeleteObject(manager);
+    }
+    T* Get() { return static_cast<T*>(GetGameManagerOrNull(index)); }
+    int index;
+    T* manager = nullptr;
+};
+
+// Removes the scripts' handler even when an expectation fails.
+struct HandlerScope
+{
+    explicit HandlerScope(const char* registrar) { CallStatic("ApplicationProbes", registrar); }
+    ~HandlerScope() { CallStatic("ApplicationProbes", "Unregister"); }
+};
+} // namespace
+
+// Every entry made on the main thread reaches the scripts' handler with its
+// classification; after the handler is removed nothing more arrives.
+TEST(ApplicationBindings, TheLogCallbackReceivesEntriesUntilItIsRemoved)
+{
+    LogCapture console;
+    {
+        HandlerScope handler("RegisterRecorder");
+        ErrorString("first");
+        LogString("second");
+        KORVA_LOG_AT("third", kLogModeWarning, 0);
+        // Entries of another thread are not delivered while the handler is not
+        // the threaded one.
+        std::thread([] { LogString("elsewhere"); }).join();
+        EXPECT_EQ("0:first|3:second|2:third|", CallStaticString("ApplicationProbes", "Received"));
+    }
+    LogString("after removal");
+    EXPECT_EQ("0:first|3:second|2:third|", CallStaticString("ApplicationProbes", "Received"));
+    EXPECT_NE(std::string::npos, console.Text().find("after removal"));
+}
+
+// A handler that throws or logs itself does not disturb the entry: its own
+// exception and log are dropped, and the entry still reaches the console.
+TEST(ApplicationBindings, AHandlerThatThrowsOrLogsIsContained)
+{
+    for (const char* registrar : {"RegisterThrower", "RegisterReLogger"})
+    {
+        std::string consoleText;
+        std::vector<std::pair<std::string, int>> entries;
+        {
+            LogCapture console;
+            EntryRecorder recorder;
+            {
+                HandlerScope handler(registrar);
+                LogString("outer entry");
+            }
+            consoleText = console.Text();
+            entries = s_Entries;
+        }
+        const std::string received = CallStaticString("ApplicationProbes", "Received");
+        EXPECT_NE(std::string::npos, received.find("outer entry")) << registrar << ": " << received;
+        ASSERT_EQ(1u, entries.size()) << registrar;
+        EXPECT_EQ(0u, entries[0].first.find("outer entry"));
+        EXPECT_NE(std::string::npos, consoleText.find("outer entry"));
+        EXPECT_EQ(std::string::npos, consoleText.find("inside the handler"));
+        EXPECT_EQ(std::string::npos, consoleText.find("from the handler"));
+    }
+}
+
+TEST(ApplicationBindings, FixedAnswersOfThisPlayer)
+{
+    const std::string playing = IsPlayMode() ? "True" : "False";
+    EXPECT_EQ("8|False|False|True|4.3.1f1|False|[]|0|0|0|1|False|False|" + playing,
+              CallStaticString("ApplicationProbes", "FixedAnswers"));
+    EXPECT_EQ(int(VersionStringToNumber("4.3.1f1")), UnboxInt(CallStatic("ApplicationProbes", "NumericVersion")));
+    EXPECT_NE(0, UnboxInt(CallStatic("ApplicationProbes", "NumericVersion")));
+}
+
+TEST(ApplicationBindings, FoldersAreTheDataFolderAndTheShellFolders)
+{
+    const std::string data = GetDataFolder();
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data + "|" + data + "/Raw|" + GetPersistentDataFolder() + "|" + GetTemporaryCacheFolder(),
+              CallStaticString("ApplicationProbes", "Folders"));
+}
+
+TEST(ApplicationBindings, RunInBackgroundAndTheTargetFrameRateAreStored)
+{
+    ScopedManager<PlayerSettings> settings(kPlayerSettings);
+    const bool before = GetRunInBackground();
+    EXPECT_EQ(std::string(before ? "False" : "True") + "|30", CallStaticString("ApplicationProbes", "Settings"));
+    EXPECT_EQ(before, GetRunInBackground()) << "the probe puts the setting back";
+}
+
+// A level that is not in the build gives null and the resolution's error;
+// nothing is queued.
+TEST(ApplicationBindings, LoadingALevelOutsideTheBuildAnswersNull)
+{
+    LogCapture console;
+    EXPECT_EQ("True|True|False|False", CallStaticString("ApplicationProbes", "LoadMissingLevels"));
+    EXPECT_NE(std::string::npos, console.Text().find("Level 'NoSuchLevel' (-1) couldn't be loaded"));
+    EXPECT_NE(std::string::npos, console.Text().find("Level '' (9999) couldn't be loaded"));
+}
+
+TEST(ApplicationBindings, QuitSetsAndCancelQuitClearsTheQuitRequest)
+{
+    ScopedManager<InputManager> manager(kInputManager);
+    InputManager* input = manager.Get();
+    ASSERT_NE(nullptr, input);
+    CallStatic("ApplicationProbes", "Quit");
+    EXPECT_TRUE(input->GetQuitRequested());
+    CallStatic("ApplicationProbes", "CancelQuit");
+    EXPECT_FALSE(input->GetQuitRequested());
+}
+
+// Evaluated script text is only logged, ended with ";".
+TEST(ApplicationBindings, ExternalEvaluationIsLoggedWithItsSemicolon)
+{
+    EntryRecorder recorder;
+    for (const char* script : {"f(1)", "g();"})
+    {
+        ScriptingArgumentList arguments;
+        arguments.AddString(script);
+        CallStatic("ApplicationProbes", "Eval", &arguments);
+    }
+    ASSERT_EQ(2u, s_Entries.size());
+    EXPECT_EQ("External Call: f(1);\n", s_Entries[0].first);
+    EXPECT_EQ("External Call: g();\n", s_Entries[1].first);
+    EXPECT_EQ(kLogModeLog, s_Entries[1].second);
+}

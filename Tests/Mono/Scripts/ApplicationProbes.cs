@@ -1,0 +1,115 @@
+using System;
+using System.Globalization;
+using System.Text;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    public static class ApplicationProbes
+    {
+        private static StringBuilder s_Received = new StringBuilder();
+
+        private static void Record(string message, string stackTrace, LogType type)
+        {
+            s_Received.Append((int)type).Append(':').Append(message).Append('|');
+        }
+
+        private static void Throw(string message, string stackTrace, LogType type)
+        {
+            s_Received.Append("throwing:").Append(message).Append('|');
+            throw new InvalidOperationException("from the handler");
+        }
+
+        private static void LogAgain(string message, string stackTrace, LogType type)
+        {
+            s_Received.Append("again:").Append(message).Append('|');
+            Debug.Log("inside the handler");
+        }
+
+        public static void RegisterRecorder()
+        {
+            s_Received.Length = 0;
+            Application.RegisterLogCallback(Record);
+        }
+
+        public static void RegisterThrower()
+        {
+            s_Received.Length = 0;
+            Application.RegisterLogCallbackThreaded(Throw);
+        }
+
+        public static void RegisterReLogger()
+        {
+            s_Received.Length = 0;
+            Application.RegisterLogCallback(LogAgain);
+        }
+
+        public static void Unregister()
+        {
+            Application.RegisterLogCallback(null);
+        }
+
+        public static string Received()
+        {
+            return s_Received.ToString();
+        }
+
+        public static string FixedAnswers()
+        {
+            int count = Application.levelCount;
+            return string.Format(CultureInfo.InvariantCulture, "{0}|{1}|{2}|{3}|{4}|{5}|[{6}]|{7}|{8}|{9}|{10}|{11}|{12}|{13}",
+                Application.platform, Application.isEditor, Application.isWebPlayer, Application.isPlayer,
+                Application.korvaVersion, Application.webSecurityEnabled, Application.webSecurityHostUrl,
+                Application.streamedBytes, Application.GetStreamProgressForLevel(-1),
+                Application.GetStreamProgressForLevel(count), Application.GetStreamProgressForLevel("anything"),
+                Application.CanStreamedLevelBeLoaded(-1), Application.CanStreamedLevelBeLoaded(count),
+                Application.isPlaying);
+        }
+
+        public static int NumericVersion()
+        {
+            return Application.GetNumericKorvaVersion("4.3.1f1");
+        }
+
+        public static string Folders()
+        {
+            return Application.dataPath + "|" + Application.streamingAssetsPath + "|" + Application.persistentDataPath +
+                   "|" + Application.temporaryCachePath;
+        }
+
+        public static string Settings()
+        {
+            bool before = Application.runInBackground;
+            Application.runInBackground = !before;
+            bool flipped = Application.runInBackground;
+            Application.runInBackground = before;
+            int rate = Application.targetFrameRate;
+            Application.targetFrameRate = 30;
+            int set = Application.targetFrameRate;
+            Application.targetFrameRate = rate;
+            return flipped + "|" + set.ToString(CultureInfo.InvariantCulture);
+        }
+
+        public static string LoadMissingLevels()
+        {
+            return (Application.LoadLevel("NoSuchLevel") == null) + "|" +
+                   (Application.LoadLevelAdditiveAsync(9999) == null) + "|" + Application.isLoadingLevel + "|" +
+                   Application.CanStreamedLevelBeLoaded("NoSuchLevel");
+        }
+
+        public static void Quit()
+        {
+            Application.Quit();
+        }
+
+        public static void CancelQuit()
+        {
+            Application.CancelQuit();
+        }
+
+        public static void Eval(string script)
+        {
+            Application.ExternalEval(script);
+        }
+    }
+}

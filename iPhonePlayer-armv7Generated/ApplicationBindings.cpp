@@ -1,0 +1,317 @@
+// The native halves of the managed Application: the run state, the levels of
+// the build and their loading through the preload manager, the folders scripts
+// see, the engine version, the frame-rate and background settings, and the
+// script log callback that hands every engine log entry to the scripts.
+
+#include <mono/metadata/loader.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Utilities/VersionNumber.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
+
+namespace
+{
+const char kKorvaVersion[] = "4.3.1f1";
+const int kObjectClassID = 0;
+// The runtime platform code of this player.
+const int kPlatformCode = 8;
+
+// The engine log's script callback: the entry goes to the managed
+// Application.CallLogCallback. The handler's own exceptions and log calls are
+// dropped (they would be logged inside the log's re-entrancy guard).
+void CallScriptLogCallback(const char* message, const char* stackTrace, int logType)
+{
+    if (!HasMonoManager())
+        return;
+    ScriptingMethodHandle* method = GetMonoManager().GetCommonClasses().callLogCallback;
+    if (!method)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddString(message ? message : "");
+    invocation.arguments.AddString(stackTrace ? stackTrace : "");
+    invocation.arguments.AddInt(logType);
+    invocation.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void Application_SetLogCallbackDefined(MonoBoolean defined, MonoBoolean threaded)
+{
+    SetLogCallback(defined ? &CallScriptLogCallback : nullptr, threaded != 0);
+}
+
+void Application_Quit()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetQuitRequested(true);
+}
+
+void Application_CancelQuit()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetQuitRequested(false);
+}
+
+MonoBoolean Application_get_isPlaying()
+{
+    return IsPlayMode();
+}
+
+MonoBoolean Application_get_isEditor()
+{
+    return false;
+}
+
+MonoBoolean Application_get_isWebPlayer()
+{
+    return false;
+}
+
+int Application_get_platform()
+{
+    return kPlatformCode;
+}
+
+MonoBoolean Application_get_runInBackground()
+{
+    return GetRunInBackground();
+}
+
+void Application_set_runInBackground(MonoBoolean run)
+{
+    SetRunInBackground(run != 0);
+}
+
+int Application_get_targetFrameRate()
+{
+    return GetTargetFrameRate();
+}
+
+void Application_set_targetFrameRate(int rate)
+{
+    SetTargetFrameRate(rate);
+}
+
+int Application_get_backgroundLoadingPriority()
+{
+    return GetPreloadManager().GetThreadPriority();
+}
+
+// The priority is applied only while the loading thread runs.
+void Application_set_backgroundLoadingPriority(int priority)
+{
+    PreloadManager& manager = GetPreloadManager();
+    if (manager.IsThreadRunning())
+        manager.SetThreadPriority(priority);
+}
+
+int Application_get_loadedLevel()
+{
+    return GetLoadedLevel();
+}
+
+MonoString* Application_get_loadedLevelName()
+{
+    return CreateScriptingStringFromCString(GetLoadedLevelName().c_str());
+}
+
+// A level that cannot be resolved is reported by the resolution and answers
+// null; otherwise the queued load's one reference goes to the managed handle.
+ScriptingObjectPtr Application_LoadLevelAsync(MonoString* name, int index, MonoBoolean additive,
+                                              MonoBoolean mustCompleteNextFrame)
+{
+    std::string levelPath;
+    std::string sharedAssetsPath;
+    int resolvedIndex = -1;
+    if (!GetLevelPaths(ScriptingStringToStdString(name), index, levelPath, sharedAssetsPath, resolvedIndex))
+        return nullptr;
+    AsyncOperation* operation =
+        CreateLoadLevelOperation(levelPath, sharedAssetsPath, resolvedIndex,
+                                 additive ? kLoadLevelAdditive : kLoadLevelReplace, mustCompleteNextFrame != 0);
+    return WrapAsyncOperation(operation);
+}
+
+MonoBoolean Application_get_isLoadingLevel()
+{
+    return GetPreloadManager().IsLoading();
+}
+
+int Application_get_levelCount()
+{
+    return GetLevelCount();
+}
+
+float Application_GetStreamProgressForLevelByName(MonoString*)
+{
+    return 1.0f;
+}
+
+float Application_GetStreamProgressForLevel(int index)
+{
+    return index >= 0 && index < GetLevelCount() ? 1.0f : 0.0f;
+}
+
+int Application_get_streamedBytes()
+{
+    return 0;
+}
+
+MonoBoolean Application_CanStreamedLevelBeLoaded(int index)
+{
+    return index >= 0 && index < GetLevelCount();
+}
+
+MonoBoolean Application_CanStreamedLevelBeLoadedByName(MonoString* name)
+{
+    const std::string levelName = ScriptingStringToStdString(name);
+    if (BuildSettings* settings = GetBuildSettingsPtr())
+        if (settings->GetLevelIndexByName(levelName.c_str()) != -1)
+            return true;
+    return HasStreamedLevel(levelName);
+}
+
+void Application_DontDestroyOnLoad(ScriptingObjectPtr target)
+{
+    if (Object* object = static_cast<Object*>(ScriptingObjectToObject(target, kObjectClassID)))
+        DontDestroyOnLoad(*object);
+}
+
+MonoString* Application_get_dataPath()
+{
+    return CreateScriptingStringFromCString(GetDataFolder().c_str());
+}
+
+MonoString* Application_get_streamingAssetsPath()
+{
+    return CreateScriptingStringFromCString(GetStreamingAssetsFolder().c_str());
+}
+
+MonoString* Application_get_persistentDataPath()
+{
+    return CreateScriptingStringFromCString(GetPersistentDataFolder().c_str());
+}
+
+MonoString* Application_get_temporaryCachePath()
+{
+    return CreateScriptingStringFromCString(GetTemporaryCacheFolder().c_str());
+}
+
+// This player has no hosting web page: the call is only logged.
+void Application_Internal_ExternalCall(MonoString* script)
+{
+    std::string message = "External Call: " + ScriptingStringToStdString(script);
+    KORVA_LOG_AT(message, kLogModeLog, 0);
+}
+
+MonoString* Application_get_korvaVersion()
+{
+    return CreateScriptingStringFromCString(kKorvaVersion);
+}
+
+int Application_GetBuildKorvaVersion()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings ? int(settings->GetNumericVersion()) : 0;
+}
+
+int Application_GetNumericKorvaVersion(MonoString* version)
+{
+    return int(VersionStringToNumber(ScriptingStringToStdString(version).c_str()));
+}
+
+MonoBoolean Application_get_webSecurityEnabled()
+{
+    return false;
+}
+
+MonoString* Application_get_webSecurityHostUrl()
+{
+    return CreateScriptingStringFromCString("");
+}
+
+// Deliberate failures for testing crash reporting: 0 faults, 1 logs a fatal
+// error, 2 aborts; any other mode does nothing.
+void Application_CommitSuicide(int mode)
+{
+    if (mode == 0)
+    {
+        std::printf("Committing suicide -- Intentionally Dereferencing NULL pointer\n");
+        std::fflush(stdout);
+        volatile int* nowhere = nullptr;
+        *nowhere = 0;
+        std::abort();
+    }
+    else if (mode == 1)
+        KORVA_LOG_AT("Intentionally caused fatal error", kLogModeFatal, 0);
+    else if (mode == 2)
+        std::abort();
+}
+} // namespace
+
+void RegisterApplicationInternalCalls()
+{
+    struct Entry
+    {
+        const char* name;
+        const void* function;
+    };
+    static const Entry kEntries[] = {
+        {"KorvaEngine.Application::SetLogCallbackDefined", (const void*)&Application_SetLogCallbackDefined},
+        {"KorvaEngine.Application::Quit", (const void*)&Application_Quit},
+        {"KorvaEngine.Application::CancelQuit", (const void*)&Application_CancelQuit},
+        {"KorvaEngine.Application::get_isPlaying", (const void*)&Application_get_isPlaying},
+        {"KorvaEngine.Application::get_isEditor", (const void*)&Application_get_isEditor},
+        {"KorvaEngine.Application::get_isWebPlayer", (const void*)&Application_get_isWebPlayer},
+        {"KorvaEngine.Application::get_platform", (const void*)&Application_get_platform},
+        {"KorvaEngine.Application::get_runInBackground", (const void*)&Application_get_runInBackground},
+        {"KorvaEngine.Application::set_runInBackground", (const void*)&Application_set_runInBackground},
+        {"KorvaEngine.Application::get_targetFrameRate", (const void*)&Application_get_targetFrameRate},
+        {"KorvaEngine.Application::set_targetFrameRate", (const void*)&Application_set_targetFrameRate},
+        {"KorvaEngine.Application::get_backgroundLoadingPriority",
+         (const void*)&Application_get_backgroundLoadingPriority},
+        {"KorvaEngine.Application::set_backgroundLoadingPriority",
+         (const void*)&Application_set_backgroundLoadingPriority},
+        {"KorvaEngine.Application::get_loadedLevel", (const void*)&Application_get_loadedLevel},
+        {"KorvaEngine.Application::get_loadedLevelName", (const void*)&Application_get_loadedLevelName},
+        {"KorvaEngine.Application::LoadLevelAsync", (const void*)&Application_LoadLevelAsync},
+        {"KorvaEngine.Application::get_isLoadingLevel", (const void*)&Application_get_isLoadingLevel},
+        {"KorvaEngine.Application::get_levelCount", (const void*)&Application_get_levelCount},
+        {"KorvaEngine.Application::GetStreamProgressForLevelByName",
+         (const void*)&Application_GetStreamProgressForLevelByName},
+        {"KorvaEngine.Application::GetStreamProgressForLevel", (const void*)&Application_GetStreamProgressForLevel},
+        {"KorvaEngine.Application::get_streamedBytes", (const void*)&Application_get_streamedBytes},
+        {"KorvaEngine.Application::CanStreamedLevelBeLoaded", (const void*)&Application_CanStreamedLevelBeLoaded},
+        {"KorvaEngine.Application::CanStreamedLevelBeLoadedByName",
+         (const void*)&Application_CanStreamedLevelBeLoadedByName},
+        {"KorvaEngine.Application::DontDestroyOnLoad", (const void*)&Application_DontDestroyOnLoad},
+        {"KorvaEngine.Application::get_dataPath", (const void*)&Application_get_dataPath},
+        {"KorvaEngine.Application::get_streamingAssetsPath", (const void*)&Application_get_streamingAssetsPath},
+        {"KorvaEngine.Application::get_persistentDataPath", (const void*)&Application_get_persistentDataPath},
+        {"KorvaEngine.Application::get_temporaryCachePath", (const void*)&Application_get_temporaryCachePath},
+        {"KorvaEngine.Application::Internal_ExternalCall", (const void*)&Application_Internal_ExternalCall},
+        {"KorvaEngine.Application::get_korvaVersion", (const void*)&Application_get_korvaVersion},
+        {"KorvaEngine.Application::GetBuildKorvaVersion", (const void*)&Application_GetBuildKorvaVersion},
+        {"KorvaEngine.Application::GetNumericKorvaVersion", (const void*)&Application_GetNumericKorvaVersion},
+        {"KorvaEngine.Application::get_webSecurityEnabled", (const void*)&Application_get_webSecurityEnabled},
+        {"KorvaEngine.Application::get_webSecurityHostUrl", (const void*)&Application_get_webSecurityHostUrl},
+        {"KorvaEngine.Application::CommitSuicide", (const void*)&Application_CommitSuicide},
+    };
+    for (const Entry& entry : kEntries)
+        mono_add_internal_call(entry.name, entry.function);
+}
