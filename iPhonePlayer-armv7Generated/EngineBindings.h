@@ -2,6 +2,10 @@
 
 // Registration of the engine API's internal calls, by area.
 
+// Every area below, in one call: the player's registration list and the
+// scripting test host register the same groups through it.
+void RegisterEngineApiInternalCalls();
+
 // The native halves of the managed math value types (Vector3, Quaternion,
 // Matrix4x4, Bounds) and of Mathf. They touch no engine state, so they are
 // registered directly, without the exception-raising outer entry.

@@ -175,6 +175,15 @@ void RegisterInternalCalls()
     for (InternalCallRegistrar registrar : kRegistrars)
         registrar();
     // The engine API's own areas.
+    RegisterEngineApiInternalCalls();
+    // The scripting bridge's own calls: objects, and through them the
+    // behaviours and coroutines, the script-facing object services and the
+    // game-object queries (each group registered there, once).
+    RegisterScriptingBridgeInternalCalls();
+}
+
+void RegisterEngineApiInternalCalls()
+{
     RegisterMathInternalCalls();
     RegisterTimeInternalCalls();
     RegisterDebugInternalCalls();
@@ -184,10 +193,6 @@ void RegisterInternalCalls()
     RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationInternalCalls();
-    // The scripting bridge's own calls: objects, and through them the
-    // behaviours and coroutines, the script-facing object services and the
-    // game-object queries (each group registered there, once).
-    RegisterScriptingBridgeInternalCalls();
 }
 
 int RegisteredInternalCallCount()

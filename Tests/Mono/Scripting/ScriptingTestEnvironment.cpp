@@ -146,15 +146,7 @@ void RegisterTestInternalCalls()
 {
     RegisterScriptingBridgeInternalCalls();
     RegisterNativeProbeCalls();
-    RegisterMathInternalCalls();
-    RegisterTimeInternalCalls();
-    RegisterDebugInternalCalls();
-    RegisterLayerMaskInternalCalls();
-    RegisterTransformInternalCalls();
-    RegisterRandomInternalCalls();
-    RegisterCoreObjectInternalCalls();
-    RegisterPlayerPrefsInternalCalls();
-    RegisterApplicationInternalCalls();
+    RegisterEngineApiInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
