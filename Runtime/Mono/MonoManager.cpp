@@ -597,10 +597,11 @@ namespace
 // console output), once its assembly is loaded.
 void RunEngineModuleInitializer()
 {
-    if (!FindEngineMethod("EngineModuleInitializer", "Initialize"))
+    ScriptingMethodPtr initialize = FindEngineMethod("EngineModuleInitializer", "Initialize");
+    if (!initialize)
         return;
     ScriptingExceptionPtr exception = nullptr;
-    CallEngineStaticMethod("EngineModuleInitializer", "Initialize", nullptr, &exception);
+    InvokeRuntimeMethodChecked(initialize, nullptr, &exception);
     if (exception)
         LogScriptingException(exception, 0, "");
 }
