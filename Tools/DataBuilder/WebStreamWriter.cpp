@@ -51,17 +51,19 @@ std::vector<uint8_t> BuildStreamContent(const std::vector<WebStreamEntry>& entri
         PutU32(directory, 0);
         PutU32(directory, uint32_t(entry.bytes.size()));
     }
-    uint32_t offset = uint32_t(directory.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        SetU32(directory, offsetFields[i], offset);
-        offset += uint32_t(entries[i].bytes.size());
-    }
     if (directorySize)
         *directorySize = uint32_t(directory.size());
+    // Serialised files align their fields to their own start, and the
+    // reader keeps positions absolute: every entry starts on a 16-byte
+    // boundary of the content (and the header is padded to one as well), so
+    // that an entry read in place from a bundle file is aligned as written.
     std::vector<uint8_t> content = directory;
-    for (const WebStreamEntry& entry : entries)
-        content.insert(content.end(), entry.bytes.begin(), entry.bytes.end());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        content.resize((content.size() + 15) & ~size_t(15), 0);
+        SetU32(content, offsetFields[i], uint32_t(content.size()));
+        content.insert(content.end(), entries[i].bytes.begin(), entries[i].bytes.end());
+    }
     return content;
 }
 
@@ -123,6 +125,7 @@ bool WriteWebStream(const std::vector<WebStreamEntry>& entries, const WebStreamW
         PutU32(header, 0);
     if (options.version >= 3)
         PutU32(header, directorySize);
+    header.resize((header.size() + 15) & ~size_t(15), 0);
     SetU32(header, headerSizeField, uint32_t(header.size()));
     if (options.version >= 2)
         SetU32(header, completeSizeField, uint32_t(header.size() + body.size()));

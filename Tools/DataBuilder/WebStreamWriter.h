@@ -18,8 +18,11 @@ struct WebStreamWriteOptions
     // 1: no complete size; 2: with the complete size; 3: also the directory
     // block size (the layout bundle files are opened in place with).
     uint32_t version = 3;
+    // Kept, not read, by the player. Bundle files are opened in place from
+    // their first 43 bytes, which must reach the level count: the two texts
+    // together take at most 14 bytes with their zero bytes.
     std::string firstVersion = "1";
-    std::string secondVersion = "korva-data-builder";
+    std::string secondVersion = "korva";
     uint32_t dictionarySize = 1u << 23;
 };
 

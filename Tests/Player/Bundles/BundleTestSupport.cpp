@@ -126,6 +126,11 @@ uint32_t HeaderSizeOf(const std::vector<uint8_t>& stream)
     return header.headerSize;
 }
 
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    ASSERT_TRUE(StoreBytesAsFile(bytes.data(), bytes.size(), path)) << path;
+}
+
 void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)

@@ -43,6 +43,7 @@ protected:
 
 // Byte offsets inside a built stream, for corrupting fixtures.
 uint32_t HeaderSizeOf(const std::vector<uint8_t>& stream);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
 // The files below a folder, recursively, relative to it.
 std::vector<std::string> FilesBelow(const std::string& folder);

@@ -138,7 +138,8 @@ TEST_F(WebStreamTest, BundlesFedInRandomPiecesFromAnotherThreadArriveWhole)
             ASSERT_EQ(2u, entries.size());
             EXPECT_EQ("CAB-stones", entries[0].name);
             EXPECT_EQ("CAB-stones-extra", entries[1].name);
-            EXPECT_EQ(entries[0].end, entries[1].offset);
+            EXPECT_LE(entries[0].end, entries[1].offset);
+            EXPECT_EQ(0u, entries[1].offset % 16);
             EXPECT_EQ(std::string(kind) == "lzma", stream->GetFileStream()->GetKind() == FileStream::kCompressedMemory);
             stream->Release();
         }
