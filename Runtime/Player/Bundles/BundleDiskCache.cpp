@@ -85,10 +85,10 @@ std::string GetBundleCacheRoot()
 
 std::string BundleFolderKey(const std::string& url, int version)
 {
-    std::string name = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
-    size_t query = name.find('?');
-    if (query != std::string::npos)
-        name.erase(query);
+    // The query is cut before the last component is taken: a "/" inside
+    // it must not make two bundles' names equal.
+    std::string path = url.substr(0, url.find('?'));
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     std::string key = HostPrefix(url) + name;
     BundleDiskCache& cache = GetBundleDiskCache();
     if (cache.GetNamedCache().GetPerApplication())

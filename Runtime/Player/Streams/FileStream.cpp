@@ -1,5 +1,7 @@
 #include "Runtime/Player/Streams/FileStream.h"
 
+#include <sys/file.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -447,6 +449,10 @@ StreamCacheWriter::StreamCacheWriter(FileStream& owner, const std::string& url, 
     m_TempFolder = NewTempFolder();
     if (!m_TempFolder.empty())
         m_LockFile = std::fopen(JoinPath(m_TempFolder, "__lock").c_str(), "wb");
+    // Held while the download writes, so that cleaning "Temp" (at start-up
+    // of another cache user) sees the folder in use.
+    if (m_LockFile)
+        flock(fileno(m_LockFile), LOCK_EX | LOCK_NB);
     if (!m_LockFile)
         m_Owner.SetError("Couldn't write to cache file!");
 }
