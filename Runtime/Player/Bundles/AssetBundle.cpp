@@ -87,6 +87,31 @@ bool AnyOpen(PersistentManager& pm, const std::vector<std::string>& names)
     return false;
 }
 
+// Under the persistent manager's lock: refuses files another bundle has
+// registered, then registers every file with `open`. Each failure is logged
+// with the bundle's name; `clashEnd` ends the clash message.
+template <class Open>
+bool OpenBundleFiles(const std::vector<std::string>& names, const std::string& name, const char* clashEnd, Open open)
+{
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    pm.Lock();
+    if (AnyOpen(pm, names))
+    {
+        pm.Unlock();
+        ErrorString(FormatText("The asset bundle '%s' can't be loaded because another asset bundle with the same files "
+                               "are already loaded%s",
+                               name.c_str(), clashEnd));
+        return false;
+    }
+    bool registered = RegisterBundleFiles(pm, names, open);
+    pm.Unlock();
+    if (!registered)
+        ErrorString(FormatText("The asset bundle '%s' can't be loaded because it was not built with the right version "
+                               "or build target.",
+                               name.c_str()));
+    return registered;
+}
+
 bool ObjectMatches(Object* object, const AssetBundleTypeFilter& type)
 {
     return object && type.matches && type.matches(object, type.context);
@@ -267,35 +292,19 @@ AssetBundle* CreateAssetBundleFromStream(KorvaWebStream* stream, const std::stri
         return nullptr;
     }
     PersistentManager& pm = *GetPersistentManagerInstance();
-    pm.Lock();
-    if (AnyOpen(pm, names))
-    {
-        pm.Unlock();
-        ErrorString(FormatText("The asset bundle '%s' can't be loaded because another asset bundle with the same files "
-                               "are already loaded",
-                               name.c_str()));
-        return nullptr;
-    }
     // A stream that wrote its files into the disk cache is read from there.
     std::string cacheFolder = memory ? std::string() : GetBundleFolderPath(stream->GetCacheUrl(), stream->GetCacheVersion());
-    bool registered = RegisterBundleFiles(pm, names,
-                                          [&](size_t i)
-                                          {
-                                              const StreamDirectoryEntry& entry = directory[i];
-                                              if (memory)
-                                                  return pm.LoadStreamFromMemory(entry.name, entry.blocks,
-                                                                                 entry.offset, entry.end);
-                                              return pm.LoadStreamFromFile(entry.name,
-                                                                           JoinPath(cacheFolder, entry.name));
-                                          });
-    pm.Unlock();
-    if (!registered)
-    {
-        ErrorString(FormatText("The asset bundle '%s' can't be loaded because it was not built with the right version "
-                               "or build target.",
-                               name.c_str()));
+    bool opened = OpenBundleFiles(names, name, "",
+                                  [&](size_t i)
+                                  {
+                                      const StreamDirectoryEntry& entry = directory[i];
+                                      if (memory)
+                                          return pm.LoadStreamFromMemory(entry.name, entry.blocks, entry.offset,
+                                                                         entry.end);
+                                      return pm.LoadStreamFromFile(entry.name, JoinPath(cacheFolder, entry.name));
+                                  });
+    if (!opened)
         return nullptr;
-    }
     AssetBundle* bundle = CreateAssetBundleObject(name, names[0], nullptr, stream, checkCompatibility);
     if (bundle && !memory)
         bundle->SetCachedFiles(stream->GetCacheVersion(), names);
@@ -398,29 +407,10 @@ AssetBundle* CreateAssetBundleFromFile(const std::string& path)
         return nullptr;
     }
     PersistentManager& pm = *GetPersistentManagerInstance();
-    pm.Lock();
-    if (AnyOpen(pm, names))
-    {
-        pm.Unlock();
-        ErrorString(FormatText("The asset bundle '%s' can't be loaded because another asset bundle with the same files "
-                               "are already loaded.",
-                               path.c_str()));
+    if (!OpenBundleFiles(names, path, ".",
+                         [&](size_t i)
+                         { return pm.LoadStreamFromFileAt(files[i].name, path, kBundleFileStreamOptions, files[i].offset); }))
         return nullptr;
-    }
-    bool registered = RegisterBundleFiles(pm, names,
-                                          [&](size_t i)
-                                          {
-                                              return pm.LoadStreamFromFileAt(files[i].name, path,
-                                                                             kBundleFileStreamOptions, files[i].offset);
-                                          });
-    pm.Unlock();
-    if (!registered)
-    {
-        ErrorString(FormatText("The asset bundle '%s' can't be loaded because it was not built with the right version "
-                               "or build target.",
-                               path.c_str()));
-        return nullptr;
-    }
     return CreateAssetBundleObject(path, names[0], &files, nullptr, true);
 }
 
