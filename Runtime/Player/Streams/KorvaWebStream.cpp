@@ -246,7 +246,8 @@ void KorvaWebStream::FeedDownloadedData(const uint8_t* data, size_t length, bool
                 if (m_Failed.load() || m_Stop.load())
                     return;
                 std::unique_lock<std::mutex> lock(m_PendingMutex);
-                m_PendingSignal.wait_for(lock, kPollInterval);
+                m_PendingSignal.wait_for(lock, kPollInterval,
+                                         [&] { return m_BlocksInFlight.load() < kMaxBlocksInFlight || m_Failed.load(); });
             }
             block = TakeStreamBlock();
             if (!block)
@@ -331,16 +332,27 @@ void KorvaWebStream::Run()
             }
             bool ok = ProcessBlock(block, fill);
             ReturnStreamBlock(block);
-            m_BlocksInFlight.fetch_sub(1);
+            {
+                // Under the lock, so a feeder waiting for a free block sees it.
+                std::lock_guard<std::mutex> lock(m_PendingMutex);
+                m_BlocksInFlight.fetch_sub(1);
+            }
             m_PendingSignal.notify_all();
             if (!ok)
                 return;
         }
         std::unique_lock<std::mutex> lock(m_PendingMutex);
+        // Woken by a full block, the last call or the stop; polls in any
+        // case. The state is tested under the lock, so no signal is missed.
+        m_PendingSignal.wait_for(lock, kPollInterval,
+                                 [&]
+                                 {
+                                     return m_Stop.load() || m_DownloadComplete.load() != complete ||
+                                            (!m_PendingBlocks.empty() &&
+                                             m_PendingBlocks.front().first == kWebStreamBlockSize);
+                                 });
         if (m_Stop.load())
             break;
-        // Woken by a fed block or the last call; polls in any case.
-        m_PendingSignal.wait_for(lock, kPollInterval);
     }
     // Stopped: a stream that had not finished completes its file stream in
     // the failed state, so that nothing half-received reaches the cache.

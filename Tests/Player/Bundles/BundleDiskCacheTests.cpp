@@ -323,3 +323,20 @@ TEST_F(BundleDiskCacheTest, MarkingUsedRenewsTheRecord)
     SetNoBackupFlag(kUrl, 5);
     EXPECT_TRUE(HasNoBackupFlag(folder + "/CAB-stones"));
 }
+
+TEST_F(BundleDiskCacheTest, TheCacheIndexListsNamedCachesAndDropsExpiredOnes)
+{
+    FakeBundle("one", int64_t(std::time(nullptr)), 300);
+    GetBundleDiskCache().GetNamedCache().WriteInfo(true);
+    std::string expired = GetBundleCacheRoot() + "/Old";
+    CreateFolderChain(expired);
+    StoreBytesAsFile("5\n1\n0\n", 6, expired + "/__info");
+    const std::vector<CacheIndexRecord>& index = GetBundleDiskCache().GetCacheIndex();
+    ASSERT_EQ(1u, index.size());
+    EXPECT_EQ("Shared", index[0].name);
+    EXPECT_GE(index[0].bytesUsed, 300u);
+    EXPECT_FALSE(IsDirectory(expired));
+    EXPECT_TRUE(CleanNamedCache("Shared"));
+    EXPECT_TRUE(GetBundleDiskCache().GetCacheIndex().empty()) << "cleaning discards the index";
+    EXPECT_FALSE(CleanNamedCache("../outside")) << "a name leaves the cache root";
+}

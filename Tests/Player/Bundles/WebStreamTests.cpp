@@ -289,3 +289,17 @@ TEST(StreamDigestTest, Crc32AndSha1MatchKnownValues)
     std::string block(64, 'a'); // padding that needs a second block
     EXPECT_EQ("0098ba824b5c16427bd7a1122a5a442a25ec644d", Sha1Hex(block.data(), block.size()));
 }
+
+TEST_F(WebStreamTest, AFeederGivesUpOnAFailedStream)
+{
+    // Far more than ten blocks of bytes that are no web stream: the feeder
+    // would wait for free blocks forever if it did not see the failure.
+    std::vector<uint8_t> garbage(40 * kWebStreamBlockSize, 'g');
+    KorvaWebStream* stream = new KorvaWebStream("", 0, 0);
+    stream->Retain();
+    stream->FeedDownloadedData(garbage.data(), garbage.size(), true);
+    Finish(stream);
+    EXPECT_TRUE(stream->IsFailed());
+    EXPECT_EQ("Invalid Korva Web File (Can't parse header).", stream->GetError());
+    stream->Release();
+}
