@@ -76,15 +76,6 @@ uint32_t ComputeCrc32(uint32_t crc, const void* data, size_t length)
     std::call_once(s_CrcTableOnce, &BuildCrcTable);
     const uint8_t* p = static_cast<const uint8_t*>(data);
     uint32_t value = crc ^ 0xFFFFFFFFu;
-    // Eight bytes per round keeps the loop short; the table step is the
-    // same per byte.
-    while (length >= 8)
-    {
-        for (int i = 0; i < 8; ++i)
-            value = s_CrcTable[(p[i] ^ value) & 0xFF] ^ (value >> 8);
-        p += 8;
-        length -= 8;
-    }
     while (length--)
         value = s_CrcTable[(*p++ ^ value) & 0xFF] ^ (value >> 8);
     return value ^ 0xFFFFFFFFu;
