@@ -88,6 +88,11 @@ TEST_F(WebStreamTest, HeaderParsesOnlyOnceHeaderSizeBytesAreThereAndVersionsDiff
         EXPECT_EQ(version == 3, header.directoryBlockSize != 0);
         ASSERT_EQ(1u, header.levels.size());
         EXPECT_EQ(bytes.size() - headerSize, header.levels[0].compressedEnd);
+        // Every version streams whole, version 1 without a complete size.
+        KorvaWebStream* stream = FeedFromThread(bytes);
+        EXPECT_FALSE(stream->IsFailed()) << stream->GetError();
+        EXPECT_TRUE(stream->IsDone());
+        stream->Release();
     }
 }
 
