@@ -185,6 +185,7 @@ TEST_F(CameraMathTest, ScreenAndWorldPointsRoundTrip)
             const Vector3f onNear = camera->ScreenToWorldPoint(Vector3f(30, 70, camera->GetNear()));
             EXPECT_NEAR(onNear.z, -10.0f + camera->GetNear(), 1e-4f) << "on the near plane";
         }
+        DisableAllCameras();
         DestroyAllObjects();
     }
 }

@@ -15,6 +15,16 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
+// Cameras leave the render manager when disabled, as the engine's object
+// destruction does before it deletes them.
+inline void DisableAllCameras()
+{
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    FindObjectsOfClass(Camera::GetClassIDStatic(), &cameras, false);
+    for (Object* camera : cameras)
+        static_cast<Camera*>(camera)->SetEnabled(false);
+}
+
 // The object model with the player's and the camera module's classes: the
 // render manager, the scene and the light manager exist as at engine start.
 inline void RecordCameraTestClasses()
@@ -43,6 +53,7 @@ protected:
         scene.CleanupOcclusionData();
         while (scene.GetNodeCount() > 0)
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        DisableAllCameras();
         ObjectModelTest::TearDown();
     }
 
