@@ -107,7 +107,10 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
                             0.9461747f * (z * z - 1.0f / 3.0f),
                             -1.0925485f * x * z,
                             0.5462742f * (x * x - y * y)};
-    for (int b = 0; b < 9; ++b)
+    // A light without a direction (at the object's centre) is pure ambient:
+    // it adds to the constant coefficient only.
+    const int bands = (x == 0.0f && y == 0.0f && z == 0.0f) ? 1 : 9;
+    for (int b = 0; b < bands; ++b)
         for (int ch = 0; ch < 3; ++ch)
             sh[3 * b + ch] += color[ch] * basis[b];
 }
