@@ -131,7 +131,9 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                 used = i;
                 break;
             }
-    LightImportanceList sorted;
+    // One scratch list for every renderer of the thread: no allocation per
+    // object once it has grown to the light count.
+    static thread_local LightImportanceList sorted;
     ComputeLightImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
 
     const size_t offset = buffer.size();
