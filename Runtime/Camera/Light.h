@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Camera/InstanceReference.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
@@ -64,15 +65,6 @@ struct BitField
         transfer.SetVersion(2);
         transfer.Transfer(m_Bits, "m_Bits", 0x400001);
     }
-};
-
-// A reference to a lens flare asset, kept by id (the flare class belongs to
-// the flare module).
-struct FlareReference
-{
-    int32_t m_InstanceID = 0;
-    static const char* GetTypeString() { return "PPtr<Flare>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
 };
 
 class Light;

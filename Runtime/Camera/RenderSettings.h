@@ -2,24 +2,10 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/InstanceReference.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Color.h"
-
-// References stored by id (the material and texture classes are theirs).
-struct Texture2DReference
-{
-    int32_t m_InstanceID = 0;
-    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
-};
-
-struct MaterialReference
-{
-    int32_t m_InstanceID = 0;
-    static const char* GetTypeString() { return "PPtr<Material>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
-};
 
 // The scene's lighting environment: fog, ambient light, the sky material,
 // halo and flare strengths, the halo texture and the default spot cookie.

@@ -4,23 +4,8 @@
 #include <vector>
 
 #include "Platform/Occlusion/OcclusionCulling.h"
+#include "Runtime/Camera/InstanceReference.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
-
-// References stored by id; the renderer and portal classes are their
-// modules' business.
-struct RendererReference
-{
-    int32_t m_InstanceID = 0;
-    static const char* GetTypeString() { return "PPtr<Renderer>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
-};
-
-struct OcclusionPortalReference
-{
-    int32_t m_InstanceID = 0;
-    static const char* GetTypeString() { return "PPtr<OcclusionPortal>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
-};
 
 // The level manager that carries the baked occlusion data and the renderers
 // and portals it names.
