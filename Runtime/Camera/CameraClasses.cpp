@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraClasses.h"
 
+#include "Runtime/Camera/CallbackArray.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 
 void RegisterCameraClasses()
 {
@@ -28,6 +30,9 @@ void RegisterCameraClasses()
 
 void InstallCameraFrameServices()
 {
+    // The modules' "graphics started" callbacks run at the end of the
+    // engine's graphics start-up.
+    GetPlayerRuntimeServices().runGraphicsCallbacks = [] { GetGlobalCallbacks().graphicsInitialized.Invoke(); };
     PlayerFrameServices& frame = GetPlayerFrameServices();
     frame.sceneVisibilityUpdate = []
     {

@@ -6,6 +6,7 @@
 // records its classes.
 void RegisterCameraClasses();
 
-// The module's steps of the player's frame: the visibility history, the
-// renderers' preparation, the two camera passes and the end of the frame.
+// The module's steps of the player's frame (the visibility history, the
+// renderers' preparation, the two camera passes and the end of the frame)
+// and the graphics-started callbacks at the end of graphics start-up.
 void InstallCameraFrameServices();

@@ -13,6 +13,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Textures/TextureClasses.h"
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
 // Cameras leave the render manager when disabled, as the engine's object
@@ -30,6 +31,7 @@ inline void DisableAllCameras()
 inline void RecordCameraTestClasses()
 {
     RecordPlayerClassEntries();
+    RegisterTextureClasses();
     RegisterCameraClasses();
 }
 

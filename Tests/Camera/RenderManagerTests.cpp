@@ -1,3 +1,6 @@
+#include "Runtime/Camera/CallbackArray.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Camera/CameraTestSupport.h"
 
 namespace
@@ -154,4 +157,43 @@ TEST_F(RenderManagerTest, ACameraThatIsRenderingRefusesToRenderAgain)
     EXPECT_EQ(s_Loops, 1);
     EXPECT_TRUE(log.Contains("Attempting to render from a camera that is currently rendering"));
     EXPECT_FALSE(a->IsRendering());
+}
+
+TEST_F(RenderManagerTest, ATargetTextureMovesTheCameraToTheOffscreenListWhichRendersFirst)
+{
+    Camera* screen = MakeCamera("screen", Vector3f(0, 0, 0), -5);
+    Camera* toTexture = MakeCamera("to texture", Vector3f(0, 0, 0), 10);
+    RenderTexture* target = static_cast<RenderTexture*>(
+        CreateObjectFromClassID(RenderTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    target->Reset();
+    target->SetWidth(64);
+    target->SetHeight(32);
+    toTexture->SetTargetTexture(target);
+    EXPECT_EQ(Onscreen(), Ids({screen}));
+    EXPECT_EQ(GetRenderManager().GetOffscreenCameras(), Ids({toTexture}));
+    EXPECT_EQ(toTexture->GetPixelRect(), Rectf(0, 0, 64, 32)) << "the texture is the target rectangle";
+    static std::vector<std::string> s_Order;
+    s_Order.clear();
+    CameraRenderHooks hooks = {};
+    hooks.renderLoop = [](Camera& camera, CameraCullOutput&) { s_Order.push_back(camera.GetGameObject().GetName()); };
+    SetCameraRenderHooks(hooks);
+    GetRenderManager().RenderOffscreenCameras();
+    GetRenderManager().RenderCameras();
+    SetCameraRenderHooks(CameraRenderHooks{});
+    EXPECT_EQ(s_Order, (std::vector<std::string>{"to texture", "screen"})) << "whatever their depths";
+    toTexture->SetTargetTexture(nullptr);
+    EXPECT_EQ(Onscreen(), Ids({screen, toTexture}));
+}
+
+TEST_F(RenderManagerTest, TheGraphicsStartedCallbacksRunAtTheEndOfGraphicsStartUp)
+{
+    static int s_Calls;
+    s_Calls = 0;
+    void (*callback)() = [] { ++s_Calls; };
+    GetGlobalCallbacks().graphicsInitialized.Register(callback);
+    InstallCameraFrameServices();
+    ASSERT_NE(GetPlayerRuntimeServices().runGraphicsCallbacks, nullptr);
+    GetPlayerRuntimeServices().runGraphicsCallbacks();
+    GetGlobalCallbacks().graphicsInitialized.Unregister(callback);
+    EXPECT_EQ(s_Calls, 1);
 }

@@ -267,3 +267,33 @@ TEST_F(SceneCullingTest, OutdatedOcclusionDataIsDroppedWithAWarning)
     EXPECT_EQ(settings->GetOcclusionData(), nullptr);
     EXPECT_TRUE(log.Contains("Loading deprecated Occlusion Culling is not supported"));
 }
+
+TEST(OcclusionLayer, AClosedPortalHidesWhatLiesBehindItAndAnOpenOneDoesNot)
+{
+    // One cell without occluders and one portal across the view.
+    OcclusionDataDescription d;
+    OcclusionDataDescription::Cell cell;
+    cell.bounds = {Vector3f(-50, -50, -50), Vector3f(50, 50, 50)};
+    d.cells = {cell};
+    d.gateUserIDs = {0};
+    d.gateBounds = {{Vector3f(-1, -1, 7), Vector3f(1, 1, 7.5f)}};
+    const std::vector<uint8_t> bytes = WriteOcclusionData(d);
+    OcclusionData* data = OcclusionLoadData(bytes.data(), bytes.size());
+    ASSERT_NE(data, nullptr);
+    std::vector<uint32_t> gates(OcclusionGateVectorSize(data) / 4, 0);
+    OcclusionQuery query;
+    query.data = data;
+    query.gates.words = gates.data();
+    query.gates.gateCount = OcclusionGateCount(data);
+    OcclusionCameraTransform camera;
+    camera.position = Vector3f(0, 0, 0);
+    OcclusionVisibility visibility;
+    const Vector3f behindMin(-0.2f, -0.2f, 8), behindMax(0.2f, 0.2f, 8.5f);
+    ASSERT_EQ(OcclusionQueryPortalVisibility(query, 0, visibility, camera), int(kOcclusionQueryOK));
+    EXPECT_FALSE(OcclusionIsBoxVisible(visibility, behindMin, behindMax)) << "closed";
+    EXPECT_TRUE(OcclusionIsBoxVisible(visibility, Vector3f(-0.2f, -0.2f, 3), Vector3f(0.2f, 0.2f, 4))) << "in front";
+    query.gates.SetOpen(0, true);
+    OcclusionQueryPortalVisibility(query, 0, visibility, camera);
+    EXPECT_TRUE(OcclusionIsBoxVisible(visibility, behindMin, behindMax)) << "open";
+    OcclusionFreeData(data);
+}
