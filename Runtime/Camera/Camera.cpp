@@ -15,7 +15,10 @@
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Camera)
@@ -110,10 +113,21 @@ void Camera::PostLoad(int mode)
     m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = true;
     if (m_ImplicitAspect)
         ResetAspect();
-    if (m_HDR && IsGfxDevice() && !gGraphicsCaps.supportsRenderTextures)
-        WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
-                            "without HDR buffers.",
-                            GetInstanceID());
+    if (m_HDR)
+    {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        const int antiAliasing = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+        if (antiAliasing > 0 && CalculateRenderingPath() == kRenderPathForward)
+            WarningStringObject("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This "
+                                "camera will render without HDR buffers. Disable Antialiasing in the Quality "
+                                "settings if you want to use HDR.",
+                                GetInstanceID());
+        const int format = IsGfxDevice() ? GetGfxDevice().GetDefaultHDRRTFormat() : -1;
+        if (format < 0 || format >= kRTFormatCount || !gGraphicsCaps.supportsRenderTextureFormat[format])
+            WarningStringObject("HDR RenderTexture format is not supported on this platform. This camera will render "
+                                "without HDR buffers.",
+                                GetInstanceID());
+    }
 }
 
 bool Camera::IsInRenderManager() const
@@ -487,21 +501,23 @@ const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* color
     RenderSurfaceHandle resolved[4];
     for (int i = 0; i < count; ++i)
         resolved[i] = colors[i] ? colors[i] : (IsGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface() : nullptr);
-    const RenderSurfaceHandle backColor = IsGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface() : nullptr;
-    const RenderSurfaceHandle backDepth = IsGfxDevice() ? GetGfxDevice().GetBackBufferDepthSurface() : nullptr;
-    const RenderSurfaceHandle resolvedDepth = depth ? depth : backDepth;
-    const bool firstIsScreen = resolved[0] == backColor;
+    const RenderSurfaceHandle resolvedDepth =
+        depth ? depth : (IsGfxDevice() ? GetGfxDevice().GetBackBufferDepthSurface() : nullptr);
+    auto isScreen = [](RenderSurfaceHandle h) { return !h || h->backBuffer; };
+    const bool firstIsScreen = isScreen(resolved[0]);
     for (int i = 1; i < count; ++i)
-        if ((resolved[i] == backColor) != firstIsScreen)
+        if (isScreen(resolved[i]) != firstIsScreen)
             return "You're trying to mix color buffers from RenderTexture and from screen.";
-    if ((resolvedDepth == backDepth) != firstIsScreen)
+    if (isScreen(resolvedDepth) != firstIsScreen)
         return "You're trying to mix color and depth buffers from RenderTexture and from screen.";
     for (int i = 0; i < count; ++i)
     {
-        m_TargetColorBuffers[i] = colors[i];
+        const RenderSurfaceHandle other = i + 1 < count ? resolved[i + 1] : resolvedDepth;
+        if (resolved[i] && other && (resolved[i]->width != other->width || resolved[i]->height != other->height))
+            return "Camera.SetTargetBuffers can only accept RenderBuffers with same size.";
     }
-    for (int i = count; i < 4; ++i)
-        m_TargetColorBuffers[i] = nullptr;
+    for (int i = 0; i < 4; ++i)
+        m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
     m_TargetColorBufferCount = count;
     m_TargetDepthBuffer = depth;
     return nullptr;

@@ -295,8 +295,10 @@ bool Camera::CanRenderDirectlyToBackBuffer(bool needsIntermediate) const
 void Camera::SetupRender(int options)
 {
     const int path = CalculateRenderingPath();
-    m_UsingHDR = m_HDR && gGraphicsCaps.supportsRenderTextures &&
-                 (QualityAntiAliasing() == 0 || path == kRenderPathDeferred);
+    const int hdrFormat = IsGfxDevice() ? GetGfxDevice().GetDefaultHDRRTFormat() : -1;
+    const bool hdrSupported = hdrFormat >= 0 && hdrFormat < kRTFormatCount &&
+                              gGraphicsCaps.supportsRenderTextureFormat[hdrFormat];
+    m_UsingHDR = m_HDR && hdrSupported && (QualityAntiAliasing() == 0 || path == kRenderPathDeferred);
     const bool needsIntermediate = path == kRenderPathDeferred;
     // The image filters' first temporary would come next; without filters
     // the camera draws into its target texture (none for the screen).

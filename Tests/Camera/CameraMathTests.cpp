@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Runtime/GfxDevice/GLES/RenderSurfaceGLES20.h"
 #include "Tests/Camera/CameraTestSupport.h"
 
 namespace
@@ -233,4 +234,29 @@ TEST_F(CameraMathTest, CopyFromTakesTheSettingsButNotHDR)
     EXPECT_EQ(b->GetBackgroundColor().r, 1.0f);
     EXPECT_FALSE(b->GetHDR());
     ExpectVectorNear(b->GetPosition(), Vector3f(4, 5, 6), 1e-5f, "pose copied");
+}
+
+TEST_F(CameraMathTest, TargetBuffersMustAllComeFromTexturesOrAllFromTheScreenAndMatchInSize)
+{
+    Camera* camera = MakeCamera("camera");
+    RenderSurfaceBase color, color2, depth, small;
+    color.width = color2.width = depth.width = 64;
+    color.height = color2.height = depth.height = 64;
+    depth.colorSurface = false;
+    small.width = small.height = 32;
+    const RenderSurfaceHandle one[] = {&color};
+    const RenderSurfaceHandle two[] = {&color, &color2};
+    const RenderSurfaceHandle mixed[] = {&color, nullptr};
+    const RenderSurfaceHandle sizes[] = {&color, &small};
+    const RenderSurfaceHandle five[] = {&color, &color, &color, &color, &color};
+    EXPECT_STREQ(camera->SetTargetBuffers(1, one, nullptr),
+                 "You're trying to mix color and depth buffers from RenderTexture and from screen.");
+    EXPECT_STREQ(camera->SetTargetBuffers(2, mixed, &depth),
+                 "You're trying to mix color buffers from RenderTexture and from screen.");
+    EXPECT_STREQ(camera->SetTargetBuffers(2, sizes, &depth),
+                 "Camera.SetTargetBuffers can only accept RenderBuffers with same size.");
+    EXPECT_STREQ(camera->SetTargetBuffers(5, five, &depth), "Invalid color buffer count for SetTargetBuffers");
+    EXPECT_EQ(camera->SetTargetBuffers(2, two, &depth), nullptr);
+    EXPECT_EQ(camera->GetTargetColorBuffer(1), &color2);
+    EXPECT_EQ(camera->GetTargetDepthBuffer(), &depth);
 }
