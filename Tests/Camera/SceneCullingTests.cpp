@@ -2,6 +2,8 @@
 
 #include "Platform/Occlusion/OcclusionCulling.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
 #include "Tests/Camera/CameraTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
@@ -296,4 +298,29 @@ TEST(OcclusionLayer, AClosedPortalHidesWhatLiesBehindItAndAnOpenOneDoesNot)
     OcclusionQueryPortalVisibility(query, 0, visibility, camera);
     EXPECT_TRUE(OcclusionIsBoxVisible(visibility, behindMin, behindMax)) << "open";
     OcclusionFreeData(data);
+}
+
+TEST_F(SceneCullingTest, SceneSettingsStoreTheBakedBytesAndReloadThemWhenRead)
+{
+    SceneSettings* settings = MakeManager<SceneSettings>(kSceneSettings);
+    settings->SetPVSObjects({0, 0, 0});
+    settings->SetOcclusionBytes(WriteOcclusionData(TwoCells()));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*settings, bytes, 0);
+    SceneSettings* read = MakeManager<SceneSettings>(kSceneSettings);
+    ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0));
+    ASSERT_NE(read->GetOcclusionData(), nullptr);
+    EXPECT_EQ(OcclusionObjectCount(read->GetOcclusionData()), 3);
+    EXPECT_EQ(read->GetPVSObjects().size(), 3u);
+    TypeTree tree;
+    GenerateTypeTree(*read, tree, 0);
+    const TypeTree* data = FindTypeTreeNode(tree, "m_PVSData.Array.data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(data->m_Type.c_str(), "UInt8");
+    EXPECT_NE(FindTypeTreeNode(tree, "m_PVSObjectsArray.Array.data.m_PathID"), nullptr);
+    // Bytes that are not occlusion data leave none, with an error.
+    LogCapture log;
+    read->SetOcclusionBytes({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(read->GetOcclusionData(), nullptr);
+    EXPECT_TRUE(log.Contains("The baked occlusion data could not be read"));
 }
