@@ -64,6 +64,17 @@ struct CullingOptions
     int occlusionParameterB = 0;
 };
 
+// The device and camera state a script-driven render puts back.
+struct SavedRenderState
+{
+    int viewport[4] = {0, 0, 0, 0};
+    int32_t currentCamera = 0;
+    int32_t activeRenderTexture = 0;
+    Matrix4x4f world, view, projection;
+};
+void SaveRenderState(SavedRenderState& state);
+void RestoreRenderState(const SavedRenderState& state);
+
 // What the render loops of the other modules do for one camera; without a
 // loop installed the camera clears its target with its clear settings.
 struct CameraRenderHooks

@@ -256,10 +256,47 @@ void Camera::RenderGUILayer(int)
     // The GUI layer component draws here once the GUI module provides it.
 }
 
+void SaveRenderState(SavedRenderState& state)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.GetViewport(state.viewport);
+    RenderTexture* active = RenderTexture::GetActive();
+    state.activeRenderTexture = active ? active->GetInstanceID() : 0;
+    Camera* current = HasRenderManager() ? GetRenderManager().GetCurrentCamera() : nullptr;
+    state.currentCamera = current ? current->GetInstanceID() : 0;
+    state.world = device.GetWorldMatrix();
+    state.view = device.GetViewMatrix();
+    state.projection = device.GetProjectionMatrix();
+}
+
+void RestoreRenderState(const SavedRenderState& state)
+{
+    if (!IsGfxDevice())
+        return;
+    Camera* current = dynamic_korva_cast<Camera>(ObjectFromInstanceID(state.currentCamera));
+    if (HasRenderManager())
+        GetRenderManager().SetCurrentCamera(current);
+    if (current)
+        current->SetupRender(0);
+    RenderTexture::SetActive(dynamic_korva_cast<RenderTexture>(ObjectFromInstanceID(state.activeRenderTexture)), 0,
+                             -1, 0);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    device.SetProjectionMatrix(state.projection);
+    SetCameraWorldClipPlanes();
+}
+
 void Camera::Render(int options, Shader* replacementShader, const std::string& tag)
 {
-    if (s_RenderHooks.processPendingSceneUpdates)
-        s_RenderHooks.processPendingSceneUpdates();
+    PrepareRenderersForFrame();
+    SavedRenderState saved;
+    const bool restore = !(options & kRenderDontRestoreState);
+    if (restore)
+        SaveRenderState(saved);
     if (HasRenderManager())
         GetRenderManager().SetCurrentCamera(this);
     if (m_ImplicitAspect)
@@ -274,10 +311,14 @@ void Camera::Render(int options, Shader* replacementShader, const std::string& t
         if (!GetGfxDevice().IsValidState())
         {
             GetGfxDevice().EndFrame();
+            if (restore)
+                RestoreRenderState(saved);
             return;
         }
     }
     RenderFromCullResults(cull, options | kRenderExplicit | (replacementShader ? kRenderWithReplacementShader : 0));
+    if (restore)
+        RestoreRenderState(saved);
     if (begun)
         GetGfxDevice().EndFrame();
 }

@@ -77,3 +77,24 @@ TEST_F(CameraClearTest, ClearFlagsDecideWhatIsCleared)
         DestroyAllObjects();
     }
 }
+
+TEST_F(CameraClearTest, AScriptRenderDrawsADisabledCameraAndPutsTheDeviceStateBack)
+{
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1, 0);
+    Camera* camera = Make(0, ColorRGBAf(0, 1, 0, 1), Rectf(0, 0, 0.5f, 0.5f), kCameraClearSolidColor);
+    camera->SetEnabled(false);
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(Pixel(2, 2), 0x000000FFu) << "the render manager skips a disabled camera";
+    device->SetViewport(1, 2, 3, 4);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(5, 6, 7));
+    device->SetViewMatrix(view);
+    camera->Render(kRenderSetTarget, nullptr, "");
+    EXPECT_EQ(Pixel(2, 2), 0x00FF00FFu) << "the script's render clears the camera's rect";
+    EXPECT_EQ(Pixel(12, 12), 0x000000FFu) << "and only its rect";
+    int viewport[4];
+    device->GetViewport(viewport);
+    EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(MatricesNearlyEqual(device->GetViewMatrix(), view));
+}
