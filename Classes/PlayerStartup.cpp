@@ -21,6 +21,8 @@
 #include "Platform/Input/ScriptedInput.h"
 #include "Platform/Input/TouchTracker.h"
 #include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -131,6 +133,32 @@ void FinishGfxWork()
 double RunLoopClockSeconds()
 {
     return RunLoop::Main().Now();
+}
+
+// The cameras' window is the screen manager's drawing size; a camera that
+// follows it recomputes its aspect when it changes.
+void UpdateCameraWindowRect()
+{
+    ScreenManagerIPhone* sm = GetScreenManagerPtr();
+    if (!sm || !HasRenderManager())
+        return;
+    const Rectf window(0.0f, 0.0f, float(sm->GetWidth()), float(sm->GetHeight()));
+    if (window != GetRenderManager().GetWindowRect())
+        GetRenderManager().SetWindowRect(window);
+}
+
+void RenderOnscreenCameras()
+{
+    UpdateCameraWindowRect();
+    if (HasRenderManager())
+        GetRenderManager().RenderCameras();
+}
+
+void RenderOffscreenCameras()
+{
+    UpdateCameraWindowRect();
+    if (HasRenderManager())
+        GetRenderManager().RenderOffscreenCameras();
 }
 
 void PresentFrameHook()
@@ -263,8 +291,12 @@ void InstallShellHooks()
     runtime.synchronizePlayerPrefs = PlayerPrefs::Save;
     runtime.resetTouches = ShutdownTouchInput;
 
-    // The shell's work inside the frame, at the steps where the frame runs it.
+    // The shell's work inside the frame, at the steps where the frame runs it;
+    // the cameras render into the main display's surface.
+    InstallCameraFrameServices();
     PlayerFrameServices& frame = GetPlayerFrameServices();
+    frame.renderOffscreenCameras = RenderOffscreenCameras;
+    frame.renderOnscreenCameras = RenderOnscreenCameras;
     frame.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
     frame.sendScriptMessages = SendQueuedScriptMessages;
     frame.presentFrame = PresentFrameHook;

@@ -23,6 +23,7 @@
 
 #include "Classes/RegisterMonoModulesAot.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Camera/CameraClasses.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -141,6 +142,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
         RegisterGeometryClassModule();
         RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
+        RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
     }
     RecordCommandLine(argc, argv);
     return 1;

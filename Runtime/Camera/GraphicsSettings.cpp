@@ -17,3 +17,25 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 {
     return static_cast<GraphicsSettings*>(GetGameManagerOrNull(kGraphicsSettings));
 }
+
+namespace
+{
+GraphicsSettingsClassHooks s_ClassHooks = {};
+}
+
+void SetGraphicsSettingsClassHooks(const GraphicsSettingsClassHooks& hooks)
+{
+    s_ClassHooks = hooks;
+}
+
+void GraphicsSettings::InitializeClass()
+{
+    if (s_ClassHooks.initialize)
+        s_ClassHooks.initialize();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    if (s_ClassHooks.cleanup)
+        s_ClassHooks.cleanup();
+}

@@ -22,6 +22,11 @@ class GraphicsSettings : public GlobalGameManager
 public:
     GraphicsSettings(MemLabel label, ObjectCreationMode mode);
 
+    // The class's initialisation makes the render manager and its clean-up
+    // destroys it, through the functions the camera module installs.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // Nothing to reset: the list is what the data holds.
     void Reset() override {}
     DECLARE_OBJECT_SERIALIZE()
@@ -42,3 +47,12 @@ template <class TransferFunction> void GraphicsSettings::Transfer(TransferFuncti
 // The global graphics settings (manager index 6), or null while they do not
 // exist.
 GraphicsSettings* GetGraphicsSettingsPtr();
+
+// The render manager's life follows the class: the camera module installs
+// these before the class registry runs its callbacks.
+struct GraphicsSettingsClassHooks
+{
+    void (*initialize)();
+    void (*cleanup)();
+};
+void SetGraphicsSettingsClassHooks(const GraphicsSettingsClassHooks& hooks);

@@ -139,12 +139,13 @@ TEST(Window, ARunForAPersonShowsTheFramesInAnX11WindowAndEndsWhenItIsClosed)
     if (window)
     {
         // The main screen's pixel size; white until a frame is shown, then
-        // the frame (the sample level clears to black).
+        // the frame (the sample level's main camera clears the centre to its
+        // background colour, 0.2, 0.4, 0.8).
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         EXPECT_EQ(640, attributes.width);
         EXPECT_EQ(960, attributes.height);
-        EXPECT_TRUE(WaitFor([&]() { return CentrePixel(display, window, 640, 960) == 0; }))
+        EXPECT_TRUE(WaitFor([&]() { return CentrePixel(display, window, 640, 960) == 0x3366CC; }))
             << std::hex << CentrePixel(display, window, 640, 960);
 
         // Closing the window ends the run like the end of its ticks.

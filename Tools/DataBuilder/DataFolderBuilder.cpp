@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Files/File.h"
@@ -391,10 +392,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 void StartDataBuilderEngine()
 {
     RecordMainThread();
-    // The player's classes and the scripting bridge's (the managed runtime's
-    // manager, scripts and script components) are described like the
-    // object model's; their bytes come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses();
+    // The player's classes, the scripting bridge's (the managed runtime's
+    // manager, scripts and script components) and the camera module's
+    // (cameras, lights, render settings) are described like the object
+    // model's; their bytes come from the same write passes.
+    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses});
     CreatePathNamePersistentManager();
 }
 

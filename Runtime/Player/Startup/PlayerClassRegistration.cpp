@@ -42,8 +42,8 @@ void RecordPlayerClassEntries()
                            nullptr);
     RegisterClassCallbacks(InputManager::GetClassIDStatic(), &InputManager::RegisterClass, nullptr, nullptr,
                            &InputManager::CleanupClass);
-    RegisterClassCallbacks(GraphicsSettings::GetClassIDStatic(), &GraphicsSettings::RegisterClassInfo, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(GraphicsSettings::GetClassIDStatic(), &GraphicsSettings::RegisterClassInfo,
+                           &GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass);
     RegisterClassCallbacks(ResourceManager::GetClassIDStatic(), &ResourceManager::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(PreloadData::GetClassIDStatic(), &PreloadData::RegisterClassInfo, nullptr, nullptr, nullptr);

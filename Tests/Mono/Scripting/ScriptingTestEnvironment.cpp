@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -173,7 +174,8 @@ public:
         std::ofstream(managed + "/Corrupt.dll") << "this is not an assembly";
 
         RecordMainThread();
-        RegisterAndInitializeScriptingEngineClasses({&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses});
+        RegisterAndInitializeScriptingEngineClasses(
+            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterCameraClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

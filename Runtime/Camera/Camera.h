@@ -1,0 +1,313 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Player/Behaviour/Behaviour.h"
+
+class RenderTexture;
+class Shader;
+struct CameraCullOutput;
+struct SceneCullingParameters;
+
+enum CameraClearFlags
+{
+    kCameraClearSkybox = 1,
+    kCameraClearSolidColor = 2,
+    kCameraClearDepthOnly = 3,
+    kCameraClearNothing = 4
+};
+
+enum RenderingPath
+{
+    kRenderPathPlayerSetting = -1,
+    kRenderPathVertexLit = 0,
+    kRenderPathForward = 1,
+    kRenderPathDeferred = 2
+};
+
+// Options of the render entries.
+enum CameraRenderOptions
+{
+    kRenderExplicit = 1,
+    kRenderSetTarget = 2,
+    kRenderPrepareImageFilters = 4,
+    kRenderDontRestoreState = 8,
+    kRenderSecondImageFilterTarget = 0x10,
+    kRenderWithReplacementShader = 0x20
+};
+
+// Options of the culling entries.
+enum CullingOptionBits
+{
+    kCullEvenWhenDisabled = 1,
+    kCullWithOcclusion = 2,
+    kCullLights = 4
+};
+
+struct CullingOptions
+{
+    class Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int replacementTag = 0;
+    bool hasReplacementTag = false;
+    int options = 0;
+    int occlusionParameterA = 0;
+    int occlusionParameterB = 0;
+};
+
+// The device and camera state a script-driven render puts back.
+struct SavedRenderState
+{
+    int viewport[4] = {0, 0, 0, 0};
+    int32_t currentCamera = 0;
+    int32_t activeRenderTexture = 0;
+    Matrix4x4f world, view, projection;
+};
+void SaveRenderState(SavedRenderState& state);
+void RestoreRenderState(const SavedRenderState& state);
+
+// What the render loops of the other modules do for one camera; without a
+// loop installed the camera clears its target with its clear settings.
+struct CameraRenderHooks
+{
+    // The loop of the cull output's rendering path.
+    void (*renderLoop)(class Camera& camera, CameraCullOutput& cull);
+    // The camera's (or the scene's) sky material exists / draw it.
+    bool (*hasSkybox)(const class Camera& camera);
+    void (*drawSkybox)(class Camera& camera);
+    // The renderers waiting for a scene-membership update join the scene.
+    void (*processPendingSceneUpdates)();
+};
+void SetCameraRenderHooks(const CameraRenderHooks& hooks);
+const CameraRenderHooks& GetCameraRenderHooks();
+
+// The component that looks at the scene: view and projection, the viewport
+// on its target, clear settings, layer masks and cull distances.
+class Camera : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Camera, Behaviour, 20, "Camera", false)
+public:
+    Camera(MemLabel label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    static void InitializeClass();
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void PostLoad(int mode) override;
+    DECLARE_OBJECT_SERIALIZE()
+
+    // Matrices.
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    Matrix4x4f CalculateProjectionMatrixWithNear(float nearPlane) const;
+    Matrix4x4f CalculateProjectionMatrixWithNearFar(float nearPlane, float farPlane) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& m);
+    void ResetWorldToCameraMatrix();
+    void SetProjectionMatrix(const Matrix4x4f& m);
+    void ResetProjectionMatrix();
+    void OnTransformChanged();
+
+    // Viewport.
+    Rectf GetPixelRect(bool zeroOrigin = true) const;
+    void SetPixelRect(const Rectf& rect);
+    Rectf GetRenderTargetRect() const;
+    bool IsValidToRender() const;
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+
+    // Settings.
+    float GetFov() const { return m_FieldOfView; }
+    void SetFov(float fov);
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float nearPlane);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float farPlane);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float size);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool orthographic);
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    void ResetAspectIfImplicit()
+    {
+        if (m_ImplicitAspect)
+            ResetAspect();
+    }
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth);
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool use) { m_OcclusionCulling = use; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    // Exactly 32 floats; false (nothing stored) for any other count.
+    bool SetLayerCullDistances(const float* distances, int count);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    void SetReplacementShader(int shaderID, const std::string& tag);
+    void ResetReplacementShader();
+    int GetReplacementShaderID() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+
+    // Targets.
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    // Null colour or depth handles stand for the back buffer. Returns the
+    // refusal message, or null when the buffers were stored.
+    const char* SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTarget; }
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const;
+    RenderSurfaceHandle GetTargetDepthBuffer() const;
+
+    void CopyFrom(const Camera& other);
+
+    // Conversions (screen points in pixels of the zero-origin pixel rect).
+    Vector3f WorldToScreenPoint(const Vector3f& p, bool* inFront = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& p) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& p) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& p) const;
+    Vector3f WorldToViewportPoint(const Vector3f& p) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& p) const;
+    Ray ScreenPointToRay(const Vector2f& p) const;
+    Ray ViewportPointToRay(const Vector2f& p) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& p) const;
+    float GetFarPlaneWorldWidth() const;
+
+    // Clearing.
+    void Clear();
+    void ClearNoSkybox(bool colorOnly);
+    bool HasSkybox() const;
+    void DrawSkybox();
+
+    // Culling and rendering.
+    int CalculateRenderingPath() const;
+    void Cull(Shader* replacementShader, const std::string& tag, CameraCullOutput& out);
+    void CullForRenderManager(CameraCullOutput& out);
+    void CustomCull(const CullingOptions& options, CameraCullOutput& out);
+    void PrepareSceneCullingParameters(const CullingOptions& options, int renderingPath, CameraCullOutput& out);
+    void CalculateCullingParameters(SceneCullingParameters& params) const;
+    void RenderFromCullResults(CameraCullOutput& cull, int options);
+    // The script-driven render of one camera.
+    void Render(int options, Shader* replacementShader, const std::string& tag);
+    void SetupRender(int options);
+    void SetCameraShaderProps();
+    void SetupCurrent();
+    bool IsRendering() const { return m_IsRendering; }
+
+    Vector3f GetPosition() const;
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+private:
+    bool IsInRenderManager() const;
+    void ReSort();
+    void UpdateVelocity();
+    void DoRender(CameraCullOutput& cull, int options);
+    void RenderGUILayer(int options);
+    bool CanRenderDirectlyToBackBuffer(bool needsIntermediate) const;
+    Vector3f ScreenToWorldPointOnRect(const Vector3f& p, const Rectf& rect, bool& ok) const;
+    void MarkProjectionDirty()
+    {
+        m_DirtyProjection = true;
+        m_DirtyWorldToClip = true;
+    }
+
+    mutable Matrix4x4f m_WorldToCamera;
+    mutable Matrix4x4f m_Projection;
+    mutable Matrix4x4f m_WorldToClip;
+    PPtr<RenderTexture> m_TargetTexture;
+    RenderSurfaceHandle m_TargetColorBuffers[4] = {nullptr, nullptr, nullptr, nullptr};
+    int m_TargetColorBufferCount = 1;
+    RenderSurfaceHandle m_TargetDepthBuffer = nullptr;
+    RenderTexture* m_TargetBuffersTexture = nullptr;
+    RenderTexture* m_CurrentTarget = nullptr;
+    int m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
+    uint32_t m_ClearFlags = kCameraClearSkybox;
+    ColorRGBAf m_BackGroundColor = ColorRGBAf(49.0f / 255, 77.0f / 255, 121.0f / 255, 5.0f / 255);
+    Rectf m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
+    BitField m_CullingMask;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
+    float m_Depth = 0.0f;
+    Vector3f m_Velocity = Vector3f(0, 0, 0);
+    Vector3f m_LastPosition = Vector3f(0, 0, 0);
+    float m_OrthographicSize = 5.0f;
+    float m_FieldOfView = 60.0f;
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    int32_t m_RenderingPath = kRenderPathPlayerSetting;
+    float m_LayerCullDistances[32] = {};
+    float m_Aspect = 1.0f;
+    int32_t m_TransparencySortMode = 0;
+    int32_t m_CurrentCubeFace = -1;
+    int32_t m_DepthTextureMode = 0;
+    mutable bool m_DirtyWorldToCamera = true;
+    mutable bool m_DirtyProjection = true;
+    mutable bool m_DirtyWorldToClip = true;
+    bool m_ImplicitWorldToCamera = true;
+    bool m_ImplicitProjection = true;
+    bool m_ImplicitAspect = true;
+    bool m_Orthographic = false;
+    bool m_OcclusionCulling = true;
+    bool m_LayerCullSpherical = false;
+    bool m_HDR = false;
+    bool m_UsingHDR = false;
+    bool m_IsRendering = false;
+    bool m_ClearStencilAfterLightingPass = false;
+};
+
+template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags", 0x800);
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", 0x800);
+    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view", 0x800);
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    transfer.Transfer(m_CullingMask, "m_CullingMask");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath");
+    transfer.Transfer(m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+}

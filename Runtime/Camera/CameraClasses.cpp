@@ -1,0 +1,58 @@
+#include "Runtime/Camera/CameraClasses.h"
+
+#include "Runtime/Camera/CallbackArray.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+
+void RegisterCameraClasses()
+{
+    GraphicsSettingsClassHooks graphics;
+    graphics.initialize = &InitializeRenderManager;
+    graphics.cleanup = &CleanupRenderManager;
+    SetGraphicsSettingsClassHooks(graphics);
+    RegisterClassCallbacks(Camera::GetClassIDStatic(), &Camera::RegisterClassInfo, &Camera::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(Light::GetClassIDStatic(), &Light::RegisterClassInfo, &Light::InitializeClass, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(RenderSettings::GetClassIDStatic(), &RenderSettings::RegisterClassInfo,
+                           &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass);
+    RegisterClassCallbacks(SceneSettings::GetClassIDStatic(), &SceneSettings::RegisterClassInfo,
+                           &SceneSettings::InitializeClass, nullptr, &SceneSettings::CleanupClass);
+}
+
+void InstallCameraFrameServices()
+{
+    // The modules' "graphics started" callbacks run at the end of the
+    // engine's graphics start-up.
+    GetPlayerRuntimeServices().runGraphicsCallbacks = [] { GetGlobalCallbacks().graphicsInitialized.Invoke(); };
+    PlayerFrameServices& frame = GetPlayerFrameServices();
+    frame.sceneVisibilityUpdate = []
+    {
+        if (Scene* scene = GetScenePtr())
+            scene->UpdateVisibilityHistory();
+    };
+    frame.particlesEndUpdateAndPrepareRenderers = &PrepareRenderersForFrame;
+    frame.renderOffscreenCameras = []
+    {
+        if (HasRenderManager())
+            GetRenderManager().RenderOffscreenCameras();
+    };
+    frame.renderOnscreenCameras = []
+    {
+        if (HasRenderManager())
+            GetRenderManager().RenderCameras();
+    };
+    frame.sceneEndFrame = []
+    {
+        if (Scene* scene = GetScenePtr())
+            scene->ClearIntermediateRenderers();
+    };
+}

@@ -1,0 +1,447 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+CameraRenderHooks s_RenderHooks = {};
+
+void SendToGameObject(Camera& camera, const MessageRecord& message)
+{
+    if (Korva::GameObject* go = camera.GetGameObjectPtr())
+    {
+        MessageArgument none;
+        go->SendMessageToComponents(message, none);
+    }
+}
+
+int QualityAntiAliasing()
+{
+    QualitySettings* q = GetQualitySettingsPtr();
+    return q && q->GetQualitySettingsCount() > 0 ? q->GetCurrent().antiAliasing : 0;
+}
+
+float ClampDelta(float dt)
+{
+    return std::min(0.2f, std::max(0.005f, dt));
+}
+} // namespace
+
+void SetCameraRenderHooks(const CameraRenderHooks& hooks)
+{
+    s_RenderHooks = hooks;
+}
+
+const CameraRenderHooks& GetCameraRenderHooks()
+{
+    return s_RenderHooks;
+}
+
+int Camera::CalculateRenderingPath() const
+{
+    int path = m_RenderingPath;
+    if (path == kRenderPathPlayerSetting)
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        path = settings ? settings->m_RenderingPath : kRenderPathForward;
+    }
+    if (path == kRenderPathDeferred)
+    {
+        const bool deferredAllowed = gGraphicsCaps.supportsRenderTextures && gGraphicsCaps.supportsDepthTextures &&
+                                     gGraphicsCaps.supportsPackedDepthStencil && gGraphicsCaps.shaderCaps >= 30;
+        if (!deferredAllowed || m_Orthographic || !gGraphicsCaps.supportsRenderTextures)
+            path = kRenderPathForward;
+    }
+    if (path == kRenderPathForward && gGraphicsCaps.shaderCaps < 20)
+        path = kRenderPathVertexLit;
+    return path;
+}
+
+void Camera::Cull(Shader* replacementShader, const std::string& tag, CameraCullOutput& out)
+{
+    CullingOptions options;
+    options.camera = this;
+    options.replacementShader = replacementShader;
+    options.hasReplacementTag = !tag.empty();
+    options.options = kCullEvenWhenDisabled | kCullLights | (m_OcclusionCulling ? kCullWithOcclusion : 0);
+    CustomCull(options, out);
+}
+
+void Camera::CullForRenderManager(CameraCullOutput& out)
+{
+    CullingOptions options;
+    options.camera = this;
+    options.options = kCullLights | (m_OcclusionCulling ? kCullWithOcclusion : 0);
+    CustomCull(options, out);
+}
+
+void Camera::CustomCull(const CullingOptions& options, CameraCullOutput& out)
+{
+    if (!IsValidToRender())
+        return;
+    SendToGameObject(*this, kPreCull);
+    Korva::GameObject* go = GetGameObjectPtr();
+    if ((!go || !go->IsActiveInHierarchy() || !GetEnabled()) && !(options.options & kCullEvenWhenDisabled))
+        return;
+    Scene* scene = GetScenePtr();
+    if (scene)
+        scene->RecalculateDirtyBounds();
+    PrepareSceneCullingParameters(options, CalculateRenderingPath(), out);
+    out.replacementShader = options.replacementShader;
+    out.replacementTag = options.replacementTag;
+    out.hasReplacementTag = options.hasReplacementTag;
+    if (options.options & kCullLights)
+    {
+        delete out.shadowCullData;
+        ShadowCullData* shadow = new ShadowCullData;
+        const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+        shadow->camera = this;
+        shadow->eyePos = GetPosition();
+        shadow->viewDir = -Normalize(cameraToWorld.GetAxis(2));
+        shadow->shadowWorldToClip = GetWorldToClipMatrix();
+        QualitySettings* quality = GetQualitySettingsPtr();
+        shadow->shadowDistance = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetShadowDistance() : 0;
+        shadow->nearClip = m_NearClip;
+        shadow->farClip = m_FarClip;
+        if (out.sceneCullParameters.occlusionData && out.sceneCullParameters.occlusionQuery)
+            shadow->cullOutput = &out;
+        out.shadowCullData = shadow;
+    }
+    CullScene(out.sceneCullParameters, out);
+}
+
+void Camera::PrepareSceneCullingParameters(const CullingOptions& options, int renderingPath, CameraCullOutput& out)
+{
+    SceneCullingParameters& params = out.sceneCullParameters;
+    Scene* scene = GetScenePtr();
+    params.occlusionData = scene && (options.options & kCullWithOcclusion) ? scene->GetOcclusionData() : nullptr;
+    params.occlusionQuery = params.occlusionData ? scene->GetOcclusionQuery() : nullptr;
+    if (scene)
+    {
+        const int statics = scene->GetStaticNodeCount();
+        params.nodeSets[kNodeSetStatic] = {scene->GetBounds(), scene->GetNodes(), statics};
+        params.nodeSets[kNodeSetDynamic] = {scene->GetBounds() + statics, scene->GetNodes() + statics,
+                                            scene->GetDynamicNodeCount()};
+        params.nodeSets[kNodeSetSceneIntermediate] = scene->GetIntermediateNodeSet();
+    }
+    params.nodeSets[kNodeSetCameraIntermediate] = RendererNodeSet();
+    params.nodeSets[kNodeSetTerrain] = {out.terrainBounds.data(), out.terrainNodes.data(), int(out.terrainNodes.size())};
+    for (int s = 0; s < kNodeSetCount; ++s)
+        out.indexLists[s].Allocate(params.nodeSets[s].count);
+    CalculateCullingParameters(params);
+    params.useOcclusionCulling = params.occlusionData != nullptr;
+    params.occlusionForShadows = params.useOcclusionCulling;
+    params.occlusionForLights = params.useOcclusionCulling;
+    params.cullLights = (options.options & kCullLights) != 0;
+    params.renderingPath = renderingPath;
+    params.lightmapFlag = renderingPath == kRenderPathForward;
+    // The deferred path needs per-object lights only for materials without a
+    // deferred pass, which the material module reports; the other paths
+    // always do.
+    params.needsPerObjectLights = true;
+    params.cullOutput = &out;
+    params.occlusionParameterA = options.occlusionParameterA;
+    params.occlusionParameterB = options.occlusionParameterB;
+    params.lodMasks = out.lodMasks.data();
+    params.lodMaskCount = int(out.lodMasks.size());
+}
+
+void Camera::CalculateCullingParameters(SceneCullingParameters& params) const
+{
+    const Matrix4x4f& clip = GetWorldToClipMatrix();
+    ExtractProjectionPlanes(clip, params.planes);
+    float base;
+    if (m_ImplicitWorldToCamera)
+    {
+        Vector3f back = GetCameraToWorldMatrix().GetAxis(2);
+        const float length = Magnitude(back);
+        back = length > 1e-5f ? back / length : Vector3f(0, 0, 0);
+        const Vector3f c = GetPosition();
+        params.planes[4].normal = -back;
+        params.planes[4].distance = Dot(back, c) - m_NearClip;
+        params.planes[5].normal = back;
+        params.planes[5].distance = -Dot(back, c) + m_FarClip;
+        base = -Dot(back, c);
+    }
+    else
+        base = params.planes[5].distance - m_FarClip;
+    params.lodPosition = GetPosition();
+    params.fieldOfView = m_FieldOfView;
+    params.orthoSize = m_OrthographicSize;
+    params.pixelHeight = GetPixelRect(true).height;
+    params.planeCount = 6;
+    params.cullingMask = m_CullingMask.m_Bits;
+    params.orthographic = m_Orthographic;
+    params.worldToClip = clip;
+    params.position = GetPosition();
+    if (m_LayerCullSpherical)
+    {
+        std::copy(m_LayerCullDistances, m_LayerCullDistances + 32, params.layerFarDistances);
+        params.distanceMode = kCullDistanceSpherical;
+    }
+    else
+    {
+        for (int i = 0; i < 32; ++i)
+            params.layerFarDistances[i] = base + (m_LayerCullDistances[i] == 0.0f ? m_FarClip : m_LayerCullDistances[i]);
+        params.distanceMode = kCullDistancePlanar;
+    }
+}
+
+void Camera::UpdateVelocity()
+{
+    const Vector3f position = GetPosition();
+    TimeManager* time = GetTimeManagerPtr();
+    m_Velocity = (position - m_LastPosition) * (time ? time->GetInvDeltaTime() : 0.0f);
+    m_LastPosition = position;
+}
+
+void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
+{
+    if (!IsValidToRender())
+        return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camear.CopyFrom) if you wish to do this.",
+                            GetInstanceID());
+        return;
+    }
+    m_IsRendering = true;
+    UpdateVelocity();
+    if (HasRenderManager())
+        GetRenderManager().SetCurrentCamera(this);
+    SetupRender(options | kRenderPrepareImageFilters);
+    DoRender(cull, options);
+    if ((options & kRenderExplicit) || GetEnabled())
+    {
+        if (!cull.replacementShader && HasRenderManager())
+            GetRenderManager().InvokeOnRenderObjectCallbacks();
+    }
+    m_CurrentTarget = m_TargetTexture.Get();
+    m_IsRendering = false;
+    RenderGUILayer(options);
+}
+
+void Camera::DoRender(CameraCullOutput& cull, int options)
+{
+    if (!(options & kRenderWithReplacementShader))
+        SendToGameObject(*this, kPreRender);
+    if (s_RenderHooks.renderLoop)
+        s_RenderHooks.renderLoop(*this, cull);
+    else
+        Clear();
+    if (!(options & kRenderWithReplacementShader))
+        SendToGameObject(*this, kPostRender);
+    if (IsGfxDevice())
+        GetGfxDevice().SetNormalizationAndWinding(0, false);
+}
+
+void Camera::RenderGUILayer(int)
+{
+    // The GUI layer component draws here once the GUI module provides it.
+}
+
+void SaveRenderState(SavedRenderState& state)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.GetViewport(state.viewport);
+    RenderTexture* active = RenderTexture::GetActive();
+    state.activeRenderTexture = active ? active->GetInstanceID() : 0;
+    Camera* current = HasRenderManager() ? GetRenderManager().GetCurrentCamera() : nullptr;
+    state.currentCamera = current ? current->GetInstanceID() : 0;
+    state.world = device.GetWorldMatrix();
+    state.view = device.GetViewMatrix();
+    state.projection = device.GetProjectionMatrix();
+}
+
+void RestoreRenderState(const SavedRenderState& state)
+{
+    if (!IsGfxDevice())
+        return;
+    Camera* current = dynamic_korva_cast<Camera>(ObjectFromInstanceID(state.currentCamera));
+    if (HasRenderManager())
+        GetRenderManager().SetCurrentCamera(current);
+    if (current)
+        current->SetupRender(0);
+    RenderTexture::SetActive(dynamic_korva_cast<RenderTexture>(ObjectFromInstanceID(state.activeRenderTexture)), 0,
+                             -1, 0);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    device.SetProjectionMatrix(state.projection);
+    SetCameraWorldClipPlanes();
+}
+
+void Camera::Render(int options, Shader* replacementShader, const std::string& tag)
+{
+    PrepareRenderersForFrame();
+    SavedRenderState saved;
+    const bool restore = !(options & kRenderDontRestoreState);
+    if (restore)
+        SaveRenderState(saved);
+    if (HasRenderManager())
+        GetRenderManager().SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+    CameraCullOutput cull;
+    Cull(replacementShader, tag, cull);
+    bool begun = false;
+    if (IsGfxDevice() && !GetGfxDevice().IsInsideFrame())
+    {
+        GetGfxDevice().BeginFrame();
+        begun = true;
+        if (!GetGfxDevice().IsValidState())
+        {
+            GetGfxDevice().EndFrame();
+            if (restore)
+                RestoreRenderState(saved);
+            return;
+        }
+    }
+    RenderFromCullResults(cull, options | kRenderExplicit | (replacementShader ? kRenderWithReplacementShader : 0));
+    if (restore)
+        RestoreRenderState(saved);
+    if (begun)
+        GetGfxDevice().EndFrame();
+}
+
+bool Camera::CanRenderDirectlyToBackBuffer(bool needsIntermediate) const
+{
+    if (needsIntermediate || m_TargetTexture.Get())
+        return false;
+    if (IsGfxDevice() && GetTargetColorBuffer(0) != GetGfxDevice().GetBackBufferColorSurface())
+        return false;
+    return (gGraphicsCaps.supportsMultisample && QualityAntiAliasing() >= 2) ||
+           (m_ClearFlags != kCameraClearSkybox && m_ClearFlags != kCameraClearSolidColor);
+}
+
+void Camera::SetupRender(int options)
+{
+    const int path = CalculateRenderingPath();
+    const int hdrFormat = IsGfxDevice() ? GetGfxDevice().GetDefaultHDRRTFormat() : -1;
+    const bool hdrSupported = hdrFormat >= 0 && hdrFormat < kRTFormatCount &&
+                              gGraphicsCaps.supportsRenderTextureFormat[hdrFormat];
+    m_UsingHDR = m_HDR && hdrSupported && (QualityAntiAliasing() == 0 || path == kRenderPathDeferred);
+    const bool needsIntermediate = path == kRenderPathDeferred;
+    // The image filters' first temporary would come next; without filters
+    // the camera draws into its target texture (none for the screen).
+    m_CurrentTarget = CanRenderDirectlyToBackBuffer(needsIntermediate) ? nullptr : m_TargetTexture.Get();
+    if (!HasRenderManager() || !IsGfxDevice())
+        return;
+    RenderManager& manager = GetRenderManager();
+    const PixelRect viewport = RoundRectToPixels(GetPixelRect(false));
+    manager.SetCurrentViewport(viewport);
+    GfxDevice& device = GetGfxDevice();
+    if (options & kRenderSetTarget)
+    {
+        RenderSurfaceHandle colors[4];
+        int count;
+        RenderSurfaceHandle depth;
+        int face = -1;
+        RenderTexture* texture = m_CurrentTarget;
+        if (texture)
+        {
+            texture = RenderTexture::EnsureCreated(texture);
+            count = 1;
+            colors[0] = texture ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+            depth = texture ? texture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+            if (texture && texture->GetDimension() == kTexDimCUBE)
+                face = m_CurrentCubeFace;
+        }
+        else
+        {
+            count = m_TargetColorBufferCount;
+            for (int i = 0; i < count; ++i)
+                colors[i] = GetTargetColorBuffer(i);
+            depth = GetTargetDepthBuffer();
+            m_CurrentTarget = m_TargetBuffersTexture;
+            texture = m_TargetBuffersTexture;
+        }
+        RenderTexture::SetActiveTargets(count, colors, depth, texture, 0, face, 1);
+        PixelRect r = viewport;
+        if (colors[0] != device.GetBackBufferColorSurface())
+            r = RoundRectToPixels(GetRenderTargetRect());
+        r = FlipRectForDevice(r);
+        device.SetViewport(r.x, r.y, r.width, r.height);
+    }
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetCameraShaderProps();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    static const int cameraPos = CameraBuiltinVector("_WorldSpaceCameraPos");
+    static const int worldToCamera = CameraBuiltinMatrix("_WorldToCamera");
+    static const int cameraToWorld = CameraBuiltinMatrix("_CameraToWorld");
+    static const int time = CameraBuiltinVector("_Time");
+    static const int sinTime = CameraBuiltinVector("_SinTime");
+    static const int cosTime = CameraBuiltinVector("_CosTime");
+    static const int piTime = CameraBuiltinVector("_PiTime");
+    static const int deltaTime = CameraBuiltinVector("korva_DeltaTime");
+    static const int projectionParams = CameraBuiltinVector("_ProjectionParams");
+    static const int screenParams = CameraBuiltinVector("_ScreenParams");
+    static const int zBufferParams = CameraBuiltinVector("_ZBufferParams");
+    static const int colorSpaceGrey = CameraBuiltinVector("korva_ColorSpaceGrey");
+
+    const Vector3f p = GetPosition();
+    SetBuiltinVector(cameraPos, p.x, p.y, p.z, 0.0f);
+    Matrix4x4f tr, inverseTR;
+    if (Korva::GameObject* go = GetGameObjectPtr())
+        if (Transform* t = static_cast<Transform*>(go->GetTransformPtr()))
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            t->GetPositionAndRotation(position, rotation);
+            tr.SetTR(position, rotation);
+            inverseTR.SetInverseTR(position, rotation);
+        }
+    SetBuiltinMatrix(worldToCamera, inverseTR);
+    SetBuiltinMatrix(cameraToWorld, tr);
+    SetCameraWorldClipPlanes();
+
+    TimeManager* timeManager = GetTimeManagerPtr();
+    const float t = timeManager ? timeManager->GetTimeSinceLevelLoad() : 0.0f;
+    const float dt = ClampDelta(timeManager ? timeManager->GetDeltaTime() : 0.0f);
+    const float sdt = ClampDelta(timeManager ? timeManager->GetSmoothDeltaTime() : 0.0f);
+    const float pi = 3.14159265f;
+    SetBuiltinVector(time, t / 20.0f, t, 2 * t, 3 * t);
+    SetBuiltinVector(sinTime, std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t));
+    SetBuiltinVector(cosTime, std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t));
+    SetBuiltinVector(piTime, std::fmod(t, pi), std::fmod(2 * t, pi), std::fmod(3 * t, pi), std::fmod(4 * t, pi));
+    SetBuiltinVector(deltaTime, dt, 1.0f / dt, sdt, 1.0f / sdt);
+
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    SetBuiltinVector(projectionParams, 1.0f, n, f, 1.0f / f);
+    const Rectf r = GetPixelRect(true);
+    SetBuiltinVector(screenParams, r.width, r.height, 1.0f + 1.0f / r.width, 1.0f + 1.0f / r.height);
+    const double ratio = double(f) / double(n);
+    SetBuiltinVector(zBufferParams, float(1.0 - ratio), float(ratio), float((1.0 - ratio) / f), float(ratio / f));
+    const float g = GetEffectiveColorSpace() == 1 ? std::pow(0.526066f, 2.4f) : 0.5f;
+    SetBuiltinVector(colorSpaceGrey, g, g, g, 0.5f);
+}
+
+void Camera::SetupCurrent()
+{
+    if (HasRenderManager())
+        GetRenderManager().SetCurrentCamera(this);
+    SetupRender(kRenderExplicit | kRenderSetTarget);
+}

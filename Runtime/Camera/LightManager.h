@@ -1,0 +1,73 @@
+#pragma once
+
+#include <vector>
+
+#include "Runtime/Core/Math/Vector3.h"
+
+class Light;
+
+// One light that a camera sees this frame.
+struct VisibleLight
+{
+    Light* light = nullptr;
+    // The camera's shadow-casting entry for the light, or null.
+    void* shadowedLight = nullptr;
+    bool withinShadowRange = false;
+    bool onScreen = false;
+    int lightmapping = 0;
+    int cullingMask = 0;
+    bool intersectsNear = false;
+    bool intersectsFar = false;
+    Vector3f boundsCenter = Vector3f(0, 0, 0);
+    Vector3f boundsExtents = Vector3f(0, 0, 0);
+    float screenRect[4] = {0, 0, 0, 0};
+    bool hasCookie = false;
+    int renderMode = 0;
+    int type = 0;
+    bool offScreen = false;
+    float fade = 1.0f;
+};
+
+// A camera's visible lights in group order: directional (the main light
+// first when there is one), spot, point, off-screen spot, off-screen point.
+struct VisibleLightSet
+{
+    std::vector<VisibleLight> lights;
+    bool hasMainLight = false;
+    int directionalCount = 0;
+    int spotCount = 0;
+    int pointCount = 0;
+    int offScreenSpotCount = 0;
+    int offScreenPointCount = 0;
+
+    void Clear() { *this = VisibleLightSet(); }
+};
+
+// Every light enabled on an active game object, in the order they joined
+// (a circular list through the lights' own links).
+class LightManager
+{
+public:
+    LightManager();
+    ~LightManager();
+
+    void AddLight(Light& light);
+    void RemoveLight(Light& light);
+    // The lights of a type whose culling mask contains the layer.
+    std::vector<Light*> GetLights(int type, int layer) const;
+    std::vector<Light*> GetAllLights() const;
+    int GetLightCount() const;
+
+    Light* First() const;
+    Light* Next(const Light* light) const;
+
+private:
+    // The head's links; the head is not a light.
+    Light* m_Head;
+    Light* m_Tail;
+};
+
+bool HasLightManager();
+LightManager& GetLightManager();
+void InitializeLightManager();
+void CleanupLightManager();

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Core/Math/Rect.h"
+
+class Camera;
+
+// Something that draws itself at a render-queue position inside every
+// camera's loop (halos, projectors).
+class Renderable
+{
+public:
+    virtual ~Renderable() {}
+    virtual void RenderRenderable(int queue) = 0;
+};
+
+// A script instance's place in the "OnRenderObject" list: the node lives in
+// the script instance.
+struct RenderObjectNode
+{
+    RenderObjectNode* prev = nullptr;
+    RenderObjectNode* next = nullptr;
+    void (*invoke)(RenderObjectNode& node) = nullptr;
+    bool IsLinked() const { return prev != nullptr; }
+};
+
+// The engine's cameras in depth order (those drawing into render textures
+// and those drawing to the screen), the current camera, the window and
+// viewport, the camera renderables and the "OnRenderObject" receivers.
+// Changes asked for while a pass runs wait until the pass ends.
+class RenderManager
+{
+public:
+    RenderManager();
+    ~RenderManager();
+
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+    void RenderOffscreenCameras();
+    void RenderCameras();
+
+    void SetWindowRect(const Rectf& rect);
+    const Rectf& GetWindowRect() const { return m_WindowRect; }
+    const PixelRect& GetCurrentViewport() const { return m_CurrentViewport; }
+    void SetCurrentViewport(const PixelRect& viewport) { m_CurrentViewport = viewport; }
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+
+    void AddCameraRenderable(Renderable* renderable, int key);
+    void RemoveCameraRenderable(Renderable* renderable);
+    const std::multimap<int, Renderable*>& GetRenderables() const { return m_Renderables; }
+
+    // Links at the end (unlinking first when already linked).
+    void AddOnRenderObject(RenderObjectNode& node);
+    static void RemoveOnRenderObject(RenderObjectNode& node);
+    void InvokeOnRenderObjectCallbacks();
+
+    const std::vector<int32_t>& GetOnscreenCameras() const { return m_Onscreen; }
+    const std::vector<int32_t>& GetOffscreenCameras() const { return m_Offscreen; }
+    bool IsInsideRender() const { return m_InsideRender; }
+
+private:
+    void RenderCameraList(std::vector<int32_t>& list, bool onscreen);
+    void ApplyPendingChanges();
+
+    int32_t m_CurrentCamera = 0;
+    std::vector<int32_t> m_Onscreen;
+    std::vector<int32_t> m_Offscreen;
+    std::vector<int32_t> m_CamerasToAdd;
+    std::vector<int32_t> m_CamerasToRemove;
+    bool m_InsideRender = false;
+    Rectf m_WindowRect = Rectf(0, 0, 128, 128);
+    PixelRect m_CurrentViewport;
+    std::multimap<int, Renderable*> m_Renderables;
+    RenderObjectNode m_OnRenderObjectHead;
+};
+
+bool HasRenderManager();
+RenderManager& GetRenderManager();
+void InitializeRenderManager();
+void CleanupRenderManager();
+
+// Completes pending particle work and lets waiting renderers join the scene
+// before any camera renders.
+void PrepareRenderersForFrame();

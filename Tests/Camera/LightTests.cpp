@@ -1,0 +1,337 @@
+#include <cmath>
+#include <memory>
+
+#include "Runtime/Camera/ForwardLightSet.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Tests/Camera/CameraTestSupport.h"
+
+namespace
+{
+class LightTest : public CameraObjectTest
+{
+protected:
+    void TearDown() override
+    {
+        dynamic_array<Object*> lights(kMemTempAlloc);
+        FindObjectsOfClass(Light::GetClassIDStatic(), &lights, false);
+        for (Object* light : lights)
+            static_cast<Light*>(light)->SetEnabled(false);
+        CameraObjectTest::TearDown();
+    }
+    // The set a camera at the origin looking down +z sees.
+    VisibleLightSet Visible(Camera& camera)
+    {
+        CameraCullOutput out;
+        camera.CullForRenderManager(out);
+        return out.visibleLights;
+    }
+};
+} // namespace
+
+TEST_F(LightTest, ANewLightHasTheDefaultsAndSettersClamp)
+{
+    Light* light = MakeLight(kLightPoint);
+    EXPECT_EQ(light->GetType(), kLightPoint);
+    EXPECT_EQ(light->GetRange(), 10.0f);
+    EXPECT_EQ(light->GetSpotAngle(), 30.0f);
+    EXPECT_EQ(light->GetCookieSize(), 10.0f);
+    EXPECT_EQ(light->GetShadowSettings().m_Resolution, -1);
+    EXPECT_EQ(light->GetShadowSettings().m_Bias, 0.05f);
+    EXPECT_EQ(light->GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(light->GetLightmappingMode(), kLightmappingAuto);
+    EXPECT_NEAR(light->GetCotanHalfSpotAngle(), 3.7320508f, 1e-5f);
+    EXPECT_NEAR(light->GetInvCosHalfSpotAngle(), 1.0352762f, 1e-5f);
+    EXPECT_TRUE(light->IsInLightList());
+    EXPECT_EQ(light->GetLightKeyword(), 3) << "POINT";
+
+    const struct
+    {
+        float in, stored;
+    } spot[] = {{0, 1}, {200, 179}, {45, 45}}, intensity[] = {{12, 8}, {-1, 0}, {2, 2}};
+    for (const auto& c : spot)
+    {
+        light->SetSpotAngle(c.in);
+        EXPECT_EQ(light->GetSpotAngle(), c.stored);
+    }
+    for (const auto& c : intensity)
+    {
+        light->SetIntensity(c.in);
+        EXPECT_EQ(light->GetIntensity(), c.stored);
+    }
+    light->SetRange(-5);
+    EXPECT_EQ(light->GetRange(), 0.0f);
+    EXPECT_FALSE(light->IsValidForRendering());
+    light->GetShadowSettings().m_Bias = -3;
+    light->GetShadowSettings().m_Softness = 20;
+    light->GetShadowSettings().m_SoftnessFade = 0;
+    light->CheckConsistency();
+    EXPECT_EQ(light->GetShadowSettings().m_Bias, 0.0f);
+    EXPECT_EQ(light->GetShadowSettings().m_Softness, 8.0f);
+    EXPECT_FLOAT_EQ(light->GetShadowSettings().m_SoftnessFade, 0.1f);
+    light->SetType(kLightDirectional);
+    EXPECT_EQ(light->GetLightKeyword(), 1) << "DIRECTIONAL";
+    EXPECT_EQ(light->GetLightTextureKind(), 3);
+}
+
+TEST(LightCurves, AttenuationFollowsItsCurve)
+{
+    EXPECT_NEAR(LightAttenuationCurve(0.5f), 0.0740741f, 1e-6f);
+    EXPECT_NEAR(LightAttenuationCurve(0.8f), 0.0264550f, 1e-6f);
+    EXPECT_EQ(LightAttenuationCurve(1.2f), 0.0f);
+    EXPECT_FLOAT_EQ(LightQuadraticAttenuation(5), 1.0f);
+}
+
+TEST_F(LightTest, TheManagerListsLightsInTheOrderTheyJoined)
+{
+    Light* a = MakeLight(kLightPoint);
+    Light* b = MakeLight(kLightSpot);
+    Light* c = MakeLight(kLightPoint);
+    c->SetCullingMask(1u << 4);
+    EXPECT_EQ(GetLightManager().GetAllLights(), (std::vector<Light*>{a, b, c}));
+    EXPECT_EQ(GetLightManager().GetLights(kLightPoint, 0), (std::vector<Light*>{a}));
+    EXPECT_EQ(GetLightManager().GetLights(kLightPoint, 4), (std::vector<Light*>{a, c}));
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    EXPECT_EQ(GetLightManager().GetAllLights(), (std::vector<Light*>{b, c, a}));
+}
+
+TEST_F(LightTest, PointLightsNearTheFrustumBecomeOffScreenWithAFade)
+{
+    Camera* camera = MakeCamera("eye");
+    camera->SetFar(100);
+    // The left plane of a 60-degree camera with aspect 2 (the window): a
+    // light at depth 20, moved left of it by d along the plane's normal.
+    CameraCullOutput probe;
+    camera->CullForRenderManager(probe);
+    const Plane left = probe.sceneCullParameters.planes[0];
+    const Vector3f onPlane = Vector3f(0, 0, 20) - left.normal * left.GetDistanceToPoint(Vector3f(0, 0, 20));
+    const struct
+    {
+        float outside;
+        int onScreen, offScreen;
+        float fade;
+    } cases[] = {{2, 1, 0, 1.0f}, {6, 0, 1, 0.5f}, {8.5f, 0, 0, 0.0f}};
+    for (const auto& c : cases)
+    {
+        Light* light = MakeLight(kLightPoint, onPlane - left.normal * c.outside);
+        light->SetRange(4);
+        const VisibleLightSet set = Visible(*camera);
+        EXPECT_EQ(set.pointCount, c.onScreen) << c.outside;
+        EXPECT_EQ(set.offScreenPointCount, c.offScreen) << c.outside;
+        if (c.offScreen)
+        {
+            ASSERT_EQ(set.lights.size(), 1u);
+            EXPECT_NEAR(set.lights[0].fade, c.fade, 1e-4f);
+            EXPECT_TRUE(set.lights[0].offScreen);
+        }
+        light->SetEnabled(false);
+    }
+}
+
+TEST_F(LightTest, DimAndLayerMaskedLightsAreSkippedAndTheMainLightIsTheMostImportant)
+{
+    Camera* camera = MakeCamera("eye");
+    Light* dim = MakeLight(kLightDirectional);
+    dim->SetIntensity(0.009f);
+    Light* first = MakeLight(kLightDirectional);
+    Light* second = MakeLight(kLightDirectional);
+    Light* masked = MakeLight(kLightDirectional);
+    masked->SetCullingMask(0);
+    VisibleLightSet set = Visible(*camera);
+    ASSERT_EQ(set.directionalCount, 2);
+    EXPECT_TRUE(set.hasMainLight);
+    EXPECT_EQ(set.lights[0].light, first) << "equal importance: the one that joined first";
+    second->SetShadows(1);
+    set = Visible(*camera);
+    EXPECT_EQ(set.lights[0].light, second) << "shadows weigh 16 times";
+    // A not-important light is never the main light, even alone.
+    first->SetEnabled(false);
+    second->SetRenderMode(kLightRenderNotImportant);
+    set = Visible(*camera);
+    ASSERT_EQ(set.directionalCount, 1);
+    EXPECT_FALSE(set.hasMainLight);
+    EXPECT_EQ(set.lights[0].light, second);
+    dim->SetIntensity(0.01f);
+    EXPECT_EQ(Visible(*camera).directionalCount, 2);
+}
+
+TEST_F(LightTest, ASpotLightsBoundingRadiusCoversItsCone)
+{
+    Camera* camera = MakeCamera("eye");
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, 20));
+    const VisibleLightSet set = Visible(*camera);
+    ASSERT_EQ(set.spotCount, 1);
+    EXPECT_NEAR(spot->GetRange() * spot->GetInvCosHalfSpotAngle(), 10.352762f, 1e-4f);
+    EXPECT_TRUE(set.lights[0].onScreen);
+    EXPECT_GT(set.lights[0].screenRect[2], 0.0f);
+}
+
+TEST_F(LightTest, ObjectLightListsKeepLightsThatReachTheObject)
+{
+    Camera* camera = MakeCamera("eye");
+    MakeLight(kLightDirectional);
+    Light* nearPoint = MakeLight(kLightPoint, Vector3f(0, 0, 12));
+    nearPoint->SetRange(3);
+    Light* farPoint = MakeLight(kLightPoint, Vector3f(4, 0, 30));
+    farPoint->SetRange(3);
+    Light* baked = MakeLight(kLightPoint, Vector3f(0, 0, 11));
+    baked->SetActuallyLightmapped(true);
+    TestRenderer renderer(AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)));
+    GetScene().AddRenderer(&renderer);
+    CameraCullOutput out;
+    camera->CullForRenderManager(out);
+    ASSERT_EQ(out.visibleNodes.size(), 1u);
+    ASSERT_EQ(out.objectLightOffsets, (std::vector<int32_t>{0, 3}));
+    std::vector<Light*> lit;
+    for (int32_t index : out.objectLightIndices)
+        lit.push_back(out.visibleLights.lights[size_t(index)].light);
+    EXPECT_EQ(lit.size(), 3u) << "directional, the near point light and the baked one; not the far one";
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), farPoint), 0);
+
+    // A lightmapped object in single-lightmap mode skips auto-lightmapped
+    // lights that are baked; with dual lightmaps it keeps them.
+    std::vector<int32_t> single, dual;
+    const VisibleNode& node = out.visibleNodes[0];
+    BuildObjectLightIndices(out.visibleLights, node.worldAABB, node.localAABB, node.worldMatrix, 1.0f, 1, true,
+                            false, single);
+    BuildObjectLightIndices(out.visibleLights, node.worldAABB, node.localAABB, node.worldMatrix, 1.0f, 1, true, true,
+                            dual);
+    EXPECT_EQ(single.size() + 1, dual.size());
+}
+
+// ---- per-object selection
+
+namespace
+{
+// Visible records of point lights whose importances come from their
+// intensities (white, at the object's centre, Auto unless given).
+struct SelectionScene
+{
+    std::vector<std::unique_ptr<Light>> owned;
+    VisibleLightSet set;
+    VisibleNode node;
+    std::vector<int32_t> indices;
+    SelectionScene() { node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)); }
+};
+} // namespace
+
+TEST_F(LightTest, PixelVertexAndSHSplitWithFadesAtTheBoundaries)
+{
+    // Importances 5, 4, 3, 1 (intensities at the centre: attenuation 1).
+    VisibleLightSet set;
+    std::vector<Light*> lights;
+    for (float intensity : {5.0f, 4.0f, 3.0f, 1.0f})
+    {
+        Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+        light->SetIntensity(intensity);
+        lights.push_back(light);
+        VisibleLight r;
+        r.light = light;
+        r.type = kLightPoint;
+        r.cullingMask = -1;
+        set.lights.push_back(r);
+    }
+    set.pointCount = 4;
+    VisibleNode node;
+    node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    const int32_t indices[] = {3, 1, 0, 2};
+    LightSetBuffer buffer;
+    const size_t at = BuildForwardLightSet(buffer, indices, 4, set, node, false, false, false, 2, false,
+                                           ColorRGBAf(0.2f, 0.2f, 0.2f, 1));
+    const ForwardLightSet& s = GetForwardLightSet(buffer, at);
+    ASSERT_EQ(s.pixelLightCount, 2);
+    EXPECT_EQ(s.GetPixelLight(0)->light, lights[0]);
+    EXPECT_EQ(s.GetPixelLight(1)->light, lights[1]);
+    EXPECT_NEAR(s.lastPixelLightFade, (4.0f - 3.0f) / (5.0f - 3.0f + 0.001f), 1e-5f);
+    ASSERT_EQ(s.vertexLightCount, 3);
+    EXPECT_EQ(s.GetVertexLight(0)->light, lights[1]) << "the faded pixel light is also the first vertex light";
+    EXPECT_EQ(s.GetVertexLight(1)->light, lights[2]);
+    EXPECT_EQ(s.GetVertexLight(2)->light, lights[3]);
+    EXPECT_EQ(s.lastVertexLightFade, 1.0f);
+    EXPECT_NEAR(s.sh[0], 0.2f * 3.5449078f, 1e-5f) << "ambient in coefficient 0";
+    EXPECT_EQ(s.mainLight, nullptr);
+
+    // The next set follows back to back; an important light is always a
+    // pixel light and never sets the fade; without an add pass all go to
+    // vertex lights.
+    lights[3]->SetRenderMode(kLightRenderImportant);
+    set.lights[3].renderMode = kLightRenderImportant;
+    const size_t next = BuildForwardLightSet(buffer, indices, 4, set, node, false, false, false, 1, false,
+                                             ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ(next, at + s.GetByteSize());
+    const ForwardLightSet& important = GetForwardLightSet(buffer, next);
+    EXPECT_EQ(important.GetPixelLight(0)->light, lights[3]);
+    EXPECT_EQ(important.pixelLightCount, 1) << "the limit of 1 is taken by the important light";
+    EXPECT_EQ(important.lastPixelLightFade, 1.0f);
+    const size_t noAdd = BuildForwardLightSet(buffer, indices, 4, set, node, false, false, false, 2, true,
+                                              ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ(GetForwardLightSet(buffer, noAdd).pixelLightCount, 0);
+    EXPECT_EQ(GetForwardLightSet(buffer, noAdd).vertexLightCount, 4);
+    // A lightmapped object keeps pixel lights but gets no vertex lights.
+    const size_t mapped = BuildForwardLightSet(buffer, indices, 4, set, node, true, false, false, 2, false,
+                                               ColorRGBAf(0, 0, 0, 1));
+    EXPECT_EQ(GetForwardLightSet(buffer, mapped).vertexLightCount, 0);
+    EXPECT_EQ(GetForwardLightSet(buffer, mapped).pixelLightCount, 2);
+}
+
+TEST_F(LightTest, DirectionalLightsBecomeTheMainLightOrSHAndVertexLitKeepsTheDeviceLimit)
+{
+    VisibleLightSet set;
+    Light* sun = MakeLight(kLightDirectional);
+    Light* weak = MakeLight(kLightDirectional);
+    weak->SetRenderMode(kLightRenderNotImportant);
+    for (Light* l : {sun, weak})
+    {
+        VisibleLight r;
+        r.light = l;
+        r.type = kLightDirectional;
+        r.renderMode = l->GetRenderMode();
+        r.cullingMask = -1;
+        set.lights.push_back(r);
+    }
+    set.directionalCount = 2;
+    set.hasMainLight = true;
+    TestRenderer renderer(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    VisibleNode node;
+    node.renderer = &renderer;
+    node.worldAABB = renderer.m_Bounds;
+    const int32_t indices[] = {0, 1};
+    LightSetBuffer buffer;
+    const ForwardLightSet& s = GetForwardLightSet(
+        buffer, BuildForwardLightSet(buffer, indices, 2, set, node, false, false, false, 4, false, ColorRGBAf()));
+    EXPECT_EQ(s.mainLight, &set.lights[0]);
+    EXPECT_EQ(s.pixelLightCount + s.vertexLightCount, 0);
+    EXPECT_NE(s.sh[0], 0.0f) << "the not-important directional light went to SH";
+
+    // Six lights, vertex lit only: the device's four, no SH.
+    for (int i = 0; i < 4; ++i)
+    {
+        VisibleLight r = set.lights[0];
+        set.lights.push_back(r);
+    }
+    const int32_t six[] = {0, 1, 2, 3, 4, 5};
+    buffer.clear();
+    const ForwardLightSet& v =
+        GetForwardLightSet(buffer, BuildForwardLightSet(buffer, six, 6, set, node, false, false, true, 4, false,
+                                                        ColorRGBAf(1, 1, 1, 1)));
+    EXPECT_EQ(v.vertexLightCount, 4);
+    EXPECT_EQ(v.sh[0], 0.0f);
+    EXPECT_EQ(v.mainLight, nullptr);
+}
+
+TEST_F(LightTest, APointLightAtTheCentreOnlyAddsAmbientSH)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    VisibleLight r;
+    r.light = light;
+    r.type = kLightPoint;
+    VisibleNode node;
+    node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    node.localAABB = node.worldAABB;
+    float sh[27] = {};
+    AddLightToSH(node, r, sh, 1.0f);
+    EXPECT_GT(sh[0], 0.0f);
+    for (int i = 3; i < 27; ++i)
+        EXPECT_EQ(sh[i], 0.0f) << i;
+}
