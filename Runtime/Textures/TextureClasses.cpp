@@ -3,6 +3,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -21,7 +22,10 @@ void RegisterTextureClasses()
                            nullptr);
     // The device decodes the levels it cannot sample through the texture
     // subsystem's block decoders.
-    SetDecompressTextureBlocksFunction(&DecodeTextureLevelRGBA);
+    SetDecompressTextureBlocksFunction(&DecodeTextureLevelForDevice);
+    // Textures the loading thread queued are uploaded at the start of each
+    // integration step, before their objects are integrated.
+    PersistentManager::SetIntegrationStepCallback(&Texture2D::ProcessPendingUploads);
     // The engine's temporary render-texture pool, aged once per frame.
     CreateTempRenderTexturePool();
     GetPlayerFrameServices().renderTexturePoolUpdate = []

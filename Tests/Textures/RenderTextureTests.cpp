@@ -139,3 +139,41 @@ TEST_F(TextureTest, RenderTexturesCanBeSwitchedOff)
     RenderTexture::SetEnabled(true);
     EXPECT_TRUE(RenderTexture::IsEnabled());
 }
+
+TEST_F(TextureTest, DrawnIntoThroughTheDeviceThenSampled)
+{
+    gGraphicsCaps.supportsRenderTextures = true;
+    gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    RenderTexture* rt = NewRenderTexture(created);
+    rt->SetWidth(8);
+    rt->SetHeight(8);
+    rt->PostLoad(4);
+    ASSERT_TRUE(RenderTexture::SetActive(rt, 0, -1, 0));
+    ASSERT_TRUE(rt->IsCreated()) << "activation creates the surfaces";
+    EXPECT_TRUE(rt->IsDepthTexture()) << "the default 24-bit depth buffer is readable as a texture here";
+    EXPECT_EQ(rt, RenderTexture::GetActive());
+    int viewport[4];
+    device->GetViewport(viewport);
+    EXPECT_EQ(8, viewport[2]);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->Clear(1, green, 1.0f, 0);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    EXPECT_EQ(0x00FF00FFu, Pixel(1, 1)) << "the target is bound while active";
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+
+    // The back buffer was not touched; sampling the texture gives green.
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
+    EXPECT_EQ(0x000000FFu, Pixel(3, 3));
+    DrawFullScreen(GLuint(device->GetNativeTextureID(rt->GetTextureID())));
+    EXPECT_EQ(0x00FF00FFu, Pixel(3, 3));
+    EXPECT_EQ(0x00FF00FFu, Pixel(kWidth - 1, kHeight - 1));
+
+    // Released, the next activation creates it again.
+    rt->Release();
+    EXPECT_FALSE(rt->IsCreated());
+    EXPECT_TRUE(RenderTexture::SetActive(rt, 0, -1, 0));
+    EXPECT_TRUE(rt->IsCreated());
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+}

@@ -1,6 +1,7 @@
 #include "Tests/Textures/TextureTestSupport.h"
 
 #include <cstring>
+#include <thread>
 
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Textures/Image.h"
 #include "Tests/Core/Logging/ConsoleCapture.h"
 
@@ -239,10 +241,27 @@ TEST_F(TextureTest, PendingUploadsAreDrained)
     Texture2D* b = NewTexture2D();
     ASSERT_TRUE(a->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
     ASSERT_TRUE(b->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
-    a->PostLoadOnLoadingThread(0);
-    b->PostLoadOnLoadingThread(0);
+    // Queued on a loading thread; a texture deleted while queued is dropped
+    // from the queue.
+    Texture2D* doomed = NewTexture2D();
+    ASSERT_TRUE(doomed->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
+    std::thread loader(
+        [&]
+        {
+            a->PostLoadOnLoadingThread(1);
+            b->PostLoadOnLoadingThread(1);
+            doomed->PostLoadOnLoadingThread(1);
+        });
+    loader.join();
+    EXPECT_EQ(3u, Texture2D::GetPendingUploadCount());
+    created.pop_back();
+    DeleteObject(doomed);
     EXPECT_EQ(2u, Texture2D::GetPendingUploadCount());
-    Texture2D::ProcessPendingUploads();
+    // The persistent manager's integration step drains the queue on the
+    // main thread.
+    CreatePathNamePersistentManager();
+    GetPersistentManagerInstance()->IntegrateThreadedObjects(0.0f);
+    CleanupPersistentManager();
     EXPECT_EQ(0u, Texture2D::GetPendingUploadCount());
     EXPECT_TRUE(a->IsUploaded());
     EXPECT_TRUE(b->IsUploaded());
@@ -258,10 +277,10 @@ TEST_F(TextureTest, ExtractImageScalesOrPads)
     const uint8_t* p = static_cast<const uint8_t*>(padded.data);
     EXPECT_EQ(0, std::memcmp(p + (3 * 4 + 3) * 4, texture->GetRawImageData() + 3 * 4, 4));
 
-    // PVRTC without an installed block decoder cannot be read out.
-    Texture2D* pvrtc = NewTexture2D();
-    ASSERT_TRUE(pvrtc->InitStorage(8, 8, kTexFormatPVRTC_RGB4, 0, 1));
-    EXPECT_FALSE(pvrtc->ExtractImage(padded, true, 0));
+    // ATC has no CPU decoder, so it cannot be read out.
+    Texture2D* atc = NewTexture2D();
+    ASSERT_TRUE(atc->InitStorage(8, 8, kTexFormatATC_RGB4, 0, 1));
+    EXPECT_FALSE(atc->ExtractImage(padded, true, 0));
 }
 
 TEST_F(TextureTest, SixPixelWideDXT1UploadsItsSecondBlock)
