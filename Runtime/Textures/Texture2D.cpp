@@ -248,6 +248,13 @@ void Texture2D::InitFromData(int width, int height, int format, int imageSize, u
 {
     if (!(initFlags & kKeepDataAndGpuCopy))
         DestroyTextureData();
+    else if (m_ImageData && m_ImageData != data)
+    {
+        // The GPU copy stays until the next upload; the old CPU buffer is
+        // replaced and would otherwise be lost.
+        FreeTextureData(m_ImageData, DataLabel());
+        m_ImageData = nullptr;
+    }
     m_TextureDimension = kTexDim2D;
     m_TextureFormat = format;
     m_CompleteImageSize = imageSize;
