@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -11,6 +13,20 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+
+namespace
+{
+void (*s_PreviousGraphicsInitializations)() = nullptr;
+
+// The built-in textures are made once the graphics device is up, after any
+// class graphics initialisation registered before this module.
+void InitializeTexturesForGraphics()
+{
+    if (s_PreviousGraphicsInitializations)
+        s_PreviousGraphicsInitializations();
+    InitializeBuiltinTextures();
+}
+} // namespace
 
 void RegisterTextureClasses()
 {
@@ -26,6 +42,12 @@ void RegisterTextureClasses()
     // Textures the loading thread queued are uploaded at the start of each
     // integration step, before their objects are integrated.
     PersistentManager::SetIntegrationStepCallback(&Texture2D::ProcessPendingUploads);
+    PlayerRuntimeServices& services = GetPlayerRuntimeServices();
+    if (services.runClassGraphicsInitializations != &InitializeTexturesForGraphics)
+    {
+        s_PreviousGraphicsInitializations = services.runClassGraphicsInitializations;
+        services.runClassGraphicsInitializations = &InitializeTexturesForGraphics;
+    }
     // The engine's temporary render-texture pool, aged once per frame.
     CreateTempRenderTexturePool();
     GetPlayerFrameServices().renderTexturePoolUpdate = []
