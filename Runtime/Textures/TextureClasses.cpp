@@ -8,6 +8,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/DXTDecoder.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
@@ -35,6 +36,10 @@ void RegisterTextureClasses()
     RegisterClassCallbacks(Cubemap::GetClassIDStatic(), &Cubemap::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Texture3D::GetClassIDStatic(), &Texture3D::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::GetClassIDStatic(), &RenderTexture::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(LightmapSettings::GetClassIDStatic(), &LightmapSettings::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(LightProbeGroup::GetClassIDStatic(), &LightProbeGroup::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     // The device decodes the levels it cannot sample through the texture
     // subsystem's block decoders.
