@@ -10,6 +10,7 @@
 #include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -39,6 +40,7 @@ void RegisterTextureClasses()
                            nullptr);
     RegisterClassCallbacks(LightmapSettings::GetClassIDStatic(), &LightmapSettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(Sprite::GetClassIDStatic(), &Sprite::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(LightProbeGroup::GetClassIDStatic(), &LightProbeGroup::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     // The device decodes the levels it cannot sample through the texture
