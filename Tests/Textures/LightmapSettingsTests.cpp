@@ -1,11 +1,5 @@
 #include "Tests/Textures/TextureTestSupport.h"
 
-#include "Runtime/Core/Serialize/BinaryStreamReader.h"
-#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
-#include "Runtime/Core/Serialize/CachedReader.h"
-#include "Runtime/Core/Serialize/CachedWriter.h"
-#include "Runtime/Core/Serialize/TypeTree.h"
-#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Tests/Core/Logging/ConsoleCapture.h"
 
@@ -14,12 +8,7 @@ namespace
 class LightmapTest : public TextureTest
 {
 protected:
-    LightmapSettings* NewSettings()
-    {
-        Object* object = CreateObjectFromClassID(157, 0, kMemDefault, kCreateObjectDefault);
-        created.push_back(object);
-        return static_cast<LightmapSettings*>(object);
-    }
+    LightmapSettings* NewSettings() { return NewObject<LightmapSettings>(kMemDefault); }
     Texture2D* Uploaded()
     {
         Texture2D* texture = NewTexture2D();
@@ -69,28 +58,20 @@ TEST_F(LightmapTest, TextureIDTableFollowsTheList)
     // table is rebuilt at load.
     settings->SetLightmapsMode(2);
     settings->SetLightProbes(a);
-    CachedWriter cache;
-    BinaryStreamWriter writer(cache, 0);
-    settings->WriteBinary(writer);
     LightmapSettings* copy = NewSettings();
-    CachedReader readCache(cache.GetBuffer().data(), cache.GetBuffer().size(), "level.assets");
-    BinaryStreamReader reader(readCache, 0);
-    copy->ReadBinary(reader);
+    ReadObjectBytes(*copy, WriteObjectBytes(*settings), "level.assets");
     copy->PostLoad(0);
     EXPECT_EQ(2, copy->GetLightmapsMode());
     EXPECT_EQ(a, copy->GetLightProbes());
     ASSERT_EQ(2, copy->GetLightmapCount());
     EXPECT_EQ(expected, std::vector<int32_t>(copy->GetLightmapTextureIDs(), copy->GetLightmapTextureIDs() + 6));
 
+    const std::vector<std::string> fields = {"m_LightProbes", "m_Lightmaps", "m_LightmapsMode", "m_BakedColorSpace",
+                                             "m_UseDualLightmapsInForward"};
+    EXPECT_EQ(fields, StoredFieldNames(*settings));
     TypeTree tree;
     TypeTreeBuilder builder(tree, 0);
     settings->DescribeFields(builder);
-    std::vector<std::string> names;
-    for (const TypeTree& child : tree.m_Children)
-        names.push_back(child.m_Name.c_str());
-    const std::vector<std::string> fields = {"m_LightProbes", "m_Lightmaps", "m_LightmapsMode", "m_BakedColorSpace",
-                                             "m_UseDualLightmapsInForward"};
-    EXPECT_EQ(fields, names);
     EXPECT_EQ("PPtr<LightProbes>", std::string(tree.m_Children.front().m_Type.c_str()));
 }
 

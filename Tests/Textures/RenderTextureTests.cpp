@@ -44,12 +44,7 @@ TEST_F(TextureTest, RenderTextureSettersAndDefaults)
     rt->SetWidth(64);
     EXPECT_FLOAT_EQ(1.0f / 64, rt->GetTexelSizeX());
 
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    rt->DescribeFields(builder);
-    std::vector<std::string> names;
-    for (const TypeTree& child : tree.m_Children)
-        names.push_back(child.m_Name.c_str());
+    const std::vector<std::string> names = StoredFieldNames(*rt);
     const std::vector<std::string> expected = {"m_Name",        "m_Width",          "m_Height", "m_AntiAliasing",
                                                "m_DepthFormat", "m_ColorFormat",    "m_MipMap", "m_GenerateMips",
                                                "m_SRGB",        "m_TextureSettings"};

@@ -1,11 +1,5 @@
 #include "Tests/Textures/TextureTestSupport.h"
 
-#include "Runtime/Core/Serialize/BinaryStreamReader.h"
-#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
-#include "Runtime/Core/Serialize/CachedReader.h"
-#include "Runtime/Core/Serialize/CachedWriter.h"
-#include "Runtime/Core/Serialize/TypeTree.h"
-#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Tests/Core/Logging/ConsoleCapture.h"
 
@@ -14,12 +8,7 @@ namespace
 class SpriteTest : public TextureTest
 {
 protected:
-    Sprite* NewSprite()
-    {
-        Object* object = CreateObjectFromClassID(213, 0, kMemDefault, kCreateObjectDefault);
-        created.push_back(object);
-        return static_cast<Sprite*>(object);
-    }
+    Sprite* NewSprite() { return NewObject<Sprite>(kMemDefault); }
     Texture2D* Texture(int width, int height, int flags = 0)
     {
         Texture2D* texture = NewTexture2D();
@@ -137,13 +126,8 @@ TEST_F(SpriteTest, StoredFormRoundTrips)
     Sprite* sprite = NewSprite();
     Texture2D* texture = Texture(64, 64);
     sprite->Initialize(texture, Rectf(2, 4, 16, 8), Vector2f(0.25f, 0.5f), 50.0f, 3, 0);
-    CachedWriter cache;
-    BinaryStreamWriter writer(cache, 0);
-    sprite->WriteBinary(writer);
     Sprite* copy = NewSprite();
-    CachedReader readCache(cache.GetBuffer().data(), cache.GetBuffer().size(), "sprites.assets");
-    BinaryStreamReader reader(readCache, 0);
-    copy->ReadBinary(reader);
+    ReadObjectBytes(*copy, WriteObjectBytes(*sprite), "sprites.assets");
     EXPECT_TRUE(copy->GetRect() == sprite->GetRect());
     EXPECT_FLOAT_EQ(50.0f, copy->GetPixelsToUnits());
     EXPECT_EQ(texture, copy->GetTextureReference().Get());

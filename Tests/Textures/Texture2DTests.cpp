@@ -15,21 +15,6 @@
 
 namespace
 {
-dynamic_array<uint8_t> Write(Object& object)
-{
-    CachedWriter cache;
-    BinaryStreamWriter writer(cache, 0);
-    object.WriteBinary(writer);
-    return cache.GetBuffer();
-}
-
-void Read(Object& object, const dynamic_array<uint8_t>& bytes, const char* path = "level7.assets")
-{
-    CachedReader cache(bytes.data(), bytes.size(), path);
-    BinaryStreamReader reader(cache, 0);
-    object.ReadBinary(reader);
-}
-
 // Fills an RGBA32 image so that every pixel differs.
 void FillPattern(Texture2D& texture)
 {
@@ -163,10 +148,10 @@ TEST_F(TextureTest, StoredFormRoundTripsAndDescribesItsFields)
     FillPattern(*texture);
     texture->SetFilterMode(2);
     texture->SetStoredColorSpace(1);
-    dynamic_array<uint8_t> bytes = Write(*texture);
+    dynamic_array<uint8_t> bytes = WriteObjectBytes(*texture);
 
     Texture2D* copy = NewTexture2D();
-    Read(*copy, bytes);
+    ReadObjectBytes(*copy, bytes, "level7.assets");
     EXPECT_EQ(4, copy->GetPixelWidth());
     EXPECT_EQ(2, copy->GetPixelHeight());
     EXPECT_EQ(kTexFormatRGBA32, copy->GetTextureFormat());
@@ -176,12 +161,7 @@ TEST_F(TextureTest, StoredFormRoundTripsAndDescribesItsFields)
     EXPECT_EQ(0, std::memcmp(texture->GetRawImageData(), copy->GetRawImageData(), 32));
     EXPECT_STREQ("checker", copy->GetName());
 
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    texture->DescribeFields(builder);
-    std::vector<std::string> names;
-    for (const TypeTree& child : tree.m_Children)
-        names.push_back(child.m_Name.c_str());
+    const std::vector<std::string> names = StoredFieldNames(*texture);
     const std::vector<std::string> expected = {
         "m_Name",       "m_Width",       "m_Height",     "m_CompleteImageSize", "m_TextureFormat",   "m_MipMap",
         "m_IsReadable", "m_ReadAllowed", "m_ImageCount", "m_TextureDimension",  "m_TextureSettings", "m_LightmapFormat",
@@ -193,7 +173,7 @@ TEST_F(TextureTest, DamagedStoredFormsAreRefusedAndLeaveAnEmptyTexture)
 {
     Texture2D* texture = NewTexture2D();
     ASSERT_TRUE(texture->InitStorage(4, 2, kTexFormatRGBA32, 0, 1));
-    const dynamic_array<uint8_t> good = Write(*texture);
+    const dynamic_array<uint8_t> good = WriteObjectBytes(*texture);
     // Offsets after the name (4-byte count + 0 bytes): width 4, height 8,
     // complete size 12, format 16, flags 20-22, image count 24; the byte
     // count of the image data at 56.
@@ -224,7 +204,7 @@ TEST_F(TextureTest, DamagedStoredFormsAreRefusedAndLeaveAnEmptyTexture)
         SCOPED_TRACE(c.what);
         ConsoleCapture console;
         Texture2D* copy = NewTexture2D();
-        Read(*copy, c.bytes);
+        ReadObjectBytes(*copy, c.bytes, "level7.assets");
         EXPECT_EQ(nullptr, copy->GetRawImageData());
         EXPECT_EQ(0, copy->GetPixelWidth());
         EXPECT_EQ(0, copy->GetCompleteImageSize());
