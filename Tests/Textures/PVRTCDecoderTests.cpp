@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "Tests/Textures/TextureTestSupport.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -132,4 +132,23 @@ TEST(PVRTCDecoder, NonPowerOfTwoGridStaysInsideItsData)
     EXPECT_TRUE(DecompressTextureBlocks(kTexFormatPVRTC_RGBA4, 12, 12, data, 12, 12, out.data()));
     EXPECT_EQ(255, out[(5 * 12 + 5) * 4]);
     munmap(mapping, page * 2);
+}
+
+TEST_F(TextureTest, SmallPVRTCLevelsReadBackThroughTheTexture)
+{
+    // Level 5 of a 64x64 texture is 2x2 texels, decoded from a 2x2-block grid
+    // into a larger scratch image and cut to the level's size.
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitStorage(64, 64, kTexFormatPVRTC_RGBA4, Texture2D::kMipmapMask, 1));
+    uint8_t* data = texture->GetRawImageData();
+    for (int i = 0; i + 8 <= texture->GetCompleteImageSize(); i += 8)
+        PutBlock(data + i, 0, kRedA);
+    std::vector<ColorRGBA32> level(4);
+    ASSERT_TRUE(texture->GetPixels32(5, level.data()));
+    for (const ColorRGBA32& c : level)
+    {
+        EXPECT_EQ(255, c.r);
+        EXPECT_EQ(0, c.b);
+        EXPECT_EQ(255, c.a);
+    }
 }
