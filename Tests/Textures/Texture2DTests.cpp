@@ -1,5 +1,7 @@
 #include "Tests/Textures/TextureTestSupport.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <thread>
 
@@ -283,4 +285,26 @@ TEST_F(TextureTest, SixPixelWideDXT1UploadsItsSecondBlock)
     EXPECT_EQ(0, std::memcmp(&pixels[(0 * 6 + 3) * 4], expectRed, 4));
     EXPECT_EQ(0, std::memcmp(&pixels[(2 * 6 + 4) * 4], expectBlue, 4));
     EXPECT_EQ(0, std::memcmp(&pixels[(3 * 6 + 5) * 4], expectBlue, 4));
+}
+
+TEST_F(TextureTest, StorageKeptForTheGpuCopyDoesNotLoseTheOldBuffer)
+{
+    // Re-initialising with the keep flag leaves the GPU copy in place but
+    // frees the CPU buffer the new one replaces.
+    gGraphicsCaps.npotSupport = 2;
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitStorage(256, 256, kTexFormatRGBA32, 0, 1));
+    texture->UploadPixels(true);
+    // Heap bytes in use, the large buffers' mappings included.
+    auto inUse = []
+    {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const size_t before = inUse();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(texture->InitStorage(256, 256, kTexFormatRGBA32, Texture2D::kKeepDataAndGpuCopy, 1));
+    const size_t after = inUse();
+    EXPECT_LT(after, before + 256 * 256 * 4) << "eight 256 KB buffers would remain without the fix";
+    EXPECT_TRUE(texture->IsUploaded());
 }
