@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Textures/DXTDecoder.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureDecompression.h"
 
@@ -150,5 +151,20 @@ TEST_F(TextureTest, SmallPVRTCLevelsReadBackThroughTheTexture)
         EXPECT_EQ(255, c.r);
         EXPECT_EQ(0, c.b);
         EXPECT_EQ(255, c.a);
+    }
+}
+
+TEST(SoftwareDecoders, WriteOnlyTheImageIntoExactlySizedRows)
+{
+    // A 6x6 image of DXT1 or ETC2 blocks into a 6x6 destination (the
+    // device's software path): the edge blocks' outer texels stay unwritten.
+    for (int format : {int(kTexFormatDXT1), int(kTexFormatDXT5), 45, 47})
+    {
+        SCOPED_TRACE(format);
+        const std::vector<uint8_t> blocks(size_t(CalculateImageSize(6, 6, format)), 0x5A);
+        std::vector<uint8_t> out(6 * 6 * 4 + 64, 0xEE);
+        ASSERT_TRUE(DecodeTextureLevelForDevice(format, 6, 6, blocks.data(), 6, 6, out.data()));
+        for (size_t i = 6 * 6 * 4; i < out.size(); ++i)
+            ASSERT_EQ(0xEE, out[i]) << "written past the image at byte " << i;
     }
 }
