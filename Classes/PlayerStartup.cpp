@@ -167,7 +167,7 @@ void PresentFrameHook()
         device->PresentFrame();
 }
 
-ScreenManagerIPhone* ScreenManager()
+ScreenManagerIPhone* ShellScreenManager()
 {
     return GetScreenManagerPtr();
 }
@@ -556,14 +556,14 @@ GfxDevice* CreateGfxDeviceForDisplay()
     unsigned width = 0, height = 0;
     int api = 0;
     QueryMainDisplayForDevice(&window, &width, &height, &api);
-    if (ScreenManagerIPhone* sm = ScreenManager())
+    if (ScreenManagerIPhone* sm = ShellScreenManager())
         sm->SetSystemScreenSize(int(width), int(height));
     if (!IsOpenGLES20Api(api))
         return nullptr;
     glViewport(0, 0, width, height);
     SetMainWindowForQueries(AppMainWindow());
     GfxDevice* device = CreateGfxDeviceGLES20();
-    if (ScreenManagerIPhone* sm = ScreenManager())
+    if (ScreenManagerIPhone* sm = ShellScreenManager())
         sm->SetNPOTRenderTargetsSupported(gGraphicsCaps.npotRenderTextureSupport == 2);
     return device;
 }
@@ -666,32 +666,32 @@ void GfxDeviceFinish()
 void RequestMainDisplayResolution(unsigned width, unsigned height)
 {
     ConsolePrint("Requesting Resolution: %ux%u\n", width, height);
-    if (ScreenManagerIPhone* sm = ScreenManager())
+    if (ScreenManagerIPhone* sm = ShellScreenManager())
         sm->RequestResolution(int(width), int(height), true, -1);
 }
 
 void GetScreenManagerSize(unsigned* width, unsigned* height)
 {
-    ScreenManagerIPhone* sm = ScreenManager();
+    ScreenManagerIPhone* sm = ShellScreenManager();
     *width = sm ? unsigned(sm->GetWidth()) : 0;
     *height = sm ? unsigned(sm->GetHeight()) : 0;
 }
 
 bool IsOrientationAllowed(int mask)
 {
-    ScreenManagerIPhone* sm = ScreenManager();
+    ScreenManagerIPhone* sm = ShellScreenManager();
     return sm && (mask & sm->GetAllowedOrientations()) != 0;
 }
 
 int GetRequestedOrientation()
 {
-    ScreenManagerIPhone* sm = ScreenManager();
+    ScreenManagerIPhone* sm = ShellScreenManager();
     return sm ? sm->GetRequestedOrientation() : 1;
 }
 
 void SetScreenOrientation(int orientation)
 {
-    if (ScreenManagerIPhone* sm = ScreenManager())
+    if (ScreenManagerIPhone* sm = ShellScreenManager())
         sm->SetOrientation(orientation);
 }
 

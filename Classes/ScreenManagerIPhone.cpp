@@ -25,7 +25,12 @@ std::string s_CopyBuffer;
 int s_PhysicalMemoryMB = 0;
 } // namespace
 
-ScreenManagerIPhone::ScreenManagerIPhone() {}
+ScreenManagerIPhone::ScreenManagerIPhone()
+{
+    // Portrait until the settings say otherwise.
+    m_RequestedOrientation = 1;
+    SetOrientationSettingsChangedCallback(&MarkOrientationPermissionsChanged);
+}
 
 bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, int)
 {
@@ -36,19 +41,19 @@ bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, in
     }
     const int longSide = std::max(width, height);
     const int shortSide = std::min(width, height);
-    if (m_CurrentOrientation == 3 || m_CurrentOrientation == 4)
+    if (m_Orientation == 3 || m_Orientation == 4)
     {
-        m_CurrentWidth = longSide;
-        m_CurrentHeight = shortSide;
+        m_Width = longSide;
+        m_Height = shortSide;
     }
-    else if (m_CurrentOrientation == 1 || m_CurrentOrientation == 2)
+    else if (m_Orientation == 1 || m_Orientation == 2)
     {
-        m_CurrentWidth = shortSide;
-        m_CurrentHeight = longSide;
+        m_Width = shortSide;
+        m_Height = longSide;
     }
     // The render manager's window follows the current size.
     if (GetCurrentGLESContext())
-        glViewport(0, 0, m_CurrentWidth, m_CurrentHeight);
+        glViewport(0, 0, m_Width, m_Height);
     return true;
 }
 
@@ -70,37 +75,20 @@ float ScreenManagerIPhone::GetDPI() const
 
 int ScreenManagerIPhone::SetOrientation(int orientation)
 {
-    if (unsigned(orientation) > 5u || orientation == m_CurrentOrientation)
-        return m_CurrentOrientation;
-    m_CurrentOrientation = orientation;
+    if (unsigned(orientation) > 5u || orientation == m_Orientation)
+        return m_Orientation;
+    m_Orientation = orientation;
     const bool pending = m_RequestedWidth != -1 && m_RequestedHeight != -1;
-    SetResolutionImmediate(pending ? m_RequestedWidth : m_CurrentWidth, pending ? m_RequestedHeight : m_CurrentHeight,
-                           true, 60);
-    return m_CurrentOrientation;
-}
-
-void ScreenManagerIPhone::RequestResolution(int width, int height, bool fullScreen, int refreshRate)
-{
-    m_RequestedWidth = width;
-    m_RequestedHeight = height;
-    m_RequestedFullScreen = fullScreen ? 1 : 0;
-    m_RequestedRefreshRate = refreshRate;
-}
-
-void ScreenManagerIPhone::ApplyRequestedResolution()
-{
-    if (m_RequestedWidth == -1 || m_RequestedHeight == -1)
-        return;
-    SetResolutionImmediate(m_RequestedWidth, m_RequestedHeight, m_RequestedFullScreen == 1, m_RequestedRefreshRate);
-    m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1;
+    SetResolutionImmediate(pending ? m_RequestedWidth : m_Width, pending ? m_RequestedHeight : m_Height, true, 60);
+    return m_Orientation;
 }
 
 void ScreenManagerIPhone::SetSystemScreenSize(int width, int height)
 {
     m_SystemWidth = width;
     m_SystemHeight = height;
-    m_CurrentWidth = width;
-    m_CurrentHeight = height;
+    m_Width = width;
+    m_Height = height;
 }
 
 void ScreenManagerIPhone::SetAllowedOrientationsFromSettings()
@@ -108,7 +96,7 @@ void ScreenManagerIPhone::SetAllowedOrientationsFromSettings()
     // Without player settings every orientation is allowed, as the settings'
     // defaults have it.
     const PlayerSettings* s = GetPlayerSettingsPtr();
-    m_AllowedOrientations =
+    m_AutorotationFlags =
         !s ? 15
            : (s->allowedAutorotateToPortrait ? 1 : 0) | (s->allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
                  (s->allowedAutorotateToLandscapeLeft ? 4 : 0) | (s->allowedAutorotateToLandscapeRight ? 8 : 0);
@@ -126,12 +114,8 @@ void ScreenManagerIPhone::SetRequestedOrientationFromSettings(int value)
 
 int ScreenManagerIPhone::SetOrientationAllowed(int bit, int allow)
 {
-    MarkOrientationPermissionsChanged();
-    if (allow == 1)
-        m_AllowedOrientations |= bit;
-    else
-        m_AllowedOrientations &= ~bit;
-    return m_AllowedOrientations;
+    SetAutorotation(bit, allow == 1);
+    return m_AutorotationFlags;
 }
 
 ScreenManagerIPhone* GetScreenManagerPtr()

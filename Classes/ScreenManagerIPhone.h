@@ -2,43 +2,35 @@
 
 #include <string>
 
+#include "Runtime/Textures/ScreenManager.h"
+
 // The screen manager of this platform: keeps the rendering resolution in step
 // with the orientation, refuses resolutions the GPU cannot render to, and maps
-// the screen-sleep setting onto the idle timer. The base fields are those of
-// the engine's screen manager.
-class ScreenManagerIPhone
+// the screen-sleep setting onto the idle timer, over the engine's screen
+// manager.
+class ScreenManagerIPhone : public ScreenManager
 {
 public:
     ScreenManagerIPhone();
-    virtual ~ScreenManagerIPhone() {}
+    ~ScreenManagerIPhone() override {}
 
-    virtual bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate);
-    struct Resolution
-    {
-        int width, height, refreshRate;
-    };
-    virtual Resolution GetCurrentResolution() const { return {m_CurrentWidth, m_CurrentHeight, 60}; }
+    bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate) override;
+    Resolution GetCurrentResolution() const override { return {m_Width, m_Height, 60}; }
+    int GetSleepTimeout() const override { return GetScreenTimeout(); }
+    void SetSleepTimeout(int value) override { SetScreenTimeout(value); }
+    float GetDPI() const override;
     virtual int GetScreenTimeout() const;
     virtual void SetScreenTimeout(int value);
-    virtual int GetWidth() const { return m_CurrentWidth; }
-    virtual int GetHeight() const { return m_CurrentHeight; }
-    virtual float GetDPI() const;
     virtual int SetOrientation(int orientation);
 
-    // Stores a request for the next frame.
-    void RequestResolution(int width, int height, bool fullScreen, int refreshRate);
-    // Applies a pending request through SetResolutionImmediate.
-    void ApplyRequestedResolution();
     void SetSystemScreenSize(int width, int height);
     int GetSystemWidth() const { return m_SystemWidth; }
     int GetSystemHeight() const { return m_SystemHeight; }
 
-    int GetOrientation() const { return m_CurrentOrientation; }
-    int GetRequestedOrientation() const { return m_RequestedOrientation; }
-    void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
+    int GetOrientation() const { return m_Orientation; }
     // Auto-rotation bits: 1 portrait, 2 upside down, 4 landscape left,
     // 8 landscape right.
-    int GetAllowedOrientations() const { return m_AllowedOrientations; }
+    int GetAllowedOrientations() const { return GetAutorotationFlags(); }
     void SetAllowedOrientationsFromSettings();
     void SetRequestedOrientationFromSettings(int defaultScreenOrientation);
     int SetOrientationAllowed(int bit, int allow);
@@ -47,15 +39,6 @@ public:
     void SetNPOTRenderTargetsSupported(bool supported) { m_NPOTSupported = supported; }
 
 private:
-    int m_RequestedWidth = -1;
-    int m_RequestedHeight = -1;
-    int m_RequestedFullScreen = -1;
-    int m_RequestedRefreshRate = -1;
-    int m_CurrentWidth = 0;
-    int m_CurrentHeight = 0;
-    int m_AllowedOrientations = 0;
-    int m_CurrentOrientation = 1;
-    int m_RequestedOrientation = 1;
     int m_SystemWidth = 0;
     int m_SystemHeight = 0;
     bool m_NPOTSupported = true;

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/DXTDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -88,13 +89,19 @@ bool DecodeDXTBlocks(int format, int width, int height, const uint8_t* source, i
         return false;
     const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
     const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    // Only texels inside the image are written: a destination of exactly
+    // width x height texels (the device's software path) is not overrun by
+    // the edge blocks.
+    const int stride = std::max(destWidth, width);
     uint8_t texels[64];
     for (int by = 0; by < blocksY; ++by)
         for (int bx = 0; bx < blocksX; ++bx)
         {
             DecodeDXTBlock(format, source + (size_t(by) * blocksX + bx) * blockBytes, texels);
-            for (int row = 0; row < 4; ++row)
-                std::memcpy(destination + (size_t(by * 4 + row) * destWidth + bx * 4) * 4, texels + row * 16, 16);
+            const int columns = std::min(4, width - bx * 4);
+            for (int row = 0; row < 4 && by * 4 + row < height; ++row)
+                std::memcpy(destination + (size_t(by * 4 + row) * stride + bx * 4) * 4, texels + row * 16,
+                            size_t(columns) * 4);
         }
     return true;
 }
@@ -105,4 +112,10 @@ bool DecodeTextureLevelRGBA(int format, int width, int height, const uint8_t* so
     if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
         return DecodeDXTBlocks(format, width, height, source, destWidth, destHeight, destination);
     return DecompressTextureBlocks(format, width, height, source, destWidth, destHeight, destination);
+}
+
+bool DecodeTextureLevelForDevice(int format, int width, int height, const uint8_t* source, int, int,
+                                 uint8_t* destination)
+{
+    return DecodeTextureLevelRGBA(format, width, height, source, width, height, destination);
 }

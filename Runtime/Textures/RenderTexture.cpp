@@ -10,6 +10,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Textures/GlobalTextureProperties.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -214,6 +215,11 @@ void RenderTexture::UpdateTexelSize()
 void RenderTexture::CorrectVerticalTexelSize(bool)
 {
     // The OpenGL ES device never draws render textures upside down.
+}
+
+bool RenderTexture::SetGlobalShaderProperty(const char* propertyName)
+{
+    return SetGlobalTextureProperty(propertyName, this);
 }
 
 void RenderTexture::ReapplySamplerSettings()

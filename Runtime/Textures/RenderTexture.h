@@ -35,6 +35,9 @@ public:
     void GrabPixels(int x, int y, int width, int height);
     void UpdateTexelSize();
     void CorrectVerticalTexelSize(bool upsideDown);
+    // Binds this texture to a texture property of the global property sheet
+    // (identity placement); false when no shader system is installed.
+    bool SetGlobalShaderProperty(const char* propertyName);
 
     void SetWidth(int width);
     void SetHeight(int height);

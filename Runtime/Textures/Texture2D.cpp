@@ -23,8 +23,6 @@
 
 namespace
 {
-TextureBlockDecoder s_BlockDecoder = nullptr;
-
 std::mutex s_PendingMutex;
 std::vector<Texture2D*> s_PendingUploads;
 
@@ -55,17 +53,6 @@ struct UploadImage
     bool owned = false;
 };
 } // namespace
-
-void SetTextureBlockDecoder(TextureBlockDecoder decoder)
-{
-    s_BlockDecoder = decoder;
-}
-
-bool DecompressTextureBlocks(int format, int width, int height, const uint8_t* source, int destWidth, int destHeight,
-                             uint8_t* destination)
-{
-    return s_BlockDecoder && s_BlockDecoder(format, width, height, source, destWidth, destHeight, destination);
-}
 
 int GetGLTextureSize(int size, bool mipmapped, int format)
 {
@@ -163,6 +150,13 @@ Texture2D::Texture2D(MemLabel label, ObjectCreationMode mode) : Texture(label, m
 
 Texture2D::~Texture2D()
 {
+    {
+        // A texture deleted before the main thread drained the queue must
+        // not be uploaded afterwards.
+        std::lock_guard<std::mutex> lock(s_PendingMutex);
+        s_PendingUploads.erase(std::remove(s_PendingUploads.begin(), s_PendingUploads.end(), this),
+                               s_PendingUploads.end());
+    }
     Texture2D::UnloadRuntimeData();
     DestroyTextureData();
 }
@@ -254,6 +248,13 @@ void Texture2D::InitFromData(int width, int height, int format, int imageSize, u
 {
     if (!(initFlags & kKeepDataAndGpuCopy))
         DestroyTextureData();
+    else if (m_ImageData && m_ImageData != data)
+    {
+        // The GPU copy stays until the next upload; the old CPU buffer is
+        // replaced and would otherwise be lost.
+        FreeTextureData(m_ImageData, DataLabel());
+        m_ImageData = nullptr;
+    }
     m_TextureDimension = kTexDim2D;
     m_TextureFormat = format;
     m_CompleteImageSize = imageSize;

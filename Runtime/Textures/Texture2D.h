@@ -7,15 +7,7 @@
 
 class ImageReference;
 
-// Software decoder of one compressed level into 8-bit R, G, B, A texels
-// (destination at least destWidth x destHeight texels); false for formats it
-// does not decode. Installed by the texture decoders; with none installed
-// compressed levels cannot be read on the CPU.
-typedef bool (*TextureBlockDecoder)(int format, int width, int height, const uint8_t* source, int destWidth,
-                                    int destHeight, uint8_t* destination);
-void SetTextureBlockDecoder(TextureBlockDecoder decoder);
-bool DecompressTextureBlocks(int format, int width, int height, const uint8_t* source, int destWidth, int destHeight,
-                             uint8_t* destination);
+#include "Runtime/Textures/TextureDecompression.h"
 
 // A texture with CPU-side pixel data: one or more images (each with an
 // optional mip chain) in one buffer, uploaded to the device; on devices

@@ -11,12 +11,15 @@
 #include <sstream>
 
 #include "Classes/PlayerStartup.h"
+#include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 namespace
@@ -420,4 +423,26 @@ TEST(PlayerStartup, AGameSetToLandscapeRunsInACompleteLandscapeFramebuffer)
         EXPECT_EQ(960u, ReadBigEndian32(header + 16)) << setting;
         EXPECT_EQ(640u, ReadBigEndian32(header + 20)) << setting;
     }
+}
+
+TEST(PlayerStartupDeathTest, TheEnginesGraphicsStartMakesTheBuiltinTextures)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            EnginePreInit(0, nullptr);
+            InstallShellHooks();
+            PlayerRuntimeServices& services = GetPlayerRuntimeServices();
+            services.registerEngineClasses();
+            if (services.createInstanceIDTable)
+                services.createInstanceIDTable();
+            services.runClassPostInitializations();
+            const bool before = GetBuiltinWhiteTexture() != nullptr;
+            InitializeEngineGraphics();
+            Texture2D* white = GetBuiltinWhiteTexture();
+            std::fprintf(stderr, "white %d %d %d\n", before, white != nullptr, white ? white->GetPixelWidth() : 0);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "white 0 1 4\n");
 }

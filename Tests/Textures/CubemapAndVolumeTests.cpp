@@ -2,42 +2,13 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Serialize/BinaryStreamReader.h"
-#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
-#include "Runtime/Core/Serialize/CachedReader.h"
-#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tests/Core/Logging/ConsoleCapture.h"
 
-namespace
-{
-template <class T> T* New(std::vector<Object*>& created)
-{
-    Object* object = CreateObjectFromClassID(T::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault);
-    created.push_back(object);
-    return static_cast<T*>(object);
-}
-
-dynamic_array<uint8_t> Write(Object& object)
-{
-    CachedWriter cache;
-    BinaryStreamWriter writer(cache, 0);
-    object.WriteBinary(writer);
-    return cache.GetBuffer();
-}
-
-void Read(Object& object, const dynamic_array<uint8_t>& bytes)
-{
-    CachedReader cache(bytes.data(), bytes.size(), "cubes.assets");
-    BinaryStreamReader reader(cache, 0);
-    object.ReadBinary(reader);
-}
-} // namespace
-
 TEST_F(TextureTest, CubemapFacesUploadToTheirTargets)
 {
-    Cubemap* cube = New<Cubemap>(created);
+    Cubemap* cube = NewObject<Cubemap>();
     ConsoleCapture console;
     EXPECT_FALSE(cube->InitCubemap(64, 32, kTexFormatRGBA32, 0));
     EXPECT_TRUE(console.Contains("Cubemap faces must be square"));
@@ -75,11 +46,11 @@ TEST_F(TextureTest, CubemapFacesUploadToTheirTargets)
 
 TEST_F(TextureTest, CubemapStoredFormNeedsSixFaces)
 {
-    Cubemap* cube = New<Cubemap>(created);
+    Cubemap* cube = NewObject<Cubemap>();
     ASSERT_TRUE(cube->InitCubemap(2, 2, kTexFormatRGBA32, 0));
-    const dynamic_array<uint8_t> good = Write(*cube);
-    Cubemap* copy = New<Cubemap>(created);
-    Read(*copy, good);
+    const dynamic_array<uint8_t> good = WriteObjectBytes(*cube);
+    Cubemap* copy = NewObject<Cubemap>();
+    ReadObjectBytes(*copy, good, "cubes.assets");
     EXPECT_EQ(6, copy->GetImageCount());
     ASSERT_NE(nullptr, copy->GetRawImageData());
 
@@ -87,13 +58,13 @@ TEST_F(TextureTest, CubemapStoredFormNeedsSixFaces)
     // a cube map.
     Texture2D* five = NewTexture2D();
     ASSERT_TRUE(five->InitStorage(2, 2, kTexFormatRGBA32, 0, 5));
-    dynamic_array<uint8_t> bytes = Write(*five);
+    dynamic_array<uint8_t> bytes = WriteObjectBytes(*five);
     const int32_t zero = 0;
     bytes.resize(bytes.size() + 4);
     std::memcpy(&bytes[bytes.size() - 4], &zero, 4); // an empty source list
     ConsoleCapture console;
-    Cubemap* damaged = New<Cubemap>(created);
-    Read(*damaged, bytes);
+    Cubemap* damaged = NewObject<Cubemap>();
+    ReadObjectBytes(*damaged, bytes, "cubes.assets");
     EXPECT_TRUE(console.Contains("holds 5 faces instead of 6")) << console.Text();
     EXPECT_TRUE(console.Contains("cubes.assets"));
     EXPECT_EQ(nullptr, damaged->GetRawImageData());
@@ -103,7 +74,7 @@ TEST_F(TextureTest, CubemapStoredFormNeedsSixFaces)
 
 TEST_F(TextureTest, VolumeTextureKeepsItsPixelsWithoutAGpuCopy)
 {
-    Texture3D* volume = New<Texture3D>(created);
+    Texture3D* volume = NewObject<Texture3D>();
     ConsoleCapture console;
     EXPECT_FALSE(volume->Init(2048, 4, 4, kTexFormatRGBA32, false));
     EXPECT_TRUE(console.Contains("Texture3D has out of range width / height / depth"));
@@ -129,9 +100,9 @@ TEST_F(TextureTest, VolumeTextureKeepsItsPixelsWithoutAGpuCopy)
     EXPECT_FALSE(volume->GetPixels(2, level1.data()));
     EXPECT_TRUE(console.Contains("Invalid mip level"));
 
-    const dynamic_array<uint8_t> good = Write(*volume);
-    Texture3D* copy = New<Texture3D>(created);
-    Read(*copy, good);
+    const dynamic_array<uint8_t> good = WriteObjectBytes(*volume);
+    Texture3D* copy = NewObject<Texture3D>();
+    ReadObjectBytes(*copy, good, "cubes.assets");
     ASSERT_NE(nullptr, copy->GetImageData());
     EXPECT_EQ(0, std::memcmp(volume->GetImageData(), copy->GetImageData(), size_t(volume->GetDataSize())));
 
@@ -141,8 +112,8 @@ TEST_F(TextureTest, VolumeTextureKeepsItsPixelsWithoutAGpuCopy)
     const int32_t huge = 1 << 30;
     std::memcpy(&bad[8], &huge, 4);
     console.Clear();
-    Texture3D* damaged = New<Texture3D>(created);
-    Read(*damaged, bad);
+    Texture3D* damaged = NewObject<Texture3D>();
+    ReadObjectBytes(*damaged, bad, "cubes.assets");
     EXPECT_TRUE(console.Contains("is damaged")) << console.Text();
     EXPECT_EQ(nullptr, damaged->GetImageData());
     EXPECT_EQ(0, damaged->GetPixelWidth());
@@ -151,7 +122,7 @@ TEST_F(TextureTest, VolumeTextureKeepsItsPixelsWithoutAGpuCopy)
 TEST_F(TextureTest, CubemapEdgeSmoothing)
 {
     // Without a mip chain nothing changes.
-    Cubemap* plain = New<Cubemap>(created);
+    Cubemap* plain = NewObject<Cubemap>();
     ASSERT_TRUE(plain->InitCubemap(4, 4, kTexFormatRGBA32, 0));
     std::memset(plain->GetRawImageData(), 0, 6 * 64);
     plain->GetRawImageData()[0] = 200;
@@ -159,7 +130,7 @@ TEST_F(TextureTest, CubemapEdgeSmoothing)
     EXPECT_EQ(200, plain->GetRawImageData()[0]);
 
     // 1x1 faces: every face gets the mean of the six.
-    Cubemap* tiny = New<Cubemap>(created);
+    Cubemap* tiny = NewObject<Cubemap>();
     ASSERT_TRUE(tiny->InitCubemap(1, 1, kTexFormatRGBA32, Texture2D::kMipmapMask));
     for (int f = 0; f < 6; ++f)
         tiny->SetPixel(f, 0, 0, ColorRGBAf(f * 50 / 255.0f, 0, 0, 1));

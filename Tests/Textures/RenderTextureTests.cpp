@@ -44,12 +44,7 @@ TEST_F(TextureTest, RenderTextureSettersAndDefaults)
     rt->SetWidth(64);
     EXPECT_FLOAT_EQ(1.0f / 64, rt->GetTexelSizeX());
 
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    rt->DescribeFields(builder);
-    std::vector<std::string> names;
-    for (const TypeTree& child : tree.m_Children)
-        names.push_back(child.m_Name.c_str());
+    const std::vector<std::string> names = StoredFieldNames(*rt);
     const std::vector<std::string> expected = {"m_Name",        "m_Width",          "m_Height", "m_AntiAliasing",
                                                "m_DepthFormat", "m_ColorFormat",    "m_MipMap", "m_GenerateMips",
                                                "m_SRGB",        "m_TextureSettings"};
@@ -138,4 +133,42 @@ TEST_F(TextureTest, RenderTexturesCanBeSwitchedOff)
     EXPECT_EQ("", console.Text());
     RenderTexture::SetEnabled(true);
     EXPECT_TRUE(RenderTexture::IsEnabled());
+}
+
+TEST_F(TextureTest, DrawnIntoThroughTheDeviceThenSampled)
+{
+    gGraphicsCaps.supportsRenderTextures = true;
+    gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    RenderTexture* rt = NewRenderTexture(created);
+    rt->SetWidth(8);
+    rt->SetHeight(8);
+    rt->PostLoad(4);
+    ASSERT_TRUE(RenderTexture::SetActive(rt, 0, -1, 0));
+    ASSERT_TRUE(rt->IsCreated()) << "activation creates the surfaces";
+    EXPECT_TRUE(rt->IsDepthTexture()) << "the default 24-bit depth buffer is readable as a texture here";
+    EXPECT_EQ(rt, RenderTexture::GetActive());
+    int viewport[4];
+    device->GetViewport(viewport);
+    EXPECT_EQ(8, viewport[2]);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->Clear(1, green, 1.0f, 0);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    EXPECT_EQ(0x00FF00FFu, Pixel(1, 1)) << "the target is bound while active";
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+
+    // The back buffer was not touched; sampling the texture gives green.
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
+    EXPECT_EQ(0x000000FFu, Pixel(3, 3));
+    DrawFullScreen(GLuint(device->GetNativeTextureID(rt->GetTextureID())));
+    EXPECT_EQ(0x00FF00FFu, Pixel(3, 3));
+    EXPECT_EQ(0x00FF00FFu, Pixel(kWidth - 1, kHeight - 1));
+
+    // Released, the next activation creates it again.
+    rt->Release();
+    EXPECT_FALSE(rt->IsCreated());
+    EXPECT_TRUE(RenderTexture::SetActive(rt, 0, -1, 0));
+    EXPECT_TRUE(rt->IsCreated());
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
 }

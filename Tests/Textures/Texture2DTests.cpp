@@ -1,6 +1,9 @@
 #include "Tests/Textures/TextureTestSupport.h"
 
+#include <malloc.h>
+
 #include <cstring>
+#include <thread>
 
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -8,26 +11,12 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Textures/Image.h"
 #include "Tests/Core/Logging/ConsoleCapture.h"
 
 namespace
 {
-dynamic_array<uint8_t> Write(Object& object)
-{
-    CachedWriter cache;
-    BinaryStreamWriter writer(cache, 0);
-    object.WriteBinary(writer);
-    return cache.GetBuffer();
-}
-
-void Read(Object& object, const dynamic_array<uint8_t>& bytes, const char* path = "level7.assets")
-{
-    CachedReader cache(bytes.data(), bytes.size(), path);
-    BinaryStreamReader reader(cache, 0);
-    object.ReadBinary(reader);
-}
-
 // Fills an RGBA32 image so that every pixel differs.
 void FillPattern(Texture2D& texture)
 {
@@ -161,10 +150,10 @@ TEST_F(TextureTest, StoredFormRoundTripsAndDescribesItsFields)
     FillPattern(*texture);
     texture->SetFilterMode(2);
     texture->SetStoredColorSpace(1);
-    dynamic_array<uint8_t> bytes = Write(*texture);
+    dynamic_array<uint8_t> bytes = WriteObjectBytes(*texture);
 
     Texture2D* copy = NewTexture2D();
-    Read(*copy, bytes);
+    ReadObjectBytes(*copy, bytes, "level7.assets");
     EXPECT_EQ(4, copy->GetPixelWidth());
     EXPECT_EQ(2, copy->GetPixelHeight());
     EXPECT_EQ(kTexFormatRGBA32, copy->GetTextureFormat());
@@ -174,12 +163,7 @@ TEST_F(TextureTest, StoredFormRoundTripsAndDescribesItsFields)
     EXPECT_EQ(0, std::memcmp(texture->GetRawImageData(), copy->GetRawImageData(), 32));
     EXPECT_STREQ("checker", copy->GetName());
 
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, 0);
-    texture->DescribeFields(builder);
-    std::vector<std::string> names;
-    for (const TypeTree& child : tree.m_Children)
-        names.push_back(child.m_Name.c_str());
+    const std::vector<std::string> names = StoredFieldNames(*texture);
     const std::vector<std::string> expected = {
         "m_Name",       "m_Width",       "m_Height",     "m_CompleteImageSize", "m_TextureFormat",   "m_MipMap",
         "m_IsReadable", "m_ReadAllowed", "m_ImageCount", "m_TextureDimension",  "m_TextureSettings", "m_LightmapFormat",
@@ -191,7 +175,7 @@ TEST_F(TextureTest, DamagedStoredFormsAreRefusedAndLeaveAnEmptyTexture)
 {
     Texture2D* texture = NewTexture2D();
     ASSERT_TRUE(texture->InitStorage(4, 2, kTexFormatRGBA32, 0, 1));
-    const dynamic_array<uint8_t> good = Write(*texture);
+    const dynamic_array<uint8_t> good = WriteObjectBytes(*texture);
     // Offsets after the name (4-byte count + 0 bytes): width 4, height 8,
     // complete size 12, format 16, flags 20-22, image count 24; the byte
     // count of the image data at 56.
@@ -222,7 +206,7 @@ TEST_F(TextureTest, DamagedStoredFormsAreRefusedAndLeaveAnEmptyTexture)
         SCOPED_TRACE(c.what);
         ConsoleCapture console;
         Texture2D* copy = NewTexture2D();
-        Read(*copy, c.bytes);
+        ReadObjectBytes(*copy, c.bytes, "level7.assets");
         EXPECT_EQ(nullptr, copy->GetRawImageData());
         EXPECT_EQ(0, copy->GetPixelWidth());
         EXPECT_EQ(0, copy->GetCompleteImageSize());
@@ -239,10 +223,27 @@ TEST_F(TextureTest, PendingUploadsAreDrained)
     Texture2D* b = NewTexture2D();
     ASSERT_TRUE(a->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
     ASSERT_TRUE(b->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
-    a->PostLoadOnLoadingThread(0);
-    b->PostLoadOnLoadingThread(0);
+    // Queued on a loading thread; a texture deleted while queued is dropped
+    // from the queue.
+    Texture2D* doomed = NewTexture2D();
+    ASSERT_TRUE(doomed->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
+    std::thread loader(
+        [&]
+        {
+            a->PostLoadOnLoadingThread(1);
+            b->PostLoadOnLoadingThread(1);
+            doomed->PostLoadOnLoadingThread(1);
+        });
+    loader.join();
+    EXPECT_EQ(3u, Texture2D::GetPendingUploadCount());
+    created.pop_back();
+    DeleteObject(doomed);
     EXPECT_EQ(2u, Texture2D::GetPendingUploadCount());
-    Texture2D::ProcessPendingUploads();
+    // The persistent manager's integration step drains the queue on the
+    // main thread.
+    CreatePathNamePersistentManager();
+    GetPersistentManagerInstance()->IntegrateThreadedObjects(0.0f);
+    CleanupPersistentManager();
     EXPECT_EQ(0u, Texture2D::GetPendingUploadCount());
     EXPECT_TRUE(a->IsUploaded());
     EXPECT_TRUE(b->IsUploaded());
@@ -258,10 +259,10 @@ TEST_F(TextureTest, ExtractImageScalesOrPads)
     const uint8_t* p = static_cast<const uint8_t*>(padded.data);
     EXPECT_EQ(0, std::memcmp(p + (3 * 4 + 3) * 4, texture->GetRawImageData() + 3 * 4, 4));
 
-    // PVRTC without an installed block decoder cannot be read out.
-    Texture2D* pvrtc = NewTexture2D();
-    ASSERT_TRUE(pvrtc->InitStorage(8, 8, kTexFormatPVRTC_RGB4, 0, 1));
-    EXPECT_FALSE(pvrtc->ExtractImage(padded, true, 0));
+    // ATC has no CPU decoder, so it cannot be read out.
+    Texture2D* atc = NewTexture2D();
+    ASSERT_TRUE(atc->InitStorage(8, 8, kTexFormatATC_RGB4, 0, 1));
+    EXPECT_FALSE(atc->ExtractImage(padded, true, 0));
 }
 
 TEST_F(TextureTest, SixPixelWideDXT1UploadsItsSecondBlock)
@@ -284,4 +285,26 @@ TEST_F(TextureTest, SixPixelWideDXT1UploadsItsSecondBlock)
     EXPECT_EQ(0, std::memcmp(&pixels[(0 * 6 + 3) * 4], expectRed, 4));
     EXPECT_EQ(0, std::memcmp(&pixels[(2 * 6 + 4) * 4], expectBlue, 4));
     EXPECT_EQ(0, std::memcmp(&pixels[(3 * 6 + 5) * 4], expectBlue, 4));
+}
+
+TEST_F(TextureTest, StorageKeptForTheGpuCopyDoesNotLoseTheOldBuffer)
+{
+    // Re-initialising with the keep flag leaves the GPU copy in place but
+    // frees the CPU buffer the new one replaces.
+    gGraphicsCaps.npotSupport = 2;
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitStorage(256, 256, kTexFormatRGBA32, 0, 1));
+    texture->UploadPixels(true);
+    // Heap bytes in use, the large buffers' mappings included.
+    auto inUse = []
+    {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const size_t before = inUse();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(texture->InitStorage(256, 256, kTexFormatRGBA32, Texture2D::kKeepDataAndGpuCopy, 1));
+    const size_t after = inUse();
+    EXPECT_LT(after, before + 256 * 256 * 4) << "eight 256 KB buffers would remain without the fix";
+    EXPECT_TRUE(texture->IsUploaded());
 }

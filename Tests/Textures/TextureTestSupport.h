@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Textures/Texture.h"
@@ -25,6 +32,34 @@ inline void StartTextureClasses()
     RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
     RecordAllClassEntries();
     InitializeRecordedClasses();
+}
+
+// An object's stored form, and reading one back as if from the named file.
+inline dynamic_array<uint8_t> WriteObjectBytes(Object& object)
+{
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, 0);
+    object.WriteBinary(writer);
+    return cache.GetBuffer();
+}
+
+inline void ReadObjectBytes(Object& object, const dynamic_array<uint8_t>& bytes, const char* path)
+{
+    CachedReader cache(bytes.data(), bytes.size(), path);
+    BinaryStreamReader reader(cache, 0);
+    object.ReadBinary(reader);
+}
+
+// The names of an object's top-level stored fields, in order.
+inline std::vector<std::string> StoredFieldNames(Object& object)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    object.DescribeFields(builder);
+    std::vector<std::string> names;
+    for (const TypeTree& child : tree.m_Children)
+        names.push_back(child.m_Name.c_str());
+    return names;
 }
 
 // The device fixture with the texture classes; textures made by NewTexture2D
@@ -47,6 +82,14 @@ protected:
         created.clear();
         Texture::ResetGlobalSettings();
         GfxDeviceTest::TearDown();
+    }
+
+    // A new object of class T, deleted at tear-down.
+    template <class T> T* NewObject(MemLabel label = kMemTexture)
+    {
+        Object* object = CreateObjectFromClassID(T::GetClassIDStatic(), 0, label, kCreateObjectDefault);
+        created.push_back(object);
+        return static_cast<T*>(object);
     }
 
     Texture2D* NewTexture2D()

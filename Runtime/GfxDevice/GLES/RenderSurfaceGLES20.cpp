@@ -165,7 +165,11 @@ RenderSurfaceHandle GfxDeviceGLES20::CreateDepthSurface(TextureID texture, int w
     }
     else if (gGraphicsCaps.supportsNonLinearDepth)
         renderbufferFormat = GL_DEPTH_COMPONENT16_NONLINEAR_NV;
-    const unsigned name = texture ? unsigned(GetNativeTextureID(texture)) : 0;
+    // A depth buffer readable as a texture gets its GL texture here, like a
+    // colour surface: a texture id that has no GL texture yet would
+    // otherwise get a renderbuffer while the id is attached later as an
+    // empty texture.
+    const unsigned name = texture ? GetOrCreateGLTexture(texture) : 0;
     if (name)
     {
         g_GL.BindTexture(GL_TEXTURE_2D, name);

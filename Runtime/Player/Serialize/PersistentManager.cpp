@@ -693,8 +693,20 @@ void PersistentManager::SetIntegrationAllowed(bool allowed)
     m_IntegrationAllowed = allowed;
 }
 
+namespace
+{
+void (*s_IntegrationStepCallback)() = nullptr;
+}
+
+void PersistentManager::SetIntegrationStepCallback(void (*callback)())
+{
+    s_IntegrationStepCallback = callback;
+}
+
 void PersistentManager::IntegrateThreadedObjects(float seconds)
 {
+    if (s_IntegrationStepCallback)
+        s_IntegrationStepCallback();
     if (!m_IntegrationAllowed || !m_IntegrationMutex.TryLock())
         return;
     auto now = [this]
@@ -722,6 +734,8 @@ void PersistentManager::IntegrateThreadedObjects(float seconds)
 
 void PersistentManager::IntegrateAllThreadedObjects()
 {
+    if (s_IntegrationStepCallback)
+        s_IntegrationStepCallback();
     PostLoadQueue queue(kMemTempAlloc);
     MoveThreadedObjectsToQueue(queue);
     queue.RegisterObjects();

@@ -85,6 +85,10 @@ public:
     // The clock, in seconds, that bounds IntegrateThreadedObjects; null
     // restores the steady clock.
     void SetIntegrationClock(double (*clock)()) { m_IntegrationClock = clock; }
+    // Called on the main thread at the start of every integration step,
+    // before loading-thread objects are integrated (higher subsystems hook
+    // their own main-thread work in here, e.g. queued texture uploads).
+    static void SetIntegrationStepCallback(void (*callback)());
 
     // Streams.
     void SetPathRemap(const std::string& path, const std::string& absolutePath);
