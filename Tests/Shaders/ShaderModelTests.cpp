@@ -68,6 +68,8 @@ protected:
         SetFindIntShaderByNameFunction(nullptr);
         SetGpuProgramPropertyServices(GpuProgramPropertyServices());
         g_ShaderKeywords = ShaderKeywordSet();
+        // Keyword numbering follows first use; later tests start afresh.
+        CleanupShaderKeywords();
         GfxDeviceTest::TearDown();
     }
 
@@ -114,6 +116,69 @@ TEST_F(ShaderModelTest, TheErrorFormDrawsMagentaThroughTheFixedFunctionPath)
     DrawQuad(*shader, nullptr);
     ExpectNear(0xFF00FFFF, Pixel(8, 8));
     delete shader;
+}
+
+TEST_F(ShaderModelTest, AConstantColourPropertyComesFromTheSheetThenTheGlobalSheet)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"Unlit\" { Properties { _Tint (\"Tint\", Color) = (0,0,1,1) } SubShader { "
+                              "Pass { Cull Off SetTexture [_Dummy] { constantColor [_Tint] combine constant } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    DrawQuad(*shader, sheet);
+    ExpectNear(0x0000FFFF, Pixel(8, 8));
+    sheet->SetVector4(ID("_Tint"), 0, 1, 0, 1);
+    DrawQuad(*shader, sheet);
+    ExpectNear(0x00FF00FF, Pixel(8, 8));
+    // Without a sheet of its own the pass reads the global sheet.
+    GetGlobalProperties().SetVector4(ID("_Tint"), 1, 0, 0, 1);
+    DrawQuad(*shader, nullptr);
+    ExpectNear(0xFF0000FF, Pixel(8, 8));
+    sheet->Release();
+    delete shader;
+    CleanupGlobalProperties();
+}
+
+TEST_F(ShaderModelTest, ApplyingAPassSetsItsStateObjectsOnTheDevice)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"S\" { Properties { _Test (\"t\", Float) = 12.7 } SubShader { Pass { "
+                              "Blend One OneMinusSrcAlpha ZWrite Off ZTest [_Test] Cull [_Undeclared] } } }",
+                              errors);
+    for (const ShaderError& e : errors.GetErrors())
+        ADD_FAILURE() << e.line << ": " << e.message;
+    ASSERT_NE(nullptr, shader);
+    Pass* pass = shader->GetSubShader(0).GetPass(0);
+    const PassState& state = pass->m_State;
+    EXPECT_TRUE(state.DependsOnProperties()); // _Undeclared is not a property of the shader
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    pass->ApplyPass(0, sheet);
+    const size_t entries = state.GetStateObjects().size();
+    const PassStateObjects& used = state.GetStateObjects().back();
+    EXPECT_EQ(kBlendOne, static_cast<const DeviceBlendState*>(used.blend)->desc.srcBlend);
+    EXPECT_EQ(kBlendOneMinusSrcAlpha, static_cast<const DeviceBlendState*>(used.blend)->desc.dstBlend);
+    EXPECT_EQ(0, static_cast<const DeviceDepthState*>(used.depth)->desc.depthWrite);
+    EXPECT_EQ(kFuncAlways, static_cast<const DeviceDepthState*>(used.depth)->desc.depthFunc); // 12.7 clamped to 8
+    EXPECT_EQ(kCullOff, static_cast<const DeviceRasterState*>(used.raster)->desc.cullMode); // missing: 0
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(GL_FALSE, depthMask);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    // The same values find the same entry; a changed value of the undeclared
+    // property makes a second one, applied at once.
+    pass->ApplyPass(0, sheet);
+    EXPECT_EQ(entries, state.GetStateObjects().size());
+    GetGlobalProperties().SetFloat(ID("_Undeclared"), 1);
+    pass->ApplyPass(0, sheet);
+    EXPECT_EQ(entries + 1, state.GetStateObjects().size());
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint cullFace = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+    EXPECT_EQ(GL_FRONT, cullFace);
+    sheet->Release();
+    delete shader;
+    CleanupGlobalProperties();
 }
 
 TEST_F(ShaderModelTest, LevelOfDetailAndRenderPathsChooseSubShaders)
@@ -297,3 +362,4 @@ TEST(PropertySheetTextures, TextureEntriesDeriveTheirVectors)
     EXPECT_NE(fresh.FindTexEnv(main), copy.FindTexEnv(main));
     EXPECT_EQ(7u, copy.FindTexEnv(main)->m_TextureID);
 }
+
