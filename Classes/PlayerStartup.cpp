@@ -7,6 +7,7 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
+#include "Classes/ShaderTextureServices.h"
 #include "Classes/KorvaView.h"
 #include "Classes/MotionSensors.h"
 #include "Classes/PlayerPrefs.h"
@@ -305,6 +306,7 @@ void InstallShellHooks()
     programProperties.findStateMatrixParam = FindStateMatrixParam;
     programProperties.findStateVectorParam = FindStateVectorParam;
     SetGpuProgramPropertyServices(programProperties);
+    InstallShaderTextureServices();
 }
 
 void FailPlayerStartup(const char* message)
