@@ -363,3 +363,81 @@ TEST(PropertySheetTextures, TextureEntriesDeriveTheirVectors)
     EXPECT_EQ(7u, copy.FindTexEnv(main)->m_TextureID);
 }
 
+
+TEST_F(ShaderModelTest, BlendSetUpsTheDeviceCannotDoMakeThePassUnsupported)
+{
+    const struct
+    {
+        const char* blend;
+        bool separateAlpha;
+        bool minMax;
+        bool supported;
+    } cases[] = {
+        {"Blend One One, Zero One", false, true, false}, {"Blend One One, Zero One", true, true, true},
+        {"Blend One One", false, true, true},            {"BlendOp Min", true, false, false},
+        {"BlendOp Min", true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        gGraphicsCaps.supportsSeparateAlphaBlend = c.separateAlpha;
+        gGraphicsCaps.supportsBlendMinMax = c.minMax;
+        ShaderErrors errors;
+        ParserShader* tree = nullptr;
+        ShaderDependencies deps;
+        const std::string text = std::string("Shader \"B\" { SubShader { Pass { ") + c.blend + " } } Fallback Off }";
+        IntShader* shader = ParseShader(text.data(), text.size(), deps, false, &tree, errors, 8);
+        delete tree;
+        EXPECT_EQ(c.supported, shader != nullptr) << c.blend;
+        // Fallback Off: an unsupported shader adds no warning.
+        EXPECT_TRUE(errors.GetErrors().empty()) << c.blend;
+        delete shader;
+    }
+    gGraphicsCaps.supportsBlendMinMax = false;
+    ShaderErrors errors;
+    ParserShader* tree = nullptr;
+    ShaderDependencies deps;
+    const std::string text = "Shader \"B\" { SubShader { Pass { BlendOp Min } } }";
+    EXPECT_EQ(nullptr, ParseShader(text.data(), text.size(), deps, false, &tree, errors, 8));
+    delete tree;
+    EXPECT_EQ(1u, errors.GetErrors().count(ShaderError{"No subshaders can run on this graphics card", -1, true}));
+}
+
+TEST_F(ShaderModelTest, GeneralStencilSettingsGoToTheBackFacesWhenFrontFacesAreCulled)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"St\" { SubShader { Pass { Cull Front Stencil { Ref 3 Comp Equal Pass Replace } } "
+                              "Pass { Stencil { Comp Always Pass Keep } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    const StencilStateDesc& culled = static_cast<const DeviceStencilState*>(
+                                         shader->GetSubShader(0).GetPass(0)->m_State.GetStateObjects()[0].stencil)
+                                         ->desc;
+    EXPECT_EQ(1, culled.stencilEnable);
+    EXPECT_EQ(kFuncAlways, culled.stencilFuncFront);
+    EXPECT_EQ(kStencilOpKeep, culled.stencilPassOpFront);
+    EXPECT_EQ(kFuncEqual, culled.stencilFuncBack);
+    EXPECT_EQ(kStencilOpReplace, culled.stencilPassOpBack);
+    // Comp Always with Pass Keep is no stencil set-up at all.
+    const StencilStateDesc& plain = static_cast<const DeviceStencilState*>(
+                                        shader->GetSubShader(0).GetPass(1)->m_State.GetStateObjects()[0].stencil)
+                                        ->desc;
+    EXPECT_EQ(0, plain.stencilEnable);
+    delete shader;
+}
+
+TEST_F(ShaderModelTest, TagsSteerQueueProjectorAndLightModes)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent+1\" \"IgnoreProjector\" = "
+                              "\"TRUE\" } Pass { Tags { \"LightMode\" = \"Pixel\" \"RequireOptions\" = "
+                              "\"SoftVegetation\" } SetTexture [_D] { combine primary } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(3001, shader->GetRenderQueue());
+    EXPECT_TRUE(shader->GetIgnoreProjector());
+    const Pass* pass = shader->GetSubShader(0).GetPass(0);
+    EXPECT_EQ(kLightModeAlways, pass->GetLightMode()); // an unknown light mode counts as always
+    EXPECT_EQ(1, pass->m_LightModeBits & 1);
+    delete shader;
+    EXPECT_EQ(0u, ComputeStateKey({}, nullptr));
+}
