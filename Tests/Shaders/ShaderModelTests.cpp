@@ -441,3 +441,40 @@ TEST_F(ShaderModelTest, TagsSteerQueueProjectorAndLightModes)
     delete shader;
     EXPECT_EQ(0u, ComputeStateKey({}, nullptr));
 }
+
+TEST_F(ShaderModelTest, VariantsTheDeviceCannotRunAreDroppedOrFailTheProgram)
+{
+    ShaderErrors errors;
+    ProgramPropertySizes sizes;
+    gGraphicsCaps.supportsShadowSamplers = false;
+    gGraphicsCaps.maxTexUnits = 8;
+    {
+        // A native shadow-map variant is not built without shadow samplers.
+        ParserProgram parsed;
+        for (const char* keyword : {"SHADOWS_NATIVE", "SHADOWS_DEPTH"})
+        {
+            ParserSubProgram* sp = new ParserSubProgram();
+            sp->programText = kColorProgram;
+            sp->SetKeywords({keyword});
+            parsed.subPrograms.push_back(sp);
+        }
+        Program* program = BuildProgram(parsed, errors, sizes);
+        ASSERT_EQ(1, program->GetSubProgramCount());
+        EXPECT_TRUE(program->GetKeywords(0).IsEnabled(ShaderKeywordFromName("SHADOWS_DEPTH")));
+        program->Release();
+    }
+    {
+        // More texture parameters than the device has units: built, then
+        // refused.
+        ParserProgram parsed;
+        ParserSubProgram* sp = new ParserSubProgram();
+        sp->programText = kColorProgram;
+        for (int i = 0; i < 9; ++i)
+            sp->AddTextureParam(i, "_Tex" + std::to_string(i), 2, i);
+        parsed.subPrograms.push_back(sp);
+        Program* program = BuildProgram(parsed, errors, sizes);
+        EXPECT_EQ(0, program->GetSubProgramCount());
+        EXPECT_FALSE(program->IsValid());
+        program->Release();
+    }
+}
