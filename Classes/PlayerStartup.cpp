@@ -533,6 +533,8 @@ GfxDevice* CreateGfxDeviceForDisplay()
     glViewport(0, 0, width, height);
     SetMainWindowForQueries(AppMainWindow());
     GfxDevice* device = CreateGfxDeviceGLES20();
+    if (device)
+        static_cast<GfxDeviceGLES20*>(device)->SetReloadGraphicsResourcesHook(ReloadGraphicsResources);
     if (ScreenManagerIPhone* sm = ScreenManager())
         sm->SetNPOTRenderTargetsSupported(gGraphicsCaps.npotRenderTextureSupport == 2);
     return device;

@@ -2,7 +2,9 @@
 
 #include <unordered_map>
 
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -70,4 +72,14 @@ void InstallShaderTextureServices()
         Users().erase(found);
     };
     Glimweave::SetTexEnvTextureServices(services);
+}
+
+void ReloadGraphicsResources(int flags)
+{
+    if (flags & 4)
+        Texture::ReloadAll(true, true, false);
+    if (flags & 2)
+        Shader::ReloadAllShaders();
+    if (flags & 1)
+        RenderTexture::ReleaseAll();
 }

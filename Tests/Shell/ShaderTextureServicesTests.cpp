@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Parser/ParserTypes.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Textures/TextureTestSupport.h"
 
@@ -21,6 +22,9 @@ class ShaderTextureServicesTest : public TextureTest
 protected:
     void SetUp() override
     {
+        // The shader classes join the texture classes' object model.
+        static const bool s_ShadersListed = (RegisterModuleCallbacks(&RegisterShaderClasses, nullptr), true);
+        (void)s_ShadersListed;
         TextureTest::SetUp();
         InstallShaderTextureServices();
     }
@@ -93,4 +97,22 @@ TEST_F(ShaderTextureServicesTest, ATextureOfAnotherDimensionIsKeptWithAnError)
     ASSERT_EQ(2u, s_Errors.size());
     EXPECT_EQ("Error assigning 2D texture to cubemap texture property: Dimensions must match", s_Errors[0]);
     EXPECT_EQ("Error assigning 2D texture to cubemap texture property '_Cube': Dimensions must match", s_Errors[1]);
+}
+
+TEST_F(ShaderTextureServicesTest, AContextReloadRebuildsEveryShaderFromItsText)
+{
+    device->SetReloadGraphicsResourcesHook(ReloadGraphicsResources);
+    Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
+    created.push_back(shader);
+    ASSERT_TRUE(shader->SetShaderText("Shader \"Reload\" { SubShader { Pass { SetTexture [_D] { combine primary } } "
+                                      "} }"));
+    int dropped = 0;
+    shader->AddUser(&dropped, [](void* user) { ++*static_cast<int*>(user); });
+    device->ReleaseContextResources();
+    EXPECT_EQ(1, dropped);
+    EXPECT_TRUE(shader->IsSupported());
+    ASSERT_NE(nullptr, shader->GetIntShader());
+    EXPECT_FALSE(shader->NeedsParsing());
+    EXPECT_EQ(1, shader->GetIntShader()->GetSubShaderCount());
+    shader->RemoveUser(&dropped);
 }
