@@ -368,8 +368,10 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
             if (!sp)
                 continue;
             GpuProgramParameters* set = sp->GetParameters(setIndex);
-            if (set->GetStatus() != 2)
-                threadable.CreateSubProgram(sp, setIndex);
+            // A fog variant the device could not build draws without fog,
+            // with the table of fog mode 0.
+            if (set->GetStatus() != 2 && threadable.CreateSubProgram(sp, setIndex) != setIndex)
+                set = sp->GetParameters(0);
             gpuPrograms[k] = sp->GetGpuProgram();
             params[k] = set;
             const int size = set->GetValuesSize();

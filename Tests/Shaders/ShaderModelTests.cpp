@@ -478,3 +478,33 @@ TEST_F(ShaderModelTest, VariantsTheDeviceCannotRunAreDroppedOrFailTheProgram)
         program->Release();
     }
 }
+
+TEST_F(ShaderModelTest, AProgramPassDrawsItsSheetValuesWithAndWithoutSceneFog)
+{
+    const std::string text = std::string("Shader \"P\" { Properties { _Color (\"c\", Color) = (0,1,0,1) } SubShader { "
+                                         "Pass { Cull Off Program \"vp\" { SubProgram \"gles \" { \"") +
+                             kColorProgram + "\" } } } } }";
+    ShaderErrors errors;
+    IntShader* shader = Build(text, errors);
+    ASSERT_NE(nullptr, shader);
+    Pass* pass = shader->GetSubShader(0).GetPass(0);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    DrawQuad(*shader, sheet);
+    ExpectNear(0x00FF00FF, Pixel(8, 8));
+    sheet->SetVector4(ID("_Color"), 1, 0, 0, 1);
+    DrawQuad(*shader, sheet);
+    ExpectNear(0xFF0000FF, Pixel(8, 8));
+
+    // Under the scene's linear fog the pass uses the fog variant's table, or
+    // the table of fog mode 0 when the device has no such variant; either
+    // way the sheet's new colour reaches the draw.
+    g_SceneFogMode = kFogLinear;
+    sheet->SetVector4(ID("_Color"), 0, 1, 0, 1);
+    DrawQuad(*shader, sheet);
+    const uint32_t fogged = Pixel(8, 8);
+    EXPECT_GT((fogged >> 16) & 255, 200u) << std::hex << fogged;
+    EXPECT_LT(fogged >> 24, 50u) << std::hex << fogged;
+    g_SceneFogMode = 0;
+    sheet->Release();
+    delete shader;
+}
