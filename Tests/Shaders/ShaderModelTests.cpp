@@ -508,3 +508,19 @@ TEST_F(ShaderModelTest, AProgramPassDrawsItsSheetValuesWithAndWithoutSceneFog)
     sheet->Release();
     delete shader;
 }
+
+TEST_F(ShaderModelTest, MoreTextureStagesThanTheDeviceHoldsMakeThePassUnsupported)
+{
+    std::string stages;
+    for (int i = 0; i < 9; ++i)
+        stages += "SetTexture [_T" + std::to_string(i) + "] { combine texture } ";
+    ShaderErrors errors;
+    EXPECT_EQ(nullptr, Build("Shader \"Many\" { SubShader { Pass { " + stages + "} } }", errors));
+    EXPECT_EQ(1u, errors.GetErrors().count(ShaderError{"No subshaders can run on this graphics card", -1, true}));
+    ShaderErrors fewer;
+    IntShader* eight = Build("Shader \"Eight\" { SubShader { Pass { " + stages.substr(0, stages.rfind("SetTexture")) +
+                                 "} } }",
+                             fewer);
+    EXPECT_NE(nullptr, eight);
+    delete eight;
+}
