@@ -29,6 +29,19 @@ inline void InstallPropertyNameServices()
     SetGpuProgramPropertyServices(services);
 }
 
+// A GLSL program that draws the property "_Color" at the MVP-transformed
+// vertex positions.
+inline const char* const kFlatColorProgram = "!!GLES\n"
+                                             "#ifdef VERTEX\n"
+                                             "attribute vec4 _glesVertex;\n"
+                                             "uniform mat4 glstate_matrix_mvp;\n"
+                                             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                             "#endif\n"
+                                             "#ifdef FRAGMENT\n"
+                                             "uniform vec4 _Color;\n"
+                                             "void main() { gl_FragColor = _Color; }\n"
+                                             "#endif\n";
+
 class GfxDeviceTest : public ::testing::Test
 {
 protected:

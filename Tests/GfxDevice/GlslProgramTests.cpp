@@ -40,16 +40,7 @@ int32_t ID(const char* name)
     return id.SetFromString(name);
 }
 
-const char* kColorProgram = "!!GLES\n"
-                            "#ifdef VERTEX\n"
-                            "attribute vec4 _glesVertex;\n"
-                            "uniform mat4 glstate_matrix_mvp;\n"
-                            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
-                            "#endif\n"
-                            "#ifdef FRAGMENT\n"
-                            "uniform vec4 _Color;\n"
-                            "void main() { gl_FragColor = _Color; }\n"
-                            "#endif\n";
+const char* const kColorProgram = kFlatColorProgram;
 
 class GlslProgramTest : public GfxDeviceTest
 {

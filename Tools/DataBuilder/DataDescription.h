@@ -20,9 +20,10 @@
 //                                  holds the AssetBundle object
 //
 // Values: integers, numbers, true/false, "text" (with \" and \\), null,
-// ref <path id> (an object of the same file), ref <file> <path id>, and
-// lists [value, value, ...]. A list given to a field that has fields of its
-// own (a pair, an AssetInfo) sets those fields in order.
+// ref <path id> (an object of the same file), ref <file> <path id> (a file
+// name with blanks in double quotes), and lists [value, value, ...]. A list
+// given to a field that has fields of its own (a pair, an AssetInfo) sets
+// those fields in order.
 struct DescriptionValue
 {
     enum Kind

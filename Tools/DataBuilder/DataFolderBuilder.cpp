@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
+#include "Runtime/Shaders/Shader.h"
+
 #include <map>
 #include <set>
 
@@ -393,10 +395,11 @@ void StartDataBuilderEngine()
 {
     RecordMainThread();
     // The player's classes, the scripting bridge's (the managed runtime's
-    // manager, scripts and script components) and the camera module's
-    // (cameras, lights, render settings) are described like the object
-    // model's; their bytes come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses});
+    // manager, scripts and script components), the camera module's
+    // (cameras, lights, render settings) and the shader system's are
+    // described like the object model's; their bytes come from the same
+    // write passes.
+    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses});
     CreatePathNamePersistentManager();
 }
 

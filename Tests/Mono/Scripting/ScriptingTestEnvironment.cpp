@@ -23,6 +23,7 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Shader.h"
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
@@ -175,7 +176,8 @@ public:
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses(
-            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterCameraClasses});
+            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterCameraClasses,
+             &RegisterShaderClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
