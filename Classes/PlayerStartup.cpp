@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Classes/Korva/DisplayManager.h"
+#include "Classes/iPhoneWWW.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/KorvaView.h"
@@ -282,6 +283,9 @@ void InstallShellHooks()
     receivers.findActiveGameObject = FindActiveGameObjectForMessage;
     receivers.sendMessageToScripts = SendQueuedMessageToScripts;
     SetScriptMessageReceivers(receivers);
+
+    // The engine's downloads are the shell's web requests.
+    RegisterPlatformWebRequests();
 
     SetGfxSupportsSRGBQuery(DeviceSupportsSRGB);
     SetGfxDeviceAvailableQuery(GfxDeviceExists);
