@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Classes/Korva/DisplayManager.h"
+#include "Classes/HardwareStatistics.h"
 #include "Classes/iPhoneWWW.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
@@ -258,6 +259,8 @@ void InstallShellHooks()
     runtime.attachLoadingThread = AttachLoadingThread;
     runtime.detachLoadingThread = DetachLoadingThread;
     runtime.createJobScheduler = CreateJobScheduler;
+    runtime.startHardwareStatistics = StartHardwareStatistics;
+    runtime.releaseHardwareStatistics = ReleaseHardwareStatistics;
     runtime.releaseJobScheduler = DestroyJobScheduler;
     runtime.releaseEngineCaches = ReleaseEngineCaches;
     runtime.memoryFrameMaintenance = AllocatorFrameMaintenance;

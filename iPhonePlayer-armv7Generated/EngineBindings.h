@@ -40,3 +40,7 @@ void RegisterPlayerPrefsInternalCalls();
 // The native halves of the managed Application: run state, levels, folders,
 // version, frame rate and the script log callback.
 void RegisterApplicationInternalCalls();
+
+// The native halves of the managed CrashReport (the crash-report folder), of
+// the managed WWW (the engine's downloads).
+void RegisterCrashReportInternalCalls();

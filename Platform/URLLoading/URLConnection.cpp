@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/OperationQueue.h"
 
 // What one curl transfer hears, for a connection on the run loop and for a
 // synchronous request alike.
@@ -352,6 +353,19 @@ void URLConnection::SendSynchronousRequest(const URLRequest& request, URLRespons
         data->clear();
         *error = ErrorTextOf(result, transfer.errorText);
     }
+}
+
+void URLConnection::SendAsynchronousRequest(
+    const URLRequest& request, OperationQueue& queue,
+    std::function<void(const URLResponse&, const std::vector<uint8_t>&, const std::string&)> handler)
+{
+    queue.AddOperation([request, handler] {
+        URLResponse response;
+        std::vector<uint8_t> data;
+        std::string error;
+        SendSynchronousRequest(request, &response, &data, &error);
+        handler(response, data, error);
+    });
 }
 
 int URLConnection::Pump()

@@ -71,6 +71,13 @@ public:
     static void SendSynchronousRequest(const URLRequest& request, URLResponse* response, std::vector<uint8_t>* data,
                                        std::string* error);
 
+    // Performs the request synchronously as an operation of queue, then
+    // calls handler there with the response, the data and the error text
+    // (empty when none; a failed request has no data).
+    static void SendAsynchronousRequest(
+        const URLRequest& request, class OperationQueue& queue,
+        std::function<void(const URLResponse&, const std::vector<uint8_t>&, const std::string&)> handler);
+
     // Drives every running connection once without waiting; returns how many
     // are still running. The run loop calls it each turn while any runs.
     static int Pump();
