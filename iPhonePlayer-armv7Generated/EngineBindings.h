@@ -44,3 +44,4 @@ void RegisterApplicationInternalCalls();
 // The native halves of the managed CrashReport (the crash-report folder), of
 // the managed WWW (the engine's downloads).
 void RegisterCrashReportInternalCalls();
+void RegisterWWWInternalCalls();

@@ -194,6 +194,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationInternalCalls();
     RegisterCrashReportInternalCalls();
+    RegisterWWWInternalCalls();
 }
 
 int RegisteredInternalCallCount()
