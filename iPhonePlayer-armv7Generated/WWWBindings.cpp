@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "Platform/Application/RunLoop.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLayout.h"
@@ -62,6 +64,8 @@ void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArray
 }
 
 // Also runs from the finaliser: a handle without a request does nothing.
+// The request's transfer runs on the main thread, so a release from another
+// thread (the finaliser's) is handed to the main thread's next turn.
 void WWW_DestroyWWW(ScriptingObjectPtr self, MonoBoolean cancel)
 {
     WWW*& field = RequestField(self);
@@ -69,6 +73,15 @@ void WWW_DestroyWWW(ScriptingObjectPtr self, MonoBoolean cancel)
     field = nullptr;
     if (!www)
         return;
+    if (g_MainThreadRecorded.load() && !CurrentThreadIsMainThread())
+    {
+        RunLoop::Main().PerformOnNextTurn([www, cancel] {
+            if (cancel)
+                www->Cancel();
+            www->Release();
+        });
+        return;
+    }
     if (cancel)
         www->Cancel();
     www->Release();
