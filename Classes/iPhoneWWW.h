@@ -74,7 +74,8 @@ public:
     void Cancel() override;
     float GetProgress() override;
     float GetUploadProgress() override;
-    const char* GetError() override { return m_Delegate->error; }
+    // The transfer's error, else the web stream's.
+    const char* GetError() override { return m_Delegate->error ? m_Delegate->error : GetWebStreamError(); }
     const char* GetUrl() override { return m_Url.c_str(); }
     std::string GetResponseHeaders() override { return m_Delegate->header; }
     bool HasDownloadedOrMayBlock() override;

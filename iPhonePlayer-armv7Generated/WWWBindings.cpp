@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Loading/WWW.h"
+#include "Runtime/Player/Loading/WWWCached.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -61,6 +62,15 @@ void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArray
     if (field)
         field->Release();
     field = www;
+}
+
+void WWW_ctor(ScriptingObjectPtr self, ScriptingStringPtr url, int version, uint32_t crc)
+{
+    const std::string address = ScriptingStringToStdString(url);
+    WWW*& field = RequestField(self);
+    if (field)
+        field->Release();
+    field = new WWWCached(address.c_str(), version, crc);
 }
 
 // Also runs from the finaliser: a handle without a request does nothing.
@@ -190,6 +200,7 @@ void WWW_LoadKorvaWeb(ScriptingObjectPtr self)
 void RegisterWWWInternalCalls()
 {
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::InitWWW", WWW_InitWWW);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::.ctor", WWW_ctor);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::DestroyWWW", WWW_DestroyWWW);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::enforceWebSecurityRestrictions",
                                      WWW_enforceWebSecurityRestrictions);

@@ -49,6 +49,20 @@ namespace KorvaEngine
             InitWWW(url, postData, FlattenedHeadersFrom(headers));
         }
 
+        // A cached asset-bundle download of the given version.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern WWW(string url, int version, uint crc);
+
+        public static WWW LoadFromCacheOrDownload(string url, int version)
+        {
+            return LoadFromCacheOrDownload(url, version, 0u);
+        }
+
+        public static WWW LoadFromCacheOrDownload(string url, int version, uint crc)
+        {
+            return new WWW(url, version, crc);
+        }
+
         public void Dispose()
         {
             DestroyWWW(true);

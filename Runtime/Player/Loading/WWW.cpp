@@ -7,11 +7,11 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Player/Streams/KorvaWebStream.h"
 
 namespace
 {
 WWW::CreateFunction* s_Create = nullptr;
-const WebStreamHooks* s_StreamHooks = nullptr;
 
 struct CompletionRecord
 {
@@ -48,11 +48,6 @@ void ReleaseRecord(void* userData)
 }
 } // namespace
 
-void SetWebStreamHooks(const WebStreamHooks* hooks)
-{
-    s_StreamHooks = hooks;
-}
-
 void WWW::SetCreateFunction(CreateFunction* create)
 {
     s_Create = create;
@@ -73,8 +68,8 @@ WWW::WWW(bool cached, int cacheVersion, uint32_t crc) : m_Cached(cached), m_Cach
 
 WWW::~WWW()
 {
-    if (m_WebStream && s_StreamHooks)
-        s_StreamHooks->release(m_WebStream);
+    if (m_WebStream)
+        m_WebStream->Release();
 }
 
 void WWW::Retain()
@@ -90,36 +85,45 @@ void WWW::Release()
 
 bool WWW::IsCached()
 {
-    if (m_WebStream && s_StreamHooks)
-        return s_StreamHooks->hasCacheName(m_WebStream);
+    if (m_WebStream)
+        return !m_WebStream->GetCacheUrl().empty();
     return m_Cached;
 }
 
 void WWW::SetThreadPriority(int priority)
 {
     m_ThreadPriority = priority;
-    if (m_WebStream && s_StreamHooks)
-        s_StreamHooks->setThreadPriority(m_WebStream, priority);
+    if (m_WebStream)
+        m_WebStream->SetThreadPriority(priority);
 }
 
 size_t WWW::GetExpectedSize()
 {
-    if (m_WebStream && s_StreamHooks)
-        return s_StreamHooks->completeSize(m_WebStream);
+    if (m_WebStream && m_WebStream->IsHeaderParsed())
+        return m_WebStream->GetHeader().completeSize;
     return 0;
 }
 
 bool WWW::FinishWebStream()
 {
-    if (m_WebStream && s_StreamHooks)
-        return s_StreamHooks->finish(m_WebStream);
-    return false;
+    if (!m_WebStream)
+        return false;
+    m_WebStream->WaitAndUpdate();
+    return m_WebStream->IsDone();
+}
+
+const char* WWW::GetWebStreamError()
+{
+    if (!m_WebStream || !m_WebStream->IsFailed())
+        return nullptr;
+    m_StreamError = m_WebStream->GetError();
+    return m_StreamError.c_str();
 }
 
 bool WWW::IsDone()
 {
-    if (m_WebStream && s_StreamHooks)
-        return s_StreamHooks->isDone(m_WebStream);
+    if (m_WebStream)
+        return m_WebStream->IsDone();
     return IsTransferDone();
 }
 
@@ -130,21 +134,23 @@ void WWW::FeedWebStream(WWW& www, bool complete)
     const size_t size = www.GetPartialSize();
     if (!www.m_StreamDecided)
     {
-        const int header = s_StreamHooks ? s_StreamHooks->parseHeader(data, size) : 2;
-        if (header == 2 || (header == 1 && complete))
+        WebStreamHeader header;
+        const int result = size ? ParseWebStreamHeader(header, data, data + size) : kWebStreamNeedsMoreData;
+        if (result == kWebStreamInvalid || (result == kWebStreamNeedsMoreData && complete))
             www.m_StreamDecided = true;
-        else if (header == 0)
+        else if (result == kWebStreamParsed)
         {
-            www.m_WebStream = s_StreamHooks->create(www.m_Cached ? www.GetUrl() : nullptr,
-                                                    www.m_Cached ? www.m_CacheVersion : 0, www.m_CRC);
-            if (www.m_WebStream)
-                s_StreamHooks->setThreadPriority(www.m_WebStream, www.m_ThreadPriority);
+            KorvaWebStream* stream = new KorvaWebStream(www.m_Cached ? www.GetUrl() : "",
+                                                        www.m_Cached ? www.m_CacheVersion : 0, www.m_CRC);
+            stream->Retain();
+            stream->SetThreadPriority(www.m_ThreadPriority);
+            www.m_WebStream = stream;
             www.m_StreamDecided = true;
         }
     }
     if (www.m_WebStream && size >= www.m_BytesFed)
     {
-        s_StreamHooks->feed(www.m_WebStream, data + www.m_BytesFed, size - www.m_BytesFed, complete);
+        www.m_WebStream->FeedDownloadedData(data + www.m_BytesFed, size - www.m_BytesFed, complete);
         www.m_BytesFed = (uint32_t)size;
     }
     www.UnlockPartialData();

@@ -13,26 +13,6 @@ class KorvaWebStream;
 // Request headers of a download: one value per name, sent in name order.
 typedef std::map<std::string, std::string> WWWHeaders;
 
-// What a download needs of the web streams: a download whose first bytes
-// hold a web-stream header is handed to a stream that decompresses it while
-// it arrives. The loading subsystem installs these at start-up; without them
-// every download is a plain one.
-struct WebStreamHooks
-{
-    // 0: a web stream; 1: more bytes are needed to tell; 2: not a web stream.
-    int (*parseHeader)(const uint8_t* data, size_t size);
-    KorvaWebStream* (*create)(const char* cacheUrl, int cacheVersion, uint32_t crc);
-    void (*feed)(KorvaWebStream* stream, const uint8_t* data, size_t size, bool complete);
-    bool (*isDone)(KorvaWebStream* stream);
-    // Stops the stream's worker; answers whether the stream completed.
-    bool (*finish)(KorvaWebStream* stream);
-    void (*setThreadPriority)(KorvaWebStream* stream, int priority);
-    bool (*hasCacheName)(KorvaWebStream* stream);
-    uint32_t (*completeSize)(KorvaWebStream* stream);
-    void (*release)(KorvaWebStream* stream);
-};
-void SetWebStreamHooks(const WebStreamHooks* hooks);
-
 // The engine's download object: one request, reference counted, read by
 // scripts through its operations. The platform supplies the concrete
 // request through the factory it registers at start-up.
@@ -93,14 +73,19 @@ public:
     // The size the response announced; else what a detected web stream's
     // header announces; else 0.
     virtual size_t GetExpectedSize();
-    // With a web stream: stops its worker and answers whether it completed.
+    // With a web stream: waits for its worker to process what arrived and
+    // answers whether it completed.
     virtual bool FinishWebStream();
+    // The web stream's error once it failed, else null.
+    const char* GetWebStreamError();
 
     // With a web stream, its done test; otherwise the transfer's.
     bool IsDone();
 
     // Hands the bytes received since the last call to the web stream,
-    // deciding first (from the first bytes) whether the download is one.
+    // deciding first (from the first bytes) whether the download is one: a
+    // web stream decompresses while it downloads, and a cached download's
+    // stream writes its body into the bundle disk cache.
     static void FeedWebStream(WWW& www, bool complete);
     // (expected - received, at least 0) / (received / max(0.1, now - start)).
     static double EstimateSecondsRemaining(size_t received, size_t expected, double startTime);
@@ -114,6 +99,7 @@ protected:
     std::string m_ResponseHeaders;
 
 private:
+    std::string m_StreamError;
     WWW(const WWW&) = delete;
     WWW& operator=(const WWW&) = delete;
 
