@@ -135,7 +135,9 @@ function(korva_full_aot target)
       COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
               ${MONO_EXECUTABLE} --debug --aot=full,static,outfile=${object} ${dll} > ${aotdir}/${name}.log
       COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
-      DEPENDS ${dll} korva_aot_image_header ${A_DEPENDS}
+      # A module records the assemblies it was compiled against: it is
+      # compiled again when any of them changes.
+      DEPENDS ${A_ASSEMBLIES} korva_aot_image_header ${A_DEPENDS}
       COMMENT "full AOT ${name} for ${target}"
       VERBATIM)
     list(APPEND objects ${object})

@@ -8,6 +8,7 @@
 #include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Streams/UrlParts.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
 namespace
@@ -50,7 +51,7 @@ void WWWCached::StartCacheLoad()
 void WWWCached::StartDownload(bool cache)
 {
     ReleaseDownload();
-    ConsolePrint("starting www download: %s\n", m_Url.c_str());
+    ConsolePrint("starting www download: %s\n", RedactUrlCredentials(m_Url).c_str());
     m_Download = WWW::Create(m_Url.c_str(), nullptr, -1, WWWHeaders(), cache, m_Version, m_CRC);
     if (m_Download)
         m_Download->SetThreadPriority(GetThreadPriority());
@@ -112,7 +113,7 @@ bool WWWCached::IsTransferDone()
         if (m_Download->IsCached() && !error)
         {
             m_LoadingFromCache = true;
-            ConsolePrint("loading from cache: %s\n", m_Url.c_str());
+            ConsolePrint("loading from cache: %s\n", RedactUrlCredentials(m_Url).c_str());
             ReleaseDownload();
             StartCacheLoad();
             if (!m_CacheLoad)

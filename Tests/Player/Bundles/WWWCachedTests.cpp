@@ -110,13 +110,19 @@ TEST_F(WWWDownloads, WithTheCacheDisabledTheDownloadWritesNothing)
 {
     GetBundleDiskCache().SetEnabled(false);
     const std::string url = server.Url("/stones.lzma");
-    WWWCached* www = new WWWCached(url.c_str(), 2, 0);
+    // Credentials in the address stay out of the log.
+    const std::string withCredentials = "http://ann:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/stones.lzma";
+    LogCapture log;
+    WWWCached* www = new WWWCached(withCredentials.c_str(), 2, 0);
     ASSERT_TRUE(RunUntilDone(*www));
+    EXPECT_TRUE(log.Contains("starting www download: " + url)) << log.Text();
+    EXPECT_FALSE(log.Contains("s3cret")) << log.Text();
     EXPECT_EQ(nullptr, www->GetError());
     AssetBundle* bundle = www->GetAssetBundle();
     ASSERT_NE(nullptr, bundle);
     UnloadAssetBundle(*bundle, true);
     www->Release();
+    EXPECT_FALSE(IsVersionCached(withCredentials, 2));
     EXPECT_FALSE(IsVersionCached(url, 2));
     GetBundleDiskCache().SetEnabled(true);
 }
