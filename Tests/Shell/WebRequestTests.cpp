@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -9,6 +16,7 @@
 
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Application/RunLoop.h"
+#include "Tests/Shell/ShellTestSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 using LoopbackHttp::Request;
@@ -359,4 +367,74 @@ TEST_F(WebRequests, ConnectionFailureFinishesWithTheLoadingLayersText)
     ASSERT_TRUE(Finished(*www.www));
     ASSERT_NE(nullptr, www->GetError());
     EXPECT_NE(std::string::npos, std::string(www->GetError()).find("onnect"));
+}
+
+namespace
+{
+// A TLS server on loopback with a self-signed certificate (the openssl
+// tool's test server), stopped by its process id.
+class SelfSignedTlsServer
+{
+public:
+    SelfSignedTlsServer()
+    {
+        const std::string folder = MakeTempFolder("korva-tls");
+        const std::string key = folder + "/key.pem", cert = folder + "/cert.pem";
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                                 key + " -out " + cert + " > " + folder + "/req.log 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        {
+            Server probe; // a free loopback port, given up for the TLS server
+            port = probe.Port();
+        }
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            const std::string accept = "127.0.0.1:" + std::to_string(port);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-key", key.c_str(),
+                   "-cert", cert.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // Ready once it accepts a connection.
+        for (int i = 0; i < 200 && !ready; ++i)
+        {
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a = {};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ready = connect(s, (sockaddr*)&a, sizeof(a)) == 0;
+            close(s);
+            if (!ready)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    ~SelfSignedTlsServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    int port = 0;
+    bool ready = false;
+
+private:
+    pid_t m_Pid = -1;
+};
+} // namespace
+
+TEST_F(WebRequests, AnUntrustedCertificateFailsTheRequest)
+{
+    SelfSignedTlsServer tls;
+    ASSERT_TRUE(tls.ready) << "the openssl test server did not start";
+    WWWHandle www(Get("https://127.0.0.1:" + std::to_string(tls.port) + "/"));
+    ASSERT_TRUE(Finished(*www.www));
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_NE(std::string::npos, std::string(www->GetError()).find("certificate")) << www->GetError();
+    EXPECT_EQ(0u, www->GetSize());
 }
