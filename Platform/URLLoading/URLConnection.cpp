@@ -252,8 +252,12 @@ struct URLLoader
         std::vector<std::shared_ptr<URLConnection>> adds;
         adds.swap(pendingAdds);
         for (auto& connection : adds)
-            if (!connection->m_Cancelled)
+        {
+            if (connection->m_Cancelled)
+                connection->m_Running = false;
+            else
                 Add(connection);
+        }
         return (int)running.size();
     }
 
