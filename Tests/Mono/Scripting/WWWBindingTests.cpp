@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <unistd.h>
 #include <thread>
 #include <string>
 
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Application/RunLoop.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Player/Bundles/BundleDiskCache.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Streams/KorvaWebStream.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
@@ -31,6 +37,8 @@ bool WaitUntilDone()
             return false;
         URLConnection::WaitAndPump(20);
         RunLoop::Main().RunDeferredCalls();
+        UpdateAllWebStreams();
+        GetPreloadManager().UpdatePreloading();
     }
     return true;
 }
@@ -131,4 +139,24 @@ TEST_F(WWWBindings, ErrorsReachTheScript)
     Call("Start", "file:///etc/passwd");
     ASSERT_TRUE(WaitUntilDone());
     EXPECT_EQ("error: WWW: only http and https addresses can be requested", CallStaticString("WebProbes", "Text"));
+}
+
+TEST_F(WWWBindings, ACachedDownloadGivesNoBytesAndReportsItsError)
+{
+    char folder[] = "/tmp/korva-wwwcache-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    SetApplicationHomeFolder(folder);
+    server.Route("/bundle", [](const Request&, Response& r) { r.Send(404, ""); });
+    {
+        LogCapture log;
+        EXPECT_EQ("True|" + server.Url("/bundle"), Call("StartCached", server.Url("/bundle")));
+        EXPECT_NE(std::string::npos, log.Text().find("WWWCached data can only be accessed using the assetBundle property!"))
+            << log.Text();
+    }
+    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_EQ("error: 404 not found", CallStaticString("WebProbes", "Text"));
+    CallStaticString("WebProbes", "Disposed");
+    DestroyBundleDiskCache();
+    SetApplicationHomeFolder("");
+    std::system(("rm -rf " + std::string(folder)).c_str());
 }

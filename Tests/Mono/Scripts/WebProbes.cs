@@ -93,6 +93,12 @@ namespace KorvaTests
             s_Request = new WWW(url);
         }
 
+        public static string StartCached(string url)
+        {
+            s_Request = WWW.LoadFromCacheOrDownload(url, 1);
+            return (s_Request.bytes == null) + "|" + s_Request.url;
+        }
+
         public static void StartPost(string url)
         {
             MultipartForm form = new MultipartForm();
