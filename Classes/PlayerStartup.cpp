@@ -7,6 +7,7 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/HardwareStatistics.h"
 #include "Classes/iPhoneWWW.h"
+#include "Runtime/Core/Utilities/BoolPreferences.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/KorvaView.h"
@@ -249,8 +250,30 @@ int PlayerActiveColorSpace()
 }
 } // namespace
 
+namespace
+{
+// The yes/no preferences ("StatsDone" among them) are player preferences,
+// saved at once so that a later run sees them.
+class PlayerPrefsStringStore : public StringPreferenceStore
+{
+public:
+    std::string GetString(const std::string& key, const std::string& defaultValue) override
+    {
+        return PlayerPrefs::GetString(key, defaultValue);
+    }
+    bool SetString(const std::string& key, const std::string& value) override
+    {
+        const bool stored = PlayerPrefs::SetString(key, value);
+        PlayerPrefs::Save();
+        return stored;
+    }
+};
+} // namespace
+
 void InstallShellHooks()
 {
+    static PlayerPrefsStringStore s_PreferenceStore;
+    SetStringPreferenceStore(&s_PreferenceStore);
     InstallPlayerEngineServices();
     PlayerRuntimeServices& runtime = GetPlayerRuntimeServices();
     runtime.setDisplayFrameInterval = SetDisplayLinkFrameRate;
