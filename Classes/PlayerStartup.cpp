@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "Classes/Korva/DisplayManager.h"
+#include "Classes/HardwareStatistics.h"
+#include "Classes/iPhoneWWW.h"
+#include "Runtime/Core/Utilities/BoolPreferences.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/ShaderTextureServices.h"
@@ -276,8 +279,30 @@ int PlayerActiveColorSpace()
 }
 } // namespace
 
+namespace
+{
+// The yes/no preferences ("StatsDone" among them) are player preferences,
+// saved at once so that a later run sees them.
+class PlayerPrefsStringStore : public StringPreferenceStore
+{
+public:
+    std::string GetString(const std::string& key, const std::string& defaultValue) override
+    {
+        return PlayerPrefs::GetString(key, defaultValue);
+    }
+    bool SetString(const std::string& key, const std::string& value) override
+    {
+        const bool stored = PlayerPrefs::SetString(key, value);
+        PlayerPrefs::Save();
+        return stored;
+    }
+};
+} // namespace
+
 void InstallShellHooks()
 {
+    static PlayerPrefsStringStore s_PreferenceStore;
+    SetStringPreferenceStore(&s_PreferenceStore);
     InstallPlayerEngineServices();
     PlayerRuntimeServices& runtime = GetPlayerRuntimeServices();
     runtime.setDisplayFrameInterval = SetDisplayLinkFrameRate;
@@ -286,6 +311,8 @@ void InstallShellHooks()
     runtime.attachLoadingThread = AttachLoadingThread;
     runtime.detachLoadingThread = DetachLoadingThread;
     runtime.createJobScheduler = CreateJobScheduler;
+    runtime.startHardwareStatistics = StartHardwareStatistics;
+    runtime.releaseHardwareStatistics = ReleaseHardwareStatistics;
     runtime.releaseJobScheduler = DestroyJobScheduler;
     runtime.releaseEngineCaches = ReleaseEngineCaches;
     runtime.memoryFrameMaintenance = AllocatorFrameMaintenance;
@@ -315,6 +342,9 @@ void InstallShellHooks()
     receivers.findActiveGameObject = FindActiveGameObjectForMessage;
     receivers.sendMessageToScripts = SendQueuedMessageToScripts;
     SetScriptMessageReceivers(receivers);
+
+    // The engine's downloads are the shell's web requests.
+    RegisterPlatformWebRequests();
 
     SetGfxSupportsSRGBQuery(DeviceSupportsSRGB);
     SetGfxDeviceAvailableQuery(GfxDeviceExists);

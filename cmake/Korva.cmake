@@ -90,6 +90,8 @@ function(korva_assembly name)
 endfunction()
 
 # korva_full_aot(<target> ASSEMBLIES <dll path>... [DEPENDS <target>...])
+# (A module is named after its file without the last extension: I18N.CJK.dll
+# is the module I18N.CJK.)
 # Ahead-of-time compiles each assembly with Mono's full static AOT (with
 # debug information, so traces of compiled code name files and lines) into an
 # object file linked into <target>, and adds a generated source with:
@@ -125,7 +127,7 @@ function(korva_full_aot target)
     set(monopath "${dir}:${monopath}")
   endforeach()
   foreach(dll ${A_ASSEMBLIES})
-    get_filename_component(name ${dll} NAME_WE)
+    get_filename_component(name ${dll} NAME_WLE)
     string(MAKE_C_IDENTIFIER ${name} symbol)
     set(object ${aotdir}/${name}.o)
     add_custom_command(OUTPUT ${object}
@@ -133,7 +135,9 @@ function(korva_full_aot target)
       COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
               ${MONO_EXECUTABLE} --debug --aot=full,static,outfile=${object} ${dll} > ${aotdir}/${name}.log
       COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
-      DEPENDS ${dll} korva_aot_image_header ${A_DEPENDS}
+      # A module records the assemblies it was compiled against: it is
+      # compiled again when any of them changes.
+      DEPENDS ${A_ASSEMBLIES} korva_aot_image_header ${A_DEPENDS}
       COMMENT "full AOT ${name} for ${target}"
       VERBATIM)
     list(APPEND objects ${object})

@@ -44,3 +44,8 @@ void RegisterApplicationInternalCalls();
 // The native halves of the managed Shader: lookup by name, support, render
 // queue and levels of detail.
 void RegisterShaderInternalCalls();
+
+// The native halves of the managed CrashReport (the crash-report folder), of
+// the managed WWW (the engine's downloads).
+void RegisterCrashReportInternalCalls();
+void RegisterWWWInternalCalls();

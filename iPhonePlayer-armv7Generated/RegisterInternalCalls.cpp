@@ -194,6 +194,8 @@ void RegisterEngineApiInternalCalls()
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationInternalCalls();
     RegisterShaderInternalCalls();
+    RegisterCrashReportInternalCalls();
+    RegisterWWWInternalCalls();
 }
 
 int RegisteredInternalCallCount()

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Loading/WWW.h"
 
 namespace
 {
@@ -202,7 +203,18 @@ void Coroutine::ScheduleContinuation(Coroutine* coroutine, ScriptingObjectPtr va
         coroutine->waitingFor = awaited;
         return;
     }
-    // There is no WWW class, so no yielded value is a download.
+    if (is(classes.www))
+    {
+        // A download resumes the coroutine in the first frame pass after it
+        // is done; a disposed one at once, on the next frame.
+        if (WWW* www = *(WWW**)FirstFieldAddress(value))
+        {
+            ++coroutine->refCount;
+            ScheduleWWWCompletionCallback(*www, &Coroutine::Continue, coroutine->behaviour, coroutine,
+                                          &Coroutine::Release);
+            return;
+        }
+    }
     if (is(classes.asyncOperation))
     {
         if (AsyncOperation* operation = *(AsyncOperation**)FirstFieldAddress(value))

@@ -18,3 +18,11 @@ void CopySampleMainData(const std::string& dataFolder);
 // Runs the player with the given environment prefix and arguments; returns
 // its exit status and its combined output.
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
+
+std::string ReadText(const std::string& path);
+void CopyFile(const std::string& from, const std::string& to);
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
+// A bundle of the sample level whose script component runs `scriptClass` of
+// the sample scripts' assembly, with the sample bundle's assemblies and their
+// debug symbols; empty (and the data builder's output in error) on failure.
+std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);

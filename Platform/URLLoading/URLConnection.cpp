@@ -1,0 +1,462 @@
+#include "Platform/URLLoading/URLConnection.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/OperationQueue.h"
+
+// What one curl transfer hears, for a connection on the run loop and for a
+// synchronous request alike.
+struct URLConnection::Transfer
+{
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    URLHeaderFields responseFields; // of the response being read
+    bool responseDelivered = false;
+    // Each answers whether the transfer goes on.
+    std::function<bool(const URLResponse&)> onResponse;
+    std::function<bool(const uint8_t*, size_t)> onData;
+    std::function<bool(int64_t, int64_t)> onUpload;
+    int64_t lastUploaded = -1;
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+
+    bool DeliverResponse()
+    {
+        if (responseDelivered)
+            return true;
+        responseDelivered = true;
+        URLResponse response;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        response.statusCode = (int)status;
+        response.expectedContentLength = length;
+        response.headerFields = responseFields;
+        return onResponse(response);
+    }
+};
+
+namespace
+{
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string TrimLineEnd(const char* data, size_t size)
+{
+    while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r'))
+        --size;
+    return std::string(data, size);
+}
+
+// Every response the transfer reads (interim ones, redirects, challenges)
+// starts its header block anew, so the fields kept are the final response's.
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
+    const std::string line = TrimLineEnd(data, size * count);
+    if (line.compare(0, 5, "HTTP/") == 0)
+    {
+        transfer->responseFields.clear();
+        return size * count;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return size * count;
+    size_t valueStart = colon + 1;
+    while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
+        ++valueStart;
+    transfer->responseFields.emplace_back(line.substr(0, colon), line.substr(valueStart));
+    return size * count;
+}
+
+size_t OnBodyData(char* data, size_t size, size_t count, void* user)
+{
+    URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
+    const size_t total = size * count;
+    if (!transfer->DeliverResponse())
+        return 0;
+    if (total > 0 && !transfer->onData(reinterpret_cast<const uint8_t*>(data), total))
+        return 0;
+    return total;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
+{
+    URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
+    if (uploadTotal > 0 && uploaded != transfer->lastUploaded)
+    {
+        transfer->lastUploaded = uploaded;
+        if (!transfer->onUpload(uploaded, uploadTotal))
+            return 1;
+    }
+    return transfer->onUpload(-1, -1) ? 0 : 1;
+}
+
+void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
+{
+    InitialiseCurlOnce();
+    CURL* easy = transfer.easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBodyData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    if (!request.user.empty() || !request.password.empty())
+    {
+        // More than one method: the request goes out without the credential
+        // and only a challenge is answered with it. Credentials never follow a
+        // redirect to another host.
+        curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, (long)(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
+    // The body goes out at once, without waiting for an interim answer.
+    transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+    for (const auto& header : request.headers)
+        transfer.headers = curl_slist_append(transfer.headers, (header.first + ": " + header.second).c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    if (request.method == "POST")
+    {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.empty() ? "" : (const char*)request.body.data());
+    }
+}
+
+std::string ErrorTextOf(CURLcode code, const char* detail)
+{
+    std::string text = curl_easy_strerror(code);
+    if (detail && *detail)
+        text += std::string(": ") + TrimLineEnd(detail, std::strlen(detail));
+    return text;
+}
+} // namespace
+
+// The process's running connections, on the main thread.
+struct URLLoader
+{
+    CURLM* multi = nullptr;
+    std::map<CURL*, std::shared_ptr<URLConnection>> running;
+    std::vector<std::shared_ptr<URLConnection>> pendingAdds;
+    bool inPump = false;
+    bool scheduled = false;
+
+    static URLLoader& Get()
+    {
+        static URLLoader s_Loader;
+        return s_Loader;
+    }
+
+    URLLoader()
+    {
+        InitialiseCurlOnce();
+        multi = curl_multi_init();
+    }
+
+    void Add(const std::shared_ptr<URLConnection>& connection)
+    {
+        if (inPump)
+        {
+            pendingAdds.push_back(connection);
+            return;
+        }
+        running[connection->m_Transfer->easy] = connection;
+        curl_multi_add_handle(multi, connection->m_Transfer->easy);
+        Schedule();
+    }
+
+    void Remove(URLConnection& connection)
+    {
+        CURL* easy = connection.m_Transfer->easy;
+        auto found = running.find(easy);
+        if (found == running.end())
+            return;
+        curl_multi_remove_handle(multi, easy);
+        connection.m_Running = false;
+        running.erase(found);
+    }
+
+    // The pump runs on every run-loop turn while a connection runs.
+    void Schedule()
+    {
+        if (scheduled)
+            return;
+        scheduled = true;
+        RunLoop::Main().PerformOnNextTurn([] {
+            URLLoader& loader = Get();
+            loader.scheduled = false;
+            if (loader.Pump() > 0)
+                loader.Schedule();
+        });
+    }
+
+    int Pump()
+    {
+        if (inPump)
+            return (int)running.size();
+        inPump = true;
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        inPump = false;
+
+        // Cancelled connections leave without a word to their delegate.
+        std::vector<std::shared_ptr<URLConnection>> cancelled;
+        for (auto& entry : running)
+            if (entry.second->m_Cancelled)
+                cancelled.push_back(entry.second);
+        for (auto& connection : cancelled)
+            Remove(*connection);
+
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            auto found = running.find(message->easy_handle);
+            if (found == running.end())
+                continue;
+            std::shared_ptr<URLConnection> connection = found->second;
+            const CURLcode result = message->data.result;
+            Remove(*connection);
+            Finish(*connection, result);
+        }
+        std::vector<std::shared_ptr<URLConnection>> adds;
+        adds.swap(pendingAdds);
+        for (auto& connection : adds)
+        {
+            if (connection->m_Cancelled)
+                connection->m_Running = false;
+            else
+                Add(connection);
+        }
+        return (int)running.size();
+    }
+
+    void Finish(URLConnection& connection, CURLcode result)
+    {
+        std::shared_ptr<URLConnectionDelegate> delegate = connection.m_Delegate;
+        URLConnection::Transfer& transfer = *connection.m_Transfer;
+        if (connection.m_Cancelled)
+            return;
+        if (result == CURLE_OK)
+        {
+            if (transfer.DeliverResponse() && !connection.m_Cancelled)
+                delegate->DidFinishLoading(connection);
+        }
+        else
+        {
+            delegate->DidFailWithError(connection, ErrorTextOf(result, transfer.errorText));
+        }
+        connection.m_Delegate.reset();
+    }
+};
+
+std::shared_ptr<URLConnection> URLConnection::Start(const URLRequest& request,
+                                                    std::shared_ptr<URLConnectionDelegate> delegate)
+{
+    std::shared_ptr<URLConnection> connection(new URLConnection());
+    connection->m_Delegate = std::move(delegate);
+    connection->m_Transfer.reset(new Transfer());
+    Transfer& transfer = *connection->m_Transfer;
+    URLConnection* self = connection.get();
+    transfer.onResponse = [self](const URLResponse& response) {
+        if (self->m_Cancelled)
+            return false;
+        self->m_Delegate->DidReceiveResponse(*self, response);
+        return !self->m_Cancelled;
+    };
+    // Bytes already read are handed over even when the delegate cancels on
+    // them; the transfer stops at the next piece.
+    transfer.onData = [self](const uint8_t* data, size_t size) {
+        if (self->m_Cancelled)
+            return false;
+        self->m_Delegate->DidReceiveData(*self, data, size);
+        return true;
+    };
+    transfer.onUpload = [self](int64_t written, int64_t expected) {
+        if (self->m_Cancelled)
+            return false;
+        if (written >= 0)
+            self->m_Delegate->DidSendBodyData(*self, written, expected);
+        return !self->m_Cancelled;
+    };
+    Configure(transfer, request);
+    connection->m_Running = true;
+    URLLoader::Get().Add(connection);
+    return connection;
+}
+
+URLConnection::URLConnection() {}
+URLConnection::~URLConnection() {}
+
+void URLConnection::Cancel()
+{
+    if (!m_Running || m_Cancelled)
+        return;
+    m_Cancelled = true;
+    URLLoader& loader = URLLoader::Get();
+    if (!loader.inPump)
+        loader.Remove(*this);
+    std::shared_ptr<URLConnectionDelegate> keep;
+    if (!loader.inPump)
+        keep.swap(m_Delegate);
+}
+
+void URLConnection::SendSynchronousRequest(const URLRequest& request, URLResponse* response,
+                                           std::vector<uint8_t>* data, std::string* error)
+{
+    Transfer transfer;
+    *response = URLResponse();
+    data->clear();
+    error->clear();
+    transfer.onResponse = [response](const URLResponse& received) {
+        *response = received;
+        return true;
+    };
+    transfer.onData = [data](const uint8_t* bytes, size_t size) {
+        data->insert(data->end(), bytes, bytes + size);
+        return true;
+    };
+    transfer.onUpload = [](int64_t, int64_t) { return true; };
+    Configure(transfer, request);
+    const CURLcode result = curl_easy_perform(transfer.easy);
+    if (result == CURLE_OK)
+        transfer.DeliverResponse();
+    else
+    {
+        *response = URLResponse();
+        data->clear();
+        *error = ErrorTextOf(result, transfer.errorText);
+    }
+}
+
+void URLConnection::SendAsynchronousRequest(
+    const URLRequest& request, OperationQueue& queue,
+    std::function<void(const URLResponse&, const std::vector<uint8_t>&, const std::string&)> handler)
+{
+    queue.AddOperation([request, handler] {
+        URLResponse response;
+        std::vector<uint8_t> data;
+        std::string error;
+        SendSynchronousRequest(request, &response, &data, &error);
+        handler(response, data, error);
+    });
+}
+
+int URLConnection::Pump()
+{
+    return URLLoader::Get().Pump();
+}
+
+int URLConnection::WaitAndPump(int timeoutMs)
+{
+    URLLoader& loader = URLLoader::Get();
+    if (!loader.running.empty())
+        curl_multi_poll(loader.multi, nullptr, 0, timeoutMs, nullptr);
+    return loader.Pump();
+}
+
+int URLConnection::RunningCount()
+{
+    return (int)URLLoader::Get().running.size();
+}
+
+const char* LocalizedStringForStatusCode(int status)
+{
+    static const std::map<int, const char*> kTexts = {
+        {100, "continue"},
+        {101, "switching protocols"},
+        {200, "no error"},
+        {201, "created"},
+        {202, "accepted"},
+        {203, "non-authoritative information"},
+        {204, "no content"},
+        {205, "reset content"},
+        {206, "partial content"},
+        {300, "multiple choices"},
+        {301, "moved permanently"},
+        {302, "found"},
+        {303, "see other"},
+        {304, "not modified"},
+        {305, "needs proxy"},
+        {307, "temporarily redirected"},
+        {400, "bad request"},
+        {401, "unauthorized"},
+        {402, "payment required"},
+        {403, "forbidden"},
+        {404, "not found"},
+        {405, "method not allowed"},
+        {406, "unacceptable"},
+        {407, "proxy authentication required"},
+        {408, "request timed out"},
+        {409, "conflict"},
+        {410, "no longer exists"},
+        {411, "length required"},
+        {412, "precondition failed"},
+        {413, "request too large"},
+        {414, "requested URL too long"},
+        {415, "unsupported media type"},
+        {416, "requested range not satisfiable"},
+        {417, "expectation failed"},
+        {500, "internal server error"},
+        {501, "unimplemented"},
+        {502, "bad gateway"},
+        {503, "service unavailable"},
+        {504, "gateway timed out"},
+        {505, "unsupported version"},
+    };
+    auto found = kTexts.find(status);
+    if (found != kTexts.end())
+        return found->second;
+    if (status >= 100 && status < 200)
+        return "informational";
+    if (status >= 200 && status < 300)
+        return "success";
+    if (status >= 300 && status < 400)
+        return "redirected";
+    if (status >= 400 && status < 500)
+        return "client error";
+    if (status >= 500 && status < 600)
+        return "server error";
+    return "server error";
+}
+
+bool IsWebURL(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    std::string name = url.substr(0, scheme);
+    for (char& c : name)
+        c = (char)std::tolower((unsigned char)c);
+    return name == "http" || name == "https";
+}

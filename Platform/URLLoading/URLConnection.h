@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// URL loading over libcurl. A connection starts at once and is driven from the
+// main thread's run loop (the curl multi interface, never blocking a turn):
+// its delegate hears the response, the body as it arrives, the upload
+// progress and the end, all on the main thread. Certificate and host
+// verification stay on; only http and https are requested, redirects
+// included. A credential given with a request is answered to the server's
+// authentication challenge of the request's own host only: a redirect to
+// another host never carries it.
+
+typedef std::vector<std::pair<std::string, std::string>> URLHeaderFields;
+
+struct URLRequest
+{
+    std::string url;
+    std::string method = "GET";
+    URLHeaderFields headers; // sent in this order
+    std::vector<uint8_t> body;
+    // Empty name and password: challenges are answered with an empty
+    // credential.
+    std::string user;
+    std::string password;
+};
+
+struct URLResponse
+{
+    int statusCode = 0;
+    // -1 when the response announces no length.
+    int64_t expectedContentLength = -1;
+    // The final response's header fields, in the order received.
+    URLHeaderFields headerFields;
+};
+
+class URLConnection;
+
+class URLConnectionDelegate
+{
+public:
+    virtual ~URLConnectionDelegate() {}
+    virtual void DidReceiveResponse(URLConnection& connection, const URLResponse& response) {}
+    virtual void DidReceiveData(URLConnection& connection, const uint8_t* data, size_t size) {}
+    virtual void DidSendBodyData(URLConnection& connection, int64_t totalWritten, int64_t totalExpected) {}
+    virtual void DidFinishLoading(URLConnection& connection) {}
+    virtual void DidFailWithError(URLConnection& connection, const std::string& error) {}
+};
+
+class URLConnection : public std::enable_shared_from_this<URLConnection>
+{
+public:
+    // Starts the request; the connection keeps the delegate alive until it ends.
+    static std::shared_ptr<URLConnection> Start(const URLRequest& request,
+                                                std::shared_ptr<URLConnectionDelegate> delegate);
+    ~URLConnection();
+
+    // Stops the transfer; the delegate hears nothing more. Safe from inside
+    // a delegate call.
+    void Cancel();
+    bool IsRunning() const { return m_Running; }
+
+    // The request performed on the calling thread, blocking it. With an
+    // error text (connection failure) the status is 0.
+    static void SendSynchronousRequest(const URLRequest& request, URLResponse* response, std::vector<uint8_t>* data,
+                                       std::string* error);
+
+    // Performs the request synchronously as an operation of queue, then
+    // calls handler there with the response, the data and the error text
+    // (empty when none; a failed request has no data).
+    static void SendAsynchronousRequest(
+        const URLRequest& request, class OperationQueue& queue,
+        std::function<void(const URLResponse&, const std::vector<uint8_t>&, const std::string&)> handler);
+
+    // Drives every running connection once without waiting; returns how many
+    // are still running. The run loop calls it each turn while any runs.
+    static int Pump();
+    // Waits up to timeoutMs for network activity, then pumps.
+    static int WaitAndPump(int timeoutMs);
+    static int RunningCount();
+
+    struct Transfer;
+
+private:
+    URLConnection();
+    std::unique_ptr<Transfer> m_Transfer;
+    std::shared_ptr<URLConnectionDelegate> m_Delegate;
+    bool m_Running = false;
+    bool m_Cancelled = false;
+    friend struct URLLoader;
+};
+
+// The text of a status code as the URL loading reports it ("not found").
+const char* LocalizedStringForStatusCode(int status);
+// "http" or "https" (any case) before "://".
+bool IsWebURL(const std::string& url);

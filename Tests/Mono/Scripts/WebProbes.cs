@@ -1,0 +1,166 @@
+using System;
+using System.Collections;
+using System.Text;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    public static class WebProbes
+    {
+        static WWW s_Request;
+
+        static string Hex(byte[] bytes)
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (byte b in bytes)
+                text.Append(b >= 0x20 && b < 0x7F ? ((char)b).ToString() : "<" + b.ToString("x2") + ">");
+            return text.ToString();
+        }
+
+        public static string UrlEncodedForm()
+        {
+            MultipartForm form = new MultipartForm();
+            form.AddField("a", "b c");
+            string body = Encoding.ASCII.GetString(form.data);
+            string type = (string)form.headers["Content-Type"];
+            MultipartForm empty = new MultipartForm();
+            return body + "|" + type + "|" + empty.data.Length;
+        }
+
+        public static string Boundary()
+        {
+            MultipartForm form = new MultipartForm();
+            form.AddBinaryData("f", new byte[] {1, 2, 3});
+            string type = (string)form.headers["Content-Type"];
+            string again = (string)form.headers["Content-Type"];
+            const string prefix = "multipart/form-data; boundary=\"";
+            if (!type.StartsWith(prefix) || !type.EndsWith("\"") || type != again)
+                return "bad header: " + type;
+            string boundary = type.Substring(prefix.Length, type.Length - prefix.Length - 1);
+            foreach (char c in boundary)
+                if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                    return "bad character in " + boundary;
+            return boundary.Length.ToString();
+        }
+
+        // The multipart body with the boundary replaced by "B".
+        public static string MultipartBody()
+        {
+            MultipartForm form = new MultipartForm();
+            form.AddField("name", "Ilse");
+            byte[] png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00};
+            byte[] signatureOnly = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+            form.AddBinaryData("pic", png);
+            form.AddBinaryData("sig", signatureOnly);
+            form.AddBinaryData("n\u00e4me", new byte[] {0x41}, "f.txt", "text/x");
+            string type = (string)form.headers["Content-Type"];
+            string boundary = type.Substring(31, 40);
+            return Hex(form.data).Replace(boundary, "B");
+        }
+
+        public static string Transcoding()
+        {
+            byte[] e4 = {0xE4};
+            return Encoding.ASCII.GetString(WebTextTranscoder.URLEncode(e4)) + "|" +
+                   Encoding.ASCII.GetString(WebTextTranscoder.QPEncode(e4)) + "|" +
+                   WebTextTranscoder.URLEncode("a b~") + "|" + WebTextTranscoder.QPEncode("a b") + "|" +
+                   WebTextTranscoder.URLDecode("x%4") + "|" + WebTextTranscoder.URLDecode("%zzq") + "|" +
+                   WebTextTranscoder.URLDecode("a+b%41") + "|" + WebTextTranscoder.SevenBitClean("") + "|" +
+                   WebTextTranscoder.SevenBitClean("a\tb") + "|" +
+                   WebTextTranscoder.URLDecode(WebTextTranscoder.URLEncode("100% +&=\u00e9")) + "|" +
+                   WebTextTranscoder.QPDecode(WebTextTranscoder.QPEncode("=_? \u00e9"));
+        }
+
+        public static string Escaping()
+        {
+            return WWW.EscapeURL("a b/\u00e9") + "|" + (WWW.EscapeURL("", null) == "") + "|" +
+                   (WWW.EscapeURL(null) == null) + "|" + (WWW.EscapeURL("x", null) == null) + "|" +
+                   WWW.UnEscapeURL("a b") + "|" + WWW.UnEscapeURL("a+b%c3%a9");
+        }
+
+        public static string FlattenHeaders()
+        {
+            Hashtable headers = new Hashtable();
+            headers["X-One"] = "1";
+            headers["X-Two"] = 2;
+            WWW www = new WWW("http://127.0.0.1:1/", new byte[] {1}, headers);
+            www.Dispose();
+            return "ok";
+        }
+
+        public static void Start(string url)
+        {
+            s_Request = new WWW(url);
+        }
+
+        public static string StartCached(string url)
+        {
+            s_Request = WWW.LoadFromCacheOrDownload(url, 1);
+            return (s_Request.bytes == null) + "|" + s_Request.url;
+        }
+
+        public static void StartPost(string url)
+        {
+            MultipartForm form = new MultipartForm();
+            form.AddField("player", "Ilse");
+            Hashtable headers = form.headers;
+            headers["X-Extra"] = "yes";
+            s_Request = new WWW(url, form.data, headers);
+        }
+
+        public static string IsDone()
+        {
+            return s_Request.isDone ? "yes" : "no";
+        }
+
+        public static string NotDoneErrors()
+        {
+            string result = "";
+            try
+            {
+                string t = s_Request.text;
+                result += "no exception";
+            }
+            catch (KorvaException e)
+            {
+                result += e.Message;
+            }
+            try
+            {
+                var h = s_Request.responseHeaders;
+                result += "|no exception";
+            }
+            catch (KorvaException e)
+            {
+                result += "|" + e.Message;
+            }
+            return result + "|" + s_Request.bytes.Length + "|" + s_Request.size;
+        }
+
+        public static string Text()
+        {
+            return s_Request.error == null ? s_Request.text : "error: " + s_Request.error;
+        }
+
+        public static string Header(string name)
+        {
+            string value;
+            return s_Request.responseHeaders.TryGetValue(name, out value) ? "[" + value + "]" : "absent";
+        }
+
+        public static string Disposed()
+        {
+            s_Request.Dispose();
+            s_Request.Dispose();
+            try
+            {
+                bool done = s_Request.isDone;
+                return "no exception";
+            }
+            catch (NullReferenceException e)
+            {
+                return e.Message;
+            }
+        }
+    }
+}

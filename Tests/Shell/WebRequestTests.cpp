@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Classes/iPhoneWWW.h"
+#include "Platform/Application/RunLoop.h"
+#include "Tests/Shell/ShellTestSupport.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
+
+using LoopbackHttp::Request;
+using LoopbackHttp::Response;
+using LoopbackHttp::Server;
+
+namespace
+{
+// Drives the run loop (which pumps the URL loading) until done() or a few
+// seconds have passed.
+template <typename Done> bool RunUntil(Done done, double seconds = 10.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        URLConnection::WaitAndPump(20);
+        RunLoop::Main().RunDeferredCalls();
+    }
+    return true;
+}
+
+struct WWWHandle
+{
+    WWW* www;
+    explicit WWWHandle(WWW* w) : www(w) {}
+    ~WWWHandle()
+    {
+        if (www)
+            www->Release();
+    }
+    WWW* operator->() { return www; }
+};
+
+WWW* Get(const std::string& url)
+{
+    return WWW::Create(url.c_str(), nullptr, -1, WWWHeaders());
+}
+
+std::string Body(WWW& www)
+{
+    return std::string((const char*)www.GetData(), www.GetSize());
+}
+
+bool Finished(WWW& www)
+{
+    return RunUntil([&] { return www.IsTransferDone(); });
+}
+
+std::string Base64(const std::string& in)
+{
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    int val = 0, bits = -6;
+    for (unsigned char c : in)
+    {
+        val = (val << 8) + c;
+        bits += 8;
+        while (bits >= 0)
+        {
+            out.push_back(k[(val >> bits) & 0x3F]);
+            bits -= 6;
+        }
+    }
+    if (bits > -6)
+        out.push_back(k[((val << 8) >> (bits + 8)) & 0x3F]);
+    while (out.size() % 4)
+        out.push_back('=');
+    return out;
+}
+
+class WebRequests : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterPlatformWebRequests(); }
+    void TearDown() override { iPhoneWWW::SetMaximumBodySize(0xFFFFFFFFu); }
+    Server server;
+};
+} // namespace
+
+TEST_F(WebRequests, BodiesWithAndWithoutLengthAndChunked)
+{
+    server.Route("/length", [](const Request&, Response& r) { r.Send(200, "hello", {{"X-Kind", "length"}}); });
+    server.Route("/nolength", [](const Request&, Response& r) { r.Send(200, "no length here", {}, false); });
+    server.Route("/chunked", [](const Request&, Response& r) {
+        r.StartChunked(200);
+        r.WriteChunk("first ");
+        r.WriteChunk("second");
+        r.EndChunks();
+    });
+
+    WWWHandle length(Get(server.Url("/length")));
+    WWWHandle none(Get(server.Url("/nolength")));
+    WWWHandle chunked(Get(server.Url("/chunked")));
+    // Before any data the remaining time is unknown and nothing has arrived.
+    EXPECT_TRUE(std::isinf(length->GetETA()));
+    EXPECT_EQ(0.0f, length->GetProgress());
+    ASSERT_TRUE(Finished(*length.www) && Finished(*none.www) && Finished(*chunked.www));
+
+    EXPECT_EQ("hello", Body(*length.www));
+    EXPECT_EQ(nullptr, length->GetError());
+    EXPECT_FLOAT_EQ(1.0f, length->GetProgress());
+    EXPECT_EQ(0.0, length->GetETA());
+    EXPECT_FLOAT_EQ(1.0f, length->GetUploadProgress()); // a GET too, once answered
+    EXPECT_NE(std::string::npos, length->GetResponseHeaders().find("X-Kind: length\n"));
+    EXPECT_NE(std::string::npos, length->GetResponseHeaders().find("Content-Length: 5\n"));
+
+    EXPECT_EQ("no length here", Body(*none.www));
+    EXPECT_EQ(0.0f, none->GetProgress()); // no length: progress stays 0
+    EXPECT_EQ("first second", Body(*chunked.www));
+    EXPECT_EQ(nullptr, chunked->GetError());
+    EXPECT_TRUE(chunked->IsDataReady());
+}
+
+TEST_F(WebRequests, StatusOutsideSuccessFinishesWithCodeAndReason)
+{
+    server.Route("/missing", [](const Request&, Response& r) { r.Send(404, "gone"); });
+    server.Route("/broken", [](const Request&, Response& r) { r.Send(500, ""); });
+    const struct
+    {
+        const char* path;
+        const char* error;
+    } cases[] = {{"/missing", "404 not found"}, {"/broken", "500 internal server error"}};
+    for (const auto& c : cases)
+    {
+        WWWHandle www(Get(server.Url(c.path)));
+        ASSERT_TRUE(Finished(*www.www)) << c.path;
+        ASSERT_NE(nullptr, www->GetError()) << c.path;
+        EXPECT_STREQ(c.error, www->GetError());
+        EXPECT_TRUE(www->IsDataReady());
+    }
+}
+
+TEST_F(WebRequests, AddressCredentialsAnswerTheChallengeOfTheirOwnHostOnly)
+{
+    Server other("127.0.0.2");
+    other.Route("/landed", [](const Request& q, Response& r) {
+        if (q.Header("authorization").empty())
+            r.Send(200, "landed without credentials");
+        else
+            r.Send(200, "credentials leaked");
+    });
+    const std::string expected = "Basic " + Base64("ann:s3cret");
+    auto guarded = [&](const char* next) {
+        return [expected, next, &other](const Request& q, Response& r) {
+            if (q.Header("authorization") != expected)
+                r.Send(401, "who?", {{"WWW-Authenticate", "Basic realm=\"korva\""}});
+            else if (next)
+                r.Send(302, "", {{"Location", other.Url(next)}});
+            else
+                r.Send(200, "welcome");
+        };
+    };
+    server.Route("/auth", guarded(nullptr));
+    server.Route("/auth-then-away", guarded("/landed"));
+
+    const std::string prefix = "http://ann:s3cret@127.0.0.1:" + std::to_string(server.Port());
+    WWWHandle www(Get(prefix + "/auth"));
+    EXPECT_EQ(server.Url("/auth"), www->GetUrl());
+    ASSERT_TRUE(Finished(*www.www));
+    EXPECT_EQ(nullptr, www->GetError());
+    EXPECT_EQ("welcome", Body(*www.www));
+    // The first request went out without the credential; the challenge got it.
+    std::vector<Request> seen = server.Received();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ("", seen[0].Header("authorization"));
+    EXPECT_EQ(expected, seen[1].Header("authorization"));
+
+    WWWHandle away(Get(prefix + "/auth-then-away"));
+    ASSERT_TRUE(Finished(*away.www));
+    EXPECT_EQ(nullptr, away->GetError());
+    EXPECT_EQ("landed without credentials", Body(*away.www));
+    ASSERT_EQ(1u, other.Received().size());
+    EXPECT_EQ("", other.Received()[0].Header("authorization"));
+}
+
+TEST_F(WebRequests, WrongCredentialEndsWithUnauthorized)
+{
+    server.Route("/auth", [](const Request& q, Response& r) {
+        r.Send(401, "no", {{"WWW-Authenticate", "Basic realm=\"korva\""}});
+    });
+    WWWHandle www(Get("http://bob:wrong@127.0.0.1:" + std::to_string(server.Port()) + "/auth"));
+    ASSERT_TRUE(Finished(*www.www));
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_STREQ("401 unauthorized", www->GetError());
+}
+
+TEST(WebRequestCredentials, UserAndPasswordAreReadFromTheHostPartOnly)
+{
+    const std::string user255(255, 'u');
+    const struct
+    {
+        std::string url;
+        std::string user, password, stripped;
+    } cases[] = {
+        {"http://ann:pw@host/x", "ann", "pw", "http://host/x"},
+        {"http://ann@host/x", "ann", "", "http://host/x"},
+        {"http://" + user255 + ":pw@host/", user255, "pw", "http://host/"},
+        {"http://" + user255 + "vv:pw@host/", user255, "", "http://host/"},
+        {"http://host/path@thing", "", "", "http://host/path@thing"},
+        {"http://host/?mail=a@b", "", "", "http://host/?mail=a@b"},
+    };
+    for (const auto& c : cases)
+    {
+        ConnectionDelegate d;
+        d.ParseUserAndPassword(c.url.c_str());
+        EXPECT_EQ(c.user, d.user) << c.url;
+        EXPECT_EQ(c.password, d.passwd) << c.url;
+        EXPECT_EQ(c.stripped, RemoveUserAndPassword(c.url)) << c.url;
+    }
+}
+
+TEST_F(WebRequests, PostSendsBodyLengthAndHeadersInNameOrder)
+{
+    server.Route("/post", [](const Request& q, Response& r) { r.Send(200, "got " + q.body); });
+    const std::string body = "a=b+c";
+    WWWHeaders headers = {{"X-B", "2"}, {"X-A", "1"}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    WWWHandle post(WWW::Create(server.Url("/post").c_str(), (const uint8_t*)body.data(), (int)body.size(), headers));
+    ASSERT_TRUE(Finished(*post.www));
+    EXPECT_EQ("got a=b+c", Body(*post.www));
+    std::vector<Request> seen = server.Received();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("POST", seen[0].method);
+    EXPECT_EQ("5", seen[0].Header("content-length"));
+    EXPECT_EQ("1", seen[0].Header("x-a"));
+    EXPECT_EQ("application/x-www-form-urlencoded", seen[0].Header("content-type"));
+    EXPECT_FLOAT_EQ(1.0f, post->GetUploadProgress());
+
+    // A body of length 0 is a GET without the custom headers.
+    WWWHandle empty(WWW::Create(server.Url("/post").c_str(), (const uint8_t*)"", 0, headers));
+    ASSERT_TRUE(Finished(*empty.www));
+    seen = server.Received();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ("GET", seen[1].method);
+    EXPECT_EQ("", seen[1].Header("x-a"));
+    EXPECT_EQ("", seen[1].Header("content-length"));
+}
+
+TEST_F(WebRequests, UnsafeHeadersAndOtherSchemesAreRefusedWithoutARequest)
+{
+    server.Route("/post", [](const Request&, Response& r) { r.Send(200, "sent"); });
+    const std::string body = "x";
+    const WWWHeaders bad[] = {{{"X-Split", "a\r\nX-Injected: 1"}}, {{"X-Bad\n", "v"}}, {{"Bad:Name", "v"}}};
+    for (const WWWHeaders& headers : bad)
+    {
+        WWWHandle www(WWW::Create(server.Url("/post").c_str(), (const uint8_t*)body.data(), 1, headers));
+        EXPECT_TRUE(www->IsTransferDone());
+        ASSERT_NE(nullptr, www->GetError());
+        EXPECT_NE(nullptr, std::strstr(www->GetError(), "line break"));
+    }
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "127.0.0.1/x"})
+    {
+        WWWHandle www(Get(url));
+        EXPECT_TRUE(www->IsTransferDone()) << url;
+        ASSERT_NE(nullptr, www->GetError()) << url;
+        EXPECT_STREQ("WWW: only http and https addresses can be requested", www->GetError());
+    }
+    RunUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(server.Received().empty());
+}
+
+TEST_F(WebRequests, RedirectToAnotherSchemeIsNotFollowed)
+{
+    server.Route("/to-file", [](const Request&, Response& r) { r.Send(302, "", {{"Location", "file:///etc/hostname"}}); });
+    WWWHandle www(Get(server.Url("/to-file")));
+    ASSERT_TRUE(Finished(*www.www));
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_EQ(0u, www->GetSize());
+}
+
+TEST_F(WebRequests, CancelStopsASlowBodyAtItsNextPiece)
+{
+    std::atomic<bool> peerGone{false};
+    server.Route("/slow", [&](const Request&, Response& r) {
+        r.StartHead(200, {{"Content-Length", "1000000"}});
+        for (int i = 0; i < 200; ++i)
+        {
+            if (!r.WriteRaw(std::string(1000, 'x')))
+            {
+                peerGone = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    WWWHandle www(Get(server.Url("/slow")));
+    ASSERT_TRUE(RunUntil([&] { return www->GetSize() > 0; }));
+    EXPECT_GT(www->GetProgress(), 0.0f);
+    EXPECT_LT(www->GetProgress(), 1.0f);
+    www->Cancel();
+    iPhoneWWW& request = static_cast<iPhoneWWW&>(*www.www);
+    EXPECT_TRUE(request.GetDelegate().aborted);
+    ASSERT_TRUE(RunUntil([] { return URLConnection::RunningCount() == 0; }));
+    // An abandoned request never finishes; what arrived stays readable.
+    EXPECT_FALSE(www->IsTransferDone());
+    EXPECT_GT(www->GetSize(), 0u);
+    EXPECT_LT(www->GetSize(), 1000000u);
+    EXPECT_TRUE(RunUntil([&] { return peerGone.load(); }));
+
+    // Cancel after completion does nothing.
+    server.Route("/done", [](const Request&, Response& r) { r.Send(200, "ok"); });
+    WWWHandle done(Get(server.Url("/done")));
+    ASSERT_TRUE(Finished(*done.www));
+    done->Cancel();
+    EXPECT_FALSE(static_cast<iPhoneWWW&>(*done.www).GetDelegate().aborted);
+}
+
+TEST_F(WebRequests, BodiesBeyondWhatARequestHoldsEndWithAnError)
+{
+    iPhoneWWW::SetMaximumBodySize(4096);
+    server.Route("/announced", [](const Request&, Response& r) { r.Send(200, std::string(5000, 'a')); });
+    server.Route("/unannounced", [](const Request&, Response& r) {
+        r.StartHead(200, {});
+        for (int i = 0; i < 10; ++i)
+        {
+            if (!r.WriteRaw(std::string(1000, 'b')))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    WWWHandle announced(Get(server.Url("/announced")));
+    ASSERT_TRUE(Finished(*announced.www));
+    ASSERT_NE(nullptr, announced->GetError());
+    EXPECT_NE(nullptr, std::strstr(announced->GetError(), "5000 bytes"));
+    EXPECT_EQ(0u, announced->GetSize());
+
+    // Growing past the limit: the request finishes with the error and keeps
+    // what it had, instead of never finishing.
+    WWWHandle unannounced(Get(server.Url("/unannounced")));
+    ASSERT_TRUE(Finished(*unannounced.www));
+    ASSERT_NE(nullptr, unannounced->GetError());
+    EXPECT_STREQ("WWW: out of memory", unannounced->GetError());
+    EXPECT_GT(unannounced->GetSize(), 0u);
+    EXPECT_LE(unannounced->GetSize(), 4096u);
+    EXPECT_EQ('b', unannounced->GetData()[0]);
+}
+
+TEST_F(WebRequests, ConnectionFailureFinishesWithTheLoadingLayersText)
+{
+    // A closed port on loopback: nothing listens there once the server is gone.
+    int port;
+    {
+        Server gone;
+        port = gone.Port();
+    }
+    WWWHandle www(Get("http://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_TRUE(Finished(*www.www));
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_NE(std::string::npos, std::string(www->GetError()).find("onnect"));
+}
+
+namespace
+{
+// A TLS server on loopback with a self-signed certificate (the openssl
+// tool's test server), stopped by its process id.
+class SelfSignedTlsServer
+{
+public:
+    SelfSignedTlsServer()
+    {
+        const std::string folder = MakeTempFolder("korva-tls");
+        const std::string key = folder + "/key.pem", cert = folder + "/cert.pem";
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                                 key + " -out " + cert + " > " + folder + "/req.log 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        {
+            Server probe; // a free loopback port, given up for the TLS server
+            port = probe.Port();
+        }
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            const std::string accept = "127.0.0.1:" + std::to_string(port);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-key", key.c_str(),
+                   "-cert", cert.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // Ready once it accepts a connection.
+        for (int i = 0; i < 200 && !ready; ++i)
+        {
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a = {};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ready = connect(s, (sockaddr*)&a, sizeof(a)) == 0;
+            close(s);
+            if (!ready)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    ~SelfSignedTlsServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    int port = 0;
+    bool ready = false;
+
+private:
+    pid_t m_Pid = -1;
+};
+} // namespace
+
+TEST_F(WebRequests, AnUntrustedCertificateFailsTheRequest)
+{
+    SelfSignedTlsServer tls;
+    ASSERT_TRUE(tls.ready) << "the openssl test server did not start";
+    WWWHandle www(Get("https://127.0.0.1:" + std::to_string(tls.port) + "/"));
+    ASSERT_TRUE(Finished(*www.www));
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_NE(std::string::npos, std::string(www->GetError()).find("certificate")) << www->GetError();
+    EXPECT_EQ(0u, www->GetSize());
+}
