@@ -17,6 +17,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Textures/TextureClasses.h"
 
 #include <mono/jit/jit.h>
@@ -141,6 +142,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterModuleCallbacks(&RegisterScriptingBridgeClasses, nullptr);
         RegisterGeometryClassModule();
         RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
+        RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
     }
     RecordCommandLine(argc, argv);
     return 1;
