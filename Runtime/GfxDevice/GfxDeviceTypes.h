@@ -274,6 +274,22 @@ struct ShaderColorValueRef
     int32_t colorPropertyID;
 };
 
+namespace Glimweave
+{
+// One fixed-function texture stage of a pass, as the texture-combiner slots
+// read it: the texture and matrix properties it samples with, the colour and
+// alpha combiner words and an optional constant colour.
+struct TextureStage
+{
+    int32_t textureProperty = -1;
+    int32_t matrixProperty = -1;
+    uint32_t colorCombiner = 0x01010000;
+    uint32_t alphaCombiner = 0x01050004;
+    ShaderColorValueRef constantColor = {{0, -1}, {0, -1}, {0, -1}, {0, -1}, -1};
+    bool hasConstantColor = false;
+};
+} // namespace Glimweave
+
 // The binding record of a texture environment (80 bytes).
 struct TexEnvData
 {

@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/TexEnv.h"
+
+#include <string>
 
 namespace Glimweave
 {
@@ -40,6 +44,168 @@ PropertySheet::PropertySheet(const PropertySheet& other)
     : ThreadSharedObject(), m_Floats(other.m_Floats), m_Vectors(other.m_Vectors), m_Arrays(other.m_Arrays),
       m_ArrayValues(other.m_ArrayValues), m_ColorProperties(other.m_ColorProperties), m_Buffers(other.m_Buffers)
 {
+    for (const auto& e : other.m_TexEnvs)
+    {
+        TexEnvEntry& entry = AddTexEnv(e.first, new TexEnv(*e.second.texEnv));
+        if (e.second.stVector)
+            std::memcpy(entry.stVector, e.second.stVector, sizeof(float) * 4);
+        if (e.second.texelSize)
+            std::memcpy(entry.texelSize, e.second.texelSize, sizeof(float) * 4);
+    }
+}
+
+PropertySheet::~PropertySheet()
+{
+    for (auto& e : m_TexEnvs)
+        delete e.second.texEnv;
+}
+
+float* PropertySheet::DerivedVector(int32_t id, const char* suffix, const Vector4& initial)
+{
+    FastPropertyName name;
+    name.index = id;
+    const std::string derived = std::string(name.GetName()) + suffix;
+    int builtin = -1;
+    if (FindBuiltinVectorParam(derived.c_str(), builtin) && GetGfxDevicePtr())
+        return GetGfxDevice().GetBuiltinParamValues().vectors[builtin];
+    FastPropertyName vectorName;
+    vectorName.SetFromString(derived.c_str());
+    return &m_Vectors.insert(std::make_pair(vectorName.index, initial)).first->second.x;
+}
+
+void PropertySheet::UpdateTexEnvVectors(int32_t id, TexEnvEntry& entry)
+{
+    if (!entry.stVector)
+        entry.stVector = DerivedVector(id, "_ST", Vector4{1, 1, 0, 0});
+    if (!entry.texelSize)
+        entry.texelSize = DerivedVector(id, "_TexelSize", Vector4{1, 1, 1, 1});
+}
+
+PropertySheet::TexEnvEntry& PropertySheet::AddTexEnv(int32_t id, TexEnv* env)
+{
+    TexEnvEntry& entry = m_TexEnvs.insert(std::make_pair(id, TexEnvEntry{nullptr, nullptr, nullptr})).first->second;
+    if (entry.texEnv != env)
+        delete entry.texEnv;
+    entry.texEnv = env;
+    env->m_OwnerSheet = this;
+    UpdateTexEnvVectors(id, entry);
+    return entry;
+}
+
+PropertySheet::TexEnvEntry& PropertySheet::GetOrCreateTexEnvEntry(int32_t id)
+{
+    auto found = m_TexEnvs.find(id);
+    if (found != m_TexEnvs.end())
+    {
+        UpdateTexEnvVectors(id, found->second);
+        return found->second;
+    }
+    return AddTexEnv(id, new TexEnv());
+}
+
+TexEnv* PropertySheet::FindTexEnv(int32_t id) const
+{
+    auto found = m_TexEnvs.find(id);
+    return found != m_TexEnvs.end() ? found->second.texEnv : nullptr;
+}
+
+const PropertySheet::TexEnvEntry* PropertySheet::FindTexEnvEntry(int32_t id) const
+{
+    auto found = m_TexEnvs.find(id);
+    return found != m_TexEnvs.end() ? &found->second : nullptr;
+}
+
+void PropertySheet::RefreshSTVector(const TexEnvEntry& entry)
+{
+    const TexEnv& env = *entry.texEnv;
+    entry.stVector[0] = env.m_UVScale[0] * env.m_Scale[0];
+    entry.stVector[1] = env.m_UVScale[1] * env.m_Scale[1];
+    entry.stVector[2] = env.m_Offset[0];
+    entry.stVector[3] = env.m_Offset[1];
+}
+
+void PropertySheet::SetTexture(int32_t id, Texture* texture)
+{
+    TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
+    TexEnv& env = *entry.texEnv;
+    if (texture)
+    {
+        const TexEnvTextureServices& services = GetTexEnvTextureServices();
+        const TextureID textureID = services.getTextureID ? services.getTextureID(texture) : 0;
+        const int dimension = services.getDimension ? services.getDimension(texture) : kTexDim2D;
+        env.SetTexture(textureID, dimension, texture, entry.stVector);
+        float size[4] = {1, 1, 1, 1};
+        if (services.getTexelSize)
+            services.getTexelSize(texture, size);
+        std::memcpy(entry.texelSize, size, sizeof(size));
+        if (env.m_DeclaredDimension != kTexDimAny && dimension != env.m_DeclaredDimension)
+        {
+            FastPropertyName name;
+            name.index = id;
+            ErrorString(std::string("Error assigning ") + GetTextureDimensionName(dimension) + " texture to " +
+                        GetTextureDimensionName(env.m_DeclaredDimension) + " texture property '" + name.GetName() +
+                        "': Dimensions must match");
+        }
+    }
+    else
+    {
+        env.SetTexture(0, env.m_TextureDimension, nullptr, entry.stVector);
+        const float ones[4] = {1, 1, 1, 1};
+        std::memcpy(entry.texelSize, ones, sizeof(ones));
+    }
+    RefreshSTVector(entry);
+}
+
+void PropertySheet::SetTextureWithPlacement(int32_t id, Texture* texture, float scaleX, float scaleY,
+                                            float offsetX, float offsetY)
+{
+    SetTexture(id, texture);
+    TexEnvEntry& entry = m_TexEnvs.find(id)->second;
+    entry.texEnv->SetOffset(offsetX, offsetY);
+    entry.texEnv->SetScale(scaleX, scaleY);
+    RefreshSTVector(entry);
+}
+
+void PropertySheet::SetTextureWithID(int32_t id, TextureID textureID, int width, int height, float texelSizeX,
+                                     float texelSizeY, float uvScaleX, float uvScaleY)
+{
+    TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
+    if (textureID == 0)
+    {
+        const float ones[4] = {1, 1, 1, 1};
+        std::memcpy(entry.texelSize, ones, sizeof(ones));
+        return;
+    }
+    entry.texEnv->SetTexture(textureID, kTexDim2D, nullptr, entry.stVector);
+    entry.texEnv->m_UVScale[0] = uvScaleX;
+    entry.texEnv->m_UVScale[1] = uvScaleY;
+    const float size[4] = {texelSizeX, texelSizeY, float(width), float(height)};
+    std::memcpy(entry.texelSize, size, sizeof(size));
+}
+
+void PropertySheet::SetTextureOffset(int32_t id, float x, float y)
+{
+    TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
+    entry.texEnv->SetOffset(x, y);
+    entry.stVector[2] = x;
+    entry.stVector[3] = y;
+}
+
+void PropertySheet::SetTextureScale(int32_t id, float x, float y)
+{
+    TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
+    entry.texEnv->SetScale(x, y);
+    entry.stVector[0] = x * entry.texEnv->m_UVScale[0];
+    entry.stVector[1] = y * entry.texEnv->m_UVScale[1];
+}
+
+void PropertySheet::SetTextureScaleOffsetComponent(int32_t id, int index, float value)
+{
+    if (index < 0 || index > 3)
+        return;
+    TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
+    entry.texEnv->SetScaleOffsetComponent(index, value);
+    entry.stVector[index] = index < 2 ? value * entry.texEnv->m_UVScale[index] : value;
 }
 
 int PropertySheet::SetVector(int32_t id, const float value[4])
@@ -122,7 +288,8 @@ ComputeBufferID PropertySheet::GetComputeBuffer(int32_t id) const
 
 bool PropertySheet::HasProperty(int32_t id) const
 {
-    return m_Floats.count(id) || m_Vectors.count(id) || m_Arrays.count(id) || m_Buffers.count(id);
+    return m_Floats.count(id) || m_Vectors.count(id) || m_Arrays.count(id) || m_Buffers.count(id) ||
+           m_TexEnvs.count(id);
 }
 
 size_t PropertySheet::GetMemoryUsage() const
@@ -131,7 +298,7 @@ size_t PropertySheet::GetMemoryUsage() const
     const size_t node = 4 * sizeof(void*);
     return sizeof(*this) + m_Floats.size() * (node + 8) + m_Vectors.size() * (node + 20) +
            m_Arrays.size() * (node + 12) + m_Buffers.size() * (node + 8) + m_ColorProperties.size() * (node + 4) +
-           m_ArrayValues.capacity() * sizeof(float);
+           m_TexEnvs.size() * (node + 3 * sizeof(void*) + sizeof(TexEnv)) + m_ArrayValues.capacity() * sizeof(float);
 }
 
 PropertySheet& GetGlobalProperties()
@@ -248,5 +415,82 @@ ComputeBufferID FindPropertyBuffer(const PropertySheet* sheet, int32_t id, int* 
     if (const ComputeBufferID* b = Find(GetGlobalProperties().GetBuffers(), id))
         return Report(source, kPropertySourceGlobal), *b;
     return Report(source, kPropertySourceDefault), 0;
+}
+
+namespace
+{
+TexEnv* s_BuiltinTexEnvs[kBuiltinTextureParamCount] = {};
+
+bool Fits(const TexEnv* env, int dimension)
+{
+    return env && env->m_AssignedTextureID != 0 &&
+           (dimension == kTexDimAny || env->m_TextureDimension == dimension);
+}
+} // namespace
+
+TexEnv* FindBuiltinTexEnv(int index)
+{
+    if (index < 0 || index >= kBuiltinTextureParamCount)
+        return nullptr;
+    if (!s_BuiltinTexEnvs[index])
+        s_BuiltinTexEnvs[index] = new TexEnv();
+    return s_BuiltinTexEnvs[index];
+}
+
+void CleanupBuiltinTexEnvs()
+{
+    for (TexEnv*& env : s_BuiltinTexEnvs)
+    {
+        delete env;
+        env = nullptr;
+    }
+}
+
+TexEnv* FindPropertyTexEnv(const PropertySheet* sheet, int32_t id, int dimension, int* source)
+{
+    if (IsBuiltinID(id))
+    {
+        TexEnv* env = FindBuiltinTexEnv(BuiltinIndex(id));
+        if (Fits(env, dimension))
+            return Report(source, kPropertySourceBuiltin), env;
+    }
+    else if (id != -1)
+    {
+        TexEnv* own = sheet ? sheet->FindTexEnv(id) : nullptr;
+        if (Fits(own, dimension))
+            return Report(source, kPropertySourceSheet), own;
+        if (own && own->m_DefaultTextureID != -1)
+        {
+            const int32_t fallback = own->m_DefaultTextureID;
+            if (IsBuiltinID(fallback))
+            {
+                TexEnv* env = FindBuiltinTexEnv(BuiltinIndex(fallback));
+                if (Fits(env, dimension))
+                    return Report(source, kPropertySourceBuiltin), env;
+            }
+            else if (TexEnv* env = GetGlobalProperties().FindTexEnv(fallback))
+                if (Fits(env, dimension))
+                    return Report(source, kPropertySourceGlobal), env;
+        }
+        TexEnv* global = GetGlobalProperties().FindTexEnv(id);
+        if (Fits(global, dimension))
+            return Report(source, kPropertySourceGlobal), global;
+    }
+    return Report(source, kPropertySourceDefault), &GetDefaultTexEnv(dimension);
+}
+
+void FindTexEnvTexGen(const PropertySheet* sheet, int32_t id, int* dimension, int* texGenMode)
+{
+    const TexEnv* env = nullptr;
+    if (IsBuiltinID(id))
+        env = FindBuiltinTexEnv(BuiltinIndex(id));
+    else if (id != -1)
+    {
+        env = sheet ? sheet->FindTexEnv(id) : nullptr;
+        if (!env)
+            env = GetGlobalProperties().FindTexEnv(id);
+    }
+    *dimension = env ? env->m_TextureDimension : -1;
+    *texGenMode = env ? env->m_TexGenMode : -1;
 }
 } // namespace Glimweave

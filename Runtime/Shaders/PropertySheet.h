@@ -8,12 +8,15 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ThreadSharedObject.h"
 
+class Texture;
+
 namespace Glimweave
 {
+class TexEnv;
+
 // Values shaders read by property id: floats, four-float vectors (colours
 // included), float arrays (a matrix is an array of 16) and compute-buffer
-// handles, plus the set of ids that are colours. Texture entries are not
-// held here yet.
+// handles, texture environments, plus the set of ids that are colours.
 class PropertySheet : public ThreadSharedObject
 {
 public:
@@ -30,9 +33,19 @@ public:
     typedef std::map<int32_t, Vector4> Vectors;
     typedef std::map<int32_t, ArrayRange> Arrays;
     typedef std::map<int32_t, ComputeBufferID> Buffers;
+    // A texture property: its environment (owned) and direct pointers to its
+    // scale-and-offset ("_ST") and texel-size vectors.
+    struct TexEnvEntry
+    {
+        TexEnv* texEnv;
+        float* stVector;
+        float* texelSize;
+    };
+    typedef std::map<int32_t, TexEnvEntry> TexEnvs;
 
     PropertySheet() = default;
     PropertySheet(const PropertySheet& other);
+    ~PropertySheet() override;
 
     void SetFloat(int32_t id, float value) { m_Floats[id] = value; }
     // 1 when the id was new, 0 when its value was overwritten.
@@ -48,6 +61,24 @@ public:
     // Every float and vector of from moves towards to's value (0 when to
     // lacks the id) by t; textures, arrays and buffers are untouched.
     void LerpProperties(const PropertySheet& from, const PropertySheet& to, float t);
+
+    // Texture properties. Each setter creates the id's entry (a new empty
+    // environment) when it has none.
+    void SetTexture(int32_t id, Texture* texture);
+    void SetTextureWithPlacement(int32_t id, Texture* texture, float scaleX, float scaleY, float offsetX,
+                                 float offsetY);
+    // A device texture id without a texture object, bound as 2D.
+    void SetTextureWithID(int32_t id, TextureID textureID, int width, int height, float texelSizeX,
+                          float texelSizeY, float uvScaleX, float uvScaleY);
+    void SetTextureOffset(int32_t id, float x, float y);
+    void SetTextureScale(int32_t id, float x, float y);
+    void SetTextureScaleOffsetComponent(int32_t id, int index, float value);
+    // Takes ownership of env as the id's environment (replacing any) and
+    // derives the entry's vectors; the builder enters its defaults this way.
+    TexEnvEntry& AddTexEnv(int32_t id, TexEnv* env);
+    TexEnv* FindTexEnv(int32_t id) const;
+    const TexEnvEntry* FindTexEnvEntry(int32_t id) const;
+    const TexEnvs& GetTexEnvs() const { return m_TexEnvs; }
 
     const float* GetValueArray(int32_t id, int* count) const;
     ComputeBufferID GetComputeBuffer(int32_t id) const;
@@ -71,6 +102,12 @@ private:
     std::vector<float> m_ArrayValues;
     std::set<int32_t> m_ColorProperties;
     Buffers m_Buffers;
+    TexEnvs m_TexEnvs;
+
+    TexEnvEntry& GetOrCreateTexEnvEntry(int32_t id);
+    void UpdateTexEnvVectors(int32_t id, TexEnvEntry& entry);
+    float* DerivedVector(int32_t id, const char* suffix, const Vector4& initial);
+    void RefreshSTVector(const TexEnvEntry& entry);
 };
 
 // Where a looked-up value came from.
@@ -95,4 +132,13 @@ const float* FindPropertyValue(const PropertySheet* sheet, int32_t id, int* sour
 const float* FindPropertyVector(const PropertySheet* sheet, int32_t id, int* source);
 const float* FindPropertyValueArray(const PropertySheet* sheet, int32_t id, int wanted, int* count, int* source);
 ComputeBufferID FindPropertyBuffer(const PropertySheet* sheet, int32_t id, int* source);
+// The environment to bind for a sampler of that dimension (5 accepts any).
+TexEnv* FindPropertyTexEnv(const PropertySheet* sheet, int32_t id, int dimension, int* source);
+// The dimension and coordinate-generation mode of the environment the id
+// names (-1 and -1 when there is none).
+void FindTexEnvTexGen(const PropertySheet* sheet, int32_t id, int* dimension, int* texGenMode);
+// The environments of the built-in texture names, by index (null past the
+// table).
+TexEnv* FindBuiltinTexEnv(int index);
+void CleanupBuiltinTexEnvs();
 } // namespace Glimweave
