@@ -4,7 +4,6 @@
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
-#include "Tests/GfxDevice/GfxDeviceFixture.h"
 #include "Tests/Materials/MaterialTestSupport.h"
 
 namespace
@@ -139,40 +138,10 @@ TEST(MaterialPropertyBlock, ClearKeepsStorageAndLeavesNothingToFind)
 
 namespace
 {
-const char* kColorProgram = "!!GLES\n"
-                            "#ifdef VERTEX\n"
-                            "attribute vec4 _glesVertex;\n"
-                            "void main() { gl_Position = _glesVertex; }\n"
-                            "#endif\n"
-                            "#ifdef FRAGMENT\n"
-                            "uniform vec4 _Color;\n"
-                            "void main() { gl_FragColor = _Color; }\n"
-                            "#endif\n";
-
-// The device with the program parameter tables reading real property sheets.
-class PropertyBlockDrawTest : public GfxDeviceTest
+class PropertyBlockDrawTest : public ShaderDrawTest
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceTest::SetUp();
-        InstallPropertyNameServices();
-        GpuProgramPropertyServices services = GetGpuProgramPropertyServices();
-        services.findVector = [](const Glimweave::PropertySheet* sheet, int32_t id, float out[4])
-        {
-            int source = 0;
-            std::memcpy(out, Glimweave::FindPropertyVector(sheet, id, &source), 16);
-        };
-        SetGpuProgramPropertyServices(services);
-    }
-    void TearDown() override
-    {
-        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
-        GfxDeviceTest::TearDown();
-    }
-
-    // Binds the program with its values from the sheet and draws a
-    // full-viewport quad.
+    // Binds the program with its values from the sheet and draws.
     void Draw(GpuProgram* program, GpuProgramParameters* params, const Glimweave::PropertySheet& sheet)
     {
         std::vector<uint8_t> values(size_t(params->GetValuesSize()));
@@ -181,13 +150,7 @@ protected:
         GpuProgramParameters* tables[6] = {nullptr, params};
         const uint8_t* buffers[6] = {nullptr, values.data()};
         device->SetShaderProgram(programs, tables, buffers);
-        static const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
-        glEnableVertexAttribArray(0);
-        device->BeforeDrawCall(false);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableVertexAttribArray(0);
+        DrawQuad();
     }
 };
 } // namespace
@@ -196,7 +159,7 @@ TEST_F(PropertyBlockDrawTest, BlockOverridesTheNextDrawOnly)
 {
     GpuProgramBuildOutput out;
     out.Clear();
-    GpuProgram* program = CreateGpuProgramFromText(kColorProgram, out);
+    GpuProgram* program = CreateGpuProgramFromText(ColorProgramText(), out);
     ASSERT_NE(nullptr, program);
     ASSERT_TRUE(program->IsSupported());
     Glimweave::PropertySheet sheet;

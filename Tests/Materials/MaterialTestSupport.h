@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -14,10 +16,26 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/MaterialClasses.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/TextureClasses.h"
+#include "Tests/GfxDevice/GfxDeviceFixture.h"
 
-// The object model with the texture, material and compute-shader classes,
-// brought up once per process.
+typedef void (*MaterialTestClassRecorder)();
+inline std::vector<MaterialTestClassRecorder>& MaterialTestClassRecorders()
+{
+    static std::vector<MaterialTestClassRecorder> recorders;
+    return recorders;
+}
+// Adds the classes of a test file to the object model; called during static
+// initialisation.
+inline bool AddMaterialTestClassRecorder(MaterialTestClassRecorder recorder)
+{
+    MaterialTestClassRecorders().push_back(recorder);
+    return true;
+}
+
+// The object model with the texture, material and compute-shader classes
+// and the test files' own, brought up once per process.
 inline void StartMaterialClasses()
 {
     static bool started = false;
@@ -28,6 +46,8 @@ inline void StartMaterialClasses()
     ObjectModelStaticInitialize();
     RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
     RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
+    for (MaterialTestClassRecorder recorder : MaterialTestClassRecorders())
+        RegisterModuleCallbacks(recorder, nullptr);
     RecordAllClassEntries();
     InitializeRecordedClasses();
 }
@@ -82,3 +102,54 @@ public:
 private:
     static inline std::vector<std::string> s_Messages;
 };
+
+// The device with the program parameter tables reading real property
+// sheets, as the running player installs them, and a full-viewport quad.
+class ShaderDrawTest : public GfxDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        StartMaterialClasses();
+        GfxDeviceTest::SetUp();
+        InstallPropertyNameServices();
+        GpuProgramPropertyServices services = GetGpuProgramPropertyServices();
+        services.findVector = [](const Glimweave::PropertySheet* sheet, int32_t id, float out[4])
+        {
+            int source = 0;
+            std::memcpy(out, Glimweave::FindPropertyVector(sheet, id, &source), 16);
+        };
+        SetGpuProgramPropertyServices(services);
+    }
+    void TearDown() override
+    {
+        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
+        GfxDeviceTest::TearDown();
+    }
+
+    // Draws a full-viewport quad with whatever program and state is set.
+    void DrawQuad()
+    {
+        static const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
+        glEnableVertexAttribArray(0);
+        device->BeforeDrawCall(false);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+    }
+};
+
+// A program drawing the "_Color" property unchanged.
+inline const char* ColorProgramText()
+{
+    return "!!GLES\n"
+           "#ifdef VERTEX\n"
+           "attribute vec4 _glesVertex;\n"
+           "void main() { gl_Position = _glesVertex; }\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "uniform vec4 _Color;\n"
+           "void main() { gl_FragColor = _Color; }\n"
+           "#endif\n";
+}

@@ -1,0 +1,361 @@
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Parser/ParserTypes.h"
+#include "Runtime/Shaders/Program.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Tests/Materials/MaterialTestSupport.h"
+
+using Glimweave::IntShader;
+using Glimweave::Pass;
+using Glimweave::PropertySheet;
+using Korva::Material;
+
+namespace
+{
+ShaderPropertyValueRef Literal(float v)
+{
+    return ShaderPropertyValueRef{v, -1};
+}
+
+// A shader asset for these tests: a name, a runtime form and its users, as
+// the shader asset holds them.
+class TestShader : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(TestShader, NamedObject, 233, "TestShader", false)
+public:
+    TestShader(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    ~TestShader() override { delete runtime; }
+    IntShader* runtime = nullptr;
+    Korva::ShaderUserList users;
+};
+
+std::vector<TestShader*> s_Shaders;
+TestShader* s_DefaultShader = nullptr;
+
+const char* kMagentaProgram = "!!GLES\n"
+                              "#ifdef VERTEX\n"
+                              "attribute vec4 _glesVertex;\n"
+                              "void main() { gl_Position = _glesVertex; }\n"
+                              "#endif\n"
+                              "#ifdef FRAGMENT\n"
+                              "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+                              "#endif\n";
+
+// One opaque pass drawing the program over everything.
+IntShader* MakeShader(const char* programText, int queue)
+{
+    IntShader* shader = new IntShader();
+    shader->m_RenderQueue = queue;
+    ShaderErrors errors;
+    Glimweave::Program* program = new Glimweave::Program(1);
+    program->AddSubProgram(new Glimweave::SubProgram(programText, errors, nullptr), ShaderKeywordSet());
+    Pass* pass = new Pass(Glimweave::kPassNormal);
+    pass->m_State.SetProgram(Glimweave::kProgramVertex, program);
+    program->Release();
+    Glimweave::PassState& state = pass->m_State;
+    state.m_Blend[0] = Literal(kBlendOne);
+    state.m_Blend[1] = Literal(kBlendZero);
+    state.m_Blend[2] = Literal(kBlendOne);
+    state.m_Blend[3] = Literal(kBlendZero);
+    state.m_Blend[6] = Literal(15);
+    state.m_Depth[1] = Literal(kFuncAlways);
+    state.CreateStateObjects(0, shader->m_DefaultProperties);
+    Glimweave::SubShader* sub = new Glimweave::SubShader();
+    sub->AddPass(pass);
+    sub->m_ValidPassCount = 1;
+    sub->m_Tags[Glimweave::TagStringToID("RenderType")] = Glimweave::TagStringToID("Opaque");
+    shader->m_SubShaders.push_back(sub);
+    return shader;
+}
+
+// A shader drawing its "_Color" property, with a few more properties.
+IntShader* MakeColorShader(const ColorRGBAf& color, int queue)
+{
+    IntShader* shader = MakeShader(ColorProgramText(), queue);
+    const int32_t colorID = PropertyID("_Color");
+    shader->m_DefaultProperties->SetVector4(colorID, color.r, color.g, color.b, color.a);
+    shader->m_DefaultProperties->MarkColorProperty(colorID);
+    shader->m_DefaultProperties->SetFloat(PropertyID("_Shininess"), 0.5f);
+    shader->m_DefaultProperties->SetValueArray(PropertyID("_FourFloats"), 4, &color.r);
+    return shader;
+}
+
+TestShader* NewShader(const char* name, IntShader* runtime)
+{
+    TestShader* shader = static_cast<TestShader*>(
+        CreateObjectFromClassID(TestShader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    shader->SetName(name);
+    shader->runtime = runtime;
+    s_Shaders.push_back(shader);
+    return shader;
+}
+
+void RegisterTestShaderClass()
+{
+    RegisterClassCallbacks(TestShader::GetClassIDStatic(), &TestShader::RegisterClassInfo, nullptr, nullptr, nullptr);
+}
+const bool s_TestShaderRecorded = AddMaterialTestClassRecorder(&RegisterTestShaderClass);
+
+class MaterialTest : public ShaderDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        ShaderDrawTest::SetUp();
+        Korva::MaterialShaderServices services;
+        services.resolveShader = [](int32_t id) -> Object*
+        { return dynamic_korva_cast<TestShader>(ObjectFromInstanceID(id)); };
+        services.getDefaultShader = []() -> Object* { return s_DefaultShader; };
+        services.getRuntimeShader = [](Object* shader) { return static_cast<TestShader*>(shader)->runtime; };
+        services.getUsers = [](Object* shader) { return &static_cast<TestShader*>(shader)->users; };
+        services.findShader = [](const char* name) -> Object*
+        {
+            for (TestShader* s : s_Shaders)
+                if (std::string(s->GetName()) == name)
+                    return s;
+            return nullptr;
+        };
+        Korva::SetMaterialShaderServices(services);
+        s_DefaultShader = NewShader("Error", MakeShader(kMagentaProgram, 1234));
+        colorShader = NewShader("Color", MakeColorShader(ColorRGBAf(1, 1, 1, 1), 2000));
+    }
+    void TearDown() override
+    {
+        for (Object* m : materials)
+            DeleteObject(m);
+        materials.clear();
+        for (TestShader* s : s_Shaders)
+            DeleteObject(s);
+        s_Shaders.clear();
+        s_DefaultShader = nullptr;
+        Korva::SetMaterialShaderServices(Korva::MaterialShaderServices());
+        ShaderDrawTest::TearDown();
+    }
+
+    Material* Keep(Material* m)
+    {
+        materials.push_back(m);
+        return m;
+    }
+    Material* NewMaterial(Object* shader) { return Keep(Material::CreateMaterial(shader, 0)); }
+
+    // The colour a material's first pass draws.
+    uint32_t DrawnColor(Material& material)
+    {
+        ClearTo(0, 0, 0, 1);
+        EXPECT_NE(nullptr, material.SetPass(0, 0));
+        DrawQuad();
+        return Pixel(8, 8);
+    }
+
+    TestShader* colorShader = nullptr;
+    std::vector<Object*> materials;
+};
+
+int Channel(uint32_t pixel, int index)
+{
+    return int((pixel >> (24 - 8 * index)) & 0xFF);
+}
+} // namespace
+
+TEST_F(MaterialTest, ColourPropertyIsTheDrawnColourInGammaAndLinearSpace)
+{
+    struct Case
+    {
+        int space;
+        int r, g, b;
+    };
+    // (0.5, 0.25, 1) as authored; in linear space the pass reads the linear
+    // values (0.214, 0.051, 1).
+    const Case cases[] = {{0, 128, 64, 255}, {1, 55, 13, 255}};
+    for (const Case& c : cases)
+    {
+        ColorSpaceScope space(c.space);
+        Material* material = NewMaterial(colorShader);
+        material->SetColor(PropertyID("_Color"), ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+        const uint32_t pixel = DrawnColor(*material);
+        EXPECT_NEAR(c.r, Channel(pixel, 0), 2) << c.space;
+        EXPECT_NEAR(c.g, Channel(pixel, 1), 2) << c.space;
+        EXPECT_NEAR(c.b, Channel(pixel, 2), 2) << c.space;
+    }
+    Material* none = NewMaterial(nullptr);
+    EXPECT_EQ(0xFF00FFFFu, DrawnColor(*none)) << "without a shader the default shader draws";
+}
+
+TEST_F(MaterialTest, ColoursRoundTripAndSavedValuesStayAsAuthored)
+{
+    ColorSpaceScope linear(1);
+    Material* material = NewMaterial(colorShader);
+    const int32_t color = PropertyID("_Color");
+    ASSERT_EQ(1u, material->GetSavedProperties().m_Colors.count(color)) << "the shader's defaults are saved";
+    for (float v : {0.0f, 0.01f, 0.3f, 0.5f, 0.77f, 1.0f})
+    {
+        material->SetColor(color, ColorRGBAf(v, v, v, 0.25f));
+        const ColorRGBAf back = material->GetColor(color);
+        EXPECT_NEAR(v, back.r, 1e-5f);
+        EXPECT_EQ(0.25f, back.a);
+        EXPECT_EQ(v, material->GetSavedProperties().m_Colors.at(color).r);
+    }
+    material->SetColorIndexed(color, 3, 0.5f);
+    EXPECT_EQ(0.5f, material->GetProperties()->GetVectors().at(color).w) << "alpha is stored as given";
+    material->SetColorIndexed(color, 0, 0.5f);
+    EXPECT_NEAR(0.214f, material->GetProperties()->GetVectors().at(color).x, 1e-3f);
+    EXPECT_EQ(0.5f, material->GetSavedProperties().m_Colors.at(color).r);
+}
+
+TEST_F(MaterialTest, UndeclaredPropertiesLiveOnlyInTheRuntimeSheetUntilItIsRebuilt)
+{
+    Material* material = NewMaterial(colorShader);
+    const int32_t extra = PropertyID("_NotDeclared");
+    material->SetFloat(extra, 3);
+    EXPECT_EQ(3.0f, material->GetFloat(extra));
+    EXPECT_EQ(0u, material->GetSavedProperties().m_Floats.count(extra)) << "setters never create saved entries";
+    material->SetTexture(extra, nullptr);
+    EXPECT_EQ(nullptr, material->GetTexture(extra));
+    EXPECT_TRUE(material->HasProperty(extra));
+
+    material->SetFloat(PropertyID("_Shininess"), 0.75f);
+    EXPECT_EQ(0.75f, material->GetSavedProperties().m_Floats.at(PropertyID("_Shininess")));
+
+    // A shader with more properties: the saved sheet gains its defaults,
+    // existing saved values win, undeclared runtime values are gone.
+    IntShader* richer = MakeColorShader(ColorRGBAf(0, 0, 0, 1), 2000);
+    richer->m_DefaultProperties->SetFloat(PropertyID("_Glow"), 2);
+    richer->m_DefaultProperties->SetFloat(PropertyID("_Shininess"), 0.1f);
+    material->SetShader(NewShader("Richer", richer));
+    EXPECT_FALSE(material->HasProperty(extra));
+    EXPECT_EQ(2.0f, material->GetSavedProperties().m_Floats.at(PropertyID("_Glow")));
+    EXPECT_EQ(0.75f, material->GetFloat(PropertyID("_Shininess")));
+    EXPECT_EQ(0.0f, material->GetFloat(extra));
+
+    float m[16];
+    material->GetMatrix(PropertyID("_FourFloats"), m);
+    EXPECT_EQ(1.0f, m[0]);
+    EXPECT_EQ(0.0f, m[1]);
+    EXPECT_EQ(1.0f, m[15]) << "four floats are not a matrix: the identity";
+    const float set[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+    material->SetMatrix(PropertyID("_Transform"), set);
+    material->GetMatrix(PropertyID("_Transform"), m);
+    EXPECT_EQ(3.0f, m[14]);
+    EXPECT_EQ(Vector2f(1, 1), material->GetTextureScale(PropertyID("_NoTexture")));
+    EXPECT_EQ(Vector2f(0, 0), material->GetTextureOffset(PropertyID("_NoTexture")));
+}
+
+TEST_F(MaterialTest, KeywordsQueueTagsAndTheShadersUserList)
+{
+    Material* material = NewMaterial(colorShader);
+    EXPECT_EQ(1u, colorShader->users.Size());
+    material->EnableKeyword("MAT_KEYWORD_A");
+    material->EnableKeyword("MAT_KEYWORD_A");
+    material->EnableKeyword("MAT_KEYWORD_B");
+    EXPECT_EQ(2u, material->GetShaderKeywords().size());
+    const ShaderKeywordSet mask = material->GetKeywordMask();
+    EXPECT_TRUE(mask.IsEnabled(ShaderKeywordFromName("MAT_KEYWORD_A")));
+    material->DisableKeyword("MAT_NOT_THERE");
+    EXPECT_EQ(mask, material->GetKeywordMask());
+    material->DisableKeyword("MAT_KEYWORD_A");
+    EXPECT_FALSE(material->GetKeywordMask().IsEnabled(ShaderKeywordFromName("MAT_KEYWORD_A")));
+    const ShaderKeywordSet before = g_ShaderKeywords;
+    material->SetPass(0, 0);
+    EXPECT_EQ(before, g_ShaderKeywords) << "the global keywords are restored after the pass";
+
+    EXPECT_EQ(2000, material->GetActualRenderQueue());
+    material->SetCustomRenderQueue(3001);
+    EXPECT_EQ(3001, material->GetActualRenderQueue());
+    EXPECT_EQ("Opaque", material->GetTag("RenderType", false, "none"));
+    EXPECT_EQ("none", material->GetTag("Missing", false, "none"));
+
+    Material* blank = NewMaterial(nullptr);
+    EXPECT_EQ(1234, blank->GetActualRenderQueue()) << "the default shader's queue";
+    EXPECT_EQ(1, blank->GetPassCount());
+    EXPECT_EQ("none", blank->GetTag("RenderType", false, "none")) << "the default shader is not asked";
+    EXPECT_EQ(0u, s_DefaultShader->users.Size());
+
+    material->SetShader(nullptr);
+    EXPECT_EQ(0u, colorShader->users.Size());
+}
+
+TEST_F(MaterialTest, InstancesAndCopies)
+{
+    Material* source = NewMaterial(colorShader);
+    source->EnableKeyword("MAT_INSTANCE_KEYWORD");
+    source->SetCustomRenderQueue(2500);
+    source->SetFloat(PropertyID("_Shininess"), 0.25f);
+    TestShader* owner = NewShader("Owner", nullptr);
+    TestShader* other = NewShader("Other", nullptr);
+
+    Material* copy = Keep(Material::GetInstantiated(source, owner, true));
+    ASSERT_NE(source, copy);
+    EXPECT_EQ(copy, Material::GetInstantiated(copy, owner, true));
+    EXPECT_EQ("Color (Instance)", std::string(copy->GetName()));
+    EXPECT_EQ(2500, copy->GetCustomRenderQueue());
+    EXPECT_EQ(1u, copy->GetShaderKeywords().size());
+    EXPECT_EQ(0.25f, copy->GetFloat(PropertyID("_Shininess")));
+    EXPECT_EQ(2u, colorShader->users.Size());
+    Material* again = Keep(Material::GetInstantiated(copy, other, true));
+    EXPECT_EQ("Color (Instance) (Instance)", std::string(again->GetName()));
+
+    // A source whose sheet was dropped: the copy builds one from its own
+    // shader and the copied values.
+    source->InvalidateProperties();
+    Material* rebuilt = Keep(Material::GetInstantiated(source, other, true));
+    EXPECT_EQ(0.25f, rebuilt->GetFloat(PropertyID("_Shininess")));
+
+    Material* fromMaterial = Keep(Material::CreateMaterialFromMaterial(source, 0));
+    EXPECT_EQ(0.25f, fromMaterial->GetFloat(PropertyID("_Shininess")));
+    EXPECT_TRUE(fromMaterial->GetShaderKeywords().empty());
+    EXPECT_EQ(-1, fromMaterial->GetCustomRenderQueue());
+}
+
+TEST_F(MaterialTest, RoundTripsThroughTheWritePass)
+{
+    Material* material = NewMaterial(colorShader);
+    material->SetColor(PropertyID("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    material->EnableKeyword("MAT_SAVED_KEYWORD");
+    material->SetCustomRenderQueue(2450);
+    material->GetSavedProperties().m_Floats[PropertyID("_SavedButUndeclared")] = 6;
+
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, 0);
+        material->DescribeFields(builder);
+    }
+    std::string fields;
+    for (const TypeTree& child : tree.m_Children)
+        fields += std::string(child.m_Name.c_str()) + ":" + child.m_Type.c_str() + " ";
+    EXPECT_EQ("Material", std::string(tree.m_Type.c_str()));
+    EXPECT_EQ(3, tree.m_Version);
+    EXPECT_EQ("m_Name:string m_Shader:PPtr<Shader> m_ShaderKeywords:vector m_CustomRenderQueue:int "
+              "m_SavedProperties:KorvaPropertySheet ",
+              fields);
+
+    CachedWriter out;
+    BinaryStreamWriter writer(out, 0);
+    material->WriteBinary(writer);
+    const std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
+
+    Material* read = Keep(Material::NewMaterialObject(4, kMemShader));
+    CachedReader in(bytes.data(), bytes.size());
+    BinaryStreamReader reader(in, 0);
+    read->ReadBinary(reader);
+    ASSERT_FALSE(reader.HasFailed());
+    read->PostLoad(0);
+    EXPECT_EQ(std::string(material->GetName()), read->GetName());
+    EXPECT_EQ(colorShader->GetInstanceID(), read->GetShaderPPtr());
+    EXPECT_EQ(2450, read->GetActualRenderQueue());
+    EXPECT_EQ(material->GetKeywordMask(), read->GetKeywordMask());
+    EXPECT_EQ(0.5f, read->GetColor(PropertyID("_Color")).g);
+    EXPECT_EQ(6.0f, read->GetSavedProperties().m_Floats.at(PropertyID("_SavedButUndeclared")));
+    EXPECT_FALSE(read->HasProperty(PropertyID("_SavedButUndeclared")))
+        << "a saved value the shader does not declare never reaches the runtime sheet";
+    EXPECT_EQ(DrawnColor(*material), DrawnColor(*read));
+}
