@@ -653,37 +653,30 @@ const VertexChannelMap* Material::SetPassWithShader(int passIndex, Object* shade
     return ApplyShaderPass(PassAt(RuntimeShaderOf(shader), subShaderIndex, passIndex));
 }
 
-const VertexChannelMap* Material::SetShadowCasterPass(int subShaderIndex)
+const VertexChannelMap* Material::ApplyShadowPass(Object* shader, int subShaderIndex, int lightMode)
 {
     MaterialKeywordScope keywords(m_ShaderKeywordMask);
-    Object* shader = GetShader();
     GetProperties();
-    return ApplyShaderPass(ShadowPass(RuntimeShaderOf(shader), subShaderIndex, Glimweave::kLightModeShadowCaster));
+    return ApplyShaderPass(ShadowPass(RuntimeShaderOf(shader), subShaderIndex, lightMode));
+}
+
+const VertexChannelMap* Material::SetShadowCasterPass(int subShaderIndex)
+{
+    return ApplyShadowPass(GetShader(), subShaderIndex, Glimweave::kLightModeShadowCaster);
 }
 
 const VertexChannelMap* Material::SetShadowCasterPassWithShader(Object* shader, int subShaderIndex)
 {
-    if (shader == ResolveOwnShader())
-        return SetShadowCasterPass(subShaderIndex);
-    MaterialKeywordScope keywords(m_ShaderKeywordMask);
-    GetProperties();
-    return ApplyShaderPass(ShadowPass(RuntimeShaderOf(shader), subShaderIndex, Glimweave::kLightModeShadowCaster));
+    return ApplyShadowPass(shader, subShaderIndex, Glimweave::kLightModeShadowCaster);
 }
 
 const VertexChannelMap* Material::SetShadowCollectorPass(int subShaderIndex)
 {
-    MaterialKeywordScope keywords(m_ShaderKeywordMask);
-    Object* shader = GetShader();
-    GetProperties();
-    return ApplyShaderPass(ShadowPass(RuntimeShaderOf(shader), subShaderIndex, Glimweave::kLightModeShadowCollector));
+    return ApplyShadowPass(GetShader(), subShaderIndex, Glimweave::kLightModeShadowCollector);
 }
 
 const VertexChannelMap* Material::SetShadowCollectorPassWithShader(Object* shader, int subShaderIndex)
 {
-    if (shader == ResolveOwnShader())
-        return SetShadowCollectorPass(subShaderIndex);
-    MaterialKeywordScope keywords(m_ShaderKeywordMask);
-    GetProperties();
-    return ApplyShaderPass(ShadowPass(RuntimeShaderOf(shader), subShaderIndex, Glimweave::kLightModeShadowCollector));
+    return ApplyShadowPass(shader, subShaderIndex, Glimweave::kLightModeShadowCollector);
 }
 } // namespace Korva

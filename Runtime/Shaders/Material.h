@@ -224,6 +224,9 @@ private:
     // Applies a pass (null: none to apply) with this material's state key and
     // sheet.
     const VertexChannelMap* ApplyShaderPass(Glimweave::Pass* pass);
+    // A shadow pass (caster or collector light mode) of a shader's
+    // sub-shader, under this material's keywords.
+    const VertexChannelMap* ApplyShadowPass(Object* shader, int subShaderIndex, int lightMode);
     // Whether colours of the id are converted between gamma and linear.
     bool ConvertsColor(int32_t id) const;
 

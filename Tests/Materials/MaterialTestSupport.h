@@ -104,7 +104,7 @@ private:
 };
 
 // The device with the program parameter tables reading real property
-// sheets, as the running player installs them, and a full-viewport quad.
+// sheets, as the running player installs them.
 class ShaderDrawTest : public GfxDeviceTest
 {
 protected:
@@ -125,18 +125,6 @@ protected:
     {
         SetGpuProgramPropertyServices(GpuProgramPropertyServices());
         GfxDeviceTest::TearDown();
-    }
-
-    // Draws a full-viewport quad with whatever program and state is set.
-    void DrawQuad()
-    {
-        static const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
-        glEnableVertexAttribArray(0);
-        device->BeforeDrawCall(false);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableVertexAttribArray(0);
     }
 };
 

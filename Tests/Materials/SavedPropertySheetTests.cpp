@@ -111,50 +111,44 @@ TEST(KorvaPropertySheet, FileLayoutAndRoundTrip)
     }
     std::string dump;
     Dump(tree, 0, dump);
+    // Every map's key: the property's name.
+    const std::string kNameField = "        first FastPropertyName\n"
+                                   "          name string\n"
+                                   "            Array Array\n"
+                                   "              size int\n"
+                                   "              data char\n";
     EXPECT_EQ("m_SavedProperties KorvaPropertySheet v2\n"
               "  m_TexEnvs map\n"
               "    Array Array\n"
               "      size int\n"
-              "      data pair\n"
-              "        first FastPropertyName\n"
-              "          name string\n"
-              "            Array Array\n"
-              "              size int\n"
-              "              data char\n"
-              "        second KorvaTexEnv\n"
-              "          m_Texture PPtr<Texture>\n"
-              "            m_FileID int\n"
-              "            m_PathID int\n"
-              "          m_Scale Vector2f placement\n"
-              "            x float\n"
-              "            y float\n"
-              "          m_Offset Vector2f placement\n"
-              "            x float\n"
-              "            y float\n"
-              "  m_Floats map\n"
-              "    Array Array\n"
-              "      size int\n"
-              "      data pair\n"
-              "        first FastPropertyName\n"
-              "          name string\n"
-              "            Array Array\n"
-              "              size int\n"
-              "              data char\n"
-              "        second float\n"
-              "  m_Colors map\n"
-              "    Array Array\n"
-              "      size int\n"
-              "      data pair\n"
-              "        first FastPropertyName\n"
-              "          name string\n"
-              "            Array Array\n"
-              "              size int\n"
-              "              data char\n"
-              "        second ColorRGBA\n"
-              "          r float\n"
-              "          g float\n"
-              "          b float\n"
-              "          a float\n",
+              "      data pair\n" +
+                  kNameField +
+                  "        second KorvaTexEnv\n"
+                  "          m_Texture PPtr<Texture>\n"
+                  "            m_FileID int\n"
+                  "            m_PathID int\n"
+                  "          m_Scale Vector2f placement\n"
+                  "            x float\n"
+                  "            y float\n"
+                  "          m_Offset Vector2f placement\n"
+                  "            x float\n"
+                  "            y float\n"
+                  "  m_Floats map\n"
+                  "    Array Array\n"
+                  "      size int\n"
+                  "      data pair\n" +
+                  kNameField +
+                  "        second float\n"
+                  "  m_Colors map\n"
+                  "    Array Array\n"
+                  "      size int\n"
+                  "      data pair\n" +
+                  kNameField +
+                  "        second ColorRGBA\n"
+                  "          r float\n"
+                  "          g float\n"
+                  "          b float\n"
+                  "          a float\n",
               dump);
 
     const int32_t tex = PropertyID("_SavedTex"), shine = PropertyID("_SavedShine"), tint = PropertyID("_SavedTint");
