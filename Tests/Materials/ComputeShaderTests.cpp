@@ -153,6 +153,11 @@ TEST_F(ComputeShaderTest, ValuesGoToEveryBufferAndStopAtTheFirstThatDoesNotFit)
     EXPECT_EQ(3.0f, FloatAt(shader, 0, 4));
     EXPECT_EQ(3.0f, FloatAt(shader, 1, 8));
     EXPECT_EQ(3u, shader.GetDirtyMask());
+
+    // An offset before its buffer (a corrupt file) writes nothing at all.
+    shader.GetConstantBuffers()[1].params.push_back(Param("Before", -4));
+    shader.SetValue(PropertyID("Before"), 4, &one);
+    EXPECT_EQ(0.0f, FloatAt(shader, 0, 12)) << "the bytes before the second buffer are the first one's";
 }
 
 TEST_F(ComputeShaderTest, OutSlotHoldsTheLastBoundTextureOrBuffer)

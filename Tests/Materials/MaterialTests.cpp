@@ -265,8 +265,11 @@ TEST_F(MaterialTest, KeywordsQueueTagsAndTheShadersUserList)
     material->DisableKeyword("MAT_KEYWORD_A");
     EXPECT_FALSE(material->GetKeywordMask().IsEnabled(ShaderKeywordFromName("MAT_KEYWORD_A")));
     const ShaderKeywordSet before = g_ShaderKeywords;
-    material->SetPass(0, 0);
+    EXPECT_NE(nullptr, material->SetPass(0, 0));
     EXPECT_EQ(before, g_ShaderKeywords) << "the global keywords are restored after the pass";
+    EXPECT_EQ(nullptr, material->SetPass(1, 0)) << "no such pass: nothing is applied";
+    EXPECT_EQ(nullptr, material->SetPass(0, 2)) << "no such sub-shader";
+    EXPECT_EQ(nullptr, material->SetShadowCasterPass(0)) << "the shader has no shadow pass";
 
     EXPECT_EQ(2000, material->GetActualRenderQueue());
     material->SetCustomRenderQueue(3001);
