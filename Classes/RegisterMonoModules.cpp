@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Shaders/MaterialClasses.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/TextureClasses.h"
 
 #include <mono/jit/jit.h>
@@ -143,6 +144,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterGeometryClassModule();
         RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
         RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
+        RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -244,6 +244,21 @@ void GfxThreadableDevice::SetShadersMainThread(Glimweave::SubProgram* const[6], 
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
+namespace
+{
+GfxSubProgramAccess s_SubProgramAccess;
+}
+
+void SetGfxSubProgramAccess(const GfxSubProgramAccess& access)
+{
+    s_SubProgramAccess = access;
+}
+
+const GfxSubProgramAccess& GetGfxSubProgramAccess()
+{
+    return s_SubProgramAccess;
+}
+
 GfxDevice& GetGfxDevice()
 {
     return *s_Device;

@@ -408,6 +408,18 @@ public:
     virtual int CreateSubProgram(Glimweave::SubProgram* subProgram, int fogMode) = 0; // 176
 };
 
+// What the device needs of the shader system's program variants (slots 54
+// and 176): the shader system sits above the device and installs these.
+struct GfxSubProgramAccess
+{
+    GpuProgram* (*getGpuProgram)(Glimweave::SubProgram* subProgram) = nullptr;
+    GpuProgramParameters* (*getParameters)(Glimweave::SubProgram* subProgram, int fogMode) = nullptr;
+    VertexChannelMap* (*getChannels)(Glimweave::SubProgram* subProgram) = nullptr;
+    void (*destroy)(Glimweave::SubProgram* subProgram) = nullptr;
+};
+void SetGfxSubProgramAccess(const GfxSubProgramAccess& access);
+const GfxSubProgramAccess& GetGfxSubProgramAccess();
+
 // The global device: null until start-up stores it.
 GfxDevice& GetGfxDevice();
 GfxDevice& GetRealGfxDevice();

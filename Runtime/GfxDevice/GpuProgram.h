@@ -21,6 +21,12 @@ public:
     virtual ~GpuProgram() {}
     virtual void UnusedHook() {}
     virtual bool IsSupported() const = 0;
+    // Makes IsSupported answer false from now on (a program whose variant
+    // needs more texture units than the device has).
+    void MarkUnsupported() { m_MarkedUnsupported = true; }
+
+protected:
+    bool m_MarkedUnsupported = false;
 };
 
 enum GpuProgramKind
@@ -32,7 +38,7 @@ enum GpuProgramKind
 class GpuProgramGL : public GpuProgram
 {
 public:
-    bool IsSupported() const override { return !m_Failed; }
+    bool IsSupported() const override { return !m_Failed && !m_MarkedUnsupported; }
     int GetKind() const { return m_Kind; }
     const std::string& GetSource() const { return m_Source; }
     unsigned GetGLProgram(int fogMode) const { return m_GLPrograms[fogMode]; }

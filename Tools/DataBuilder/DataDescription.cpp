@@ -36,6 +36,18 @@ public:
     std::string Word()
     {
         SkipSpace();
+        // A quoted word may hold blanks (a file name like the built-in
+        // resources').
+        if (m_Pos < m_Text.size() && m_Text[m_Pos] == '"')
+        {
+            const size_t close = m_Text.find('"', m_Pos + 1);
+            if (close != std::string::npos)
+            {
+                std::string word = m_Text.substr(m_Pos + 1, close - m_Pos - 1);
+                m_Pos = close + 1;
+                return word;
+            }
+        }
         size_t start = m_Pos;
         while (m_Pos < m_Text.size() && !std::isspace(static_cast<unsigned char>(m_Text[m_Pos])) &&
                m_Text[m_Pos] != ',' && m_Text[m_Pos] != ']' && m_Text[m_Pos] != '=' && m_Text[m_Pos] != '[')

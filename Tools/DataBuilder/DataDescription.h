@@ -13,7 +13,8 @@
 //                                  same file and points its m_GameObject here
 //
 // Values: integers, numbers, true/false, "text" (with \" and \\), null,
-// ref <path id> (an object of the same file), ref <file> <path id>, and
+// ref <path id> (an object of the same file), ref <file> <path id> (a file
+// name with blanks in double quotes), and
 // lists [value, value, ...].
 struct DescriptionValue
 {

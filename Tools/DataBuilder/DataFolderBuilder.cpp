@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
+#include "Runtime/Shaders/Shader.h"
+
 #include <map>
 #include <set>
 
@@ -97,6 +99,18 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         ResizeArray(*array, value.items.size());
         for (size_t i = 0; i < value.items.size(); ++i)
             if (!Apply(c, fileName, array->children[i], value.items[i], line))
+                return false;
+        return true;
+    }
+    // A record (a map entry's pair, for one) may be given as a list of its
+    // fields' values in their order.
+    if (!target.IsLeaf() && value.kind == DescriptionValue::kList)
+    {
+        if (value.items.size() != target.children.size())
+            return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") needs " +
+                                    std::to_string(target.children.size()) + " values in its list");
+        for (size_t i = 0; i < value.items.size(); ++i)
+            if (!Apply(c, fileName, target.children[i], value.items[i], line))
                 return false;
         return true;
     }
@@ -337,7 +351,7 @@ void StartDataBuilderEngine()
     // The player's classes and the scripting bridge's (the managed runtime's
     // manager, scripts and script components) are described like the
     // object model's; their bytes come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses();
+    RegisterAndInitializeScriptingEngineClasses({&RegisterShaderClasses});
     CreatePathNamePersistentManager();
 }
 

@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 
 namespace
@@ -48,11 +50,6 @@ void SetFloats(float* out, float value, int n = 4)
 {
     for (int i = 0; i < n; ++i)
         out[i] = value;
-}
-
-void UnavailableSlot(const char* name)
-{
-    ErrorString(std::string("GfxDevice: ") + name + " is not available on the OpenGL ES 2.0 device");
 }
 
 GfxDeviceGLES20* s_GLESDevice = nullptr;
@@ -749,20 +746,56 @@ bool GfxDeviceGLES20::ReadbackPixelsRGBA32(int x, int y, int width, int height, 
     return true;
 }
 
-// Parts of the device that are not built yet answer with an error line.
-TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int, const Glimweave::TextureStage*,
+TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int stageCount, const Glimweave::TextureStage* stages,
                                                                const Glimweave::PropertySheet*, bool, bool)
 {
-    UnavailableSlot("CreateTextureCombiners");
-    return nullptr;
+    // Each stage needs a texture-coordinate attribute beside position,
+    // normal and colour.
+    if (stageCount < 0 || stageCount + 3 >= gGraphicsCaps.maxVertexAttribs || stageCount > 8)
+        return nullptr;
+    TextureCombinersGLES20* combiners = new TextureCombinersGLES20;
+    combiners->stageCount = stageCount;
+    for (int i = 0; i < stageCount; ++i)
+    {
+        combiners->stages[i] = stages[i];
+        combiners->colorCombiners[i] = stages[i].colorCombiner;
+        combiners->alphaCombiners[i] = stages[i].alphaCombiner;
+    }
+    return combiners;
 }
 void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
+    delete combiners;
     combiners = nullptr;
 }
-void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle, const Glimweave::PropertySheet*)
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, const Glimweave::PropertySheet* sheet)
 {
-    UnavailableSlot("SetTextureCombiners");
+    if (!combiners)
+        return;
+    const int count = combiners->stageCount;
+    const int units = std::min(count, gGraphicsCaps.maxTexImageUnits);
+    const GpuProgramPropertyServices& services = GetGpuProgramPropertyServices();
+    TexEnvData records[8];
+    float colors[8][4];
+    for (int i = 0; i < units; ++i)
+    {
+        std::memset(&records[i], 0, sizeof(records[i]));
+        for (int k = 0; k < 4; ++k)
+            records[i].matrix[k * 5] = 1.0f;
+        records[i].flags = kTexDim2D | (1u << 8);
+        if (services.prepareTexEnv && combiners->stages[i].textureProperty != -1)
+            services.prepareTexEnv(sheet, combiners->stages[i].textureProperty, kTexDimAny, &records[i]);
+        records[i].unit = i;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const ColorRGBAf c = GraphicsHelper::ResolveColor(combiners->stages[i].constantColor, sheet);
+        colors[i][0] = c.r;
+        colors[i][1] = c.g;
+        colors[i][2] = c.b;
+        colors[i][3] = c.a;
+    }
+    SetTextureStages(combiners, records, colors);
 }
 void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension dim, int texGenMode, bool identity,
                                           const float matrix[16])
@@ -786,7 +819,11 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, TextureDimension dim, int te
     m_State.normalTexGenMask =
         u.usesNormalTexGen ? (m_State.normalTexGenMask | bit) : (m_State.normalTexGenMask & ~bit);
 }
-void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram*) {}
+void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram* subProgram)
+{
+    if (subProgram && GetGfxSubProgramAccess().destroy)
+        GetGfxSubProgramAccess().destroy(subProgram);
+}
 void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
 {
     m_State.lightingEnabled = lighting;
@@ -1193,10 +1230,17 @@ void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle combiners, const T
         m_State.activeTextureUnit = 0;
     }
 }
-int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram*, int)
+int GfxDeviceGLES20::CreateSubProgram(Glimweave::SubProgram* subProgram, int fogMode)
 {
-    UnavailableSlot("CreateSubProgram");
-    return 0;
+    const GfxSubProgramAccess& access = GetGfxSubProgramAccess();
+    if (!subProgram || !access.getGpuProgram)
+        return 0;
+    GpuProgramGL* program = static_cast<GpuProgramGL*>(access.getGpuProgram(subProgram));
+    if (!program || program->GetKind() != kGpuProgramKindGLSL)
+        return 0;
+    return static_cast<GlslGpuProgramGLES20*>(program)->GetFogVariant(
+        fogMode, access.getParameters ? access.getParameters(subProgram, fogMode) : nullptr,
+        access.getChannels ? access.getChannels(subProgram) : nullptr);
 }
 
 void SetupVertexLightParams(BuiltinParamValues& values, int i, const GfxVertexLight& light)

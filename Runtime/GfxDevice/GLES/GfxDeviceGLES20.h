@@ -60,6 +60,7 @@ class DynamicGLES2VBO;
 struct TextureCombinersGLES20
 {
     int stageCount = 0;
+    Glimweave::TextureStage stages[8];
     uint32_t colorCombiners[8] = {};
     uint32_t alphaCombiners[8] = {};
 };

@@ -22,6 +22,7 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Shader.h"
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
@@ -173,7 +174,8 @@ public:
         std::ofstream(managed + "/Corrupt.dll") << "this is not an assembly";
 
         RecordMainThread();
-        RegisterAndInitializeScriptingEngineClasses({&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses});
+        RegisterAndInitializeScriptingEngineClasses(
+            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterShaderClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

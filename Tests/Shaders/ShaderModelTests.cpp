@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Parser/ParserTypes.h"
+#include "Runtime/Shaders/Program.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderBuilder.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Tests/GfxDevice/GfxDeviceFixture.h"
+
+using namespace Glimweave;
+
+namespace
+{
+int32_t ID(const char* name)
+{
+    FastPropertyName n;
+    return n.SetFromString(name);
+}
+
+// Shaders the lookups by name find, as the shader asset's lookup would.
+std::map<std::string, IntShader*> s_Named;
+IntShader* FindNamed(const std::string& name, ShaderDependencies&, bool)
+{
+    auto found = s_Named.find(name);
+    return found != s_Named.end() ? found->second : nullptr;
+}
+
+const char* kColorProgram = "!!GLES\n"
+                            "#ifdef VERTEX\n"
+                            "attribute vec4 _glesVertex;\n"
+                            "uniform mat4 glstate_matrix_mvp;\n"
+                            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                            "#endif\n"
+                            "#ifdef FRAGMENT\n"
+                            "uniform vec4 _Color;\n"
+                            "void main() { gl_FragColor = _Color; }\n"
+                            "#endif\n";
+
+class ShaderModelTest : public GfxDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        InstallPropertyNameServices();
+        GpuProgramPropertyServices services = GetGpuProgramPropertyServices();
+        services.findValue = [](const PropertySheet* s, int32_t id) { return *FindPropertyValue(s, id, nullptr); };
+        services.findVector = [](const PropertySheet* s, int32_t id, float out[4])
+        { std::memcpy(out, FindPropertyVector(s, id, nullptr), 16); };
+        services.prepareTexEnv = [](const PropertySheet* s, int32_t id, int dim, TexEnvData* out)
+        { FindPropertyTexEnv(s, id, dim, nullptr)->PrepareData(0, -1, s, out); };
+        SetGpuProgramPropertyServices(services);
+        SetFindIntShaderByNameFunction(FindNamed);
+        ClearTo(0, 0, 0, 1);
+    }
+    void TearDown() override
+    {
+        for (auto& s : s_Named)
+            delete s.second;
+        s_Named.clear();
+        SetFindIntShaderByNameFunction(nullptr);
+        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
+        g_ShaderKeywords = ShaderKeywordSet();
+        // Keyword numbering follows first use; later tests start afresh.
+        CleanupShaderKeywords();
+        GfxDeviceTest::TearDown();
+    }
+
+    IntShader* Build(const std::string& text, ShaderErrors& errors)
+    {
+        ShaderDependencies deps;
+        ParserShader* tree = nullptr;
+        IntShader* shader = ParseShader(text.data(), text.size(), deps, false, &tree, errors, 8);
+        delete tree;
+        if (shader)
+            shader->ResolveSubShaders();
+        return shader;
+    }
+
+    void DrawQuad(IntShader& shader, const PropertySheet* sheet)
+    {
+        shader.GetSubShader(shader.GetActiveSubShaderIndex()).GetPass(0)->ApplyPass(0, sheet);
+        device->ImmediateBegin(kPrimitiveQuads);
+        device->ImmediateVertex(-1, -1, 0);
+        device->ImmediateVertex(1, -1, 0);
+        device->ImmediateVertex(1, 1, 0);
+        device->ImmediateVertex(-1, 1, 0);
+        device->ImmediateEnd();
+    }
+
+    static void ExpectNear(uint32_t expected, uint32_t actual)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR(int((expected >> shift) & 255), int((actual >> shift) & 255), 2) << std::hex << actual;
+    }
+};
+} // namespace
+
+TEST_F(ShaderModelTest, TheErrorFormDrawsMagentaThroughTheFixedFunctionPath)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"Default\" {\tSubShader { Tags { \"ForceSupported\" = \"True\" } Pass{ Cull Off "
+                              "SetTexture[_Dummy] { constantColor (1,0,1,1) combine constant }}}\t \n}",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    EXPECT_FALSE(errors.HasErrors());
+    ASSERT_EQ(1, shader->GetSubShaderCount());
+    EXPECT_EQ(5u, shader->GetSubShader(0).m_RenderPaths);
+    DrawQuad(*shader, nullptr);
+    ExpectNear(0xFF00FFFF, Pixel(8, 8));
+    delete shader;
+}
+
+TEST_F(ShaderModelTest, AConstantColourPropertyComesFromTheSheetThenTheGlobalSheet)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"Unlit\" { Properties { _Tint (\"Tint\", Color) = (0,0,1,1) } SubShader { "
+                              "Pass { Cull Off SetTexture [_Dummy] { constantColor [_Tint] combine constant } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    DrawQuad(*shader, sheet);
+    ExpectNear(0x0000FFFF, Pixel(8, 8));
+    sheet->SetVector4(ID("_Tint"), 0, 1, 0, 1);
+    DrawQuad(*shader, sheet);
+    ExpectNear(0x00FF00FF, Pixel(8, 8));
+    // Without a sheet of its own the pass reads the global sheet.
+    GetGlobalProperties().SetVector4(ID("_Tint"), 1, 0, 0, 1);
+    DrawQuad(*shader, nullptr);
+    ExpectNear(0xFF0000FF, Pixel(8, 8));
+    sheet->Release();
+    delete shader;
+    CleanupGlobalProperties();
+}
+
+TEST_F(ShaderModelTest, ApplyingAPassSetsItsStateObjectsOnTheDevice)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"S\" { Properties { _Test (\"t\", Float) = 12.7 } SubShader { Pass { "
+                              "Blend One OneMinusSrcAlpha ZWrite Off ZTest [_Test] Cull [_Undeclared] } } }",
+                              errors);
+    for (const ShaderError& e : errors.GetErrors())
+        ADD_FAILURE() << e.line << ": " << e.message;
+    ASSERT_NE(nullptr, shader);
+    Pass* pass = shader->GetSubShader(0).GetPass(0);
+    const PassState& state = pass->m_State;
+    EXPECT_TRUE(state.DependsOnProperties()); // _Undeclared is not a property of the shader
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    pass->ApplyPass(0, sheet);
+    const size_t entries = state.GetStateObjects().size();
+    const PassStateObjects& used = state.GetStateObjects().back();
+    EXPECT_EQ(kBlendOne, static_cast<const DeviceBlendState*>(used.blend)->desc.srcBlend);
+    EXPECT_EQ(kBlendOneMinusSrcAlpha, static_cast<const DeviceBlendState*>(used.blend)->desc.dstBlend);
+    EXPECT_EQ(0, static_cast<const DeviceDepthState*>(used.depth)->desc.depthWrite);
+    EXPECT_EQ(kFuncAlways, static_cast<const DeviceDepthState*>(used.depth)->desc.depthFunc); // 12.7 clamped to 8
+    EXPECT_EQ(kCullOff, static_cast<const DeviceRasterState*>(used.raster)->desc.cullMode); // missing: 0
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(GL_FALSE, depthMask);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    // The same values find the same entry; a changed value of the undeclared
+    // property makes a second one, applied at once.
+    pass->ApplyPass(0, sheet);
+    EXPECT_EQ(entries, state.GetStateObjects().size());
+    GetGlobalProperties().SetFloat(ID("_Undeclared"), 1);
+    pass->ApplyPass(0, sheet);
+    EXPECT_EQ(entries + 1, state.GetStateObjects().size());
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint cullFace = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+    EXPECT_EQ(GL_FRONT, cullFace);
+    sheet->Release();
+    delete shader;
+    CleanupGlobalProperties();
+}
+
+TEST_F(ShaderModelTest, LevelOfDetailAndRenderPathsChooseSubShaders)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"L\" { SubShader { LOD 100 Pass { Tags { \"LightMode\" = \"ForwardBase\" } "
+                              "SetTexture [_D] { combine primary } } } SubShader { LOD 100 Pass { Tags { "
+                              "\"LIGHTMODE\" = \"Vertex\" } SetTexture [_D] { combine primary } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    ASSERT_EQ(2, shader->GetSubShaderCount());
+    EXPECT_EQ(0, shader->GetPathSubShader(2));
+    EXPECT_EQ(1, shader->GetPathSubShader(0));
+    shader->SetMaximumLOD(50);
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    for (int path = 0; path < 4; ++path)
+        EXPECT_EQ(-1, shader->GetPathSubShader(path));
+    delete shader;
+}
+
+TEST(RenderQueue, TagValuesReadAsQueues)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        int queue;
+    } cases[] = {{"Transparent+1", true, 3001}, {"transparent", true, 3000}, {"Geometry-1", true, 1999},
+                 {"Overlay 5", true, 4005},     {"Late", false, 0},         {"Geometry+99999999999", false, 0}};
+    for (const auto& c : cases)
+    {
+        int queue = 0;
+        EXPECT_EQ(c.ok, ParseRenderQueue(c.text, &queue)) << c.text;
+        if (c.ok)
+            EXPECT_EQ(c.queue, queue) << c.text;
+    }
+}
+
+TEST_F(ShaderModelTest, UsePassAndFallbackShareThePassesOfTheNamedShader)
+{
+    ShaderErrors errors;
+    IntShader* base = Build("Shader \"Base\" { SubShader { Pass { Name \"Main\" SetTexture [_D] { combine primary } "
+                            "} Pass { Name \"Other\" SetTexture [_D] { combine primary } } } }",
+                            errors);
+    ASSERT_NE(nullptr, base);
+    s_Named["Base"] = base;
+    Pass* main = base->GetSubShader(0).GetPass(0);
+    IntShader* user = Build("Shader \"User\" { SubShader { UsePass \"Base/MAIN\" } Fallback \"Base\" }", errors);
+    ASSERT_NE(nullptr, user);
+    ASSERT_EQ(2, user->GetSubShaderCount()); // its own, then the fallback's copy
+    EXPECT_EQ(1, user->GetSubShader(0).GetPassCount());
+    EXPECT_EQ(main, user->GetSubShader(0).GetPass(0));
+    EXPECT_EQ(2, user->GetSubShader(1).GetPassCount());
+    EXPECT_EQ(3, main->GetRefCount());
+    delete user;
+    EXPECT_EQ(1, main->GetRefCount());
+
+    const struct
+    {
+        const char* usePass;
+        const char* error;
+    } dropped[] = {{"Base/Main", nullptr},
+                   {"Missing/MAIN", nullptr},
+                   {"/MAIN", "UsePass: unable to separate shader/passname part in '/MAIN'"},
+                   {"MAIN", "UsePass: unable to separate shader/passname part in 'MAIN'"}};
+    for (const auto& d : dropped)
+    {
+        ShaderErrors e;
+        IntShader* s = Build(std::string("Shader \"U\" { SubShader { UsePass \"") + d.usePass + "\" } }", e);
+        EXPECT_EQ(nullptr, s) << d.usePass;
+        delete s;
+        if (d.error)
+            EXPECT_EQ(1u, e.GetErrors().count(ShaderError{d.error, -1, false})) << d.usePass;
+    }
+    // A shader name longer than the lookup takes is refused with an error.
+    ShaderErrors e;
+    EXPECT_EQ(nullptr, Build("Shader \"U\" { SubShader { UsePass \"" + std::string(300, 'x') + "/MAIN\" } }", e));
+    EXPECT_TRUE(e.HasErrors());
+}
+
+TEST_F(ShaderModelTest, AFallbackToItselfIsAWarningAndAMissingOneKeepsTheShadersOwn)
+{
+    ShaderErrors errors;
+    IntShader* self = Build("Shader \"Me\" { SubShader { Pass { SetTexture [_D] { combine primary } } } Fallback "
+                            "\"Me\" }",
+                            errors);
+    ASSERT_NE(nullptr, self);
+    EXPECT_TRUE(self->m_FallbackName.empty());
+    EXPECT_EQ(1u, errors.GetErrors().count(ShaderError{"can't fallback to the same shader name 'Me'", 0, true}));
+    delete self;
+    IntShader* missing = Build("Shader \"M\" { SubShader { Pass { SetTexture [_D] { combine primary } } } Fallback "
+                               "\"Nowhere\" }",
+                               errors);
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(1, missing->GetSubShaderCount());
+    delete missing;
+}
+
+TEST_F(ShaderModelTest, VariantsAreChosenByTheCurrentKeywords)
+{
+    ShaderErrors errors;
+    ParserProgram parsed;
+    const std::vector<std::vector<std::string>> sets = {{}, {"SHADOWS_DEPTH"}, {"SHADOWS_DEPTH", "SHADOWS_SOFT"}};
+    for (const auto& keywords : sets)
+    {
+        ParserSubProgram* sp = new ParserSubProgram();
+        sp->programText = kColorProgram;
+        sp->SetKeywords(keywords);
+        parsed.subPrograms.push_back(sp);
+    }
+    // A second variant of an already usable keyword set is not built.
+    ParserSubProgram* duplicate = new ParserSubProgram();
+    duplicate->programText = kColorProgram;
+    parsed.subPrograms.push_back(duplicate);
+    ProgramPropertySizes sizes;
+    Program* program = BuildProgram(parsed, errors, sizes);
+    ASSERT_TRUE(program->IsValid());
+    ASSERT_EQ(3, program->GetSubProgramCount());
+    const int depth = ShaderKeywordFromName("SHADOWS_DEPTH"), soft = ShaderKeywordFromName("SHADOWS_SOFT");
+    g_ShaderKeywords = ShaderKeywordSet();
+    EXPECT_EQ(program->GetSubProgram(0), program->GetMatchingSubProgram());
+    g_ShaderKeywords.Enable(depth);
+    EXPECT_EQ(program->GetSubProgram(1), program->GetMatchingSubProgram());
+    g_ShaderKeywords.Enable(soft);
+    EXPECT_EQ(program->GetSubProgram(2), program->GetMatchingSubProgram());
+    g_ShaderKeywords.Disable(depth);
+    EXPECT_EQ(program->GetSubProgram(0), program->GetMatchingSubProgram());
+    EXPECT_NE(0u, program->GetRequiredChannels());
+    EXPECT_TRUE(program->UsesShadowKeywords());
+    program->Release();
+
+    ParserProgram empty;
+    Program* none = BuildProgram(empty, errors, sizes);
+    EXPECT_EQ(nullptr, none->GetMatchingSubProgram());
+    EXPECT_FALSE(none->IsValid());
+    none->Release();
+}
+
+TEST(TexEnv, ScaleOffsetAndPreparedMatrix)
+{
+    TexEnv env;
+    env.SetScale(1.0000005f, 1);
+    EXPECT_TRUE(env.m_IdentityMatrix);
+    EXPECT_EQ(1.0f, env.m_Scale[0]);
+    env.SetScale(2, 1);
+    EXPECT_FALSE(env.m_IdentityMatrix);
+    EXPECT_EQ(2.0f, env.m_Matrix[0]);
+
+    TexEnv plain;
+    plain.m_UVScale[0] = 0.5f;
+    TexEnvData data;
+    plain.PrepareData(3, -1, nullptr, &data);
+    EXPECT_EQ(3, data.unit);
+    EXPECT_EQ(0.5f, data.matrix[0]);
+    EXPECT_EQ(0u, data.flags & (1u << 8));
+    EXPECT_EQ(uint32_t(kTexDim2D), data.flags & 15u); // an unassigned environment binds as 2D
+}
+
+TEST(PropertySheetTextures, TextureEntriesDeriveTheirVectors)
+{
+    PropertySheet sheet;
+    const int32_t main = ID("_MainTex");
+    sheet.SetVector4(ID("_MainTex_ST"), 2, 2, 0.5f, 0);
+    sheet.SetTextureOffset(main, 0.25f, 0);
+    const float* st = FindPropertyVector(&sheet, ID("_MainTex_ST"), nullptr);
+    EXPECT_EQ(2.0f, st[0]);
+    EXPECT_EQ(0.25f, st[2]);
+    ASSERT_NE(nullptr, sheet.FindTexEnv(main));
+
+    PropertySheet fresh;
+    fresh.SetTextureWithID(main, 7, 256, 128, 1.0f / 256, 1.0f / 128, 1, 1);
+    const float* texel = FindPropertyVector(&fresh, ID("_MainTex_TexelSize"), nullptr);
+    EXPECT_EQ(256.0f, texel[2]);
+    EXPECT_EQ(1.0f / 128, texel[1]);
+    int source = -1;
+    EXPECT_EQ(fresh.FindTexEnv(main), FindPropertyTexEnv(&fresh, main, kTexDim2D, &source));
+    EXPECT_EQ(kPropertySourceSheet, source);
+    FindPropertyTexEnv(&fresh, main, kTexDimCUBE, &source); // a 2D texture does not fit a cube sampler
+    EXPECT_EQ(kPropertySourceDefault, source);
+    PropertySheet copy(fresh);
+    EXPECT_NE(fresh.FindTexEnv(main), copy.FindTexEnv(main));
+    EXPECT_EQ(7u, copy.FindTexEnv(main)->m_TextureID);
+}
+
