@@ -1,23 +1,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
+#include "Platform/OpenGLES/GLESContext.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Utilities/Hash.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 
 // Per-draw costs of materials and property blocks:
 // - a renderer refilling its block each frame (three vectors, a matrix, a
 //   float and a texture) and hashing it, against its floor: copying the same
 //   words into one reused buffer and hashing them;
-// - a material setter on a property no render state or shadow pass reads,
-//   against its floor: the same store into a bare property sheet.
+// - a material setter on a property no render state or shadow pass reads
+//   (the state reads two others), against its floor: the same store into a
+//   bare property sheet.
 namespace
 {
 int32_t ID(const char* name)
@@ -68,41 +72,49 @@ void BM_PropertyBlockRefillAndHashFloor(benchmark::State& state)
 }
 BENCHMARK(BM_PropertyBlockRefillAndHashFloor);
 
-// The shader for the material: a runtime form with sixteen floats, four of
-// which the render state refers to, and an object standing for its asset.
-Glimweave::IntShader* s_Runtime = nullptr;
-NamedObject* s_ShaderAsset = nullptr;
+// A shader with sixteen float properties, two of which its render state
+// reads, on a real device (shaders build their passes on it).
+Shader* s_Shader = nullptr;
 
-Korva::Material* MakeMaterial()
+Korva::Material* MakeMaterial(benchmark::State& state)
 {
-    if (!s_Runtime)
+    if (!s_Shader)
     {
+        std::string error;
+        GLESContext* context = CreateGLESContext(2, nullptr, &error);
+        if (!context || !SetCurrentGLESContext(context))
+        {
+            state.SkipWithError(("no OpenGL ES 2.0 context: " + error).c_str());
+            return nullptr;
+        }
+        SetGfxDevice(CreateGfxDeviceGLES20());
         RecordMainThread();
         ObjectModelStaticInitialize();
+        RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
         RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
         RecordAllClassEntries();
         InitializeRecordedClasses();
-        s_Runtime = new Glimweave::IntShader();
+        std::string text = "Shader \"Bench/Material\" { Properties { ";
         for (int i = 0; i < 16; ++i)
+            text += "_BenchFloat" + std::to_string(i) + " (\"F\", Float) = 0 ";
+        text += "} SubShader { Pass { ZWrite [_BenchFloat0] Cull [_BenchFloat1] SetTexture [_Dummy] { combine "
+                "primary } } } }";
+        s_Shader = static_cast<Shader*>(
+            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+        if (!s_Shader->SetShaderText(text))
         {
-            const int32_t id = ID(("_BenchFloat" + std::to_string(i)).c_str());
-            s_Runtime->m_DefaultProperties->SetFloat(id, 0);
-            if (i < 4)
-                s_Runtime->m_PropertyReferences.push_back(id);
+            state.SkipWithError("the benchmark's shader did not build");
+            return nullptr;
         }
-        s_ShaderAsset = new NamedObject(kMemShader, kCreateObjectDontRegister);
-        s_ShaderAsset->SetInstanceID(2);
-        Korva::MaterialShaderServices services;
-        services.resolveShader = [](int32_t id) -> Object* { return id == 2 ? s_ShaderAsset : nullptr; };
-        services.getRuntimeShader = [](Object*) { return s_Runtime; };
-        Korva::SetMaterialShaderServices(services);
     }
-    return Korva::Material::CreateMaterial(s_ShaderAsset, 0);
+    return Korva::Material::CreateMaterial(s_Shader, 0);
 }
 
 void BM_MaterialSetFloat(benchmark::State& state)
 {
-    Korva::Material* material = MakeMaterial();
+    Korva::Material* material = MakeMaterial(state);
+    if (!material)
+        return;
     const int32_t id = ID("_BenchFloat7");
     float v = 0;
     for (auto _ : state)

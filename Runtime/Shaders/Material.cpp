@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Program.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/TexEnv.h"
 
@@ -26,43 +27,20 @@ IMPLEMENT_OBJECT_SERIALIZE(Material)
 
 namespace
 {
-MaterialShaderServices s_ShaderServices;
 int32_t s_DefaultMaterial = 0;
 int32_t s_BlankMaterial = 0;
 const int kBuiltinHideFlags = 13;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-IntShader* RuntimeShaderOf(Object* shader)
+IntShader* RuntimeShaderOf(Shader* shader)
 {
-    return shader && s_ShaderServices.getRuntimeShader ? s_ShaderServices.getRuntimeShader(shader) : nullptr;
+    return shader ? shader->GetIntShader() : nullptr;
 }
 
-Object* DefaultShader()
+// Told by the shader when every shader reloads.
+void DropCachedPassState(void* user)
 {
-    return s_ShaderServices.getDefaultShader ? s_ShaderServices.getDefaultShader() : nullptr;
-}
-
-// The shadow pass of a sub-shader: its own, else the shader's first pass of
-// that light mode.
-Pass* ShadowPass(IntShader* shader, int subShaderIndex, int lightMode)
-{
-    if (!shader || subShaderIndex < 0 || subShaderIndex >= shader->GetSubShaderCount())
-        return nullptr;
-    const Glimweave::SubShader& sub = shader->GetSubShader(subShaderIndex);
-    if (lightMode == Glimweave::kLightModeShadowCaster && !sub.m_CastsShadows)
-        return nullptr;
-    const int own = lightMode == Glimweave::kLightModeShadowCaster ? sub.m_ShadowCasterPass : sub.m_ShadowCollectorPass;
-    if (own != -1 && own < sub.GetPassCount())
-        return sub.GetPass(own);
-    return shader->FindPassWithLightMode(lightMode);
-}
-
-Pass* PassAt(IntShader* shader, int subShaderIndex, int passIndex)
-{
-    if (!shader || subShaderIndex < 0 || subShaderIndex >= shader->GetSubShaderCount())
-        return nullptr;
-    const Glimweave::SubShader& sub = shader->GetSubShader(subShaderIndex);
-    return passIndex >= 0 && passIndex < sub.GetPassCount() ? sub.GetPass(passIndex) : nullptr;
+    static_cast<Material*>(user)->ClearPassCache();
 }
 
 // Adds the material's keywords to the global set for one pass set-up and
@@ -78,26 +56,13 @@ private:
 };
 } // namespace
 
-void SetMaterialShaderServices(const MaterialShaderServices& services)
-{
-    s_ShaderServices = services;
-}
-
-const MaterialShaderServices& GetMaterialShaderServices()
-{
-    return s_ShaderServices;
-}
-
-Material::Material(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
-{
-    m_ShaderUserLink.material = this;
-}
+Material::Material(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 Material::~Material()
 {
     ReleaseProperties();
     ClearPassCache();
-    m_ShaderUserLink.Unlink();
+    UnlinkFromShader();
 }
 
 // Loading and creation.
@@ -136,7 +101,7 @@ Material* Material::NewMaterialObject(int mode, MemLabel label)
     return material;
 }
 
-Material* Material::CreateMaterial(Object* shader, int hideFlags)
+Material* Material::CreateMaterial(Shader* shader, int hideFlags)
 {
     Material* material = NewMaterialObject(4, kMemShader);
     if (!material)
@@ -153,11 +118,15 @@ Material* Material::CreateMaterial(Object* shader, int hideFlags)
 
 Material* Material::CreateMaterialFromString(const char* shaderText, int hideFlags)
 {
-    Object* shader = s_ShaderServices.createShaderFromText
-                         ? s_ShaderServices.createShaderFromText(shaderText ? shaderText : "", hideFlags)
-                         : nullptr;
-    if (!shader)
-        ErrorString("Material can not be created: shaders can not be made from text here");
+    Shader* shader =
+        static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    if (shader)
+    {
+        shader->Reset();
+        shader->SetHideFlags(hideFlags);
+        shader->SetScriptText(EngineString(shaderText ? shaderText : ""));
+        shader->PostLoad(4);
+    }
     return CreateMaterial(shader, hideFlags);
 }
 
@@ -219,9 +188,10 @@ Material* Material::GetDefault()
 {
     if (Material* material = dynamic_korva_cast<Material>(ObjectFromInstanceID(s_DefaultMaterial)))
         return material;
-    Object* shader = s_ShaderServices.findShader ? s_ShaderServices.findShader("Diffuse") : nullptr;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper ? mapper->FindShader("Diffuse") : nullptr;
     if (!shader)
-        shader = DefaultShader();
+        shader = Shader::GetDefault();
     Material* material = CreateMaterial(shader, kBuiltinHideFlags);
     s_DefaultMaterial = material ? material->GetInstanceID() : 0;
     return material;
@@ -240,17 +210,15 @@ Material* Material::GetBlankMaterial()
 
 // Shader and queue.
 
-Object* Material::ResolveOwnShader() const
+Shader* Material::ResolveOwnShader() const
 {
-    return m_Shader.m_InstanceID && s_ShaderServices.resolveShader
-               ? s_ShaderServices.resolveShader(m_Shader.m_InstanceID)
-               : nullptr;
+    return dynamic_korva_cast<Shader>(ObjectFromInstanceID(m_Shader.m_InstanceID));
 }
 
-Object* Material::GetShader() const
+Shader* Material::GetShader() const
 {
-    Object* shader = ResolveOwnShader();
-    return shader ? shader : DefaultShader();
+    Shader* shader = ResolveOwnShader();
+    return shader ? shader : Shader::GetDefault();
 }
 
 IntShader* Material::GetRuntimeShader() const
@@ -258,9 +226,9 @@ IntShader* Material::GetRuntimeShader() const
     return RuntimeShaderOf(GetShader());
 }
 
-void Material::SetShader(Object* shader)
+void Material::SetShader(Shader* shader)
 {
-    m_ShaderUserLink.Unlink();
+    UnlinkFromShader();
     if (!shader)
     {
         m_Shader.m_InstanceID = 0;
@@ -325,10 +293,20 @@ void Material::CopySheetFrom(const PropertySheet& source)
 
 void Material::LinkToShader()
 {
-    Object* shader = ResolveOwnShader();
-    ShaderUserList* users = shader && s_ShaderServices.getUsers ? s_ShaderServices.getUsers(shader) : nullptr;
-    if (users)
-        users->Add(m_ShaderUserLink);
+    UnlinkFromShader();
+    if (Shader* shader = ResolveOwnShader())
+    {
+        shader->AddUser(this, &DropCachedPassState);
+        m_LinkedShader = shader->GetInstanceID();
+    }
+}
+
+void Material::UnlinkFromShader()
+{
+    // The shader may be gone already; then there is no list to leave.
+    if (Shader* shader = dynamic_korva_cast<Shader>(ObjectFromInstanceID(m_LinkedShader)))
+        shader->RemoveUser(this);
+    m_LinkedShader = 0;
 }
 
 void Material::BuildProperties()
@@ -349,7 +327,7 @@ void Material::InvalidateProperties()
 {
     ReleaseProperties();
     m_PropertiesChanged = true;
-    m_ShaderUserLink.Unlink();
+    UnlinkFromShader();
 }
 
 void Material::UpdateKeywordMask()
@@ -362,33 +340,35 @@ void Material::UpdateKeywordMask()
 void Material::UpdateHashes()
 {
     m_ShadowCasterHash = m_ShadowCollectorHash = m_StateKey = 0;
-    IntShader* shader = RuntimeShaderOf(ResolveOwnShader());
-    if (!shader || !m_Properties)
+    Shader* shader = ResolveOwnShader();
+    IntShader* runtime = RuntimeShaderOf(shader);
+    if (!runtime || !m_Properties)
         return;
-    if (Pass* caster = shader->FindPassWithLightMode(Glimweave::kLightModeShadowCaster))
+    if (Pass* caster = shader->GetCachedShadowCasterPass())
         m_ShadowCasterHash = caster->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
-    if (Pass* collector = shader->FindPassWithLightMode(Glimweave::kLightModeShadowCollector))
+    if (Pass* collector = shader->GetCachedShadowCollectorPass())
         m_ShadowCollectorHash = collector->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
-    m_StateKey = Glimweave::ComputeStateKey(shader->m_PropertyReferences, m_Properties);
-    shader->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
+    m_StateKey = Glimweave::ComputeStateKey(runtime->m_PropertyReferences, m_Properties);
+    runtime->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
 }
 
 void Material::UpdateHashesForProperty(int32_t id)
 {
-    IntShader* shader = RuntimeShaderOf(ResolveOwnShader());
-    if (!shader || !m_Properties)
+    Shader* shader = ResolveOwnShader();
+    IntShader* runtime = RuntimeShaderOf(shader);
+    if (!runtime || !m_Properties)
         return;
-    Pass* caster = shader->FindPassWithLightMode(Glimweave::kLightModeShadowCaster);
+    Pass* caster = shader->GetCachedShadowCasterPass();
     if (caster && caster->HasUsedProperty(id))
         m_ShadowCasterHash = caster->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
-    Pass* collector = shader->FindPassWithLightMode(Glimweave::kLightModeShadowCollector);
+    Pass* collector = shader->GetCachedShadowCollectorPass();
     if (collector && collector->HasUsedProperty(id))
         m_ShadowCollectorHash = collector->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
-    const std::vector<int32_t>& refs = shader->m_PropertyReferences;
+    const std::vector<int32_t>& refs = runtime->m_PropertyReferences;
     if (std::find(refs.begin(), refs.end(), id) != refs.end())
     {
         m_StateKey = Glimweave::ComputeStateKey(refs, m_Properties);
-        shader->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
+        runtime->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
     }
 }
 
@@ -634,49 +614,56 @@ const VertexChannelMap* Material::ApplyShaderPass(Pass* pass)
 const VertexChannelMap* Material::SetPass(int passIndex, int subShaderIndex)
 {
     MaterialKeywordScope keywords(m_ShaderKeywordMask);
-    Object* shader = GetShader();
+    Shader* shader = GetShader();
     if (!m_Properties)
         BuildProperties();
     if (m_PropertiesChanged)
         ClearPassCache();
     if (!m_Properties)
         BuildProperties();
-    return ApplyShaderPass(PassAt(RuntimeShaderOf(shader), subShaderIndex, passIndex));
+    if (!shader || !m_Properties)
+        return nullptr;
+    return shader->ApplyPass(subShaderIndex, passIndex, int32_t(m_StateKey), m_Properties);
 }
 
-const VertexChannelMap* Material::SetPassWithShader(int passIndex, Object* shader, int subShaderIndex)
+const VertexChannelMap* Material::SetPassWithShader(int passIndex, Shader* shader, int subShaderIndex)
 {
     if (shader == ResolveOwnShader())
         return SetPass(passIndex, subShaderIndex);
     MaterialKeywordScope keywords(m_ShaderKeywordMask);
     GetProperties();
-    return ApplyShaderPass(PassAt(RuntimeShaderOf(shader), subShaderIndex, passIndex));
+    if (!shader || !m_Properties)
+        return nullptr;
+    return shader->ApplyPass(subShaderIndex, passIndex, int32_t(m_StateKey), m_Properties);
 }
 
-const VertexChannelMap* Material::ApplyShadowPass(Object* shader, int subShaderIndex, int lightMode)
+const VertexChannelMap* Material::ApplyShadowPass(Shader* shader, int subShaderIndex, bool caster)
 {
     MaterialKeywordScope keywords(m_ShaderKeywordMask);
     GetProperties();
-    return ApplyShaderPass(ShadowPass(RuntimeShaderOf(shader), subShaderIndex, lightMode));
+    if (!shader)
+        return nullptr;
+    return ApplyShaderPass(caster ? shader->GetShadowCasterPass(subShaderIndex)
+                                  : shader->GetShadowCollectorPass(subShaderIndex));
 }
 
 const VertexChannelMap* Material::SetShadowCasterPass(int subShaderIndex)
 {
-    return ApplyShadowPass(GetShader(), subShaderIndex, Glimweave::kLightModeShadowCaster);
+    return ApplyShadowPass(GetShader(), subShaderIndex, true);
 }
 
-const VertexChannelMap* Material::SetShadowCasterPassWithShader(Object* shader, int subShaderIndex)
+const VertexChannelMap* Material::SetShadowCasterPassWithShader(Shader* shader, int subShaderIndex)
 {
-    return ApplyShadowPass(shader, subShaderIndex, Glimweave::kLightModeShadowCaster);
+    return ApplyShadowPass(shader, subShaderIndex, true);
 }
 
 const VertexChannelMap* Material::SetShadowCollectorPass(int subShaderIndex)
 {
-    return ApplyShadowPass(GetShader(), subShaderIndex, Glimweave::kLightModeShadowCollector);
+    return ApplyShadowPass(GetShader(), subShaderIndex, false);
 }
 
-const VertexChannelMap* Material::SetShadowCollectorPassWithShader(Object* shader, int subShaderIndex)
+const VertexChannelMap* Material::SetShadowCollectorPassWithShader(Shader* shader, int subShaderIndex)
 {
-    return ApplyShadowPass(shader, subShaderIndex, Glimweave::kLightModeShadowCollector);
+    return ApplyShadowPass(shader, subShaderIndex, false);
 }
 } // namespace Korva

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/SavedPropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class Shader;
 class Texture;
 namespace Glimweave
 {
@@ -21,91 +22,6 @@ class PropertySheet;
 
 namespace Korva
 {
-class Material;
-
-// A material's place in its shader's list of users (the shader walks the
-// list when its runtime form is rebuilt). Linked nodes form a circular list
-// through the list's own head node.
-struct ShaderUserLink
-{
-    ShaderUserLink* prev = nullptr;
-    ShaderUserLink* next = nullptr;
-    Material* material = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-    void Unlink()
-    {
-        if (!next)
-            return;
-        prev->next = next;
-        next->prev = prev;
-        prev = next = nullptr;
-    }
-};
-
-// The materials that use one shader, in the order they were linked.
-class ShaderUserList
-{
-public:
-    ShaderUserList() { m_Head.prev = m_Head.next = &m_Head; }
-    ~ShaderUserList()
-    {
-        while (m_Head.next != &m_Head)
-            m_Head.next->Unlink();
-    }
-    ShaderUserList(const ShaderUserList&) = delete;
-    ShaderUserList& operator=(const ShaderUserList&) = delete;
-
-    // Links the node at the end, first unlinking it from any list.
-    void Add(ShaderUserLink& link)
-    {
-        link.Unlink();
-        link.prev = m_Head.prev;
-        link.next = &m_Head;
-        m_Head.prev->next = &link;
-        m_Head.prev = &link;
-    }
-    template <class Function> void ForEach(Function function)
-    {
-        for (ShaderUserLink* l = m_Head.next; l != &m_Head;)
-        {
-            ShaderUserLink* next = l->next;
-            function(*l->material);
-            l = next;
-        }
-    }
-    size_t Size() const
-    {
-        size_t n = 0;
-        for (const ShaderUserLink* l = m_Head.next; l != &m_Head; l = l->next)
-            ++n;
-        return n;
-    }
-
-private:
-    ShaderUserLink m_Head;
-};
-
-// What a material needs of shader assets: they install these when their
-// class is registered. Without them no shader resolves, and a material has
-// no runtime sheet.
-struct MaterialShaderServices
-{
-    // The shader of an instance id; null when it names no live shader.
-    Object* (*resolveShader)(int32_t instanceID) = nullptr;
-    // The shader drawn with when a material has none (it draws magenta).
-    Object* (*getDefaultShader)() = nullptr;
-    // The shader's runtime form, or null while it has none.
-    Glimweave::IntShader* (*getRuntimeShader)(Object* shader) = nullptr;
-    ShaderUserList* (*getUsers)(Object* shader) = nullptr;
-    // A shader by name (the shader lookup), or null.
-    Object* (*findShader)(const char* name) = nullptr;
-    // A new shader asset made from shader text, parsed.
-    Object* (*createShaderFromText)(const char* text, int hideFlags) = nullptr;
-};
-void SetMaterialShaderServices(const MaterialShaderServices& services);
-const MaterialShaderServices& GetMaterialShaderServices();
-
 // A reference to the shader as stored: the instance id in memory, a
 // file-local reference in files.
 struct ShaderReference
@@ -134,7 +50,7 @@ public:
 
     // Creation.
     static Material* NewMaterialObject(int mode, MemLabel label);
-    static Material* CreateMaterial(Object* shader, int hideFlags);
+    static Material* CreateMaterial(Shader* shader, int hideFlags);
     static Material* CreateMaterialFromString(const char* shaderText, int hideFlags);
     static Material* CreateMaterialFromMaterial(Material* source, int hideFlags);
     // The copy of a material that belongs to one owner (a renderer); the
@@ -144,9 +60,9 @@ public:
     static Material* GetBlankMaterial();
 
     // Shader and queue.
-    void SetShader(Object* shader);
+    void SetShader(Shader* shader);
     // The resolved shader, or the default shader when it does not resolve.
-    Object* GetShader() const;
+    Shader* GetShader() const;
     int32_t GetShaderPPtr() const { return m_Shader.m_InstanceID; }
     int GetPassCount();
     int GetActualRenderQueue() const;
@@ -185,11 +101,11 @@ public:
 
     // Passes: each answers the channels the draw must use, or null.
     const VertexChannelMap* SetPass(int passIndex, int subShaderIndex = 0);
-    const VertexChannelMap* SetPassWithShader(int passIndex, Object* shader, int subShaderIndex);
+    const VertexChannelMap* SetPassWithShader(int passIndex, Shader* shader, int subShaderIndex);
     const VertexChannelMap* SetShadowCasterPass(int subShaderIndex);
-    const VertexChannelMap* SetShadowCasterPassWithShader(Object* shader, int subShaderIndex);
+    const VertexChannelMap* SetShadowCasterPassWithShader(Shader* shader, int subShaderIndex);
     const VertexChannelMap* SetShadowCollectorPass(int subShaderIndex);
-    const VertexChannelMap* SetShadowCollectorPassWithShader(Object* shader, int subShaderIndex);
+    const VertexChannelMap* SetShadowCollectorPassWithShader(Shader* shader, int subShaderIndex);
 
     // Upkeep.
     void BuildProperties();
@@ -215,18 +131,21 @@ public:
 
 private:
     // The shader m_Shader names, or null (the default shader does not count).
-    Object* ResolveOwnShader() const;
+    Shader* ResolveOwnShader() const;
     Glimweave::IntShader* GetRuntimeShader() const;
     // Replaces the runtime sheet with a copy of another, owned by this one.
     void CopySheetFrom(const Glimweave::PropertySheet& source);
     void ReleaseProperties();
+    // Enters the material in its shader's users (leaving any shader it was
+    // in), or only leaves.
     void LinkToShader();
+    void UnlinkFromShader();
     // Applies a pass (null: none to apply) with this material's state key and
     // sheet.
     const VertexChannelMap* ApplyShaderPass(Glimweave::Pass* pass);
     // A shadow pass (caster or collector light mode) of a shader's
     // sub-shader, under this material's keywords.
-    const VertexChannelMap* ApplyShadowPass(Object* shader, int subShaderIndex, int lightMode);
+    const VertexChannelMap* ApplyShadowPass(Shader* shader, int subShaderIndex, bool caster);
     // Whether colours of the id are converted between gamma and linear.
     bool ConvertsColor(int32_t id) const;
 
@@ -236,7 +155,8 @@ private:
     int32_t m_CustomRenderQueue = -1;
     int32_t m_Owner = 0;
     KorvaPropertySheet m_SavedProperties;
-    ShaderUserLink m_ShaderUserLink;
+    // The shader whose users list holds this material, 0 for none.
+    int32_t m_LinkedShader = 0;
     std::vector<EngineString> m_ShaderKeywords;
     ShaderKeywordSet m_ShaderKeywordMask;
     uint32_t m_ShadowCollectorHash = 0;

@@ -17,25 +17,12 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
 
-typedef void (*MaterialTestClassRecorder)();
-inline std::vector<MaterialTestClassRecorder>& MaterialTestClassRecorders()
-{
-    static std::vector<MaterialTestClassRecorder> recorders;
-    return recorders;
-}
-// Adds the classes of a test file to the object model; called during static
-// initialisation.
-inline bool AddMaterialTestClassRecorder(MaterialTestClassRecorder recorder)
-{
-    MaterialTestClassRecorders().push_back(recorder);
-    return true;
-}
-
-// The object model with the texture, material and compute-shader classes
-// and the test files' own, brought up once per process.
+// The object model with the texture, shader, material and compute-shader
+// classes, brought up once per process (which starts the shader system).
 inline void StartMaterialClasses()
 {
     static bool started = false;
@@ -45,9 +32,8 @@ inline void StartMaterialClasses()
     RecordMainThread();
     ObjectModelStaticInitialize();
     RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
     RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
-    for (MaterialTestClassRecorder recorder : MaterialTestClassRecorders())
-        RegisterModuleCallbacks(recorder, nullptr);
     RecordAllClassEntries();
     InitializeRecordedClasses();
 }
@@ -103,8 +89,8 @@ private:
     static inline std::vector<std::string> s_Messages;
 };
 
-// The device with the program parameter tables reading real property
-// sheets, as the running player installs them.
+// The device, with the program parameter tables reading real property
+// sheets through the shader system's services, as in the running player.
 class ShaderDrawTest : public GfxDeviceTest
 {
 protected:
@@ -112,19 +98,6 @@ protected:
     {
         StartMaterialClasses();
         GfxDeviceTest::SetUp();
-        InstallPropertyNameServices();
-        GpuProgramPropertyServices services = GetGpuProgramPropertyServices();
-        services.findVector = [](const Glimweave::PropertySheet* sheet, int32_t id, float out[4])
-        {
-            int source = 0;
-            std::memcpy(out, Glimweave::FindPropertyVector(sheet, id, &source), 16);
-        };
-        SetGpuProgramPropertyServices(services);
-    }
-    void TearDown() override
-    {
-        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
-        GfxDeviceTest::TearDown();
     }
 };
 

@@ -8,102 +8,23 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Parser/ParserTypes.h"
-#include "Runtime/Shaders/Program.h"
-#include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Materials/MaterialTestSupport.h"
 
-using Glimweave::IntShader;
-using Glimweave::Pass;
-using Glimweave::PropertySheet;
 using Korva::Material;
 
 namespace
 {
-ShaderPropertyValueRef Literal(float v)
-{
-    return ShaderPropertyValueRef{v, -1};
-}
-
-// A shader asset for these tests: a name, a runtime form and its users, as
-// the shader asset holds them.
-class TestShader : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(TestShader, NamedObject, 233, "TestShader", false)
-public:
-    TestShader(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    ~TestShader() override { delete runtime; }
-    IntShader* runtime = nullptr;
-    Korva::ShaderUserList users;
-};
-
-std::vector<TestShader*> s_Shaders;
-TestShader* s_DefaultShader = nullptr;
-
-const char* kMagentaProgram = "!!GLES\n"
-                              "#ifdef VERTEX\n"
-                              "attribute vec4 _glesVertex;\n"
-                              "void main() { gl_Position = _glesVertex; }\n"
-                              "#endif\n"
-                              "#ifdef FRAGMENT\n"
-                              "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
-                              "#endif\n";
-
-// One opaque pass drawing the program over everything.
-IntShader* MakeShader(const char* programText, int queue)
-{
-    IntShader* shader = new IntShader();
-    shader->m_RenderQueue = queue;
-    ShaderErrors errors;
-    Glimweave::Program* program = new Glimweave::Program(1);
-    program->AddSubProgram(new Glimweave::SubProgram(programText, errors, nullptr), ShaderKeywordSet());
-    Pass* pass = new Pass(Glimweave::kPassNormal);
-    pass->m_State.SetProgram(Glimweave::kProgramVertex, program);
-    program->Release();
-    Glimweave::PassState& state = pass->m_State;
-    state.m_Blend[0] = Literal(kBlendOne);
-    state.m_Blend[1] = Literal(kBlendZero);
-    state.m_Blend[2] = Literal(kBlendOne);
-    state.m_Blend[3] = Literal(kBlendZero);
-    state.m_Blend[6] = Literal(15);
-    state.m_Depth[1] = Literal(kFuncAlways);
-    state.CreateStateObjects(0, shader->m_DefaultProperties);
-    Glimweave::SubShader* sub = new Glimweave::SubShader();
-    sub->AddPass(pass);
-    sub->m_ValidPassCount = 1;
-    sub->m_Tags[Glimweave::TagStringToID("RenderType")] = Glimweave::TagStringToID("Opaque");
-    shader->m_SubShaders.push_back(sub);
-    return shader;
-}
-
-// A shader drawing its "_Color" property, with a few more properties.
-IntShader* MakeColorShader(const ColorRGBAf& color, int queue)
-{
-    IntShader* shader = MakeShader(ColorProgramText(), queue);
-    const int32_t colorID = PropertyID("_Color");
-    shader->m_DefaultProperties->SetVector4(colorID, color.r, color.g, color.b, color.a);
-    shader->m_DefaultProperties->MarkColorProperty(colorID);
-    shader->m_DefaultProperties->SetFloat(PropertyID("_Shininess"), 0.5f);
-    shader->m_DefaultProperties->SetValueArray(PropertyID("_FourFloats"), 4, &color.r);
-    return shader;
-}
-
-TestShader* NewShader(const char* name, IntShader* runtime)
-{
-    TestShader* shader = static_cast<TestShader*>(
-        CreateObjectFromClassID(TestShader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-    shader->SetName(name);
-    shader->runtime = runtime;
-    s_Shaders.push_back(shader);
-    return shader;
-}
-
-void RegisterTestShaderClass()
-{
-    RegisterClassCallbacks(TestShader::GetClassIDStatic(), &TestShader::RegisterClassInfo, nullptr, nullptr, nullptr);
-}
-const bool s_TestShaderRecorded = AddMaterialTestClassRecorder(&RegisterTestShaderClass);
+// An unlit colour from "_Color", a few more properties, a queue and a tag.
+const char* kColorShader =
+    "Shader \"Test/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) "
+    "_Shininess (\"Shininess\", Float) = 0.5 _Offsets (\"Offsets\", Vector) = (1,2,3,4) } "
+    "SubShader { Tags { \"Queue\" = \"Geometry\" \"RenderType\" = \"Opaque\" } "
+    "Pass { Cull Off ZTest Always SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }";
+const char* kRicherShader =
+    "Shader \"Test/Richer\" { Properties { _Color (\"Color\", Color) = (0,0,0,1) "
+    "_Shininess (\"Shininess\", Float) = 0.1 _Glow (\"Glow\", Float) = 2 } "
+    "SubShader { Pass { Cull Off ZTest Always SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }";
 
 class MaterialTest : public ShaderDrawTest
 {
@@ -111,54 +32,46 @@ protected:
     void SetUp() override
     {
         ShaderDrawTest::SetUp();
-        Korva::MaterialShaderServices services;
-        services.resolveShader = [](int32_t id) -> Object*
-        { return dynamic_korva_cast<TestShader>(ObjectFromInstanceID(id)); };
-        services.getDefaultShader = []() -> Object* { return s_DefaultShader; };
-        services.getRuntimeShader = [](Object* shader) { return static_cast<TestShader*>(shader)->runtime; };
-        services.getUsers = [](Object* shader) { return &static_cast<TestShader*>(shader)->users; };
-        services.findShader = [](const char* name) -> Object*
-        {
-            for (TestShader* s : s_Shaders)
-                if (std::string(s->GetName()) == name)
-                    return s;
-            return nullptr;
-        };
-        Korva::SetMaterialShaderServices(services);
-        s_DefaultShader = NewShader("Error", MakeShader(kMagentaProgram, 1234));
-        colorShader = NewShader("Color", MakeColorShader(ColorRGBAf(1, 1, 1, 1), 2000));
+        colorShader = NewShader(kColorShader);
     }
     void TearDown() override
     {
-        for (Object* m : materials)
-            DeleteObject(m);
-        materials.clear();
-        for (TestShader* s : s_Shaders)
-            DeleteObject(s);
-        s_Shaders.clear();
-        s_DefaultShader = nullptr;
-        Korva::SetMaterialShaderServices(Korva::MaterialShaderServices());
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
+            DeleteObject(*it);
+        created.clear();
         ShaderDrawTest::TearDown();
     }
 
-    Material* Keep(Material* m)
+    template <class T> T* Keep(T* object)
     {
-        materials.push_back(m);
-        return m;
+        created.push_back(object);
+        return object;
     }
-    Material* NewMaterial(Object* shader) { return Keep(Material::CreateMaterial(shader, 0)); }
+    Shader* NewShader(const char* text)
+    {
+        Shader* shader = Keep(static_cast<Shader*>(
+            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault)));
+        EXPECT_TRUE(shader->SetShaderText(text));
+        return shader;
+    }
+    Material* NewMaterial(Shader* shader) { return Keep(Material::CreateMaterial(shader, 0)); }
 
     // The colour a material's first pass draws.
     uint32_t DrawnColor(Material& material)
     {
         ClearTo(0, 0, 0, 1);
-        EXPECT_NE(nullptr, material.SetPass(0, 0));
-        DrawQuad();
+        material.SetPass(0, 0);
+        device->ImmediateBegin(kPrimitiveQuads);
+        device->ImmediateVertex(-1, -1, 0);
+        device->ImmediateVertex(1, -1, 0);
+        device->ImmediateVertex(1, 1, 0);
+        device->ImmediateVertex(-1, 1, 0);
+        device->ImmediateEnd();
         return Pixel(8, 8);
     }
 
-    TestShader* colorShader = nullptr;
-    std::vector<Object*> materials;
+    Shader* colorShader = nullptr;
+    std::vector<Object*> created;
 };
 
 int Channel(uint32_t pixel, int index)
@@ -188,7 +101,7 @@ TEST_F(MaterialTest, ColourPropertyIsTheDrawnColourInGammaAndLinearSpace)
         EXPECT_NEAR(c.b, Channel(pixel, 2), 2) << c.space;
     }
     Material* none = NewMaterial(nullptr);
-    EXPECT_EQ(0xFF00FFFFu, DrawnColor(*none)) << "without a shader the default shader draws";
+    EXPECT_EQ(0xFF00FFFFu, DrawnColor(*none)) << "without a shader the default shader draws magenta";
 }
 
 TEST_F(MaterialTest, ColoursRoundTripAndSavedValuesStayAsAuthored)
@@ -228,17 +141,15 @@ TEST_F(MaterialTest, UndeclaredPropertiesLiveOnlyInTheRuntimeSheetUntilItIsRebui
 
     // A shader with more properties: the saved sheet gains its defaults,
     // existing saved values win, undeclared runtime values are gone.
-    IntShader* richer = MakeColorShader(ColorRGBAf(0, 0, 0, 1), 2000);
-    richer->m_DefaultProperties->SetFloat(PropertyID("_Glow"), 2);
-    richer->m_DefaultProperties->SetFloat(PropertyID("_Shininess"), 0.1f);
-    material->SetShader(NewShader("Richer", richer));
+    material->SetShader(NewShader(kRicherShader));
     EXPECT_FALSE(material->HasProperty(extra));
     EXPECT_EQ(2.0f, material->GetSavedProperties().m_Floats.at(PropertyID("_Glow")));
     EXPECT_EQ(0.75f, material->GetFloat(PropertyID("_Shininess")));
     EXPECT_EQ(0.0f, material->GetFloat(extra));
 
+    material->SetShader(colorShader);
     float m[16];
-    material->GetMatrix(PropertyID("_FourFloats"), m);
+    material->GetMatrix(PropertyID("_Offsets"), m);
     EXPECT_EQ(1.0f, m[0]);
     EXPECT_EQ(0.0f, m[1]);
     EXPECT_EQ(1.0f, m[15]) << "four floats are not a matrix: the identity";
@@ -253,7 +164,7 @@ TEST_F(MaterialTest, UndeclaredPropertiesLiveOnlyInTheRuntimeSheetUntilItIsRebui
 TEST_F(MaterialTest, KeywordsQueueTagsAndTheShadersUserList)
 {
     Material* material = NewMaterial(colorShader);
-    EXPECT_EQ(1u, colorShader->users.Size());
+    EXPECT_EQ(1u, colorShader->GetUserCount());
     material->EnableKeyword("MAT_KEYWORD_A");
     material->EnableKeyword("MAT_KEYWORD_A");
     material->EnableKeyword("MAT_KEYWORD_B");
@@ -278,13 +189,17 @@ TEST_F(MaterialTest, KeywordsQueueTagsAndTheShadersUserList)
     EXPECT_EQ("none", material->GetTag("Missing", false, "none"));
 
     Material* blank = NewMaterial(nullptr);
-    EXPECT_EQ(1234, blank->GetActualRenderQueue()) << "the default shader's queue";
-    EXPECT_EQ(1, blank->GetPassCount());
+    EXPECT_EQ(Shader::GetDefault()->GetRenderQueue(), blank->GetActualRenderQueue()) << "the default shader's queue";
+    EXPECT_EQ(Shader::GetDefault()->GetIntShader()->GetActiveSubShader().m_ValidPassCount, blank->GetPassCount());
     EXPECT_EQ("none", blank->GetTag("RenderType", false, "none")) << "the default shader is not asked";
-    EXPECT_EQ(0u, s_DefaultShader->users.Size());
+
+    material->SetFloat(PropertyID("_Shininess"), 1);
+    ASSERT_TRUE(material->ArePropertiesChanged());
+    Shader::ReloadAllShaders();
+    EXPECT_FALSE(material->ArePropertiesChanged()) << "reloading tells every user to drop its pass cache";
 
     material->SetShader(nullptr);
-    EXPECT_EQ(0u, colorShader->users.Size());
+    EXPECT_EQ(0u, colorShader->GetUserCount());
 }
 
 TEST_F(MaterialTest, InstancesAndCopies)
@@ -293,19 +208,19 @@ TEST_F(MaterialTest, InstancesAndCopies)
     source->EnableKeyword("MAT_INSTANCE_KEYWORD");
     source->SetCustomRenderQueue(2500);
     source->SetFloat(PropertyID("_Shininess"), 0.25f);
-    TestShader* owner = NewShader("Owner", nullptr);
-    TestShader* other = NewShader("Other", nullptr);
+    Shader* owner = NewShader(kRicherShader);
+    Shader* other = NewShader(kRicherShader);
 
     Material* copy = Keep(Material::GetInstantiated(source, owner, true));
     ASSERT_NE(source, copy);
     EXPECT_EQ(copy, Material::GetInstantiated(copy, owner, true));
-    EXPECT_EQ("Color (Instance)", std::string(copy->GetName()));
+    EXPECT_EQ("Test/Color (Instance)", std::string(copy->GetName()));
     EXPECT_EQ(2500, copy->GetCustomRenderQueue());
     EXPECT_EQ(1u, copy->GetShaderKeywords().size());
     EXPECT_EQ(0.25f, copy->GetFloat(PropertyID("_Shininess")));
-    EXPECT_EQ(2u, colorShader->users.Size());
+    EXPECT_EQ(2u, colorShader->GetUserCount());
     Material* again = Keep(Material::GetInstantiated(copy, other, true));
-    EXPECT_EQ("Color (Instance) (Instance)", std::string(again->GetName()));
+    EXPECT_EQ("Test/Color (Instance) (Instance)", std::string(again->GetName()));
 
     // A source whose sheet was dropped: the copy builds one from its own
     // shader and the copied values.
