@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Materials/MaterialTestSupport.h"
 
 using Korva::Material;
@@ -18,7 +19,8 @@ namespace
 // An unlit colour from "_Color", a few more properties, a queue and a tag.
 const char* kColorShader =
     "Shader \"Test/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) "
-    "_Shininess (\"Shininess\", Float) = 0.5 _Offsets (\"Offsets\", Vector) = (1,2,3,4) } "
+    "_Shininess (\"Shininess\", Float) = 0.5 _Offsets (\"Offsets\", Vector) = (1,2,3,4) "
+    "_MainTex (\"Base\", 2D) = \"white\" {} } "
     "SubShader { Tags { \"Queue\" = \"Geometry\" \"RenderType\" = \"Opaque\" } "
     "Pass { Cull Off ZTest Always SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }";
 const char* kRicherShader =
@@ -276,4 +278,40 @@ TEST_F(MaterialTest, RoundTripsThroughTheWritePass)
     EXPECT_FALSE(read->HasProperty(PropertyID("_SavedButUndeclared")))
         << "a saved value the shader does not declare never reaches the runtime sheet";
     EXPECT_EQ(DrawnColor(*material), DrawnColor(*read));
+}
+
+TEST_F(MaterialTest, TexturesAreSavedByReferenceWithTheirPlacement)
+{
+    // Saved references resolve through the texture classes, as the player
+    // installs it.
+    SavedTextureServices textures;
+    textures.fromInstanceID = [](int32_t id) -> Texture*
+    { return dynamic_korva_cast<Texture>(ObjectFromInstanceID(id)); };
+    textures.toInstanceID = [](Texture* texture) { return texture->GetInstanceID(); };
+    SetSavedTextureServices(textures);
+    Texture2D* texture =
+        Keep(static_cast<Texture2D*>(CreateObjectFromClassID(28, 0, kMemTexture, kCreateObjectDefault)));
+    Material* material = NewMaterial(colorShader);
+    const int32_t mainTex = PropertyID("_MainTex");
+    ASSERT_EQ(1u, material->GetSavedProperties().m_TexEnvs.count(mainTex));
+
+    material->SetTexture(mainTex, texture);
+    material->SetTextureOffset(mainTex, Vector2f(0.5f, 0.25f));
+    material->SetTextureScaleOffsetIndexed(mainTex, 1, 3);
+    EXPECT_EQ(texture, material->GetTexture(mainTex));
+    EXPECT_EQ(texture->GetInstanceID(), material->GetSavedProperties().m_TexEnvs.at(mainTex).m_Texture.m_InstanceID);
+    EXPECT_EQ(Vector2f(0.5f, 0.25f), material->GetTextureOffset(mainTex));
+    EXPECT_EQ(Vector2f(1, 3), material->GetTextureScale(mainTex));
+    EXPECT_EQ(Vector2f(1, 3), material->GetSavedProperties().m_TexEnvs.at(mainTex).m_Scale);
+    const float* st = material->GetProperties()->FindTexEnvEntry(mainTex)->stVector;
+    EXPECT_EQ(3.0f, st[1]);
+    EXPECT_EQ(0.5f, st[2]);
+
+    // A rebuild takes the texture and its placement back from the saved sheet.
+    material->SetShader(colorShader);
+    EXPECT_EQ(texture, material->GetTexture(mainTex));
+    EXPECT_EQ(0.25f, material->GetTextureOffset(mainTex).y);
+    material->SetTexture(mainTex, nullptr);
+    EXPECT_EQ(nullptr, material->GetTexture(mainTex));
+    SetSavedTextureServices(SavedTextureServices());
 }
