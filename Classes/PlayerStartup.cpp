@@ -7,6 +7,7 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/KorvaAppController.h"
+#include "Classes/ShaderTextureServices.h"
 #include "Classes/KorvaView.h"
 #include "Classes/MotionSensors.h"
 #include "Classes/PlayerPrefs.h"
@@ -307,6 +308,7 @@ void InstallShellHooks()
     programProperties.findStateMatrixParam = FindStateMatrixParam;
     programProperties.findStateVectorParam = FindStateVectorParam;
     SetGpuProgramPropertyServices(programProperties);
+    InstallShaderTextureServices();
 
     // Materials resolve their saved texture references to texture objects.
     SavedTextureServices savedTextures;
@@ -540,6 +542,8 @@ GfxDevice* CreateGfxDeviceForDisplay()
     glViewport(0, 0, width, height);
     SetMainWindowForQueries(AppMainWindow());
     GfxDevice* device = CreateGfxDeviceGLES20();
+    if (device)
+        static_cast<GfxDeviceGLES20*>(device)->SetReloadGraphicsResourcesHook(ReloadGraphicsResources);
     if (ScreenManagerIPhone* sm = ScreenManager())
         sm->SetNPOTRenderTargetsSupported(gGraphicsCaps.npotRenderTextureSupport == 2);
     return device;

@@ -40,3 +40,7 @@ void RegisterPlayerPrefsInternalCalls();
 // The native halves of the managed Application: run state, levels, folders,
 // version, frame rate and the script log callback.
 void RegisterApplicationInternalCalls();
+
+// The native halves of the managed Shader: lookup by name, support, render
+// queue and levels of detail.
+void RegisterShaderInternalCalls();

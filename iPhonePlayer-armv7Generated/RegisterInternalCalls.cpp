@@ -193,6 +193,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationInternalCalls();
+    RegisterShaderInternalCalls();
 }
 
 int RegisteredInternalCallCount()

@@ -101,8 +101,10 @@ const ShaderTagIDs& GetShaderTagIDs()
 {
     static ShaderTagIDs ids;
     static bool s_Filled = false;
-    if (!s_Filled)
+    static uint32_t s_Generation = 0;
+    if (!s_Filled || s_Generation != g_ShaderTagGeneration)
     {
+        s_Generation = g_ShaderTagGeneration;
         ids.queue = TagStringToID("QUEUE");
         ids.ignoreProjector = TagStringToID("IGNOREPROJECTOR");
         ids.lightMode = TagStringToID("LIGHTMODE");

@@ -34,27 +34,6 @@ bool IsOrdinaryID(int32_t id)
     return id != -1 && (id & FastPropertyName::kGroupMask) == 0;
 }
 
-void RegisterPropertyUse(int32_t id, int32_t bytes, std::vector<int32_t>& subShaderUsed, ProgramPropertySizes& passUsed)
-{
-    if (!IsOrdinaryID(id))
-        return;
-    passUsed.Add(id, bytes);
-    if (std::find(subShaderUsed.begin(), subShaderUsed.end(), id) == subShaderUsed.end())
-        subShaderUsed.push_back(id);
-}
-
-void RegisterColorPropertyUse(const ShaderColorValueRef& color, std::vector<int32_t>& subShaderUsed,
-                              ProgramPropertySizes& passUsed)
-{
-    if (color.colorPropertyID != -1)
-    {
-        RegisterPropertyUse(color.colorPropertyID, 16, subShaderUsed, passUsed);
-        return;
-    }
-    for (const ShaderPropertyValueRef* c : {&color.r, &color.g, &color.b, &color.a})
-        RegisterPropertyUse(c->propertyID, 4, subShaderUsed, passUsed);
-}
-
 float Resolve(const ShaderPropertyValueRef& ref, const PropertySheet* sheet)
 {
     return ref.propertyID == -1 ? ref.value : *FindPropertyValue(sheet, ref.propertyID, nullptr);
@@ -80,6 +59,27 @@ bool IsUnset(const StencilGroupRef& g)
            g.zFail.value == 0.0f && g.zFail.propertyID == -1 && g.compare.value == 8.0f && g.compare.propertyID == -1;
 }
 } // namespace
+
+void RegisterPropertyUse(int32_t id, int32_t bytes, std::vector<int32_t>& subShaderUsed, ProgramPropertySizes& passUsed)
+{
+    if (!IsOrdinaryID(id))
+        return;
+    passUsed.Add(id, bytes);
+    if (std::find(subShaderUsed.begin(), subShaderUsed.end(), id) == subShaderUsed.end())
+        subShaderUsed.push_back(id);
+}
+
+void RegisterColorPropertyUse(const ShaderColorValueRef& color, std::vector<int32_t>& subShaderUsed,
+                              ProgramPropertySizes& passUsed)
+{
+    if (color.colorPropertyID != -1)
+    {
+        RegisterPropertyUse(color.colorPropertyID, 16, subShaderUsed, passUsed);
+        return;
+    }
+    for (const ShaderPropertyValueRef* c : {&color.r, &color.g, &color.b, &color.a})
+        RegisterPropertyUse(c->propertyID, 4, subShaderUsed, passUsed);
+}
 
 ShaderPropertyValueRef ConvertValue(const ParserValue& value)
 {
@@ -243,22 +243,21 @@ void PassState::CreateStateObjects(int32_t key, const PropertySheet* sheet)
         else
             front = &m_StencilGroups[0];
     }
-    if (!IsUnset(*front))
+    auto resolveFace = [&](const StencilGroupRef& group, int32_t& compare, int32_t& pass, int32_t& fail,
+                           int32_t& zFail)
     {
-        stencil.stencilFuncFront = ResolveClamped(front->compare, sheet, 0, 8);
-        stencil.stencilPassOpFront = ResolveClamped(front->pass, sheet, 0, 7);
-        stencil.stencilFailOpFront = ResolveClamped(front->fail, sheet, 0, 7);
-        stencil.stencilZFailOpFront = ResolveClamped(front->zFail, sheet, 0, 7);
+        if (IsUnset(group))
+            return;
+        compare = ResolveClamped(group.compare, sheet, 0, 8);
+        pass = ResolveClamped(group.pass, sheet, 0, 7);
+        fail = ResolveClamped(group.fail, sheet, 0, 7);
+        zFail = ResolveClamped(group.zFail, sheet, 0, 7);
         stencil.stencilEnable = 1;
-    }
-    if (!IsUnset(*back))
-    {
-        stencil.stencilFuncBack = ResolveClamped(back->compare, sheet, 0, 8);
-        stencil.stencilPassOpBack = ResolveClamped(back->pass, sheet, 0, 7);
-        stencil.stencilFailOpBack = ResolveClamped(back->fail, sheet, 0, 7);
-        stencil.stencilZFailOpBack = ResolveClamped(back->zFail, sheet, 0, 7);
-        stencil.stencilEnable = 1;
-    }
+    };
+    resolveFace(*front, stencil.stencilFuncFront, stencil.stencilPassOpFront, stencil.stencilFailOpFront,
+                stencil.stencilZFailOpFront);
+    resolveFace(*back, stencil.stencilFuncBack, stencil.stencilPassOpBack, stencil.stencilFailOpBack,
+                stencil.stencilZFailOpBack);
 
     if (m_StateObjects.empty())
         m_FirstBlendDesc = blend;
@@ -369,8 +368,10 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
             if (!sp)
                 continue;
             GpuProgramParameters* set = sp->GetParameters(setIndex);
-            if (set->GetStatus() != 2)
-                threadable.CreateSubProgram(sp, setIndex);
+            // A fog variant the device could not build draws without fog,
+            // with the table of fog mode 0.
+            if (set->GetStatus() != 2 && threadable.CreateSubProgram(sp, setIndex) != setIndex)
+                set = sp->GetParameters(0);
             gpuPrograms[k] = sp->GetGpuProgram();
             params[k] = set;
             const int size = set->GetValuesSize();

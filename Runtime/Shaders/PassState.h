@@ -112,6 +112,15 @@ private:
     BlendStateDesc m_FirstBlendDesc;
 };
 
+// Records that a pass refers to an ordinary property (built-in ids and -1 are
+// skipped): its bytes in the pass's record, the id once in the sub-shader's
+// list. A colour registers its whole-colour id (16 bytes) or each channel's
+// (4 bytes each).
+void RegisterPropertyUse(int32_t id, int32_t bytes, std::vector<int32_t>& subShaderUsed,
+                         ProgramPropertySizes& passUsed);
+void RegisterColorPropertyUse(const ShaderColorValueRef& color, std::vector<int32_t>& subShaderUsed,
+                              ProgramPropertySizes& passUsed);
+
 // (literal, id) of the parse tree to a value reference: the literal is kept
 // only when no property is named.
 ShaderPropertyValueRef ConvertValue(const ParserValue& value);

@@ -19,6 +19,8 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderBuilder.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/TexEnv.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Shader)
@@ -545,7 +547,7 @@ ScriptMapper* GetScriptMapper()
 
 void RegisterShaderClasses()
 {
-    RegisterClassCallbacks(Shader::GetClassIDStatic(), &Shader::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Shader::GetClassIDStatic(), &Shader::RegisterClassInfo, nullptr, nullptr, &CleanupShaders);
     RegisterClassCallbacks(ScriptMapper::GetClassIDStatic(), &ScriptMapper::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(CGProgram::GetClassIDStatic(), &CGProgram::RegisterClassInfo, nullptr, nullptr, nullptr);
@@ -562,5 +564,8 @@ void CleanupShaders()
     Glimweave::CleanupBuiltinTexEnvs();
     Glimweave::CleanupGlobalProperties();
     Glimweave::CleanupDefaultTexEnvs();
+    CleanupFastPropertyNames();
+    CleanupShaderKeywords();
+    Glimweave::CleanupShaderTags();
     s_ShaderSystemStarted = false;
 }

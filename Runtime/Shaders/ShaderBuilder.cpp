@@ -20,20 +20,6 @@ namespace Glimweave
 {
 namespace
 {
-bool IsOrdinaryID(int32_t id)
-{
-    return id != -1 && (id & FastPropertyName::kGroupMask) == 0;
-}
-
-void RegisterUse(int32_t id, int32_t bytes, std::vector<int32_t>& subShaderUsed, ProgramPropertySizes& passUsed)
-{
-    if (!IsOrdinaryID(id))
-        return;
-    passUsed.Add(id, bytes);
-    if (std::find(subShaderUsed.begin(), subShaderUsed.end(), id) == subShaderUsed.end())
-        subShaderUsed.push_back(id);
-}
-
 uint64_t KeywordKey(const ShaderKeywordSet& k)
 {
     return (uint64_t(k.high) << 32) | k.low;
@@ -188,9 +174,9 @@ Pass* BuildPass(const ParserPass& parsed, ShaderErrors& errors, std::vector<int3
         const ParserTextureStage& in = parsed.textureStages[i];
         TextureStage& out = pass->m_TextureStages[i];
         out.textureProperty = in.texture;
-        RegisterUse(in.texture, 80, subShaderUsed, used);
+        RegisterPropertyUse(in.texture, 80, subShaderUsed, used);
         out.matrixProperty = in.matrix;
-        RegisterUse(in.matrix, 64, subShaderUsed, used);
+        RegisterPropertyUse(in.matrix, 64, subShaderUsed, used);
         out.colorCombiner = in.colorCombiner;
         out.alphaCombiner = in.alphaCombiner;
         out.constantColor = ShaderColorValueRef{{0, -1}, {0, -1}, {0, -1}, {0, -1}, -1};
@@ -202,12 +188,7 @@ Pass* BuildPass(const ParserPass& parsed, ShaderErrors& errors, std::vector<int3
             color.colorProperty = in.constantColorProperty;
             out.constantColor = ConvertColorValue(color);
             out.hasConstantColor = true;
-            if (out.constantColor.colorPropertyID != -1)
-                RegisterUse(out.constantColor.colorPropertyID, 16, subShaderUsed, used);
-            else
-                for (const ShaderPropertyValueRef* c :
-                     {&out.constantColor.r, &out.constantColor.g, &out.constantColor.b, &out.constantColor.a})
-                    RegisterUse(c->propertyID, 4, subShaderUsed, used);
+            RegisterColorPropertyUse(out.constantColor, subShaderUsed, used);
         }
     }
     pass->m_UsedProperties.assign(used.ids.begin(), used.ids.end());

@@ -35,4 +35,13 @@ const char* TagIDToString(int32_t id)
         return "<unknown tag>";
     return tags[size_t(id)].c_str();
 }
+
+void CleanupShaderTags()
+{
+    Registry().clear();
+    std::vector<std::string>().swap(Registry());
+    ++g_ShaderTagGeneration;
+}
+
+uint32_t g_ShaderTagGeneration = 0;
 } // namespace Glimweave

@@ -123,6 +123,9 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
          "test.txt:4: field 'm_Ref' refers to object 1, which is not described in 'b'"},
         {"file a\nobject 1 TestAsset\n  m_Ref = ref elsewhere 1\n",
          "test.txt:3: field 'm_Ref' refers to the file 'elsewhere', which is not described"},
+        // A file name with blanks is quoted.
+        {"file a\nobject 1 TestAsset\n  m_Ref = ref \"some where\" 1\n",
+         "test.txt:3: field 'm_Ref' refers to the file 'some where', which is not described"},
     };
     for (const Case& c : cases)
     {

@@ -363,3 +363,148 @@ TEST(PropertySheetTextures, TextureEntriesDeriveTheirVectors)
     EXPECT_EQ(7u, copy.FindTexEnv(main)->m_TextureID);
 }
 
+
+TEST_F(ShaderModelTest, BlendSetUpsTheDeviceCannotDoMakeThePassUnsupported)
+{
+    const struct
+    {
+        const char* blend;
+        bool separateAlpha;
+        bool minMax;
+        bool supported;
+    } cases[] = {
+        {"Blend One One, Zero One", false, true, false}, {"Blend One One, Zero One", true, true, true},
+        {"Blend One One", false, true, true},            {"BlendOp Min", true, false, false},
+        {"BlendOp Min", true, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        gGraphicsCaps.supportsSeparateAlphaBlend = c.separateAlpha;
+        gGraphicsCaps.supportsBlendMinMax = c.minMax;
+        ShaderErrors errors;
+        ParserShader* tree = nullptr;
+        ShaderDependencies deps;
+        const std::string text = std::string("Shader \"B\" { SubShader { Pass { ") + c.blend + " } } Fallback Off }";
+        IntShader* shader = ParseShader(text.data(), text.size(), deps, false, &tree, errors, 8);
+        delete tree;
+        EXPECT_EQ(c.supported, shader != nullptr) << c.blend;
+        // Fallback Off: an unsupported shader adds no warning.
+        EXPECT_TRUE(errors.GetErrors().empty()) << c.blend;
+        delete shader;
+    }
+    gGraphicsCaps.supportsBlendMinMax = false;
+    ShaderErrors errors;
+    ParserShader* tree = nullptr;
+    ShaderDependencies deps;
+    const std::string text = "Shader \"B\" { SubShader { Pass { BlendOp Min } } }";
+    EXPECT_EQ(nullptr, ParseShader(text.data(), text.size(), deps, false, &tree, errors, 8));
+    delete tree;
+    EXPECT_EQ(1u, errors.GetErrors().count(ShaderError{"No subshaders can run on this graphics card", -1, true}));
+}
+
+TEST_F(ShaderModelTest, GeneralStencilSettingsGoToTheBackFacesWhenFrontFacesAreCulled)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"St\" { SubShader { Pass { Cull Front Stencil { Ref 3 Comp Equal Pass Replace } } "
+                              "Pass { Stencil { Comp Always Pass Keep } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    const StencilStateDesc& culled = static_cast<const DeviceStencilState*>(
+                                         shader->GetSubShader(0).GetPass(0)->m_State.GetStateObjects()[0].stencil)
+                                         ->desc;
+    EXPECT_EQ(1, culled.stencilEnable);
+    EXPECT_EQ(kFuncAlways, culled.stencilFuncFront);
+    EXPECT_EQ(kStencilOpKeep, culled.stencilPassOpFront);
+    EXPECT_EQ(kFuncEqual, culled.stencilFuncBack);
+    EXPECT_EQ(kStencilOpReplace, culled.stencilPassOpBack);
+    // Comp Always with Pass Keep is no stencil set-up at all.
+    const StencilStateDesc& plain = static_cast<const DeviceStencilState*>(
+                                        shader->GetSubShader(0).GetPass(1)->m_State.GetStateObjects()[0].stencil)
+                                        ->desc;
+    EXPECT_EQ(0, plain.stencilEnable);
+    delete shader;
+}
+
+TEST_F(ShaderModelTest, TagsSteerQueueProjectorAndLightModes)
+{
+    ShaderErrors errors;
+    IntShader* shader = Build("Shader \"T\" { SubShader { Tags { \"Queue\" = \"Transparent+1\" \"IgnoreProjector\" = "
+                              "\"TRUE\" } Pass { Tags { \"LightMode\" = \"Pixel\" \"RequireOptions\" = "
+                              "\"SoftVegetation\" } SetTexture [_D] { combine primary } } } }",
+                              errors);
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(3001, shader->GetRenderQueue());
+    EXPECT_TRUE(shader->GetIgnoreProjector());
+    const Pass* pass = shader->GetSubShader(0).GetPass(0);
+    EXPECT_EQ(kLightModeAlways, pass->GetLightMode()); // an unknown light mode counts as always
+    EXPECT_EQ(1, pass->m_LightModeBits & 1);
+    delete shader;
+    EXPECT_EQ(0u, ComputeStateKey({}, nullptr));
+}
+
+TEST_F(ShaderModelTest, VariantsTheDeviceCannotRunAreDroppedOrFailTheProgram)
+{
+    ShaderErrors errors;
+    ProgramPropertySizes sizes;
+    gGraphicsCaps.supportsShadowSamplers = false;
+    gGraphicsCaps.maxTexUnits = 8;
+    {
+        // A native shadow-map variant is not built without shadow samplers.
+        ParserProgram parsed;
+        for (const char* keyword : {"SHADOWS_NATIVE", "SHADOWS_DEPTH"})
+        {
+            ParserSubProgram* sp = new ParserSubProgram();
+            sp->programText = kColorProgram;
+            sp->SetKeywords({keyword});
+            parsed.subPrograms.push_back(sp);
+        }
+        Program* program = BuildProgram(parsed, errors, sizes);
+        ASSERT_EQ(1, program->GetSubProgramCount());
+        EXPECT_TRUE(program->GetKeywords(0).IsEnabled(ShaderKeywordFromName("SHADOWS_DEPTH")));
+        program->Release();
+    }
+    {
+        // More texture parameters than the device has units: built, then
+        // refused.
+        ParserProgram parsed;
+        ParserSubProgram* sp = new ParserSubProgram();
+        sp->programText = kColorProgram;
+        for (int i = 0; i < 9; ++i)
+            sp->AddTextureParam(i, "_Tex" + std::to_string(i), 2, i);
+        parsed.subPrograms.push_back(sp);
+        Program* program = BuildProgram(parsed, errors, sizes);
+        EXPECT_EQ(0, program->GetSubProgramCount());
+        EXPECT_FALSE(program->IsValid());
+        program->Release();
+    }
+}
+
+TEST_F(ShaderModelTest, AProgramPassDrawsItsSheetValuesWithAndWithoutSceneFog)
+{
+    const std::string text = std::string("Shader \"P\" { Properties { _Color (\"c\", Color) = (0,1,0,1) } SubShader { "
+                                         "Pass { Cull Off Program \"vp\" { SubProgram \"gles \" { \"") +
+                             kColorProgram + "\" } } } } }";
+    ShaderErrors errors;
+    IntShader* shader = Build(text, errors);
+    ASSERT_NE(nullptr, shader);
+    Pass* pass = shader->GetSubShader(0).GetPass(0);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    DrawQuad(*shader, sheet);
+    ExpectNear(0x00FF00FF, Pixel(8, 8));
+    sheet->SetVector4(ID("_Color"), 1, 0, 0, 1);
+    DrawQuad(*shader, sheet);
+    ExpectNear(0xFF0000FF, Pixel(8, 8));
+
+    // Under the scene's linear fog the pass uses the fog variant's table, or
+    // the table of fog mode 0 when the device has no such variant; either
+    // way the sheet's new colour reaches the draw.
+    g_SceneFogMode = kFogLinear;
+    sheet->SetVector4(ID("_Color"), 0, 1, 0, 1);
+    DrawQuad(*shader, sheet);
+    const uint32_t fogged = Pixel(8, 8);
+    EXPECT_GT((fogged >> 16) & 255, 200u) << std::hex << fogged;
+    EXPECT_LT(fogged >> 24, 50u) << std::hex << fogged;
+    g_SceneFogMode = 0;
+    sheet->Release();
+    delete shader;
+}

@@ -369,6 +369,11 @@ TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
         "FrameCounter update 1\n",
         "_isSocialnetConnected: the share plug-in is not available in this build",
         "FrameCounter plug-in answered False\n",
+        "FrameCounter shader 'VertexLit' is VertexLit supported True queue 2000\n",
+        "FrameCounter shader 'Korva/Unlit Color' is Korva/Unlit Color supported True queue 2000\n",
+        "FrameCounter shader 'Korva/Magenta' is Korva/Magenta supported True queue 2000\n",
+        // Names compare case-sensitively.
+        "FrameCounter shader 'vertexlit' not found\n",
         // The queue is drained later in the same frame, on the main thread.
         "FrameCounter received 'queued in frame 1' after update 1\n",
         "SendMessage: object Frame Counter does not have receiver for function NoSuchMethod!\n",
@@ -384,6 +389,8 @@ TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
         }
     }
     EXPECT_EQ(std::string::npos, output.find("not found!")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Unsupported:")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Shader error")) << output;
     EXPECT_EQ(1, CountLines(output, "FrameCounter received 'queued in frame 1' after update 1")) << output;
 }
 

@@ -5,7 +5,8 @@ using KorvaEngine;
 // Stands in for the sample level's script (same class, same assembly name)
 // in a copy of the sample bundle: in its first frame it calls a plug-in
 // entry point through the game's declarations and has native code queue a
-// message back to its own game object. Every frame it prints the touches
+// message back to its own game object, and looks up the built-in shaders
+// by name. Every frame it prints the touches
 // and acceleration samples the shell's input records hold for the frame,
 // read from the executable's own functions.
 public class FrameCounter : MonoBehaviour
@@ -62,6 +63,15 @@ public class FrameCounter : MonoBehaviour
         if (m_Frames != 1)
             return;
         Console.WriteLine("FrameCounter plug-in answered " + NativePlugins._isSocialnetConnected());
+        // The built-in shaders of the default resources, found by name.
+        foreach (string name in new string[] { "VertexLit", "Korva/Unlit Color", "Korva/Magenta", "vertexlit" })
+        {
+            Shader shader = Shader.Find(name);
+            Console.WriteLine("FrameCounter shader '" + name + "' " +
+                              (shader == null ? "not found"
+                                              : "is " + shader.name + " supported " + shader.isSupported + " queue " +
+                                                    shader.renderQueue));
+        }
         QueueScriptMessage("Frame Counter", "OnNativeMessage", "queued in frame 1");
         QueueScriptMessage("Frame Counter", "NoSuchMethod", "");
     }

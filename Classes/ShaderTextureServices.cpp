@@ -1,0 +1,85 @@
+#include "Classes/ShaderTextureServices.h"
+
+#include <unordered_map>
+
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
+
+namespace
+{
+// Stands for one texture environment in its texture's user list and passes
+// the texture's changes on to it.
+class TexEnvTextureUser : public TextureUser
+{
+public:
+    explicit TexEnvTextureUser(Glimweave::TexEnv* env) : m_Env(env) {}
+    void SetUsedTexture(Texture* texture, int index) override
+    {
+        m_Index = index;
+        if (texture)
+            m_Env->SetUsedTexture(texture, index);
+    }
+    int GetUsedTextureIndex() const override { return m_Index; }
+    void SetUVScale(float x, float y) override { m_Env->SetUVScale(x, y); }
+    void SetMipBias(float bias) override { m_Env->SetMipBias(bias); }
+
+private:
+    Glimweave::TexEnv* m_Env;
+    int m_Index = -1;
+};
+
+std::unordered_map<Glimweave::TexEnv*, TexEnvTextureUser*>& Users()
+{
+    static std::unordered_map<Glimweave::TexEnv*, TexEnvTextureUser*> s_Users;
+    return s_Users;
+}
+} // namespace
+
+void InstallShaderTextureServices()
+{
+    Glimweave::TexEnvTextureServices services = Glimweave::GetTexEnvTextureServices();
+    services.getTextureID = [](Texture* t) { return t->GetTextureID(); };
+    services.getDimension = [](Texture* t) { return t->GetDimension(); };
+    services.getSampling = [](Texture* t, float uvScale[2], float* mipBias)
+    {
+        uvScale[0] = t->GetUVScaleX();
+        uvScale[1] = t->GetUVScaleY();
+        *mipBias = t->GetSettings().m_MipBias;
+    };
+    services.getTexelSize = [](Texture* t, float out[4])
+    {
+        out[0] = t->GetTexelSizeX();
+        out[1] = t->GetTexelSizeY();
+        out[2] = float(t->GetGLWidth());
+        out[3] = float(t->GetGLHeight());
+    };
+    services.addUser = [](Texture* t, Glimweave::TexEnv* env)
+    {
+        TexEnvTextureUser*& user = Users()[env];
+        if (!user)
+            user = new TexEnvTextureUser(env);
+        t->AddUser(user);
+    };
+    services.removeUser = [](Texture* t, Glimweave::TexEnv* env)
+    {
+        auto found = Users().find(env);
+        if (found == Users().end())
+            return;
+        t->RemoveUser(found->second, found->second->GetUsedTextureIndex());
+        delete found->second;
+        Users().erase(found);
+    };
+    Glimweave::SetTexEnvTextureServices(services);
+}
+
+void ReloadGraphicsResources(int flags)
+{
+    if (flags & 4)
+        Texture::ReloadAll(true, true, false);
+    if (flags & 2)
+        Shader::ReloadAllShaders();
+    if (flags & 1)
+        RenderTexture::ReleaseAll();
+}

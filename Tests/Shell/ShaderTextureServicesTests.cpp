@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "Classes/ShaderTextureServices.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Parser/ParserTypes.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Tests/Textures/TextureTestSupport.h"
+
+namespace
+{
+int32_t ID(const char* name)
+{
+    FastPropertyName n;
+    return n.SetFromString(name);
+}
+
+class ShaderTextureServicesTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        // The shader classes join the texture classes' object model.
+        static const bool s_ShadersListed = (RegisterModuleCallbacks(&RegisterShaderClasses, nullptr), true);
+        (void)s_ShadersListed;
+        TextureTest::SetUp();
+        InstallShaderTextureServices();
+    }
+    void TearDown() override
+    {
+        Glimweave::SetTexEnvTextureServices(Glimweave::TexEnvTextureServices());
+        TextureTest::TearDown();
+    }
+};
+
+std::vector<std::string> s_Errors;
+void CollectErrors(int logType, const char* format, va_list args)
+{
+    char buffer[512];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    std::string text(buffer);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (logType == 0)
+        s_Errors.push_back(text);
+}
+} // namespace
+
+TEST_F(ShaderTextureServicesTest, ASheetBindsATextureObjectAndFollowsItsUserList)
+{
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->Resize(256, 128, kTexFormatRGBA32, false));
+    texture->Apply(false, false);
+    const int32_t main = ID("_MainTex");
+    {
+        Glimweave::PropertySheet sheet;
+        sheet.SetTexture(main, texture);
+        Glimweave::TexEnv* env = sheet.FindTexEnv(main);
+        ASSERT_NE(nullptr, env);
+        EXPECT_EQ(texture->GetTextureID(), env->m_TextureID);
+        EXPECT_EQ(kTexDim2D, env->m_TextureDimension);
+        EXPECT_EQ(1u, texture->GetUserCount());
+        const float* texel = Glimweave::FindPropertyVector(&sheet, ID("_MainTex_TexelSize"), nullptr);
+        EXPECT_FLOAT_EQ(1.0f / 256, texel[0]);
+        EXPECT_FLOAT_EQ(1.0f / 128, texel[1]);
+        EXPECT_EQ(256.0f, texel[2]);
+        EXPECT_EQ(128.0f, texel[3]);
+        // A change of the texture's used area reaches the scale-and-offset
+        // vector.
+        texture->SetUVScale(0.5f, 1);
+        texture->NotifyUVScaleChanged();
+        EXPECT_EQ(0.5f, Glimweave::FindPropertyVector(&sheet, ID("_MainTex_ST"), nullptr)[0]);
+        // A copy registers its own environment.
+        Glimweave::PropertySheet copy(sheet);
+        EXPECT_EQ(2u, texture->GetUserCount());
+    }
+    // Both sheets are gone and so are their entries in the user list.
+    EXPECT_EQ(0u, texture->GetUserCount());
+}
+
+TEST_F(ShaderTextureServicesTest, ATextureOfAnotherDimensionIsKeptWithAnError)
+{
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->Resize(4, 4, kTexFormatRGBA32, false));
+    Glimweave::ParserTexEnv cube;
+    cube.dimension = kTexDimCUBE;
+    Glimweave::PropertySheet sheet;
+    const int32_t id = ID("_Cube");
+    sheet.AddTexEnv(id, new Glimweave::TexEnv(cube));
+    s_Errors.clear();
+    AddLogListener(CollectErrors);
+    sheet.SetTexture(id, texture);
+    ClearLogListeners();
+    EXPECT_EQ(texture->GetTextureID(), sheet.FindTexEnv(id)->m_TextureID);
+    ASSERT_EQ(2u, s_Errors.size());
+    EXPECT_EQ("Error assigning 2D texture to cubemap texture property: Dimensions must match", s_Errors[0]);
+    EXPECT_EQ("Error assigning 2D texture to cubemap texture property '_Cube': Dimensions must match", s_Errors[1]);
+}
+
+TEST_F(ShaderTextureServicesTest, AContextReloadRebuildsEveryShaderFromItsText)
+{
+    device->SetReloadGraphicsResourcesHook(ReloadGraphicsResources);
+    Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
+    created.push_back(shader);
+    ASSERT_TRUE(shader->SetShaderText("Shader \"Reload\" { SubShader { Pass { SetTexture [_D] { combine primary } } "
+                                      "} }"));
+    int dropped = 0;
+    shader->AddUser(&dropped, [](void* user) { ++*static_cast<int*>(user); });
+    device->ReleaseContextResources();
+    EXPECT_EQ(1, dropped);
+    EXPECT_TRUE(shader->IsSupported());
+    ASSERT_NE(nullptr, shader->GetIntShader());
+    EXPECT_FALSE(shader->NeedsParsing());
+    EXPECT_EQ(1, shader->GetIntShader()->GetSubShaderCount());
+    shader->RemoveUser(&dropped);
+}
