@@ -52,6 +52,8 @@
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/SavedPropertySheet.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -369,6 +371,13 @@ void InstallShellHooks()
     programProperties.findStateVectorParam = FindStateVectorParam;
     SetGpuProgramPropertyServices(programProperties);
     InstallShaderTextureServices();
+
+    // Materials resolve their saved texture references to texture objects.
+    SavedTextureServices savedTextures;
+    savedTextures.fromInstanceID = [](int32_t id) -> Texture*
+    { return dynamic_korva_cast<Texture>(ObjectFromInstanceID(id)); };
+    savedTextures.toInstanceID = [](Texture* texture) { return texture->GetInstanceID(); };
+    SetSavedTextureServices(savedTextures);
 }
 
 void FailPlayerStartup(const char* message)

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/TextureClasses.h"
 
@@ -144,6 +145,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterGeometryClassModule();
         RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
         RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
+        RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
         RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
     }
     RecordCommandLine(argc, argv);

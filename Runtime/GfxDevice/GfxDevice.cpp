@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 
 namespace
 {
@@ -115,10 +116,12 @@ void GfxDevice::SetObjectScaleParam(float scale)
     m_BuiltinParams.stateVector[3] = scale;
 }
 
-void GfxDevice::SetCustomProperties(const MaterialPropertyBlock&)
+void GfxDevice::SetCustomProperties(const MaterialPropertyBlock& block)
 {
-    // The property block's records are copied by SetCustomPropertyData,
-    // which the property-block module calls with its records and values.
+    const auto& records = block.GetRecords();
+    const auto& values = block.GetValues();
+    SetCustomPropertyData(records.data(), records.size() * sizeof(MaterialPropertyBlockRecord), values.data(),
+                          values.size());
 }
 
 void GfxDevice::SetCustomPropertyData(const void* records, size_t recordBytes, const float* values, size_t valueCount)

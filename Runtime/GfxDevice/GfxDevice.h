@@ -309,11 +309,20 @@ public:
     virtual void DestroyComputeConstantBuffers(int, ComputeConstantBufferHandle*) {}                 // 164
     virtual void CreateComputeBuffer(ComputeBufferID, int, int, uint32_t) {}                         // 165
     virtual void DestroyComputeBuffer(ComputeBufferID) {}                                            // 166
-    virtual void UpdateComputeConstantBuffers(int, ComputeConstantBufferHandle*, uint32_t, const uint8_t*,
+    // The constant buffers of a dispatch: count, handles, dirty mask, the
+    // data's total size and bytes, each buffer's size and offset in it, and
+    // the kernel's bind point for each buffer (-1 when unused).
+    virtual void UpdateComputeConstantBuffers(int, ComputeConstantBufferHandle*, uint32_t, int, const uint8_t*,
                                               const uint32_t*, const uint32_t*, const int*)
     {
     } // 167
-    virtual void UpdateComputeResources(int, const TextureID*, const int*, int, const ComputeBufferID*, const int*) {
+    // The resources of a dispatch: textures (count, ids, bind points),
+    // built-in samplers (count, entries), input buffers (count, ids, bind
+    // points) and outputs (count, buffer ids, texture ids, bind points).
+    virtual void UpdateComputeResources(int, const TextureID*, const int*, int, const uint32_t*, int,
+                                        const ComputeBufferID*, const int*, int, const ComputeBufferID*,
+                                        const TextureID*, const uint32_t*)
+    {
     }                                                                           // 168
     virtual void DispatchComputeProgram(ComputeProgramHandle, int, int, int) {} // 169
     virtual void DrawProcedural(int, int, int) {}                               // 170

@@ -47,6 +47,10 @@ public:
                                       const Glimweave::PropertySheet* sheet);
     Glimweave::Pass* GetShadowCasterPass(int subShaderIndex) const;
     Glimweave::Pass* GetShadowCollectorPass(int subShaderIndex) const;
+    // The first shadow-caster and shadow-collector passes over all
+    // sub-shaders, or null.
+    Glimweave::Pass* GetCachedShadowCasterPass() const { return m_CachedShadowCasterPass; }
+    Glimweave::Pass* GetCachedShadowCollectorPass() const { return m_CachedShadowCollectorPass; }
     int FindSubShaderWithTag(int32_t tagID, int32_t valueID) const;
     Shader* GetDependency(const std::string& name);
     const std::string& GetParsedName() const { return m_ParsedName; }
@@ -59,6 +63,7 @@ public:
     typedef void (*UserNotify)(void* user);
     void AddUser(void* user, UserNotify dropCachedPassState);
     void RemoveUser(void* user);
+    size_t GetUserCount() const { return m_Users.size(); }
 
     static int GetGlobalMaximumLOD();
     static void SetGlobalMaximumLOD(int lod);

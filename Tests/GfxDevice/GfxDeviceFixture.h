@@ -91,6 +91,19 @@ protected:
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     }
 
+    // A full-viewport quad from client memory at attribute 0, drawn with
+    // whatever program and state the device has set.
+    void DrawQuad()
+    {
+        static const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
+        glEnableVertexAttribArray(0);
+        device->BeforeDrawCall(false);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+    }
+
     void ClearTo(float r, float g, float b, float a)
     {
         const float color[4] = {r, g, b, a};

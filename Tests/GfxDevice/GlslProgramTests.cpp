@@ -57,18 +57,6 @@ protected:
         GfxDeviceTest::TearDown();
     }
 
-    // A full-viewport quad from client memory at attribute 0.
-    void DrawQuad()
-    {
-        static const float quad[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
-        glEnableVertexAttribArray(0);
-        device->BeforeDrawCall(false);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisableVertexAttribArray(0);
-    }
-
     void Bind(GpuProgram* program, GpuProgramParameters* params, std::vector<uint8_t>& values)
     {
         values.resize(size_t(params->GetValuesSize()));

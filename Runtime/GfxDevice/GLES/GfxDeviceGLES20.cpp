@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES20.h"
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 
 namespace
 {
@@ -1065,6 +1067,50 @@ void GfxDeviceGLES20::ApplyBuiltinStateUniforms(GpuProgramParameters& params, Un
         cache.Set(false, scale.location, m_BuiltinParams.stateVector, scale.cols);
 }
 
+void GfxDeviceGLES20::ApplyCustomProperties(GpuProgramParameters& params, UniformCacheGLES20& cache)
+{
+    const size_t count = m_CustomPropertyRecords.size() / sizeof(MaterialPropertyBlockRecord);
+    const float* values = m_CustomPropertyValues.data();
+    for (size_t i = 0; i < count; ++i)
+    {
+        MaterialPropertyBlockRecord record;
+        std::memcpy(&record, m_CustomPropertyRecords.data() + i * sizeof(record), sizeof(record));
+        const size_t words = size_t(record.rows) * record.cols * record.arraySize;
+        // A record whose words lie outside the copied values is not applied.
+        if (record.offset < 0 || size_t(record.offset) + words > m_CustomPropertyValues.size() || words == 0)
+            continue;
+        const float* value = values + record.offset;
+        const int32_t nameID = int32_t(record.nameIndex);
+        if (record.texDim != kTexDimNone)
+        {
+            const GpuProgramParameters::TextureParameter* texture = params.FindTextureParam(nameID, record.texDim);
+            if (!texture)
+                continue;
+            TextureID id;
+            std::memcpy(&id, value, sizeof(id));
+            SetTexture(2, texture->index, texture->samplerIndex, id, TextureDimension(record.texDim),
+                       std::numeric_limits<float>::infinity());
+            continue;
+        }
+        const GpuProgramParameters::ValueParameter* param = params.FindValueParam(nameID);
+        if (!param || param->rows != record.rows)
+            continue;
+        if (record.rows == 4)
+        {
+            if (words >= 16)
+                g_GL.UniformMatrix4fv(param->index, 1, GL_FALSE, value);
+        }
+        else if (record.rows == 1 && param->cols >= 1 && param->cols <= 4)
+        {
+            // The cache reads four floats; a record narrower than the
+            // uniform is padded with zeros.
+            float v[4] = {0, 0, 0, 0};
+            std::memcpy(v, value, std::min<size_t>(words, 4) * sizeof(float));
+            cache.Set(param->type != GpuProgramParameters::kValueFloat, param->index, v, param->cols);
+        }
+    }
+}
+
 void GfxDeviceGLES20::BeforeDrawCall(bool)
 {
     if (m_State.matrixDirty & 3)
@@ -1107,6 +1153,7 @@ void GfxDeviceGLES20::BeforeDrawCall(bool)
         GlslGpuProgramGLES20* program = m_State.activeGpuProgram;
         const int mode = program->ApplyParameters(m_State.activeProgramParameters, m_State.activeProgramValues.data());
         ApplyBuiltinStateUniforms(*m_State.activeProgramParameters, program->GetUniformCache(mode));
+        ApplyCustomProperties(*m_State.activeProgramParameters, program->GetUniformCache(mode));
     }
     else if (m_PrepareFixedFunctionDraw)
     {

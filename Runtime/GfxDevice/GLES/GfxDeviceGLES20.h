@@ -335,6 +335,9 @@ private:
     void EnterTarget();
     void ApplyFrontFace();
     void ApplyBuiltinStateUniforms(GpuProgramParameters& params, UniformCacheGLES20& cache);
+    // The renderer's property block given to slot 50, over the program's
+    // values: textures by sampler name, values by uniform name and row count.
+    void ApplyCustomProperties(GpuProgramParameters& params, UniformCacheGLES20& cache);
     void NoteMainFramebuffer();
 
     DeviceStateGLES20 m_State;
