@@ -5,14 +5,7 @@
 #include <vector>
 
 #include "Runtime/Geometry/Mesh/Mesh.h"
-
-namespace
-{
-struct TestMesh : Mesh
-{
-    TestMesh() : Mesh(kMemGeometry, kCreateObjectDontRegister) {}
-};
-} // namespace
+#include "Tests/Geometry/GeometryTestSupport.h"
 
 TEST(MeshDerivedDataTest, MeshIdsReuseTheLastFreedNumber)
 {

@@ -10,35 +10,11 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Tests/Geometry/GeometryTestSupport.h"
 
 namespace
 {
-struct Capture
-{
-    Capture()
-    {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-    }
-    std::string Text()
-    {
-        if (!done)
-        {
-            text = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
-            done = true;
-        }
-        return text;
-    }
-    bool Has(const std::string& s) { return Text().find(s) != std::string::npos; }
-    ~Capture() { Text(); }
-    bool done = false;
-    std::string text;
-};
 
-struct TestMesh : Mesh
-{
-    TestMesh() : Mesh(kMemGeometry, kCreateObjectDontRegister) {}
-};
 
 std::vector<Vector3f> Positions(int n)
 {
