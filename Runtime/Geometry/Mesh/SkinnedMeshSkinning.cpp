@@ -70,8 +70,9 @@ bool PrepareVertexBuffer(SkinnedMeshSkinTarget& target, bool skinned, bool blend
             created = true;
         }
     }
+    // Bakes and CPU-buffer passes write no buffer object.
     if (bake || !target.vbo)
-        return bake;
+        return bake || (passFlags & kSkinPassCpuBuffer) != 0;
     const bool lost = target.vbo->IsVertexBufferLost();
     if (created || target.meshChanged || (!gpu && lost))
     {
