@@ -7,17 +7,17 @@
 namespace
 {
 bool s_ModuleRegistered = false;
+} // namespace
 
-void RecordGeometryClassEntries()
+void RecordGeometryClasses()
 {
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
-} // namespace
 
 void RegisterGeometryClassModule()
 {
     if (s_ModuleRegistered)
         return;
     s_ModuleRegistered = true;
-    RegisterModuleCallbacks(&RecordGeometryClassEntries, nullptr);
+    RegisterModuleCallbacks(&RecordGeometryClasses, nullptr);
 }

@@ -18,6 +18,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
 
 namespace
 {
@@ -319,6 +321,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
+        for (Object* mesh : MakeBuiltinMeshesForFile(file.name))
+        {
+            made.push_back(mesh->GetInstanceID());
+            objects.push_back(mesh);
+        }
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
         if (!WriteObjectsToSerializedFile(file.name, output, objects, options))
@@ -337,7 +344,7 @@ void StartDataBuilderEngine()
     // The player's classes and the scripting bridge's (the managed runtime's
     // manager, scripts and script components) are described like the
     // object model's; their bytes come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses();
+    RegisterAndInitializeScriptingEngineClasses({&RecordGeometryClasses});
     CreatePathNamePersistentManager();
 }
 
