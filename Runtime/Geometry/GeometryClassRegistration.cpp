@@ -3,6 +3,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
 
 namespace
 {
@@ -12,6 +13,8 @@ bool s_ModuleRegistered = false;
 void RecordGeometryClasses()
 {
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo,
+                           &MeshFilter::InitializeClass, nullptr, &MeshFilter::CleanupClass);
 }
 
 void RegisterGeometryClassModule()
