@@ -228,6 +228,7 @@ uint32_t Mesh::GetPrimitiveCount() const
 
 void Mesh::ForgetDerivedSkin()
 {
+    m_CachedBoneBounds.clear();
     m_CachedSkin1.clear();
     m_CachedSkin2.clear();
     m_MaxBoneIndex = -1;
