@@ -6,10 +6,9 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/SkinnedMeshSkinning.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Tests/Geometry/GeometryTestSupport.h"
-#include "Tests/GfxDevice/GfxDeviceFixture.h"
+#include "Tests/GfxDevice/VertexColorProgramFixture.h"
 
 namespace
 {
@@ -72,18 +71,6 @@ public:
     int deleted = 0;
 };
 
-const char* kVertexColorProgram = "!!GLES\n"
-                                  "#ifdef VERTEX\n"
-                                  "attribute vec4 _glesVertex;\n"
-                                  "attribute vec4 _glesColor;\n"
-                                  "varying lowp vec4 v_Color;\n"
-                                  "void main() { v_Color = _glesColor; gl_Position = _glesVertex; }\n"
-                                  "#endif\n"
-                                  "#ifdef FRAGMENT\n"
-                                  "varying lowp vec4 v_Color;\n"
-                                  "void main() { gl_FragColor = v_Color; }\n"
-                                  "#endif\n";
-
 const uint32_t kPos = 1u << kShaderChannelVertex;
 const uint32_t kNormal = 1u << kShaderChannelNormal;
 const uint32_t kColor = 1u << kShaderChannelColor;
@@ -97,32 +84,14 @@ void MakeLeftQuad(Mesh& mesh)
     mesh.SetIndices(tris, 6, 0, kPrimitiveTriangles);
 }
 
-class MeshBufferTest : public GfxDeviceTest
+class MeshBufferTest : public VertexColorProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceTest::SetUp();
-        InstallPropertyNameServices();
-        output.Clear();
-        program = CreateGpuProgramFromText(kVertexColorProgram, output);
-        ASSERT_TRUE(program && program->IsSupported());
-        values.resize(size_t(output.params->GetValuesSize()) + 16);
-        output.params->PrepareValues(nullptr, values.data());
-        GpuProgram* programs[6] = {nullptr, program};
-        GpuProgramParameters* tables[6] = {nullptr, output.params};
-        const uint8_t* buffers[6] = {nullptr, values.data()};
-        device->SetShaderProgram(programs, tables, buffers);
-        ClearTo(0, 0, 0, 1);
-    }
     void TearDown() override
     {
         SetGfxDevice(device);
         delete fake;
-        delete program;
-        output.Destroy();
-        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
-        GfxDeviceTest::TearDown();
+        VertexColorProgramTest::TearDown();
     }
     FakeBufferDevice& UseFakeBuffers()
     {
@@ -132,9 +101,6 @@ protected:
     }
 
     FakeBufferDevice* fake = nullptr;
-    GpuProgramBuildOutput output;
-    GpuProgram* program = nullptr;
-    std::vector<uint8_t> values;
 };
 } // namespace
 

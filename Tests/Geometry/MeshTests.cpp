@@ -40,6 +40,16 @@ bool Read(Mesh& mesh, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     return !reader.HasFailed();
 }
 
+// Three vertices and one triangle, under a name that refusals quote.
+void MakeNamedTriangle(Mesh& mesh, const char* name)
+{
+    mesh.SetName(name);
+    std::vector<Vector3f> p = Positions(3);
+    mesh.SetVertices(p.data(), 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+}
+
 struct Bytes
 {
     std::vector<uint8_t> b;
@@ -437,11 +447,7 @@ TEST(MeshTest, CompressedStoredFormRoundTripsThroughPackedVectors)
 TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
 {
     TestMesh mesh;
-    mesh.SetName("bad");
-    std::vector<Vector3f> p = Positions(3);
-    mesh.SetVertices(p.data(), 3);
-    const uint32_t tri[3] = {0, 1, 2};
-    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    MakeNamedTriangle(mesh, "bad");
     const std::vector<uint8_t> good = Write(mesh);
     // Offsets inside the stored form above (name "bad" takes 8 bytes).
     const size_t subMeshIndexCount = 8 + 4 + 4;
@@ -497,11 +503,7 @@ TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
 TEST(MeshTest, StoredSkinAndBlendShapesOutOfRangeAreRefusedNamingTheMesh)
 {
     TestMesh mesh;
-    mesh.SetName("bad");
-    std::vector<Vector3f> p = Positions(3);
-    mesh.SetVertices(p.data(), 3);
-    const uint32_t tri[3] = {0, 1, 2};
-    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    MakeNamedTriangle(mesh, "bad");
     std::vector<Matrix4x4f> poses(0x41);
     mesh.SetBindposes(poses.data(), int(poses.size()));
     std::vector<BoneInfluence> skin(3);
