@@ -214,7 +214,8 @@ TEST_F(MeshBufferTest, MeshDrawsOnTheRealContextAndAfterItsBuffersWereLost)
 
 // The draw-time skinning path on the real device: one bone moves the quad
 // to the right half, written by a skinning job into the renderer's own
-// dynamic buffer.
+// dynamic buffer; the cloth pass writes the CPU buffer that is then copied
+// into the same buffer.
 TEST_F(MeshBufferTest, SkinnedQuadIsDeformedIntoItsOwnBufferAndDrawn)
 {
     TestMesh mesh;
@@ -238,8 +239,28 @@ TEST_F(MeshBufferTest, SkinnedQuadIsDeformedIntoItsOwnBufferAndDrawn)
     ASSERT_TRUE(SkinBeforeDraw(target, kPos | kColor));
     ASSERT_NE(nullptr, target.vbo);
     const SubMesh& s = mesh.GetSubMesh(0);
-    target.vbo->DrawVBO(*output.channels, s.firstByte, s.indexCount, s.topology, s.firstVertex, s.vertexCount);
+    auto draw = [&]
+    {
+        ClearTo(0, 0, 0, 1);
+        target.vbo->DrawVBO(*output.channels, s.firstByte, s.indexCount, s.topology, s.firstVertex, s.vertexCount);
+    };
+    draw();
     EXPECT_EQ(0x000000FFu, Pixel(2, 8));
     EXPECT_EQ(0x00FF00FFu, Pixel(13, 8));
+
+    // Back to the left through the cloth pass and the cloth upload.
+    Transform restBone(kMemBaseObject, kCreateObjectDontRegister);
+    target.bones = {&restBone};
+    target.hasCloth = true;
+    std::vector<SkinnedMeshSkinTarget*> prepared;
+    SkinAllVisible({&target}, false, true, &prepared);
+    ASSERT_EQ(1u, prepared.size());
+    EXPECT_EQ(size_t(mesh.GetVertexData().GetStream(0).stride) * 4, target.cpuSkinBuffer.size());
+    draw();
+    EXPECT_EQ(0x00FF00FFu, Pixel(13, 8)) << "the cloth pass writes only the CPU buffer";
+    UploadClothVertices(prepared);
+    draw();
+    EXPECT_EQ(0x00FF00FFu, Pixel(2, 8));
+    EXPECT_EQ(0x000000FFu, Pixel(13, 8));
     target.ReleaseBuffers();
 }

@@ -10,6 +10,8 @@
 #include "Runtime/Core/Math/MathKernels.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -23,14 +25,20 @@ const uint32_t kSkinStreamChannels =
 
 bool GpuSkinningSetting()
 {
-    return s_Settings.gpuSkinning && s_Settings.gpuSkinning();
+    if (s_Settings.gpuSkinning)
+        return s_Settings.gpuSkinning();
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings && settings->gpuSkinning;
 }
 
 int BonesPerVertex(const SkinnedMeshSkinTarget& target)
 {
     if (target.quality != 0)
         return target.quality;
-    return s_Settings.qualityBlendWeights ? s_Settings.qualityBlendWeights() : 4;
+    if (s_Settings.qualityBlendWeights)
+        return s_Settings.qualityBlendWeights();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().blendWeights : 4;
 }
 
 // 1 + the last channel whose weight counts, or 0.
@@ -355,6 +363,21 @@ void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool nor
     }
     if (prepared)
         *prepared = targets;
+}
+
+void UploadClothVertices(const std::vector<SkinnedMeshSkinTarget*>& targets)
+{
+    for (SkinnedMeshSkinTarget* target : targets)
+    {
+        if (target->cpuSkinBuffer.empty() || !target->vbo)
+            continue;
+        VertexStreamMapping mapping;
+        if (!target->vbo->MapVertexStream(mapping, 0))
+            continue;
+        if (uint64_t(mapping.stride) * mapping.vertexCount >= target->cpuSkinBuffer.size())
+            std::memcpy(mapping.data, target->cpuSkinBuffer.data(), target->cpuSkinBuffer.size());
+        target->vbo->UnmapVertexStream(0);
+    }
 }
 
 bool SkinBeforeDraw(SkinnedMeshSkinTarget& target, uint32_t channelMask)

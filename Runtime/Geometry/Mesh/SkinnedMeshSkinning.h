@@ -43,8 +43,9 @@ struct SkinnedMeshSkinTarget
     void ReleaseBuffers();
 };
 
-// The settings the pass reads, registered at start-up by the module that
-// owns them; without them GPU skinning is off and meshes skin with 4 bones.
+// Replacements for the settings the pass reads: without them it reads the
+// player setting "gpuSkinning" and the current quality level's bones per
+// vertex (4 when there are no quality settings).
 struct SkinningSettingsHooks
 {
     bool (*gpuSkinning)() = nullptr;
@@ -86,6 +87,9 @@ void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, Skinn
 // cloth targets; the prepared ones are appended to `prepared` when given.
 void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool normalPass, bool inPlayMode,
                     std::vector<SkinnedMeshSkinTarget*>* prepared);
+// Copies each listed target's CPU skin buffer into stream 0 of its vertex
+// buffer (the cloth module's results); a buffer that does not fit is left.
+void UploadClothVertices(const std::vector<SkinnedMeshSkinTarget*>& targets);
 // Skins a stale target now (the draw's path); false when nothing can be drawn.
 bool SkinBeforeDraw(SkinnedMeshSkinTarget& target, uint32_t channelMask);
 // Deforms the target once into `destination` (bones in the root's space).
