@@ -154,6 +154,13 @@ TEST(SkinningPassTest, PreparationRefusesBadBonesAndBlendShapesNamingTheMesh)
         Capture refused;
         EXPECT_FALSE(mesh.SetBoneWeights(skin.data(), 30));
         EXPECT_TRUE(refused.Has("Mesh 'Hero' refused bone weights: vertex 7 names a negative bone index."));
+        // Written in place past the setter's check, a negative index still
+        // never reaches the kernels.
+        mesh.GetSkinForWriting()[7].boneIndex[2] = -1;
+        Capture negative;
+        info.Clear();
+        EXPECT_FALSE(PrepareSkinning(rig.target, 0, kSkinPassBake, info));
+        EXPECT_TRUE(negative.Has("Bone influences do not match bones."));
         skin[7].boneIndex[2] = 0;
         ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), 30));
     }

@@ -226,6 +226,12 @@ uint32_t Mesh::GetPrimitiveCount() const
     return total;
 }
 
+bool Mesh::HasNegativeBoneIndex()
+{
+    GetMaxBoneIndex();
+    return m_HasNegativeBoneIndex;
+}
+
 void Mesh::ForgetDerivedSkin()
 {
     m_CachedBoneBounds.clear();
@@ -275,11 +281,15 @@ int Mesh::GetMaxBoneIndex()
 {
     if (m_MaxBoneIndex >= 0)
         return m_MaxBoneIndex;
-    int maxIndex = 0;
+    int maxIndex = 0, minIndex = 0;
     for (const BoneInfluence& b : m_Skin)
         for (int k = 0; k < 4; ++k)
+        {
             maxIndex = std::max(maxIndex, b.boneIndex[k]);
+            minIndex = std::min(minIndex, b.boneIndex[k]);
+        }
     m_MaxBoneIndex = maxIndex;
+    m_HasNegativeBoneIndex = minIndex < 0;
     return maxIndex;
 }
 

@@ -77,8 +77,16 @@ public:
     // Skin.
     const void* GetSkin(int bonesPerVertex);
     const std::vector<BoneInfluence>& GetSkinInfluences() const { return m_Skin; }
-    std::vector<BoneInfluence>& GetSkinForWriting() { return m_Skin; }
+    // Writers change influences in place: the derived skin forms and bone
+    // extremes are rebuilt on their next use.
+    std::vector<BoneInfluence>& GetSkinForWriting()
+    {
+        ForgetDerivedSkin();
+        return m_Skin;
+    }
     int GetMaxBoneIndex();
+    // Whether some influence names a bone below 0 (kept with the maximum).
+    bool HasNegativeBoneIndex();
     bool SetBoneWeights(const BoneInfluence* influences, int count);
     void SetBindposes(const Matrix4x4f* poses, int count);
     const std::vector<Matrix4x4f>& GetBindposes() const { return m_BindPose; }
@@ -194,6 +202,7 @@ private:
     std::vector<BoneInfluence2Cached> m_CachedSkin2;
     std::vector<int32_t> m_CachedSkin1;
     int m_MaxBoneIndex = -1;
+    bool m_HasNegativeBoneIndex = false;
     AABB m_LocalAABB;
     std::vector<Object*> m_MessageUsers;
     bool m_HasSkinningFence = false;

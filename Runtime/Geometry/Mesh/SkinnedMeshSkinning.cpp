@@ -147,7 +147,8 @@ bool PrepareSkinning(SkinnedMeshSkinTarget& target, uint32_t channelMask, int pa
     bool blendShapes = channelCount != 0;
     if (bindPoses > 0)
     {
-        if (mesh->GetMaxBoneIndex() >= bindPoses)
+        // The kernels index the bone matrices with these on worker threads.
+        if (mesh->GetMaxBoneIndex() >= bindPoses || mesh->HasNegativeBoneIndex())
         {
             ErrorStringObject("Bone influences do not match bones.", target.instanceID);
             return false;
@@ -232,6 +233,22 @@ bool PrepareSkinning(SkinnedMeshSkinTarget& target, uint32_t channelMask, int pa
     info.hasTangents = tangent.IsValid() && tangent.stream == 0;
     info.normalOffset = normal.offset;
     info.tangentOffset = tangent.offset;
+    // The skinning kernels read packed float vertices: position, then normal,
+    // then tangent.
+    const bool packed = info.hasTangents && !info.hasNormals
+                            ? true
+                            : info.sourceStride == 12 + (info.hasNormals ? 12 : 0) + (info.hasTangents ? 16 : 0) &&
+                                  (!info.hasNormals || info.normalOffset == 12) &&
+                                  (!info.hasTangents || info.tangentOffset == 24);
+    if (!packed || vd.GetChannel(kShaderChannelVertex).format != kVertexFormatFloat)
+    {
+        ErrorStringObject(std::string("Mesh '") + mesh->GetName() +
+                              "' cannot be deformed: its first stream does not hold plain float positions, "
+                              "normals and tangents.",
+                          target.instanceID);
+        info.FreeStorage();
+        return false;
+    }
     if (passFlags & kSkinPassCpuBuffer)
     {
         target.cpuSkinBuffer.resize(size_t(info.sourceStride) * size_t(info.vertexCount));
