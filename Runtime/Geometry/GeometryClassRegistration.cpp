@@ -13,8 +13,8 @@ bool s_ModuleRegistered = false;
 void RecordGeometryClasses()
 {
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo,
-                           &MeshFilter::InitializeClass, nullptr, &MeshFilter::CleanupClass);
+    RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo, &MeshFilter::InitializeClass,
+                           nullptr, &MeshFilter::CleanupClass);
 }
 
 void RegisterGeometryClassModule()

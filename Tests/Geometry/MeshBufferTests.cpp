@@ -197,8 +197,8 @@ TEST_F(MeshBufferTest, MeshDrawsOnTheRealContextAndAfterItsBuffersWereLost)
 {
     TestMesh mesh;
     MakeLeftQuad(mesh);
-    const ColorRGBA32 red[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255),
-                                ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255)};
+    const ColorRGBA32 red[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 0, 0, 255),
+                                ColorRGBA32(255, 0, 0, 255)};
     mesh.SetColors32(red, 4);
     ASSERT_TRUE(mesh.DrawSubMesh(*output.channels, kPos | kColor, 0));
     EXPECT_EQ(0xFF0000FFu, Pixel(2, 8));

@@ -91,11 +91,17 @@ TEST(MeshCombinerTest, RefusalsLeaveTheTargetUnchanged)
     MakeTriangle(locked, "Locked", 0, false);
     locked.m_IsReadable = false;
     const std::vector<Case> cases = {
-        {"target among inputs", [] {}, {Instance(&a), Instance(&target)},
+        {"target among inputs",
+         [] {},
+         {Instance(&a), Instance(&target)},
          "Cannot combine into a mesh that is also in the CombineInstances input: T"},
-        {"unreadable source", [] {}, {Instance(&a), Instance(&locked)},
+        {"unreadable source",
+         [] {},
+         {Instance(&a), Instance(&locked)},
          "Cannot combine mesh that does not allow access: Locked"},
-        {"unreadable target", [&] { target.m_IsReadable = false; }, {Instance(&a)},
+        {"unreadable target",
+         [&] { target.m_IsReadable = false; },
+         {Instance(&a)},
          "Cannot combine into mesh that does not allow access: T"},
     };
     for (const Case& c : cases)

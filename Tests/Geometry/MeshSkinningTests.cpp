@@ -53,8 +53,8 @@ std::vector<Vertex> RandomVertices(std::mt19937& rng, int count)
 
 // The skin of one vertex in double precision: M = sum w_i bone_i, then
 // p' = M (p, 1), n' = M3 n, t' = M3 t.
-void ReferenceSkin(const std::vector<Matrix4x4f>& bones, const int* index, const double* weight, int n,
-                   const float* in, int components, bool point, double* out)
+void ReferenceSkin(const std::vector<Matrix4x4f>& bones, const int* index, const double* weight, int n, const float* in,
+                   int components, bool point, double* out)
 {
     double m[16] = {};
     for (int k = 0; k < n; ++k)
@@ -116,8 +116,9 @@ TEST(MeshSkinningTest, SkinningMatchesDoubleReferenceForEveryLayout)
             SkinMeshInfo info;
             info.Clear();
             info.bonesPerVertex = n;
-            info.influences = n == 4 ? static_cast<const void*>(four.data())
-                                     : n == 2 ? static_cast<const void*>(two.data()) : one.data();
+            info.influences = n == 4   ? static_cast<const void*>(four.data())
+                              : n == 2 ? static_cast<const void*>(two.data())
+                                       : one.data();
             info.boneCount = kBones;
             info.matrices = const_cast<Matrix4x4f*>(bones.data());
             info.source = in.data();
@@ -138,8 +139,9 @@ TEST(MeshSkinningTest, SkinningMatchesDoubleReferenceForEveryLayout)
                 double weight[4];
                 for (int k = 0; k < n; ++k)
                 {
-                    index[k] = n == 4 ? four[size_t(i)].boneIndex[k]
-                                      : n == 2 ? two[size_t(i)].boneIndex[k] : one[size_t(i)];
+                    index[k] = n == 4   ? four[size_t(i)].boneIndex[k]
+                               : n == 2 ? two[size_t(i)].boneIndex[k]
+                                        : one[size_t(i)];
                     weight[k] = n == 4 ? four[size_t(i)].weight[k] : n == 2 ? two[size_t(i)].weight[k] : 1.0;
                 }
                 const float* v = reinterpret_cast<const float*>(out.data() + size_t(i) * layout.stride);
@@ -205,16 +207,16 @@ TEST(MeshSkinningTest, BlendShapeFramesInterpolateAndSaturate)
         double expectedOffset; // frames move vertex 0 by 1 and 10 along x
     };
     const Case cases[] = {
-        {{100}, 100, 1},           // the first frame's full weight applies it fully
-        {{100}, 50, 0.5},          // half of it, half the frame
-        {{100}, 300, 1},           // a single frame saturates
-        {{50, 100}, 75, 0.5 + 5},  // halfway between two frames
-        {{50, 100}, 150, 10},      // past the last frame: only the last, fully
-        {{50, 100}, 25, 0.5},      // below the first frame
-        {{50, 100}, 0.0001f, 0},   // at the threshold: nothing
-        {{50, 100}, -20, 0},       // negative: nothing
-        {{0}, 5, 1},               // a frame at full weight 0 applies fully, no division by zero
-        {{50, 50}, 50, 10},        // equal full weights: the later frame, no division by zero
+        {{100}, 100, 1},          // the first frame's full weight applies it fully
+        {{100}, 50, 0.5},         // half of it, half the frame
+        {{100}, 300, 1},          // a single frame saturates
+        {{50, 100}, 75, 0.5 + 5}, // halfway between two frames
+        {{50, 100}, 150, 10},     // past the last frame: only the last, fully
+        {{50, 100}, 25, 0.5},     // below the first frame
+        {{50, 100}, 0.0001f, 0},  // at the threshold: nothing
+        {{50, 100}, -20, 0},      // negative: nothing
+        {{0}, 5, 1},              // a frame at full weight 0 applies fully, no division by zero
+        {{50, 50}, 50, 10},       // equal full weights: the later frame, no division by zero
     };
     for (const Case& c : cases)
     {

@@ -15,7 +15,6 @@
 namespace
 {
 
-
 std::vector<Vector3f> Positions(int n)
 {
     std::vector<Vector3f> p;

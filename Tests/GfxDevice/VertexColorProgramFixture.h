@@ -33,17 +33,18 @@ protected:
         GfxDeviceTest::TearDown();
     }
 
-    static constexpr const char* kVertexColorProgram = "!!GLES\n"
-                                                       "#ifdef VERTEX\n"
-                                                       "attribute vec4 _glesVertex;\n"
-                                                       "attribute vec4 _glesColor;\n"
-                                                       "varying lowp vec4 v_Color;\n"
-                                                       "void main() { v_Color = _glesColor; gl_Position = _glesVertex; }\n"
-                                                       "#endif\n"
-                                                       "#ifdef FRAGMENT\n"
-                                                       "varying lowp vec4 v_Color;\n"
-                                                       "void main() { gl_FragColor = v_Color; }\n"
-                                                       "#endif\n";
+    static constexpr const char* kVertexColorProgram =
+        "!!GLES\n"
+        "#ifdef VERTEX\n"
+        "attribute vec4 _glesVertex;\n"
+        "attribute vec4 _glesColor;\n"
+        "varying lowp vec4 v_Color;\n"
+        "void main() { v_Color = _glesColor; gl_Position = _glesVertex; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "varying lowp vec4 v_Color;\n"
+        "void main() { gl_FragColor = v_Color; }\n"
+        "#endif\n";
 
     GpuProgramBuildOutput output;
     GpuProgram* program = nullptr;

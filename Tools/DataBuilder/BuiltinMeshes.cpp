@@ -17,8 +17,8 @@ struct BuiltinMeshRow
 };
 
 const BuiltinMeshRow kBuiltinMeshes[] = {
-    {kPrimitiveMeshCube, 10202},     {kPrimitiveMeshCylinder, 10206}, {kPrimitiveMeshSphere, 10207},
-    {kPrimitiveMeshCapsule, 10208},  {kPrimitiveMeshPlane, 10209},    {kPrimitiveMeshQuad, 10210},
+    {kPrimitiveMeshCube, 10202},    {kPrimitiveMeshCylinder, 10206}, {kPrimitiveMeshSphere, 10207},
+    {kPrimitiveMeshCapsule, 10208}, {kPrimitiveMeshPlane, 10209},    {kPrimitiveMeshQuad, 10210},
 };
 } // namespace
 

@@ -14,11 +14,11 @@
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
-#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 
 namespace

@@ -306,8 +306,7 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, int count)
         return false;
     }
     else if (const BoneInfluence* bad = std::find_if(influences, influences + count,
-                                                     [](const BoneInfluence& b)
-                                                     {
+                                                     [](const BoneInfluence& b) {
                                                          return b.boneIndex[0] < 0 || b.boneIndex[1] < 0 ||
                                                                 b.boneIndex[2] < 0 || b.boneIndex[3] < 0;
                                                      });

@@ -220,8 +220,7 @@ bool CombineMeshVertices(const CombineInstances& instances, const std::string& n
         offset += n;
     }
     if (skinned)
-        target.m_RootBoneNameHash =
-            !instances.empty() && instances[0].mesh ? instances[0].mesh->m_RootBoneNameHash : 0;
+        target.m_RootBoneNameHash = !instances.empty() && instances[0].mesh ? instances[0].mesh->m_RootBoneNameHash : 0;
     target.SetChannelsDirty(target.GetAvailableChannels(), false);
     return true;
 }

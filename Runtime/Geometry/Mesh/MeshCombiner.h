@@ -30,9 +30,7 @@ void CombineMeshes(const CombineInstances& instances, Mesh& target, bool mergeSu
 // The vertex step: every vertex of each valid instance, with the union of
 // their channels (and skin when some source is skinned). False, with the
 // target unchanged, when the total exceeds the mesh vertex limit.
-bool CombineMeshVertices(const CombineInstances& instances, const std::string& name, Mesh& target,
-                         bool useMatrices);
+bool CombineMeshVertices(const CombineInstances& instances, const std::string& name, Mesh& target, bool useMatrices);
 // The index step: the instances' sub-meshes as one sub-mesh or one per
 // instance, mirrored transforms written in reverse order.
-void CombineMeshIndices(const CombineInstances& instances, Mesh& target, bool mergeSubMeshes,
-                        bool useVertexOffsets);
+void CombineMeshIndices(const CombineInstances& instances, Mesh& target, bool mergeSubMeshes, bool useVertexOffsets);

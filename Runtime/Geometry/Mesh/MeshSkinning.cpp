@@ -224,8 +224,8 @@ int SkinMeshJob(void* info)
     return 0;
 }
 
-void RecalculateNormalsKernel(const uint8_t* positions, int positionStride, const uint32_t* indices,
-                              int vertexCount, int triangleCount, uint8_t* normals, int normalStride)
+void RecalculateNormalsKernel(const uint8_t* positions, int positionStride, const uint32_t* indices, int vertexCount,
+                              int triangleCount, uint8_t* normals, int normalStride)
 {
     const Vector3f zero(0, 0, 0);
     for (int i = 0; i < vertexCount; ++i)

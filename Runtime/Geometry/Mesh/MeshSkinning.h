@@ -31,8 +31,8 @@ struct SkinMeshInfo
     float* blendWeights;
     int blendWeightCount;
     const BlendShapeData* blendShapes;
-    bool onGpu;              // deformed on the graphics device instead
-    GpuSkinBuffer* gpuSkin;  // the device's object for that case
+    bool onGpu;             // deformed on the graphics device instead
+    GpuSkinBuffer* gpuSkin; // the device's object for that case
 
     // Zeroes every field.
     void Clear();
@@ -55,8 +55,8 @@ void SkinVertices(const SkinMeshInfo& info);
 
 // Area-weighted vertex normals of a triangle list. Positions and normals are
 // strided; every index must be below vertexCount.
-void RecalculateNormalsKernel(const uint8_t* positions, int positionStride, const uint32_t* indices,
-                              int vertexCount, int triangleCount, uint8_t* normals, int normalStride);
+void RecalculateNormalsKernel(const uint8_t* positions, int positionStride, const uint32_t* indices, int vertexCount,
+                              int triangleCount, uint8_t* normals, int normalStride);
 
 // Why a mesh's blend shapes cannot be applied to vertexCount vertices, or an
 // empty text when they can.

@@ -150,8 +150,8 @@ bool Mesh::DrawSubMesh(const VertexChannelMap& channels, uint32_t channelMask, i
     VBO* vbo = GetSharedVBO(channelMask);
     if (!vbo)
         return false;
-    const SubMesh& s = m_SubMeshes[subMesh >= 0 && size_t(subMesh) < m_SubMeshes.size() ? size_t(subMesh)
-                                                                                         : m_SubMeshes.size() - 1];
+    const SubMesh& s =
+        m_SubMeshes[subMesh >= 0 && size_t(subMesh) < m_SubMeshes.size() ? size_t(subMesh) : m_SubMeshes.size() - 1];
     if (s.indexCount == 0)
         return false;
     vbo->DrawVBO(channels, s.firstByte, s.indexCount, s.topology, s.firstVertex, s.vertexCount);

@@ -26,10 +26,7 @@ struct Builder
     }
     // Triangles (a, b, c) and (a, c, d) of a quad wound counter-clockwise
     // seen from where it faces.
-    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-    {
-        indices.insert(indices.end(), {a, b, c, a, c, d});
-    }
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { indices.insert(indices.end(), {a, b, c, a, c, d}); }
     void Into(Mesh& mesh, const char* name)
     {
         mesh.SetName(name);
@@ -82,8 +79,8 @@ void Revolve(Builder& b, const std::vector<Ring>& rings, int segments)
         {
             const float a = 2.0f * kPi * float(s) / float(segments);
             const float x = std::sin(a), z = std::cos(a);
-            b.Add(Vector3f(x * r.radius, r.y, z * r.radius), Vector3f(x * r.nr, r.ny, z * r.nr),
-                  Vector4f(z, 0, -x, 1), Vector2f(float(s) / float(segments), r.v));
+            b.Add(Vector3f(x * r.radius, r.y, z * r.radius), Vector3f(x * r.nr, r.ny, z * r.nr), Vector4f(z, 0, -x, 1),
+                  Vector2f(float(s) / float(segments), r.v));
         }
     // Rings run from top to bottom: a quad (ring r, r + 1) faces outwards
     // when wound top-left, bottom-left, bottom-right, top-right. At a pole

@@ -10,10 +10,10 @@
 #include "Runtime/Core/Math/MathKernels.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace
 {
@@ -44,8 +44,8 @@ int BonesPerVertex(const SkinnedMeshSkinTarget& target)
 // 1 + the last channel whose weight counts, or 0.
 int ActiveBlendWeightCount(const SkinnedMeshSkinTarget& target)
 {
-    const int n = std::min<int>(int(target.blendShapeWeights.size()),
-                                int(target.mesh->GetBlendShapeData().channels.size()));
+    const int n =
+        std::min<int>(int(target.blendShapeWeights.size()), int(target.mesh->GetBlendShapeData().channels.size()));
     for (int i = n - 1; i >= 0; --i)
         if (target.blendShapeWeights[size_t(i)] > kActiveWeight)
             return i + 1;
@@ -169,8 +169,8 @@ bool PrepareSkinning(SkinnedMeshSkinTarget& target, uint32_t channelMask, int pa
             return false;
         }
     }
-    const bool gpu = GpuSkinningSetting() && !target.hasCloth && target.gpuSkin &&
-                     (passFlags & kSkinPassAllowGpu) && skinned && !blendShapes;
+    const bool gpu = GpuSkinningSetting() && !target.hasCloth && target.gpuSkin && (passFlags & kSkinPassAllowGpu) &&
+                     skinned && !blendShapes;
 
     mesh->EnsureColorChannel(channelMask);
     target.channelMask = mesh->GetAvailableChannels();
@@ -278,7 +278,8 @@ bool SkinningBatch::Add(const SkinMeshInfo& info, VBO* target)
             record.FreeStorage();
             return false;
         }
-        if (mapping.stride != uint32_t(record.destinationStride) || uint64_t(mapping.stride) * mapping.vertexCount < needed)
+        if (mapping.stride != uint32_t(record.destinationStride) ||
+            uint64_t(mapping.stride) * mapping.vertexCount < needed)
         {
             // The buffer holds fewer vertices than the record writes.
             target->UnmapVertexStream(0);
@@ -350,8 +351,8 @@ void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, Skinn
 void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool normalPass, bool inPlayMode,
                     std::vector<SkinnedMeshSkinTarget*>* prepared)
 {
-    const int passFlags = normalPass ? kSkinPassAllowGpu
-                                     : (inPlayMode ? kSkinPassCpuBuffer | kSkinPassRootPosition : kSkinPassCpuBuffer);
+    const int passFlags =
+        normalPass ? kSkinPassAllowGpu : (inPlayMode ? kSkinPassCpuBuffer | kSkinPassRootPosition : kSkinPassCpuBuffer);
     std::vector<SkinnedMeshSkinTarget*> targets;
     std::vector<SkinMeshInfo> records;
     targets.reserve(visible.size());

@@ -14,9 +14,9 @@ struct GpuSkinBuffer;
 // Pass flags of one skinning pass.
 enum
 {
-    kSkinPassBake = 1,          // no vertex buffer
-    kSkinPassCpuBuffer = 2,     // deform into the CPU skin buffer
-    kSkinPassRootPosition = 4,  // the base is a translation by the root's negated world position
+    kSkinPassBake = 1,         // no vertex buffer
+    kSkinPassCpuBuffer = 2,    // deform into the CPU skin buffer
+    kSkinPassRootPosition = 4, // the base is a translation by the root's negated world position
     kSkinPassAllowGpu = 8
 };
 

@@ -452,9 +452,10 @@ std::vector<Vector3f> ClosingPolygon(std::vector<Vector3f> cut, const Vector3f& 
     const Vector3f u = Normalize(unique[0] - centre);
     const Vector3f v = Cross(normal, u);
     std::sort(unique.begin(), unique.end(),
-              [&](const Vector3f& a, const Vector3f& b)
-              { return std::atan2(Dot(a - centre, v), Dot(a - centre, u)) <
-                       std::atan2(Dot(b - centre, v), Dot(b - centre, u)); });
+              [&](const Vector3f& a, const Vector3f& b) {
+                  return std::atan2(Dot(a - centre, v), Dot(a - centre, u)) <
+                         std::atan2(Dot(b - centre, v), Dot(b - centre, u));
+              });
     return unique;
 }
 } // namespace
@@ -468,9 +469,8 @@ void CalculateFocusedShadowHull(const Vector3f corners[8], const Vector3f& light
     for (const auto& f : kFaces)
         polygons.push_back({corners[f[0]], corners[f[1]], corners[f[2]], corners[f[3]]});
     const Plane planes[6] = {
-        {Vector3f(0, 1, 0), -box.m_Min.y}, {Vector3f(0, -1, 0), box.m_Max.y},
-        {Vector3f(1, 0, 0), -box.m_Min.x}, {Vector3f(-1, 0, 0), box.m_Max.x},
-        {Vector3f(0, 0, 1), -box.m_Min.z}, {Vector3f(0, 0, -1), box.m_Max.z},
+        {Vector3f(0, 1, 0), -box.m_Min.y}, {Vector3f(0, -1, 0), box.m_Max.y}, {Vector3f(1, 0, 0), -box.m_Min.x},
+        {Vector3f(-1, 0, 0), box.m_Max.x}, {Vector3f(0, 0, 1), -box.m_Min.z}, {Vector3f(0, 0, -1), box.m_Max.z},
     };
     for (const Plane& plane : planes)
     {
@@ -564,9 +564,9 @@ void BoundingSphereOfFrustumSlice(const Vector3f corners[8], Vector3f& centre, f
             for (int i = 0; i < 4; ++i)
                 if (i != k)
                     r[n++] = i;
-            const double minor = Det3(m[r[0]][col[1]], m[r[0]][col[2]], m[r[0]][col[3]], m[r[1]][col[1]],
-                                      m[r[1]][col[2]], m[r[1]][col[3]], m[r[2]][col[1]], m[r[2]][col[2]],
-                                      m[r[2]][col[3]]);
+            const double minor =
+                Det3(m[r[0]][col[1]], m[r[0]][col[2]], m[r[0]][col[3]], m[r[1]][col[1]], m[r[1]][col[2]],
+                     m[r[1]][col[3]], m[r[2]][col[1]], m[r[2]][col[2]], m[r[2]][col[3]]);
             sum += (k % 2 ? -1.0 : 1.0) * m[k][col[0]] * minor;
         }
         return sum;
