@@ -320,7 +320,7 @@ void SkinningBatch::End()
     m_Targets.clear();
 }
 
-void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, SkinningBatch& batch, bool isLast)
+void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, SkinningBatch& batch)
 {
     GfxDevice* device = GetGfxDevicePtr();
     if (info.onGpu)
@@ -339,13 +339,12 @@ void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, Skinn
             device->GetFrameStats().Add(GfxDeviceStats::kVertices, info.vertexCount);
         }
         info.FreeStorage();
-        (void)isLast;
         return;
     }
     FenceMesh(*target.mesh);
-    const bool cpuBuffer = info.destination != nullptr;
-    if (!batch.Add(info, cpuBuffer ? nullptr : target.vbo))
-        return;
+    // A record that already has its destination (the CPU skin buffer) needs
+    // no buffer mapped; a failed mapping skips the target this time.
+    batch.Add(info, info.destination ? nullptr : target.vbo);
 }
 
 void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool normalPass, bool inPlayMode,
@@ -357,7 +356,6 @@ void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool nor
     std::vector<SkinMeshInfo> records;
     targets.reserve(visible.size());
     records.reserve(visible.size());
-    int lastGpu = -1;
     for (SkinnedMeshSkinTarget* target : visible)
     {
         const bool clothTarget = target->hasCloth && inPlayMode;
@@ -367,8 +365,6 @@ void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool nor
         info.Clear();
         if (!PrepareSkinning(*target, target->channelMask, passFlags, info))
             continue;
-        if (info.onGpu)
-            lastGpu = int(records.size());
         targets.push_back(target);
         records.push_back(info);
     }
@@ -376,7 +372,7 @@ void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool nor
     {
         SkinningBatch batch(int(targets.size()));
         for (size_t i = 0; i < targets.size(); ++i)
-            SkinPreparedTarget(*targets[i], records[i], batch, int(i) == lastGpu);
+            SkinPreparedTarget(*targets[i], records[i], batch);
         batch.End();
     }
     if (prepared)
@@ -418,7 +414,7 @@ bool SkinBeforeDraw(SkinnedMeshSkinTarget& target, uint32_t channelMask)
         SkinningBatch batch(1);
         if (!PrepareSkinning(target, channelMask, kSkinPassAllowGpu, info))
             return false;
-        SkinPreparedTarget(target, info, batch, true);
+        SkinPreparedTarget(target, info, batch);
         batch.End();
     }
     return target.vbo != nullptr;

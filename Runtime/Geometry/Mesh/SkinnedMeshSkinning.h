@@ -81,8 +81,8 @@ private:
 // reason logged where there is one.
 bool PrepareSkinning(SkinnedMeshSkinTarget& target, uint32_t channelMask, int passFlags, SkinMeshInfo& info);
 // Deforms one prepared target: on the device when its record chose the GPU,
-// else through the batch. isLast tells the device the last GPU record.
-void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, SkinningBatch& batch, bool isLast);
+// else through the batch.
+void SkinPreparedTarget(SkinnedMeshSkinTarget& target, SkinMeshInfo& info, SkinningBatch& batch);
 // The per-frame pass over the visible targets (normal pass) or over the
 // cloth targets; the prepared ones are appended to `prepared` when given.
 void SkinAllVisible(const std::vector<SkinnedMeshSkinTarget*>& visible, bool normalPass, bool inPlayMode,
