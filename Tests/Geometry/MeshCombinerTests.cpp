@@ -192,3 +192,24 @@ TEST(MeshCombinerTest, NormalMatricesScaleOffsetAndSkin)
     EXPECT_EQ(77u, target.m_RootBoneNameHash);
     EXPECT_EQ(&kVertexStreamsSkinned, &target.GetStreamLayout()) << "the skinned layout is applied";
 }
+
+// The static-batching path: indices placed at given vertex offsets; an
+// offset that would push an index past 16 bits is refused, not wrapped.
+TEST(MeshCombinerTest, GivenVertexOffsetsPlaceIndicesAndNeverWrap)
+{
+    TestMesh a, target;
+    MakeTriangle(a, "A", 0, false);
+    std::vector<Vector3f> p(65535, Vector3f(0, 0, 0));
+    target.SetVertices(p.data(), int(p.size()));
+    CombineInstance first = Instance(&a), second = Instance(&a), far = Instance(&a);
+    first.vertexOffset = 10;
+    second.vertexOffset = 65532;
+    far.vertexOffset = 65534;
+    CombineMeshIndices({first, second}, target, false, true);
+    EXPECT_EQ((std::vector<uint32_t>{10, 11, 12}), Triangles(target, 0));
+    EXPECT_EQ((std::vector<uint32_t>{65532, 65533, 65534}), Triangles(target, 1));
+    Capture log;
+    CombineMeshIndices({first, far}, target, true, true);
+    EXPECT_TRUE(log.Has("Cannot combine the triangles of mesh A: vertex 65536 lies past the 65535"));
+    EXPECT_EQ((std::vector<uint32_t>{10, 11, 12}), Triangles(target, 0)) << "only the refused instance is left out";
+}

@@ -250,6 +250,17 @@ void CombineMeshIndices(const CombineInstances& instances, Mesh& target, bool me
             const uint32_t base = useVertexOffsets ? uint32_t(ci.vertexOffset) : running;
             running += ci.mesh->GetVertexCount();
             ci.mesh->GetTriangles(triangles, ci.subMeshIndex);
+            // Indices are stored in 16 bits: a vertex past 65535 would wrap
+            // onto another vertex and corrupt the triangles.
+            const uint32_t highest = triangles.empty() ? 0 : *std::max_element(triangles.begin(), triangles.end());
+            if (uint64_t(base) + highest > kMeshMaxVertices)
+            {
+                ErrorString(FormatString("Cannot combine the triangles of mesh %s: vertex %u lies past the 65535 "
+                                         "a mesh may have.",
+                                         ci.mesh->GetName(), unsigned(uint64_t(base) + highest))
+                                .c_str());
+                triangles.clear();
+            }
             if (Determinant3x3(ci.transform) >= 0)
                 for (uint32_t v : triangles)
                     buffer.push_back(uint16_t(base + v));
