@@ -3,21 +3,24 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
 
 namespace
 {
 bool s_ModuleRegistered = false;
+} // namespace
 
-void RecordGeometryClassEntries()
+void RecordGeometryClasses()
 {
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo, &MeshFilter::InitializeClass,
+                           nullptr, &MeshFilter::CleanupClass);
 }
-} // namespace
 
 void RegisterGeometryClassModule()
 {
     if (s_ModuleRegistered)
         return;
     s_ModuleRegistered = true;
-    RegisterModuleCallbacks(&RecordGeometryClassEntries, nullptr);
+    RegisterModuleCallbacks(&RecordGeometryClasses, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 
@@ -139,4 +140,96 @@ TEST(BoundsGeometryTest, FrustumCornersAndPolygonClip)
     EXPECT_EQ(pyramid[1].x, -5.0f);
     EXPECT_EQ(pyramid[3].y, 5.0f);
     EXPECT_EQ(pyramid[3].z, 10.0f);
+}
+
+// Projected bounds: polygons clipped by the plane, projected with the w
+// division and clamped to [-1, 1] in x and y only.
+TEST(BoundsGeometryTest, ProjectedPolygonBoundsClipProjectAndClamp)
+{
+    // A square at z = 0 from (-3, -0.5) to (3, 0.5), and a triangle at
+    // z = -1, wholly behind the plane z >= 0.
+    const Vector3f v[7] = {Vector3f(-3, -0.5f, 0), Vector3f(3, -0.5f, 0), Vector3f(3, 0.5f, 0), Vector3f(-3, 0.5f, 0),
+                           Vector3f(0, 0, -1),     Vector3f(1, 0, -1),    Vector3f(0, 1, -1)};
+    const uint8_t counts[2] = {4, 3};
+    const Plane keepFront = {Vector3f(0, 0, 1), 0};
+    Matrix4x4f scaleZ;
+    scaleZ.SetScale(Vector3f(1, 1, 5));
+    MinMaxAABB bounds;
+    CalculateProjectedPolygonBounds(v, counts, 2, keepFront, scaleZ, bounds);
+    EXPECT_EQ(Vector3f(-1, -0.5f, 0), bounds.m_Min);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0), bounds.m_Max);
+    // A polygon too large for the clip buffers is skipped, not overrun.
+    std::vector<Vector3f> big(200, Vector3f(0.25f, 0.25f, 3));
+    const uint8_t bigCount[1] = {200};
+    MinMaxAABB untouched;
+    CalculateProjectedPolygonBounds(big.data(), bigCount, 1, keepFront, Matrix4x4f(), untouched);
+    EXPECT_FALSE(untouched.IsValid()) << "nothing merged: the box stays empty";
+}
+
+TEST(BoundsGeometryTest, FrustumSliceSphereHoldsItsCorners)
+{
+    struct Case
+    {
+        Matrix4x4f projection;
+        const char* what;
+    };
+    Matrix4x4f wide, narrow;
+    wide.SetPerspective(120, 1, 1, 2);
+    narrow.SetPerspective(20, 1, 1, 50);
+    for (const Case& c : {Case{wide, "wide and short"}, Case{narrow, "narrow and long"}})
+    {
+        SCOPED_TRACE(c.what);
+        Matrix4x4f inverse;
+        ASSERT_TRUE(InvertMatrix4x4Full(c.projection, inverse));
+        Vector3f corners[8];
+        GetFrustumCorners(inverse, corners);
+        Vector3f centre;
+        float radius = 0;
+        BoundingSphereOfFrustumSlice(corners, centre, radius);
+        float farthest = 0;
+        for (int i : {0, 3, 5, 7})
+            farthest = std::max(farthest, Magnitude(corners[i] - centre));
+        EXPECT_LE(farthest, radius * (1 + 1e-4f));
+        EXPECT_GT(radius, 0.0f);
+    }
+    // Four points of a regular tetrahedron take the sphere through all four.
+    Vector3f t[8] = {};
+    t[0] = Vector3f(1, 1, 1);
+    t[3] = Vector3f(1, -1, -1);
+    t[5] = Vector3f(-1, 1, -1);
+    t[7] = Vector3f(-1, -1, 1);
+    Vector3f centre;
+    float radius = 0;
+    BoundingSphereOfFrustumSlice(t, centre, radius);
+    EXPECT_NEAR(0.0f, Magnitude(centre), 1e-5);
+    EXPECT_NEAR(std::sqrt(3.0f), radius, 1e-5);
+}
+
+// The frustum cut to the box: every point lies in the box, and each is
+// followed by its extrusion to the box's side against the light.
+TEST(BoundsGeometryTest, FocusedShadowHullStaysInTheBoxAndExtrudesAgainstTheLight)
+{
+    Vector3f corners[8];
+    MinMaxAABB(Vector3f(-2, -2, -2), Vector3f(2, 2, 2)).GetCorners(corners);
+    const MinMaxAABB box(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    std::vector<Vector3f> points;
+    CalculateFocusedShadowHull(corners, Vector3f(0, -1, 0), box, points);
+    ASSERT_FALSE(points.empty());
+    ASSERT_EQ(0u, points.size() % 2);
+    for (size_t i = 0; i < points.size(); i += 2)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_GE(points[i][a], -1.0f - 1e-5f);
+            EXPECT_LE(points[i][a], 1.0f + 1e-5f);
+        }
+        EXPECT_NEAR(1.0f, points[i + 1].y, 1e-5) << "extruded up to the box's top, towards the light";
+        EXPECT_EQ(points[i].x, points[i + 1].x);
+    }
+    // The cut reaches the box's corners: the hull spans the whole box.
+    MinMaxAABB spanned;
+    for (const Vector3f& p : points)
+        spanned.Encapsulate(p);
+    EXPECT_NEAR(-1.0f, spanned.m_Min.x, 1e-5);
+    EXPECT_NEAR(1.0f, spanned.m_Max.z, 1e-5);
 }

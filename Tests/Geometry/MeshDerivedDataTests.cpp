@@ -5,14 +5,8 @@
 #include <vector>
 
 #include "Runtime/Geometry/Mesh/Mesh.h"
-
-namespace
-{
-struct TestMesh : Mesh
-{
-    TestMesh() : Mesh(kMemGeometry, kCreateObjectDontRegister) {}
-};
-} // namespace
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Tests/Geometry/GeometryTestSupport.h"
 
 TEST(MeshDerivedDataTest, MeshIdsReuseTheLastFreedNumber)
 {
@@ -128,4 +122,69 @@ TEST(MeshDerivedDataTest, DecompressRefusesInconsistentPackedVectors)
     TestMesh target;
     EXPECT_TRUE(good.Decompress(target));
     EXPECT_EQ(target.GetVertexCount(), 3u);
+}
+
+// Bone boxes hold the bind-space positions each bone moves (blend-shape
+// deltas included) and are rebuilt after positions change, not after
+// colours change.
+TEST(MeshDerivedDataTest, BoneBoundsFollowPositionsAndBlendShapes)
+{
+    TestMesh mesh;
+    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 3, 0)};
+    mesh.SetVertices(p, 3);
+    std::vector<BoneInfluence> skin(3);
+    skin[0].weight[0] = 1;
+    skin[1].weight[0] = 0.5f;
+    skin[1].weight[1] = 0.5f;
+    skin[1].boneIndex[1] = 1;
+    skin[2].weight[1] = 1; // weight 0 on bone 0: not in bone 0's box
+    skin[2].boneIndex[1] = 1;
+    ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), 3));
+    Matrix4x4f poses[2];
+    poses[1].SetTranslate(Vector3f(10, 0, 0));
+    mesh.SetBindposes(poses, 2);
+    const std::vector<MinMaxAABB>* boxes = &mesh.GetCachedBoneBounds();
+    ASSERT_EQ(2u, boxes->size());
+    EXPECT_EQ(Vector3f(2, 0, 0), (*boxes)[0].m_Max);
+    EXPECT_EQ(Vector3f(12, 3, 0), (*boxes)[1].m_Max);
+    EXPECT_EQ(Vector3f(10, 0, 0), (*boxes)[1].m_Min);
+
+    const ColorRGBA32 c[3];
+    mesh.SetColors32(c, 3);
+    EXPECT_EQ(Vector3f(2, 0, 0), mesh.GetCachedBoneBounds()[0].m_Max) << "colours leave the boxes";
+    const Vector3f moved[3] = {Vector3f(0, 0, -1), Vector3f(4, 0, 0), Vector3f(0, 3, 0)};
+    mesh.SetVertices(moved, 3);
+    EXPECT_EQ(Vector3f(4, 0, 0), mesh.GetCachedBoneBounds()[0].m_Max);
+    EXPECT_EQ(-1.0f, mesh.GetCachedBoneBounds()[0].m_Min.z);
+
+    BlendShapeVertex delta;
+    delta.index = 0;
+    delta.vertex = Vector3f(0, 5, 0);
+    mesh.GetBlendShapeData().vertices.push_back(delta);
+    mesh.SetVertices(moved, 3); // positions changed again: the boxes rebuild
+    EXPECT_EQ(5.0f, mesh.GetCachedBoneBounds()[0].m_Max.y) << "blend-shape deltas widen the box";
+}
+
+// Skinned and blend-shape meshes keep plain float vertices even when the
+// device offers half floats; channels are found by name and by hash.
+TEST(MeshDerivedDataTest, DeformedMeshesKeepFloatVerticesAndChannelsAreFound)
+{
+    gGraphicsCaps.supportsHalfFloatVertices = true;
+    TestMesh mesh;
+    mesh.m_StreamCompression = 1;
+    EXPECT_EQ(&kVertexChannelsCompressed, &mesh.GetChannelFormatLayout());
+    MeshBlendShapeChannel a, b;
+    a.name = "Smile";
+    a.nameHash = 11;
+    b.name = "Frown";
+    b.nameHash = 22;
+    mesh.GetBlendShapeData().channels = {a, b};
+    EXPECT_EQ(&kVertexChannelsDefault, &mesh.GetChannelFormatLayout());
+    EXPECT_EQ(&kVertexStreamsSkinned, &mesh.GetStreamLayout());
+    EXPECT_EQ(1, mesh.FindBlendShapeChannelByName("Frown"));
+    EXPECT_EQ(-1, mesh.FindBlendShapeChannelByName("frown"));
+    EXPECT_EQ(0, mesh.FindBlendShapeChannelByHash(11));
+    EXPECT_EQ(-1, mesh.FindBlendShapeChannelByHash(33));
+    EXPECT_EQ("Smile", mesh.GetBlendShapeChannelName(0));
+    gGraphicsCaps.supportsHalfFloatVertices = false;
 }

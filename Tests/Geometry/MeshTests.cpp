@@ -10,35 +10,10 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Tests/Geometry/GeometryTestSupport.h"
 
 namespace
 {
-struct Capture
-{
-    Capture()
-    {
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-    }
-    std::string Text()
-    {
-        if (!done)
-        {
-            text = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
-            done = true;
-        }
-        return text;
-    }
-    bool Has(const std::string& s) { return Text().find(s) != std::string::npos; }
-    ~Capture() { Text(); }
-    bool done = false;
-    std::string text;
-};
-
-struct TestMesh : Mesh
-{
-    TestMesh() : Mesh(kMemGeometry, kCreateObjectDontRegister) {}
-};
 
 std::vector<Vector3f> Positions(int n)
 {
@@ -62,6 +37,16 @@ bool Read(Mesh& mesh, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     BinaryStreamReader reader(cache, flags);
     mesh.ReadBinary(reader);
     return !reader.HasFailed();
+}
+
+// Three vertices and one triangle, under a name that refusals quote.
+void MakeNamedTriangle(Mesh& mesh, const char* name)
+{
+    mesh.SetName(name);
+    std::vector<Vector3f> p = Positions(3);
+    mesh.SetVertices(p.data(), 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
 }
 
 struct Bytes
@@ -461,11 +446,7 @@ TEST(MeshTest, CompressedStoredFormRoundTripsThroughPackedVectors)
 TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
 {
     TestMesh mesh;
-    mesh.SetName("bad");
-    std::vector<Vector3f> p = Positions(3);
-    mesh.SetVertices(p.data(), 3);
-    const uint32_t tri[3] = {0, 1, 2};
-    mesh.SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    MakeNamedTriangle(mesh, "bad");
     const std::vector<uint8_t> good = Write(mesh);
     // Offsets inside the stored form above (name "bad" takes 8 bytes).
     const size_t subMeshIndexCount = 8 + 4 + 4;
@@ -513,5 +494,69 @@ TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
         back.GetTriangles(t);
         for (uint32_t i : t)
             EXPECT_LT(i, back.GetVertexCount());
+    }
+}
+
+// Stored skin and blend shapes that index outside the mesh: found by
+// patching recognisable values in a written mesh.
+TEST(MeshTest, StoredSkinAndBlendShapesOutOfRangeAreRefusedNamingTheMesh)
+{
+    TestMesh mesh;
+    MakeNamedTriangle(mesh, "bad");
+    std::vector<Matrix4x4f> poses(0x41);
+    mesh.SetBindposes(poses.data(), int(poses.size()));
+    std::vector<BoneInfluence> skin(3);
+    skin[1].weight[0] = 1;
+    skin[1].boneIndex[0] = 0x40; // the bone index to patch
+    ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), 3));
+    BlendShapeData& shapes = mesh.GetBlendShapeData();
+    shapes.shapes.resize(1);
+    shapes.fullWeights = {100};
+    MeshBlendShapeChannel channel;
+    channel.name = "Smile";
+    channel.nameHash = 0x13572468;
+    channel.frameIndex = 0;
+    channel.frameCount = 1;
+    shapes.channels = {channel};
+    const std::vector<uint8_t> good = Write(mesh);
+    auto find = [&](uint32_t value, size_t after)
+    {
+        for (size_t i = after; i + 4 <= good.size(); ++i)
+        {
+            uint32_t v;
+            std::memcpy(&v, &good[i], 4);
+            if (v == value)
+                return i;
+        }
+        return good.size();
+    };
+    const size_t hash = find(0x13572468, 0);
+    ASSERT_LT(hash, good.size());
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        int32_t value;
+        const char* message;
+    } cases[] = {
+        {"negative bone index", find(0x40, hash + 4), -1, "bone index is negative or beyond the bind poses"},
+        {"bone beyond the bind poses", find(0x40, hash + 4), 0x41, "bone index is negative or beyond the bind poses"},
+        {"frames beyond the shapes", hash + 8, 2, "frames lie outside its shapes"},
+        {"negative first frame", hash + 4, -1, "frames lie outside its shapes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.at, good.size());
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(&bytes[c.at], &c.value, 4);
+        TestMesh back;
+        Capture log;
+        Read(back, bytes);
+        EXPECT_TRUE(log.Has("Mesh 'bad' refused")) << log.Text();
+        EXPECT_TRUE(log.Has(c.message)) << log.Text();
+        EXPECT_EQ(back.GetVertexCount(), 0u);
+        EXPECT_TRUE(back.GetSkinInfluences().empty());
+        EXPECT_TRUE(back.GetBlendShapeData().channels.empty());
     }
 }

@@ -2,55 +2,19 @@
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Tests/GfxDevice/GLCallRecorder.h"
-#include "Tests/GfxDevice/GfxDeviceFixture.h"
+#include "Tests/GfxDevice/VertexColorProgramFixture.h"
 
 namespace
 {
-// Positions in clip space, colours from the vertices.
-const char* kVertexColorProgram = "!!GLES\n"
-                                  "#ifdef VERTEX\n"
-                                  "attribute vec4 _glesVertex;\n"
-                                  "attribute vec4 _glesColor;\n"
-                                  "varying lowp vec4 v_Color;\n"
-                                  "void main() { v_Color = _glesColor; gl_Position = _glesVertex; }\n"
-                                  "#endif\n"
-                                  "#ifdef FRAGMENT\n"
-                                  "varying lowp vec4 v_Color;\n"
-                                  "void main() { gl_FragColor = v_Color; }\n"
-                                  "#endif\n";
-
 struct Vertex
 {
     float x, y, z;
     uint8_t r, g, b, a;
 };
 
-class VertexBufferTest : public GfxDeviceTest
+class VertexBufferTest : public VertexColorProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceTest::SetUp();
-        InstallPropertyNameServices();
-        output.Clear();
-        program = CreateGpuProgramFromText(kVertexColorProgram, output);
-        ASSERT_TRUE(program && program->IsSupported());
-        values.resize(size_t(output.params->GetValuesSize()) + 16);
-        output.params->PrepareValues(nullptr, values.data());
-        GpuProgram* programs[6] = {nullptr, program};
-        GpuProgramParameters* tables[6] = {nullptr, output.params};
-        const uint8_t* buffers[6] = {nullptr, values.data()};
-        device->SetShaderProgram(programs, tables, buffers);
-        ClearTo(0, 0, 0, 1);
-    }
-    void TearDown() override
-    {
-        delete program;
-        output.Destroy();
-        SetGpuProgramPropertyServices(GpuProgramPropertyServices());
-        GfxDeviceTest::TearDown();
-    }
-
     static VertexBufferData Data(const std::vector<Vertex>& vertices)
     {
         VertexBufferData d;
@@ -62,10 +26,6 @@ protected:
         d.source.streams[0] = {(1u << kShaderChannelVertex) | (1u << kShaderChannelColor), 0, sizeof(Vertex)};
         return d;
     }
-
-    GpuProgramBuildOutput output;
-    GpuProgram* program = nullptr;
-    std::vector<uint8_t> values;
 };
 
 const std::vector<Vertex> kLeftRedTriangle = {

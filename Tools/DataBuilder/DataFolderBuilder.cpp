@@ -18,11 +18,13 @@
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
 
 namespace
 {
@@ -379,6 +381,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
+        for (Object* mesh : MakeBuiltinMeshesForFile(file.name))
+        {
+            made.push_back(mesh->GetInstanceID());
+            objects.push_back(mesh);
+        }
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
         if (!WriteObjectsToSerializedFile(file.name, output, objects, options))
@@ -396,10 +403,11 @@ void StartDataBuilderEngine()
     RecordMainThread();
     // The player's classes, the scripting bridge's (the managed runtime's
     // manager, scripts and script components), the camera module's
-    // (cameras, lights, render settings) and the shader system's are
+    // (cameras, lights, render settings) the shader system's and the
+    // geometry area's (meshes, mesh filters) are
     // described like the object model's; their bytes come from the same
     // write passes.
-    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses});
+    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses});
     CreatePathNamePersistentManager();
 }
 

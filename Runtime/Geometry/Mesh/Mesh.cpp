@@ -13,7 +13,9 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Geometry/Mesh/MeshSkinning.h"
 #include "Runtime/Geometry/Utilities/TriangleStripper.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 
 namespace
@@ -85,6 +87,15 @@ bool Mesh::UnloadRuntimeData()
 {
     WaitOnSkinningFence();
     SendToMessageUsers(kDidDeleteMesh);
+    if (m_VBO)
+    {
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->DeleteVBO(m_VBO);
+        m_VBO = nullptr;
+        m_UploadedChannels = 0;
+    }
+    m_VerticesDirty = true;
+    m_IndicesDirty = true;
     ReleaseMeshID();
     return true;
 }
@@ -96,11 +107,18 @@ void Mesh::ReleaseMeshID()
     m_MeshID = 0;
 }
 
+void Mesh::WaitOnSkinningFence()
+{
+    // The deformation jobs that read this mesh have all finished once the
+    // skinning batch that stored the fence has ended; the device's wait is
+    // empty on this device.
+    m_HasSkinningFence = false;
+}
+
 void Mesh::PostLoad(int mode)
 {
     (void)mode;
-    ForgetDerivedSkin();
-    ApplyVertexLayout(GetVertexCount(), GetAvailableChannels());
+    UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();
 }
@@ -136,7 +154,10 @@ const VertexStreamsLayout& Mesh::GetStreamLayout() const
 
 const VertexChannelsLayout& Mesh::GetChannelFormatLayout() const
 {
-    if (gGraphicsCaps.supportsHalfFloatVertices)
+    // The skinning kernels read plain floats: skinned and blend-shape meshes
+    // keep the plain layout whatever their compact-format mode.
+    const bool deformed = !m_Skin.empty() || !m_Shapes.channels.empty();
+    if (gGraphicsCaps.supportsHalfFloatVertices && !deformed)
     {
         if (m_StreamCompression == 1)
             return kVertexChannelsCompressed;
@@ -205,8 +226,15 @@ uint32_t Mesh::GetPrimitiveCount() const
     return total;
 }
 
+bool Mesh::HasNegativeBoneIndex()
+{
+    GetMaxBoneIndex();
+    return m_HasNegativeBoneIndex;
+}
+
 void Mesh::ForgetDerivedSkin()
 {
+    m_CachedBoneBounds.clear();
     m_CachedSkin1.clear();
     m_CachedSkin2.clear();
     m_MaxBoneIndex = -1;
@@ -253,11 +281,15 @@ int Mesh::GetMaxBoneIndex()
 {
     if (m_MaxBoneIndex >= 0)
         return m_MaxBoneIndex;
-    int maxIndex = 0;
+    int maxIndex = 0, minIndex = 0;
     for (const BoneInfluence& b : m_Skin)
         for (int k = 0; k < 4; ++k)
+        {
             maxIndex = std::max(maxIndex, b.boneIndex[k]);
+            minIndex = std::min(minIndex, b.boneIndex[k]);
+        }
     m_MaxBoneIndex = maxIndex;
+    m_HasNegativeBoneIndex = minIndex < 0;
     return maxIndex;
 }
 
@@ -273,6 +305,17 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, int count)
                     "Mesh.vertices array.");
         return false;
     }
+    else if (const BoneInfluence* bad = std::find_if(influences, influences + count,
+                                                     [](const BoneInfluence& b) {
+                                                         return b.boneIndex[0] < 0 || b.boneIndex[1] < 0 ||
+                                                                b.boneIndex[2] < 0 || b.boneIndex[3] < 0;
+                                                     });
+             bad != influences + count)
+    {
+        ErrorString(Quoted(*this) + " refused bone weights: vertex " + std::to_string(bad - influences) +
+                    " names a negative bone index.");
+        return false;
+    }
     else
     {
         m_Skin.assign(influences, influences + count);
@@ -284,6 +327,7 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, int count)
 
 void Mesh::SetBindposes(const Matrix4x4f* poses, int count)
 {
+    m_CachedBoneBounds.clear();
     m_BindPose.assign(poses, poses + std::max(count, 0));
 }
 
@@ -294,7 +338,10 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
     if (indicesChanged)
         m_IndicesDirty = true;
     if ((channelMask & (1u << kShaderChannelVertex)) || indicesChanged)
+    {
         m_CollisionDirty = true;
+        m_CachedBoneBounds.clear();
+    }
     SendToMessageUsers(kDidModifyMesh);
 }
 
@@ -725,26 +772,11 @@ void Mesh::RecalculateNormals()
     ApplyVertexLayout(count, GetAvailableChannels() | (1u << kShaderChannelNormal));
     std::vector<uint32_t> tris;
     GetTriangles(tris);
-    std::vector<Vector3f> sums(count, Vector3f(0, 0, 0));
     StrideIterator pos = m_VertexData.GetChannelAccess(kShaderChannelVertex);
-    for (size_t t = 0; t + 2 < tris.size() && pos.begin; t += 3)
-    {
-        const Vector3f a = ReadVector3(pos.begin + size_t(tris[t]) * pos.stride);
-        const Vector3f b = ReadVector3(pos.begin + size_t(tris[t + 1]) * pos.stride);
-        const Vector3f c = ReadVector3(pos.begin + size_t(tris[t + 2]) * pos.stride);
-        // The unnormalised cross product weights each face by its area.
-        const Vector3f n = Cross(b - a, c - a);
-        sums[tris[t]] += n;
-        sums[tris[t + 1]] += n;
-        sums[tris[t + 2]] += n;
-    }
     StrideIterator nrm = m_VertexData.GetChannelAccess(kShaderChannelNormal);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const float len = Magnitude(sums[i]);
-        const Vector3f n = len > 1e-20f ? sums[i] / len : Vector3f(0, 0, 0);
-        std::memcpy(nrm.begin + size_t(i) * nrm.stride, &n, 12);
-    }
+    if (pos.begin && nrm.begin)
+        RecalculateNormalsKernel(pos.begin, pos.stride, tris.data(), int(count), int(tris.size() / 3), nrm.begin,
+                                 nrm.stride);
     SetChannelsDirty(1u << kShaderChannelNormal, false);
 }
 
@@ -884,18 +916,7 @@ bool Mesh::ValidateLoadedData()
                 }
     if (reason.empty())
     {
-        for (const MeshBlendShape& s : m_Shapes.shapes)
-            if (uint64_t(s.firstVertex) + s.vertexCount > m_Shapes.vertices.size())
-                reason = "a blend shape's vertex range lies outside its vertices";
-        for (const BlendShapeVertex& v : m_Shapes.vertices)
-            if (v.index >= vertexCount)
-                reason = "a blend-shape vertex refers to a vertex beyond the vertex count";
-        for (const MeshBlendShapeChannel& c : m_Shapes.channels)
-            if (c.frameIndex < 0 || c.frameCount < 0 ||
-                uint64_t(c.frameIndex) + uint64_t(c.frameCount) > m_Shapes.shapes.size())
-                reason = "a blend-shape channel's frames lie outside its shapes";
-        if (m_Shapes.fullWeights.size() != m_Shapes.shapes.size() && !m_Shapes.shapes.empty())
-            reason = "the blend shapes do not have one full weight per frame";
+        reason = ValidateBlendShapesForVertices(m_Shapes, vertexCount);
     }
     if (reason.empty())
         return true;

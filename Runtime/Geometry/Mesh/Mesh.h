@@ -12,6 +12,7 @@
 #include "Runtime/Geometry/Mesh/CompressedMesh.h"
 #include "Runtime/Geometry/Mesh/MeshTypes.h"
 #include "Runtime/Geometry/Mesh/VertexData.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 
 // Options of Mesh::SetTriangles.
 enum
@@ -31,6 +32,10 @@ enum
 // bounds, skin and blend shapes. Changes mark vertices or indices dirty and
 // tell the mesh's users.
 struct MessageRecord;
+class VBO;
+struct VertexBufferData;
+struct IndexBufferData;
+struct VertexChannelMap;
 
 class Mesh : public NamedObject
 {
@@ -63,6 +68,7 @@ public:
     const SubMesh& GetSubMesh(uint32_t index) const { return m_SubMeshes[index]; }
     const uint16_t* GetSubMeshIndexPointer(uint32_t subMesh) const;
     const std::vector<uint8_t>& GetIndexBuffer() const { return m_IndexBuffer; }
+    void CopySubMeshesFrom(const Mesh& source) { m_SubMeshes = source.m_SubMeshes; }
     std::vector<uint8_t>& GetIndexBufferForWriting() { return m_IndexBuffer; }
     uint32_t GetPrimitiveCount() const;
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
@@ -71,13 +77,61 @@ public:
     // Skin.
     const void* GetSkin(int bonesPerVertex);
     const std::vector<BoneInfluence>& GetSkinInfluences() const { return m_Skin; }
-    std::vector<BoneInfluence>& GetSkinForWriting() { return m_Skin; }
+    // Writers change influences in place: the derived skin forms and bone
+    // extremes are rebuilt on their next use.
+    std::vector<BoneInfluence>& GetSkinForWriting()
+    {
+        ForgetDerivedSkin();
+        return m_Skin;
+    }
     int GetMaxBoneIndex();
+    // Whether some influence names a bone below 0 (kept with the maximum).
+    bool HasNegativeBoneIndex();
     bool SetBoneWeights(const BoneInfluence* influences, int count);
     void SetBindposes(const Matrix4x4f* poses, int count);
     const std::vector<Matrix4x4f>& GetBindposes() const { return m_BindPose; }
     std::vector<Matrix4x4f>& GetBindposesForWriting() { return m_BindPose; }
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+
+    // Blend-shape channel lookups.
+    const std::string& GetBlendShapeChannelName(int index) const { return m_Shapes.GetChannelName(index); }
+    int FindBlendShapeChannelByName(const std::string& name) const { return m_Shapes.FindChannelByName(name); }
+    int FindBlendShapeChannelByHash(uint32_t hash) const { return m_Shapes.FindChannelByHash(hash); }
+    // One box per bind pose around the vertices each bone moves, in the
+    // bone's bind space; rebuilt after positions or bind poses change.
+    const std::vector<MinMaxAABB>& GetCachedBoneBounds();
+
+    // GPU copy. The buffer object is created and refilled lazily from the
+    // CPU data, which is always kept.
+    VBO* GetSharedVBO(uint32_t channelMask);
+    void UpdateVBO(uint32_t channelMask);
+    bool UploadToVBO(uint32_t channelMask, VBO& vbo);
+    void EnsureColorChannel(uint32_t channelMask);
+    void UploadMeshData(bool markNoLongerReadable);
+    void MarkDynamic() { m_Dynamic = true; }
+    bool IsDynamic() const { return m_Dynamic; }
+    uint32_t GetUploadedChannels() const { return m_UploadedChannels; }
+    VBO* GetVBO() const { return m_VBO; }
+    // The vertex description the buffer object reads; colour is added first
+    // when the mask asks for it.
+    void GetVertexBufferData(VertexBufferData& out, uint32_t channelMask);
+    void GetIndexBufferData(IndexBufferData& out) const;
+    // Draws one sub-mesh (the last one for an index at or past the count)
+    // through the buffer object; false when there is nothing to draw.
+    bool DrawSubMesh(const VertexChannelMap& channels, uint32_t channelMask, int subMesh);
+    // The mesh a mesh filter hands out when a script asks for its own.
+    static Mesh* GetInstanceForOwner(Mesh* current, Object& owner);
+    int32_t m_OwnerID = 0;
+    bool m_InternalTextMesh = false;
+
+    // Skinning fence of deformation jobs that read this mesh's data.
+    void SetSkinningFence(uint32_t fence)
+    {
+        m_SkinningFence = fence;
+        m_HasSkinningFence = true;
+    }
+    bool HasSkinningFence() const { return m_HasSkinningFence; }
+    void WaitSkinningFence() { WaitOnSkinningFence(); }
 
     // Change notification.
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
@@ -128,7 +182,7 @@ public:
     bool m_CollisionDirty = false;
 
 private:
-    void WaitOnSkinningFence() { m_HasSkinningFence = false; }
+    void WaitOnSkinningFence();
     void ForgetDerivedSkin();
     void RecalculateSubMeshBounds(SubMesh& subMesh);
     void SendToMessageUsers(const MessageRecord& message);
@@ -148,7 +202,13 @@ private:
     std::vector<BoneInfluence2Cached> m_CachedSkin2;
     std::vector<int32_t> m_CachedSkin1;
     int m_MaxBoneIndex = -1;
+    bool m_HasNegativeBoneIndex = false;
     AABB m_LocalAABB;
     std::vector<Object*> m_MessageUsers;
     bool m_HasSkinningFence = false;
+    uint32_t m_SkinningFence = 0;
+    std::vector<MinMaxAABB> m_CachedBoneBounds;
+    VBO* m_VBO = nullptr;
+    uint32_t m_UploadedChannels = 0;
+    bool m_Dynamic = false;
 };

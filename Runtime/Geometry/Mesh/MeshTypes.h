@@ -6,16 +6,9 @@
 
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 
-enum MeshTopology
-{
-    kPrimitiveTriangles = 0,
-    kPrimitiveTriangleStrip = 1,
-    kPrimitiveQuads = 2,
-    kPrimitiveLines = 3,
-    kPrimitiveLineStrip = 4,
-    kPrimitivePoints = 5
-};
+// Sub-mesh topologies: the device's primitive types (kPrimitiveTriangles ...).
 
 // One range of the index buffer.
 struct SubMesh
@@ -124,6 +117,26 @@ struct BlendShapeData
     std::vector<MeshBlendShape> shapes;
     std::vector<MeshBlendShapeChannel> channels;
     std::vector<float> fullWeights;
+
+    // The name of channel index (no range check).
+    const std::string& GetChannelName(int index) const { return channels[size_t(index)].name; }
+    // The first channel with that name, byte for byte, or -1.
+    int FindChannelByName(const std::string& name) const
+    {
+        for (size_t i = 0; i < channels.size(); ++i)
+            if (channels[i].name == name)
+                return int(i);
+        return -1;
+    }
+    // The first channel with that name hash, or -1.
+    int FindChannelByHash(uint32_t hash) const
+    {
+        for (size_t i = 0; i < channels.size(); ++i)
+            if (channels[i].nameHash == hash)
+                return int(i);
+        return -1;
+    }
+    void Clear() { *this = BlendShapeData(); }
 
     static const char* GetTypeString() { return "BlendShapeData"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -376,3 +376,214 @@ bool ClipPolygonByPlane(int count, const Vector3f* v, const Plane& plane, Vector
     }
     return outCount > 0;
 }
+
+void CalculateProjectedPolygonBounds(const Vector3f* vertices, const uint8_t* counts, int polygonCount,
+                                     const Plane& plane, const Matrix4x4f& matrix, MinMaxAABB& bounds)
+{
+    const int kMaxClipped = 128;
+    Vector3f clipped[kMaxClipped];
+    for (int p = 0; p < polygonCount; ++p)
+    {
+        const int count = counts[p];
+        const Vector3f* polygon = vertices;
+        vertices += count;
+        // A clipped polygon has at most one vertex more than it had.
+        if (count + 1 > kMaxClipped)
+            continue;
+        int outCount = 0;
+        if (!ClipPolygonByPlane(count, polygon, plane, clipped, outCount))
+            continue;
+        for (int i = 0; i < outCount; ++i)
+            bounds.Encapsulate(ProjectPoint(matrix, clipped[i]));
+    }
+    bounds.m_Min.x = std::max(bounds.m_Min.x, -1.0f);
+    bounds.m_Min.y = std::max(bounds.m_Min.y, -1.0f);
+    bounds.m_Max.x = std::min(bounds.m_Max.x, 1.0f);
+    bounds.m_Max.y = std::min(bounds.m_Max.y, 1.0f);
+}
+
+namespace
+{
+// The ray's slab interval through the box; false when it misses.
+bool RaySlabs(const Vector3f& origin, const Vector3f& direction, const MinMaxAABB& box, float& tNear, float& tFar)
+{
+    tNear = -1e30f;
+    tFar = 1e30f;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (std::fabs(direction[a]) <= 1e-10f)
+        {
+            if (origin[a] < box.m_Min[a] || origin[a] > box.m_Max[a])
+                return false;
+            continue;
+        }
+        float t1 = (box.m_Min[a] - origin[a]) / direction[a];
+        float t2 = (box.m_Max[a] - origin[a]) / direction[a];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        tNear = std::max(tNear, t1);
+        tFar = std::min(tFar, t2);
+        if (tNear > tFar)
+            return false;
+    }
+    return true;
+}
+
+// The points where a pass's plane cut the polygon edges, without repeats
+// (each cut edge belongs to two faces), in order around their centre so
+// that they form the convex polygon closing the cut.
+std::vector<Vector3f> ClosingPolygon(std::vector<Vector3f> cut, const Vector3f& normal)
+{
+    std::vector<Vector3f> unique;
+    for (const Vector3f& p : cut)
+    {
+        bool seen = false;
+        for (const Vector3f& q : unique)
+            seen = seen || SqrMagnitude(p - q) <= 1e-12f;
+        if (!seen)
+            unique.push_back(p);
+    }
+    if (unique.size() < 3)
+        return {};
+    Vector3f centre(0, 0, 0);
+    for (const Vector3f& p : unique)
+        centre += p;
+    centre = centre / float(unique.size());
+    const Vector3f u = Normalize(unique[0] - centre);
+    const Vector3f v = Cross(normal, u);
+    std::sort(unique.begin(), unique.end(),
+              [&](const Vector3f& a, const Vector3f& b) {
+                  return std::atan2(Dot(a - centre, v), Dot(a - centre, u)) <
+                         std::atan2(Dot(b - centre, v), Dot(b - centre, u));
+              });
+    return unique;
+}
+} // namespace
+
+void CalculateFocusedShadowHull(const Vector3f corners[8], const Vector3f& lightDirection, const MinMaxAABB& box,
+                                std::vector<Vector3f>& points)
+{
+    static const int kFaces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 4, 5, 1},
+                                     {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
+    std::vector<std::vector<Vector3f>> polygons;
+    for (const auto& f : kFaces)
+        polygons.push_back({corners[f[0]], corners[f[1]], corners[f[2]], corners[f[3]]});
+    const Plane planes[6] = {
+        {Vector3f(0, 1, 0), -box.m_Min.y}, {Vector3f(0, -1, 0), box.m_Max.y}, {Vector3f(1, 0, 0), -box.m_Min.x},
+        {Vector3f(-1, 0, 0), box.m_Max.x}, {Vector3f(0, 0, 1), -box.m_Min.z}, {Vector3f(0, 0, -1), box.m_Max.z},
+    };
+    for (const Plane& plane : planes)
+    {
+        std::vector<std::vector<Vector3f>> next;
+        std::vector<Vector3f> cut;
+        for (const std::vector<Vector3f>& polygon : polygons)
+        {
+            std::vector<Vector3f> out(polygon.size() + 1);
+            int outCount = 0;
+            if (!ClipPolygonByPlane(int(polygon.size()), polygon.data(), plane, out.data(), outCount))
+                continue;
+            out.resize(size_t(outCount));
+            for (size_t j = 0; j < polygon.size(); ++j)
+            {
+                const Vector3f& a = polygon[j];
+                const Vector3f& b = polygon[(j + 1) % polygon.size()];
+                Vector3f hit;
+                if ((plane.GetDistanceToPoint(a) < 0.0f) != (plane.GetDistanceToPoint(b) < 0.0f) &&
+                    IntersectSegmentPlane(a, b, plane, hit))
+                    cut.push_back(hit);
+            }
+            next.push_back(out);
+        }
+        std::vector<Vector3f> closing = ClosingPolygon(cut, plane.normal);
+        if (!closing.empty())
+            next.push_back(closing);
+        polygons.swap(next);
+    }
+    size_t total = 0;
+    for (const std::vector<Vector3f>& polygon : polygons)
+        total += polygon.size();
+    points.reserve(points.size() + total * 2);
+    const Vector3f towardsLight = -lightDirection;
+    for (const std::vector<Vector3f>& polygon : polygons)
+        for (const Vector3f& p : polygon)
+        {
+            points.push_back(p);
+            float tNear, tFar;
+            if (!RaySlabs(p, towardsLight, box, tNear, tFar))
+                continue;
+            if (tFar >= 0)
+                points.push_back(p + towardsLight * tFar);
+            else if (tNear >= 0)
+                points.push_back(p + towardsLight * tNear);
+        }
+}
+
+namespace
+{
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i)
+{
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+}
+} // namespace
+
+void BoundingSphereOfFrustumSlice(const Vector3f corners[8], Vector3f& centre, float& radius)
+{
+    const Vector3f p[4] = {corners[0], corners[3], corners[5], corners[7]};
+    // The sphere on the diagonal of one face pair, when it holds the others.
+    const int pairs[2][4] = {{2, 3, 0, 1}, {0, 1, 2, 3}};
+    for (const auto& pair : pairs)
+    {
+        const Vector3f c = (p[pair[0]] + p[pair[1]]) * 0.5f;
+        const float r2 = SqrMagnitude(p[pair[0]] - c);
+        if (r2 >= SqrMagnitude(p[pair[2]] - c) && r2 >= SqrMagnitude(p[pair[3]] - c))
+        {
+            centre = c;
+            radius = std::sqrt(r2);
+            return;
+        }
+    }
+    // The sphere through the four points: x^2 + y^2 + z^2 + Dx + Ey + Fz + G = 0
+    // solved by cofactors of the 4 x 4 system.
+    double m[4][5];
+    for (int i = 0; i < 4; ++i)
+    {
+        m[i][0] = double(p[i].x) * p[i].x + double(p[i].y) * p[i].y + double(p[i].z) * p[i].z;
+        m[i][1] = p[i].x;
+        m[i][2] = p[i].y;
+        m[i][3] = p[i].z;
+        m[i][4] = 1.0;
+    }
+    // Determinant of the 4 x 4 matrix built from columns a, b, c, d of m.
+    auto det4 = [&](int a, int b, int c, int d)
+    {
+        const int col[4] = {a, b, c, d};
+        double sum = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            int r[3], n = 0;
+            for (int i = 0; i < 4; ++i)
+                if (i != k)
+                    r[n++] = i;
+            const double minor =
+                Det3(m[r[0]][col[1]], m[r[0]][col[2]], m[r[0]][col[3]], m[r[1]][col[1]], m[r[1]][col[2]],
+                     m[r[1]][col[3]], m[r[2]][col[1]], m[r[2]][col[2]], m[r[2]][col[3]]);
+            sum += (k % 2 ? -1.0 : 1.0) * m[k][col[0]] * minor;
+        }
+        return sum;
+    };
+    const double base = det4(1, 2, 3, 4);
+    if (std::fabs(base) < 1e-20)
+    {
+        // Coplanar corners: the midpoint sphere of the first pair.
+        centre = (p[2] + p[3]) * 0.5f;
+        radius = std::sqrt(std::max(SqrMagnitude(p[0] - centre), SqrMagnitude(p[2] - centre)));
+        return;
+    }
+    const double cx = det4(0, 2, 3, 4) * 0.5 / base;
+    const double cy = -det4(0, 1, 3, 4) * 0.5 / base;
+    const double cz = det4(0, 1, 2, 4) * 0.5 / base;
+    const double constant = det4(0, 1, 2, 3);
+    centre = Vector3f(float(cx), float(cy), float(cz));
+    const double r2 = cx * cx + cy * cy + cz * cz - constant / base;
+    radius = float(std::sqrt(std::max(r2, 0.0)));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -78,3 +79,16 @@ void SliceFrustumCorners(const Vector3f in[8], float nearFraction, float farFrac
 void GetSpotLightPyramid(float range, float divisor, const Matrix4x4f& matrix, Vector3f out[5]);
 // Sutherland-Hodgman clip of a convex polygon; `out` holds count + 1 vertices.
 bool ClipPolygonByPlane(int count, const Vector3f* vertices, const Plane& plane, Vector3f* out, int& outCount);
+// Clips each polygon (vertex counts in `counts`, vertices one polygon after
+// another) by the plane, projects the surviving vertices by the matrix with
+// the w division and merges them into `bounds`; x and y end clamped to
+// [-1, 1]. Polygons of more than 127 vertices are skipped.
+void CalculateProjectedPolygonBounds(const Vector3f* vertices, const uint8_t* counts, int polygonCount,
+                                     const Plane& plane, const Matrix4x4f& matrix, MinMaxAABB& bounds);
+// The frustum (8 corners) cut down to the box, each remaining vertex
+// followed by its extrusion against the light direction to the box's far
+// side.
+void CalculateFocusedShadowHull(const Vector3f corners[8], const Vector3f& lightDirection, const MinMaxAABB& box,
+                                std::vector<Vector3f>& points);
+// The sphere around a frustum slice's corners 0, 3, 5 and 7.
+void BoundingSphereOfFrustumSlice(const Vector3f corners[8], Vector3f& centre, float& radius);

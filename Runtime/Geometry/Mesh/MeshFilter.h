@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+
+// Holds the mesh a game object shows. Scripts read either the shared mesh
+// or, through GetInstantiatedMesh, a mesh of the filter's own.
+class MeshFilter : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(MeshFilter, Korva::Component, 33, "MeshFilter", false)
+public:
+    MeshFilter(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    DECLARE_OBJECT_SERIALIZE()
+
+    // Old stored names read as the current ones; the primitive maker's
+    // mesh hook.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+    void SetMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh ? mesh->GetInstanceID() : 0)); }
+    // The filter's own mesh (made from the shared one on first use), which
+    // becomes its mesh.
+    Mesh* GetInstantiatedMesh();
+
+private:
+    PPtr<Mesh> m_Mesh;
+};
