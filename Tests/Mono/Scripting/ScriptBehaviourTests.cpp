@@ -476,3 +476,27 @@ TEST(ScriptDestroy, DelayedDestroyGoesThroughTheCheckedDestruction)
         TakeTrace();
     }
 }
+
+TEST(ScriptBehaviours, ExceptionsInStartAndInACoroutineAreLoggedWithScriptFramesOnly)
+{
+    TakeTrace();
+    TestGameObject object;
+    std::vector<std::string> traces;
+    std::string log;
+    {
+        LogCapture capture;
+        object.AddScript("ThrowingStartAndRoutine");
+        traces = RunFrames(3, 0.02f);
+        log = capture.Text();
+    }
+    // The coroutine's first step runs inside Start before it throws; the
+    // routine fails in the next frame and Update goes on every frame.
+    EXPECT_EQ((std::vector<std::string>{"r0;Start;Update;", "Update;", "Update;"}), traces);
+    EXPECT_TRUE(Has(log, "ArgumentException: start boom\nKorvaTests.ThrowingStartAndRoutine:Start() (at ")) << log;
+    EXPECT_TRUE(Has(log, "InvalidOperationException: routine boom\nKorvaTests.ThrowingStartAndRoutine:Fail() (at "))
+        << log;
+    EXPECT_TRUE(Has(log, "\nKorvaTests.ThrowingStartAndRoutine+<Routine>c__Iterator0:MoveNext() (at ")) << log;
+    // The engine's coroutine driver and the runtime's entry leave no frame.
+    EXPECT_FALSE(Has(log, "KorvaEngine.")) << log;
+    EXPECT_FALSE(Has(log, "wrapper")) << log;
+}

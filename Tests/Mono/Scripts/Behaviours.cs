@@ -127,6 +127,30 @@ namespace KorvaTests
         void Update() { Trace.Add("Update"); }
     }
 
+    // Throws from Start and, one frame later, from inside a coroutine that
+    // Start began, through a helper so that two script frames are traced.
+    public class ThrowingStartAndRoutine : MonoBehaviour
+    {
+        void Start()
+        {
+            StartCoroutine(Routine());
+            Trace.Add("Start");
+            throw new ArgumentException("start boom");
+        }
+
+        IEnumerator Routine()
+        {
+            Trace.Add("r0");
+            yield return null;
+            Fail();
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        void Fail() { throw new InvalidOperationException("routine boom"); }
+
+        void Update() { Trace.Add("Update"); }
+    }
+
     public class CoroutineProbe : MonoBehaviour
     {
         void Update() { Trace.Add("U"); }
