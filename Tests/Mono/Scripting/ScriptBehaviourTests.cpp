@@ -435,6 +435,8 @@ TEST(ScriptDestroy, DelayedDestroyGoesThroughTheCheckedDestruction)
         // Refused: the game object and its child keep their transforms.
         {"transform", "", true, 2, "Can't destroy Transform component of 'Parent'"},
         {"game object", "OnDisable;OnDestroy;", false, 0, nullptr},
+        // Repeated destroys of what is already on its way are one destruction.
+        {"game object and itself twice", "OnDisable;OnDestroy;", false, 0, nullptr},
     };
     for (const Case& c : cases)
     {
