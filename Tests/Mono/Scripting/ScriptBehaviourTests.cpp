@@ -149,6 +149,16 @@ TEST(ScriptCoroutines, NullWaitForSecondsAndAnotherCoroutineResumeOnTheirFrames)
     EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
 }
 
+TEST(ScriptCoroutines, WaitsDerivedFromTheYieldInstructionsWaitAsTheirBases)
+{
+    TakeTrace();
+    TestGameObject object;
+    object.AddScript("DerivedWaitProbe");
+    // The tenth of a second takes two frames 0.05 s apart; the fixed-step
+    // wait resumes after the next frame's fixed step, before its Update.
+    EXPECT_EQ((std::vector<std::string>{"w0;U;", "U;", "U;w1;", "w2;U;", "U;"}), RunFrames(5, 0.05f));
+}
+
 TEST(ScriptCoroutines, RecordLetGoOfByTheEngineAndTheFinaliserAtOnceIsFreedExactlyOnce)
 {
     // Each record is held by the engine (its one reference) and by a managed

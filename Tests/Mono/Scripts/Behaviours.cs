@@ -151,6 +151,31 @@ namespace KorvaTests
         void Update() { Trace.Add("Update"); }
     }
 
+    // Scripts' own waits derived from the engine's yield instructions wait
+    // as their bases do.
+    public class TenthOfASecond : WaitForSeconds
+    {
+        public TenthOfASecond() : base(0.1f) { }
+    }
+
+    public class NextFixedStep : WaitForFixedUpdate
+    {
+    }
+
+    public class DerivedWaitProbe : MonoBehaviour
+    {
+        void Update() { Trace.Add("U"); }
+
+        IEnumerator Start()
+        {
+            Trace.Add("w0");
+            yield return new TenthOfASecond();
+            Trace.Add("w1");
+            yield return new NextFixedStep();
+            Trace.Add("w2");
+        }
+    }
+
     public class CoroutineProbe : MonoBehaviour
     {
         void Update() { Trace.Add("U"); }
