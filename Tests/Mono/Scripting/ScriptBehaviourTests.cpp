@@ -159,6 +159,26 @@ TEST(ScriptCoroutines, WaitsDerivedFromTheYieldInstructionsWaitAsTheirBases)
     EXPECT_EQ((std::vector<std::string>{"w0;U;", "U;", "U;w1;", "w2;U;", "U;"}), RunFrames(5, 0.05f));
 }
 
+TEST(ScriptCoroutines, OnlyOneCoroutineMayWaitForAnother)
+{
+    TakeTrace();
+    TestGameObject object;
+    std::vector<std::string> traces;
+    std::string log;
+    {
+        LogCapture capture;
+        object.AddScript("SharedWaitProbe");
+        traces = RunFrames(3, 0.05f);
+        log = capture.Text();
+    }
+    // The first waiter resumes as the shared routine ends; the second is
+    // refused with an error and never resumes.
+    EXPECT_EQ((std::vector<std::string>{"a0;b0;", "shared;a1;", ""}), traces);
+    EXPECT_EQ(1, CountOccurrences(log, "Another coroutine is already waiting for this coroutine!\nCurrently only one "
+                                       "coroutine can wait for another coroutine!"))
+        << log;
+}
+
 TEST(ScriptCoroutines, RecordLetGoOfByTheEngineAndTheFinaliserAtOnceIsFreedExactlyOnce)
 {
     // Each record is held by the engine (its one reference) and by a managed

@@ -176,6 +176,30 @@ namespace KorvaTests
         }
     }
 
+    // Two coroutines wait for the same running one: only the first may.
+    public class SharedWaitProbe : MonoBehaviour
+    {
+        void Start()
+        {
+            Coroutine shared = StartCoroutine(Shared());
+            StartCoroutine(Waiter("a", shared));
+            StartCoroutine(Waiter("b", shared));
+        }
+
+        IEnumerator Shared()
+        {
+            yield return null;
+            Trace.Add("shared");
+        }
+
+        IEnumerator Waiter(string name, Coroutine shared)
+        {
+            Trace.Add(name + "0");
+            yield return shared;
+            Trace.Add(name + "1");
+        }
+    }
+
     public class CoroutineProbe : MonoBehaviour
     {
         void Update() { Trace.Add("U"); }
