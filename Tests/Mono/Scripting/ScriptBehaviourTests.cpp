@@ -532,3 +532,28 @@ TEST(ScriptBehaviours, ExceptionsInStartAndInACoroutineAreLoggedWithScriptFrames
     EXPECT_FALSE(Has(log, "KorvaEngine.")) << log;
     EXPECT_FALSE(Has(log, "wrapper")) << log;
 }
+
+TEST(ScriptBehaviours, AnEngineExceptionRaisedInsideAnEngineCallPointsAtTheScriptsLine)
+{
+    TakeTrace();
+    TestGameObject object;
+    std::string log;
+    {
+        LogCapture capture;
+        object.AddScript("UndefinedTagUpdate");
+        RunFrames(1, 0.02f);
+        log = capture.Text();
+    }
+    // The runtime's native-call wrapper leaves no line, so the first frame
+    // is the script's, and the entry's file and line are read from it.
+    const size_t entry =
+        log.find("KorvaException: Tag: NoSuchTag is not defined!\nKorvaTests.UndefinedTagUpdate:Update() (at ");
+    ASSERT_NE(std::string::npos, entry) << log;
+    const size_t at = log.find("(at ", entry) + 4;
+    const std::string path = log.substr(at, log.find(':', at) - at);
+    const std::string script = "/Tests/Mono/Scripts/Behaviours.cs";
+    ASSERT_GT(path.size(), script.size()) << log;
+    EXPECT_EQ(script, path.substr(path.size() - script.size())) << log;
+    EXPECT_TRUE(Has(log, "(Filename: " + path + " Line: ")) << log;
+    EXPECT_FALSE(Has(log, "wrapper")) << log;
+}

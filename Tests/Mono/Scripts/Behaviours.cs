@@ -200,6 +200,13 @@ namespace KorvaTests
         }
     }
 
+    // Sets an undefined tag in its first Update: the engine raises from
+    // inside its own call, below the script's frame.
+    public class UndefinedTagUpdate : MonoBehaviour
+    {
+        void Update() { gameObject.tag = "NoSuchTag"; }
+    }
+
     public class CoroutineProbe : MonoBehaviour
     {
         void Update() { Trace.Add("U"); }
