@@ -15,6 +15,29 @@
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
+namespace
+{
+struct ScriptRun
+{
+    std::vector<std::string> traces;
+    std::string log;
+};
+
+// Adds the script to a fresh game object and runs `frames` frames, with the
+// log captured from the add on.
+ScriptRun RunScriptLogged(const char* script, int frames, float deltaTime)
+{
+    TakeTrace();
+    TestGameObject object;
+    ScriptRun run;
+    LogCapture capture;
+    object.AddScript(script);
+    run.traces = RunFrames(frames, deltaTime);
+    run.log = capture.Text();
+    return run;
+}
+} // namespace
+
 TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
 {
     TakeTrace();
@@ -161,22 +184,14 @@ TEST(ScriptCoroutines, WaitsDerivedFromTheYieldInstructionsWaitAsTheirBases)
 
 TEST(ScriptCoroutines, OnlyOneCoroutineMayWaitForAnother)
 {
-    TakeTrace();
-    TestGameObject object;
-    std::vector<std::string> traces;
-    std::string log;
-    {
-        LogCapture capture;
-        object.AddScript("SharedWaitProbe");
-        traces = RunFrames(3, 0.05f);
-        log = capture.Text();
-    }
+    const ScriptRun run = RunScriptLogged("SharedWaitProbe", 3, 0.05f);
     // The first waiter resumes as the shared routine ends; the second is
     // refused with an error and never resumes.
-    EXPECT_EQ((std::vector<std::string>{"a0;b0;", "shared;a1;", ""}), traces);
-    EXPECT_EQ(1, CountOccurrences(log, "Another coroutine is already waiting for this coroutine!\nCurrently only one "
-                                       "coroutine can wait for another coroutine!"))
-        << log;
+    EXPECT_EQ((std::vector<std::string>{"a0;b0;", "shared;a1;", ""}), run.traces);
+    EXPECT_EQ(1,
+              CountOccurrences(run.log, "Another coroutine is already waiting for this coroutine!\nCurrently only one "
+                                        "coroutine can wait for another coroutine!"))
+        << run.log;
 }
 
 TEST(ScriptCoroutines, RecordLetGoOfByTheEngineAndTheFinaliserAtOnceIsFreedExactlyOnce)
@@ -511,39 +526,23 @@ TEST(ScriptDestroy, DelayedDestroyGoesThroughTheCheckedDestruction)
 
 TEST(ScriptBehaviours, ExceptionsInStartAndInACoroutineAreLoggedWithScriptFramesOnly)
 {
-    TakeTrace();
-    TestGameObject object;
-    std::vector<std::string> traces;
-    std::string log;
-    {
-        LogCapture capture;
-        object.AddScript("ThrowingStartAndRoutine");
-        traces = RunFrames(3, 0.02f);
-        log = capture.Text();
-    }
+    const ScriptRun run = RunScriptLogged("ThrowingStartAndRoutine", 3, 0.02f);
     // The coroutine's first step runs inside Start before it throws; the
     // routine fails in the next frame and Update goes on every frame.
-    EXPECT_EQ((std::vector<std::string>{"r0;Start;Update;", "Update;", "Update;"}), traces);
-    EXPECT_TRUE(Has(log, "ArgumentException: start boom\nKorvaTests.ThrowingStartAndRoutine:Start() (at ")) << log;
-    EXPECT_TRUE(Has(log, "InvalidOperationException: routine boom\nKorvaTests.ThrowingStartAndRoutine:Fail() (at "))
-        << log;
-    EXPECT_TRUE(Has(log, "\nKorvaTests.ThrowingStartAndRoutine+<Routine>c__Iterator0:MoveNext() (at ")) << log;
+    EXPECT_EQ((std::vector<std::string>{"r0;Start;Update;", "Update;", "Update;"}), run.traces);
+    EXPECT_TRUE(Has(run.log, "ArgumentException: start boom\nKorvaTests.ThrowingStartAndRoutine:Start() (at "))
+        << run.log;
+    EXPECT_TRUE(Has(run.log, "InvalidOperationException: routine boom\nKorvaTests.ThrowingStartAndRoutine:Fail() (at "))
+        << run.log;
+    EXPECT_TRUE(Has(run.log, "\nKorvaTests.ThrowingStartAndRoutine+<Routine>c__Iterator0:MoveNext() (at ")) << run.log;
     // The engine's coroutine driver and the runtime's entry leave no frame.
-    EXPECT_FALSE(Has(log, "KorvaEngine.")) << log;
-    EXPECT_FALSE(Has(log, "wrapper")) << log;
+    EXPECT_FALSE(Has(run.log, "KorvaEngine.")) << run.log;
+    EXPECT_FALSE(Has(run.log, "wrapper")) << run.log;
 }
 
 TEST(ScriptBehaviours, AnEngineExceptionRaisedInsideAnEngineCallPointsAtTheScriptsLine)
 {
-    TakeTrace();
-    TestGameObject object;
-    std::string log;
-    {
-        LogCapture capture;
-        object.AddScript("UndefinedTagUpdate");
-        RunFrames(1, 0.02f);
-        log = capture.Text();
-    }
+    const std::string log = RunScriptLogged("UndefinedTagUpdate", 1, 0.02f).log;
     // The runtime's native-call wrapper leaves no line, so the first frame
     // is the script's, and the entry's file and line are read from it.
     const size_t entry =
