@@ -5,7 +5,9 @@ namespace KorvaEngine
     }
 
     // The coroutine scheduler reads the delay straight from the first field.
-    public sealed class WaitForSeconds : YieldInstruction
+    // It tells the instructions apart by class, a script's subclass counting
+    // as its base, so scripts may derive their own waits from them.
+    public class WaitForSeconds : YieldInstruction
     {
         internal float delaySeconds;
 
@@ -15,11 +17,11 @@ namespace KorvaEngine
         }
     }
 
-    public sealed class WaitForFixedUpdate : YieldInstruction
+    public class WaitForFixedUpdate : YieldInstruction
     {
     }
 
-    public sealed class WaitForEndOfFrame : YieldInstruction
+    public class WaitForEndOfFrame : YieldInstruction
     {
     }
 }

@@ -117,6 +117,15 @@ TEST(CoreObjectBindings, EngineObjectsGameObjectsAndComponentsThroughScripts)
          "Component[Grand.Transform] Transform[Root.Transform] Component[Root.Transform] | True 0 4 True",
          {},
          {}},
+        // Non-component types find nothing without an error; Object and
+        // Component match the Transform; a null type raises from every
+        // single-component query.
+        {"odd types",
+         "True True Component[] Component[] none | True True Component[Grand.Transform] | "
+         "ArgumentException:Type can not be null. ArgumentException:Type can not be null. "
+         "ArgumentException:Type can not be null.",
+         {},
+         {}},
         // By name, by engine type and generic; the typed getters of both
         // classes; refusals are logged with their reason and yield null.
         {"add component",

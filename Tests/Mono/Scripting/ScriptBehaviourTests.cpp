@@ -15,6 +15,29 @@
 #include "Runtime/Mono/ScriptObjectServices.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
+namespace
+{
+struct ScriptRun
+{
+    std::vector<std::string> traces;
+    std::string log;
+};
+
+// Adds the script to a fresh game object and runs `frames` frames, with the
+// log captured from the add on.
+ScriptRun RunScriptLogged(const char* script, int frames, float deltaTime)
+{
+    TakeTrace();
+    TestGameObject object;
+    ScriptRun run;
+    LogCapture capture;
+    object.AddScript(script);
+    run.traces = RunFrames(frames, deltaTime);
+    run.log = capture.Text();
+    return run;
+}
+} // namespace
+
 TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
 {
     TakeTrace();
@@ -147,6 +170,28 @@ TEST(ScriptCoroutines, NullWaitForSecondsAndAnotherCoroutineResumeOnTheirFrames)
     // frames, and the inner coroutine's end resumes the outer one at once.
     EXPECT_EQ((std::vector<std::string>{"c0;U;", "U;c1;", "U;", "U;c2;i0;", "U;i1;c3;", "U;"}), RunFrames(6, 0.05f));
     EXPECT_EQ(nullptr, behaviour->GetFirstCoroutine());
+}
+
+TEST(ScriptCoroutines, WaitsDerivedFromTheYieldInstructionsWaitAsTheirBases)
+{
+    TakeTrace();
+    TestGameObject object;
+    object.AddScript("DerivedWaitProbe");
+    // The tenth of a second takes two frames 0.05 s apart; the fixed-step
+    // wait resumes after the next frame's fixed step, before its Update.
+    EXPECT_EQ((std::vector<std::string>{"w0;U;", "U;", "U;w1;", "w2;U;", "U;"}), RunFrames(5, 0.05f));
+}
+
+TEST(ScriptCoroutines, OnlyOneCoroutineMayWaitForAnother)
+{
+    const ScriptRun run = RunScriptLogged("SharedWaitProbe", 3, 0.05f);
+    // The first waiter resumes as the shared routine ends; the second is
+    // refused with an error and never resumes.
+    EXPECT_EQ((std::vector<std::string>{"a0;b0;", "shared;a1;", ""}), run.traces);
+    EXPECT_EQ(1,
+              CountOccurrences(run.log, "Another coroutine is already waiting for this coroutine!\nCurrently only one "
+                                        "coroutine can wait for another coroutine!"))
+        << run.log;
 }
 
 TEST(ScriptCoroutines, RecordLetGoOfByTheEngineAndTheFinaliserAtOnceIsFreedExactlyOnce)
@@ -435,6 +480,8 @@ TEST(ScriptDestroy, DelayedDestroyGoesThroughTheCheckedDestruction)
         // Refused: the game object and its child keep their transforms.
         {"transform", "", true, 2, "Can't destroy Transform component of 'Parent'"},
         {"game object", "OnDisable;OnDestroy;", false, 0, nullptr},
+        // Repeated destroys of what is already on its way are one destruction.
+        {"game object and itself twice", "OnDisable;OnDestroy;", false, 0, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -475,4 +522,37 @@ TEST(ScriptDestroy, DelayedDestroyGoesThroughTheCheckedDestruction)
         }
         TakeTrace();
     }
+}
+
+TEST(ScriptBehaviours, ExceptionsInStartAndInACoroutineAreLoggedWithScriptFramesOnly)
+{
+    const ScriptRun run = RunScriptLogged("ThrowingStartAndRoutine", 3, 0.02f);
+    // The coroutine's first step runs inside Start before it throws; the
+    // routine fails in the next frame and Update goes on every frame.
+    EXPECT_EQ((std::vector<std::string>{"r0;Start;Update;", "Update;", "Update;"}), run.traces);
+    EXPECT_TRUE(Has(run.log, "ArgumentException: start boom\nKorvaTests.ThrowingStartAndRoutine:Start() (at "))
+        << run.log;
+    EXPECT_TRUE(Has(run.log, "InvalidOperationException: routine boom\nKorvaTests.ThrowingStartAndRoutine:Fail() (at "))
+        << run.log;
+    EXPECT_TRUE(Has(run.log, "\nKorvaTests.ThrowingStartAndRoutine+<Routine>c__Iterator0:MoveNext() (at ")) << run.log;
+    // The engine's coroutine driver and the runtime's entry leave no frame.
+    EXPECT_FALSE(Has(run.log, "KorvaEngine.")) << run.log;
+    EXPECT_FALSE(Has(run.log, "wrapper")) << run.log;
+}
+
+TEST(ScriptBehaviours, AnEngineExceptionRaisedInsideAnEngineCallPointsAtTheScriptsLine)
+{
+    const std::string log = RunScriptLogged("UndefinedTagUpdate", 1, 0.02f).log;
+    // The runtime's native-call wrapper leaves no line, so the first frame
+    // is the script's, and the entry's file and line are read from it.
+    const size_t entry =
+        log.find("KorvaException: Tag: NoSuchTag is not defined!\nKorvaTests.UndefinedTagUpdate:Update() (at ");
+    ASSERT_NE(std::string::npos, entry) << log;
+    const size_t at = log.find("(at ", entry) + 4;
+    const std::string path = log.substr(at, log.find(':', at) - at);
+    const std::string script = "/Tests/Mono/Scripts/Behaviours.cs";
+    ASSERT_GT(path.size(), script.size()) << log;
+    EXPECT_EQ(script, path.substr(path.size() - script.size())) << log;
+    EXPECT_TRUE(Has(log, "(Filename: " + path + " Line: ")) << log;
+    EXPECT_FALSE(Has(log, "wrapper")) << log;
 }

@@ -127,6 +127,86 @@ namespace KorvaTests
         void Update() { Trace.Add("Update"); }
     }
 
+    // Throws from Start and, one frame later, from inside a coroutine that
+    // Start began, through a helper so that two script frames are traced.
+    public class ThrowingStartAndRoutine : MonoBehaviour
+    {
+        void Start()
+        {
+            StartCoroutine(Routine());
+            Trace.Add("Start");
+            throw new ArgumentException("start boom");
+        }
+
+        IEnumerator Routine()
+        {
+            Trace.Add("r0");
+            yield return null;
+            Fail();
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        void Fail() { throw new InvalidOperationException("routine boom"); }
+
+        void Update() { Trace.Add("Update"); }
+    }
+
+    // Scripts' own waits derived from the engine's yield instructions wait
+    // as their bases do.
+    public class TenthOfASecond : WaitForSeconds
+    {
+        public TenthOfASecond() : base(0.1f) { }
+    }
+
+    public class NextFixedStep : WaitForFixedUpdate
+    {
+    }
+
+    public class DerivedWaitProbe : MonoBehaviour
+    {
+        void Update() { Trace.Add("U"); }
+
+        IEnumerator Start()
+        {
+            Trace.Add("w0");
+            yield return new TenthOfASecond();
+            Trace.Add("w1");
+            yield return new NextFixedStep();
+            Trace.Add("w2");
+        }
+    }
+
+    // Two coroutines wait for the same running one: only the first may.
+    public class SharedWaitProbe : MonoBehaviour
+    {
+        void Start()
+        {
+            Coroutine shared = StartCoroutine(Shared());
+            StartCoroutine(Waiter("a", shared));
+            StartCoroutine(Waiter("b", shared));
+        }
+
+        IEnumerator Shared()
+        {
+            yield return null;
+            Trace.Add("shared");
+        }
+
+        IEnumerator Waiter(string name, Coroutine shared)
+        {
+            Trace.Add(name + "0");
+            yield return shared;
+            Trace.Add(name + "1");
+        }
+    }
+
+    // Sets an undefined tag in its first Update: the engine raises from
+    // inside its own call, below the script's frame.
+    public class UndefinedTagUpdate : MonoBehaviour
+    {
+        void Update() { gameObject.tag = "NoSuchTag"; }
+    }
+
     public class CoroutineProbe : MonoBehaviour
     {
         void Update() { Trace.Add("U"); }

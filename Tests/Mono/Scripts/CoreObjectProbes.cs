@@ -259,6 +259,20 @@ namespace KorvaTests
                     root.StopAnimation();
                     return J(kept, root.isStatic, root.isStaticBatchable);
                 }
+                case "odd types":
+                {
+                    // Types that are no components find nothing and raise
+                    // nothing; the engine's base classes match every component.
+                    string none = J(grand.GetComponent(typeof(string)) == null, grand.GetComponent(typeof(GameObject)) == null,
+                                    Names(grand.GetComponents(typeof(string))), Names(root.GetComponentsInChildren(typeof(int))),
+                                    Raised(() => root.GetComponentInChildren(typeof(string))));
+                    string bases = J(grand.GetComponent(typeof(KorvaEngine.Object)) == grand.transform,
+                                     grand.GetComponent(typeof(Component)) == grand.transform,
+                                     Names(grand.GetComponents(typeof(Component))));
+                    string nulls = J(Raised(() => root.GetComponentInChildren(null)), Raised(() => grand.GetComponent((Type)null)),
+                                     Raised(() => grand.transform.GetComponent((Type)null)));
+                    return none + " | " + bases + " | " + nulls;
+                }
                 case "find":
                 {
                     return J(GameObject.Find("Root/Child/Grand") == grand, GameObject.Find("/Root/Child") == child,

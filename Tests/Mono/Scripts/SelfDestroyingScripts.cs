@@ -56,7 +56,7 @@ namespace KorvaTests
 {
     // Destroys, with the script API's delayed Destroy, the thing `what`
     // names: itself, its game object's transform, its game object, or a
-    // scriptable object it made.
+    // scriptable object it made; or its game object and itself, each twice.
     public class DelayedDestroyer : KorvaEngine.MonoBehaviour
     {
         public void DestroyNow(string what)
@@ -67,6 +67,14 @@ namespace KorvaTests
                 Destroy(gameObject.GetComponent("Transform"));
             else if (what == "game object")
                 Destroy(gameObject);
+            else if (what == "game object and itself twice")
+            {
+                GameObject own = gameObject;
+                Destroy(own);
+                Destroy(this);
+                Destroy(own);
+                Destroy(this, 0.5f);
+            }
             else if (what == "scriptable object")
                 Destroy(ScriptableObject.CreateInstance("DestroyedAsset"));
         }
