@@ -403,10 +403,9 @@ void StartDataBuilderEngine()
     RecordMainThread();
     // The player's classes, the scripting bridge's (the managed runtime's
     // manager, scripts and script components), the camera module's
-    // (cameras, lights, render settings) the shader system's and the
-    // geometry area's (meshes, mesh filters) are
-    // described like the object model's; their bytes come from the same
-    // write passes.
+    // (cameras, lights, render settings), the shader system's and the
+    // geometry area's (meshes, mesh filters) are described like the object
+    // model's; their bytes come from the same write passes.
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses});
     CreatePathNamePersistentManager();
 }
