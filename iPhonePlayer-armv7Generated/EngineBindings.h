@@ -40,3 +40,12 @@ void RegisterPlayerPrefsInternalCalls();
 // The native halves of the managed Application: run state, levels, folders,
 // version, frame rate and the script log callback.
 void RegisterApplicationInternalCalls();
+
+// The native halves of the managed Resources and ScriptableObject.SetDirty;
+// of SystemInfo over the capability record and the device; of Profiler and
+// the Reproduction hook; of CrashReport; of TextAsset.
+void RegisterResourcesInternalCalls();
+void RegisterSystemInfoInternalCalls();
+void RegisterProfilerInternalCalls();
+void RegisterCrashReportInternalCalls();
+void RegisterTextAssetInternalCalls();

@@ -193,6 +193,11 @@ void RegisterEngineApiInternalCalls()
     RegisterCoreObjectInternalCalls();
     RegisterPlayerPrefsInternalCalls();
     RegisterApplicationInternalCalls();
+    RegisterResourcesInternalCalls();
+    RegisterSystemInfoInternalCalls();
+    RegisterProfilerInternalCalls();
+    RegisterCrashReportInternalCalls();
+    RegisterTextAssetInternalCalls();
 }
 
 int RegisteredInternalCallCount()
