@@ -7,6 +7,7 @@
 #include "Runtime/Mono/korva_liveness.h"
 #include "Runtime/Player/Loading/UnloadUnusedAssets.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tests/Mono/Scripting/UnloadIsolation.h"
 
 using namespace ScriptComponentFixture;
 
@@ -136,6 +137,7 @@ TEST(LivenessWalker, ARootIsScannedAndReportsInBatches)
 // by managed statics stay until the statics let go.
 TEST(LivenessWalker, UnloadingKeepsWhatManagedMemoryHolds)
 {
+    UnloadIsolation isolation;
     HeldAssets assets;
     assets.HoldFromStatics();
     Object* byScript = NewObject(kTextAssetClassID);
