@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -80,4 +81,46 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
         output->append(buffer, n);
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void ReplaceAllText(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string SampleDescriptionWithScript(const std::string& scriptClass)
+{
+    std::string description = ReadTextFile(KORVA_SAMPLE_DESCRIPTION);
+    ReplaceAllText(description, "\"FrameCounter\"", "\"" + scriptClass + "\"");
+    return description;
+}
+
+std::string MakeBundleFromDescription(const std::string& description, std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-script-bundle-");
+    WriteTextFile(root + "/level.txt", description);
+    const std::string command =
+        std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root + "/Data > " + root + "/build.log 2>&1";
+    if (std::system(command.c_str()) != 0)
+    {
+        *error = ReadTextFile(root + "/build.log");
+        return "";
+    }
+    mkdir((root + "/Data/Managed").c_str(), 0755);
+    for (const char* file : {"KorvaEngine.dll", "KorvaEngine.dll.mdb", "SampleScripts.dll", "SampleScripts.dll.mdb"})
+    {
+        std::ifstream in(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, std::ios::binary);
+        std::ofstream out(root + "/Data/Managed/" + file, std::ios::binary);
+        out << in.rdbuf();
+    }
+    return root;
 }

@@ -18,3 +18,15 @@ void CopySampleMainData(const std::string& dataFolder);
 // Runs the player with the given environment prefix and arguments; returns
 // its exit status and its combined output.
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
+
+std::string ReadTextFile(const std::string& path);
+void ReplaceAllText(std::string& text, const std::string& from, const std::string& to);
+
+// The sample data description with its script component running
+// `scriptClass` of the sample scripts' assembly.
+std::string SampleDescriptionWithScript(const std::string& scriptClass);
+
+// A bundle built from a data description, with the sample bundle's
+// assemblies and their debug symbols; empty (and the builder's output in
+// error) when the description does not build.
+std::string MakeBundleFromDescription(const std::string& description, std::string* error);
