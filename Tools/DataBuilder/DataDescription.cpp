@@ -195,6 +195,25 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             pathIDs.clear();
             continue;
         }
+        if (keyword == "bundle")
+        {
+            DescriptionBundle bundle;
+            bundle.line = number;
+            bundle.name = p.Word();
+            std::string kind = p.Word();
+            std::string version = p.Word();
+            if (bundle.name.empty() || (kind != "raw" && kind != "lzma") ||
+                (version != "1" && version != "2" && version != "3"))
+                return fail("expected 'bundle <output name> raw|lzma <stream version 1-3> <file> [<file> ...]'");
+            bundle.compressed = kind == "lzma";
+            bundle.version = uint32_t(std::stoul(version));
+            while (!p.AtEnd())
+                bundle.files.push_back(p.Word());
+            if (bundle.files.empty())
+                return fail("the bundle '" + bundle.name + "' names no file");
+            out.bundles.push_back(bundle);
+            continue;
+        }
         if (keyword == "object")
         {
             if (out.files.empty())

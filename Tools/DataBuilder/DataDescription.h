@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,17 @@
 //     <field>[.<field>...] = <value>
 //     component <path id>          (game objects) attaches that object of the
 //                                  same file and points its m_GameObject here
+//   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
+//                                  packs the named files (described anywhere
+//                                  in the description) into a web stream
+//                                  written as <output name> instead of as
+//                                  loose files; the first file is the one that
+//                                  holds the AssetBundle object
 //
 // Values: integers, numbers, true/false, "text" (with \" and \\), null,
 // ref <path id> (an object of the same file), ref <file> <path id>, and
-// lists [value, value, ...].
+// lists [value, value, ...]. A list given to a field that has fields of its
+// own (a pair, an AssetInfo) sets those fields in order.
 struct DescriptionValue
 {
     enum Kind
@@ -55,9 +63,19 @@ struct DescriptionFile
     std::vector<DescriptionObject> objects;
 };
 
+struct DescriptionBundle
+{
+    std::string name;
+    bool compressed = false;
+    uint32_t version = 3;
+    std::vector<std::string> files;
+    int line = 0;
+};
+
 struct DataDescription
 {
     std::vector<DescriptionFile> files;
+    std::vector<DescriptionBundle> bundles;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.

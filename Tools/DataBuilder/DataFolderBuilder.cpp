@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/GameCode/Component.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Tools/DataBuilder/WebStreamWriter.h"
 
 namespace
 {
@@ -100,6 +102,17 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
                 return false;
         return true;
     }
+    if (!target.IsLeaf() && value.kind == DescriptionValue::kList)
+    {
+        if (value.items.size() != target.children.size())
+            return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") has " +
+                                    std::to_string(target.children.size()) + " fields, the list gives " +
+                                    std::to_string(value.items.size()));
+        for (size_t i = 0; i < value.items.size(); ++i)
+            if (!Apply(c, fileName, target.children[i], value.items[i], line))
+                return false;
+        return true;
+    }
     if (!target.IsLeaf())
         return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") has fields of its own: set them as " +
                                 field + ".<name>");
@@ -130,6 +143,50 @@ std::string OutputNameOf(const std::string& fileName)
     if (ToLowerPath(fileName) == kDefaultResourcesPath)
         return "korva default resources";
     return fileName;
+}
+
+// Packs each bundle's files (written loose above) into its web stream and
+// removes the loose files.
+bool PackBundles(const DataDescription& description, Context& c, const std::string& outputFolder)
+{
+    std::map<std::string, int> packed; // lower-cased file name -> bundle line
+    for (const DescriptionBundle& bundle : description.bundles)
+    {
+        if (!IsSafeFileName(bundle.name))
+            return c.Fail(bundle.line, "the bundle name '" + bundle.name + "' must stay inside the data folder");
+        std::vector<WebStreamEntry> entries;
+        for (const std::string& file : bundle.files)
+        {
+            if (!c.described.count(ToLowerPath(file)))
+                return c.Fail(bundle.line, "the bundle '" + bundle.name + "' names the file '" + file +
+                                               "', which is not described");
+            if (!packed.emplace(ToLowerPath(file), bundle.line).second)
+                return c.Fail(bundle.line, "the file '" + file + "' is packed into two bundles");
+            WebStreamEntry entry;
+            entry.name = file;
+            std::string text;
+            if (!ReadFileToString(JoinPath(outputFolder, OutputNameOf(file)), text))
+                return c.Fail(bundle.line, "could not read back " + file);
+            entry.bytes.assign(text.begin(), text.end());
+            entries.push_back(entry);
+        }
+        WebStreamWriteOptions options;
+        options.compressed = bundle.compressed;
+        options.version = bundle.version;
+        std::vector<uint8_t> stream;
+        std::string error;
+        if (!WriteWebStream(entries, options, stream, error))
+            return c.Fail(bundle.line, error);
+        std::string output = JoinPath(outputFolder, bundle.name);
+        CreateFolderChain(DeleteLastPathComponent(output));
+        if (!StoreBytesAsFile(stream.data(), stream.size(), output))
+            return c.Fail(bundle.line, "could not write " + output);
+    }
+    for (const auto& file : packed)
+        for (const DescriptionFile& described : description.files)
+            if (ToLowerPath(described.name) == file.first)
+                RemovePathTree(JoinPath(outputFolder, OutputNameOf(described.name)));
+    return true;
 }
 
 struct Built
@@ -328,7 +385,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         }
     }
     cleanup();
-    return true;
+    return PackBundles(description, c, outputFolder);
 }
 
 void StartDataBuilderEngine()

@@ -5,6 +5,7 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
+#include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/Loading/PreloadData.h"
@@ -46,6 +47,7 @@ void RecordPlayerClassEntries()
     RegisterClassCallbacks(ResourceManager::GetClassIDStatic(), &ResourceManager::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(PreloadData::GetClassIDStatic(), &PreloadData::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AssetBundle::GetClassIDStatic(), &AssetBundle::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 
 void RegisterPlayerClassModule()

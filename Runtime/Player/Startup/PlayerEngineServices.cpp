@@ -19,6 +19,7 @@
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Streams/KorvaWebStream.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -278,6 +279,7 @@ void InstallPlayerEngineServices()
 
     PlayerFrameServices& frame = GetPlayerFrameServices();
     frame.processInput = &ProcessInputStep;
+    frame.webStreamsUpdate = &UpdateAllWebStreams;
     frame.updatePreloading = &UpdatePreloadingStep;
     frame.getInputConsumed = &TextFieldTakesKeyboard;
     frame.inputEndFrame = &InputEndFrameStep;

@@ -56,7 +56,6 @@ PLAYER_TEST_COMPONENT(AudioListenerT, AudioBehaviourT, 81, "AudioListener", fals
 PLAYER_TEST_COMPONENT(AudioSourceT, AudioBehaviourT, 82, "AudioSource", false)
 PLAYER_TEST_COMPONENT(AudioLowPassFilterT, Korva::Component, 169, "AudioLowPassFilter", false)
 PLAYER_TEST_COMPONENT(CameraT, Behaviour, 20, "Camera", false)
-PLAYER_TEST_COMPONENT(AssetBundleT, Object, 142, "AssetBundle", false)
 PLAYER_TEST_COMPONENT(Texture2DT, Object, 28, "Texture2D", false)
 #undef PLAYER_TEST_COMPONENT
 
@@ -151,7 +150,6 @@ void RecordRuleTestClasses()
     RegisterClassCallbacks(82, &AudioSourceT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(169, &AudioLowPassFilterT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(20, &CameraT::RegisterClassInfo, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(142, &AssetBundleT::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(17, &SelfDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(228, &SiblingDestroyer::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(28, &Texture2DT::RegisterClassInfo, nullptr, nullptr, nullptr);

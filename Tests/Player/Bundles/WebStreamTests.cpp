@@ -1,0 +1,291 @@
+// Web streams: the header, feeding from another thread, the download
+// thread's errors and the level bookkeeping.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Player/Streams/StreamDigests.h"
+#include "Tests/Player/Bundles/BundleTestSupport.h"
+
+namespace
+{
+class WebStreamTest : public BundleTest
+{
+protected:
+    // Feeds the bytes and returns the stream's error once it is done.
+    std::string ErrorOf(const std::vector<uint8_t>& bytes)
+    {
+        KorvaWebStream* stream = FeedFromThread(bytes);
+        EXPECT_TRUE(stream->IsFailed());
+        EXPECT_TRUE(stream->IsDone());
+        std::string error = stream->GetError();
+        stream->Release();
+        return error;
+    }
+    // A raw stream whose body is `body`, with one level covering it.
+    static std::vector<uint8_t> RawStream(const std::vector<uint8_t>& body, bool compressed = false)
+    {
+        std::vector<uint8_t> s;
+        auto text = [&](const char* t) { s.insert(s.end(), t, t + std::strlen(t) + 1); };
+        auto word = [&](uint32_t v) { s.resize(s.size() + 4); PutBigEndian(s, s.size() - 4, v); };
+        text(compressed ? "KorvaWeb" : "KorvaRaw");
+        word(2);
+        text("1");
+        text("t");
+        word(0);
+        size_t headerSize = s.size();
+        word(0);
+        word(1);
+        word(1);
+        word(uint32_t(body.size()));
+        word(uint32_t(body.size()));
+        size_t complete = s.size();
+        word(0);
+        PutBigEndian(s, headerSize, uint32_t(s.size()));
+        PutBigEndian(s, complete, uint32_t(s.size() + body.size()));
+        s.insert(s.end(), body.begin(), body.end());
+        return s;
+    }
+};
+
+std::vector<uint8_t> Directory(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<uint8_t> d(4);
+    PutBigEndian(d, 0, uint32_t(files.size()));
+    uint32_t offset = 4;
+    for (const auto& f : files)
+        offset += uint32_t(f.first.size() + 1 + 8);
+    for (const auto& f : files)
+    {
+        d.insert(d.end(), f.first.begin(), f.first.end());
+        d.push_back(0);
+        d.resize(d.size() + 8);
+        PutBigEndian(d, d.size() - 8, offset);
+        PutBigEndian(d, d.size() - 4, uint32_t(f.second.size()));
+        offset += uint32_t(f.second.size());
+    }
+    for (const auto& f : files)
+        d.insert(d.end(), f.second.begin(), f.second.end());
+    return d;
+}
+} // namespace
+
+TEST_F(WebStreamTest, HeaderParsesOnlyOnceHeaderSizeBytesAreThereAndVersionsDifferInTheirTail)
+{
+    for (int version : {1, 2, 3})
+    {
+        SCOPED_TRACE(version);
+        Build(StoneBundle("s.raw", "raw", version));
+        std::vector<uint8_t> bytes = Read("s.raw");
+        uint32_t headerSize = HeaderSizeOf(bytes);
+        WebStreamHeader header;
+        for (uint32_t n = 0; n < headerSize; ++n)
+            ASSERT_EQ(kWebStreamNeedsMoreData, ParseWebStreamHeader(header, bytes.data(), bytes.data() + n)) << n;
+        ASSERT_EQ(kWebStreamParsed, ParseWebStreamHeader(header, bytes.data(), bytes.data() + headerSize));
+        EXPECT_FALSE(header.compressed);
+        EXPECT_EQ(uint32_t(version), header.version);
+        EXPECT_EQ(version == 1 ? 0u : uint32_t(bytes.size()), header.completeSize);
+        EXPECT_EQ(version == 3, header.directoryBlockSize != 0);
+        ASSERT_EQ(1u, header.levels.size());
+        EXPECT_EQ(bytes.size() - headerSize, header.levels[0].compressedEnd);
+    }
+}
+
+TEST_F(WebStreamTest, HeadersThatAreNoWebStream)
+{
+    std::vector<uint8_t> good = RawStream(Directory({{"CAB-a", "x"}}));
+    const uint32_t headerSize = HeaderSizeOf(good);
+    struct Case
+    {
+        const char* what;
+        void (*change)(std::vector<uint8_t>&, uint32_t headerSize);
+    } cases[] = {
+        {"another signature", [](std::vector<uint8_t>& b, uint32_t) { b[5] = 'X'; }},
+        {"fewer levels than required",
+         [](std::vector<uint8_t>& b, uint32_t) { PutBigEndian(b, 9 + 4 + 2 + 2 + 4 + 4, 2); }},
+        {"a header size shorter than its fields", [](std::vector<uint8_t>& b, uint32_t)
+         { PutBigEndian(b, 9 + 4 + 2 + 2 + 4, 9 + 4 + 2 + 2 + 4 + 4 + 4); }},
+        {"a level table past the header size",
+         [](std::vector<uint8_t>& b, uint32_t) { PutBigEndian(b, 9 + 4 + 2 + 2 + 4 + 4 + 4, 0x10000000); }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes, headerSize);
+        WebStreamHeader header;
+        EXPECT_EQ(kWebStreamInvalid, ParseWebStreamHeader(header, bytes.data(), bytes.data() + bytes.size())) << c.what;
+    }
+}
+
+TEST_F(WebStreamTest, BundlesFedInRandomPiecesFromAnotherThreadArriveWhole)
+{
+    for (const char* kind : {"raw", "lzma"})
+    {
+        SCOPED_TRACE(kind);
+        Build(StoneBundle(std::string("s.") + kind, kind));
+        std::vector<uint8_t> bytes = Read(std::string("s.") + kind);
+        // Small pieces and pieces larger than a block.
+        for (size_t maxPiece : {size_t(7), size_t(300000)})
+        {
+            KorvaWebStream* stream = FeedFromThread(bytes, "", 0, 0, maxPiece);
+            ASSERT_FALSE(stream->IsFailed()) << stream->GetError();
+            EXPECT_TRUE(stream->IsFinished());
+            EXPECT_TRUE(stream->IsReady());
+            EXPECT_TRUE(stream->IsDone());
+            EXPECT_EQ(1.0f, stream->GetStreamProgress());
+            EXPECT_EQ(0, stream->GetBlocksInFlight());
+            std::vector<StreamDirectoryEntry> entries = stream->GetFileStream()->GetDirectory();
+            ASSERT_EQ(2u, entries.size());
+            EXPECT_EQ("CAB-stones", entries[0].name);
+            EXPECT_EQ("CAB-stones-extra", entries[1].name);
+            EXPECT_LE(entries[0].end, entries[1].offset);
+            EXPECT_EQ(0u, entries[1].offset % 16);
+            EXPECT_EQ(std::string(kind) == "lzma", stream->GetFileStream()->GetKind() == FileStream::kCompressedMemory);
+            stream->Release();
+        }
+    }
+    EXPECT_LE(GetFreeStreamBlockCount(), 4);
+    EXPECT_EQ(0, GetLiveWebStreamCount());
+}
+
+TEST_F(WebStreamTest, ContentSpanningManyBlocksIsKeptExactly)
+{
+    // 300000 bytes: three memory blocks, more than two stream blocks.
+    std::string big(300000, 0);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 3);
+    std::vector<uint8_t> body = Directory({{"CAB-big", big}, {"CAB-small", "tail"}});
+    KorvaWebStream* stream = FeedFromThread(RawStream(body));
+    ASSERT_FALSE(stream->IsFailed()) << stream->GetError();
+    std::vector<StreamDirectoryEntry> entries = stream->GetFileStream()->GetDirectory();
+    ASSERT_EQ(2u, entries.size());
+    std::string copied;
+    for (uint32_t at = entries[0].offset; at < entries[0].end; ++at)
+        copied.push_back(char(entries[0].blocks[at / kFileStreamBlockSize][at % kFileStreamBlockSize]));
+    EXPECT_TRUE(copied == big);
+    stream->Release();
+}
+
+TEST_F(WebStreamTest, BadHeadersAndBodiesFailWithTheirMessages)
+{
+    std::vector<uint8_t> lzma5 = RawStream({0x5D, 0, 0, 0x80, 0}, true);
+    std::vector<uint8_t> badProps = RawStream({0xFF, 0, 0, 0x80, 0, 5, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}, true);
+    std::vector<uint8_t> badData = RawStream({0x5D, 0, 0, 0x80, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF},
+                                             true);
+    // A header larger than the first block cannot be read from it.
+    std::vector<uint8_t> bigHeader = RawStream(Directory({{"CAB-a", "x"}}));
+    std::vector<uint8_t> padding(kWebStreamBlockSize, 0);
+    bigHeader.insert(bigHeader.begin() + HeaderSizeOf(bigHeader), padding.begin(), padding.end());
+    PutBigEndian(bigHeader, 9 + 4 + 2 + 2 + 4, uint32_t(HeaderSizeOf(RawStream({}))) + kWebStreamBlockSize);
+    std::vector<uint8_t> unsafe = RawStream(Directory({{"../CAB-escape", "x"}}));
+    std::vector<uint8_t> absolute = RawStream(Directory({{"/tmp/CAB-escape", "x"}}));
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"LZMA header", lzma5, "Invalid Korva Web File (LZMA header to short, got 5, needed 13)."},
+        {"LZMA properties", badProps, "Invalid Korva Web File (Couldn't Decode LZMA Header, Error 4, props: ff00008000)"},
+        {"LZMA data", badData, "Invalid Korva Web File (Decompression Failure)."},
+        {"header over a block", bigHeader, "Invalid Korva Web File (Can't parse header)."},
+        {"entry leaving the folder", unsafe, "Invalid Korva Web File (Can't read Directory)."},
+        {"absolute entry", absolute, "Invalid Korva Web File (Can't read Directory)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error, ErrorOf(c.bytes)) << c.what;
+}
+
+TEST_F(WebStreamTest, LengthsThatDisagreeWithTheDataAreBadFileLengths)
+{
+    Build(StoneBundle("s.lzma", "lzma"));
+    std::vector<uint8_t> lzma = Read("s.lzma");
+    std::vector<uint8_t> truncated(lzma.begin(), lzma.end() - 40);
+    EXPECT_EQ("Bad file length.", ErrorOf(truncated));
+
+    // An uncompressed size that claims almost 4 GB reserves nothing for it
+    // and fails once the data runs out.
+    std::vector<uint8_t> huge = lzma;
+    uint32_t body = HeaderSizeOf(huge);
+    huge[body + 5] = 0xF0;
+    huge[body + 6] = 0xFF;
+    huge[body + 7] = 0xFF;
+    huge[body + 8] = 0xFF;
+    std::string error = ErrorOf(huge);
+    EXPECT_TRUE(error == "Bad file length." || error == "Invalid Korva Web File (Decompression Failure).") << error;
+
+    Build(StoneBundle("s.raw"));
+    std::vector<uint8_t> raw = Read("s.raw");
+    raw.pop_back();
+    EXPECT_EQ("Bad file length.", ErrorOf(raw));
+}
+
+TEST_F(WebStreamTest, ExpectedCrcIsCheckedAtCompletion)
+{
+    Build(StoneBundle("s.lzma", "lzma"));
+    std::vector<uint8_t> bytes = Read("s.lzma");
+    KorvaWebStream* probe = FeedFromThread(bytes);
+    ASSERT_FALSE(probe->IsFailed());
+    uint32_t crc = 0;
+    for (const StreamDirectoryEntry& e : probe->GetFileStream()->GetDirectory())
+        for (uint32_t at = e.offset; at < e.end; ++at)
+            crc = ComputeCrc32(crc, &e.blocks[at / kFileStreamBlockSize][at % kFileStreamBlockSize], 1);
+    probe->Release();
+
+    KorvaWebStream* good = FeedFromThread(bytes, "", 0, crc);
+    EXPECT_FALSE(good->IsFailed()) << good->GetError();
+    EXPECT_TRUE(good->IsDone());
+    good->Release();
+
+    KorvaWebStream* bad = FeedFromThread(bytes, "", 0, crc ^ 1);
+    EXPECT_TRUE(bad->IsFailed());
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), "CRC Mismatch. Expected %lx, got %lx. Will not load AssetBundle",
+                  (unsigned long)(crc ^ 1), (unsigned long)crc);
+    EXPECT_EQ(expected, bad->GetError());
+    bad->Release();
+}
+
+TEST_F(WebStreamTest, AStreamWithACrcIsDoneOnlyWhenFinished)
+{
+    Build(StoneBundle("s.raw"));
+    std::vector<uint8_t> bytes = Read("s.raw");
+    KorvaWebStream* stream = new KorvaWebStream("", 0, 0x1234);
+    stream->Retain();
+    // Everything but the completion: the blocks wait until the last call.
+    stream->FeedDownloadedData(bytes.data(), bytes.size(), false);
+    EXPECT_FALSE(stream->IsDone());
+    stream->FeedDownloadedData(nullptr, 0, true);
+    Finish(stream);
+    EXPECT_TRUE(stream->IsDone());
+    EXPECT_TRUE(stream->IsFailed()) << "the CRC 0x1234 is wrong";
+    stream->Release();
+}
+
+TEST_F(WebStreamTest, ProgressOfALevelOutOfRangeIsAnError)
+{
+    Build(StoneBundle("s.raw"));
+    KorvaWebStream* stream = FeedFromThread(Read("s.raw"));
+    for (int level : {-1, 1})
+    {
+        LogCapture log;
+        EXPECT_EQ(0.0f, stream->GetProgressForLevel(level));
+        EXPECT_TRUE(log.Contains("GetProgressForLevel level index is out of range"));
+    }
+    EXPECT_EQ(1.0f, stream->GetProgressForLevel(0));
+    stream->Release();
+}
+
+TEST(StreamDigestTest, Crc32AndSha1MatchKnownValues)
+{
+    const char* text = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(0x414FA339u, ComputeCrc32(0, text, std::strlen(text)));
+    EXPECT_EQ(0x414FA339u, ComputeCrc32(ComputeCrc32(0, text, 10), text + 10, std::strlen(text) - 10));
+    EXPECT_EQ(0u, ComputeCrc32(0, "", 0));
+    EXPECT_EQ("2fd4e1c67a2d28fced849ee1bb76e7391b93eb12", Sha1Hex(text, std::strlen(text)));
+    EXPECT_EQ("da39a3ee5e6b4b0d3255bfef95601890afd80709", Sha1Hex("", 0));
+    std::string block(64, 'a'); // padding that needs a second block
+    EXPECT_EQ("0098ba824b5c16427bd7a1122a5a442a25ec644d", Sha1Hex(block.data(), block.size()));
+}
