@@ -49,3 +49,5 @@ void RegisterSystemInfoInternalCalls();
 void RegisterProfilerInternalCalls();
 void RegisterCrashReportInternalCalls();
 void RegisterTextAssetInternalCalls();
+// The native halves of the managed AssetBundle and its two requests.
+void RegisterAssetBundleInternalCalls();

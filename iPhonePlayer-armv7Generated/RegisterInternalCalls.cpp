@@ -198,6 +198,7 @@ void RegisterEngineApiInternalCalls()
     RegisterProfilerInternalCalls();
     RegisterCrashReportInternalCalls();
     RegisterTextAssetInternalCalls();
+    RegisterAssetBundleInternalCalls();
 }
 
 int RegisteredInternalCallCount()

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tools/DataBuilder/DataFolderBuilder.h"
+
+using namespace ScriptComponentFixture;
+
+namespace
+{
+// A bundle listing "crystal" (a game object with its transform, preloaded
+// with it) and "shard" (a plain game object), packed raw into `name`.
+const char kCrystalBundle[] = R"(file CAB-crystals
+object 1 AssetBundle
+  m_Name = "crystals"
+  m_PreloadTable = [ref 2, ref 3, ref 4]
+  m_Container = [["crystal", [0, 2, ref 2]], ["shard", [2, 1, ref 4]]]
+  m_MainAsset = [0, 2, ref 2]
+  m_RuntimeCompatibility = 1
+object 2 GameObject
+  m_Name = "Crystal"
+  component 3
+object 3 Transform
+  m_LocalPosition.x = 5
+object 4 GameObject
+  m_Name = "Shard"
+  component 5
+object 5 Transform
+)";
+
+// Builds the bundle into a fresh folder; the builder's persistent manager
+// is replaced by a fresh one for the test world, as the player starts.
+std::string BuildCrystalBundle(const char* name)
+{
+    char pattern[] = "/tmp/korva-bundles-XXXXXX";
+    if (!mkdtemp(pattern))
+        return "";
+    const std::string folder = pattern;
+    const std::string text = std::string(kCrystalBundle) + "bundle " + name + " raw 3 CAB-crystals\n";
+    DataDescription description;
+    std::string error;
+    bool built = ParseDataDescription(text, "crystals.txt", description, error);
+    MonoManager* world = &GetMonoManager();
+    {
+        LogCapture quiet;
+        CleanupPersistentManager();
+        CreatePathNamePersistentManager();
+        built = built && BuildDataFolder(description, "crystals.txt", folder, error);
+        CleanupPersistentManager();
+        CreatePathNamePersistentManager();
+    }
+    SetMonoManager(world);
+    world->RebuildClassIDMap();
+    EXPECT_TRUE(built) << error;
+    return built ? folder + "/" + name : "";
+}
+
+void FinishPreloading()
+{
+    for (int i = 0; i < 2000 && GetPreloadManager().IsLoading(); ++i)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+const char kUseAnswer[] = "True|False|Crystal|5|Crystal|2|4|True|True|Crystal|NullReferenceException:(null)";
+} // namespace
+
+// Bytes in memory become a bundle through the create request; its assets
+// are found by folded name and type, and unloading makes it unusable.
+TEST(AssetBundleBindings, ABundleFromMemoryOffersItsAssetsUntilUnloaded)
+{
+    const std::string path = BuildCrystalBundle("crystals.raw");
+    ASSERT_FALSE(path.empty());
+    std::string bytes;
+    ASSERT_TRUE(ReadFileToString(path, bytes));
+    EXPECT_EQ("True", CallStaticString("BundleProbes", "NullMemory"));
+
+    ScriptingArrayPtr array = CreateScriptingArray(mono_get_byte_class(), bytes.size());
+    memcpy(ScriptingArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
+    ScriptingArgumentList arguments;
+    arguments.AddArray(array);
+    ScriptingGCHandle request = ScriptingGCHandleNew(CallStatic("BundleProbes", "FromMemory", &arguments));
+    ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(request));
+    FinishPreloading();
+    ScriptingArgumentList requestArgument;
+    requestArgument.AddObject(ScriptingGCHandleGetTarget(request));
+    ScriptingGCHandle bundle = ScriptingGCHandleNew(CallStatic("BundleProbes", "BundleOf", &requestArgument));
+    ScriptingGCHandleRelease(request);
+    ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(bundle));
+
+    ScriptingArgumentList bundleArgument;
+    bundleArgument.AddObject(ScriptingGCHandleGetTarget(bundle));
+    EXPECT_EQ(kUseAnswer, CallStaticString("BundleProbes", "Use", &bundleArgument));
+    ScriptingArgumentList forRequest;
+    forRequest.AddObject(ScriptingGCHandleGetTarget(bundle));
+    ScriptingGCHandle assetRequest = ScriptingGCHandleNew(CallStatic("BundleProbes", "RequestOf", &forRequest));
+
+    ScriptingArgumentList unloadArguments;
+    unloadArguments.AddObject(ScriptingGCHandleGetTarget(bundle));
+    unloadArguments.AddObject(ScriptingGCHandleGetTarget(assetRequest));
+    EXPECT_EQ("NullReferenceException:|NullReferenceException:",
+              CallStaticString("BundleProbes", "Unload", &unloadArguments));
+    ScriptingGCHandleRelease(assetRequest);
+    ScriptingGCHandleRelease(bundle);
+}
+
+TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
+{
+    const std::string path = BuildCrystalBundle("crystals.file");
+    ASSERT_FALSE(path.empty());
+    ScriptingArgumentList arguments;
+    arguments.AddString(path.c_str());
+    ScriptingGCHandle bundle = ScriptingGCHandleNew(CallStatic("BundleProbes", "FromFile", &arguments));
+    ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(bundle));
+    ScriptingArgumentList bundleArgument;
+    bundleArgument.AddObject(ScriptingGCHandleGetTarget(bundle));
+    EXPECT_EQ(kUseAnswer, CallStaticString("BundleProbes", "Use", &bundleArgument));
+    ScriptingArgumentList unloadArguments;
+    unloadArguments.AddObject(ScriptingGCHandleGetTarget(bundle));
+    unloadArguments.AddObject(nullptr);
+    CallStaticString("BundleProbes", "Unload", &unloadArguments);
+    ScriptingGCHandleRelease(bundle);
+
+    ScriptingArgumentList missing;
+    missing.AddString((path + ".missing").c_str());
+    LogCapture quiet;
+    EXPECT_EQ(nullptr, CallStatic("BundleProbes", "FromFile", &missing));
+}

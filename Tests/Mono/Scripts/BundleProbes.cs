@@ -1,0 +1,66 @@
+using System;
+using KorvaEngine;
+using Object = KorvaEngine.Object;
+
+namespace KorvaTests
+{
+    public static class BundleProbes
+    {
+        static string Catch(Action action)
+        {
+            try
+            {
+                action();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+
+        public static AssetBundleCreateRequest FromMemory(byte[] bytes)
+        {
+            return AssetBundle.CreateFromMemory(bytes);
+        }
+
+        public static string NullMemory()
+        {
+            return (AssetBundle.CreateFromMemory(null) == null).ToString();
+        }
+
+        public static AssetBundle BundleOf(AssetBundleCreateRequest request)
+        {
+            return request.assetBundle;
+        }
+
+        public static AssetBundle FromFile(string path)
+        {
+            return AssetBundle.CreateFromFile(path);
+        }
+
+        // Lookups by folded name and by type; the request reads its asset
+        // from the same bundle.
+        public static string Use(AssetBundle bundle)
+        {
+            GameObject crystal = (GameObject)bundle.Load("CRYSTAL", typeof(GameObject));
+            Transform placed = (Transform)bundle.Load("crystal", typeof(Transform));
+            AssetBundleRequest request = bundle.LoadAsync("crystal", typeof(GameObject));
+            return bundle.Contains("Crystal") + "|" + bundle.Contains("crystals") + "|" + crystal.name + "|"
+                + placed.localPosition.x + "|" + bundle.mainAsset.name + "|" + bundle.LoadAll(typeof(GameObject)).Length
+                + "|" + bundle.LoadAll().Length + "|" + (bundle.Load("shard", typeof(Camera)) == null) + "|"
+                + request.isDone + "|" + request.asset.name + "|" + Catch(() => bundle.Load("crystal", null));
+        }
+
+        public static string Unload(AssetBundle bundle, AssetBundleRequest request)
+        {
+            bundle.Unload(true);
+            return Catch(() => bundle.Contains("crystal")) + "|" + Catch(() => { Object o = request.asset; });
+        }
+
+        public static AssetBundleRequest RequestOf(AssetBundle bundle)
+        {
+            return bundle.LoadAsync("crystal", typeof(GameObject));
+        }
+    }
+}
