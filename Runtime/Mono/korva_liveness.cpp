@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <mono/metadata/appdomain.h>
@@ -94,7 +93,85 @@ bool IsOpenGeneric(MonoClass* klass)
             return true;
     return false;
 }
+// The set of listed objects: open addressing over a power-of-two table,
+// grown at half load, so a walk allocates only when the set doubles.
+class ObjectSet
+{
+public:
+    explicit ObjectSet(size_t expected)
+    {
+        size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_Slots.assign(capacity, nullptr);
+    }
+
+    // False when the object was in the set already.
+    bool Insert(MonoObject* object)
+    {
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        if (!Place(m_Slots, object))
+            return false;
+        ++m_Count;
+        return true;
+    }
+
+private:
+    static size_t Hash(MonoObject* object)
+    {
+        uint64_t key = uint64_t(uintptr_t(object)) >> 3;
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdULL;
+        key ^= key >> 33;
+        return size_t(key);
+    }
+
+    static bool Place(std::vector<MonoObject*>& slots, MonoObject* object)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(object) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i] == object)
+                return false;
+            if (!slots[i])
+            {
+                slots[i] = object;
+                return true;
+            }
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<MonoObject*> larger(m_Slots.size() * 2, nullptr);
+        for (MonoObject* object : m_Slots)
+            if (object)
+                Place(larger, object);
+        m_Slots.swap(larger);
+    }
+
+    std::vector<MonoObject*> m_Slots;
+    size_t m_Count = 0;
+};
 } // namespace
+
+// What the walk needs of a class, worked out once per state: whether its
+// instances can hold references, whether they match the filter, and where
+// their references lie (inline structs flattened into their holder), or for
+// an array how its elements are laid out.
+struct ClassLayout
+{
+    bool hasReferences = false;
+    bool matches = false;
+    bool isArray = false;
+    bool referenceElements = false;
+    int elementSize = 0;
+    MonoClass* elementClass = nullptr;
+    // Offsets of the reference slots from the object's start (from the
+    // data's start for a value type).
+    std::vector<int> referenceOffsets;
+};
 
 struct LivenessState
 {
@@ -103,83 +180,29 @@ struct LivenessState
     MonoClass* filter = nullptr;
     std::vector<MonoObject*> workStack;
     std::vector<uint32_t> pins;
-    std::unordered_set<MonoObject*> marked;
-    std::unordered_map<MonoClass*, bool> classHasReferences;
+    ObjectSet marked{kMinimumCapacity};
+    std::unordered_map<MonoClass*, ClassLayout> layouts;
     void* userData = nullptr;
     LivenessReportCallback callback = nullptr;
 
-    bool HasReferences(MonoClass* klass);
+    const ClassLayout& Layout(MonoClass* klass);
+    bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
     bool Matches(MonoClass* klass) const;
     void Add(MonoObject* object);
     void TraverseFields(char* address, bool isStruct, MonoClass* klass);
     void TraverseStaticFields(MonoDomain* domain, MonoClass* klass);
     void Process();
     void Report();
+
+private:
+    void CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets);
 };
 
-bool LivenessState::HasReferences(MonoClass* klass)
+// The reference slots of the instance fields of the class and its
+// ancestors, `base` added to each field's offset; inline structs that can
+// hold references are walked in place.
+void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets)
 {
-    auto found = classHasReferences.find(klass);
-    if (found != classHasReferences.end())
-        return found->second;
-    // A class under examination counts as reference-free until it is known,
-    // so a recursive definition cannot loop.
-    classHasReferences[klass] = false;
-    bool result = false;
-    if (mono_class_get_rank(klass) > 0)
-    {
-        MonoClass* element = mono_class_get_element_class(klass);
-        result = !mono_class_is_valuetype(element) || HasReferences(element);
-    }
-    else if (klass != mono_get_string_class())
-    {
-        for (MonoClass* k = klass; k && !result; k = mono_class_get_parent(k))
-        {
-            void* iterator = nullptr;
-            while (MonoClassField* field = mono_class_get_fields(k, &iterator))
-            {
-                if (IsStaticField(field) || !FieldCanContainReferences(field))
-                    continue;
-                MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
-                if (!IsValueTypeNotEnum(fieldClass) || HasReferences(fieldClass))
-                {
-                    result = true;
-                    break;
-                }
-            }
-        }
-    }
-    classHasReferences[klass] = result;
-    return result;
-}
-
-bool LivenessState::Matches(MonoClass* klass) const
-{
-    return !filter || klass == filter || mono_class_is_subclass_of(klass, filter, false);
-}
-
-void LivenessState::Add(MonoObject* object)
-{
-    if (!object || marked.count(object))
-        return;
-    MonoClass* klass = mono_object_get_class(object);
-    const bool references = HasReferences(klass);
-    if (!references && !Matches(klass))
-        return;
-    marked.insert(object);
-    allObjects.push_back(object);
-    // Pinned until the state closes: the reported addresses stay valid and
-    // the collector cannot move an object between two walks of the state.
-    pins.push_back(mono_gchandle_new(object, true));
-    if (references)
-        workStack.push_back(object);
-}
-
-void LivenessState::TraverseFields(char* address, bool isStruct, MonoClass* klass)
-{
-    // Field offsets of a value type count from a boxed object's header.
-    if (isStruct)
-        address -= sizeof(MonoObject);
     for (MonoClass* k = klass; k; k = mono_class_get_parent(k))
     {
         void* iterator = nullptr;
@@ -189,20 +212,80 @@ void LivenessState::TraverseFields(char* address, bool isStruct, MonoClass* klas
                 continue;
             MonoType* type = mono_field_get_type(field);
             MonoClass* fieldClass = mono_class_from_mono_type(type);
+            const int offset = int(mono_field_get_offset(field));
             if (IsValueTypeNotEnum(fieldClass))
             {
                 if (mono_type_get_type(type) == MONO_TYPE_GENERICINST)
                     LIVENESS_ASSERT(fieldClass != nullptr);
-                if (HasReferences(fieldClass))
-                    TraverseFields(address + mono_field_get_offset(field), true, fieldClass);
+                // Field offsets of a value type count from a boxed object's
+                // header.
+                if (Layout(fieldClass).hasReferences)
+                    CollectReferenceOffsets(fieldClass, base + offset - int(sizeof(MonoObject)), offsets);
                 continue;
             }
-            const int offset = int(mono_field_get_offset(field));
             if (offset == -1)
                 NotReached(__FILE__, __LINE__);
-            Add(*(MonoObject**)(address + offset));
+            offsets.push_back(base + offset);
         }
     }
+}
+
+const ClassLayout& LivenessState::Layout(MonoClass* klass)
+{
+    auto found = layouts.find(klass);
+    if (found != layouts.end())
+        return found->second;
+    // A class under examination counts as reference-free until it is known,
+    // so a recursive definition cannot loop.
+    layouts[klass] = ClassLayout();
+    ClassLayout layout;
+    layout.matches = Matches(klass);
+    if (mono_class_get_rank(klass) > 0)
+    {
+        layout.isArray = true;
+        layout.elementClass = mono_class_get_element_class(klass);
+        layout.elementSize = mono_array_element_size(klass);
+        layout.referenceElements = !mono_class_is_valuetype(layout.elementClass);
+        layout.hasReferences = layout.referenceElements || Layout(layout.elementClass).hasReferences;
+    }
+    else if (klass != mono_get_string_class())
+    {
+        CollectReferenceOffsets(klass, 0, layout.referenceOffsets);
+        layout.hasReferences = !layout.referenceOffsets.empty();
+    }
+    return layouts[klass] = layout;
+}
+
+bool LivenessState::Matches(MonoClass* klass) const
+{
+    return !filter || klass == filter || mono_class_is_subclass_of(klass, filter, false);
+}
+
+void LivenessState::Add(MonoObject* object)
+{
+    if (!object)
+        return;
+    const ClassLayout& layout = Layout(mono_object_get_class(object));
+    if (!layout.hasReferences && !layout.matches)
+        return;
+    if (!marked.Insert(object))
+        return;
+    allObjects.push_back(object);
+    // Pinned until the state closes: the reported addresses stay valid and
+    // the collector cannot move an object between two walks of the state.
+    pins.push_back(mono_gchandle_new(object, true));
+    if (layout.hasReferences)
+        workStack.push_back(object);
+}
+
+void LivenessState::TraverseFields(char* address, bool isStruct, MonoClass* klass)
+{
+    // A value type's offsets count from a boxed object's header.
+    if (isStruct)
+        address -= sizeof(MonoObject);
+    const ClassLayout& layout = Layout(klass);
+    for (int offset : layout.referenceOffsets)
+        Add(*(MonoObject**)(address + offset));
 }
 
 void LivenessState::Process()
@@ -211,19 +294,19 @@ void LivenessState::Process()
     {
         MonoObject* object = workStack.back();
         workStack.pop_back();
-        MonoClass* klass = mono_object_get_class(object);
-        if (mono_class_get_rank(klass) == 0)
+        const ClassLayout& layout = Layout(mono_object_get_class(object));
+        if (!layout.isArray)
         {
-            TraverseFields((char*)object, false, klass);
+            TraverseFields((char*)object, false, mono_object_get_class(object));
             continue;
         }
-        MonoClass* element = mono_class_get_element_class(klass);
-        const bool referenceElements = !mono_class_is_valuetype(element);
-        if (!referenceElements && !HasReferences(element))
+        if (!layout.hasReferences)
             continue;
         MonoArray* array = (MonoArray*)object;
         const uintptr_t length = mono_array_length(array);
-        const int elementSize = mono_array_element_size(klass);
+        const bool referenceElements = layout.referenceElements;
+        const int elementSize = layout.elementSize;
+        MonoClass* element = layout.elementClass;
         for (uintptr_t i = 0; i < length; ++i)
         {
             char* slot = mono_array_addr_with_size(array, elementSize, i);
@@ -246,7 +329,7 @@ void LivenessState::Report()
     for (size_t i = firstNewIndex; i < allObjects.size(); ++i)
     {
         MonoObject* object = allObjects[i];
-        if (!Matches(mono_object_get_class(object)))
+        if (!Layout(mono_object_get_class(object)).matches)
             continue;
         batch[count++] = object;
         if (count == kReportBatch)
@@ -311,6 +394,7 @@ LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCou
     state->allObjects.reserve(capacity * 4);
     state->pins.reserve(capacity * 4);
     state->workStack.reserve(capacity);
+    state->marked = ObjectSet(capacity * 4);
     state->filter = filterClass;
     state->callback = callback;
     state->userData = userData;
