@@ -69,12 +69,7 @@ void Reproduction_CaptureScreenshot()
 
 void RegisterProfilerInternalCalls()
 {
-    struct Entry
-    {
-        const char* name;
-        const void* function;
-    };
-    static const Entry kEntries[] = {
+    static const InternalCallEntry kEntries[] = {
         {"KorvaEngine.Profiler::get_supported", (const void*)&Profiler_get_false},
         {"KorvaEngine.Profiler::get_logFile", (const void*)&Profiler_get_logFile},
         {"KorvaEngine.Profiler::set_logFile", (const void*)&Profiler_set_logFile},
@@ -94,8 +89,7 @@ void RegisterProfilerInternalCalls()
         {"KorvaEngine.Profiler::GetTotalReservedMemory", (const void*)&Profiler_GetTotalReservedMemory},
         {"KorvaEngine.Profiler::GetTotalUnusedReservedMemory", (const void*)&Profiler_GetTotalUnusedReservedMemory},
     };
-    for (const Entry& entry : kEntries)
-        mono_add_internal_call(entry.name, entry.function);
+    RegisterInternalCallEntries(kEntries);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngineInternal.Reproduction::CaptureScreenshot",
                                      Reproduction_CaptureScreenshot);
 }

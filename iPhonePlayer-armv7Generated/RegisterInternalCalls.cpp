@@ -201,6 +201,12 @@ void RegisterEngineApiInternalCalls()
     RegisterAssetBundleInternalCalls();
 }
 
+void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        mono_add_internal_call(entries[i].name, entries[i].function);
+}
+
 int RegisteredInternalCallCount()
 {
     return s_Registered;

@@ -130,12 +130,7 @@ int SystemInfo_get_maxTextureSize()
 
 void RegisterSystemInfoInternalCalls()
 {
-    struct Entry
-    {
-        const char* name;
-        const void* function;
-    };
-    static const Entry kEntries[] = {
+    static const InternalCallEntry kEntries[] = {
         {"KorvaEngine.SystemInfo::get_graphicsMemorySize", (const void*)&SystemInfo_get_graphicsMemorySize},
         {"KorvaEngine.SystemInfo::get_graphicsDeviceName", (const void*)&SystemInfo_get_graphicsDeviceName},
         {"KorvaEngine.SystemInfo::get_graphicsDeviceVendor", (const void*)&SystemInfo_get_graphicsDeviceVendor},
@@ -164,6 +159,5 @@ void RegisterSystemInfoInternalCalls()
         {"KorvaEngine.SystemInfo::get_deviceType", (const void*)&SystemInfo_get_deviceType},
         {"KorvaEngine.SystemInfo::get_maxTextureSize", (const void*)&SystemInfo_get_maxTextureSize},
     };
-    for (const Entry& entry : kEntries)
-        mono_add_internal_call(entry.name, entry.function);
+    RegisterInternalCallEntries(kEntries);
 }

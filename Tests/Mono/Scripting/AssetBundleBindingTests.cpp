@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -71,6 +72,22 @@ void FinishPreloading()
     }
 }
 
+// A probe of BundleProbes called with the objects the handles hold (0 for
+// null).
+ScriptingObjectPtr CallProbe(const char* method, std::initializer_list<ScriptingGCHandle> held)
+{
+    ScriptingArgumentList arguments;
+    for (ScriptingGCHandle handle : held)
+        arguments.AddObject(handle ? ScriptingGCHandleGetTarget(handle) : nullptr);
+    return CallStatic("BundleProbes", method, &arguments);
+}
+
+std::string CallProbeString(const char* method, std::initializer_list<ScriptingGCHandle> held)
+{
+    ScriptingObjectPtr result = CallProbe(method, held);
+    return result ? ScriptingStringToStdString((ScriptingStringPtr)result) : "null";
+}
+
 const char kUseAnswer[] = "True|False|Crystal|5|Crystal|2|4|True|True|Crystal|NullReferenceException:(null)";
 } // namespace
 
@@ -91,24 +108,13 @@ TEST(AssetBundleBindings, ABundleFromMemoryOffersItsAssetsUntilUnloaded)
     ScriptingGCHandle request = ScriptingGCHandleNew(CallStatic("BundleProbes", "FromMemory", &arguments));
     ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(request));
     FinishPreloading();
-    ScriptingArgumentList requestArgument;
-    requestArgument.AddObject(ScriptingGCHandleGetTarget(request));
-    ScriptingGCHandle bundle = ScriptingGCHandleNew(CallStatic("BundleProbes", "BundleOf", &requestArgument));
+    ScriptingGCHandle bundle = ScriptingGCHandleNew(CallProbe("BundleOf", {request}));
     ScriptingGCHandleRelease(request);
     ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(bundle));
 
-    ScriptingArgumentList bundleArgument;
-    bundleArgument.AddObject(ScriptingGCHandleGetTarget(bundle));
-    EXPECT_EQ(kUseAnswer, CallStaticString("BundleProbes", "Use", &bundleArgument));
-    ScriptingArgumentList forRequest;
-    forRequest.AddObject(ScriptingGCHandleGetTarget(bundle));
-    ScriptingGCHandle assetRequest = ScriptingGCHandleNew(CallStatic("BundleProbes", "RequestOf", &forRequest));
-
-    ScriptingArgumentList unloadArguments;
-    unloadArguments.AddObject(ScriptingGCHandleGetTarget(bundle));
-    unloadArguments.AddObject(ScriptingGCHandleGetTarget(assetRequest));
-    EXPECT_EQ("NullReferenceException:|NullReferenceException:",
-              CallStaticString("BundleProbes", "Unload", &unloadArguments));
+    EXPECT_EQ(kUseAnswer, CallProbeString("Use", {bundle}));
+    ScriptingGCHandle assetRequest = ScriptingGCHandleNew(CallProbe("RequestOf", {bundle}));
+    EXPECT_EQ("NullReferenceException:|NullReferenceException:", CallProbeString("Unload", {bundle, assetRequest}));
     ScriptingGCHandleRelease(assetRequest);
     ScriptingGCHandleRelease(bundle);
 }
@@ -121,13 +127,8 @@ TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
     arguments.AddString(path.c_str());
     ScriptingGCHandle bundle = ScriptingGCHandleNew(CallStatic("BundleProbes", "FromFile", &arguments));
     ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(bundle));
-    ScriptingArgumentList bundleArgument;
-    bundleArgument.AddObject(ScriptingGCHandleGetTarget(bundle));
-    EXPECT_EQ(kUseAnswer, CallStaticString("BundleProbes", "Use", &bundleArgument));
-    ScriptingArgumentList unloadArguments;
-    unloadArguments.AddObject(ScriptingGCHandleGetTarget(bundle));
-    unloadArguments.AddObject(nullptr);
-    CallStaticString("BundleProbes", "Unload", &unloadArguments);
+    EXPECT_EQ(kUseAnswer, CallProbeString("Use", {bundle}));
+    CallProbe("Unload", {bundle, 0});
     ScriptingGCHandleRelease(bundle);
 
     ScriptingArgumentList missing;

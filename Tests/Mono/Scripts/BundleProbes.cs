@@ -6,19 +6,6 @@ namespace KorvaTests
 {
     public static class BundleProbes
     {
-        static string Catch(Action action)
-        {
-            try
-            {
-                action();
-                return "none";
-            }
-            catch (Exception e)
-            {
-                return e.GetType().Name + ":" + e.Message;
-            }
-        }
-
         public static AssetBundleCreateRequest FromMemory(byte[] bytes)
         {
             return AssetBundle.CreateFromMemory(bytes);
@@ -49,13 +36,13 @@ namespace KorvaTests
             return bundle.Contains("Crystal") + "|" + bundle.Contains("crystals") + "|" + crystal.name + "|"
                 + placed.localPosition.x + "|" + bundle.mainAsset.name + "|" + bundle.LoadAll(typeof(GameObject)).Length
                 + "|" + bundle.LoadAll().Length + "|" + (bundle.Load("shard", typeof(Camera)) == null) + "|"
-                + request.isDone + "|" + request.asset.name + "|" + Catch(() => bundle.Load("crystal", null));
+                + request.isDone + "|" + request.asset.name + "|" + Outcome.Of(() => bundle.Load("crystal", null));
         }
 
         public static string Unload(AssetBundle bundle, AssetBundleRequest request)
         {
             bundle.Unload(true);
-            return Catch(() => bundle.Contains("crystal")) + "|" + Catch(() => { Object o = request.asset; });
+            return Outcome.Of(() => bundle.Contains("crystal")) + "|" + Outcome.Of(() => { Object o = request.asset; });
         }
 
         public static AssetBundleRequest RequestOf(AssetBundle bundle)

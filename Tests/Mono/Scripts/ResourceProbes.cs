@@ -22,19 +22,6 @@ namespace KorvaTests
             return text.ToString();
         }
 
-        static string Catch(Action action)
-        {
-            try
-            {
-                action();
-                return "none";
-            }
-            catch (Exception e)
-            {
-                return e.GetType().Name + ":" + e.Message;
-            }
-        }
-
         public static string Loads()
         {
             Object component = Resources.Load("Prefabs/Holder", typeof(HoldingBehaviour));
@@ -54,9 +41,9 @@ namespace KorvaTests
 
         public static string Refusals()
         {
-            return Catch(() => Resources.Load("ui", null)) + "|" + Catch(() => Resources.LoadAll("ui", null)) + "|"
-                + Catch(() => Resources.GetBuiltinResource(null, "x")) + "|"
-                + Catch(() => Resources.GetBuiltinResource(typeof(TextAsset), "")) + "|"
+            return Outcome.Of(() => Resources.Load("ui", null)) + "|" + Outcome.Of(() => Resources.LoadAll("ui", null)) + "|"
+                + Outcome.Of(() => Resources.GetBuiltinResource(null, "x")) + "|"
+                + Outcome.Of(() => Resources.GetBuiltinResource(typeof(TextAsset), "")) + "|"
                 + Name(Resources.GetBuiltinResource<TextAsset>("No Such Resource"));
         }
 
@@ -75,25 +62,12 @@ namespace KorvaTests
 
         public static string DirtyOfDestroyed(ScriptableObject gone)
         {
-            return Catch(() => gone.SetDirty());
+            return Outcome.Of(() => gone.SetDirty());
         }
     }
 
     public static class DiagnosticsProbes
     {
-        static string Catch(Action action)
-        {
-            try
-            {
-                action();
-                return "none";
-            }
-            catch (Exception e)
-            {
-                return e.GetType().Name + ":" + e.Message;
-            }
-        }
-
         public static string Graphics()
         {
             return SystemInfo.graphicsMemorySize + "|" + SystemInfo.graphicsPixelFillrate + "|" + (int)SystemInfo.deviceType
@@ -118,7 +92,7 @@ namespace KorvaTests
 
         public static string Reproduce()
         {
-            return Catch(() => KorvaEngineInternal.Reproduction.CaptureScreenshot());
+            return Outcome.Of(() => KorvaEngineInternal.Reproduction.CaptureScreenshot());
         }
 
         public static string Reports()
