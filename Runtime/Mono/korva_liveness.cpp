@@ -180,7 +180,7 @@ struct LivenessState
     MonoClass* filter = nullptr;
     std::vector<MonoObject*> workStack;
     std::vector<uint32_t> pins;
-    ObjectSet marked{kMinimumCapacity};
+    ObjectSet marked{0};
     std::unordered_map<MonoClass*, ClassLayout> layouts;
     void* userData = nullptr;
     LivenessReportCallback callback = nullptr;
@@ -294,10 +294,11 @@ void LivenessState::Process()
     {
         MonoObject* object = workStack.back();
         workStack.pop_back();
-        const ClassLayout& layout = Layout(mono_object_get_class(object));
+        MonoClass* klass = mono_object_get_class(object);
+        const ClassLayout& layout = Layout(klass);
         if (!layout.isArray)
         {
-            TraverseFields((char*)object, false, mono_object_get_class(object));
+            TraverseFields((char*)object, false, klass);
             continue;
         }
         if (!layout.hasReferences)
