@@ -15,7 +15,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
-#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Loading/AssetBundleLoadOperation.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -109,13 +109,14 @@ ScriptingObjectPtr AssetBundle_Load(ScriptingObjectPtr self, ScriptingStringPtr 
     return asset ? GetOrCreateManagedWrapper(asset) : nullptr;
 }
 
-// The request's operation is complete at once: its asset is read from the
-// bundle when the script asks for it (AssetBundleRequest.asset).
+// The entry's preload range is read on the loading thread; the request's
+// asset is then read from the bundle when the script asks for it
+// (AssetBundleRequest.asset), loading whatever is still missing.
 ScriptingObjectPtr AssetBundle_LoadAsync(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type)
 {
-    SelfBundle(self);
+    AsyncOperation* operation = CreateAssetBundleLoadOperation(SelfBundle(self), ScriptingStringToStdString(name));
     ScriptingClassPtr klass = GetMonoManager().GetCommonClasses().assetBundleRequest;
-    ScriptingGCHandle request = ScriptingGCHandleNew(WrapAsyncOperationAs(klass, CreateFinishedOperation()));
+    ScriptingGCHandle request = ScriptingGCHandleNew(WrapAsyncOperationAs(klass, operation));
     ScriptingObjectPtr wrapper = ScriptingGCHandleGetTarget(request);
     if (wrapper)
     {

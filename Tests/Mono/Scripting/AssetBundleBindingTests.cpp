@@ -6,7 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
@@ -127,6 +129,24 @@ TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
     arguments.AddString(path.c_str());
     ScriptingGCHandle bundle = ScriptingGCHandleNew(CallStatic("BundleProbes", "FromFile", &arguments));
     ASSERT_NE(nullptr, ScriptingGCHandleGetTarget(bundle));
+
+    // A load request reads the entry's preload range on the loading thread,
+    // before the script asks for the asset.
+    AssetBundle* native = static_cast<AssetBundle*>(ScriptingObjectToObject(ScriptingGCHandleGetTarget(bundle), 142));
+    ASSERT_NE(nullptr, native);
+    AssetBundle::range crystal = native->GetPathRange("crystal");
+    ASSERT_NE(crystal.first, crystal.second);
+    const int32_t crystalID = crystal.first->second.asset.GetInstanceID();
+    const int32_t transformID = native->m_PreloadTable[1].GetInstanceID();
+    EXPECT_EQ(nullptr, FindObjectLocked(crystalID));
+    ScriptingGCHandle request = ScriptingGCHandleNew(CallProbe("StartLoad", {bundle}));
+    FinishPreloading();
+    EXPECT_NE(nullptr, FindObjectLocked(crystalID));
+    EXPECT_NE(nullptr, FindObjectLocked(transformID));
+    EXPECT_EQ("True|1|Crystal", CallProbeString("Loaded", {request}));
+    ScriptingGCHandleRelease(request);
+    EXPECT_EQ("True|Crystal", CallProbeString("FinishedAtOnce", {bundle}));
+
     EXPECT_EQ(kUseAnswer, CallProbeString("Use", {bundle}));
     CallProbe("Unload", {bundle, 0});
     ScriptingGCHandleRelease(bundle);

@@ -45,6 +45,24 @@ namespace KorvaTests
             return Outcome.Of(() => bundle.Contains("crystal")) + "|" + Outcome.Of(() => { Object o = request.asset; });
         }
 
+        public static AssetBundleRequest StartLoad(AssetBundle bundle)
+        {
+            return bundle.LoadAsync("crystal", typeof(GameObject));
+        }
+
+        // A name matched without folding finds no entry: done at once, and
+        // the asset is still read by its folded name.
+        public static string FinishedAtOnce(AssetBundle bundle)
+        {
+            AssetBundleRequest request = bundle.LoadAsync("Crystal", typeof(GameObject));
+            return request.isDone + "|" + request.asset.name;
+        }
+
+        public static string Loaded(AssetBundleRequest request)
+        {
+            return request.isDone + "|" + request.progress + "|" + request.asset.name;
+        }
+
         public static AssetBundleRequest RequestOf(AssetBundle bundle)
         {
             return bundle.LoadAsync("crystal", typeof(GameObject));
