@@ -11,11 +11,15 @@
 // unmanaged-thunk calls of the same empty method on the same instances, and
 // against a bare loop of the runtime's invoke of that method (the way the
 // per-frame calls went before they used the thunk).
+// And the liveness walk over a graph of 10,000 managed objects (each with a
+// reference, an inline struct and an array of structs), against its floor,
+// the runtime's own full collection with the same graph alive.
 
 #include <benchmark/benchmark.h>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
+#include <mono/metadata/mono-gc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +39,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/korva_liveness.h"
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -268,6 +273,62 @@ void BM_ScriptUpdateBareRuntimeInvokeLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(instances.size()));
 }
 BENCHMARK(BM_ScriptUpdateBareRuntimeInvokeLoop);
+
+const int kGraphNodes = 10000;
+
+// The graph of the bench scripts, held by a GC handle.
+ScriptingGCHandle LivenessGraph()
+{
+    static ScriptingGCHandle graph = 0;
+    if (graph)
+        return graph;
+    Fixture& f = Get();
+    MonoClass* klass = f.manager->FindClassInAssemblies("LivenessGraph", "KorvaBench");
+    if (!klass)
+        Fail("cannot find KorvaBench.LivenessGraph in " BENCH_SCRIPTS_DLL);
+    MonoMethod* build = mono_class_get_method_from_name(klass, "Build", 1);
+    int count = kGraphNodes;
+    void* arguments[] = {&count};
+    MonoObject* exception = nullptr;
+    MonoObject* nodes = mono_runtime_invoke(build, nullptr, arguments, &exception);
+    if (!nodes || exception)
+        Fail("the graph could not be built");
+    graph = ScriptingGCHandleNew(nodes);
+    return graph;
+}
+
+void CountReached(MonoObject**, int count, void* total)
+{
+    *static_cast<int64_t*>(total) += count;
+}
+
+// One walk from the node array: every node and its struct array reached,
+// listed and reported (a null filter), then the state closed.
+void BM_LivenessWalkFromRoot(benchmark::State& state)
+{
+    ScriptingGCHandle graph = LivenessGraph();
+    int64_t reached = 0;
+    for (auto _ : state)
+    {
+        LivenessState* walk = korva_liveness_begin(nullptr, kGraphNodes * 2, &CountReached, &reached);
+        korva_liveness_from_root(ScriptingGCHandleGetTarget(graph), walk);
+        korva_liveness_end(walk);
+    }
+    if (reached != int64_t(state.iterations()) * kGraphNodes * 2)
+        Fail("the walk did not reach every node and struct array");
+    state.SetItemsProcessed(state.iterations() * kGraphNodes * 2);
+}
+BENCHMARK(BM_LivenessWalkFromRoot);
+
+// The floor: the runtime's full collection, which marks the same graph.
+void BM_LivenessFloorFullCollection(benchmark::State& state)
+{
+    LivenessGraph();
+    for (auto _ : state)
+        mono_gc_collect(mono_gc_max_generation());
+    state.SetItemsProcessed(state.iterations() * kGraphNodes * 2);
+}
+BENCHMARK(BM_LivenessFloorFullCollection);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -266,12 +266,7 @@ void Application_CommitSuicide(int mode)
 
 void RegisterApplicationInternalCalls()
 {
-    struct Entry
-    {
-        const char* name;
-        const void* function;
-    };
-    static const Entry kEntries[] = {
+    static const InternalCallEntry kEntries[] = {
         {"KorvaEngine.Application::SetLogCallbackDefined", (const void*)&Application_SetLogCallbackDefined},
         {"KorvaEngine.Application::Quit", (const void*)&Application_Quit},
         {"KorvaEngine.Application::CancelQuit", (const void*)&Application_CancelQuit},
@@ -312,6 +307,5 @@ void RegisterApplicationInternalCalls()
         {"KorvaEngine.Application::get_webSecurityHostUrl", (const void*)&Application_get_webSecurityHostUrl},
         {"KorvaEngine.Application::CommitSuicide", (const void*)&Application_CommitSuicide},
     };
-    for (const Entry& entry : kEntries)
-        mono_add_internal_call(entry.name, entry.function);
+    RegisterInternalCallEntries(kEntries);
 }

@@ -1,5 +1,20 @@
 #pragma once
 
+#include <cstddef>
+
+// One internal call of a registration table: its full name and its native
+// function, registered directly (the function raises nothing).
+struct InternalCallEntry
+{
+    const char* name;
+    const void* function;
+};
+void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count);
+template <size_t N> inline void RegisterInternalCallEntries(const InternalCallEntry (&entries)[N])
+{
+    RegisterInternalCallEntries(entries, N);
+}
+
 // Registration of the engine API's internal calls, by area.
 
 // Every area below, in one call: the player's registration list and the
@@ -49,3 +64,13 @@ void RegisterShaderInternalCalls();
 // the managed WWW (the engine's downloads).
 void RegisterCrashReportInternalCalls();
 void RegisterWWWInternalCalls();
+
+// The native halves of the managed Resources and ScriptableObject.SetDirty;
+// of SystemInfo over the capability record and the device; of Profiler and
+// the Reproduction hook; of TextAsset.
+void RegisterResourcesInternalCalls();
+void RegisterSystemInfoInternalCalls();
+void RegisterProfilerInternalCalls();
+void RegisterTextAssetInternalCalls();
+// The native halves of the managed AssetBundle and its two requests.
+void RegisterAssetBundleInternalCalls();

@@ -196,6 +196,17 @@ void RegisterEngineApiInternalCalls()
     RegisterShaderInternalCalls();
     RegisterCrashReportInternalCalls();
     RegisterWWWInternalCalls();
+    RegisterResourcesInternalCalls();
+    RegisterSystemInfoInternalCalls();
+    RegisterProfilerInternalCalls();
+    RegisterTextAssetInternalCalls();
+    RegisterAssetBundleInternalCalls();
+}
+
+void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        mono_add_internal_call(entries[i].name, entries[i].function);
 }
 
 int RegisteredInternalCallCount()

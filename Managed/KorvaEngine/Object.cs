@@ -172,6 +172,16 @@ namespace KorvaEngine
         {
             return (T)FindObjectOfType(typeof(T));
         }
+
+        public static T[] FindObjectsOfType<T>() where T : Object
+        {
+            return Resources.CastObjectArray<T>(FindObjectsOfType(typeof(T)));
+        }
+
+        public static Object[] FindObjectsOfTypeAll(Type type)
+        {
+            return Resources.FindObjectsOfTypeAll(type);
+        }
     }
 
     // Four bits of every engine object; the searches skip objects with
@@ -215,6 +225,20 @@ namespace KorvaEngine
         {
             return CreateInstanceFromType(type);
         }
+
+        public static T CreateInstance<T>() where T : ScriptableObject
+        {
+            return (T)CreateInstanceFromType(typeof(T));
+        }
+
+        // The player keeps no dirty state: the object is only looked up.
+        public void SetDirty()
+        {
+            INTERNAL_CALL_SetDirty(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
     }
 
     // Marks the default of an optional parameter of an internal call.

@@ -669,9 +669,14 @@ void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, MonoBoolea
 
 ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
 {
+    return WrapAsyncOperationAs(HasMonoManager() ? GetMonoManager().GetCommonClasses().asyncOperation : nullptr,
+                                operation);
+}
+
+ScriptingObjectPtr WrapAsyncOperationAs(ScriptingClassPtr klass, AsyncOperation* operation)
+{
     if (!operation)
         return nullptr;
-    ScriptingClassPtr klass = HasMonoManager() ? GetMonoManager().GetCommonClasses().asyncOperation : nullptr;
     ScriptingObjectPtr wrapper = klass ? CreateScriptingInstance(klass) : nullptr;
     if (!wrapper)
     {
@@ -680,6 +685,11 @@ ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
     }
     *(AsyncOperation**)FirstFieldAddress(wrapper) = operation;
     return wrapper;
+}
+
+AsyncOperation* GetWrappedAsyncOperation(ScriptingObjectPtr wrapper)
+{
+    return *(AsyncOperation**)FirstFieldAddress(RequireNonNull(wrapper));
 }
 
 void RegisterScriptBehaviourInternalCalls()

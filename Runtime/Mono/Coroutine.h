@@ -72,6 +72,11 @@ private:
 // operation, and when the managed object cannot be made (the reference is
 // then released).
 ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation);
+// The same with a managed subclass of AsyncOperation (the bundle requests).
+ScriptingObjectPtr WrapAsyncOperationAs(ScriptingClassPtr klass, AsyncOperation* operation);
+// The operation a managed AsyncOperation holds (null when it holds none); a
+// null wrapper raises "(null)".
+AsyncOperation* GetWrappedAsyncOperation(ScriptingObjectPtr wrapper);
 
 // Registers the internal calls of coroutines, invoke, the script component
 // and the asynchronous operations coroutines wait on

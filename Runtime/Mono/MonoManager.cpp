@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/UnloadManagedReferences.h"
 
 #include <cstdlib>
 
@@ -203,6 +204,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     s_HasMainScriptingThread = true;
     MeasureScriptingLayout();
     InstallManagedObjectLinkHooks();
+    InstallUnloadManagedReferenceWalker();
 
     if (s_RegisterInternalCalls)
         s_RegisterInternalCalls();

@@ -4,11 +4,7 @@
 // the JIT on the modules linked into the player.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Tests/Shell/ShellTestSupport.h"
@@ -31,7 +27,7 @@ int LineOf(const std::string& path, const std::string& text)
 TEST(PlayerScriptTrace, AScriptsExceptionIsLoggedWithFileAndLineOfEachScriptFrameAndThePlayerGoesOn)
 {
     std::string error;
-    const std::string bundle = MakeBundleWithScript("FailingScript", &error);
+    const std::string bundle = MakeBundleFromDescription(SampleDescriptionWithScript("FailingScript"), &error);
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 3 -screenshot " + bundle + "/last.png", &output))

@@ -104,14 +104,16 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// A bundle of the sample level whose script component runs `scriptClass` of
-// the sample scripts' assembly, with the sample bundle's assemblies and their
-// debug symbols.
-std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error)
+std::string SampleDescriptionWithScript(const std::string& scriptClass)
 {
-    const std::string root = MakeTempFolder("korva-trace-bundle-");
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     ReplaceAll(description, "\"FrameCounter\"", "\"" + scriptClass + "\"");
+    return description;
+}
+
+std::string MakeBundleFromDescription(const std::string& description, std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-script-bundle-");
     WriteTextFile(root + "/level.txt", description);
     const std::string command =
         std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root + "/Data > " + root + "/build.log 2>&1";
@@ -124,4 +126,9 @@ std::string MakeBundleWithScript(const std::string& scriptClass, std::string* er
     for (const char* file : {"KorvaEngine.dll", "KorvaEngine.dll.mdb", "SampleScripts.dll", "SampleScripts.dll.mdb"})
         CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, root + "/Data/Managed/" + file);
     return root;
+}
+
+std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error)
+{
+    return MakeBundleFromDescription(SampleDescriptionWithScript(scriptClass), error);
 }

@@ -22,7 +22,15 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
 std::string ReadText(const std::string& path);
 void CopyFile(const std::string& from, const std::string& to);
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
-// A bundle of the sample level whose script component runs `scriptClass` of
-// the sample scripts' assembly, with the sample bundle's assemblies and their
-// debug symbols; empty (and the data builder's output in error) on failure.
+
+// The sample data description with its script component running
+// `scriptClass` of the sample scripts' assembly.
+std::string SampleDescriptionWithScript(const std::string& scriptClass);
+
+// A bundle built from a data description, with the sample bundle's
+// assemblies and their debug symbols; empty (and the builder's output in
+// error) when the description does not build.
+std::string MakeBundleFromDescription(const std::string& description, std::string* error);
+
+// A bundle of the sample level whose script component runs `scriptClass`.
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);

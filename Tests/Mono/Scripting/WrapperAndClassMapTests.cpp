@@ -36,10 +36,11 @@ TEST(ScriptingClassIDMap, EngineClassesMapToTheirOwnOrNearestManagedClass)
     EXPECT_EQ(common.component, manager.GetClassForClassID(2));
     EXPECT_EQ(common.monoBehaviour, manager.GetClassForClassID(114));
     EXPECT_EQ(TestClass("GameObject", "KorvaEngine"), manager.GetClassForClassID(1));
-    // EditorExtension and the text assets have no managed class of their
-    // own: the nearest base's class, but no reverse entry for them.
+    // EditorExtension and scripts have no managed class of their own: the
+    // nearest base's class (Object, TextAsset), but no reverse entry for them.
     EXPECT_EQ(common.engineObject, manager.GetClassForClassID(18));
-    EXPECT_EQ(common.engineObject, manager.GetClassForClassID(115));
+    EXPECT_EQ(TestClass("TextAsset", "KorvaEngine"), manager.GetClassForClassID(115));
+    EXPECT_EQ(49, manager.GetClassIDForClass(TestClass("TextAsset", "KorvaEngine")));
     EXPECT_EQ(0, manager.GetClassIDForClass(common.engineObject));
     EXPECT_EQ(2, manager.GetClassIDForClass(common.component));
     EXPECT_EQ(-1, manager.GetClassIDForClass(common.vector3));

@@ -1,0 +1,67 @@
+#include "Runtime/Mono/UnloadManagedReferences.h"
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/korva_liveness.h"
+#include "Runtime/Player/Loading/UnloadUnusedAssets.h"
+
+namespace
+{
+const int kHideFlagDontSave = 4;
+
+struct MarkTarget
+{
+    UnloadMarkFunction mark;
+    void* context;
+};
+
+// Every reached managed engine object keeps its native object alive.
+void MarkReachedWrappers(MonoObject** objects, int count, void* userData)
+{
+    const MarkTarget& target = *static_cast<MarkTarget*>(userData);
+    for (int i = 0; i < count; ++i)
+        if (int id = GetScriptingObjectInstanceID(objects[i]))
+            target.mark(id, target.context);
+}
+
+// The managed roots: every static field of the script assemblies, then the
+// managed instance and the running coroutines of each script component that
+// the collector keeps as a root (one on a game object, or one that is never
+// saved). Walks of one state report each object once.
+void WalkManagedReferences(UnloadMarkFunction mark, void* context)
+{
+    if (!HasMonoManager())
+        return;
+    ScriptingClassPtr engineObjectClass = GetMonoManager().GetClassForClassID(0);
+    if (!engineObjectClass)
+        return;
+    MarkTarget target = {mark, context};
+    LivenessState* state =
+        korva_liveness_begin(engineObjectClass, uint32_t(GetObjectTableSize()), &MarkReachedWrappers, &target);
+    korva_liveness_from_statics(state);
+
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    FindObjectsOfClass(MonoBehaviour::GetClassIDStatic(), &behaviours, false);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (!behaviour->GetGameObjectPtr() && !(behaviour->GetHideFlags() & kHideFlagDontSave))
+            continue;
+        if (ScriptingObjectPtr instance = behaviour->GetInstance())
+            korva_liveness_from_root(instance, state);
+        for (Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine; coroutine = coroutine->next)
+            if (ScriptingObjectPtr enumerator = coroutine->GetEnumerator())
+                korva_liveness_from_root(enumerator, state);
+    }
+    korva_liveness_end(state);
+}
+} // namespace
+
+void InstallUnloadManagedReferenceWalker()
+{
+    SetUnloadManagedReferenceWalker(&WalkManagedReferences);
+}

@@ -1,0 +1,451 @@
+#include "Runtime/Mono/korva_liveness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/tokentype.h>
+
+#include "Runtime/Mono/MonoManager.h"
+
+namespace
+{
+const size_t kReportBatch = 64;
+const uint32_t kMinimumCapacity = 1000;
+
+[[noreturn]] void AssertionFailed(const char* file, int line, const char* condition)
+{
+    std::fprintf(stderr, "* Assertion at %s:%d, condition `%s' not met\n", file, line, condition);
+    std::fflush(stderr);
+    std::abort();
+}
+
+[[noreturn]] void NotReached(const char* file, int line)
+{
+    std::fprintf(stderr, "* Assertion: should not be reached at %s:%d\n", file, line);
+    std::fflush(stderr);
+    std::abort();
+}
+
+#define LIVENESS_ASSERT(condition)                                                                                     \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+            AssertionFailed(__FILE__, __LINE__, #condition);                                                           \
+    } while (0)
+
+bool IsValueTypeNotEnum(MonoClass* klass)
+{
+    return klass && mono_class_is_valuetype(klass) && !mono_class_is_enum(klass);
+}
+
+// Whether a field's declared type can hold a managed reference: inline
+// structs that are not enums (walked in place), and references to anything
+// but strings, which never refer to other objects.
+bool FieldCanContainReferences(MonoClassField* field)
+{
+    MonoType* type = mono_field_get_type(field);
+    const int code = mono_type_get_type(type);
+    if (!mono_type_is_byref(type))
+    {
+        if (code == MONO_TYPE_TYPEDBYREF)
+            return true;
+        if ((code == MONO_TYPE_VALUETYPE || code == MONO_TYPE_GENERICINST) &&
+            IsValueTypeNotEnum(mono_class_from_mono_type(type)))
+            return true;
+    }
+    if (mono_field_get_flags(field) & MONO_FIELD_ATTR_LITERAL)
+        return false;
+    switch (code)
+    {
+    case MONO_TYPE_STRING:
+        return false;
+    case MONO_TYPE_CLASS:
+    case MONO_TYPE_ARRAY:
+    case MONO_TYPE_SZARRAY:
+    case MONO_TYPE_OBJECT:
+        return true;
+    case MONO_TYPE_GENERICINST:
+        return !mono_class_is_valuetype(mono_class_from_mono_type(type));
+    default:
+        return false;
+    }
+}
+
+bool IsStaticField(MonoClassField* field)
+{
+    return (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) != 0;
+}
+
+// A generic type definition, or a class nested in one: it has no statics of
+// its own (its instantiations do).
+bool IsOpenGeneric(MonoClass* klass)
+{
+    for (MonoClass* k = klass; k; k = mono_class_get_nesting_type(k))
+        if (std::strchr(mono_class_get_name(k), '`'))
+            return true;
+    return false;
+}
+// The set of listed objects: open addressing over a power-of-two table,
+// grown at half load, so a walk allocates only when the set doubles.
+class ObjectSet
+{
+public:
+    explicit ObjectSet(size_t expected)
+    {
+        size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_Slots.assign(capacity, nullptr);
+    }
+
+    // False when the object was in the set already.
+    bool Insert(MonoObject* object)
+    {
+        if ((m_Count + 1) * 2 > m_Slots.size())
+            Grow();
+        if (!Place(m_Slots, object))
+            return false;
+        ++m_Count;
+        return true;
+    }
+
+private:
+    static size_t Hash(MonoObject* object)
+    {
+        uint64_t key = uint64_t(uintptr_t(object)) >> 3;
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdULL;
+        key ^= key >> 33;
+        return size_t(key);
+    }
+
+    static bool Place(std::vector<MonoObject*>& slots, MonoObject* object)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(object) & mask;; i = (i + 1) & mask)
+        {
+            if (slots[i] == object)
+                return false;
+            if (!slots[i])
+            {
+                slots[i] = object;
+                return true;
+            }
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<MonoObject*> larger(m_Slots.size() * 2, nullptr);
+        for (MonoObject* object : m_Slots)
+            if (object)
+                Place(larger, object);
+        m_Slots.swap(larger);
+    }
+
+    std::vector<MonoObject*> m_Slots;
+    size_t m_Count = 0;
+};
+} // namespace
+
+// What the walk needs of a class, worked out once per state: whether its
+// instances can hold references, whether they match the filter, and where
+// their references lie (inline structs flattened into their holder), or for
+// an array how its elements are laid out.
+struct ClassLayout
+{
+    bool hasReferences = false;
+    bool matches = false;
+    bool isArray = false;
+    bool referenceElements = false;
+    int elementSize = 0;
+    MonoClass* elementClass = nullptr;
+    // Offsets of the reference slots from the object's start (from the
+    // data's start for a value type).
+    std::vector<int> referenceOffsets;
+};
+
+struct LivenessState
+{
+    uint32_t firstNewIndex = 0;
+    std::vector<MonoObject*> allObjects;
+    MonoClass* filter = nullptr;
+    std::vector<MonoObject*> workStack;
+    std::vector<uint32_t> pins;
+    ObjectSet marked{0};
+    std::unordered_map<MonoClass*, ClassLayout> layouts;
+    void* userData = nullptr;
+    LivenessReportCallback callback = nullptr;
+
+    const ClassLayout& Layout(MonoClass* klass);
+    bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
+    bool Matches(MonoClass* klass) const;
+    void Add(MonoObject* object);
+    void TraverseFields(char* address, bool isStruct, MonoClass* klass);
+    void TraverseStaticFields(MonoDomain* domain, MonoClass* klass);
+    void Process();
+    void Report();
+
+private:
+    void CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets);
+};
+
+// The reference slots of the instance fields of the class and its
+// ancestors, `base` added to each field's offset; inline structs that can
+// hold references are walked in place.
+void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets)
+{
+    for (MonoClass* k = klass; k; k = mono_class_get_parent(k))
+    {
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(k, &iterator))
+        {
+            if (IsStaticField(field) || !FieldCanContainReferences(field))
+                continue;
+            MonoType* type = mono_field_get_type(field);
+            MonoClass* fieldClass = mono_class_from_mono_type(type);
+            const int offset = int(mono_field_get_offset(field));
+            if (IsValueTypeNotEnum(fieldClass))
+            {
+                if (mono_type_get_type(type) == MONO_TYPE_GENERICINST)
+                    LIVENESS_ASSERT(fieldClass != nullptr);
+                // Field offsets of a value type count from a boxed object's
+                // header.
+                if (Layout(fieldClass).hasReferences)
+                    CollectReferenceOffsets(fieldClass, base + offset - int(sizeof(MonoObject)), offsets);
+                continue;
+            }
+            if (offset == -1)
+                NotReached(__FILE__, __LINE__);
+            offsets.push_back(base + offset);
+        }
+    }
+}
+
+const ClassLayout& LivenessState::Layout(MonoClass* klass)
+{
+    auto found = layouts.find(klass);
+    if (found != layouts.end())
+        return found->second;
+    // A class under examination counts as reference-free until it is known,
+    // so a recursive definition cannot loop.
+    layouts[klass] = ClassLayout();
+    ClassLayout layout;
+    layout.matches = Matches(klass);
+    if (mono_class_get_rank(klass) > 0)
+    {
+        layout.isArray = true;
+        layout.elementClass = mono_class_get_element_class(klass);
+        layout.elementSize = mono_array_element_size(klass);
+        layout.referenceElements = !mono_class_is_valuetype(layout.elementClass);
+        layout.hasReferences = layout.referenceElements || Layout(layout.elementClass).hasReferences;
+    }
+    else if (klass != mono_get_string_class())
+    {
+        CollectReferenceOffsets(klass, 0, layout.referenceOffsets);
+        layout.hasReferences = !layout.referenceOffsets.empty();
+    }
+    return layouts[klass] = layout;
+}
+
+bool LivenessState::Matches(MonoClass* klass) const
+{
+    return !filter || klass == filter || mono_class_is_subclass_of(klass, filter, false);
+}
+
+void LivenessState::Add(MonoObject* object)
+{
+    if (!object)
+        return;
+    const ClassLayout& layout = Layout(mono_object_get_class(object));
+    if (!layout.hasReferences && !layout.matches)
+        return;
+    if (!marked.Insert(object))
+        return;
+    allObjects.push_back(object);
+    // Pinned until the state closes: the reported addresses stay valid and
+    // the collector cannot move an object between two walks of the state.
+    pins.push_back(mono_gchandle_new(object, true));
+    if (layout.hasReferences)
+        workStack.push_back(object);
+}
+
+void LivenessState::TraverseFields(char* address, bool isStruct, MonoClass* klass)
+{
+    // A value type's offsets count from a boxed object's header.
+    if (isStruct)
+        address -= sizeof(MonoObject);
+    const ClassLayout& layout = Layout(klass);
+    for (int offset : layout.referenceOffsets)
+        Add(*(MonoObject**)(address + offset));
+}
+
+void LivenessState::Process()
+{
+    while (!workStack.empty())
+    {
+        MonoObject* object = workStack.back();
+        workStack.pop_back();
+        MonoClass* klass = mono_object_get_class(object);
+        const ClassLayout& layout = Layout(klass);
+        if (!layout.isArray)
+        {
+            TraverseFields((char*)object, false, klass);
+            continue;
+        }
+        if (!layout.hasReferences)
+            continue;
+        MonoArray* array = (MonoArray*)object;
+        const uintptr_t length = mono_array_length(array);
+        const bool referenceElements = layout.referenceElements;
+        const int elementSize = layout.elementSize;
+        MonoClass* element = layout.elementClass;
+        for (uintptr_t i = 0; i < length; ++i)
+        {
+            char* slot = mono_array_addr_with_size(array, elementSize, i);
+            if (referenceElements)
+                Add(*(MonoObject**)slot);
+            else
+                TraverseFields(slot, true, element);
+            // Long arrays: drain what they pushed as they go, so the stack
+            // stays short.
+            if ((i + 1) % kReportBatch == 0)
+                Process();
+        }
+    }
+}
+
+void LivenessState::Report()
+{
+    MonoObject* batch[kReportBatch];
+    size_t count = 0;
+    for (size_t i = firstNewIndex; i < allObjects.size(); ++i)
+    {
+        MonoObject* object = allObjects[i];
+        if (!Layout(mono_object_get_class(object)).matches)
+            continue;
+        batch[count++] = object;
+        if (count == kReportBatch)
+        {
+            callback(batch, int(count), userData);
+            count = 0;
+        }
+    }
+    if (count)
+        callback(batch, int(count), userData);
+}
+
+void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
+{
+    bool any = false;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+        if (IsStaticField(field) && FieldCanContainReferences(field))
+        {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    MonoVTable* vtable = mono_class_vtable(domain, klass);
+    if (!vtable)
+        return;
+    iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        const uint32_t flags = mono_field_get_flags(field);
+        if (!(flags & MONO_FIELD_ATTR_STATIC) || (flags & MONO_FIELD_ATTR_HAS_RVA) ||
+            !FieldCanContainReferences(field))
+            continue;
+        // Thread and context statics live elsewhere and have no offset.
+        if (int(mono_field_get_offset(field)) == -1)
+            continue;
+        MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
+        if (IsValueTypeNotEnum(fieldClass))
+        {
+            if (!HasReferences(fieldClass))
+                continue;
+            // A copy of the struct holds the same references.
+            std::vector<char> copy(size_t(mono_class_value_size(fieldClass, nullptr)) + sizeof(void*));
+            mono_field_static_get_value(vtable, field, copy.data());
+            TraverseFields(copy.data(), true, fieldClass);
+        }
+        else
+        {
+            MonoObject* value = nullptr;
+            mono_field_static_get_value(vtable, field, &value);
+            Add(value);
+        }
+    }
+}
+
+LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCount, LivenessReportCallback callback,
+                                    void* userData)
+{
+    LivenessState* state = new LivenessState;
+    const size_t capacity = std::max(expectedCount, kMinimumCapacity);
+    state->allObjects.reserve(capacity * 4);
+    state->pins.reserve(capacity * 4);
+    state->workStack.reserve(capacity);
+    state->marked = ObjectSet(capacity * 4);
+    state->filter = filterClass;
+    state->callback = callback;
+    state->userData = userData;
+    return state;
+}
+
+void korva_liveness_from_statics(LivenessState* state)
+{
+    LIVENESS_ASSERT(state);
+    state->firstNewIndex = uint32_t(state->allObjects.size());
+    state->workStack.clear();
+    MonoDomain* domain = mono_domain_get();
+    MonoImage* corlib = mono_get_corlib();
+    if (domain && HasMonoManager())
+    {
+        MonoManager& manager = GetMonoManager();
+        for (size_t i = 0; i < manager.GetImageCount(); ++i)
+        {
+            MonoImage* image = manager.GetImage(i);
+            if (!image || image == corlib)
+                continue;
+            const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+            for (int row = 1; row <= rows; ++row)
+            {
+                MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+                if (klass && !IsOpenGeneric(klass))
+                    state->TraverseStaticFields(domain, klass);
+            }
+        }
+    }
+    state->Process();
+    state->Report();
+}
+
+void korva_liveness_from_root(MonoObject* root, LivenessState* state)
+{
+    LIVENESS_ASSERT(state);
+    LIVENESS_ASSERT(root);
+    state->firstNewIndex = uint32_t(state->allObjects.size());
+    state->workStack.clear();
+    state->workStack.push_back(root);
+    state->Process();
+    state->Report();
+}
+
+void korva_liveness_end(LivenessState* state)
+{
+    if (!state)
+        return;
+    for (uint32_t pin : state->pins)
+        mono_gchandle_free(pin);
+    delete state;
+}

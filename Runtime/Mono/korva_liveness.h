@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+// Which managed objects of a class can be reached from a root object, or
+// from the static fields of the script classes. The asset collector uses it
+// to find the engine objects that managed memory still refers to.
+//
+// The walk reads the managed heap through the runtime's public embedding
+// interface: it follows every reference field by reflection over the
+// classes' field lists (objects, inline structs, arrays), never allocates a
+// managed object and never runs managed code. Every object it has listed is
+// pinned by a GC handle until the state is closed, so the addresses it
+// reports stay valid and no object is listed twice.
+struct LivenessState;
+
+// Receives at most 64 reached objects of the filter class per call.
+typedef void (*LivenessReportCallback)(MonoObject** objects, int count, void* userData);
+
+// Opens a state: filterClass null reports every reached object, else only
+// instances of the class and of its subclasses. expectedCount sizes the
+// lists (at least 1000).
+LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCount, LivenessReportCallback callback,
+                                    void* userData);
+// Walks from every static field of the engine's loaded assemblies (the core
+// library excluded) and reports what it finds.
+void korva_liveness_from_statics(LivenessState* state);
+// Walks from one object: the root itself is scanned, not reported (unless
+// it is reached again).
+void korva_liveness_from_root(MonoObject* root, LivenessState* state);
+// Releases every pin and frees the state.
+void korva_liveness_end(LivenessState* state);

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "Runtime/Mono/korva_liveness.h"
+#include "Runtime/Player/Loading/UnloadUnusedAssets.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tests/Mono/Scripting/UnloadIsolation.h"
+
+using namespace ScriptComponentFixture;
+
+namespace
+{
+const int kTextAssetClassID = 49;
+
+struct Reported
+{
+    std::vector<MonoObject*> objects;
+    std::vector<int> batchSizes;
+};
+
+void Collect(MonoObject** objects, int count, void* userData)
+{
+    Reported& reported = *static_cast<Reported*>(userData);
+    reported.objects.insert(reported.objects.end(), objects, objects + count);
+    reported.batchSizes.push_back(count);
+}
+
+// Three run-time assets and their wrappers; whatever the test leaves alive
+// goes at the end.
+struct HeldAssets
+{
+    int ids[3];
+    ScriptingObjectPtr wrappers[3];
+    HeldAssets()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            Object* asset = NewObject(kTextAssetClassID);
+            ids[i] = asset->GetInstanceID();
+            wrappers[i] = GetOrCreateManagedWrapper(asset);
+        }
+    }
+    ~HeldAssets()
+    {
+        CallStatic("LivenessProbes", "Release");
+        for (int id : ids)
+            if (Object* asset = ObjectFromInstanceID(id))
+                DestroyTestObject(asset);
+    }
+    void HoldFromStatics()
+    {
+        ScriptingArgumentList arguments;
+        for (ScriptingObjectPtr wrapper : wrappers)
+            arguments.AddObject(wrapper);
+        CallStatic("LivenessProbes", "Hold", &arguments);
+    }
+    int Count(const std::vector<MonoObject*>& objects, int which) const
+    {
+        return int(std::count(objects.begin(), objects.end(), wrappers[which]));
+    }
+};
+} // namespace
+
+// A plain static, a list, a struct inside an array element and a struct
+// inside an object all lead to their objects; one held twice is reported
+// once, and a second walk of the same state reports nothing already found.
+TEST(LivenessWalker, StaticsReachEveryHeldObjectOnceAndNotAgain)
+{
+    HeldAssets assets;
+    ASSERT_NE(nullptr, assets.wrappers[0]);
+    assets.HoldFromStatics();
+
+    Reported reported;
+    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
+    korva_liveness_from_statics(state);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(1, assets.Count(reported.objects, i)) << "asset " << i;
+    for (MonoObject* object : reported.objects)
+        EXPECT_TRUE(IsScriptingSubclassOf(GetManagedObjectClass(object), GetMonoManager().GetClassForClassID(0)));
+
+    Reported before = reported;
+    korva_liveness_from_statics(state);
+    EXPECT_EQ(before.objects.size(), reported.objects.size());
+    korva_liveness_end(state);
+
+    // Without a filter the containers themselves are reported too; a field
+    // declared as a string is never followed (the holder's label).
+    Reported everything;
+    state = korva_liveness_begin(nullptr, 0, &Collect, &everything);
+    korva_liveness_from_statics(state);
+    korva_liveness_end(state);
+    std::map<std::string, int> classes;
+    int labels = 0;
+    for (MonoObject* object : everything.objects)
+    {
+        ++classes[GetScriptingClassName(GetManagedObjectClass(object))];
+        if (mono_object_get_class(object) == mono_get_string_class())
+            labels += ScriptingStringToStdString((ScriptingStringPtr)object) == "holder";
+    }
+    EXPECT_EQ(1, classes["PairHolder"]);
+    EXPECT_EQ(1, classes["HeldPair[]"]);
+    EXPECT_EQ(0, labels);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(1, assets.Count(everything.objects, i));
+}
+
+// A root is scanned but not reported; what it reaches is, in batches of at
+// most 64.
+TEST(LivenessWalker, ARootIsScannedAndReportsInBatches)
+{
+    std::vector<int> ids;
+    ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetClassForClassID(0), 130);
+    ScriptingGCHandle keep = ScriptingGCHandleNew((ScriptingObjectPtr)array);
+    for (int i = 0; i < 130; ++i)
+    {
+        Object* asset = NewObject(kTextAssetClassID);
+        ids.push_back(asset->GetInstanceID());
+        SetScriptingArrayElementObject((ScriptingArrayPtr)ScriptingGCHandleGetTarget(keep), i,
+                                       GetOrCreateManagedWrapper(asset));
+    }
+    Reported reported;
+    LivenessState* state = korva_liveness_begin(nullptr, 0, &Collect, &reported);
+    korva_liveness_from_root(ScriptingGCHandleGetTarget(keep), state);
+    korva_liveness_end(state);
+    EXPECT_EQ(std::vector<int>({64, 64, 2}), reported.batchSizes);
+    EXPECT_EQ(0, std::count(reported.objects.begin(), reported.objects.end(), ScriptingGCHandleGetTarget(keep)));
+    ScriptingGCHandleRelease(keep);
+    for (int id : ids)
+        DestroyTestObject(ObjectFromInstanceID(id));
+}
+
+// Unloading unused assets deletes exactly the run-time assets that nothing
+// refers to: one held by a script component's field and the ones held only
+// by managed statics stay until the statics let go.
+TEST(LivenessWalker, UnloadingKeepsWhatManagedMemoryHolds)
+{
+    UnloadIsolation isolation;
+    HeldAssets assets;
+    assets.HoldFromStatics();
+    Object* byScript = NewObject(kTextAssetClassID);
+    Object* unheld = NewObject(kTextAssetClassID);
+    const int byScriptID = byScript->GetInstanceID();
+    const int unheldID = unheld->GetInstanceID();
+    GetOrCreateManagedWrapper(unheld);
+
+    TestGameObject holder;
+    MonoBehaviour* behaviour = holder.AddScript("HoldingBehaviour");
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(byScript));
+    CallOn(behaviour, "Hold", &arguments);
+
+    {
+        LogCapture console;
+        UnloadUnusedAssets(kUnloadFollowManagedReferences);
+    }
+    EXPECT_EQ(nullptr, ObjectFromInstanceID(unheldID));
+    EXPECT_NE(nullptr, ObjectFromInstanceID(byScriptID));
+    for (int id : assets.ids)
+        EXPECT_NE(nullptr, ObjectFromInstanceID(id));
+
+    CallStatic("LivenessProbes", "Release");
+    {
+        LogCapture console;
+        UnloadUnusedAssets(kUnloadFollowManagedReferences);
+    }
+    for (int id : assets.ids)
+        EXPECT_EQ(nullptr, ObjectFromInstanceID(id));
+    EXPECT_NE(nullptr, ObjectFromInstanceID(byScriptID));
+    DestroyTestObject(ObjectFromInstanceID(byScriptID));
+}

@@ -1,0 +1,57 @@
+using System.Collections.Generic;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    public struct HeldPair
+    {
+        public int tag;
+        public Object first;
+        public Object second;
+    }
+
+    public class PairHolder
+    {
+        public HeldPair[] pairs;
+        public HeldPair inline;
+        public string label = "holder";
+    }
+
+    // Engine objects held only by managed statics, in the shapes the walk
+    // has to follow: a plain field, a list, a struct inside an array and a
+    // struct inside an object.
+    public static class LivenessProbes
+    {
+        static Object s_Direct;
+        static List<Object> s_List;
+        static PairHolder s_Holder;
+
+        public static void Hold(Object direct, Object inArray, Object inStruct)
+        {
+            s_Direct = direct;
+            s_List = new List<Object> { direct };
+            s_Holder = new PairHolder();
+            s_Holder.pairs = new HeldPair[3];
+            s_Holder.pairs[1].tag = 7;
+            s_Holder.pairs[1].second = inArray;
+            s_Holder.inline.first = inStruct;
+        }
+
+        public static void Release()
+        {
+            s_Direct = null;
+            s_List = null;
+            s_Holder = null;
+        }
+    }
+
+    public class HoldingBehaviour : MonoBehaviour
+    {
+        public Object held;
+
+        public void Hold(Object target)
+        {
+            held = target;
+        }
+    }
+}
