@@ -19,28 +19,16 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/GfxDevice/OffscreenTarget.h"
 
 namespace
 {
 const int kMeshes = 1000;
 const int kSize = 64;
 
-const char* kProgram = "!!GLES\n"
-                       "#ifdef VERTEX\n"
-                       "attribute vec4 _glesVertex;\n"
-                       "uniform mat4 glstate_matrix_mvp;\n"
-                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
-                       "#endif\n"
-                       "#ifdef FRAGMENT\n"
-                       "uniform vec4 _Color;\n"
-                       "void main() { gl_FragColor = _Color; }\n"
-                       "#endif\n";
-
 struct Scene
 {
-    GLESContext* context = nullptr;
-    GLuint framebuffer = 0;
-    GLuint renderbuffers[2] = {};
+    OffscreenTarget target;
     GfxDeviceGLES20* device = nullptr;
     GpuProgram* program = nullptr;
     GpuProgramBuildOutput output;
@@ -68,22 +56,12 @@ Scene* GetScene(benchmark::State& state)
         return s_Scene;
     Scene* s = new Scene;
     std::string error;
-    s->context = CreateGLESContext(2, nullptr, &error);
-    if (!s->context || !SetCurrentGLESContext(s->context))
+    if (!CreateOffscreenTarget(kSize, kSize, OffscreenDepth::kDepth16, &s->target, &error))
     {
-        state.SkipWithError(("no OpenGL ES 2.0 context: " + error).c_str());
+        state.SkipWithError(error.c_str());
         delete s;
         return nullptr;
     }
-    glGenFramebuffers(1, &s->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
-    glGenRenderbuffers(2, s->renderbuffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kSize, kSize);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->renderbuffers[0]);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kSize, kSize);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s->renderbuffers[1]);
 
     GpuProgramPropertyServices services;
     services.propertyNameToID = [](const char* name)
@@ -104,10 +82,10 @@ Scene* GetScene(benchmark::State& state)
 
     s->device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
     SetGfxDevice(s->device);
-    s->device->SetMainFramebuffer(s->framebuffer);
+    s->device->SetMainFramebuffer(s->target.framebuffer);
     s->device->SetViewport(0, 0, kSize, kSize);
     s->output.Clear();
-    s->program = CreateGpuProgramFromText(kProgram, s->output);
+    s->program = CreateGpuProgramFromText(kFlatColorProgram, s->output);
     s->values.resize(size_t(s->output.params->GetValuesSize()) + 16);
     s->output.params->PrepareValues(nullptr, s->values.data());
 

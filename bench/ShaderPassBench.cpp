@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/GfxDevice/OffscreenTarget.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Parser/ParserTypes.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -36,8 +37,7 @@ const char* kFixedFunctionShader =
 
 struct Scene
 {
-    GLESContext* context = nullptr;
-    GLuint framebuffer = 0, renderbuffer = 0;
+    OffscreenTarget target;
     GfxDeviceGLES20* device = nullptr;
     Glimweave::IntShader* program = nullptr;
     Glimweave::IntShader* fixed = nullptr;
@@ -65,22 +65,15 @@ Scene* GetScene(benchmark::State& state)
         return s_Scene;
     Scene* s = new Scene;
     std::string error;
-    s->context = CreateGLESContext(2, nullptr, &error);
-    if (!s->context || !SetCurrentGLESContext(s->context))
+    if (!CreateOffscreenTarget(16, 16, OffscreenDepth::kNone, &s->target, &error))
     {
-        state.SkipWithError(("no OpenGL ES 2.0 context: " + error).c_str());
+        state.SkipWithError(error.c_str());
         delete s;
         return nullptr;
     }
-    glGenFramebuffers(1, &s->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, s->framebuffer);
-    glGenRenderbuffers(1, &s->renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, 16, 16);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s->renderbuffer);
     s->device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
     SetGfxDevice(s->device);
-    s->device->SetMainFramebuffer(s->framebuffer);
+    s->device->SetMainFramebuffer(s->target.framebuffer);
     s->device->SetViewport(0, 0, 16, 16);
     // The shader system's services, as the player's start-up installs them.
     RegisterShaderClasses();

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Tests/GfxDevice/OffscreenTarget.h"
 
 // A true ES 2.0 context (surfaceless), a small framebuffer with colour,
 // depth and stencil bound as the window's, and the device on it, installed
@@ -29,19 +30,6 @@ inline void InstallPropertyNameServices()
     SetGpuProgramPropertyServices(services);
 }
 
-// A GLSL program that draws the property "_Color" at the MVP-transformed
-// vertex positions.
-inline const char* const kFlatColorProgram = "!!GLES\n"
-                                             "#ifdef VERTEX\n"
-                                             "attribute vec4 _glesVertex;\n"
-                                             "uniform mat4 glstate_matrix_mvp;\n"
-                                             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
-                                             "#endif\n"
-                                             "#ifdef FRAGMENT\n"
-                                             "uniform vec4 _Color;\n"
-                                             "void main() { gl_FragColor = _Color; }\n"
-                                             "#endif\n";
-
 class GfxDeviceTest : public ::testing::Test
 {
 protected:
@@ -51,20 +39,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        context = CreateGLESContext(2, nullptr, &error);
-        ASSERT_NE(nullptr, context) << error;
-        ASSERT_TRUE(SetCurrentGLESContext(context));
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glGenRenderbuffers(2, renderbuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, kWidth, kHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        ASSERT_TRUE(CreateOffscreenTarget(kWidth, kHeight, OffscreenDepth::kDepthStencil, &target, &error)) << error;
         gGraphicsCaps.ResetToDefaults();
         device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
         SetGfxDevice(device);
@@ -76,10 +51,7 @@ protected:
     {
         SetGfxDevice(nullptr);
         delete device;
-        glDeleteRenderbuffers(2, renderbuffers);
-        glDeleteFramebuffers(1, &framebuffer);
-        SetCurrentGLESContext(nullptr);
-        DestroyGLESContext(context);
+        DestroyOffscreenTarget(&target);
         gGraphicsCaps.ResetToDefaults();
     }
 
@@ -110,8 +82,9 @@ protected:
         device->Clear(kGfxClearAll, color, 1.0f, 0);
     }
 
-    GLESContext* context = nullptr;
-    GLuint framebuffer = 0;
-    GLuint renderbuffers[2] = {};
+    OffscreenTarget target;
+    GLESContext*& context = target.context;
+    GLuint& framebuffer = target.framebuffer;
+    GLuint (&renderbuffers)[2] = target.renderbuffers;
     GfxDeviceGLES20* device = nullptr;
 };
