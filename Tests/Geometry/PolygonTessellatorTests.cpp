@@ -208,6 +208,8 @@ std::vector<NamedSet> OracleTable()
         {"all points equal", {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}},
         {"spike", {{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 8}, {2, 4}, {0, 4}}}},
         {"nested three deep", {Square(0, 0, 12, 12), Square(2, 2, 10, 10), Square(4, 4, 8, 8)}},
+        {"vertical collinear points", {{{2, 0}, {2, 5}, {2, 3}}}},
+        {"vertical slit and a square", {{{2, 0}, {2, 5}, {2, 3}}, Square(0, 1, 4, 4)}},
         {"fractional crossing", {{{0.5f, 0.25f}, {7.75f, 3.5f}, {0.25f, 6.5f}}, {{6.5f, 0.5f}, {7, 6}, {1, 2.75f}}}},
     };
 }
@@ -233,7 +235,12 @@ TEST(PolygonTessellatorTests, RandomContoursMatchOracle)
             // Small integer grid: many collinear, coincident and touching cases.
             const int grid = round < 150 ? 8 : 1000;
             for (int i = 0; i < n; ++i)
-                contour.push_back({float(int(rng() % grid)), float(int(rng() % grid))});
+            {
+                if (round < 250)
+                    contour.push_back({float(int(rng() % grid)), float(int(rng() % grid))});
+                else // arbitrary floats: crossings land between grid points
+                    contour.push_back({float(rng() % 100000) / 1000.0f, float(rng() % 100000) / 1000.0f});
+            }
             set.push_back(contour);
         }
         for (int rule = kTessWindingOdd; rule <= kTessWindingAbsGeqTwo; ++rule)
@@ -358,6 +365,43 @@ TEST(PolygonTessellatorTests, OrientationFollowsComputedOrGivenNormal)
     {
         EXPECT_LT(TriangleArea(computed, t), 0);
         EXPECT_GT(TriangleArea(given, t), 0);
+    }
+}
+
+TEST(PolygonTessellatorTests, ContoursOffTheXyPlaneUseTheirOwnPlane)
+{
+    // A 4 x 3 rectangle with a notch in the x-z plane, and the same shape
+    // along a tilted plane: the computed normal finds the plane, and the
+    // triangles cover the shape's area there.
+    const float xz[] = {0, 5, 0, 4, 5, 0, 4, 5, 3, 2, 5, 1, 0, 5, 3};
+    float tilted[15];
+    for (int i = 0; i < 5; ++i)
+    {
+        tilted[i * 3] = xz[i * 3];
+        tilted[i * 3 + 1] = xz[i * 3 + 2];
+        tilted[i * 3 + 2] = xz[i * 3 + 2];
+    }
+    struct Case { const float* pts; double scale; };
+    for (const Case& c : {Case{xz, 1.0}, Case{tilted, std::sqrt(2.0)}})
+    {
+        PolygonTessellator* tess = PolygonTessellator::Create(nullptr);
+        PolygonTessellator::AddContour(tess, 3, c.pts, 12, 5);
+        ASSERT_EQ(PolygonTessellator::Tessellate(tess, kTessWindingNonZero, kTessPolygons, 3, 3, nullptr), 1);
+        const float* v = PolygonTessellator::GetVertices(tess);
+        const int* e = PolygonTessellator::GetElements(tess);
+        double area = 0;
+        for (int t = 0; t < PolygonTessellator::GetElementCount(tess); ++t)
+        {
+            const float* a = v + e[t * 3] * 3;
+            const float* b = v + e[t * 3 + 1] * 3;
+            const float* d = v + e[t * 3 + 2] * 3;
+            const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+            const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        }
+        EXPECT_NEAR(area, (12 - 0.5 * 4 * 2) * c.scale, 1e-4);
+        PolygonTessellator::Destroy(tess);
     }
 }
 
