@@ -88,44 +88,48 @@ void TessPoolFree(TessPool* pool, void* item)
 // ---------------------------------------------------------------------------
 // Predicates.
 
-float EdgeValueAt(const TessVertex* u, const TessVertex* v, const TessVertex* w)
+// The distance and sign along the sweep direction U of v from the line uw,
+// measured in V; the transposed forms swap the two coordinates.
+template <float TessVertex::*U, float TessVertex::*V>
+static float ValueAtLine(const TessVertex* u, const TessVertex* v, const TessVertex* w)
 {
-    const float gapL = v->s - u->s;
-    const float gapR = w->s - v->s;
+    const float gapL = v->*U - u->*U;
+    const float gapR = w->*U - v->*U;
     if (gapL + gapR <= 0)
         return 0;
     if (gapL < gapR)
-        return (v->t - u->t) + (u->t - w->t) * (gapL / (gapL + gapR));
-    return (v->t - w->t) + (w->t - u->t) * (gapR / (gapL + gapR));
+        return (v->*V - u->*V) + (u->*V - w->*V) * (gapL / (gapL + gapR));
+    return (v->*V - w->*V) + (w->*V - u->*V) * (gapR / (gapL + gapR));
+}
+
+template <float TessVertex::*U, float TessVertex::*V>
+static float SideOfLine(const TessVertex* u, const TessVertex* v, const TessVertex* w)
+{
+    const float gapL = v->*U - u->*U;
+    const float gapR = w->*U - v->*U;
+    if (gapL + gapR <= 0)
+        return 0;
+    return (v->*V - w->*V) * gapL + (v->*V - u->*V) * gapR;
+}
+
+float EdgeValueAt(const TessVertex* u, const TessVertex* v, const TessVertex* w)
+{
+    return ValueAtLine<&TessVertex::s, &TessVertex::t>(u, v, w);
 }
 
 float EdgeSideSign(const TessVertex* u, const TessVertex* v, const TessVertex* w)
 {
-    const float gapL = v->s - u->s;
-    const float gapR = w->s - v->s;
-    if (gapL + gapR <= 0)
-        return 0;
-    return (v->t - w->t) * gapL + (v->t - u->t) * gapR;
+    return SideOfLine<&TessVertex::s, &TessVertex::t>(u, v, w);
 }
 
 float TransposedEdgeValueAt(const TessVertex* u, const TessVertex* v, const TessVertex* w)
 {
-    const float gapL = v->t - u->t;
-    const float gapR = w->t - v->t;
-    if (gapL + gapR <= 0)
-        return 0;
-    if (gapL < gapR)
-        return (v->s - u->s) + (u->s - w->s) * (gapL / (gapL + gapR));
-    return (v->s - w->s) + (w->s - u->s) * (gapR / (gapL + gapR));
+    return ValueAtLine<&TessVertex::t, &TessVertex::s>(u, v, w);
 }
 
 float TransposedEdgeSideSign(const TessVertex* u, const TessVertex* v, const TessVertex* w)
 {
-    const float gapL = v->t - u->t;
-    const float gapR = w->t - v->t;
-    if (gapL + gapR <= 0)
-        return 0;
-    return (v->s - w->s) * gapL + (v->s - u->s) * gapR;
+    return SideOfLine<&TessVertex::t, &TessVertex::s>(u, v, w);
 }
 
 bool IsCounterClockwise(const TessVertex* u, const TessVertex* v, const TessVertex* w)

@@ -720,51 +720,47 @@ struct Sweep
         return y + (x - y) * (b / (a + b));
     }
 
+    typedef bool (*OrderFn)(const TessVertex*, const TessVertex*);
+    typedef float (*LineFn)(const TessVertex*, const TessVertex*, const TessVertex*);
+
+    // One coordinate of the crossing, interpolated between the two middle
+    // ends in that coordinate's own order.
+    static float CrossingCoordinate(const TessVertex* a, const TessVertex* b, const TessVertex* c, const TessVertex* d,
+        OrderFn leq, LineFn valueAt, LineFn side, float TessVertex::*coord)
+    {
+        if (!leq(a, b)) std::swap(a, b);
+        if (!leq(c, d)) std::swap(c, d);
+        if (!leq(a, c)) { std::swap(a, c); std::swap(b, d); }
+        if (!leq(c, b))
+            return (c->*coord + b->*coord) / 2;
+        float z1, z2;
+        const TessVertex* far;
+        if (leq(b, d))
+        {
+            z1 = valueAt(a, c, b);
+            z2 = valueAt(c, b, d);
+            far = b;
+        }
+        else
+        {
+            z1 = side(a, c, b);
+            z2 = -side(a, d, b);
+            far = d;
+        }
+        if (z1 + z2 < 0)
+        {
+            z1 = -z1;
+            z2 = -z2;
+        }
+        return Interpolate(z1, c->*coord, z2, far->*coord);
+    }
+
     static void IntersectEdges(const TessVertex* o1, const TessVertex* d1, const TessVertex* o2, const TessVertex* d2,
         TessVertex* v)
     {
-        // s: order the ends in sweep order.
-        {
-            const TessVertex *a = o1, *b = d1, *c = o2, *d = d2;
-            if (!VertexLessEqual(a, b)) std::swap(a, b);
-            if (!VertexLessEqual(c, d)) std::swap(c, d);
-            if (!VertexLessEqual(a, c)) { std::swap(a, c); std::swap(b, d); }
-            if (!VertexLessEqual(c, b))
-                v->s = (c->s + b->s) / 2;
-            else if (VertexLessEqual(b, d))
-            {
-                float z1 = EdgeValueAt(a, c, b), z2 = EdgeValueAt(c, b, d);
-                if (z1 + z2 < 0) { z1 = -z1; z2 = -z2; }
-                v->s = Interpolate(z1, c->s, z2, b->s);
-            }
-            else
-            {
-                float z1 = EdgeSideSign(a, c, b), z2 = -EdgeSideSign(a, d, b);
-                if (z1 + z2 < 0) { z1 = -z1; z2 = -z2; }
-                v->s = Interpolate(z1, c->s, z2, d->s);
-            }
-        }
-        // t: the same in the transposed order.
-        {
-            const TessVertex *a = o1, *b = d1, *c = o2, *d = d2;
-            if (!TransposedLessEqual(a, b)) std::swap(a, b);
-            if (!TransposedLessEqual(c, d)) std::swap(c, d);
-            if (!TransposedLessEqual(a, c)) { std::swap(a, c); std::swap(b, d); }
-            if (!TransposedLessEqual(c, b))
-                v->t = (c->t + b->t) / 2;
-            else if (TransposedLessEqual(b, d))
-            {
-                float z1 = TransposedEdgeValueAt(a, c, b), z2 = TransposedEdgeValueAt(c, b, d);
-                if (z1 + z2 < 0) { z1 = -z1; z2 = -z2; }
-                v->t = Interpolate(z1, c->t, z2, b->t);
-            }
-            else
-            {
-                float z1 = TransposedEdgeSideSign(a, c, b), z2 = -TransposedEdgeSideSign(a, d, b);
-                if (z1 + z2 < 0) { z1 = -z1; z2 = -z2; }
-                v->t = Interpolate(z1, c->t, z2, d->t);
-            }
-        }
+        v->s = CrossingCoordinate(o1, d1, o2, d2, &VertexLessEqual, &EdgeValueAt, &EdgeSideSign, &TessVertex::s);
+        v->t = CrossingCoordinate(o1, d1, o2, d2, &TransposedLessEqual, &TransposedEdgeValueAt, &TransposedEdgeSideSign,
+            &TessVertex::t);
     }
 };
 } // namespace
