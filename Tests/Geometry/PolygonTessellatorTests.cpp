@@ -210,6 +210,9 @@ std::vector<NamedSet> OracleTable()
         {"nested three deep", {Square(0, 0, 12, 12), Square(2, 2, 10, 10), Square(4, 4, 8, 8)}},
         {"vertical collinear points", {{{2, 0}, {2, 5}, {2, 3}}}},
         {"vertical slit and a square", {{{2, 0}, {2, 5}, {2, 3}}, Square(0, 1, 4, 4)}},
+        // A crossing computed just left of the event: it is moved onto the event.
+        {"crossing at the event", {{{0.74000001f, 1.85000002f}, {2.59000015f, 3.32999992f}, {0.370000005f, 1.11000001f},
+            {1.11000001f, 1.85000002f}, {0.74000001f, 2.22000003f}, {2.59000015f, 2.96000004f}}}},
         {"fractional crossing", {{{0.5f, 0.25f}, {7.75f, 3.5f}, {0.25f, 6.5f}}, {{6.5f, 0.5f}, {7, 6}, {1, 2.75f}}}},
     };
 }

@@ -266,16 +266,10 @@ struct Sweep
         return true;
     }
 
-    // A vertex split off at the event's position takes the event's input
-    // position, so that it is written out where it lies.
     void PlaceAtEvent(TessVertex* v)
     {
-        const TessVertex* ev = tess->event;
-        v->s = ev->s;
-        v->t = ev->t;
-        v->x = ev->x;
-        v->y = ev->y;
-        v->z = ev->z;
+        v->s = tess->event->s;
+        v->t = tess->event->t;
     }
 
     bool ResolveIntersection(TessActiveRegion* regUp)
