@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "Runtime/Geometry/Tessellation/PolygonTessellator.h"
@@ -441,6 +442,11 @@ TEST(PolygonTessellatorTests, PolygonSizeVertexSizeAndConvexMerging)
             EXPECT_GE((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]), 0) << "polygon " << e << " not convex";
         }
     }
+    // An unknown element type writes plain polygons.
+    const Result unknownType = Tessellated(convexQuad, kTessWindingOdd, 9, 4, 2, kUp);
+    ASSERT_EQ(unknownType.ok, 1);
+    EXPECT_EQ(unknownType.elementCount, 1);
+    EXPECT_EQ(std::set<int>(unknownType.elements.begin(), unknownType.elements.end()), (std::set<int>{0, 1, 2, 3}));
     // Vertex size 1 writes two floats per vertex and 4 writes three.
     const float z3[] = {0, 0, 7, 1, 0, 7, 0, 1, 7};
     for (int vs : {1, 4})
