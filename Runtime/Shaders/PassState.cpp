@@ -362,6 +362,12 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
         GpuProgram* gpuPrograms[kProgramKinds] = {};
         GpuProgramParameters* params[kProgramKinds] = {};
         uint8_t* values[kProgramKinds] = {};
+        bool onHeap[kProgramKinds] = {};
+        // The device copies the values, so they live only for this call: small
+        // buffers are carved from the stack and only larger ones go to the heap,
+        // which keeps the allocator's lock out of every pass set-up.
+        alignas(16) uint8_t stackValues[1024];
+        size_t stackUsed = 0;
         for (int k = 0; k < kProgramKinds; ++k)
         {
             SubProgram* sp = subPrograms[k];
@@ -377,14 +383,24 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
             const int size = set->GetValuesSize();
             if (size >= 1)
             {
-                values[k] = static_cast<uint8_t*>(KORVA_MALLOC_ALIGNED(kMemShader, size_t(size), 16));
+                const size_t rounded = (size_t(size) + 15) & ~size_t(15);
+                if (stackUsed + rounded <= sizeof(stackValues))
+                {
+                    values[k] = stackValues + stackUsed;
+                    stackUsed += rounded;
+                }
+                else
+                {
+                    values[k] = static_cast<uint8_t*>(KORVA_MALLOC_ALIGNED(kMemShader, size_t(size), 16));
+                    onHeap[k] = true;
+                }
                 set->PrepareValues(sheet, values[k]);
             }
         }
         threadable.SetShaderProgram(gpuPrograms, params, values);
-        for (uint8_t* v : values)
-            if (v)
-                KORVA_FREE(kMemShader, v);
+        for (int k = 0; k < kProgramKinds; ++k)
+            if (onHeap[k])
+                KORVA_FREE(kMemShader, values[k]);
     }
 
     device.SetLightingModes(m_Lighting, m_SeparateSpecular, m_ColorMaterial);

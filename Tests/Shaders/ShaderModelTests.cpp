@@ -500,6 +500,42 @@ TEST_F(ShaderModelTest, AProgramPassDrawsItsSheetValuesWithAndWithoutSceneFog)
     delete shader;
 }
 
+// A program whose values are larger than the pass set-up keeps on the
+// stack: every value, the last one included, still reaches the draw.
+TEST_F(ShaderModelTest, AProgramWithManyValuesDrawsEachOfThem)
+{
+    const int kVectors = 80; // 80 x 16 bytes, more than the set-up's stack buffer
+    std::string declarations, sum;
+    for (int i = 0; i < kVectors; ++i)
+    {
+        declarations += "uniform vec4 _P" + std::to_string(i) + ";\n";
+        sum += " + _P" + std::to_string(i);
+    }
+    const std::string program = std::string("!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\n"
+                                            "uniform mat4 glstate_matrix_mvp;\n"
+                                            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                            "#endif\n#ifdef FRAGMENT\nuniform vec4 _Color;\n") +
+                                declarations + "void main() { gl_FragColor = _Color" + sum + "; }\n#endif\n";
+    const std::string text = "Shader \"Many\" { SubShader { Pass { Cull Off Program \"vp\" { SubProgram \"gles \" { \"" +
+                             program + "\" } } } } }";
+    ShaderErrors errors;
+    IntShader* shader = Build(text, errors);
+    ASSERT_NE(nullptr, shader);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    sheet->SetVector4(ID("_Color"), 1, 0, 0, 1);
+    for (int i = 0; i < kVectors; ++i)
+        sheet->SetVector4(ID(("_P" + std::to_string(i)).c_str()), 0, 0, 0, 0);
+    sheet->SetVector4(ID("_P79"), 0, 0, 1, 0);
+    DrawQuad(*shader, sheet);
+    ExpectNear(0xFF00FFFF, Pixel(8, 8));
+    sheet->SetVector4(ID("_P79"), 0, 0, 0, 0);
+    sheet->SetVector4(ID("_P0"), 0, 1, 0, 0);
+    DrawQuad(*shader, sheet);
+    ExpectNear(0xFFFF00FF, Pixel(8, 8));
+    sheet->Release();
+    delete shader;
+}
+
 TEST_F(ShaderModelTest, MoreTextureStagesThanTheDeviceHoldsMakeThePassUnsupported)
 {
     std::string stages;
