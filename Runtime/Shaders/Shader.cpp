@@ -266,11 +266,6 @@ void Shader::Parse(const std::string& text)
     m_Dependencies.clear();
     for (int32_t id : dependencies)
         m_Dependencies.push_back(PPtr<Shader>(id));
-    for (const ShaderError& e : errors.GetErrors())
-        if (!e.warning)
-            ErrorStringObject("Shader error in '" + GetCurrentShaderName() + "': " + e.message +
-                                  (e.line > 0 ? " at line " + std::to_string(e.line) : std::string()),
-                              GetInstanceID());
     delete tree;
     m_ParsedName = GetCurrentShaderName();
     if (!built)
