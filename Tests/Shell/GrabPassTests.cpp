@@ -1,99 +1,51 @@
+#include "Classes/ShaderTextureServices.h"
 #include "Runtime/Camera/CameraDrawServices.h"
-#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/PropertySheet.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
-#include "Classes/ShaderTextureServices.h"
-#include "Tests/Camera/CameraTestSupport.h"
-#include "Tests/GfxDevice/GfxDeviceFixture.h"
+#include "Tests/Camera/CameraDrawTestSupport.h"
 
 using Korva::Material;
 
 namespace
 {
-void RecordDrawTestClasses()
-{
-    RecordCameraTestClasses();
-    RecordGeometryClasses();
-    RegisterShaderClasses();
-    RegisterMaterialClasses();
-}
-
 int32_t PropertyIndex(const char* name)
 {
     FastPropertyName n;
     return n.SetFromString(name);
 }
 
-// A 16 x 16 device with one full-screen camera as the render manager's
-// current camera, and grab passes allowed.
-class GrabPassTest : public GfxDeviceTest
+// The camera drawing fixture with grab passes allowed and the shell's
+// shader texture services installed.
+class GrabPassTest : public CameraDrawTest
 {
 protected:
     void SetUp() override
     {
-        SetExtraClassRecorder(&RecordDrawTestClasses);
-        StartObjectEngine();
-        GfxDeviceTest::SetUp();
+        CameraDrawTest::SetUp();
         gGraphicsCaps.supportsRenderTextures = true;
         gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
         gGraphicsCaps.npotRenderTextureSupport = 1;
         gGraphicsCaps.supportsGrabPass = true;
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
-        go = MakeGameObject("camera");
-        camera = AddComponent<Camera>(*go);
-        camera->PostLoad(0);
-        GetRenderManager().SetCurrentCamera(camera);
         InstallShaderTextureServices();
-        device->InvalidateState();
     }
     void TearDown() override
     {
         ClearGrabTextures();
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
             pool->DestroyAll();
-        GetRenderManager().SetCurrentCamera(nullptr);
-        DisableAllCameras();
-        DestroyAllObjects();
-        GfxDeviceTest::TearDown();
-    }
-    Material* NewMaterial(const char* text)
-    {
-        Shader* shader = static_cast<Shader*>(
-            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-        EXPECT_TRUE(shader->SetShaderText(text));
-        return Material::CreateMaterial(shader, 0);
-    }
-    void Fill(float r, float g, float b)
-    {
-        const float color[4] = {r, g, b, 1};
-        device->Clear(kGfxClearAll, color, 1, 0);
-    }
-    void FullScreenQuad()
-    {
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateVertex(-1, -1, 0);
-        device->ImmediateVertex(1, -1, 0);
-        device->ImmediateVertex(1, 1, 0);
-        device->ImmediateVertex(-1, 1, 0);
-        device->ImmediateEnd();
+        CameraDrawTest::TearDown();
     }
     // Draws the material's sampling pass over a black frame.
     uint32_t Sampled(Material& material, int pass)
     {
         Fill(0, 0, 0);
         material.SetPass(pass, 0);
-        FullScreenQuad();
+        DrawImmediateQuad();
         return Pixel(8, 8);
     }
-
-    Korva::GameObject* go = nullptr;
-    Camera* camera = nullptr;
 };
 
 const char* kNamedGrab = "Shader \"GrabNamed\" { SubShader { GrabPass { \"_FrameCopy\" } "

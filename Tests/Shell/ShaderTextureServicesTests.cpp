@@ -150,12 +150,7 @@ TEST_F(ShaderTextureServicesTest, ARenderTextureMadeGlobalIsWhatAPassSamples)
         const float black[4] = {0, 0, 0, 1};
         device->Clear(1, black, 1.0f, 0);
         material->SetPass(0, 0);
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateVertex(-1, -1, 0);
-        device->ImmediateVertex(1, -1, 0);
-        device->ImmediateVertex(1, 1, 0);
-        device->ImmediateVertex(-1, 1, 0);
-        device->ImmediateEnd();
+        DrawImmediateQuad();
         return Pixel(8, 8);
     };
     EXPECT_NE(0x00FF00FFu, drawn()) << "nothing is bound under the name yet";
