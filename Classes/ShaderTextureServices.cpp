@@ -2,8 +2,11 @@
 
 #include <unordered_map>
 
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/GlobalTextureProperties.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -72,6 +75,13 @@ void InstallShaderTextureServices()
         Users().erase(found);
     };
     Glimweave::SetTexEnvTextureServices(services);
+    // Textures bound by name (built-in textures, a render texture made a
+    // global property) land in the global sheet with identity placement.
+    SetGlobalTexturePropertySetter([](const char* name, Texture* texture) {
+        FastPropertyName property;
+        property.SetFromString(name);
+        Glimweave::GetGlobalProperties().SetTextureWithPlacement(property.index, texture, 1, 1, 0, 0);
+    });
 }
 
 void ReloadGraphicsResources(int flags)

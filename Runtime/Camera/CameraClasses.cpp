@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CallbackArray.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDrawServices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -18,6 +19,7 @@ void RegisterCameraClasses()
     graphics.initialize = &InitializeRenderManager;
     graphics.cleanup = &CleanupRenderManager;
     SetGraphicsSettingsClassHooks(graphics);
+    InstallCameraDrawServices();
     RegisterClassCallbacks(Camera::GetClassIDStatic(), &Camera::RegisterClassInfo, &Camera::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(Light::GetClassIDStatic(), &Light::RegisterClassInfo, &Light::InitializeClass, nullptr,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDrawServices.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -124,6 +125,8 @@ void RenderManager::RenderCameraList(std::vector<int32_t>& list, bool onscreen)
                 camera->CullForRenderManager(cull);
                 if (camera->GetEnabled())
                     camera->RenderFromCullResults(cull, kRenderSetTarget);
+                // What this camera's grab passes copied is not the next one's.
+                ClearGrabTextures();
             }
         }
         if (onscreen && scene)

@@ -27,6 +27,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loading/CloneObject.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -820,6 +821,23 @@ void MonoBehaviour::ResetAndAwakeFromCode()
 
 // ---- Registration ------------------------------------------------------------
 
+namespace
+{
+// The serialization hash of a loaded script class, for the bundles'
+// compatibility check; false when no such script is loaded.
+bool FindLoadedScriptHash(const char* className, const char* nameSpace, const char* assemblyName, uint32_t* hash)
+{
+    if (!HasMonoManager())
+        return false;
+    const int id = GetMonoManager().FindScript(className, nameSpace, assemblyName);
+    MonoScript* script = id ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(id)) : nullptr;
+    if (!script)
+        return false;
+    *hash = script->GetPropertiesHash();
+    return true;
+}
+} // namespace
+
 void RegisterScriptingBridgeClasses()
 {
     RegisterClassCallbacks(TextAsset::GetClassIDStatic(), &TextAsset::RegisterClassInfo, nullptr, nullptr, nullptr);
@@ -827,6 +845,7 @@ void RegisterScriptingBridgeClasses()
                            &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
     RegisterClassCallbacks(MonoScript::GetClassIDStatic(), &MonoScript::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MonoManager::GetClassIDStatic(), &MonoManager::RegisterClassInfo, nullptr, nullptr, nullptr);
+    SetAssetBundleScriptHashLookup(&FindLoadedScriptHash);
 }
 
 void RegisterAndInitializeScriptingEngineClasses(std::initializer_list<ModuleCallback> moreModules)

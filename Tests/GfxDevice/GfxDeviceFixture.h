@@ -63,6 +63,17 @@ protected:
         return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     }
 
+    // A full-viewport quad through the device's immediate drawing.
+    void DrawImmediateQuad()
+    {
+        device->ImmediateBegin(kPrimitiveQuads);
+        device->ImmediateVertex(-1, -1, 0);
+        device->ImmediateVertex(1, -1, 0);
+        device->ImmediateVertex(1, 1, 0);
+        device->ImmediateVertex(-1, 1, 0);
+        device->ImmediateEnd();
+    }
+
     // A full-viewport quad from client memory at attribute 0, drawn with
     // whatever program and state the device has set.
     void DrawQuad()

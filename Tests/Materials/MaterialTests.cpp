@@ -63,12 +63,7 @@ protected:
     {
         ClearTo(0, 0, 0, 1);
         material.SetPass(0, 0);
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateVertex(-1, -1, 0);
-        device->ImmediateVertex(1, -1, 0);
-        device->ImmediateVertex(1, 1, 0);
-        device->ImmediateVertex(-1, 1, 0);
-        device->ImmediateEnd();
+        DrawImmediateQuad();
         return Pixel(8, 8);
     }
 

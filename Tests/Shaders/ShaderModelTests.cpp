@@ -78,12 +78,7 @@ protected:
     void DrawQuad(IntShader& shader, const PropertySheet* sheet)
     {
         shader.GetSubShader(shader.GetActiveSubShaderIndex()).GetPass(0)->ApplyPass(0, sheet);
-        device->ImmediateBegin(kPrimitiveQuads);
-        device->ImmediateVertex(-1, -1, 0);
-        device->ImmediateVertex(1, -1, 0);
-        device->ImmediateVertex(1, 1, 0);
-        device->ImmediateVertex(-1, 1, 0);
-        device->ImmediateEnd();
+        DrawImmediateQuad();
     }
 
     static void ExpectNear(uint32_t expected, uint32_t actual)

@@ -3,10 +3,14 @@
 #include "Classes/ShaderTextureServices.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Parser/ParserTypes.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/GlobalTextureProperties.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Textures/TextureTestSupport.h"
 
 namespace
@@ -23,7 +27,8 @@ protected:
     void SetUp() override
     {
         // The shader classes join the texture classes' object model.
-        static const bool s_ShadersListed = (RegisterModuleCallbacks(&RegisterShaderClasses, nullptr), true);
+        static const bool s_ShadersListed = (RegisterModuleCallbacks(&RegisterShaderClasses, nullptr),
+                                             RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr), true);
         (void)s_ShadersListed;
         TextureTest::SetUp();
         InstallShaderTextureServices();
@@ -31,6 +36,7 @@ protected:
     void TearDown() override
     {
         Glimweave::SetTexEnvTextureServices(Glimweave::TexEnvTextureServices());
+        SetGlobalTexturePropertySetter(nullptr);
         TextureTest::TearDown();
     }
 };
@@ -115,4 +121,42 @@ TEST_F(ShaderTextureServicesTest, AContextReloadRebuildsEveryShaderFromItsText)
     EXPECT_FALSE(shader->NeedsParsing());
     EXPECT_EQ(1, shader->GetIntShader()->GetSubShaderCount());
     shader->RemoveUser(&dropped);
+}
+
+TEST_F(ShaderTextureServicesTest, ARenderTextureMadeGlobalIsWhatAPassSamples)
+{
+    gGraphicsCaps.supportsRenderTextures = true;
+    gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    RenderTexture* rt = static_cast<RenderTexture*>(
+        CreateObjectFromClassID(RenderTexture::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    created.push_back(rt);
+    rt->SetWidth(8);
+    rt->SetHeight(8);
+    rt->PostLoad(4);
+    ASSERT_TRUE(RenderTexture::SetActive(rt, 0, -1, 0));
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->Clear(1, green, 1.0f, 0);
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    device->SetViewport(0, 0, kWidth, kHeight);
+
+    Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
+    created.push_back(shader);
+    ASSERT_TRUE(shader->SetShaderText("Shader \"Global\" { SubShader { Pass { Cull Off ZTest Always "
+                                      "SetTexture [_SceneCopy] { combine texture } } } }"));
+    Korva::Material* material = Korva::Material::CreateMaterial(shader, 0);
+    created.push_back(material);
+    const auto drawn = [&]
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(1, black, 1.0f, 0);
+        material->SetPass(0, 0);
+        DrawImmediateQuad();
+        return Pixel(8, 8);
+    };
+    EXPECT_NE(0x00FF00FFu, drawn()) << "nothing is bound under the name yet";
+    ASSERT_TRUE(rt->SetGlobalShaderProperty("_SceneCopy"));
+    Glimweave::TexEnv* env = Glimweave::GetGlobalProperties().FindTexEnv(ID("_SceneCopy"));
+    ASSERT_NE(nullptr, env);
+    EXPECT_EQ(rt->GetTextureID(), env->m_TextureID);
+    EXPECT_EQ(0x00FF00FFu, drawn()) << "the material has no such texture: the pass samples the global one";
 }

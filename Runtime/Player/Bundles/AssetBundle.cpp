@@ -15,6 +15,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loading/AssetBundleLoadOperation.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Streams/FileStream.h"
@@ -562,7 +563,7 @@ void LoadAllObjectsFromAssetBundle(AssetBundle& bundle, const AssetBundleTypeFil
 
 Object* LoadMainObjectFromAssetBundle(AssetBundle& bundle)
 {
-    PreloadEntry(bundle, bundle.m_MainAsset);
+    PreloadAssetBundleRange(bundle, "");
     return ObjectFromInstanceID(bundle.m_MainAsset.asset.GetInstanceID());
 }
 

@@ -12,3 +12,7 @@ class AsyncOperation;
 // entry, when its asset is already loaded or when its range is empty. The
 // caller owns one reference.
 AsyncOperation* CreateAssetBundleLoadOperation(AssetBundle& bundle, const std::string& name);
+// The same entry's range loaded at once on the calling thread, unless its
+// asset is already loaded; answers how many objects of the range it asked
+// for.
+int PreloadAssetBundleRange(AssetBundle& bundle, const std::string& name);

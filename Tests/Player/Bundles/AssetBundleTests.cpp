@@ -5,6 +5,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
+#include "Runtime/Player/Loading/AssetBundleLoadOperation.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -228,4 +229,23 @@ TEST_F(AssetBundleTest, ReferencesOutsideTheDataFolderAreRefused)
     EXPECT_EQ(nullptr, LoadFromMemory(bytes));
     EXPECT_TRUE(log.Contains("refers to the file '../../out' outside the data folder"));
     EXPECT_FALSE(GetPersistentManagerInstance()->HasOpenStream("CAB-escape"));
+}
+
+TEST_F(AssetBundleTest, TheMainAssetLoadsWithItsRangeThroughThePreloadManager)
+{
+    Build(StoneBundle("s.bundle"));
+    AssetBundle* bundle = LoadFromMemory(Read("s.bundle"));
+    ASSERT_NE(nullptr, bundle);
+    ASSERT_EQ(3u, bundle->m_PreloadTable.size());
+    const int32_t stoneID = bundle->m_MainAsset.asset.GetInstanceID();
+    const int32_t transformID = bundle->m_PreloadTable[1].GetInstanceID();
+    EXPECT_EQ(nullptr, FindObjectLocked(stoneID)) << "opening a bundle loads none of its assets";
+    Object* stone = LoadMainObjectFromAssetBundle(*bundle);
+    ASSERT_NE(nullptr, stone);
+    EXPECT_STREQ("Stone", stone->GetName());
+    EXPECT_NE(nullptr, FindObjectLocked(transformID)) << "the main entry's range came with it";
+    EXPECT_EQ(0, PreloadAssetBundleRange(*bundle, "")) << "a loaded asset's range is not read again";
+    EXPECT_EQ(1, PreloadAssetBundleRange(*bundle, "pebble"));
+    EXPECT_EQ(0, PreloadAssetBundleRange(*bundle, "granite"));
+    UnloadAssetBundle(*bundle, true);
 }
