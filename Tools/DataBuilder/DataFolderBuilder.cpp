@@ -23,6 +23,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Textures/TextureClasses.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 
@@ -404,9 +405,11 @@ void StartDataBuilderEngine()
     // The player's classes, the scripting bridge's (the managed runtime's
     // manager, scripts and script components), the camera module's
     // (cameras, lights, render settings), the shader system's and the
-    // geometry area's (meshes, mesh filters) are described like the object
-    // model's; their bytes come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses});
+    // geometry area's (meshes, mesh filters, fonts) and the textures' are
+    // described like the object model's; their bytes come from the same
+    // write passes.
+    RegisterAndInitializeScriptingEngineClasses(
+        {&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses, &RegisterTextureClasses});
     CreatePathNamePersistentManager();
 }
 
