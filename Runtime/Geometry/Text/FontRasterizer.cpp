@@ -126,6 +126,43 @@ bool RemoveFirst(std::string& name, const char* word)
     name.erase(at, std::char_traits<char>::length(word));
     return true;
 }
+
+uint32_t ReadBigEndian32(const std::vector<uint8_t>& d, size_t at)
+{
+    return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | uint32_t(d[at + 3]);
+}
+
+// FreeType opens a TrueType or OpenType file whose tables run past its end
+// and reads them lazily; such a file is cut short and is refused up front.
+bool SfntTablesInsideData(const std::vector<uint8_t>& d)
+{
+    if (d.size() < 12)
+        return false;
+    size_t directory = 0;
+    uint32_t tag = ReadBigEndian32(d, 0);
+    if (tag == 0x74746366) // 'ttcf': the first face's directory
+    {
+        if (d.size() < 16)
+            return false;
+        directory = ReadBigEndian32(d, 12);
+        if (directory > d.size() - 12)
+            return false;
+        tag = ReadBigEndian32(d, directory);
+    }
+    if (tag != 0x00010000 && tag != 0x4F54544F && tag != 0x74727565) // other formats: FreeType decides
+        return true;
+    size_t tables = (size_t(d[directory + 4]) << 8) | d[directory + 5];
+    if (directory + 12 + tables * 16 > d.size())
+        return false;
+    for (size_t i = 0; i < tables; ++i)
+    {
+        size_t record = directory + 12 + i * 16;
+        uint64_t offset = ReadBigEndian32(d, record + 8), length = ReadBigEndian32(d, record + 12);
+        if (offset + length > d.size())
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 FT_FaceRec_* FindFaceForCharacter(FontFaceMap& faces, const std::vector<std::string>& families,
@@ -155,7 +192,8 @@ void Font::LoadFontFromMemory()
     if (m_FontData.empty() || !s_Library)
         return;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(s_Library, m_FontData.data(), FT_Long(m_FontData.size()), 0, &face) != 0)
+    if (!SfntTablesInsideData(m_FontData) ||
+        FT_New_Memory_Face(s_Library, m_FontData.data(), FT_Long(m_FontData.size()), 0, &face) != 0)
     {
         ErrorString("Failed to load font from memory (font '" + std::string(GetName()) + "')");
         return;
