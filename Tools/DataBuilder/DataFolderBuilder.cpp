@@ -25,6 +25,7 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
+#include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 
 namespace
@@ -382,10 +383,15 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
-        for (Object* mesh : MakeBuiltinMeshesForFile(file.name))
+        for (Object* builtin : MakeBuiltinMeshesForFile(file.name))
         {
-            made.push_back(mesh->GetInstanceID());
-            objects.push_back(mesh);
+            made.push_back(builtin->GetInstanceID());
+            objects.push_back(builtin);
+        }
+        for (Object* builtin : MakeBuiltinFontForFile(file.name))
+        {
+            made.push_back(builtin->GetInstanceID());
+            objects.push_back(builtin);
         }
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));

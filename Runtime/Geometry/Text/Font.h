@@ -98,6 +98,8 @@ public:
     // Fields the scripting side and the text layout read and set.
     std::vector<CharacterInfo>& GetCharacterRects() { return m_CharacterRects; }
     const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
+    // The stored list as is, for writers that build a font before loading it.
+    std::vector<std::string>& GetFontNamesForWrite() { return m_FontNames; }
     std::vector<uint8_t>& GetFontData() { return m_FontData; }
     std::vector<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
     FontFaceMap& GetFaceMap() { return m_FaceMap; }

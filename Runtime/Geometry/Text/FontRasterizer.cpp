@@ -234,7 +234,14 @@ bool Font::RenderGlyph(uint32_t character, int size, unsigned style, RenderedGly
     {
         Font* builtin = dynamic_korva_cast<Font>(GetBuiltinResourceManager().GetResource(128, kBuiltinFontName));
         if (builtin && builtin != this)
+        {
             face = FindFaceForCharacter(builtin->m_FaceMap, m_FontNames, builtin->m_FallbackFonts, style, character);
+            // The built-in font's file may carry a family other than the
+            // names it is known by: its own names reach its own face.
+            if (!face)
+                face = FindFaceForCharacter(builtin->m_FaceMap, builtin->m_FontNames, builtin->m_FallbackFonts, style,
+                                            character);
+        }
     }
     if (!face)
         return false;

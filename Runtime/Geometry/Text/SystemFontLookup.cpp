@@ -7,7 +7,9 @@
 #include <memory>
 #include <set>
 
+#include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Geometry/Text/FontRasterizer.h"
 
 namespace
@@ -232,7 +234,14 @@ const std::vector<std::string>& GetFallbackFontFamilies()
 std::string GetSystemFontFolder()
 {
     const char* configured = std::getenv("KORVA_SYSTEM_FONTS_PATH");
-    return configured && *configured ? std::string(configured) : std::string(kDeviceFontFolder);
+    if (configured && *configured)
+        return configured;
+    // This machine has no device font folder; the data builder puts one
+    // into the data folder.
+    std::string data = GetDataFolder();
+    if (!data.empty() && IsDirectory(JoinPath(data, "SystemFonts")))
+        return JoinPath(data, "SystemFonts");
+    return kDeviceFontFolder;
 }
 
 std::vector<std::string> ListSystemFontFiles()

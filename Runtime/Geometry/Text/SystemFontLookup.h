@@ -18,7 +18,8 @@ void InitializeSystemFontLookup();
 void CleanupSystemFontLookup();
 const std::vector<std::string>& GetFallbackFontFamilies();
 // The folder scanned for system fonts: the environment variable
-// KORVA_SYSTEM_FONTS_PATH when set, else the device's font folder.
+// KORVA_SYSTEM_FONTS_PATH when set, else "SystemFonts" in the data folder
+// when it exists, else the device's font folder.
 std::string GetSystemFontFolder();
 std::vector<std::string> ListSystemFontFiles();
 bool LookupKnownFontFile(const std::string& baseName, std::string* family, std::string* styleName,
