@@ -19,7 +19,8 @@ struct SystemFontLink
     const char* source; // the font on this machine
 };
 
-// Kept in step with Runtime/Geometry/Text/NAMES.md.
+// Kept in step with Runtime/Geometry/Text/NAMES.md. One CJK name only:
+// "Heiti TC" is a fallback family, and the bundle copies the files.
 const SystemFontLink kSystemFontLinks[] = {
     {"Arial.ttf", LIBERATION "Sans-Regular.ttf"},
     {"ArialBold.ttf", LIBERATION "Sans-Bold.ttf"},
@@ -49,11 +50,6 @@ const SystemFontLink kSystemFontLinks[] = {
     {"CourierNewBoldItalic.ttf", LIBERATION "Mono-BoldItalic.ttf"},
     {"_H_Courier.ttf", LIBERATION "Mono-Regular.ttf"},
     {"STHeiti-Light.ttc", ZENHEI},
-    {"STHeiti-Medium.ttc", ZENHEI},
-    {"HiraginoKakuGothicProNW3.ttc", ZENHEI},
-    {"HiraginoKakuGothicProNW6.ttc", ZENHEI},
-    {"AppleGothic.ttc", ZENHEI},
-    {"AppleSDGothicNeoMedium.ttc", ZENHEI},
     {"LastResort.otf", "/usr/share/fonts/opentype/unifont/unifont.otf"},
 };
 #undef LIBERATION
