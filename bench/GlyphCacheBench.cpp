@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
-#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 

@@ -31,8 +31,8 @@ std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
         return objects;
     }
     Font* font = static_cast<Font*>(ProduceObjectForFile(Font::GetClassIDStatic(), fileName, kBuiltinFontPathID));
-    Texture2D* texture =
-        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kBuiltinFontTexturePathID));
+    Texture2D* texture = static_cast<Texture2D*>(
+        ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kBuiltinFontTexturePathID));
     if (!font || !texture)
     {
         ErrorString("The built-in font could not be made.");

@@ -13,9 +13,9 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Geometry/Text/FontRasterizer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
-#include "Runtime/Geometry/Text/FontRasterizer.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -61,9 +61,15 @@ Font::Font(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
 
 Font::~Font()
 {
+    CloseFaces();
+}
+
+void Font::CloseFaces()
+{
     for (auto& entry : m_FaceMap)
         if (entry.second)
             FT_Done_Face(entry.second);
+    m_FaceMap.clear();
 }
 
 void Font::InitializeClass()
@@ -109,15 +115,10 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
     transfer.Transfer(m_KerningValues, "m_KerningValues", 1);
     transfer.Transfer(m_PixelScale, "m_PixelScale", 1);
     transfer.Align();
+    // Loaded faces read the font bytes in place: close them before the
+    // bytes are replaced.
     if (transfer.IsReading())
-    {
-        // Loaded faces read the font bytes in place: close them before the
-        // bytes are replaced.
-        for (auto& entry : m_FaceMap)
-            if (entry.second)
-                FT_Done_Face(entry.second);
-        m_FaceMap.clear();
-    }
+        CloseFaces();
     transfer.Transfer(m_FontData, "m_FontData", 1);
     transfer.Align();
     float fontSize = float(m_FontSize);
@@ -473,7 +474,8 @@ bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
     m_PlacedRects.push_back(rect);
     m_Candidates.erase(m_Candidates.begin() + std::ptrdiff_t(found));
     m_ResumeCandidate = found;
-    auto addCandidate = [this](int x, int y) {
+    auto addCandidate = [this](int x, int y)
+    {
         std::pair<int, int> corner(x, y);
         auto at = std::lower_bound(m_Candidates.begin(), m_Candidates.end(), corner, CandidateLess);
         if (at != m_Candidates.end() && *at == corner)

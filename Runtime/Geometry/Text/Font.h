@@ -79,8 +79,8 @@ public:
     void ResetPacker();
     bool ResetGlyphTexture();
     void GrowTexture(int largestSize);
-    void AddCharacterInfo(const Rectf& uv, const Rectf& vert, float advance, uint32_t character, bool flipped,
-                          int size, unsigned style);
+    void AddCharacterInfo(const Rectf& uv, const Rectf& vert, float advance, uint32_t character, bool flipped, int size,
+                          unsigned style);
 
     // Faces and rasterisation.
     void LoadFontFromMemory();
@@ -125,6 +125,7 @@ private:
     // Makes a size equal to the font's own size 0 and refuses overrides on
     // a static font.
     void NormaliseQuery(int* size, unsigned* style) const;
+    void CloseFaces();
     const CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style) const;
     CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style);
     void InsertCharacter(const CharacterInfo& info);

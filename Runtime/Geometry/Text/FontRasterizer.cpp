@@ -69,7 +69,8 @@ int FontRenderingModeToLoadFlags(int mode)
 
 unsigned FaceEngineStyle(const FT_FaceRec_* face)
 {
-    return ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 1u : 0u) | ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 2u : 0u);
+    return ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 1u : 0u) |
+           ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 2u : 0u);
 }
 
 FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks)
@@ -100,8 +101,8 @@ FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKey& key, const std::vec
     return face;
 }
 
-FT_FaceRec_* FindFaceWithCharacter(FontFaceMap& faces, const FontFaceKey& key,
-                                   const std::vector<PPtr<Font>>& fallbacks, uint32_t character)
+FT_FaceRec_* FindFaceWithCharacter(FontFaceMap& faces, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks,
+                                   uint32_t character)
 {
     FT_Face face = FindFace(faces, key, fallbacks);
     if (face && FT_Get_Char_Index(face, character) != 0)
@@ -125,6 +126,15 @@ bool RemoveFirst(std::string& name, const char* word)
         return false;
     name.erase(at, std::char_traits<char>::length(word));
     return true;
+}
+
+// Stores the face under the key, closing a face the key held before.
+void StoreFace(FontFaceMap& faces, const FontFaceKey& key, FT_Face face)
+{
+    FT_Face& slot = faces[key];
+    if (slot && slot != face)
+        FT_Done_Face(slot);
+    slot = face;
 }
 
 uint32_t ReadBigEndian32(const std::vector<uint8_t>& d, size_t at)
@@ -202,23 +212,13 @@ void Font::LoadFontFromMemory()
     if (m_FontNames.empty() || m_FontNames.front() != family)
         m_FontNames.insert(m_FontNames.begin(), family);
     unsigned style = FaceEngineStyle(face);
-    FontFaceKey key(family, style);
-    auto existing = m_FaceMap.find(key);
-    if (existing != m_FaceMap.end() && existing->second)
-        FT_Done_Face(existing->second);
-    m_FaceMap[key] = face;
+    StoreFace(m_FaceMap, FontFaceKey(family, style), face);
     // A bold or italic file also serves requests for the plain style.
     if (style != 0)
     {
         FT_Face plain = nullptr;
         if (FT_New_Memory_Face(s_Library, m_FontData.data(), FT_Long(m_FontData.size()), 0, &plain) == 0)
-        {
-            FontFaceKey plainKey(family, 0);
-            auto old = m_FaceMap.find(plainKey);
-            if (old != m_FaceMap.end() && old->second)
-                FT_Done_Face(old->second);
-            m_FaceMap[plainKey] = plain;
-        }
+            StoreFace(m_FaceMap, FontFaceKey(family, 0), plain);
     }
 }
 
@@ -262,8 +262,7 @@ bool Font::RenderGlyph(uint32_t character, int size, unsigned style, RenderedGly
     if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(slot, FT_Render_Mode((loadFlags >> 16) & 15)) != 0)
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_Render_Mode((loadFlags >> 16) & 15)) != 0)
         return false;
 
     const FT_Bitmap* bitmap = &slot->bitmap;
@@ -297,8 +296,8 @@ bool Font::RenderGlyph(uint32_t character, int size, unsigned style, RenderedGly
     out->width = int(bitmap->width);
     out->height = int(bitmap->rows);
     out->pitch = bitmap->pitch < 0 ? -bitmap->pitch : bitmap->pitch;
-    out->vert = Rectf(float(slot->bitmap_left), float(slot->bitmap_top) - m_Ascent, float(out->width),
-                      -float(out->height));
+    out->vert =
+        Rectf(float(slot->bitmap_left), float(slot->bitmap_top) - m_Ascent, float(out->width), -float(out->height));
     out->advance = std::floor(float(slot->advance.x) / 64.0f + 0.5f);
     out->pixels = (out->width * out->height != 0) ? bitmap->buffer : nullptr;
     return true;

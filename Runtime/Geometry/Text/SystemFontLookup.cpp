@@ -225,9 +225,17 @@ const std::vector<std::string>& GetFallbackFontFamilies()
 {
     std::vector<std::string>& families = Tables().fallbackFamilies;
     if (families.empty())
-        families = {"Arial",     "Arial Unicode MS",          "Microsoft Sans Serif", "Microsoft YaHei",
-                    "Gulim",     "MS Gothic",                 "Hiragino Kaku Gothic ProN",
-                    "Heiti TC",  "AppleGothic",               ".LastResort",          "LastResort"};
+        families = {"Arial",
+                    "Arial Unicode MS",
+                    "Microsoft Sans Serif",
+                    "Microsoft YaHei",
+                    "Gulim",
+                    "MS Gothic",
+                    "Hiragino Kaku Gothic ProN",
+                    "Heiti TC",
+                    "AppleGothic",
+                    ".LastResort",
+                    "LastResort"};
     return families;
 }
 
@@ -265,8 +273,8 @@ std::vector<std::string> ListSystemFontFiles()
     return files;
 }
 
-bool LookupKnownFontFile(const std::string& baseName, std::string* family, std::string* styleName,
-                         unsigned* styleFlags, unsigned* faceFlags)
+bool LookupKnownFontFile(const std::string& baseName, std::string* family, std::string* styleName, unsigned* styleFlags,
+                         unsigned* faceFlags)
 {
     std::map<std::string, KnownFontInfo>& known = Tables().knownFiles;
     if (known.empty())
@@ -324,8 +332,7 @@ void BuildSystemFontMap()
             auto it = map.find(key);
             if (it == map.end())
                 map[key] = SystemFontLocation{path, i};
-            else if ((it->second.path != path || it->second.faceIndex != i) &&
-                     styleName == CanonicalStyleName(style))
+            else if ((it->second.path != path || it->second.faceIndex != i) && styleName == CanonicalStyleName(style))
                 it->second = SystemFontLocation{path, i};
         }
     }

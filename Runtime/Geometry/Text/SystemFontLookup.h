@@ -22,8 +22,8 @@ const std::vector<std::string>& GetFallbackFontFamilies();
 // when it exists, else the device's font folder.
 std::string GetSystemFontFolder();
 std::vector<std::string> ListSystemFontFiles();
-bool LookupKnownFontFile(const std::string& baseName, std::string* family, std::string* styleName,
-                         unsigned* styleFlags, unsigned* faceFlags);
+bool LookupKnownFontFile(const std::string& baseName, std::string* family, std::string* styleName, unsigned* styleFlags,
+                         unsigned* faceFlags);
 bool GetFontFileInfo(const std::string& path, int faceIndex, std::string* family, std::string* styleName,
                      unsigned* styleFlags, unsigned* faceFlags, int* faceCount);
 // Built on first use; null before InitializeSystemFontLookup.

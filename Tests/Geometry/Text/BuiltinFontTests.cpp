@@ -34,7 +34,7 @@ TEST_F(BuiltinFontTest, SystemFontFolderServesTheTableFamiliesAndFallbacks)
         const char* family;
         bool bold;
     } cases[] = {
-        {'A', 0, "Liberation Serif", true}, // "Times New Roman" in bold
+        {'A', 0, "Liberation Serif", true},      // "Times New Roman" in bold
         {0x4E2D, 0, "WenQuanYi Zen Hei", false}, // CJK: a fallback family
         {0xAC00, 0, "WenQuanYi Zen Hei", false}, // Hangul
         {0x0E01, 0, "Unifont", false},           // Thai: only the last resort has it

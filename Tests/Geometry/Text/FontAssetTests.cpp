@@ -62,9 +62,8 @@ TEST_F(FontAssetTest, CharactersMapToIndicesByCaseModeAndOffset)
         uint32_t character;
         uint32_t index;
     } cases[] = {
-        {1, 0, 'a', 'A'},           {1, 0, 'A', 'A'},         {1, 0, 0x161, 'A'}, {2, 0, 'Q', 'q'},
-        {1, 0, 0xE9, uint32_t(-23)}, {0, 0, 0x161, 0x161},    {0, 32, ' ', 0},    {0, 32, 'A', 33},
-        {2, 32, 'a', 65},
+        {1, 0, 'a', 'A'},     {1, 0, 'A', 'A'}, {1, 0, 0x161, 'A'}, {2, 0, 'Q', 'q'}, {1, 0, 0xE9, uint32_t(-23)},
+        {0, 0, 0x161, 0x161}, {0, 32, ' ', 0},  {0, 32, 'A', 33},   {2, 32, 'a', 65},
     };
     Font* font = Make<Font>("cases");
     for (const Case& c : cases)

@@ -10,8 +10,8 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
