@@ -84,6 +84,9 @@ public:
 
     // Faces and rasterisation.
     void LoadFontFromMemory();
+    // Closes every loaded face; the rasteriser calls it on every live font
+    // before it releases the library the faces belong to.
+    void CloseFaces();
     struct RenderedGlyph
     {
         const uint8_t* pixels = nullptr; // null when the glyph has no pixels
@@ -125,7 +128,6 @@ private:
     // Makes a size equal to the font's own size 0 and refuses overrides on
     // a static font.
     void NormaliseQuery(int* size, unsigned* style) const;
-    void CloseFaces();
     const CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style) const;
     CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style);
     void InsertCharacter(const CharacterInfo& info);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/Text/SystemFontLookup.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
@@ -38,7 +39,14 @@ void CleanupFontRasterizer()
         FT_Bitmap_Done(s_Library, &s_ConversionBitmap);
     s_ConversionBitmapCreated = false;
     if (s_Initialized && s_Library)
+    {
+        // Releasing the library frees its faces: no font may keep one.
+        dynamic_array<Object*> fonts;
+        FindObjectsOfClass(Font::GetClassIDStatic(), &fonts, false);
+        for (Object* font : fonts)
+            static_cast<Font*>(font)->CloseFaces();
         FT_Done_FreeType(s_Library);
+    }
     s_Library = nullptr;
     s_Initialized = false;
     DeleteSystemFontMap();

@@ -215,3 +215,24 @@ TEST_F(FontFaceTest, DamagedFontFilesAreRefusedWithTheirName)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(FontFaceTest, RasterizerShutdownClosesTheFacesOfLiveFonts)
+{
+    AddSystemFont("Arial.ttf", KORVA_TEST_SANS);
+    Font* font = MakeDynamicFont(ReadFontFile(KORVA_TEST_SANS_BOLD), 20);
+    font->SetFontNames({"Arial"});
+    Font::RenderedGlyph glyph;
+    ASSERT_TRUE(font->RenderGlyph(0x2014, 0, 0, &glyph));
+    ASSERT_FALSE(font->GetFaceMap().empty());
+    // The library goes before the font: the font keeps no face of it, and
+    // destroying the font later closes nothing twice.
+    Font::CleanupClass();
+    EXPECT_TRUE(font->GetFaceMap().empty());
+    EXPECT_FALSE(font->RenderGlyph('A', 0, 0, &glyph));
+    Font::InitializeClass();
+    ASSERT_NE(nullptr, GetFontRasterizerLibrary());
+    EXPECT_TRUE(font->RenderGlyph('A', 0, 0, &glyph)); // the system face opens again
+}
+} // namespace
