@@ -23,7 +23,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Textures/TextureClasses.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
+#include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 
 namespace
@@ -381,10 +383,15 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
-        for (Object* mesh : MakeBuiltinMeshesForFile(file.name))
+        for (Object* builtin : MakeBuiltinMeshesForFile(file.name))
         {
-            made.push_back(mesh->GetInstanceID());
-            objects.push_back(mesh);
+            made.push_back(builtin->GetInstanceID());
+            objects.push_back(builtin);
+        }
+        for (Object* builtin : MakeBuiltinFontForFile(file.name))
+        {
+            made.push_back(builtin->GetInstanceID());
+            objects.push_back(builtin);
         }
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
@@ -404,9 +411,11 @@ void StartDataBuilderEngine()
     // The player's classes, the scripting bridge's (the managed runtime's
     // manager, scripts and script components), the camera module's
     // (cameras, lights, render settings), the shader system's and the
-    // geometry area's (meshes, mesh filters) are described like the object
-    // model's; their bytes come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses});
+    // geometry area's (meshes, mesh filters, fonts) and the textures' are
+    // described like the object model's; their bytes come from the same
+    // write passes.
+    RegisterAndInitializeScriptingEngineClasses(
+        {&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses, &RegisterTextureClasses});
     CreatePathNamePersistentManager();
 }
 

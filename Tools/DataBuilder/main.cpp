@@ -9,6 +9,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tools/DataBuilder/SystemFontFolder.h"
 
 namespace
 {
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
     }
     StartDataBuilderEngine();
     bool ok = BuildDataFolder(description, argv[1], outputFolder, error);
+    // The player's system fonts: the device's font files served by this
+    // machine's free fonts.
+    ok = ok && WriteSystemFontFolder(JoinPath(outputFolder, "SystemFonts"), error);
     StopDataBuilderEngine();
     if (!ok)
     {

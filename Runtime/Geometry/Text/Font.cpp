@@ -1,0 +1,570 @@
+#include "Runtime/Geometry/Text/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Geometry/Text/FontRasterizer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+const char* const kOverrideError = "Font size and style overrides are only supported for dynamic fonts.";
+const char* const kTextureFullError =
+    "Failed to generate dynamic font texture, because all the needed characters do not fit onto a single texture. "
+    "Try using less text or a smaller font size.";
+const int kLargestGlyphTexture = 4096;
+
+CharacterInfo EmptySlot()
+{
+    CharacterInfo info;
+    info.index = uint32_t(-1);
+    return info;
+}
+
+int NextPowerOfTwo(int64_t value)
+{
+    int64_t p = 1;
+    while (p < value && p < (int64_t(1) << 30))
+        p <<= 1;
+    return int(p);
+}
+
+bool CandidateLess(const std::pair<int, int>& a, const std::pair<int, int>& b)
+{
+    if (a.first + a.second != b.first + b.second)
+        return a.first + a.second < b.first + b.second;
+    return a.first < b.first;
+}
+} // namespace
+
+Font::Font(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    for (CharacterInfo& slot : m_AsciiTable)
+        slot = EmptySlot();
+    ResetPacker();
+}
+
+Font::~Font()
+{
+    CloseFaces();
+}
+
+void Font::CloseFaces()
+{
+    for (auto& entry : m_FaceMap)
+        if (entry.second)
+            FT_Done_Face(entry.second);
+    m_FaceMap.clear();
+}
+
+void Font::InitializeClass()
+{
+    InitializeFontRasterizer();
+}
+
+void Font::CleanupClass()
+{
+    CleanupFontRasterizer();
+}
+
+void Font::Reset()
+{
+    Super::Reset();
+    m_Kerning = 1.0f;
+    m_LineSpacing = 0.1f;
+    m_AsciiStartOffset = 0;
+    m_ConvertCase = 0;
+}
+
+template <class TransferFunction> void Font::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
+    transfer.Transfer(m_Kerning, "m_Kerning");
+    transfer.Transfer(m_LineSpacing, "m_LineSpacing");
+    transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
+    transfer.Transfer(m_CharacterPadding, "m_CharacterPadding");
+    transfer.Transfer(m_ConvertCase, "m_ConvertCase");
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+    // Rasterised glyphs of a dynamic font are never stored: it writes an
+    // empty table and throws a stored one away.
+    if (IsDynamic() && (transfer.IsReading() || transfer.IsWriting()))
+    {
+        std::vector<CharacterInfo> discarded;
+        transfer.Transfer(discarded, "m_CharacterRects");
+    }
+    else
+        transfer.Transfer(m_CharacterRects, "m_CharacterRects");
+    transfer.Transfer(m_Texture, "m_Texture", 1);
+    transfer.Transfer(m_KerningValues, "m_KerningValues", 1);
+    transfer.Transfer(m_PixelScale, "m_PixelScale", 1);
+    transfer.Align();
+    // Loaded faces read the font bytes in place: close them before the
+    // bytes are replaced.
+    if (transfer.IsReading())
+        CloseFaces();
+    transfer.Transfer(m_FontData, "m_FontData", 1);
+    transfer.Align();
+    float fontSize = float(m_FontSize);
+    transfer.Transfer(fontSize, "m_FontSize", 1);
+    if (std::isfinite(fontSize) && std::fabs(fontSize) < 2147483520.0f)
+        m_FontSize = int(fontSize);
+    else
+        m_FontSize = 0;
+    transfer.Transfer(m_Ascent, "m_Ascent", 1);
+    transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", 1);
+    transfer.Transfer(m_FontNames, "m_FontNames", 1);
+    transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", 1);
+    transfer.Align();
+    transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Font)
+
+void Font::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    if (m_PixelScale < 0.0f)
+    {
+        // Older data stored the scale negated and in texture widths.
+        Texture* texture = m_Texture.Get();
+        if (!texture)
+            if (Korva::Material* material = m_DefaultMaterial.Get())
+            {
+                FastPropertyName mainTex;
+                texture = material->GetTexture(mainTex.SetFromString("_MainTex"));
+            }
+        if (texture && texture->GetPixelWidth() > 0)
+            m_PixelScale = -m_PixelScale / float(texture->GetPixelWidth());
+        else
+            m_PixelScale = 1.0f;
+        for (CharacterInfo& info : m_CharacterRects)
+        {
+            info.vert = Rectf(0.0f, 0.0f, 1.0f / m_PixelScale, -1.0f / m_PixelScale);
+            info.width /= m_PixelScale;
+        }
+        m_LineSpacing /= m_PixelScale;
+    }
+    RebuildCharacterLookup();
+    if (IsDynamic())
+    {
+        if (m_FontNames.empty())
+        {
+            ErrorString("Font does not contain font names!");
+            m_FontNames.push_back("Arial");
+        }
+        LoadFontFromMemory();
+        ResetGlyphTexture();
+    }
+}
+
+uint32_t Font::CharToIndex(uint32_t character) const
+{
+    if (m_ConvertCase == kUpperCase || m_ConvertCase == kLowerCase)
+    {
+        uint32_t low = character & 0xFF;
+        if (m_ConvertCase == kUpperCase && low >= 'a' && low <= 'z')
+            character &= ~0x20u;
+        else if (m_ConvertCase == kLowerCase && low >= 'A' && low <= 'Z')
+            character |= 0x20u;
+        character = uint32_t(int32_t(int8_t(uint8_t(character & 0xFF))));
+    }
+    return character - uint32_t(m_AsciiStartOffset);
+}
+
+void Font::NormaliseQuery(int* size, unsigned* style) const
+{
+    if (*size == m_FontSize)
+        *size = 0;
+    if (!IsDynamic() && (*size != 0 || *style != 0))
+    {
+        ErrorString(kOverrideError);
+        *size = 0;
+        *style = 0;
+    }
+}
+
+const CharacterInfo* Font::FindCharacter(uint32_t index, int size, unsigned style) const
+{
+    return const_cast<Font*>(this)->FindCharacter(index, size, style);
+}
+
+CharacterInfo* Font::FindCharacter(uint32_t index, int size, unsigned style)
+{
+    if (index <= 255 && size == 0 && style == 0 && m_AsciiTable[index].width != 0.0f)
+        return &m_AsciiTable[index];
+    CharacterInfo key;
+    key.index = index;
+    key.size = size;
+    key.style = style;
+    auto it = std::lower_bound(m_GlyphCache.begin(), m_GlyphCache.end(), key, CharacterInfoKeyLess);
+    if (it != m_GlyphCache.end() && !CharacterInfoKeyLess(key, *it))
+        return &*it;
+    return nullptr;
+}
+
+void Font::InsertCharacter(const CharacterInfo& info)
+{
+    if (info.index <= 255 && info.size == 0 && info.style == 0)
+    {
+        m_AsciiTable[info.index] = info;
+        return;
+    }
+    auto it = std::lower_bound(m_GlyphCache.begin(), m_GlyphCache.end(), info, CharacterInfoKeyLess);
+    if (it == m_GlyphCache.end() || CharacterInfoKeyLess(info, *it))
+        m_GlyphCache.insert(it, info);
+}
+
+void Font::RebuildCharacterLookup()
+{
+    for (CharacterInfo& slot : m_AsciiTable)
+        slot = EmptySlot();
+    m_GlyphCache.clear();
+    for (size_t i = 0; i < m_CharacterRects.size(); ++i)
+    {
+        CharacterInfo& info = m_CharacterRects[i];
+        if (info.index == uint32_t(-1))
+            info.index = uint32_t(i);
+        InsertCharacter(info);
+    }
+}
+
+void Font::GetCharacterInfo(uint32_t character, int size, unsigned style, Rectf* vert, Rectf* uv, bool* flipped)
+{
+    NormaliseQuery(&size, &style);
+    const CharacterInfo* info = FindCharacter(CharToIndex(character), size, style);
+    *vert = info ? info->vert : Rectf();
+    *uv = info ? info->uv : Rectf();
+    *flipped = info ? info->flipped : false;
+}
+
+bool Font::IsCharacterCached(uint32_t character, int size, unsigned style)
+{
+    NormaliseQuery(&size, &style);
+    CharacterInfo* info = FindCharacter(CharToIndex(character), size, style);
+    if (!info)
+        return false;
+    info->lastUsedFrame = GetPlayerLoopFrameCount();
+    return true;
+}
+
+bool Font::HasCharacter(uint32_t character, int size, unsigned style)
+{
+    if (IsDynamic())
+        return character >= 32;
+    return IsCharacterCached(character, size, style);
+}
+
+float Font::GetCharacterAdvance(uint32_t character, int size, unsigned style)
+{
+    NormaliseQuery(&size, &style);
+    const CharacterInfo* info = FindCharacter(CharToIndex(character), size, style);
+    return info ? m_Kerning * info->width : 0.0f;
+}
+
+float Font::GetLineSpacing(int size) const
+{
+    if (size != 0 && m_FontSize != 0)
+        return m_LineSpacing * float(size) / float(m_FontSize);
+    return m_LineSpacing;
+}
+
+void Font::SetFontNames(const std::vector<std::string>& names)
+{
+    if (!IsDynamic())
+    {
+        ErrorString("Font.names can only be set for dynamic fonts.");
+        return;
+    }
+    if (names == m_FontNames)
+        return;
+    m_FontNames = names;
+    ResetGlyphTexture();
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic glyph cache
+
+void Font::ResetPacker()
+{
+    m_PlacedRects.clear();
+    m_Candidates.assign(1, std::make_pair(0, 0));
+    m_ResumeCandidate = 0;
+}
+
+bool Font::IsRectFree(const Rectf& r) const
+{
+    if (r.x < 0 || r.y < 0 || r.x + r.width > m_BlockSize || r.y + r.height > m_BlockSize)
+        return false;
+    for (const Rectf& p : m_PlacedRects)
+        if (r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height)
+            return false;
+    return true;
+}
+
+Texture2D* Font::GetGlyphTexture() const
+{
+    return dynamic_korva_cast<Texture2D>(m_Texture.Get());
+}
+
+int Font::UploadColorSpace() const
+{
+    Texture2D* texture = GetGlyphTexture();
+    return texture ? texture->GetActiveTextureColorSpace() : 0;
+}
+
+bool Font::ResetGlyphTexture()
+{
+    if (!IsDynamic())
+        return true;
+    m_CharacterRects.clear();
+    RebuildCharacterLookup();
+
+    int largest = std::min(gGraphicsCaps.maxTextureSize, kLargestGlyphTexture);
+    if (m_TexWidth > largest || m_TexHeight > largest)
+    {
+        ErrorString(kTextureFullError);
+        m_TexWidth = m_TexHeight = largest;
+        return false;
+    }
+    Texture2D* texture = GetGlyphTexture();
+    if (!texture)
+        return false;
+    texture->SetIsUnreloadable(true);
+    if (texture->GetPixelWidth() != m_TexWidth || texture->GetPixelHeight() != m_TexHeight || !texture->IsUploaded())
+    {
+        if (!texture->InitStorage(m_TexWidth, m_TexHeight, kTexFormatAlpha8, 0, 1))
+            return false;
+        texture->Apply(false, false);
+    }
+    if (GfxDevice* device = GetGfxDevicePtr())
+    {
+        std::vector<uint8_t> zeros(size_t(m_TexWidth) * size_t(m_TexHeight), 0);
+        device->UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), int(zeros.size()), 0, 0, 0, m_TexWidth,
+                                       m_TexHeight, kTexFormatAlpha8, UploadColorSpace());
+    }
+    ResetPacker();
+    m_BlockIndex = 0;
+    m_BlockSize = std::min(m_TexWidth, std::max(m_BlockSize, NextPowerOfTwo(int64_t(8) * std::max(m_FontSize, 0))));
+    return true;
+}
+
+void Font::GrowTexture(int largestSize)
+{
+    if (m_TexWidth < m_TexHeight)
+        m_TexWidth *= 2;
+    else
+        m_TexHeight *= 2;
+    m_BlockSize = std::min(m_TexWidth, std::max(m_BlockSize, NextPowerOfTwo(int64_t(4) * std::max(largestSize, 0))));
+}
+
+void Font::AddCharacterInfo(const Rectf& uv, const Rectf& vert, float advance, uint32_t character, bool flipped,
+                            int size, unsigned style)
+{
+    CharacterInfo info;
+    info.index = character - uint32_t(m_AsciiStartOffset);
+    info.uv = uv;
+    info.vert = vert;
+    info.width = advance;
+    info.size = size == m_FontSize ? 0 : size;
+    info.style = style;
+    info.lastUsedFrame = GetPlayerLoopFrameCount();
+    info.flipped = flipped;
+    m_CharacterRects.push_back(info);
+    InsertCharacter(info);
+}
+
+bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
+{
+    RenderedGlyph glyph;
+    RenderGlyph(character, size, style | m_DefaultStyle, &glyph);
+    if (!glyph.pixels && glyph.width * glyph.height != 0)
+    {
+        glyph.width = glyph.height = 0;
+        glyph.advance = 0.0f;
+    }
+    int w = glyph.width, h = glyph.height;
+    const uint8_t* pixels = glyph.pixels;
+    std::vector<uint8_t> arranged;
+    bool flipped = false;
+    if (pixels && w > h)
+    {
+        // Wide glyphs are stored rotated, so rows of glyphs pack tighter.
+        arranged.resize(size_t(w) * size_t(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                arranged[size_t(w - 1 - i) * size_t(h) + size_t(h - 1 - j)] = pixels[size_t(j) * glyph.pitch + i];
+        pixels = arranged.data();
+        flipped = true;
+        std::swap(w, h);
+    }
+    else if (pixels && glyph.pitch > w)
+    {
+        arranged.resize(size_t(w) * size_t(h));
+        for (int j = 0; j < h; ++j)
+            std::memcpy(&arranged[size_t(j) * w], pixels + size_t(j) * glyph.pitch, size_t(w));
+        pixels = arranged.data();
+    }
+
+    const int p = m_CharacterPadding;
+    Rectf vert(glyph.vert.x - p, glyph.vert.y + p, glyph.vert.width + 2 * p, glyph.vert.height - 2 * p);
+    const float needW = float(w + m_CharacterSpacing + 2 * p);
+    const float needH = float(h + m_CharacterSpacing + 2 * p);
+
+    Rectf rect(0, 0, needW, needH);
+    size_t found = m_Candidates.size();
+    for (;;)
+    {
+        for (size_t c = m_ResumeCandidate; c < m_Candidates.size(); ++c)
+        {
+            rect.x = float(m_Candidates[c].first);
+            rect.y = float(m_Candidates[c].second);
+            if (IsRectFree(rect))
+            {
+                found = c;
+                break;
+            }
+        }
+        if (found < m_Candidates.size())
+            break;
+        if (m_ResumeCandidate != 0)
+        {
+            m_ResumeCandidate = 0;
+            continue;
+        }
+        int blocks = (m_TexWidth / m_BlockSize) * (m_TexHeight / m_BlockSize);
+        if (m_BlockIndex + 1 >= blocks)
+            return false;
+        ++m_BlockIndex;
+        ResetPacker();
+    }
+
+    // Settle the rectangle left, then up, stopping short of the edge.
+    for (;;)
+    {
+        Rectf moved(rect.x - 1, rect.y, rect.width, rect.height);
+        if (moved.x < 1 || !IsRectFree(moved))
+            break;
+        rect = moved;
+    }
+    for (;;)
+    {
+        Rectf moved(rect.x, rect.y - 1, rect.width, rect.height);
+        if (moved.y < 1 || !IsRectFree(moved))
+            break;
+        rect = moved;
+    }
+
+    m_PlacedRects.push_back(rect);
+    m_Candidates.erase(m_Candidates.begin() + std::ptrdiff_t(found));
+    m_ResumeCandidate = found;
+    auto addCandidate = [this](int x, int y)
+    {
+        std::pair<int, int> corner(x, y);
+        auto at = std::lower_bound(m_Candidates.begin(), m_Candidates.end(), corner, CandidateLess);
+        if (at != m_Candidates.end() && *at == corner)
+            return;
+        size_t position = size_t(at - m_Candidates.begin());
+        m_Candidates.insert(at, corner);
+        if (position < m_ResumeCandidate)
+            ++m_ResumeCandidate;
+    };
+    addCandidate(int(rect.x + rect.width), int(rect.y));
+    addCandidate(int(rect.x), int(rect.y + rect.height));
+
+    int blockCornerX = (m_BlockIndex * m_BlockSize) % m_TexWidth;
+    int blockCornerY = m_BlockSize * ((m_BlockIndex * m_BlockSize) / m_TexWidth);
+    int tx = int(rect.x) + blockCornerX;
+    int ty = int(rect.y) + blockCornerY;
+
+    if (pixels)
+        if (GfxDevice* device = GetGfxDevicePtr())
+            if (Texture2D* texture = GetGlyphTexture())
+                device->UploadTextureSubData2D(texture->GetTextureID(), pixels, w * h, 0, tx + p, ty + p, w, h,
+                                               kTexFormatAlpha8, UploadColorSpace());
+
+    Rectf uv(float(tx) / m_TexWidth, float(ty + h + 2 * p) / m_TexHeight, float(w + 2 * p) / m_TexWidth,
+             -float(h + 2 * p) / m_TexHeight);
+    AddCharacterInfo(uv, vert, glyph.advance, character, flipped, size, style);
+    return true;
+}
+
+bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned style)
+{
+    if (!IsDynamic())
+        return true;
+    if (!GetGlyphTexture() && !ResetGlyphTexture())
+        return false;
+    // A size that is not finite-sized is refused before any texture sizing.
+    if (size < 0 || size > kLargestGlyphTexture)
+    {
+        ErrorString("Font size " + std::to_string(size) + " is out of range; characters not requested.");
+        return false;
+    }
+
+    struct Entry
+    {
+        uint32_t character;
+        int size;
+        int style;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        entries.push_back(Entry{text[i], -1, -1});
+
+    bool firstPass = true;
+    int largest = 0;
+    for (;;)
+    {
+        bool failed = false;
+        for (size_t d = 0; d < entries.size(); ++d)
+        {
+            int charSize = entries[d].size != -1 ? entries[d].size : size;
+            unsigned charStyle = entries[d].style != -1 ? unsigned(entries[d].style) : style;
+            int effective = charSize == 0 ? m_FontSize : charSize;
+            largest = std::max(largest, effective);
+            uint32_t c = entries[d].character;
+            if (c < 32)
+                continue;
+            if (IsCharacterCached(c, charSize, charStyle))
+                continue;
+            if (CacheGlyph(c, charSize, charStyle))
+                continue;
+            failed = true;
+            if (firstPass)
+            {
+                // Refill with this request and everything used this frame.
+                int frame = GetPlayerLoopFrameCount();
+                for (const CharacterInfo& info : m_CharacterRects)
+                    if (info.lastUsedFrame == frame)
+                        entries.push_back(Entry{info.index + uint32_t(m_AsciiStartOffset), info.size, int(info.style)});
+            }
+            else
+                GrowTexture(largest);
+            firstPass = false;
+            break;
+        }
+        if (!failed)
+            break;
+        if (!ResetGlyphTexture())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/TagManager/NamedObject.h"
+#include "Runtime/Geometry/Text/CharacterInfo.h"
+
+namespace Korva
+{
+class Material;
+}
+class Texture;
+class Texture2D;
+struct FT_FaceRec_;
+
+// A kerning pair and its value, stored as a map of (first, second) -> value.
+typedef std::pair<std::pair<uint16_t, uint16_t>, float> KerningValue;
+struct KerningValueList : std::vector<KerningValue>
+{
+};
+
+template <> struct SerializeTraits<KerningValueList>
+{
+    static const char* GetTypeString() { return "map"; }
+    static const bool kIsBasicType = false;
+    template <class TransferFunction> static void Transfer(KerningValueList& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(static_cast<std::vector<KerningValue>&>(data));
+    }
+};
+
+// The key of a loaded face: family name (byte order), then engine style bits.
+typedef std::pair<std::string, unsigned> FontFaceKey;
+// A face map entry may hold no face: a system file that failed to open.
+typedef std::map<FontFaceKey, FT_FaceRec_*> FontFaceMap;
+
+// The font asset. A static font carries a ready glyph table and texture; a
+// dynamic one (m_ConvertCase -2) carries a font file whose glyphs are
+// rasterised on demand into its single-channel texture.
+class Font : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Font, NamedObject, 128, "Font", false)
+public:
+    enum
+    {
+        kDynamicFont = -2,
+        kUpperCase = 1,
+        kLowerCase = 2
+    };
+
+    Font(MemLabel label, ObjectCreationMode mode);
+    ~Font() override;
+    DECLARE_OBJECT_SERIALIZE()
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void Reset() override;
+    void PostLoad(int mode) override;
+
+    bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
+    uint32_t CharToIndex(uint32_t character) const;
+    void GetCharacterInfo(uint32_t character, int size, unsigned style, Rectf* vert, Rectf* uv, bool* flipped);
+    bool IsCharacterCached(uint32_t character, int size, unsigned style);
+    bool HasCharacter(uint32_t character, int size, unsigned style);
+    float GetCharacterAdvance(uint32_t character, int size, unsigned style);
+    float GetLineSpacing(int size) const;
+    void SetFontNames(const std::vector<std::string>& names);
+    void RebuildCharacterLookup();
+
+    // Dynamic glyph cache.
+    bool RequestCharacters(const uint16_t* text, int count, int size, unsigned style);
+    bool CacheGlyph(uint32_t character, int size, unsigned style);
+    bool IsRectFree(const Rectf& rect) const;
+    void ResetPacker();
+    bool ResetGlyphTexture();
+    void GrowTexture(int largestSize);
+    void AddCharacterInfo(const Rectf& uv, const Rectf& vert, float advance, uint32_t character, bool flipped, int size,
+                          unsigned style);
+
+    // Faces and rasterisation.
+    void LoadFontFromMemory();
+    // Closes every loaded face; the rasteriser calls it on every live font
+    // before it releases the library the faces belong to.
+    void CloseFaces();
+    struct RenderedGlyph
+    {
+        const uint8_t* pixels = nullptr; // null when the glyph has no pixels
+        int width = 0, height = 0, pitch = 0;
+        Rectf vert;
+        float advance = 0.0f;
+    };
+    // False when no face reachable from the font maps the character or
+    // FreeType fails on it.
+    bool RenderGlyph(uint32_t character, int size, unsigned style, RenderedGlyph* out);
+
+    // Fields the scripting side and the text layout read and set.
+    std::vector<CharacterInfo>& GetCharacterRects() { return m_CharacterRects; }
+    const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
+    // The stored list as is, for writers that build a font before loading it.
+    std::vector<std::string>& GetFontNamesForWrite() { return m_FontNames; }
+    std::vector<uint8_t>& GetFontData() { return m_FontData; }
+    std::vector<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
+    FontFaceMap& GetFaceMap() { return m_FaceMap; }
+    PPtr<Texture> GetTexture() const { return m_Texture; }
+    void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
+    int GetFontSize() const { return m_FontSize; }
+    void SetFontSize(int size) { m_FontSize = size; }
+    int GetConvertCase() const { return m_ConvertCase; }
+    void SetConvertCase(int mode) { m_ConvertCase = mode; }
+    void SetAsciiStartOffset(int offset) { m_AsciiStartOffset = offset; }
+    void SetLineSpacing(float spacing) { m_LineSpacing = spacing; }
+    void SetKerning(float kerning) { m_Kerning = kerning; }
+    void SetCharacterSpacing(int spacing) { m_CharacterSpacing = spacing; }
+    void SetCharacterPadding(int padding) { m_CharacterPadding = padding; }
+    void SetFontRenderingMode(int mode) { m_FontRenderingMode = mode; }
+    void SetDefaultStyle(unsigned style) { m_DefaultStyle = style; }
+    float GetPixelScale() const { return m_PixelScale; }
+    int GetTextureWidth() const { return m_TexWidth; }
+    int GetTextureHeight() const { return m_TexHeight; }
+    int GetBlockSize() const { return m_BlockSize; }
+
+private:
+    // Makes a size equal to the font's own size 0 and refuses overrides on
+    // a static font.
+    void NormaliseQuery(int* size, unsigned* style) const;
+    const CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style) const;
+    CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style);
+    void InsertCharacter(const CharacterInfo& info);
+    Texture2D* GetGlyphTexture() const;
+    int UploadColorSpace() const;
+
+    KerningValueList m_KerningValues;
+    float m_Kerning = 1.0f;
+    float m_LineSpacing = 0.1f;
+    int m_CharacterSpacing = 1;
+    int m_CharacterPadding = 0;
+    int m_AsciiStartOffset = 0;
+    int m_FontSize = 0;
+    int m_ConvertCase = 0;
+    PPtr<Korva::Material> m_DefaultMaterial;
+    PPtr<Texture> m_Texture;
+    float m_PixelScale = 0.1f;
+    std::vector<CharacterInfo> m_CharacterRects;
+    std::vector<CharacterInfo> m_GlyphCache;
+    CharacterInfo m_AsciiTable[256];
+    std::vector<uint8_t> m_FontData;
+    std::vector<std::string> m_FontNames;
+    std::vector<PPtr<Font>> m_FallbackFonts;
+
+    // Packing state of the glyph texture.
+    std::vector<Rectf> m_PlacedRects;
+    std::vector<std::pair<int, int>> m_Candidates; // ordered by x + y, then x
+    size_t m_ResumeCandidate = 0;
+    int m_TexWidth = 256;
+    int m_TexHeight = 256;
+    int m_BlockSize = 1;
+    int m_BlockIndex = 0;
+
+    unsigned m_DefaultStyle = 0;
+    float m_Ascent = 0.0f;
+    int m_FontRenderingMode = 0;
+    FontFaceMap m_FaceMap;
+};

@@ -1,0 +1,54 @@
+#include "Tools/DataBuilder/BuiltinFont.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+namespace
+{
+const char* const kBuiltinFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const int kBuiltinFontPathID = 10102;
+const int kBuiltinFontTexturePathID = 10103;
+const int kBuiltinFontSize = 16;
+} // namespace
+
+std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
+{
+    std::vector<Object*> objects;
+    if (ToLowerPath(fileName) != kDefaultResourcesPath)
+        return objects;
+    std::ifstream in(kBuiltinFontFile, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+    {
+        ErrorString(std::string("The built-in font could not be made: ") + kBuiltinFontFile + " cannot be read.");
+        return objects;
+    }
+    Font* font = static_cast<Font*>(ProduceObjectForFile(Font::GetClassIDStatic(), fileName, kBuiltinFontPathID));
+    Texture2D* texture = static_cast<Texture2D*>(
+        ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kBuiltinFontTexturePathID));
+    if (!font || !texture)
+    {
+        ErrorString("The built-in font could not be made.");
+        return objects;
+    }
+    font->Reset();
+    font->SetName("Arial.ttf");
+    font->SetConvertCase(Font::kDynamicFont);
+    font->SetFontSize(kBuiltinFontSize);
+    font->SetLineSpacing(float(kBuiltinFontSize) * 1.15f);
+    font->GetFontData() = bytes;
+    font->GetFontNamesForWrite() = {"Arial"};
+    texture->Reset();
+    texture->SetName("Font Texture");
+    font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
+    objects.push_back(font);
+    objects.push_back(texture);
+    return objects;
+}

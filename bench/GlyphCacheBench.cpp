@@ -1,0 +1,181 @@
+// The dynamic glyph cache filling 2,000 CJK characters at size 16, cold (a
+// fresh font: every glyph rasterised and packed, the texture refilled and
+// grown) and warm (every glyph already cached), against FreeType's own
+// small-bitmap cache over the same face as the peer.
+
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CACHE_H
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/DataFolderBuilder.h"
+
+namespace
+{
+const char* const kCjkFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const int kCharacters = 2000;
+const int kSize = 16;
+
+std::vector<uint16_t> CjkText()
+{
+    std::vector<uint16_t> text;
+    for (int i = 0; i < kCharacters; ++i)
+        text.push_back(uint16_t(0x4E00 + i));
+    return text;
+}
+
+struct Engine
+{
+    Engine()
+    {
+        StartDataBuilderEngine();
+        gGraphicsCaps.maxTextureSize = 4096;
+        std::ifstream in(kCjkFont, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ~Engine() { StopDataBuilderEngine(); }
+    Font* MakeFont()
+    {
+        Font* font = static_cast<Font*>(CreateObjectFromClassID(128, 0, kMemBaseObject, kCreateObjectDefault));
+        font->Reset();
+        font->SetConvertCase(Font::kDynamicFont);
+        font->SetFontSize(kSize);
+        font->GetFontData() = bytes;
+        Texture2D* texture =
+            static_cast<Texture2D*>(CreateObjectFromClassID(28, 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
+        font->GetFontNamesForWrite() = {"WenQuanYi Zen Hei"};
+        font->PostLoad(1);
+        return font;
+    }
+    static void Destroy(Font* font)
+    {
+        Object* texture = font->GetTexture().Get();
+        DeleteObject(font);
+        DeleteObject(texture);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+Engine& GetEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+void BM_GlyphCacheCold(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    std::vector<uint16_t> text = CjkText();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Font* font = engine.MakeFont();
+        state.ResumeTiming();
+        if (!font->RequestCharacters(text.data(), int(text.size()), 0, 0))
+            state.SkipWithError("request failed");
+        state.PauseTiming();
+        Engine::Destroy(font);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_GlyphCacheCold)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphCacheWarm(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    std::vector<uint16_t> text = CjkText();
+    Font* font = engine.MakeFont();
+    if (!font->RequestCharacters(text.data(), int(text.size()), 0, 0))
+        state.SkipWithError("request failed");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font->RequestCharacters(text.data(), int(text.size()), 0, 0));
+    Engine::Destroy(font);
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_GlyphCacheWarm)->Unit(benchmark::kMicrosecond);
+
+// The peer: FreeType's cache manager with a character-map cache and a
+// small-bitmap cache over the same face, at the same size and load flags.
+FT_Error RequestFace(FTC_FaceID, FT_Library library, FT_Pointer, FT_Face* face)
+{
+    return FT_New_Face(library, kCjkFont, 0, face);
+}
+
+struct PeerCache
+{
+    PeerCache()
+    {
+        FT_Init_FreeType(&library);
+        // Room for every glyph of the run, so the warm pass only looks up.
+        FTC_Manager_New(library, 0, 0, 8 << 20, &RequestFace, nullptr, &manager);
+        FTC_CMapCache_New(manager, &cmaps);
+        FTC_SBitCache_New(manager, &sbits);
+    }
+    ~PeerCache()
+    {
+        FTC_Manager_Done(manager);
+        FT_Done_FreeType(library);
+    }
+    bool Fill(const std::vector<uint16_t>& text)
+    {
+        FTC_ImageTypeRec type;
+        type.face_id = reinterpret_cast<FTC_FaceID>(1);
+        type.width = 0;
+        type.height = kSize;
+        type.flags = FT_LOAD_NO_HINTING | FT_LOAD_RENDER;
+        for (uint16_t c : text)
+        {
+            FT_UInt index = FTC_CMapCache_Lookup(cmaps, type.face_id, -1, c);
+            FTC_SBit sbit = nullptr;
+            if (index == 0 || FTC_SBitCache_Lookup(sbits, &type, index, &sbit, nullptr) != 0)
+                return false;
+            benchmark::DoNotOptimize(sbit->buffer);
+        }
+        return true;
+    }
+    FT_Library library = nullptr;
+    FTC_Manager manager = nullptr;
+    FTC_CMapCache cmaps = nullptr;
+    FTC_SBitCache sbits = nullptr;
+};
+
+void BM_FreeTypeSBitCacheCold(benchmark::State& state)
+{
+    std::vector<uint16_t> text = CjkText();
+    for (auto _ : state)
+    {
+        PeerCache peer;
+        if (!peer.Fill(text))
+            state.SkipWithError("peer lookup failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_FreeTypeSBitCacheCold)->Unit(benchmark::kMillisecond);
+
+void BM_FreeTypeSBitCacheWarm(benchmark::State& state)
+{
+    std::vector<uint16_t> text = CjkText();
+    PeerCache peer;
+    peer.Fill(text);
+    for (auto _ : state)
+        if (!peer.Fill(text))
+            state.SkipWithError("peer lookup failed");
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+BENCHMARK(BM_FreeTypeSBitCacheWarm)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
