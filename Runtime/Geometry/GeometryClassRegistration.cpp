@@ -4,6 +4,7 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 
 namespace
 {
@@ -15,6 +16,8 @@ void RecordGeometryClasses()
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo, &MeshFilter::InitializeClass,
                            nullptr, &MeshFilter::CleanupClass);
+    RegisterClassCallbacks(MeshRenderer::GetClassIDStatic(), &MeshRenderer::RegisterClassInfo,
+                           &MeshRenderer::InitializeClass, nullptr, nullptr);
 }
 
 void RegisterGeometryClassModule()
