@@ -52,33 +52,22 @@ const SortScene& Scene()
     return scene;
 }
 
-void BM_ForwardOpaqueSort(benchmark::State& state)
+// Sorts copies of the scene's items with one of the loop's orders.
+template <bool (*Less)(const RenderObjectDataList&, const ForwardPassItem&, const ForwardPassItem&)>
+void BM_ForwardSort(benchmark::State& state)
 {
     const SortScene& s = Scene();
     for (auto _ : state)
     {
         std::vector<ForwardPassItem> items = s.items;
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b)
-                  { return ForwardOpaqueLess(s.objects, a, b); });
+        std::sort(items.begin(), items.end(),
+                  [&](const ForwardPassItem& a, const ForwardPassItem& b) { return Less(s.objects, a, b); });
         benchmark::DoNotOptimize(items.data());
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_ForwardOpaqueSort);
-
-void BM_ForwardTransparentSort(benchmark::State& state)
-{
-    const SortScene& s = Scene();
-    for (auto _ : state)
-    {
-        std::vector<ForwardPassItem> items = s.items;
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b)
-                  { return ForwardTransparentLess(s.objects, a, b); });
-        benchmark::DoNotOptimize(items.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kItems);
-}
-BENCHMARK(BM_ForwardTransparentSort);
+BENCHMARK_TEMPLATE(BM_ForwardSort, &ForwardOpaqueLess)->Name("BM_ForwardOpaqueSort");
+BENCHMARK_TEMPLATE(BM_ForwardSort, &ForwardTransparentLess)->Name("BM_ForwardTransparentSort");
 
 // The floor: the same number of items sorted by one precomputed word.
 void BM_BareKeySort(benchmark::State& state)

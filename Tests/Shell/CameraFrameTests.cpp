@@ -30,6 +30,21 @@ const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigne
     return &rgba[((height - 1 - yFromBottom) * width + x) * 4];
 }
 
+// Runs the player on the sample bundle for three frames and reads its last
+// frame (640 x 960); the script still runs every frame beside the cameras.
+void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
+{
+    const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
+    std::string output;
+    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
+                           &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
+    ASSERT_EQ(640u, width);
+    ASSERT_EQ(960u, height);
+}
+
 struct Probe
 {
     const char* where;
@@ -44,18 +59,9 @@ struct Probe
 // player's last frame on the real device.
 TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrder)
 {
-    const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
-    std::string output;
-    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
-                           &output))
-        << output;
-    // The script still runs every frame beside the cameras.
-    EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
-    ASSERT_EQ(640u, width);
-    ASSERT_EQ(960u, height);
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     // Main camera (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the
     // rect (0, 0, 160, 240) in pixels from the bottom left.
     // The probes keep clear of the cube in the middle of both views.
@@ -83,17 +89,9 @@ TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrd
 // safe from rasteriser rounding.
 TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
 {
-    const std::string shot = MakeTempFolder("korva-cube-shot-") + "/last.png";
-    std::string output;
-    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
-                           &output))
-        << output;
-    EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
-    ASSERT_EQ(640u, width);
-    ASSERT_EQ(960u, height);
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     struct CubeProbe
     {
         const char* where;
