@@ -74,19 +74,27 @@ bool ShouldRenderForwardPass(uint32_t availableOptions, uint32_t passOptions, in
     {
         switch (lightMode)
         {
-        case Glimweave::kLightModeAlways: return true;
-        case Glimweave::kLightModeVertex: return !lightmapped;
-        case Glimweave::kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
-        case Glimweave::kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
-        default: return false;
+        case Glimweave::kLightModeAlways:
+            return true;
+        case Glimweave::kLightModeVertex:
+            return !lightmapped;
+        case Glimweave::kLightModeVertexLM:
+            return lightmapped && !rgbmLightmaps;
+        case Glimweave::kLightModeVertexLMRGBM:
+            return lightmapped && rgbmLightmaps;
+        default:
+            return false;
         }
     }
     switch (lightMode)
     {
     case Glimweave::kLightModeAlways:
-    case Glimweave::kLightModeForwardBase: return true;
-    case Glimweave::kLightModeForwardAdd: return hasAdditionalLights;
-    default: return false;
+    case Glimweave::kLightModeForwardBase:
+        return true;
+    case Glimweave::kLightModeForwardAdd:
+        return hasAdditionalLights;
+    default:
+        return false;
     }
 }
 
@@ -214,10 +222,11 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     BuildForwardPassItems(objects, *loop.cullOutput, built);
     std::vector<ForwardPassItem>& items = built.items;
     if (opaque)
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b)
-                  { return ForwardOpaqueLess(objects, a, b); });
+        std::sort(items.begin(), items.end(),
+                  [&](const ForwardPassItem& a, const ForwardPassItem& b) { return ForwardOpaqueLess(objects, a, b); });
     else
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b)
+        std::sort(items.begin(), items.end(),
+                  [&](const ForwardPassItem& a, const ForwardPassItem& b)
                   { return ForwardTransparentLess(objects, a, b); });
 
     GfxDevice& device = GetGfxDevice();
@@ -226,7 +235,8 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     {
         const RenderObjectData& rec = objects[size_t(item.objectIndex)];
         const VisibleNode& node = *rec.visibleNode;
-        const ForwardLightSet& set = GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
+        const ForwardLightSet& set =
+            GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
         const int sub = built.subShaders[size_t(item.objectIndex)];
         const int mode = item.GetLightMode();
         // An additive pass draws once per additional pixel light; every

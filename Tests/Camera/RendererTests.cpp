@@ -179,8 +179,8 @@ TEST(ForwardPassSelection, PassesByLightModeAndState)
     for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i)
     {
         const Row& r = rows[i];
-        EXPECT_EQ(r.drawn, ShouldRenderForwardPass(0, r.passOptions, r.mode, r.lightmapped, r.rgbm, r.vertexLit,
-                                                   r.additional))
+        EXPECT_EQ(r.drawn,
+                  ShouldRenderForwardPass(0, r.passOptions, r.mode, r.lightmapped, r.rgbm, r.vertexLit, r.additional))
             << "row " << i;
     }
     EXPECT_TRUE(ShouldRenderForwardPass(kForwardOptionSoftVegetation, kForwardOptionSoftVegetation, kLightModeAlways,
@@ -220,7 +220,8 @@ TEST(ForwardPassOrder, OpaqueAndTransparentOrders)
     // Transparent: in one queue the farther draws first, even with another
     // material.
     std::vector<ForwardPassItem> transparent = items;
-    std::sort(transparent.begin(), transparent.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b)
+    std::sort(transparent.begin(), transparent.end(),
+              [&](const ForwardPassItem& a, const ForwardPassItem& b)
               { return ForwardTransparentLess(objects, a, b); });
     const int transparentOrder[] = {4, 2, 0, 1, 3};
     for (int i = 0; i < 5; ++i)
