@@ -19,23 +19,26 @@ using Korva::Material;
 
 namespace
 {
+// The object engine starts once per process, with whichever fixture runs
+// first: the geometry, material and shader classes are recorded for every
+// start.
 void RecordRendererTestClasses()
 {
-    RecordCameraTestClasses();
     RecordGeometryClasses();
     RegisterMaterialClasses();
     RegisterShaderClasses();
 }
+const bool kRendererTestClassesRecorded = AddTestClassRecorder(&RecordRendererTestClasses);
 
 class RendererTest : public CameraObjectTest
 {
 protected:
+    // Other tests of this process replace the camera's render hooks; the
+    // renderer tests run with the ones start-up installs.
     void SetUp() override
     {
-        SetExtraClassRecorder(&RecordRendererTestClasses);
-        ObjectModelTest::SetUp();
-        ASSERT_TRUE(HasRenderManager());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, 200, 100));
+        CameraObjectTest::SetUp();
+        InstallRenderLoopHooks();
     }
 
     // A mesh renderer showing a unit cube at a position.
