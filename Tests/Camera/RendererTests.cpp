@@ -130,6 +130,15 @@ TEST_F(RendererTest, LightmapIndexSortingKeyAndSubsetTables)
     EXPECT_EQ(GetRendererIdentityTransform(), r->GetRenderTransform());
     r->ClearSubsetIndices();
     EXPECT_EQ(TransformOf(r->GetGameObject()), r->GetRenderTransform());
+
+    // A slot past the end is refused with an error; nothing is written.
+    {
+        LogCapture log;
+        r->SetMaterialID(PPtr<Material>(), 5);
+        r->SetMaterialID(PPtr<Material>(), -1);
+        EXPECT_EQ(2u, log.Count("Material slot out of range"));
+    }
+    EXPECT_EQ(5, r->GetMaterialCount());
 }
 
 TEST_F(RendererTest, PropertyBlocksWithEqualValuesHashEqually)
