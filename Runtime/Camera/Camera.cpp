@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,14 @@ Camera::Camera(MemLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
 
 Camera::~Camera()
 {
+    RenderLoop::Destroy(m_RenderLoop);
+}
+
+RenderLoop& Camera::GetRenderLoop()
+{
+    if (!m_RenderLoop)
+        m_RenderLoop = RenderLoop::Create(*this);
+    return *m_RenderLoop;
 }
 
 void Camera::InitializeClass()

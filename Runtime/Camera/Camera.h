@@ -211,6 +211,8 @@ public:
     void ClearNoSkybox(bool colorOnly);
     bool HasSkybox() const;
     void DrawSkybox();
+    // The camera's render loop, made on first use.
+    struct RenderLoop& GetRenderLoop();
 
     // Culling and rendering.
     int CalculateRenderingPath() const;
@@ -234,6 +236,7 @@ protected:
     void RemoveFromManager() override;
 
 private:
+    struct RenderLoop* m_RenderLoop = nullptr;
     bool IsInRenderManager() const;
     void ReSort();
     void UpdateVelocity();

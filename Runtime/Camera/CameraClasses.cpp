@@ -5,6 +5,8 @@
 #include "Runtime/Camera/CameraDrawServices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Scene.h"
@@ -24,6 +26,9 @@ void RegisterCameraClasses()
                            nullptr);
     RegisterClassCallbacks(Light::GetClassIDStatic(), &Light::RegisterClassInfo, &Light::InitializeClass, nullptr,
                            nullptr);
+    RegisterClassCallbacks(Renderer::GetClassIDStatic(), &Renderer::RegisterClassInfo, &Renderer::InitializeClass,
+                           nullptr, &Renderer::CleanupClass);
+    InstallRenderLoopHooks();
     RegisterClassCallbacks(RenderSettings::GetClassIDStatic(), &RenderSettings::RegisterClassInfo,
                            &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(SceneSettings::GetClassIDStatic(), &SceneSettings::RegisterClassInfo,

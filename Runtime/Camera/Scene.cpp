@@ -100,6 +100,31 @@ int Scene::AddRenderer(BaseRenderer* renderer)
     return handle;
 }
 
+void Scene::RefreshNode(int handle, const AABB& bounds, bool willRender, int layer)
+{
+    if (handle < 0 || handle >= GetNodeCount())
+        return;
+    m_Bounds[size_t(handle)] = bounds;
+    RendererNode& node = m_Nodes[size_t(handle)];
+    node.boundsDirty = 0;
+    node.willRender = willRender ? 1 : 0;
+    node.layer = layer;
+}
+
+void Scene::SetNodeLayer(int handle, int layer)
+{
+    if (handle >= 0 && handle < GetNodeCount())
+        m_Nodes[size_t(handle)].layer = layer;
+}
+
+void Scene::SetNodeLOD(int handle, int lodGroupIndex, uint32_t lodMask)
+{
+    if (handle < 0 || handle >= GetNodeCount())
+        return;
+    m_Nodes[size_t(handle)].lodGroupIndex = lodGroupIndex;
+    m_Nodes[size_t(handle)].lodMask = lodMask;
+}
+
 BaseRenderer* Scene::RemoveRenderer(int handle)
 {
     if (handle < 0 || handle >= GetNodeCount())

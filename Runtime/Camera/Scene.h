@@ -24,6 +24,10 @@ public:
     void RecalculateDirtyBounds();
     // A renderer's bounds changed: refreshed before the next cull.
     void MarkBoundsDirty(int handle);
+    // A renderer's node takes its current bounds, script interest and layer.
+    void RefreshNode(int handle, const AABB& bounds, bool willRender, int layer);
+    void SetNodeLayer(int handle, int layer);
+    void SetNodeLOD(int handle, int lodGroupIndex, uint32_t lodMask);
     void SetLocked(bool locked) { m_LockCount += locked ? 1 : -1; }
     bool IsLocked() const { return m_LockCount > 0; }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 
 namespace
 {
@@ -16,6 +17,8 @@ void RecordGeometryClasses()
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo, &MeshFilter::InitializeClass,
                            nullptr, &MeshFilter::CleanupClass);
+    RegisterClassCallbacks(MeshRenderer::GetClassIDStatic(), &MeshRenderer::RegisterClassInfo,
+                           &MeshRenderer::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(Font::GetClassIDStatic(), &Font::RegisterClassInfo, &Font::InitializeClass, nullptr,
                            &Font::CleanupClass);
 }

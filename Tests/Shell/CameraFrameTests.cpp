@@ -24,6 +24,27 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& widt
     return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
 }
 
+const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x,
+                       unsigned yFromBottom)
+{
+    return &rgba[((height - 1 - yFromBottom) * width + x) * 4];
+}
+
+// Runs the player on the sample bundle for three frames and reads its last
+// frame (640 x 960); the script still runs every frame beside the cameras.
+void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
+{
+    const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
+    std::string output;
+    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
+                           &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
+    ASSERT_EQ(640u, width);
+    ASSERT_EQ(960u, height);
+}
+
 struct Probe
 {
     const char* where;
@@ -38,23 +59,15 @@ struct Probe
 // player's last frame on the real device.
 TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrder)
 {
-    const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
-    std::string output;
-    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
-                           &output))
-        << output;
-    // The script still runs every frame beside the cameras.
-    EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
-    ASSERT_EQ(640u, width);
-    ASSERT_EQ(960u, height);
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     // Main camera (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the
     // rect (0, 0, 160, 240) in pixels from the bottom left.
+    // The probes keep clear of the cube in the middle of both views.
     const Probe probes[] = {
-        {"screen centre", 320, 480, 51, 102, 204},    {"top right corner", 636, 956, 51, 102, 204},
-        {"inset centre", 80, 120, 230, 77, 26},       {"inset's bottom-left pixel", 0, 0, 230, 77, 26},
+        {"above the cube", 320, 700, 51, 102, 204},   {"top right corner", 636, 956, 51, 102, 204},
+        {"inset, left of the cube", 30, 120, 230, 77, 26}, {"inset's bottom-left pixel", 0, 0, 230, 77, 26},
         {"inset's far corner", 159, 239, 230, 77, 26}, {"just right of the inset", 160, 100, 51, 102, 204},
         {"just above the inset", 60, 240, 51, 102, 204},
     };
@@ -66,4 +79,45 @@ TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrd
         EXPECT_NEAR(px[1], p.g, 3) << p.where;
         EXPECT_NEAR(px[2], p.b, 3) << p.where;
     }
+}
+
+// The first level's cube (the built-in cube mesh through a mesh filter and a
+// mesh renderer, with an unlit white material) is drawn by the forward loop
+// of both cameras: its colour covers the centre of each view, and the
+// background shows around it. The cube spans about 0.1 of the main view's
+// height at its distance, so probes well inside and well outside it are
+// safe from rasteriser rounding.
+TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    struct CubeProbe
+    {
+        const char* where;
+        unsigned x, yFromBottom;
+        bool onCube;
+        int r, g, b;
+    };
+    const CubeProbe probes[] = {
+        {"main view centre", 320, 480, true, 255, 255, 255},
+        {"main view, inside the cube's edge", 300, 500, true, 255, 255, 255},
+        {"main view, beside the cube", 420, 480, false, 51, 102, 204},
+        {"main view, below the cube", 320, 380, false, 51, 102, 204},
+        {"inset centre", 80, 120, true, 255, 255, 255},
+        {"inset, beside the cube", 120, 120, false, 230, 77, 26},
+    };
+    for (const CubeProbe& p : probes)
+    {
+        const uint8_t* px = PixelAt(rgba, width, height, p.x, p.yFromBottom);
+        EXPECT_NEAR(px[0], p.r, 3) << p.where;
+        EXPECT_NEAR(px[1], p.g, 3) << p.where;
+        EXPECT_NEAR(px[2], p.b, 3) << p.where;
+    }
+    // The cube's colour differs clearly from the background it covers.
+    const uint8_t* centre = PixelAt(rgba, width, height, 320, 480);
+    const uint8_t* beside = PixelAt(rgba, width, height, 420, 480);
+    EXPECT_GT(std::abs(int(centre[0]) - int(beside[0])) + std::abs(int(centre[1]) - int(beside[1])) +
+                  std::abs(int(centre[2]) - int(beside[2])),
+              200);
 }

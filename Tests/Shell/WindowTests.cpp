@@ -96,9 +96,11 @@ Window FindWindowNamed(Display* display, const char* name)
     return found;
 }
 
-unsigned long CentrePixel(Display* display, Window window, int width, int height)
+// A pixel half-way across and a quarter down: background, above the
+// sample level's cube in the middle of the screen.
+unsigned long PixelAboveCube(Display* display, Window window, int width, int height)
 {
-    XImage* image = XGetImage(display, window, width / 2, height / 2, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, width / 2, height / 4, 1, 1, AllPlanes, ZPixmap);
     if (!image)
         return ~0ul;
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
@@ -139,14 +141,14 @@ TEST(Window, ARunForAPersonShowsTheFramesInAnX11WindowAndEndsWhenItIsClosed)
     if (window)
     {
         // The main screen's pixel size; white until a frame is shown, then
-        // the frame (the sample level's main camera clears the centre to its
+        // the frame (the sample level's main camera clears the screen to its
         // background colour, 0.2, 0.4, 0.8).
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         EXPECT_EQ(640, attributes.width);
         EXPECT_EQ(960, attributes.height);
-        EXPECT_TRUE(WaitFor([&]() { return CentrePixel(display, window, 640, 960) == 0x3366CC; }))
-            << std::hex << CentrePixel(display, window, 640, 960);
+        EXPECT_TRUE(WaitFor([&]() { return PixelAboveCube(display, window, 640, 960) == 0x3366CC; }))
+            << std::hex << PixelAboveCube(display, window, 640, 960);
 
         // Closing the window ends the run like the end of its ticks.
         XEvent close = {};

@@ -22,6 +22,16 @@ const BuiltinMeshRow kBuiltinMeshes[] = {
 };
 } // namespace
 
+bool IsBuiltinMeshObject(const std::string& fileName, int pathID)
+{
+    if (ToLowerPath(fileName) != kDefaultResourcesPath)
+        return false;
+    for (const BuiltinMeshRow& row : kBuiltinMeshes)
+        if (row.pathID == pathID)
+            return true;
+    return false;
+}
+
 std::vector<Object*> MakeBuiltinMeshesForFile(const std::string& fileName)
 {
     std::vector<Object*> meshes;

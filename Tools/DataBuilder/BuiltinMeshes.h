@@ -10,3 +10,6 @@ class Object;
 // resource path ids; empty for any other file. The caller writes them with
 // the file's other objects and destroys them afterwards.
 std::vector<Object*> MakeBuiltinMeshesForFile(const std::string& fileName);
+// Whether the file's object of that path id is one of those meshes, so
+// that a description may refer to it.
+bool IsBuiltinMeshObject(const std::string& fileName, int pathID);

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
+#include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <map>
@@ -75,7 +76,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         auto objects = c.described.find(ToLowerPath(file));
         if (objects == c.described.end())
             return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
-        if (!objects->second.count(value.pathID))
+        if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -411,11 +412,12 @@ void StartDataBuilderEngine()
     // The player's classes, the scripting bridge's (the managed runtime's
     // manager, scripts and script components), the camera module's
     // (cameras, lights, render settings), the shader system's and the
-    // geometry area's (meshes, mesh filters, fonts) and the textures' are
-    // described like the object model's; their bytes come from the same
-    // write passes.
-    RegisterAndInitializeScriptingEngineClasses(
-        {&RegisterCameraClasses, &RegisterShaderClasses, &RecordGeometryClasses, &RegisterTextureClasses});
+    // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
+    // materials' and the textures' are described like the object model's;
+    // their bytes come from the same write passes.
+    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
+                                                 &RegisterMaterialClasses, &RecordGeometryClasses,
+                                                 &RegisterTextureClasses});
     CreatePathNamePersistentManager();
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
@@ -31,6 +32,14 @@ void MeshFilter::CleanupClass()
 {
     if (GetPrimitiveServices().setSharedMesh == &SetPrimitiveMesh)
         GetPrimitiveServices().setSharedMesh = nullptr;
+}
+
+void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    if (Korva::GameObject* go = GetGameObjectPtr())
+        if (MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go->FindComponentExact(MeshRenderer::GetClassIDStatic())))
+            r->SetSharedMesh(mesh);
 }
 
 Mesh* MeshFilter::GetInstantiatedMesh()

@@ -20,7 +20,8 @@ public:
     static void CleanupClass();
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+    // Stores the mesh and hands it to the game object's mesh renderer.
+    void SetSharedMesh(PPtr<Mesh> mesh);
     void SetMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh ? mesh->GetInstanceID() : 0)); }
     // The filter's own mesh (made from the shared one on first use), which
     // becomes its mesh.

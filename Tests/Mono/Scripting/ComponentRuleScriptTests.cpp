@@ -350,9 +350,12 @@ TEST(Primitives, WithoutTheEngineClassesEachAddIsLoggedAndTheObjectStillMade)
     ASSERT_NE(sphere, nullptr);
     const int32_t id = sphere->GetInstanceID();
     EXPECT_STREQ(sphere->GetName(), "Sphere");
-    EXPECT_EQ(sphere->GetComponentCount(), 0);
-    for (const char* name : {"MeshFilter", "SphereCollider", "MeshRenderer"})
-        EXPECT_TRUE(Has(log.Text(), std::string("Can't add component because class '") + name + "' doesn't exist!"))
+    // The geometry classes are registered here; the collider's is not.
+    // The transform, the mesh filter and the mesh renderer.
+    EXPECT_EQ(sphere->GetComponentCount(), 3);
+    EXPECT_TRUE(Has(log.Text(), "Can't add component because class 'SphereCollider' doesn't exist!"));
+    for (const char* name : {"MeshFilter", "MeshRenderer"})
+        EXPECT_FALSE(Has(log.Text(), std::string("Can't add component because class '") + name + "' doesn't exist!"))
             << name;
     DestroyObjectChecked(sphere, false);
     EXPECT_EQ(ObjectFromInstanceID(id), nullptr);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 
 void RegisterNativeProbeCalls();
@@ -177,7 +179,7 @@ public:
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterCameraClasses,
-             &RegisterShaderClasses});
+             &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

@@ -1,0 +1,174 @@
+#include "Runtime/Camera/RenderLoop.h"
+
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+
+using Korva::Material;
+
+RenderLoop* RenderLoop::Create(Camera& camera)
+{
+    RenderLoop* loop = new RenderLoop();
+    loop->camera = &camera;
+    return loop;
+}
+
+void RenderLoop::Destroy(RenderLoop* loop)
+{
+    delete loop;
+}
+
+void RenderLoop::AddTemporary(RenderTexture* texture)
+{
+    if (temporaryCount < 8)
+        temporaries[temporaryCount++] = texture;
+}
+
+void RenderLoop::ReleaseTemporaries()
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    for (int i = 0; i < temporaryCount; ++i)
+        if (temporaries[i] && pool)
+            pool->Release(temporaries[i]);
+    temporaryCount = 0;
+}
+
+namespace
+{
+// The render queue of a draw: the material's own queue when set, else the
+// chosen shader's.
+int QueueFor(const Material& material, Shader* shader, int subShader)
+{
+    if (material.GetCustomRenderQueue() >= 0)
+        return material.GetCustomRenderQueue();
+    if (subShader >= 0 && shader && shader->GetIntShader())
+        return shader->GetIntShader()->GetSubShaderQueue(subShader);
+    return shader ? shader->GetRenderQueue() : 2000;
+}
+
+// The subshader a replacement shader gives the material: 0 without a tag;
+// with one, the first subshader whose tag value equals the material's, or
+// -2 when the material is not drawn.
+int ReplacementSubShader(const Material& material, Shader& replacement, const CameraCullOutput& cull)
+{
+    if (!cull.hasReplacementTag)
+        return 0;
+    Shader* own = material.GetShader();
+    Glimweave::IntShader* ownInt = own ? own->GetIntShader() : nullptr;
+    const int32_t value = ownInt ? ownInt->GetTag(cull.replacementTag, true) : -1;
+    if (value < 0)
+        return -2;
+    const int found = replacement.FindSubShaderWithTag(cull.replacementTag, value);
+    return found >= 0 ? found : -2;
+}
+} // namespace
+
+void BuildRenderObjectLists(RenderLoop& loop, CameraCullOutput& cull)
+{
+    loop.opaqueList.clear();
+    loop.transparentList.clear();
+    Shader* replacement = cull.replacementShader;
+    const Matrix4x4f& m = loop.worldToCamera;
+    for (const VisibleNode& node : cull.visibleNodes)
+    {
+        if (!std::isfinite(node.invScale) || !node.renderer)
+            continue;
+        BaseRenderer& r = *node.renderer;
+        const Vector3f c = node.worldAABB.m_Center;
+        const float z = c.x * m.Get(2, 0) + c.y * m.Get(2, 1) + c.z * m.Get(2, 2) + m.Get(2, 3);
+        const Vector3f d = c - loop.cameraPosition;
+        const float distance = loop.sortByViewDepth ? z : -(d.x * d.x + d.y * d.y + d.z * d.z);
+        const int count = r.GetMaterialCount();
+        for (int i = 0; i < count; ++i)
+        {
+            Material* material = r.GetMaterial(i).Get();
+            if (!material)
+                material = Material::GetDefault();
+            if (!material)
+                continue;
+            int subShader = -1;
+            Shader* shader = material->GetShader();
+            if (replacement)
+            {
+                subShader = ReplacementSubShader(*material, *replacement, cull);
+                if (subShader == -2)
+                    continue;
+                shader = replacement;
+            }
+            RenderObjectData rec;
+            rec.material = material;
+            rec.queue = int16_t(QueueFor(*material, shader, replacement ? subShader : -1));
+            rec.subsetIndex = int16_t(r.GetSubsetIndex(i));
+            rec.subShaderIndex = int16_t(subShader);
+            rec.materialIndex = int16_t(i);
+            rec.lightmapIndex = r.GetLightmapIndex();
+            rec.staticBatchIndex = r.GetStaticBatchIndex();
+            rec.distance = distance - r.GetSortingFudge();
+            rec.viewDepth = -z;
+            rec.visibleNode = &node;
+            rec.shader = shader;
+            rec.sortingKey = r.GetSortingKey();
+            (rec.queue <= kLastOpaqueQueue ? loop.opaqueList : loop.transparentList).push_back(rec);
+        }
+    }
+}
+
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
+{
+    Camera& camera = *loop.camera;
+    loop.cullOutput = &cull;
+    loop.shadowCullData = cull.shadowCullData;
+    loop.worldToCamera = camera.GetWorldToCameraMatrix();
+    loop.renderRect = camera.GetRenderTargetRect();
+    loop.cameraPosition = camera.GetPosition();
+    const int sortMode = camera.GetTransparencySortMode();
+    loop.sortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
+    loop.temporaryCount = 0;
+    BuildRenderObjectLists(loop, cull);
+    const bool linear = GetEffectiveColorSpace() == 1;
+
+    // The deferred path is not available on this device class: its records
+    // go through the forward loop, as the path choice falls back.
+    loop.queueStart = 0;
+    loop.queueEnd = kLastOpaqueQueue + 1;
+    RenderForwardLoop(loop, loop.opaqueList, true, linear, true);
+
+    if (IsGfxDevice())
+        GetGfxDevice().SetSRGBWrite(linear);
+    camera.DrawSkybox();
+    if (IsGfxDevice())
+        GetGfxDevice().SetSRGBWrite(false);
+
+    loop.queueStart = kLastOpaqueQueue + 1;
+    loop.queueEnd = kQueueEnd;
+    RenderForwardLoop(loop, loop.transparentList, false, linear, false);
+    loop.cullOutput = nullptr;
+    loop.shadowCullData = nullptr;
+    (void)renderingPath;
+}
+
+namespace
+{
+void CameraRenderLoop(Camera& camera, CameraCullOutput& cull)
+{
+    DoRenderLoop(camera.GetRenderLoop(), cull.sceneCullParameters.renderingPath, cull);
+}
+} // namespace
+
+void InstallRenderLoopHooks()
+{
+    CameraRenderHooks hooks = GetCameraRenderHooks();
+    hooks.renderLoop = &CameraRenderLoop;
+    hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
+    SetCameraRenderHooks(hooks);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+class Camera;
+class Shader;
+class RenderTexture;
+struct CameraCullOutput;
+struct ShadowCullData;
+struct VisibleNode;
+namespace Korva
+{
+class Material;
+}
+
+// One draw of one renderer's material slot, as the loops sort and draw it.
+struct RenderObjectData
+{
+    Korva::Material* material = nullptr;
+    int16_t queue = 0;
+    int16_t subsetIndex = 0;
+    int16_t subShaderIndex = -1;
+    int16_t materialIndex = 0;
+    uint16_t lightmapIndex = 255;
+    int32_t staticBatchIndex = 0;
+    // Larger is nearer.
+    float distance = 0.0f;
+    float viewDepth = 0.0f;
+    const VisibleNode* visibleNode = nullptr;
+    Shader* shader = nullptr;
+    uint32_t sortingKey = 0;
+
+    // The two halves of the renderer's sorting key.
+    int16_t GetSortingLayer() const { return int16_t(sortingKey & 0xFFFFu); }
+    int16_t GetSortingOrder() const { return int16_t(sortingKey >> 16); }
+};
+typedef std::vector<RenderObjectData> RenderObjectDataList;
+
+// What one camera's frame builds from its cull: the records of the opaque
+// and transparent queues, kept between frames for their storage.
+struct RenderLoop
+{
+    Camera* camera = nullptr;
+    CameraCullOutput* cullOutput = nullptr;
+    ShadowCullData* shadowCullData = nullptr;
+    Matrix4x4f worldToCamera;
+    Rectf renderRect;
+    Vector3f cameraPosition = Vector3f(0, 0, 0);
+    bool sortByViewDepth = false;
+    int queueStart = 0;
+    int queueEnd = 0;
+    RenderObjectDataList opaqueList;
+    RenderObjectDataList transparentList;
+    RenderTexture* temporaries[8] = {};
+    int temporaryCount = 0;
+
+    static RenderLoop* Create(Camera& camera);
+    static void Destroy(RenderLoop* loop);
+    void AddTemporary(RenderTexture* texture);
+    void ReleaseTemporaries();
+};
+
+// Queues up to this one are opaque.
+const int kLastOpaqueQueue = 2500;
+const int kQueueEnd = 5000;
+
+// Rendering paths as the cull output records them.
+enum
+{
+    kLoopPathVertexLit = 0,
+    kLoopPathForward = 1,
+    kLoopPathDeferred = 2
+};
+
+// Splits the cull into records (step one of a camera's frame); public so
+// that the record building can be checked on its own.
+void BuildRenderObjectLists(RenderLoop& loop, CameraCullOutput& cull);
+// Draws the camera's cull with the loop of its rendering path.
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull);
+// Installs the loops as the camera's render hooks.
+void InstallRenderLoopHooks();

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/GameCode/Component.h"
+
+class Transform;
+
+// The component base of every persistent renderer: the stored renderer
+// fields, membership in the scene's renderer table (additions deferred to
+// the next frame through the pending-update list, removals at once), the
+// visibility messages to scripts and the material slots.
+class Renderer : public Korva::Component, public BaseRenderer
+{
+    DECLARE_OBJECT_CLASS(Renderer, Korva::Component, 25, "Renderer", true)
+public:
+    Renderer(RendererType type, MemLabel label, ObjectCreationMode mode);
+    // The class registry's form; only concrete renderers are ever made.
+    Renderer(MemLabel label, ObjectCreationMode mode) : Renderer(kRendererUnknown, label, mode) {}
+    ~Renderer() override;
+    DECLARE_OBJECT_SERIALIZE()
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void PostLoad(int mode) override;
+    void Reset() override;
+    void CheckConsistency() override;
+    void Deactivate(int mode) override;
+    void MessageInterestChanged(uint32_t mask) override;
+
+    // BaseRenderer.
+    void UpdateTransformInfo() override;
+    void BecameVisible() override;
+    void BecameInvisible() override;
+    int GetLayer() const override;
+    void SetSceneHandle(int handle) override { m_SceneHandle = handle; }
+    Korva::GameObject* GetRendererGameObject() const override { return GetGameObjectPtr(); }
+    bool UsesLightProbes() const override { return m_UseLightProbes; }
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    PPtr<Korva::Material> GetMaterial(int index) const override;
+    int GetSubsetIndex(int index) const override;
+
+    // Renderers with geometry recompute m_TransformInfo.localAABB here.
+    virtual void UpdateLocalAABB() {}
+
+    void SetEnabled(bool enabled);
+    bool GetEnabled() const { return m_Enabled; }
+    // The concrete renderer has (or no longer has) something to draw.
+    void SetVisible(bool renderable);
+    bool ShouldBeInScene() const;
+    void UpdateSceneMembership();
+    void RemoveFromSceneNode();
+    void QueueSceneUpdate(bool link);
+    bool IsQueuedForSceneUpdate() const { return m_PendingPrev != nullptr; }
+    // Adds every renderer waiting for a scene-membership update, the most
+    // recently queued first.
+    static void ProcessPendingSceneUpdates();
+
+    void BoundsChanged();
+    void TransformChanged();
+
+    void SetMaterialCount(int count);
+    void SetMaterialID(PPtr<Korva::Material> material, int index);
+    const std::vector<PPtr<Korva::Material>>& GetMaterialArray() const { return m_Materials; }
+    Korva::Material* GetInstantiatedMaterial(int index);
+    void SetSubsetIndex(int index, int subset);
+    void ClearSubsetIndices();
+    bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
+
+    // The transform the renderer draws with: its own, or the static batch's.
+    Transform* GetRenderTransform() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+
+    void SetLightmapTilingOffset(const Vector4f& value);
+    void SetCastShadows(bool cast) { m_CastShadows = cast; }
+    void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive; }
+
+    void SetPropertyBlock(const MaterialPropertyBlock& block);
+    void GetPropertyBlock(MaterialPropertyBlock& dest) const;
+    void ClearPropertyBlock();
+    MaterialPropertyBlock& GetOrCreateCustomProperties();
+
+    int GetSortingLayerValue() const { return m_SortingLayer; }
+    void SetSortingLayerValue(int value);
+    int GetSortingOrder() const { return m_SortingOrder; }
+    void SetSortingOrder(int order);
+
+private:
+    void RefreshSceneNode();
+    void FixSubsetIndices();
+    void UpdateSortingKey();
+
+    // Pending-update list links; the list head is a sentinel of its own.
+    Renderer* m_PendingPrev = nullptr;
+    Renderer* m_PendingNext = nullptr;
+    std::vector<PPtr<Korva::Material>> m_Materials;
+    std::vector<uint32_t> m_SubsetIndices;
+    PPtr<Transform> m_StaticBatchRoot;
+    bool m_Enabled = true;
+    bool m_Renderable = true;
+    bool m_UseLightProbes = false;
+    PPtr<Transform> m_LightProbeAnchor;
+    int32_t m_LastLightProbeCell = -1;
+    int16_t m_SortingLayer = 0;
+    int16_t m_SortingOrder = 0;
+
+    friend struct RendererPendingList;
+};
+
+// The hidden transform at the origin that statically batched renderers
+// without a batch root draw with.
+Transform* GetRendererIdentityTransform();
