@@ -4,8 +4,8 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
-#include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Geometry/Text/Font.h"
 
 namespace
 {
