@@ -6,6 +6,7 @@
 
 #include "Classes/DeviceQueries.h"
 #include "Classes/Korva/DisplayManager.h"
+#include "Platform/Notifications/LocalNotifications.h"
 #include "Classes/HardwareStatistics.h"
 #include "Classes/iPhoneWWW.h"
 #include "Runtime/Core/Utilities/BoolPreferences.h"
@@ -530,6 +531,8 @@ void PumpInput()
     if (GetPlayerPause() != 0)
         return;
     DeliverPlatformInput();
+    // Local notifications that came due reach the delegate before the frame.
+    DeliverDueLocalNotifications(PlatformNowSinceReferenceDate());
     UpdateMotionSensors();
     UpdateTouchFrame();
 }
