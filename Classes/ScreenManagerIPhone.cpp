@@ -207,7 +207,7 @@ bool ModelSupportsVibration(const char* model)
 
 bool SupportsVibration()
 {
-    static const bool s_Vibrates = ModelSupportsVibration(PlatformMachineName());
+    static const bool s_Vibrates = ModelSupportsVibration(QueryHardwareModel().c_str());
     return s_Vibrates;
 }
 
