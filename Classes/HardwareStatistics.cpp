@@ -1,5 +1,7 @@
 #include "Classes/HardwareStatistics.h"
 
+#include "Classes/DeviceQueries.h"
+
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -123,17 +125,7 @@ HardwareStatisticsValues CollectHardwareStatisticsValues()
 std::string HardwareStatisticsHash(const std::string& hashText, const HardwareStatisticsValues& v)
 {
     const std::string text = hashText + v.uuid + v.os + v.cpu + v.gfxname + v.gfxvendor + v.gfxversion;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned i = 0; i < length; ++i)
-    {
-        std::snprintf(pair, sizeof(pair), "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
+    return Md5Hex(text);
 }
 
 std::string HardwareStatisticsForm(const HardwareStatisticsValues& v, const std::string& hash)

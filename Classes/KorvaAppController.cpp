@@ -14,6 +14,7 @@
 #include "Classes/UI/KorvaViewControllerBase.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/NotificationStore.h"
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/Bundle.h"
@@ -83,9 +84,12 @@ void KorvaAppController::setRenderDelegate(RenderPluginDelegate* delegate)
 bool KorvaAppController::DidFinishLaunching(const LaunchOptions& options)
 {
     ConsolePrint("-> applicationDidFinishLaunching()\n");
-    // Launch notifications go to the notification store, which keeps them
-    // for the scripts once the notification service exists.
-    (void)options;
+    // Launch notifications go to the notification store, where scripts read
+    // them once they run.
+    if (options.localNotification && options.localNotification->GetKind() == PlatformObject::kKindLocalNotification)
+        NotificationStore::Get().AddLocal(static_cast<PlatformLocalNotification*>(options.localNotification));
+    if (options.remoteNotification)
+        NotificationStore::Get().AddRemote(options.remoteNotification);
     SharedApplicationState().generatingDeviceOrientationNotifications = true;
 
     DisplayManager::SetMainViewFactory([this]() { return InitKorvaView(); });
@@ -291,21 +295,29 @@ void KorvaAppController::DidReceiveMemoryWarning()
 
 void KorvaAppController::DidReceiveLocalNotification(PlatformObject* notification)
 {
+    if (notification && notification->GetKind() == PlatformObject::kKindLocalNotification)
+        NotificationStore::Get().AddLocal(static_cast<PlatformLocalNotification*>(notification));
     NotificationCenter::Default().Post(kKorvaDidReceiveLocalNotification, this, notification);
 }
 
 void KorvaAppController::DidReceiveRemoteNotification(PlatformObject* userInfo)
 {
+    NotificationStore::Get().AddRemote(userInfo);
     NotificationCenter::Default().Post(kKorvaDidReceiveRemoteNotification, this, userInfo);
 }
 
 void KorvaAppController::DidRegisterForRemoteNotifications(PlatformObject* deviceToken)
 {
+    NotificationStore::Get().SetDeviceToken(deviceToken && deviceToken->GetKind() == PlatformObject::kKindData
+                                                ? static_cast<PlatformData*>(deviceToken)
+                                                : nullptr);
     NotificationCenter::Default().Post(kKorvaDidRegisterForRemoteNotificationsWithDeviceToken, this, deviceToken);
 }
 
 void KorvaAppController::DidFailToRegisterForRemoteNotifications(PlatformObject* error)
 {
+    NotificationStore::Get().SetRegistrationError(
+        error && error->GetKind() == PlatformObject::kKindError ? static_cast<PlatformError*>(error) : nullptr);
     NotificationCenter::Default().Post(kKorvaDidFailToRegisterForRemoteNotificationsWithError, this, error);
 }
 

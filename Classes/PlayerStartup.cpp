@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Classes/DeviceQueries.h"
 #include "Classes/Korva/DisplayManager.h"
+#include "Platform/Notifications/LocalNotifications.h"
 #include "Classes/HardwareStatistics.h"
 #include "Classes/iPhoneWWW.h"
 #include "Runtime/Core/Utilities/BoolPreferences.h"
@@ -529,6 +531,8 @@ void PumpInput()
     if (GetPlayerPause() != 0)
         return;
     DeliverPlatformInput();
+    // Local notifications that came due reach the delegate before the frame.
+    DeliverDueLocalNotifications(PlatformNowSinceReferenceDate());
     UpdateMotionSensors();
     UpdateTouchFrame();
 }
@@ -547,41 +551,11 @@ void PlayerShutdown()
     RuntimeCleanup();
 }
 
-void QueryTargetRenderSize(int targetResolution, unsigned screenW, unsigned screenH, unsigned* width, unsigned* height)
-{
-    // This platform's devices have no generation code: the "else" rows apply.
-    switch (targetResolution)
-    {
-    case 3:
-        *width = unsigned(screenW * 0.75f);
-        *height = unsigned(screenH * 0.75f);
-        break;
-    case 5:
-        *width = 320;
-        *height = 480;
-        break;
-    case 6:
-        *width = 640;
-        *height = 960;
-        break;
-    case 7:
-        *width = 768;
-        *height = 1024;
-        break;
-    default:
-        *width = screenW;
-        *height = screenH;
-        break;
-    }
-}
-
 int QueryMainDisplayForDevice(void** window, unsigned* width, unsigned* height, int* apiLevel)
 {
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     *window = main ? main->window : nullptr;
-    const unsigned screenW = main ? unsigned(main->screenSize[0]) : 0;
-    const unsigned screenH = main ? unsigned(main->screenSize[1]) : 0;
-    QueryTargetRenderSize(GetTargetResolution(), screenW, screenH, width, height);
+    QueryTargetRenderSize(width, height);
     *apiLevel = 0;
     if (!main)
         return 1;

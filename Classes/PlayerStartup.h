@@ -40,8 +40,6 @@ int QueryMainDisplayForDevice(void** window, unsigned* width, unsigned* height, 
 int InitMainDisplayRendering();
 bool IsMainDisplayRenderingInitialized();
 void BindMainDisplayRenderFramebuffer();
-// The rendering size for the "targetResolution" setting and a screen size.
-void QueryTargetRenderSize(int targetResolution, unsigned screenW, unsigned screenH, unsigned* width, unsigned* height);
 
 // Platform events that reach scripts at the next frame.
 void DeliverDeferredPlatformEvents();

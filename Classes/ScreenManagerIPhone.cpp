@@ -1,5 +1,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 
+#include "Classes/DeviceQueries.h"
+
 #include <strings.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -69,8 +71,7 @@ void ScreenManagerIPhone::SetScreenTimeout(int value)
 
 float ScreenManagerIPhone::GetDPI() const
 {
-    // A phone's base density, times the main screen's scale.
-    return 160.0f * GetMainScreenScale();
+    return QueryScreenDpi();
 }
 
 int ScreenManagerIPhone::SetOrientation(int orientation)
@@ -196,8 +197,7 @@ int SystemLanguageFromName(const std::string& language)
 
 int GetSystemLanguage()
 {
-    static const int s_Language = SystemLanguageFromName(PlatformPreferredLanguage());
-    return s_Language;
+    return QuerySystemLanguage();
 }
 
 bool ModelSupportsVibration(const char* model)
@@ -207,7 +207,7 @@ bool ModelSupportsVibration(const char* model)
 
 bool SupportsVibration()
 {
-    static const bool s_Vibrates = ModelSupportsVibration(PlatformMachineName());
+    static const bool s_Vibrates = ModelSupportsVibration(QueryHardwareModel().c_str());
     return s_Vibrates;
 }
 

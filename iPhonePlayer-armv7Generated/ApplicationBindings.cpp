@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Classes/WebViewController.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -262,6 +263,12 @@ void Application_CommitSuicide(int mode)
     else if (mode == 2)
         std::abort();
 }
+// The URL goes to the platform layer, which records it and runs nothing.
+void Application_OpenURL(ScriptingStringPtr url)
+{
+    if (url)
+        OpenURL(ScriptingStringToStdString(url).c_str());
+}
 } // namespace
 
 void RegisterApplicationInternalCalls()
@@ -306,6 +313,7 @@ void RegisterApplicationInternalCalls()
         {"KorvaEngine.Application::get_webSecurityEnabled", (const void*)&Application_get_webSecurityEnabled},
         {"KorvaEngine.Application::get_webSecurityHostUrl", (const void*)&Application_get_webSecurityHostUrl},
         {"KorvaEngine.Application::CommitSuicide", (const void*)&Application_CommitSuicide},
+        {"KorvaEngine.Application::OpenURL", (const void*)&Application_OpenURL},
     };
     RegisterInternalCallEntries(kEntries);
 }

@@ -65,6 +65,10 @@ void RegisterShaderInternalCalls();
 void RegisterCrashReportInternalCalls();
 void RegisterWWWInternalCalls();
 
+// The native halves of the managed LocalNotification, RemoteNotification and
+// NotificationServices (the shell's notification store and schedule).
+void RegisterNotificationInternalCalls();
+
 // The native halves of the managed Resources and ScriptableObject.SetDirty;
 // of SystemInfo over the capability record and the device; of Profiler and
 // the Reproduction hook; of TextAsset.

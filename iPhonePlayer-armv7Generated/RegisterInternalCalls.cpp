@@ -196,6 +196,7 @@ void RegisterEngineApiInternalCalls()
     RegisterShaderInternalCalls();
     RegisterCrashReportInternalCalls();
     RegisterWWWInternalCalls();
+    RegisterNotificationInternalCalls();
     RegisterResourcesInternalCalls();
     RegisterSystemInfoInternalCalls();
     RegisterProfilerInternalCalls();

@@ -5,6 +5,7 @@
 
 #include <mono/metadata/loader.h>
 
+#include "Classes/DeviceQueries.h"
 #include "Classes/MotionSensors.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -112,7 +113,7 @@ int SystemInfo_get_npotSupport()
 }
 ScriptingStringPtr SystemInfo_get_deviceModel()
 {
-    return CreateScriptingStringFromCString(PlatformMachineName());
+    return CreateScriptingStringFromCString(GetHardwareModel().c_str());
 }
 MonoBoolean SystemInfo_get_supportsGyroscope()
 {

@@ -91,6 +91,11 @@ namespace KorvaEngine
             set;
         }
 
+        // Opens the URL with the platform (the browser or the handler of its
+        // scheme).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OpenURL(string url);
+
         public static extern int systemLanguage
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -83,6 +83,7 @@ struct ApplicationState
     bool generatingDeviceOrientationNotifications = false;
     bool viewAnimationsEnabled = true;
     int statusBarOrientation = 1;
+    bool statusBarHidden = true;
     int deviceOrientation = 1;
     unsigned long deviceOrientationReevaluations = 0;
 };

@@ -18,7 +18,9 @@ public:
         kKindNotification,
         kKindDictionary,
         kKindData,
-        kKindURL
+        kKindURL,
+        kKindLocalNotification,
+        kKindPropertyList
     };
 
     explicit PlatformObject(Kind kind);
