@@ -196,6 +196,10 @@ void KorvaWebStream::Release()
         std::lock_guard<std::recursive_mutex> lock(StreamMutex());
         if (--m_ReferenceCount > 0)
             return;
+        // Out of the live list together with the last reference: the
+        // frame's walk of the live streams never takes up a stream that is
+        // being destroyed.
+        Unlink();
     }
     delete this;
 }
@@ -528,6 +532,10 @@ void UpdateAllWebStreams()
         std::lock_guard<std::recursive_mutex> lock(KorvaWebStream::StreamMutex());
         for (KorvaWebStream* s = s_FirstLiveStream; s; s = s->m_Next)
         {
+            // A stream its creator has not retained yet is not the walk's
+            // to hold: its release here would destroy it.
+            if (s->m_ReferenceCount <= 0)
+                continue;
             s->Retain();
             live.push_back(s);
         }

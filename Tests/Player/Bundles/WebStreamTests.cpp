@@ -2,7 +2,9 @@
 // thread's errors and the level bookkeeping.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "Runtime/Player/Streams/StreamDigests.h"
 #include "Tests/Player/Bundles/BundleTestSupport.h"
@@ -307,4 +309,25 @@ TEST_F(WebStreamTest, AFeederGivesUpOnAFailedStream)
     EXPECT_TRUE(stream->IsFailed());
     EXPECT_EQ("Invalid Korva Web File (Can't parse header).", stream->GetError());
     stream->Release();
+}
+
+TEST_F(WebStreamTest, TheLastReleaseOnAnotherThreadRacesNoFrameUpdate)
+{
+    // A download object's last reference can go on the collector's thread
+    // while the main thread walks the live streams every frame: the walk
+    // must never take up a stream whose last holder has let it go.
+    std::atomic<bool> quit(false);
+    std::thread frames([&] {
+        while (!quit.load())
+            UpdateAllWebStreams();
+    });
+    for (int i = 0; i < 300; ++i)
+    {
+        KorvaWebStream* stream = new KorvaWebStream("", 0, 0);
+        stream->Retain();
+        stream->Release();
+    }
+    quit = true;
+    frames.join();
+    EXPECT_EQ(0, GetLiveWebStreamCount());
 }
