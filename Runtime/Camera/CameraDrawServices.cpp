@@ -154,6 +154,8 @@ void ResetGrabTextures()
 void InstallCameraDrawServices()
 {
     Glimweave::SetGrabPassHook(&GrabPassHook);
+    // Destroying every temporary at once leaves the grab copies dangling.
+    SetTemporariesDestroyedFunction(&ResetGrabTextures);
     ImmediateMeshFunctions mesh;
     mesh.getSubMeshCount = [](Mesh& m) { return int(m.GetSubMeshCount()); };
     mesh.getSubMesh = [](Mesh& m, int index)

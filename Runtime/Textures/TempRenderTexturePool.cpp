@@ -11,6 +11,7 @@ namespace
 {
 TempRenderTexturePool* s_Pool = nullptr;
 CurrentCameraPixelSizeFunction s_CameraSize = nullptr;
+TemporariesDestroyedFunction s_TemporariesDestroyed = nullptr;
 
 bool IsPowerOfTwo(int value)
 {
@@ -156,4 +157,11 @@ void TempRenderTexturePool::DestroyAll()
             DeleteObject(texture);
     m_Taken.clear();
     m_Free.clear();
+    if (s_TemporariesDestroyed)
+        s_TemporariesDestroyed();
+}
+
+void SetTemporariesDestroyedFunction(TemporariesDestroyedFunction function)
+{
+    s_TemporariesDestroyed = function;
 }

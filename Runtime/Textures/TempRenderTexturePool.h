@@ -54,3 +54,9 @@ void DestroyTempRenderTexturePool();
 // size 0; false when no camera is rendering. None installed: no camera.
 typedef bool (*CurrentCameraPixelSizeFunction)(int* width, int* height);
 void SetCurrentCameraPixelSizeFunction(CurrentCameraPixelSizeFunction function);
+
+// Run by DestroyAll after every pooled texture is gone, so that holders of
+// pooled textures (the grab passes' copies) forget them. None installed:
+// nothing to tell.
+typedef void (*TemporariesDestroyedFunction)();
+void SetTemporariesDestroyedFunction(TemporariesDestroyedFunction function);

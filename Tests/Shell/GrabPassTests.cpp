@@ -87,6 +87,31 @@ TEST_F(GrabPassTest, AGrabPassCopiesTheFrameIntoTheTextureALaterPassSamples)
     EXPECT_EQ(0x00FF00FFu, Sampled(*shared, 1));
 }
 
+TEST_F(GrabPassTest, DestroyingEveryTemporaryForgetsTheGrabCopies)
+{
+    Material* named = NewMaterial(kNamedGrab);
+    Material* shared = NewMaterial(kSharedGrab);
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    Fill(0, 1, 0);
+    named->SetPass(0, 0);
+    shared->SetPass(0, 0);
+    ASSERT_EQ(2u, pool->GetTakenCount());
+    pool->DestroyAll();
+
+    // The named copy is gone: the same name grabs into a new texture, and the
+    // unnamed pass does not hand the destroyed one back to the pool.
+    Fill(1, 0, 0);
+    named->SetPass(0, 0);
+    EXPECT_EQ(1u, pool->GetTakenCount()) << "a new texture was taken for the named copy";
+    EXPECT_EQ(0xFF0000FFu, Sampled(*named, 1));
+    shared->SetPass(0, 0);
+    EXPECT_EQ(2u, pool->GetTakenCount());
+    EXPECT_EQ(0u, pool->GetFreeCount()) << "nothing destroyed went back to the free list";
+    ClearGrabTextures();
+    EXPECT_EQ(0u, pool->GetTakenCount());
+    EXPECT_EQ(2u, pool->GetFreeCount());
+}
+
 TEST_F(GrabPassTest, AGrabPassWithoutACurrentCameraDoesNothing)
 {
     Material* named = NewMaterial("Shader \"GrabAlone\" { SubShader { GrabPass { \"_LoneCopy\" } "

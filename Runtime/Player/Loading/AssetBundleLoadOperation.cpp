@@ -1,10 +1,10 @@
 #include "Runtime/Player/Loading/AssetBundleLoadOperation.h"
 
-#include <algorithm>
-
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Streams/StreamText.h"
 
 namespace
 {
@@ -14,13 +14,26 @@ namespace
 bool FindUnloadedEntryRange(AssetBundle& bundle, const std::string& name, int64_t& begin, int64_t& end)
 {
     const AssetInfo* info = name.empty() ? &bundle.m_MainAsset : nullptr;
-    for (size_t i = 0; !info && i < bundle.m_Container.size(); ++i)
-        if (name == bundle.m_Container[i].first.c_str())
-            info = &bundle.m_Container[i].second;
-    if (!info || FindObjectLocked(info->asset.GetInstanceID()))
+    if (!info)
+    {
+        AssetBundle::range entries = bundle.GetPathRange(name);
+        if (entries.first == entries.second)
+            return false;
+        info = &entries.first->second;
+    }
+    if (FindObjectLocked(info->asset.GetInstanceID()))
         return false;
-    begin = std::max(0, info->preloadIndex);
-    end = std::min<int64_t>(int64_t(bundle.m_PreloadTable.size()), int64_t(info->preloadIndex) + info->preloadSize);
+    begin = info->preloadIndex;
+    end = begin + info->preloadSize;
+    // A range outside the table would load other entries' objects in place
+    // of this one's: refuse it whole.
+    if (info->preloadIndex < 0 || info->preloadSize < 0 || end > int64_t(bundle.m_PreloadTable.size()))
+    {
+        ErrorString(FormatText("The asset bundle's entry '%s' has a preload range (%d, %d) outside its preload table "
+                               "of %d objects",
+                               name.c_str(), info->preloadIndex, info->preloadSize, int(bundle.m_PreloadTable.size())));
+        return false;
+    }
     return begin < end;
 }
 } // namespace

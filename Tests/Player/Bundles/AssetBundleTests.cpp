@@ -249,3 +249,29 @@ TEST_F(AssetBundleTest, TheMainAssetLoadsWithItsRangeThroughThePreloadManager)
     EXPECT_EQ(0, PreloadAssetBundleRange(*bundle, "granite"));
     UnloadAssetBundle(*bundle, true);
 }
+
+TEST_F(AssetBundleTest, AnEntryIsFoundByItsLoweredNameAndADamagedRangeLoadsNothing)
+{
+    Build(StoneBundle("s.bundle"));
+    AssetBundle* bundle = LoadFromMemory(Read("s.bundle"));
+    ASSERT_NE(nullptr, bundle);
+    ASSERT_EQ(3u, bundle->m_PreloadTable.size());
+    EXPECT_EQ(1, PreloadAssetBundleRange(*bundle, "PEBBLE")) << "names are looked up lowered";
+
+    const int32_t lastID = bundle->m_PreloadTable[2].GetInstanceID();
+    const bool lastLoaded = FindObjectLocked(lastID) != nullptr;
+    struct Case
+    {
+        int32_t index, size;
+    };
+    for (Case c : {Case{2, 5}, Case{-1, 3}, Case{1, -1}})
+    {
+        bundle->m_MainAsset.preloadIndex = c.index;
+        bundle->m_MainAsset.preloadSize = c.size;
+        LogCapture log;
+        EXPECT_EQ(0, PreloadAssetBundleRange(*bundle, "")) << c.index << "," << c.size;
+        EXPECT_TRUE(log.Contains("outside its preload table of 3 objects")) << c.index << "," << c.size;
+        EXPECT_EQ(lastLoaded, FindObjectLocked(lastID) != nullptr) << "no object of another range was loaded";
+    }
+    UnloadAssetBundle(*bundle, true);
+}
