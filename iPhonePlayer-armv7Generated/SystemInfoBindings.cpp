@@ -115,6 +115,14 @@ ScriptingStringPtr SystemInfo_get_deviceModel()
 {
     return CreateScriptingStringFromCString(GetHardwareModel().c_str());
 }
+ScriptingStringPtr SystemInfo_get_deviceUniqueIdentifier()
+{
+    return CreateScriptingStringFromCString(QueryDeviceUniqueId().c_str());
+}
+ScriptingStringPtr SystemInfo_get_deviceName()
+{
+    return CreateScriptingStringFromCString(QueryDeviceName().c_str());
+}
 MonoBoolean SystemInfo_get_supportsGyroscope()
 {
     return IsGyroAvailable();
@@ -154,6 +162,8 @@ void RegisterSystemInfoInternalCalls()
         {"KorvaEngine.SystemInfo::SupportsRenderTextureFormat", (const void*)&SystemInfo_SupportsRenderTextureFormat},
         {"KorvaEngine.SystemInfo::get_npotSupport", (const void*)&SystemInfo_get_npotSupport},
         {"KorvaEngine.SystemInfo::get_deviceModel", (const void*)&SystemInfo_get_deviceModel},
+        {"KorvaEngine.SystemInfo::get_deviceUniqueIdentifier", (const void*)&SystemInfo_get_deviceUniqueIdentifier},
+        {"KorvaEngine.SystemInfo::get_deviceName", (const void*)&SystemInfo_get_deviceName},
         {"KorvaEngine.SystemInfo::get_supportsAccelerometer", (const void*)&SystemInfo_get_true},
         {"KorvaEngine.SystemInfo::get_supportsGyroscope", (const void*)&SystemInfo_get_supportsGyroscope},
         {"KorvaEngine.SystemInfo::get_supportsLocationService", (const void*)&SystemInfo_get_true},

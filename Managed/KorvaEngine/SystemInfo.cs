@@ -49,6 +49,8 @@ namespace KorvaEngine
 
         public static extern NPOTSupport npotSupport { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string deviceModel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern string deviceUniqueIdentifier { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern string deviceName { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool supportsAccelerometer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool supportsGyroscope { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool supportsLocationService { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Classes/CrashReports.h"
+#include "Classes/DeviceQueries.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -148,6 +149,15 @@ TEST(SystemInfoBindings, AnswersComeFromTheCapabilityRecord)
     gGraphicsCaps = saved;
     EXPECT_EQ("255|-1|1|True|True|True|True|True|False|4|30|4096|Probe Renderer|1", on);
     EXPECT_EQ("255|-1|1|False|False|False|False|False|False|0|30|4096|Probe Renderer|1", off);
+}
+
+// The device's model, name and identifier reach scripts as the shell's
+// device queries answer them (the identifier computed once).
+TEST(SystemInfoBindings, DeviceTextsAreTheShellsAnswers)
+{
+    const std::string expected = GetHardwareModel() + "|" + QueryDeviceName() + "|" + QueryDeviceUniqueId();
+    EXPECT_EQ(expected, CallStaticString("DiagnosticsProbes", "Device"));
+    EXPECT_EQ(expected, CallStaticString("DiagnosticsProbes", "Device"));
 }
 
 TEST(ProfilerBindings, NoProfilerInThePlayerButRealMemoryTotals)

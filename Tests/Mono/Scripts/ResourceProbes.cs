@@ -78,6 +78,11 @@ namespace KorvaTests
                 + SystemInfo.maxTextureSize + "|" + SystemInfo.graphicsDeviceName + "|" + (int)SystemInfo.npotSupport;
         }
 
+        public static string Device()
+        {
+            return SystemInfo.deviceModel + "|" + SystemInfo.deviceName + "|" + SystemInfo.deviceUniqueIdentifier;
+        }
+
         public static string ProfilerAnswers()
         {
             Profiler.enabled = true;
