@@ -1,5 +1,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
 bool IsAbsolutePath(const std::string& path)
@@ -90,6 +92,18 @@ bool IsSamePathOrChild(const std::string& path, const std::string& folder)
             return false;
     return path.size() == folder.size() || folder.empty() || path[folder.size()] == '/' ||
            folder[folder.size() - 1] == '/';
+}
+
+bool IsContainedRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'))
+        return false;
+    std::string normal = path;
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    for (const std::string& part : SplitString(normal, '/'))
+        if (part == "..")
+            return false;
+    return true;
 }
 
 std::vector<std::string> SplitString(const char* text, size_t length, char separator)

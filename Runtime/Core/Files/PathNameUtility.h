@@ -34,6 +34,12 @@ const char* LastPathComponentOfBuffer(const char* data, size_t length);
 // folded: folder must be a prefix of path that ends at a component boundary.
 bool IsSamePathOrChild(const std::string& path, const std::string& folder);
 
+// A path named by data (a file's external references, a bundle's entries)
+// that must stay inside the folder it is read against: not empty, not
+// absolute (no leading "/" or "\\", no drive letter) and no ".." component,
+// with "\\" read as a separator too.
+bool IsContainedRelativePath(const std::string& path);
+
 // The pieces between the separators, in order, without empty pieces.
 std::vector<std::string> SplitString(const char* text, size_t length, char separator);
 inline std::vector<std::string> SplitString(const std::string& text, char separator)

@@ -48,16 +48,7 @@ bool IsBundleDirectory(const std::vector<std::string>& names)
 
 bool IsSafeExternalPath(const std::string& path)
 {
-    if (path.empty())
-        return true;
-    if (path[0] == '/' || path[0] == '\\' || path.find(':') == 1)
-        return false;
-    std::string normal = path;
-    std::replace(normal.begin(), normal.end(), '\\', '/');
-    for (const std::string& part : SplitString(normal, '/'))
-        if (part == "..")
-            return false;
-    return true;
+    return path.empty() || IsContainedRelativePath(path);
 }
 
 // Registers files under the persistent manager's lock; on a failure the

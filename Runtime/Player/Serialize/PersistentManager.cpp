@@ -36,18 +36,6 @@ bool PersistentManager::IsBuiltinResourcesPath(const std::string& path)
     return lower == kDefaultResourcesPath || lower == kOldWebResourcesPath || lower == kEditorResourcesPath;
 }
 
-// A path named inside a data file must stay inside the data folder: no
-// absolute path and no ".." component.
-static bool IsContainedRelativePath(const std::string& path)
-{
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    for (const std::string& part : SplitString(path, '/'))
-        if (part == "..")
-            return false;
-    return path.find('\\') == std::string::npos;
-}
-
 PersistentManager::PersistentManager(int cacheBlockCount) : m_CacheBlockCount(cacheBlockCount)
 {
     RegisterDefaultTypeNameConversions();

@@ -106,11 +106,13 @@ bool ReadStreamText(const uint8_t* data, uint32_t end, uint32_t& position, std::
 
 bool FileStream::IsSafeEntryName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos || name == "__info" ||
-        name == "__lock")
+    // Cache entries are plain "/"-separated names: no backslash, no empty or
+    // "." component, and not the cache's own bookkeeping files.
+    if (!IsContainedRelativePath(name) || name.find('\\') != std::string::npos || name == "__info" ||
+        name == "__lock" || name.find("//") != std::string::npos || name.back() == '/')
         return false;
     for (const std::string& part : SplitString(name, '/'))
-        if (part.empty() || part == "." || part == "..")
+        if (part == ".")
             return false;
     return true;
 }

@@ -79,6 +79,23 @@ TEST(PathNames, SamePathOrChildIgnoresCaseAndNeedsABoundary)
         EXPECT_EQ(c.inside, IsSamePathOrChild(c.path, c.folder)) << c.path << " in " << c.folder;
 }
 
+TEST(PathNames, ContainedRelativePathsStayBelowTheirFolder)
+{
+    struct Case
+    {
+        const char* path;
+        bool contained;
+    };
+    const Case cases[] = {
+        {"sharedassets0.assets", true}, {"library/korva default resources", true}, {"a/b/..c", true},
+        {"a\\b", true},                  {"", false},                                   {"/etc/passwd", false},
+        {"\\server\\share", false},      {"C:/Windows", false},                          {"c:x", false},
+        {"..", false},                  {"a/../../b", false},                          {"a\\..\\b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.contained, IsContainedRelativePath(c.path)) << c.path;
+}
+
 TEST(PathNames, SplitStringLeavesOutEmptyPieces)
 {
     typedef std::vector<std::string> Pieces;
