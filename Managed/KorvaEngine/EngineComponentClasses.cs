@@ -79,4 +79,8 @@ namespace KorvaEngine
     public partial class AnimationClip : Object
     {
     }
+
+    public partial class Material : Object
+    {
+    }
 }
