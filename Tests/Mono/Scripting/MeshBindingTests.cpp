@@ -158,3 +158,38 @@ TEST(MeshBindings, DestroyedMeshesAndFiltersRaiseNullReference)
               "NullReferenceException True,True",
               RunMeshProbe("UseKept"));
 }
+
+TEST(MeshBindings, BoneWeightEqualityIsTolerantOnlyThroughTheOperator)
+{
+    EXPECT_EQ("True False True False True True", RunMeshProbe("BoneWeights"));
+}
+
+TEST(MeshBindings, StaticBatchingTrimsMaterialsToTheSubMeshes)
+{
+    Owned owned;
+    Korva::GameObject* root = owned.Keep(CreateGameObjectWithComponents("Trim", "Transform", nullptr));
+    ScriptingArrayPtr materials =
+        CreateScriptingArray(GetMonoManager().GetClassForClassID(Korva::Material::GetClassIDStatic()), 3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        Object* material = owned.Keep(NewObject(Korva::Material::GetClassIDStatic()));
+        material->Reset();
+        SetScriptingArrayElementObject(materials, i, GetOrCreateManagedWrapper(material));
+    }
+    LogCapture log;
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(root));
+    arguments.AddArray(materials);
+    // One material left on the one-sub-mesh mesh; the combined mesh has one
+    // sub-mesh per contributed (object, material slot).
+    EXPECT_EQ("1 12 2 True", RunMeshProbe("BatchMaterialTrim", &arguments));
+    EXPECT_EQ(1, CountOccurrences(log.Text(), "the renderer has 3 materials but its mesh has only 1 sub-meshes"));
+}
+
+// Lists and dictionaries written and read through the surrogates: items,
+// comparer and the written members; other types get no surrogate.
+TEST(CollectionSurrogates, ListsAndDictionariesRoundTripThroughTheBinaryFormatter)
+{
+    EXPECT_EQ("4,5,6 0 2:1,2 3:0,0,0 none/False none/False ListSurrogate/True DictionarySurrogate`2/True",
+              CallStaticString("CollectionSurrogateProbes", "Run"));
+}

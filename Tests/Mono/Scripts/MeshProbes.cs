@@ -195,6 +195,45 @@ namespace KorvaTests
             return string.Join(" | ", parts.ToArray());
         }
 
+        // Equality of bone weights: the operator tolerates what the vector
+        // operator tolerates, Equals is exact; foreign types are unequal.
+        public static string BoneWeights()
+        {
+            BoneWeight a = new BoneWeight();
+            a.weight0 = 0.5f;
+            a.boneIndex0 = 2;
+            BoneWeight b = a;
+            b.weight0 = 0.5f + 1e-7f;
+            BoneWeight c = a;
+            c.boneIndex1 = 1;
+            return (a == b) + " " + a.Equals(b) + " " + a.Equals((object)a) + " " + a.Equals(5) + " " + (a != c) + " " +
+                   (a.GetHashCode() == ((BoneWeight)(object)a).GetHashCode());
+        }
+
+        // A renderer with more materials than its mesh has sub-meshes keeps
+        // one per sub-mesh (with a warning); one material on a mesh of three
+        // sub-meshes contributes sub-mesh 0 only.
+        public static string BatchMaterialTrim(GameObject root, Material[] materials)
+        {
+            Mesh single = MakeMesh(3, "Single");
+            Mesh three = MakeMesh(9, "Three");
+            three.subMeshCount = 3;
+            for (int i = 0; i < 3; i++)
+                three.SetTriangles(new int[] { 3 * i, 3 * i + 1, 3 * i + 2 }, i);
+            GameObject a = new GameObject("Many", typeof(MeshFilter), typeof(MeshRenderer));
+            GameObject b = new GameObject("Few", typeof(MeshFilter), typeof(MeshRenderer));
+            a.transform.parent = root.transform;
+            b.transform.parent = root.transform;
+            a.GetComponent<MeshFilter>().sharedMesh = single;
+            a.renderer.sharedMaterials = materials;
+            b.GetComponent<MeshFilter>().sharedMesh = three;
+            b.renderer.sharedMaterial = materials[0];
+            StaticBatchingUtility.Combine(root);
+            Mesh combined = a.GetComponent<MeshFilter>().sharedMesh;
+            return a.renderer.sharedMaterials.Length + " " + combined.vertexCount + " " + combined.subMeshCount + " " +
+                   b.renderer.isPartOfStaticBatch;
+        }
+
         static Mesh s_KeptMesh;
         static MeshFilter s_KeptFilter;
 
