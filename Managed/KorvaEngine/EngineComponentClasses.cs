@@ -79,8 +79,4 @@ namespace KorvaEngine
     public partial class AnimationClip : Object
     {
     }
-
-    public partial class Material : Object
-    {
-    }
 }
