@@ -116,8 +116,8 @@ struct Fixture
         if (!calls)
             Fail("cannot find KorvaBench.RenderingCalls in " BENCH_SCRIPTS_DLL);
 
-        mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject,
-                                                          kCreateObjectDefault));
+        mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         mesh->Reset();
         positions.resize(size_t(kMeshVertices) * 3);
         for (size_t i = 0; i < positions.size(); ++i)

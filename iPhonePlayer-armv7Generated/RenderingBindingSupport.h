@@ -48,8 +48,8 @@ inline CommonScriptingClasses& RenderingCommonClasses()
 
 // A new managed array of count packed elements copied from data (which may
 // be null when count is 0).
-template <class E> inline ScriptingArrayPtr CreatePackedScriptingArray(ScriptingClassPtr elementClass, const E* data,
-                                                                       size_t count)
+template <class E>
+inline ScriptingArrayPtr CreatePackedScriptingArray(ScriptingClassPtr elementClass, const E* data, size_t count)
 {
     ScriptingArrayPtr array = CreateScriptingArray(elementClass, count);
     if (count)
@@ -57,8 +57,8 @@ template <class E> inline ScriptingArrayPtr CreatePackedScriptingArray(Scripting
     return array;
 }
 
-template <class E> inline ScriptingArrayPtr CreatePackedScriptingArray(ScriptingClassPtr elementClass,
-                                                                       const std::vector<E>& values)
+template <class E>
+inline ScriptingArrayPtr CreatePackedScriptingArray(ScriptingClassPtr elementClass, const std::vector<E>& values)
 {
     return CreatePackedScriptingArray(elementClass, values.data(), values.size());
 }

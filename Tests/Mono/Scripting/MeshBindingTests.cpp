@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mono/metadata/class.h>
+
 #include <string>
 #include <vector>
 
@@ -88,8 +90,9 @@ TEST(MeshBindings, SubMeshCountAndTopologyChecksLogAndKeepTheMesh)
     EXPECT_EQ("3 0 1", RunMeshProbe("SubMeshChecks"));
     EXPECT_NE(std::string::npos, log.Text().find("subMeshCount can't be set to negative value"));
     EXPECT_NE(std::string::npos, log.Text().find("Failed getting topology. Submesh index is out of bounds."));
-    EXPECT_NE(std::string::npos,
-              log.Text().find("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."));
+    EXPECT_NE(
+        std::string::npos,
+        log.Text().find("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."));
 }
 
 TEST(MeshBindings, CombineMeshesMergesOrKeepsSubMeshesAndRefusesItsOwnTarget)
@@ -111,8 +114,7 @@ TEST(MeshBindings, StaticBatchingSplitsAtSixtyFourThousandVertices)
     };
     const std::string first = "Combined Mesh (root: Root)";
     const Case cases[] = {
-        {{30000, 30000, 30000},
-         first + ":60000:True | " + first + ":60000:True | Mesh2:30000:False"},
+        {{30000, 30000, 30000}, first + ":60000:True | " + first + ":60000:True | Mesh2:30000:False"},
         {{32000, 32000, 3}, first + ":64000:True | " + first + ":64000:True | Mesh2:3:False"},
         {{30000, 30000, 30000, 30000},
          first + ":60000:True | " + first + ":60000:True | " + first + " 2:60000:True | " + first + " 2:60000:True"},
@@ -121,8 +123,8 @@ TEST(MeshBindings, StaticBatchingSplitsAtSixtyFourThousandVertices)
     {
         Owned owned;
         Korva::GameObject* root = owned.Keep(CreateGameObjectWithComponents("Root", "Transform", nullptr));
-        ScriptingArrayPtr materials =
-            CreateScriptingArray(GetMonoManager().GetClassForClassID(Korva::Material::GetClassIDStatic()), c.sizes.size());
+        ScriptingArrayPtr materials = CreateScriptingArray(
+            GetMonoManager().GetClassForClassID(Korva::Material::GetClassIDStatic()), c.sizes.size());
         ScriptingArrayPtr sizes = CreateScriptingArray(GetMonoManager().GetCommonClasses().int32, c.sizes.size());
         for (size_t i = 0; i < c.sizes.size(); ++i)
         {
@@ -192,4 +194,39 @@ TEST(CollectionSurrogates, ListsAndDictionariesRoundTripThroughTheBinaryFormatte
 {
     EXPECT_EQ("4,5,6 0 2:1,2 3:0,0,0 none/False none/False ListSurrogate/True DictionarySurrogate`2/True",
               CallStaticString("CollectionSurrogateProbes", "Run"));
+}
+
+// The records the bindings copy as raw memory have, in the runtime, the
+// sizes of their native counterparts.
+TEST(MeshBindings, ManagedRecordsHaveTheirNativeSizes)
+{
+    struct Case
+    {
+        const char* name;
+        int bytes;
+    };
+    const Case cases[] = {{"CombineInstance", 72},
+                          {"BoneWeight", 32},
+                          {"MeshSubsetCombineUtility/MeshInstance", 84},
+                          {"MeshSubsetCombineUtility/SubMeshInstance", 80},
+                          {"Particle", 60}};
+    MonoImage* engine = mono_class_get_image(GetMonoManager().GetCommonClasses().vector3);
+    for (const Case& c : cases)
+    {
+        std::string name = c.name;
+        MonoClass* klass = nullptr;
+        const size_t slash = name.find('/');
+        if (slash == std::string::npos)
+            klass = mono_class_from_name(engine, "KorvaEngine", c.name);
+        else
+        {
+            MonoClass* outer = mono_class_from_name(engine, "KorvaEngine", name.substr(0, slash).c_str());
+            void* iterator = nullptr;
+            while (outer && (klass = mono_class_get_nested_types(outer, &iterator)))
+                if (name.substr(slash + 1) == mono_class_get_name(klass))
+                    break;
+        }
+        ASSERT_NE(nullptr, klass) << c.name;
+        EXPECT_EQ(c.bytes, mono_class_value_size(klass, nullptr)) << c.name;
+    }
 }
