@@ -201,40 +201,41 @@ ScriptingArrayPtr Mesh_get_uv2(ScriptingObjectPtr self)
     return ReadChannel<Vector2f>(self, kShaderChannelTexCoord1, RenderingCommonClasses().vector2, kUV2Refused);
 }
 
+// Hands the array's body and length to the mesh's setter once the array's
+// elements are checked and the access rule allows it.
+template <class E, class Setter>
+void WriteChannel(ScriptingObjectPtr self, ScriptingArrayPtr values, const char* refusal, Setter set)
+{
+    const E* data = PackedScriptingArrayData<E>(values);
+    Mesh& mesh = SelfMesh(self);
+    if (CanAccess(mesh, refusal))
+        set(mesh, data, GetScriptingArrayLength(values));
+}
+
 void Mesh_set_vertices(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const Vector3f* data = PackedScriptingArrayData<Vector3f>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kVerticesRefused))
-        mesh.SetVertices(data, GetScriptingArrayLength(values));
+    WriteChannel<Vector3f>(self, values, kVerticesRefused,
+                           [](Mesh& mesh, const Vector3f* data, int count) { mesh.SetVertices(data, count); });
 }
 void Mesh_set_normals(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const Vector3f* data = PackedScriptingArrayData<Vector3f>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kNormalsRefused))
-        mesh.SetNormals(data, GetScriptingArrayLength(values));
+    WriteChannel<Vector3f>(self, values, kNormalsRefused,
+                           [](Mesh& mesh, const Vector3f* data, int count) { mesh.SetNormals(data, count); });
 }
 void Mesh_set_tangents(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const Vector4f* data = PackedScriptingArrayData<Vector4f>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kTangentsRefused))
-        mesh.SetTangents(data, GetScriptingArrayLength(values));
+    WriteChannel<Vector4f>(self, values, kTangentsRefused,
+                           [](Mesh& mesh, const Vector4f* data, int count) { mesh.SetTangents(data, count); });
 }
 void Mesh_set_uv(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const Vector2f* data = PackedScriptingArrayData<Vector2f>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kUVRefused))
-        mesh.SetUV(0, data, GetScriptingArrayLength(values));
+    WriteChannel<Vector2f>(self, values, kUVRefused,
+                           [](Mesh& mesh, const Vector2f* data, int count) { mesh.SetUV(0, data, count); });
 }
 void Mesh_set_uv2(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const Vector2f* data = PackedScriptingArrayData<Vector2f>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kUV2Refused))
-        mesh.SetUV(1, data, GetScriptingArrayLength(values));
+    WriteChannel<Vector2f>(self, values, kUV2Refused,
+                           [](Mesh& mesh, const Vector2f* data, int count) { mesh.SetUV(1, data, count); });
 }
 
 void Mesh_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* value)
@@ -246,39 +247,37 @@ void Mesh_INTERNAL_set_bounds(ScriptingObjectPtr self, const AABB* value)
     SelfMesh(self).SetBounds(*value);
 }
 
-ScriptingArrayPtr Mesh_get_colors(ScriptingObjectPtr self)
+// An absent colour channel gives an empty array, without a message.
+template <class E, class Getter>
+ScriptingArrayPtr ReadColors(ScriptingObjectPtr self, ScriptingClassPtr klass, Getter get)
 {
-    ScriptingClassPtr klass = RenderingCommonClasses().color;
     Mesh& mesh = SelfMesh(self);
     if (!CanAccess(mesh, kColorsRefused) || !mesh.GetVertexData().HasChannel(kShaderChannelColor))
         return CreateScriptingArray(klass, 0);
     ScriptingArrayPtr array = CreateScriptingArray(klass, mesh.GetVertexCount());
-    mesh.GetColors(static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBAf))));
+    get(mesh, static_cast<E*>(ScriptingArrayElementAddress(array, 0, sizeof(E))));
     return array;
+}
+
+ScriptingArrayPtr Mesh_get_colors(ScriptingObjectPtr self)
+{
+    return ReadColors<ColorRGBAf>(self, RenderingCommonClasses().color,
+                                  [](Mesh& mesh, ColorRGBAf* out) { mesh.GetColors(out); });
 }
 ScriptingArrayPtr Mesh_get_colors32(ScriptingObjectPtr self)
 {
-    ScriptingClassPtr klass = RenderingCommonClasses().color32;
-    Mesh& mesh = SelfMesh(self);
-    if (!CanAccess(mesh, kColorsRefused) || !mesh.GetVertexData().HasChannel(kShaderChannelColor))
-        return CreateScriptingArray(klass, 0);
-    ScriptingArrayPtr array = CreateScriptingArray(klass, mesh.GetVertexCount());
-    mesh.GetColors32(static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))));
-    return array;
+    return ReadColors<ColorRGBA32>(self, RenderingCommonClasses().color32,
+                                   [](Mesh& mesh, ColorRGBA32* out) { mesh.GetColors32(out); });
 }
 void Mesh_set_colors(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const ColorRGBAf* data = PackedScriptingArrayData<ColorRGBAf>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kColorsRefused))
-        mesh.SetColors(data, GetScriptingArrayLength(values));
+    WriteChannel<ColorRGBAf>(self, values, kColorsRefused,
+                             [](Mesh& mesh, const ColorRGBAf* data, int count) { mesh.SetColors(data, count); });
 }
 void Mesh_set_colors32(ScriptingObjectPtr self, ScriptingArrayPtr values)
 {
-    const ColorRGBA32* data = PackedScriptingArrayData<ColorRGBA32>(values);
-    Mesh& mesh = SelfMesh(self);
-    if (CanAccess(mesh, kColorsRefused))
-        mesh.SetColors32(data, GetScriptingArrayLength(values));
+    WriteChannel<ColorRGBA32>(self, values, kColorsRefused,
+                              [](Mesh& mesh, const ColorRGBA32* data, int count) { mesh.SetColors32(data, count); });
 }
 
 void Mesh_RecalculateBounds(ScriptingObjectPtr self)
