@@ -51,7 +51,7 @@ namespace KorvaTests
                 dictionary.Count + ":" + dictionary["one"] + "," + dictionary["TWO"],
                 members,
                 Chosen(typeof(int)),
-                Chosen(typeof(HashSet<int>)),
+                Chosen(typeof(KeyValuePair<int, string>)),
                 Chosen(typeof(List<int>)),
                 Chosen(typeof(Dictionary<int, string>)),
             });
