@@ -60,6 +60,8 @@ MeshFilter& SelfFilter(ScriptingObjectPtr self)
     return ScriptingObjectToNativeOrThrow<MeshFilter>(self);
 }
 
+// The mesh an id from a script's record names; ids of other objects give
+// null, so they never reach the combiner as meshes.
 Mesh* MeshOfInstanceID(int instanceID)
 {
     return dynamic_korva_cast<Mesh>(ObjectOfInstanceID(instanceID));
@@ -134,9 +136,11 @@ void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 
 // ---- CombineInstance -----------------------------------------------------------
 
+// The id is a plain field a script can set to anything: only a mesh is
+// handed back as one.
 ScriptingObjectPtr CombineInstance_InternalGetMesh(void* /*self*/, int instanceID)
 {
-    return WrapNativeObject(ObjectOfInstanceID(instanceID));
+    return WrapNativeObject(MeshOfInstanceID(instanceID));
 }
 
 // ---- Mesh: creation and state --------------------------------------------------

@@ -230,3 +230,14 @@ TEST(MeshBindings, ManagedRecordsHaveTheirNativeSizes)
         EXPECT_EQ(c.bytes, mono_class_value_size(klass, nullptr)) << c.name;
     }
 }
+
+TEST(MeshBindings, CombineRecordsNamingOtherObjectsReadAsNoMesh)
+{
+    Owned owned;
+    Korva::GameObject* go = owned.Keep(CreateGameObjectWithComponents("NotAMesh", "Transform", nullptr));
+    LogCapture log;
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(go));
+    EXPECT_EQ("True 3", RunMeshProbe("ForgedCombineInstance", &arguments));
+    EXPECT_NE(std::string::npos, log.Text().find("Combine mesh instance 0 is null.")) << log.Text();
+}

@@ -64,14 +64,18 @@ TEST(RendererBindings, MaterialCopiesAndSharedMaterialsThroughScripts)
 TEST(RendererBindings, SortingLightmapAndFlagsThroughScripts)
 {
     RendererObject drawn;
-    LogCapture log;
-    ScriptingArgumentList arguments;
-    arguments.AddObject(GetOrCreateManagedWrapper(drawn.renderer));
+    std::string result, logged;
+    {
+        LogCapture log;
+        ScriptingArgumentList arguments;
+        arguments.AddObject(GetOrCreateManagedWrapper(drawn.renderer));
+        result = CallStaticString("RendererProbes", "Fields", &arguments);
+        logged = log.Text();
+    }
     // The sorting order is kept in 16 bits; a lightmap index past 255 reads
-    // as none.
-    EXPECT_EQ("-25536 -1 3 -1 0.5,0.25,0.125,2 False/True/True/True/False/False",
-              CallStaticString("RendererProbes", "Fields", &arguments));
-    EXPECT_EQ(1, CountOccurrences(log.Text(), "Lightmap index must be less than 256"));
+    // as none; the bounds come back by value.
+    EXPECT_EQ("-25536 -1 3 -1 0.5,0.25,0.125,2 False/True/True/True/False/False 0.5,1,0/0.5,1,0 ''", result);
+    EXPECT_EQ(1, CountOccurrences(logged, "Lightmap index must be less than 256"));
 }
 
 TEST(RendererBindings, DestroyedRenderersRaiseNullReference)

@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Reflection;
 using KorvaEngine;
 
 namespace KorvaTests
@@ -232,6 +233,21 @@ namespace KorvaTests
             Mesh combined = a.GetComponent<MeshFilter>().sharedMesh;
             return a.renderer.sharedMaterials.Length + " " + combined.vertexCount + " " + combined.subMeshCount + " " +
                    b.renderer.isPartOfStaticBatch;
+        }
+
+        // A combine record whose id field names an object that is not a mesh
+        // (set through reflection, as a script can): it reads as no mesh and
+        // the combine skips it.
+        public static string ForgedCombineInstance(GameObject notAMesh)
+        {
+            object boxed = new CombineInstance();
+            typeof(CombineInstance).GetField("m_MeshInstanceID", BindingFlags.NonPublic | BindingFlags.Instance)
+                .SetValue(boxed, notAMesh.GetInstanceID());
+            CombineInstance forged = (CombineInstance)boxed;
+            forged.transform = Matrix4x4.identity;
+            Mesh target = new Mesh();
+            target.CombineMeshes(new CombineInstance[] { forged, Instance(MakeMesh(3, "Real"), Vector3.zero) });
+            return (forged.mesh == null) + " " + target.vertexCount;
         }
 
         static Mesh s_KeptMesh;

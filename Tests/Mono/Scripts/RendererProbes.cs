@@ -71,6 +71,14 @@ namespace KorvaTests
                            (renderer.lightProbeAnchor == renderer.transform) + "/" + renderer.enabled + "/" +
                            renderer.isPartOfStaticBatch;
             renderer.enabled = true;
+            Mesh quad = new Mesh();
+            quad.vertices = new Vector3[] { new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(1, 2, 0) };
+            renderer.GetComponent<MeshFilter>().sharedMesh = quad;
+            Bounds bounds = renderer.bounds;
+            flags += string.Format(CultureInfo.InvariantCulture, " {0},{1},{2}/{3},{4},{5}", bounds.center.x,
+                                   bounds.center.y, bounds.center.z, bounds.extents.x, bounds.extents.y,
+                                   bounds.extents.z);
+            flags += " '" + renderer.sortingLayerName + "'";
             return order + " " + unset + " " + three + " " + over + " " +
                    string.Format(CultureInfo.InvariantCulture, "{0},{1},{2},{3}", tiling.x, tiling.y, tiling.z, tiling.w) +
                    " " + flags;
