@@ -241,3 +241,31 @@ TEST(MeshBindings, CombineRecordsNamingOtherObjectsReadAsNoMesh)
     EXPECT_EQ("True 3", RunMeshProbe("ForgedCombineInstance", &arguments));
     EXPECT_NE(std::string::npos, log.Text().find("Combine mesh instance 0 is null.")) << log.Text();
 }
+
+// A managed mesh without a cached native pointer is resolved through its
+// instance id, and only to an object of the mesh class.
+TEST(MeshBindings, ObjectsWithOnlyAnInstanceIDResolveWithAClassTest)
+{
+    Owned owned;
+    Mesh* mesh = owned.Keep(NewMesh("ByID"));
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    Korva::GameObject* go = owned.Keep(CreateGameObjectWithComponents("NotAMesh", "Transform", nullptr));
+
+    ScriptingClassPtr meshClass = GetManagedObjectClass(GetOrCreateManagedWrapper(mesh));
+    struct Case
+    {
+        int instanceID;
+        const char* expected;
+    };
+    const Case cases[] = {{mesh->GetInstanceID(), "3"}, {go->GetInstanceID(), "NullReferenceException"}};
+    for (const Case& c : cases)
+    {
+        ScriptingObjectPtr idOnly = ScriptingObjectNew(meshClass);
+        SetScriptingObjectInstanceID(idOnly, c.instanceID);
+        ASSERT_EQ(nullptr, GetCachedNativePointer(idOnly));
+        ScriptingArgumentList arguments;
+        arguments.AddObject(idOnly);
+        EXPECT_EQ(c.expected, RunMeshProbe("VertexCountOf", &arguments)) << c.instanceID;
+    }
+}

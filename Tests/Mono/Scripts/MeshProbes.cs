@@ -250,6 +250,18 @@ namespace KorvaTests
             return (forged.mesh == null) + " " + target.vertexCount;
         }
 
+        public static string VertexCountOf(Mesh mesh)
+        {
+            try
+            {
+                return mesh.vertexCount.ToString(CultureInfo.InvariantCulture);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name;
+            }
+        }
+
         static Mesh s_KeptMesh;
         static MeshFilter s_KeptFilter;
 
