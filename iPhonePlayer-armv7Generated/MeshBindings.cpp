@@ -64,7 +64,7 @@ MeshFilter& SelfFilter(ScriptingObjectPtr self)
 // null, so they never reach the combiner as meshes.
 Mesh* MeshOfInstanceID(int instanceID)
 {
-    return dynamic_korva_cast<Mesh>(ObjectOfInstanceID(instanceID));
+    return instanceID == 0 ? nullptr : dynamic_korva_cast<Mesh>(ObjectFromInstanceID(instanceID));
 }
 
 // The access rule: true when scripts may touch the mesh's data, else the
@@ -114,7 +114,7 @@ ScriptingArrayPtr EmptyIntArray()
 
 ScriptingObjectPtr MeshFilter_get_mesh(ScriptingObjectPtr self)
 {
-    return WrapNativeObject(SelfFilter(self).GetInstantiatedMesh());
+    return GetOrCreateManagedWrapper(SelfFilter(self).GetInstantiatedMesh());
 }
 
 void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
@@ -125,7 +125,7 @@ void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 
 ScriptingObjectPtr MeshFilter_get_sharedMesh(ScriptingObjectPtr self)
 {
-    return WrapNativeObject(ObjectOfInstanceID(SelfFilter(self).GetSharedMesh().GetInstanceID()));
+    return InstanceIDToScriptingObject(SelfFilter(self).GetSharedMesh().GetInstanceID());
 }
 
 void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
@@ -140,7 +140,7 @@ void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 // handed back as one.
 ScriptingObjectPtr CombineInstance_InternalGetMesh(void* /*self*/, int instanceID)
 {
-    return WrapNativeObject(MeshOfInstanceID(instanceID));
+    return GetOrCreateManagedWrapper(MeshOfInstanceID(instanceID));
 }
 
 // ---- Mesh: creation and state --------------------------------------------------
@@ -509,7 +509,7 @@ ScriptingObjectPtr StaticBatchingUtility_InternalCombineVertices(ScriptingArrayP
     object->PostLoad(0);
     Mesh& combined = *static_cast<Mesh*>(object);
     CombineMeshVertices(instances, ScriptingStringToStdString(name), combined, true);
-    return WrapNativeObject(&combined);
+    return GetOrCreateManagedWrapper(&combined);
 }
 
 // A null target is ignored.

@@ -26,11 +26,6 @@ Renderer& Self(ScriptingObjectPtr self)
     return ScriptingObjectToNativeOrThrow<Renderer>(self);
 }
 
-ScriptingObjectPtr WrapperOfID(int instanceID)
-{
-    return WrapNativeObject(ObjectOfInstanceID(instanceID));
-}
-
 ScriptingClassPtr MaterialArrayClass()
 {
     return GetMonoManager().GetClassForClassID(Material::GetClassIDStatic());
@@ -40,7 +35,7 @@ ScriptingClassPtr MaterialArrayClass()
 
 ScriptingObjectPtr Renderer_get_staticBatchRootTransform(ScriptingObjectPtr self)
 {
-    return WrapperOfID(Self(self).GetStaticBatchRoot().GetInstanceID());
+    return InstanceIDToScriptingObject(Self(self).GetStaticBatchRoot().GetInstanceID());
 }
 void Renderer_set_staticBatchRootTransform(ScriptingObjectPtr self, ScriptingObjectPtr root)
 {
@@ -104,7 +99,7 @@ void Renderer_set_receiveShadows(ScriptingObjectPtr self, MonoBoolean value)
 
 ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self)
 {
-    return WrapNativeObject(Self(self).GetInstantiatedMaterial(0));
+    return GetOrCreateManagedWrapper(Self(self).GetInstantiatedMaterial(0));
 }
 
 // One material: a list of none or one becomes one, a longer list keeps its
@@ -122,7 +117,7 @@ ScriptingObjectPtr Renderer_get_sharedMaterial(ScriptingObjectPtr self)
     Renderer& renderer = Self(self);
     if (renderer.GetMaterialCount() == 0)
         return nullptr;
-    return WrapperOfID(renderer.GetMaterialArray()[0].GetInstanceID());
+    return InstanceIDToScriptingObject(renderer.GetMaterialArray()[0].GetInstanceID());
 }
 
 ScriptingArrayPtr Renderer_get_sharedMaterials(ScriptingObjectPtr self)
@@ -130,7 +125,7 @@ ScriptingArrayPtr Renderer_get_sharedMaterials(ScriptingObjectPtr self)
     const std::vector<PPtr<Material>>& slots = Self(self).GetMaterialArray();
     ScriptingArrayPtr array = CreateScriptingArray(MaterialArrayClass(), slots.size());
     for (size_t i = 0; i < slots.size(); ++i)
-        SetScriptingArrayElementObject(array, i, WrapperOfID(slots[i].GetInstanceID()));
+        SetScriptingArrayElementObject(array, i, InstanceIDToScriptingObject(slots[i].GetInstanceID()));
     return array;
 }
 
@@ -156,7 +151,8 @@ ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
     const int count = renderer.GetMaterialCount();
     ScriptingArrayPtr array = CreateScriptingArray(MaterialArrayClass(), size_t(count));
     for (int i = 0; i < count; ++i)
-        SetScriptingArrayElementObject(array, size_t(i), WrapNativeObject(renderer.GetInstantiatedMaterial(i)));
+        SetScriptingArrayElementObject(array, size_t(i),
+                                       GetOrCreateManagedWrapper(renderer.GetInstantiatedMaterial(i)));
     return array;
 }
 
@@ -212,7 +208,7 @@ void Renderer_set_useLightProbes(ScriptingObjectPtr self, MonoBoolean value)
 }
 ScriptingObjectPtr Renderer_get_lightProbeAnchor(ScriptingObjectPtr self)
 {
-    return WrapperOfID(Self(self).GetLightProbeAnchor().GetInstanceID());
+    return InstanceIDToScriptingObject(Self(self).GetLightProbeAnchor().GetInstanceID());
 }
 void Renderer_set_lightProbeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr anchor)
 {

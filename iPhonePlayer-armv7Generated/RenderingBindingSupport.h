@@ -29,18 +29,6 @@ template <class T> inline T& ScriptingObjectToNativeOrThrow(ScriptingObjectPtr o
     return *static_cast<T*>(ScriptingObjectToObjectOrThrow(object, T::GetClassIDStatic()));
 }
 
-// The wrapper of a native object (made on first use); null for null.
-inline ScriptingObjectPtr WrapNativeObject(Object* object)
-{
-    return object ? GetOrCreateManagedWrapper(object) : nullptr;
-}
-
-// The object an instance id names, of any class, or null.
-inline Object* ObjectOfInstanceID(int instanceID)
-{
-    return instanceID == 0 ? nullptr : ObjectFromInstanceID(instanceID);
-}
-
 inline CommonScriptingClasses& RenderingCommonClasses()
 {
     return GetMonoManager().GetCommonClasses();
