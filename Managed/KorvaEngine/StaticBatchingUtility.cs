@@ -83,7 +83,9 @@ namespace KorvaEngine
             Combine(kept.ToArray(), staticBatchRoot);
         }
 
-        static MeshFilter FilterOf(GameObject go)
+        // The object's mesh filter; a component of any other class counts
+        // as none.
+        internal static MeshFilter FilterOf(GameObject go)
         {
             return go.GetComponent(typeof(MeshFilter)) as MeshFilter;
         }
@@ -209,7 +211,7 @@ namespace KorvaEngine
             GameObject go = value as GameObject;
             if (go == null)
                 return null;
-            MeshFilter filter = go.GetComponent(typeof(MeshFilter)) as MeshFilter;
+            MeshFilter filter = StaticBatchCombiner.FilterOf(go);
             return filter == null ? null : filter.renderer;
         }
 
