@@ -78,3 +78,7 @@ void RegisterProfilerInternalCalls();
 void RegisterTextAssetInternalCalls();
 // The native halves of the managed AssetBundle and its two requests.
 void RegisterAssetBundleInternalCalls();
+// The native halves of the managed Mesh, MeshFilter, CombineInstance and
+// StaticBatchingUtility; of the managed Renderer family.
+void RegisterMeshInternalCalls();
+void RegisterRendererInternalCalls();

@@ -202,6 +202,8 @@ void RegisterEngineApiInternalCalls()
     RegisterProfilerInternalCalls();
     RegisterTextAssetInternalCalls();
     RegisterAssetBundleInternalCalls();
+    RegisterMeshInternalCalls();
+    RegisterRendererInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

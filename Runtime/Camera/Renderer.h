@@ -85,6 +85,13 @@ public:
     void ClearPropertyBlock();
     MaterialPropertyBlock& GetOrCreateCustomProperties();
 
+    // Plain stored fields scripts read and write.
+    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
+    void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
+    PPtr<Transform> GetLightProbeAnchor() const { return m_LightProbeAnchor; }
+    void SetLightProbeAnchor(PPtr<Transform> anchor) { m_LightProbeAnchor = anchor; }
+    void SetUseLightProbes(bool use) { m_UseLightProbes = use; }
+
     int GetSortingLayerValue() const { return m_SortingLayer; }
     void SetSortingLayerValue(int value);
     int GetSortingOrder() const { return m_SortingOrder; }
