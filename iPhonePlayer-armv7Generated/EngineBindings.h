@@ -78,3 +78,13 @@ void RegisterProfilerInternalCalls();
 void RegisterTextAssetInternalCalls();
 // The native halves of the managed AssetBundle and its two requests.
 void RegisterAssetBundleInternalCalls();
+
+// The native halves of the managed Material; of GL (immediate drawing and
+// the matrix stacks), MaterialPropertyBlock and GeometryUtility; of Gradient
+// and LightmapSettings.
+void RegisterMaterialInternalCalls();
+void RegisterGLInternalCalls();
+void RegisterMaterialPropertyBlockInternalCalls();
+void RegisterGeometryUtilityInternalCalls();
+void RegisterGradientInternalCalls();
+void RegisterLightmapSettingsInternalCalls();

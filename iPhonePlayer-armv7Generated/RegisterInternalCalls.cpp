@@ -202,6 +202,12 @@ void RegisterEngineApiInternalCalls()
     RegisterProfilerInternalCalls();
     RegisterTextAssetInternalCalls();
     RegisterAssetBundleInternalCalls();
+    RegisterMaterialInternalCalls();
+    RegisterGLInternalCalls();
+    RegisterMaterialPropertyBlockInternalCalls();
+    RegisterGeometryUtilityInternalCalls();
+    RegisterGradientInternalCalls();
+    RegisterLightmapSettingsInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
