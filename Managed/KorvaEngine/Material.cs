@@ -4,7 +4,7 @@ namespace KorvaEngine
 {
     // A material: a shader with property values, keywords, passes and a
     // render queue. By-name property calls go through the property id.
-    public class Material : Object
+    public partial class Material : Object
     {
         // The main colour and main texture properties of the shipped shaders.
         const string kMainColor = "_Color";
