@@ -80,11 +80,13 @@ void RegisterTextAssetInternalCalls();
 void RegisterAssetBundleInternalCalls();
 
 // The native halves of the managed Material; of GL (immediate drawing and
-// the matrix stacks), MaterialPropertyBlock and GeometryUtility; of Gradient
+// the matrix stacks), MaterialPropertyBlock, Graphics (render and random-write
+// targets) and GeometryUtility; of Gradient
 // and LightmapSettings.
 void RegisterMaterialInternalCalls();
 void RegisterGLInternalCalls();
 void RegisterMaterialPropertyBlockInternalCalls();
+void RegisterGraphicsInternalCalls();
 void RegisterGeometryUtilityInternalCalls();
 void RegisterGradientInternalCalls();
 void RegisterLightmapSettingsInternalCalls();

@@ -17,7 +17,10 @@
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
 
@@ -315,6 +318,24 @@ void MaterialPropertyBlock_INTERNAL_CALL_AddMatrix(ScriptingObjectPtr self, int 
     SelfBlock(self).AddMatrix(nameID, matrix->GetPtr());
 }
 
+void MaterialPropertyBlock_AddTexture(ScriptingObjectPtr self, int nameID, ScriptingObjectPtr texture)
+{
+    MaterialPropertyBlock& block = SelfBlock(self);
+    Texture* resolved = static_cast<Texture*>(ScriptingObjectToObject(texture, Texture::GetClassIDStatic()));
+    if (!resolved)
+    {
+        ErrorString("Invalid argument for AddTexture()");
+        return;
+    }
+    block.AddTexture(nameID, TextureDimension(resolved->GetDimension()), resolved->GetTextureID());
+}
+
+ScriptingObjectPtr MaterialPropertyBlock_GetTexture(ScriptingObjectPtr self, int nameID)
+{
+    const TextureID id = SelfBlock(self).GetTexture(nameID);
+    return id ? GetOrCreateManagedWrapper(Texture::FindTextureByID(id)) : nullptr;
+}
+
 float MaterialPropertyBlock_GetFloat(ScriptingObjectPtr self, int nameID)
 {
     const float* value = SelfBlock(self).GetFloat(nameID);
@@ -339,6 +360,32 @@ Matrix4x4f MaterialPropertyBlock_GetMatrix(ScriptingObjectPtr self, int nameID)
 void MaterialPropertyBlock_Clear(ScriptingObjectPtr self)
 {
     SelfBlock(self).Clear();
+}
+
+// ---- Graphics -----------------------------------------------------------------
+
+RenderTexture* ToRenderTexture(ScriptingObjectPtr object)
+{
+    return static_cast<RenderTexture*>(ScriptingObjectToObject(object, RenderTexture::GetClassIDStatic()));
+}
+
+// Null selects the screen's back buffer.
+void Graphics_Internal_SetRT(ScriptingObjectPtr texture, int mipLevel, int face)
+{
+    RenderTexture::SetActive(ToRenderTexture(texture), mipLevel, face, 0);
+}
+
+void Graphics_ClearRandomWriteTargets()
+{
+    if (GfxDevice* device = Device())
+        device->ClearRandomWriteTargets();
+}
+
+void Graphics_Internal_SetRandomWriteTargetRT(int index, ScriptingObjectPtr texture)
+{
+    RenderTexture* resolved = ToRenderTexture(texture);
+    if (GfxDevice* device = Device())
+        device->SetRandomWriteTargetTexture(index, resolved ? resolved->GetTextureID() : 0);
 }
 
 // ---- GeometryUtility ---------------------------------------------------------------
@@ -412,10 +459,20 @@ void RegisterMaterialPropertyBlockInternalCalls()
                                      MaterialPropertyBlock_INTERNAL_CALL_AddColor);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::INTERNAL_CALL_AddMatrix",
                                      MaterialPropertyBlock_INTERNAL_CALL_AddMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::AddTexture", MaterialPropertyBlock_AddTexture);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetFloat", MaterialPropertyBlock_GetFloat);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetVector", MaterialPropertyBlock_GetVector);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetMatrix", MaterialPropertyBlock_GetMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetTexture", MaterialPropertyBlock_GetTexture);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::Clear", MaterialPropertyBlock_Clear);
+}
+
+void RegisterGraphicsInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRT", Graphics_Internal_SetRT);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::ClearRandomWriteTargets", Graphics_ClearRandomWriteTargets);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetRT",
+                                     Graphics_Internal_SetRandomWriteTargetRT);
 }
 
 void RegisterGeometryUtilityInternalCalls()

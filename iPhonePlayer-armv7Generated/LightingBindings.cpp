@@ -1,7 +1,10 @@
 // The native halves of the managed Gradient (a script-owned colour
 // gradient) and LightmapSettings (the level's lightmap settings manager).
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+
+#include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Gradient.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
 
@@ -142,6 +146,79 @@ void Gradient_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr colorKeys, Scri
 
 // ---- LightmapSettings -----------------------------------------------------------
 
+// The managed LightmapData record: its two texture fields, found by name.
+struct LightmapDataLayout
+{
+    MonoClass* klass = nullptr;
+    uint32_t lightmapOffset = 0;
+    uint32_t indirectOffset = 0;
+};
+
+const LightmapDataLayout& GetLightmapDataLayout()
+{
+    static LightmapDataLayout layout;
+    if (!layout.klass)
+    {
+        MonoClass* klass = (MonoClass*)GetMonoManager().GetEngineClass("LightmapData");
+        MonoClassField* lightmap = klass ? mono_class_get_field_from_name(klass, "m_Lightmap") : nullptr;
+        MonoClassField* indirect = klass ? mono_class_get_field_from_name(klass, "m_IndirectLightmap") : nullptr;
+        if (!lightmap || !indirect)
+            RaiseKorvaException("The managed lightmap record is missing its texture fields");
+        layout.lightmapOffset = mono_field_get_offset(lightmap);
+        layout.indirectOffset = mono_field_get_offset(indirect);
+        layout.klass = klass;
+    }
+    return layout;
+}
+
+ScriptingObjectPtr& ObjectField(ScriptingObjectPtr object, uint32_t offset)
+{
+    return *(ScriptingObjectPtr*)((char*)object + offset);
+}
+
+// New records each read: a destroyed texture reads as null.
+ScriptingArrayPtr LightmapSettings_get_lightmaps()
+{
+    const LightmapDataLayout& layout = GetLightmapDataLayout();
+    LightmapSettings* settings = GetLightmapSettings();
+    const size_t count = settings ? settings->GetLightmaps().size() : 0;
+    ScriptingArrayPtr array = CreateScriptingArray(layout.klass, count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const LightmapData& record = settings->GetLightmaps()[i];
+        ScriptingObjectPtr entry = ScriptingObjectNew(layout.klass);
+        SetScriptingArrayElementObject(array, i, entry);
+        ScriptingObjectPtr lightmap = InstanceIDToScriptingObject(record.m_Lightmap.GetInstanceID());
+        mono_gc_wbarrier_set_field((MonoObject*)entry, &ObjectField(entry, layout.lightmapOffset), (MonoObject*)lightmap);
+        ScriptingObjectPtr indirect = InstanceIDToScriptingObject(record.m_IndirectLightmap.GetInstanceID());
+        mono_gc_wbarrier_set_field((MonoObject*)entry, &ObjectField(entry, layout.indirectOffset), (MonoObject*)indirect);
+    }
+    return array;
+}
+
+int TextureInstanceID(ScriptingObjectPtr texture)
+{
+    Object* resolved = ScriptingObjectToObject(texture, Texture2D::GetClassIDStatic());
+    return resolved ? resolved->GetInstanceID() : 0;
+}
+
+// A null array leaves no lightmaps; a null element is refused before
+// anything changes.
+void LightmapSettings_set_lightmaps(ScriptingArrayPtr array)
+{
+    const LightmapDataLayout& layout = GetLightmapDataLayout();
+    const int count = GetScriptingArrayLength(array);
+    std::vector<LightmapData> records(count);
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr entry = RequireNonNull(GetScriptingArrayElementObject(array, i));
+        records[i].m_Lightmap.SetInstanceID(TextureInstanceID(ObjectField(entry, layout.lightmapOffset)));
+        records[i].m_IndirectLightmap.SetInstanceID(TextureInstanceID(ObjectField(entry, layout.indirectOffset)));
+    }
+    if (LightmapSettings* settings = GetLightmapSettings())
+        settings->SetLightmaps(records);
+}
+
 // Without a loaded level the settings read as zeros and take nothing.
 int LightmapSettings_get_lightmapsMode()
 {
@@ -181,6 +258,8 @@ void RegisterGradientInternalCalls()
 
 void RegisterLightmapSettingsInternalCalls()
 {
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightmapSettings::get_lightmaps", LightmapSettings_get_lightmaps);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightmapSettings::set_lightmaps", LightmapSettings_set_lightmaps);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightmapSettings::get_lightmapsMode",
                                      LightmapSettings_get_lightmapsMode);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightmapSettings::set_lightmapsMode",

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 using Korva::Material;
@@ -49,6 +50,18 @@ void Material_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, int nameID, const 
 ColorRGBAf Material_GetColor(ScriptingObjectPtr self, int nameID)
 {
     return SelfMaterial(self).GetColor(nameID);
+}
+
+// A missing texture clears the property's texture.
+void Material_SetTexture(ScriptingObjectPtr self, int nameID, ScriptingObjectPtr texture)
+{
+    Material& material = SelfMaterial(self);
+    material.SetTexture(nameID, static_cast<Texture*>(ScriptingObjectToObject(texture, Texture::GetClassIDStatic())));
+}
+
+ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, int nameID)
+{
+    return GetOrCreateManagedWrapper(SelfMaterial(self).GetTexture(nameID));
 }
 
 void Material_Internal_GetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, Vector2f* out)
@@ -227,6 +240,8 @@ void RegisterMaterialInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::set_shader", Material_set_shader);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::INTERNAL_CALL_SetColor", Material_INTERNAL_CALL_SetColor);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::GetColor", Material_GetColor);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::SetTexture", Material_SetTexture);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::GetTexture", Material_GetTexture);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::Internal_GetTextureOffset",
                                      Material_Internal_GetTextureOffset);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::Internal_GetTextureScale",

@@ -205,6 +205,7 @@ void RegisterEngineApiInternalCalls()
     RegisterMaterialInternalCalls();
     RegisterGLInternalCalls();
     RegisterMaterialPropertyBlockInternalCalls();
+    RegisterGraphicsInternalCalls();
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
     RegisterLightmapSettingsInternalCalls();

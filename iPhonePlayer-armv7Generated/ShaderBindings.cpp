@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/Texture.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -91,6 +92,12 @@ void Shader_SetGlobalFloat(int nameID, float value)
     Glimweave::GetGlobalProperties().SetFloat(nameID, value);
 }
 
+void Shader_SetGlobalTexture(int nameID, ScriptingObjectPtr texture)
+{
+    Texture* resolved = static_cast<Texture*>(ScriptingObjectToObjectOrThrow(texture, Texture::GetClassIDStatic()));
+    Glimweave::GetGlobalProperties().SetTexture(nameID, resolved);
+}
+
 void Shader_INTERNAL_CALL_SetGlobalMatrix(int nameID, const Matrix4x4f* matrix)
 {
     Glimweave::GetGlobalProperties().SetValueArray(nameID, 16, matrix->GetPtr());
@@ -144,6 +151,7 @@ void RegisterShaderInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::INTERNAL_CALL_SetGlobalColor",
                                      Shader_INTERNAL_CALL_SetGlobalColor);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::SetGlobalFloat", Shader_SetGlobalFloat);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::SetGlobalTexture", Shader_SetGlobalTexture);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::INTERNAL_CALL_SetGlobalMatrix",
                                      Shader_INTERNAL_CALL_SetGlobalMatrix);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::SetGlobalTexGenMode", Shader_SetGlobalTexGenMode);

@@ -41,6 +41,12 @@ namespace KorvaEngine
             set { SetColor(kMainColor, value); }
         }
 
+        public Texture mainTexture
+        {
+            get { return GetTexture(kMainTexture); }
+            set { SetTexture(kMainTexture, value); }
+        }
+
         public Vector2 mainTextureOffset
         {
             get { return GetTextureOffset(kMainTexture); }
@@ -97,6 +103,22 @@ namespace KorvaEngine
             Color c = GetColor(nameID);
             return new Vector4(c.r, c.g, c.b, c.a);
         }
+
+        public void SetTexture(string propertyName, Texture texture)
+        {
+            SetTexture(Shader.PropertyToID(propertyName), texture);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTexture(int nameID, Texture texture);
+
+        public Texture GetTexture(string propertyName)
+        {
+            return GetTexture(Shader.PropertyToID(propertyName));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Texture GetTexture(int nameID);
 
         public void SetTextureOffset(string propertyName, Vector2 offset)
         {

@@ -74,6 +74,15 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_CALL_AddMatrix(MaterialPropertyBlock self, int nameID, ref Matrix4x4 value);
 
+        public void AddTexture(string name, Texture value)
+        {
+            AddTexture(Shader.PropertyToID(name), value);
+        }
+
+        // A missing texture is refused with an error and adds nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void AddTexture(int nameID, Texture value);
+
         public float GetFloat(string name)
         {
             return GetFloat(Shader.PropertyToID(name));
@@ -99,6 +108,14 @@ namespace KorvaEngine
         // The identity for a name the block does not hold.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Matrix4x4 GetMatrix(int nameID);
+
+        public Texture GetTexture(string name)
+        {
+            return GetTexture(Shader.PropertyToID(name));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Texture GetTexture(int nameID);
 
         // Empties the block and keeps it.
         [MethodImpl(MethodImplOptions.InternalCall)]

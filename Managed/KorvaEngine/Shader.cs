@@ -108,6 +108,14 @@ namespace KorvaEngine
             SetGlobalFloat(nameID, (float)value);
         }
 
+        public static void SetGlobalTexture(string propertyName, Texture tex)
+        {
+            SetGlobalTexture(PropertyToID(propertyName), tex);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGlobalTexture(int nameID, Texture tex);
+
         public static void SetGlobalMatrix(string propertyName, Matrix4x4 mat)
         {
             SetGlobalMatrix(PropertyToID(propertyName), mat);

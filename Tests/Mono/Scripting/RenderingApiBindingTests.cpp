@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
+#include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
@@ -153,4 +156,28 @@ TEST_F(RenderingApiTest, FrustumPlanesAndTheBoxTest)
 TEST_F(RenderingApiTest, EnumNameAttributeCarriesItsText)
 {
     EXPECT_EQ("Custom,True", Call("EnumNames"));
+}
+
+// Texture classes are not registered in this environment, so the texture
+// members are shown here on their refusals and empty paths.
+TEST_F(RenderingApiTest, MissingTexturesAreRefusedOrClearTheProperty)
+{
+    LogCapture capture;
+    EXPECT_EQ("True,True", Call("MissingTextures"));
+    EXPECT_EQ(1, CountOccurrences(capture.Text(), "Invalid argument for AddTexture()"));
+}
+
+TEST_F(RenderingApiTest, SetRenderTargetWithNullSelectsTheScreen)
+{
+    CallStatic("RenderingApiProbes", "SelectScreen");
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+}
+
+TEST_F(RenderingApiTest, LightmapsRoundTripAsNewRecordsAndRefuseNullElements)
+{
+    LightmapSettings settings(kMemDefault, kCreateObjectDontRegister);
+    SetGameManagerAtIndex(kLightmapSettings, &settings);
+    EXPECT_EQ("2,True,True;null refused 2,0", Call("Lightmaps"));
+    EXPECT_EQ(0u, settings.GetLightmaps().size());
+    SetGameManagerAtIndex(kLightmapSettings, nullptr);
 }

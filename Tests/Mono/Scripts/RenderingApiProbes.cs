@@ -224,6 +224,41 @@ namespace KorvaTests
                 outside + "," + past + "|" + (planes != GeometryUtility.CalculateFrustumPlanes(Matrix4x4.identity));
         }
 
+        public static string MissingTextures()
+        {
+            Material m = new Material(kFlatColor);
+            m.SetTexture("_MainTex", null);
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.AddTexture("_Tex", null);
+            return (m.mainTexture == null) + "," + (block.GetTexture("_Tex") == null);
+        }
+
+        public static void SelectScreen()
+        {
+            Graphics.SetRenderTarget(null);
+        }
+
+        // Assigned records come back as new objects; a null element is
+        // refused and changes nothing; a null array leaves none.
+        public static string Lightmaps()
+        {
+            LightmapData data = new LightmapData();
+            LightmapSettings.lightmaps = new LightmapData[] { data, new LightmapData() };
+            LightmapData[] read = LightmapSettings.lightmaps;
+            string result = read.Length + "," + (read[0] != data) + "," + (read[1].lightmap == null) + ";";
+            try
+            {
+                LightmapSettings.lightmaps = new LightmapData[] { null };
+                result += "null accepted";
+            }
+            catch (NullReferenceException)
+            {
+                result += "null refused " + LightmapSettings.lightmaps.Length;
+            }
+            LightmapSettings.lightmaps = null;
+            return result + "," + LightmapSettings.lightmaps.Length;
+        }
+
         public static string EnumNames()
         {
             return new EnumNameAttribute(EnumNameSource.Custom).ToString() + "," +
