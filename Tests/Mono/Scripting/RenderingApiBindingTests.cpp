@@ -7,6 +7,8 @@
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
 #include "Tests/Materials/MaterialTestSupport.h"
@@ -180,4 +182,44 @@ TEST_F(RenderingApiTest, LightmapsRoundTripAsNewRecordsAndRefuseNullElements)
     EXPECT_EQ("2,True,True;null refused 2,0", Call("Lightmaps"));
     EXPECT_EQ(0u, settings.GetLightmaps().size());
     SetGameManagerAtIndex(kLightmapSettings, nullptr);
+}
+
+TEST_F(RenderingApiTest, ClearWithoutColourKeepsTheColourBuffer)
+{
+    ClearTo(1, 0, 0, 1);
+    CallStatic("RenderingApiProbes", "ClearDepthOnly");
+    EXPECT_EQ(0xFF0000FFu, Pixel(8, 8));
+}
+
+// Global vectors and colours are stored alike and unconverted, integers as
+// floats; keywords switch bits of the process's keyword set.
+TEST_F(RenderingApiTest, GlobalPropertiesAndKeywords)
+{
+    ColorSpaceScope linear(1);
+    ScriptingArgumentList arguments;
+    arguments.AddObject((ScriptingObjectPtr)CreateScriptingString("_ProbeGlobal"));
+    CallStatic("RenderingApiProbes", "SetGlobals", &arguments);
+    const Glimweave::PropertySheet& globals = Glimweave::GetGlobalProperties();
+    for (const char* name : {"_ProbeGlobalVector", "_ProbeGlobalColor"})
+    {
+        const auto found = globals.GetVectors().find(RegistryPropertyID(name));
+        ASSERT_NE(globals.GetVectors().end(), found) << name;
+        EXPECT_EQ(0.25f, found->second.x) << name;
+        EXPECT_EQ(0.75f, found->second.z) << name;
+    }
+    EXPECT_EQ(3.0f, globals.GetFloats().at(RegistryPropertyID("_ProbeGlobalInt")));
+    EXPECT_TRUE(g_ShaderKeywords.IsEnabled(ShaderKeywordFromName("_ProbeGlobal_ON")));
+    EXPECT_FALSE(g_ShaderKeywords.IsEnabled(ShaderKeywordFromName("_ProbeGlobal_OFF")));
+    g_ShaderKeywords.Disable(ShaderKeywordFromName("_ProbeGlobal_ON"));
+}
+
+TEST_F(RenderingApiTest, MaterialVectorsReadBackAsSetInLinearSpace)
+{
+    ColorSpaceScope linear(1);
+    EXPECT_EQ("0.25,0.5,0.75,1", Call("VectorRoundTrip"));
+}
+
+TEST_F(RenderingApiTest, LongPropertyNamesGetOneID)
+{
+    EXPECT_EQ("True,True", Call("LongNameIDs"));
 }

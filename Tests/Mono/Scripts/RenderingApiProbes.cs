@@ -259,6 +259,39 @@ namespace KorvaTests
             return result + "," + LightmapSettings.lightmaps.Length;
         }
 
+        // Clears depth and stencil only: the colour buffer is kept.
+        public static void ClearDepthOnly()
+        {
+            GL.Clear(true, false, new Color(0, 1, 0, 1));
+        }
+
+        public static void SetGlobals(string prefix)
+        {
+            Shader.SetGlobalVector(prefix + "Vector", new Vector4(0.25f, 0.5f, 0.75f, 1));
+            Shader.SetGlobalColor(prefix + "Color", new Color(0.25f, 0.5f, 0.75f, 1));
+            Shader.SetGlobalInt(prefix + "Int", 3);
+            Shader.EnableKeyword(prefix + "_ON");
+            Shader.EnableKeyword(prefix + "_OFF");
+            Shader.DisableKeyword(prefix + "_OFF");
+        }
+
+        // In linear space a vector is stored converted and reads back as set.
+        public static string VectorRoundTrip()
+        {
+            Material m = new Material(kFlatColor);
+            m.SetVector("_Color", new Vector4(0.25f, 0.5f, 0.75f, 1));
+            Vector4 v = m.GetVector("_Color");
+            return F(v.x) + "," + F(v.y) + "," + F(v.z) + "," + F(v.w);
+        }
+
+        // A long name takes the UTF-8 path and still gives one id.
+        public static string LongNameIDs()
+        {
+            string name = new string('x', 300) + "\u00e9";
+            return (Shader.PropertyToID(name) == Shader.PropertyToID(name)) + "," +
+                (Shader.PropertyToID(name) != Shader.PropertyToID("_Color"));
+        }
+
         public static string EnumNames()
         {
             return new EnumNameAttribute(EnumNameSource.Custom).ToString() + "," +
