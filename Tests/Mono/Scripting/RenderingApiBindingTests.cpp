@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -222,4 +223,24 @@ TEST_F(RenderingApiTest, MaterialVectorsReadBackAsSetInLinearSpace)
 TEST_F(RenderingApiTest, LongPropertyNamesGetOneID)
 {
     EXPECT_EQ("True,True", Call("LongNameIDs"));
+}
+
+// The viewport's corner rounds to the nearest pixel (halves upward), its size
+// by adding a half and truncating; the pixel matrix of (left, right, bottom,
+// top) is the one of the rectangle they span.
+TEST_F(RenderingApiTest, ViewportRoundsAndPixelMatrixSpansTheRectangle)
+{
+    CallStatic("RenderingApiProbes", "ViewportAndPixelMatrix");
+    int viewport[4] = {};
+    device->GetViewport(viewport);
+    EXPECT_EQ(1, viewport[0]);
+    EXPECT_EQ(1, viewport[1]);
+    EXPECT_EQ(4, viewport[2]);
+    EXPECT_EQ(2, viewport[3]);
+    const Matrix4x4f scripted = device->GetProjectionMatrix();
+    LoadPixelMatrixForRect(Rectf(0, 0, 320, 480), true);
+    const Matrix4x4f expected = device->GetProjectionMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(expected.GetPtr()[i], scripted.GetPtr()[i]) << i;
+    EXPECT_NE(Matrix4x4f().GetPtr()[0], scripted.GetPtr()[0]) << "a pixel matrix was loaded";
 }

@@ -292,6 +292,12 @@ namespace KorvaTests
                 (Shader.PropertyToID(name) != Shader.PropertyToID("_Color"));
         }
 
+        public static void ViewportAndPixelMatrix()
+        {
+            GL.Viewport(new Rect(0.5f, 1.4f, 3.5f, 2.4f));
+            GL.LoadPixelMatrix(0, 320, 0, 480);
+        }
+
         public static string EnumNames()
         {
             return new EnumNameAttribute(EnumNameSource.Custom).ToString() + "," +
