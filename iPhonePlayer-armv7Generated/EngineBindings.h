@@ -82,3 +82,15 @@ void RegisterAssetBundleInternalCalls();
 // StaticBatchingUtility; of the managed Renderer family.
 void RegisterMeshInternalCalls();
 void RegisterRendererInternalCalls();
+
+// The native halves of the managed Material; of GL (immediate drawing and
+// the matrix stacks), MaterialPropertyBlock, Graphics (render and random-write
+// targets) and GeometryUtility; of Gradient
+// and LightmapSettings.
+void RegisterMaterialInternalCalls();
+void RegisterGLInternalCalls();
+void RegisterMaterialPropertyBlockInternalCalls();
+void RegisterGraphicsInternalCalls();
+void RegisterGeometryUtilityInternalCalls();
+void RegisterGradientInternalCalls();
+void RegisterLightmapSettingsInternalCalls();

@@ -204,6 +204,13 @@ void RegisterEngineApiInternalCalls()
     RegisterAssetBundleInternalCalls();
     RegisterMeshInternalCalls();
     RegisterRendererInternalCalls();
+    RegisterMaterialInternalCalls();
+    RegisterGLInternalCalls();
+    RegisterMaterialPropertyBlockInternalCalls();
+    RegisterGraphicsInternalCalls();
+    RegisterGeometryUtilityInternalCalls();
+    RegisterGradientInternalCalls();
+    RegisterLightmapSettingsInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

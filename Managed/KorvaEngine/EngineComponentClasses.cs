@@ -79,4 +79,16 @@ namespace KorvaEngine
     public partial class AnimationClip : Object
     {
     }
+
+    public partial class Texture : Object
+    {
+    }
+
+    public partial class Texture2D : Texture
+    {
+    }
+
+    public partial class RenderTexture : Texture
+    {
+    }
 }

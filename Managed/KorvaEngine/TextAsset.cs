@@ -6,6 +6,10 @@ namespace KorvaEngine
     // its bytes.
     public class TextAsset : Object
     {
+        public TextAsset()
+        {
+        }
+
         public extern string text
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
@@ -16,6 +20,11 @@ namespace KorvaEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+        }
+
+        public override string ToString()
+        {
+            return text;
         }
     }
 }

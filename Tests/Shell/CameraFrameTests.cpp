@@ -51,6 +51,19 @@ struct Probe
     unsigned x, yFromBottom;
     int r, g, b;
 };
+
+// Each probe's pixel has its colour, within rasteriser rounding.
+template <size_t N>
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe (&probes)[N])
+{
+    for (const Probe& p : probes)
+    {
+        const uint8_t* px = PixelAt(rgba, width, height, p.x, p.yFromBottom);
+        EXPECT_NEAR(px[0], p.r, 3) << p.where;
+        EXPECT_NEAR(px[1], p.g, 3) << p.where;
+        EXPECT_NEAR(px[2], p.b, 3) << p.where;
+    }
+}
 } // namespace
 
 // The sample level's main camera clears the screen to its background colour
@@ -71,14 +84,7 @@ TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrd
         {"inset's far corner", 159, 239, 230, 77, 26}, {"just right of the inset", 160, 100, 51, 102, 204},
         {"just above the inset", 60, 240, 51, 102, 204},
     };
-    for (const Probe& p : probes)
-    {
-        const size_t row = height - 1 - p.yFromBottom;
-        const uint8_t* px = &rgba[(row * width + p.x) * 4];
-        EXPECT_NEAR(px[0], p.r, 3) << p.where;
-        EXPECT_NEAR(px[1], p.g, 3) << p.where;
-        EXPECT_NEAR(px[2], p.b, 3) << p.where;
-    }
+    ExpectProbes(rgba, width, height, probes);
 }
 
 // The first level's cube (the built-in cube mesh through a mesh filter and a
@@ -120,4 +126,21 @@ TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
     EXPECT_GT(std::abs(int(centre[0]) - int(beside[0])) + std::abs(int(centre[1]) - int(beside[1])) +
                   std::abs(int(centre[2]) - int(beside[2])),
               200);
+}
+
+// The sample level's "Corner Marker" script makes a material of the built-in
+// unlit shader, sets its colour to green and draws a quad with GL after the
+// cameras (40 x 40 pixels at (100, 300)); the marker is in the last frame and
+// the background shows around it.
+TEST(CameraFrame, AScriptsMaterialColourDrawnWithGLShowsInTheFrame)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"marker centre", 120, 320, 0, 255, 0},       {"marker's bottom-left pixel", 100, 300, 0, 255, 0},
+        {"marker's far corner", 139, 339, 0, 255, 0}, {"right of the marker", 141, 320, 51, 102, 204},
+        {"above the marker", 120, 341, 51, 102, 204},
+    };
+    ExpectProbes(rgba, width, height, probes);
 }

@@ -1,0 +1,484 @@
+// The native halves of the managed GL (immediate drawing, the device's
+// matrices and their save stacks), MaterialPropertyBlock (script-owned
+// property blocks) and GeometryUtility (frustum planes and the box test).
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Textures/ImmediateDrawing.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
+
+namespace
+{
+// ---- GL -----------------------------------------------------------------------
+
+// The calls run between the frame's rendering steps; without a device (a
+// player started without graphics) they do nothing.
+GfxDevice* Device()
+{
+    return GetGfxDevicePtr();
+}
+
+void GL_Vertex3(float x, float y, float z)
+{
+    if (GfxDevice* device = Device())
+        device->ImmediateVertex(x, y, z);
+}
+
+void GL_INTERNAL_CALL_Vertex(const Vector3f* v)
+{
+    GL_Vertex3(v->x, v->y, v->z);
+}
+
+void GL_INTERNAL_CALL_Color(const ColorRGBAf* c)
+{
+    if (GfxDevice* device = Device())
+        device->ImmediateColor(c->r, c->g, c->b, c->a);
+}
+
+void GL_TexCoord3(float x, float y, float z)
+{
+    if (GfxDevice* device = Device())
+        device->ImmediateTexCoordAll(x, y, z);
+}
+
+void GL_TexCoord2(float x, float y)
+{
+    GL_TexCoord3(x, y, 0.0f);
+}
+
+void GL_INTERNAL_CALL_TexCoord(const Vector3f* v)
+{
+    GL_TexCoord3(v->x, v->y, v->z);
+}
+
+void GL_MultiTexCoord3(int unit, float x, float y, float z)
+{
+    if (GfxDevice* device = Device())
+        device->ImmediateTexCoord(unit, x, y, z);
+}
+
+void GL_MultiTexCoord2(int unit, float x, float y)
+{
+    GL_MultiTexCoord3(unit, x, y, 0.0f);
+}
+
+void GL_INTERNAL_CALL_MultiTexCoord(int unit, const Vector3f* v)
+{
+    GL_MultiTexCoord3(unit, v->x, v->y, v->z);
+}
+
+// The scripts' primitive codes are desktop OpenGL's enumerants.
+void GL_Begin(int mode)
+{
+    int primitive;
+    switch (mode)
+    {
+    case 1: primitive = kPrimitiveLines; break;
+    case 4: primitive = kPrimitiveTriangles; break;
+    case 5: primitive = kPrimitiveTriangleStrip; break;
+    case 7: primitive = kPrimitiveQuads; break;
+    default: RaiseKorvaException("Invalid mode for GL.Begin");
+    }
+    if (GfxDevice* device = Device())
+        device->ImmediateBegin(primitive);
+}
+
+void GL_End()
+{
+    if (GfxDevice* device = Device())
+        device->ImmediateEnd();
+}
+
+void GL_LoadOrtho()
+{
+    if (Device())
+        LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false);
+}
+
+void GL_LoadPixelMatrix()
+{
+    Camera* camera = HasRenderManager() ? GetRenderManager().GetCurrentCamera() : nullptr;
+    if (camera && Device())
+        LoadPixelMatrixForRect(camera->GetPixelRect(), true);
+}
+
+void GL_LoadPixelMatrixArgs(float left, float right, float bottom, float top)
+{
+    if (Device())
+        LoadPixelMatrixForRect(Rectf(left, bottom, right - left, top - bottom), true);
+}
+
+// x and y to the nearest pixel (halves upward); width and height by adding
+// 0.5 and truncating, never below 0.
+void GL_INTERNAL_CALL_Viewport(const Rectf* rect)
+{
+    GfxDevice* device = Device();
+    if (!device)
+        return;
+    const int x = int(std::floor(rect->x + 0.5f));
+    const int y = int(std::floor(rect->y + 0.5f));
+    const int width = std::max(0, int(rect->width + 0.5f));
+    const int height = std::max(0, int(rect->height + 0.5f));
+    device->SetViewport(x, y, width, height);
+}
+
+void GL_INTERNAL_CALL_LoadProjectionMatrix(const Matrix4x4f* matrix)
+{
+    if (GfxDevice* device = Device())
+        device->SetProjectionMatrix(*matrix);
+}
+
+void GL_LoadIdentity()
+{
+    if (GfxDevice* device = Device())
+        device->SetViewMatrix(Matrix4x4f());
+}
+
+void GL_INTERNAL_get_modelview(Matrix4x4f* out)
+{
+    if (GfxDevice* device = Device())
+        device->GetWorldViewMatrix(*out);
+    else
+        *out = Matrix4x4f();
+}
+
+void GL_INTERNAL_set_modelview(const Matrix4x4f* matrix)
+{
+    if (GfxDevice* device = Device())
+        device->SetViewMatrix(*matrix);
+}
+
+void GL_INTERNAL_CALL_MultMatrix(const Matrix4x4f* matrix)
+{
+    if (GfxDevice* device = Device())
+        device->SetWorldMatrix(*matrix);
+}
+
+void GL_PushMatrix()
+{
+    GLPushMatrix();
+}
+
+void GL_PopMatrix()
+{
+    GLPopMatrix();
+}
+
+// The OpenGL ES device takes the script's projection as it is: its clip
+// space is the script's, and render textures are not drawn upside down, so
+// the render-into-texture flag changes nothing here.
+Matrix4x4f GL_INTERNAL_CALL_GetGPUProjectionMatrix(const Matrix4x4f* projection, MonoBoolean)
+{
+    return *projection;
+}
+
+MonoBoolean GL_get_wireframe()
+{
+    GfxDevice* device = Device();
+    return device && device->GetWireframe();
+}
+
+void GL_set_wireframe(MonoBoolean enable)
+{
+    if (GfxDevice* device = Device())
+        device->SetWireframe(enable != 0);
+}
+
+MonoBoolean GL_get_sRGBWrite()
+{
+    GfxDevice* device = Device();
+    return device && device->GetSRGBWrite();
+}
+
+void GL_set_sRGBWrite(MonoBoolean enable)
+{
+    if (GfxDevice* device = Device())
+        device->SetSRGBWrite(enable != 0);
+}
+
+void GL_SetRevertBackfacing(MonoBoolean enable)
+{
+    if (GfxDevice* device = Device())
+        device->SetRevertBackfacing(enable != 0);
+}
+
+void GL_INTERNAL_CALL_Internal_Clear(MonoBoolean clearDepth, MonoBoolean clearColor, const ColorRGBAf* color,
+                                     float depth)
+{
+    if (!Device())
+        return;
+    const uint32_t flags = (clearColor ? kGfxClearColor : 0) | (clearDepth ? kGfxClearDepth | kGfxClearStencil : 0);
+    const float values[4] = {color->r, color->g, color->b, color->a};
+    GfxClear(flags, values, depth, 0);
+}
+
+void GL_ClearWithSkybox(MonoBoolean clearDepth, ScriptingObjectPtr cameraObject)
+{
+    Camera* camera = static_cast<Camera*>(ScriptingObjectToObject(cameraObject, Camera::GetClassIDStatic()));
+    GfxDevice* device = Device();
+    if (!camera || !device || !camera->HasSkybox())
+        return;
+    device->SetProjectionMatrix(camera->GetProjectionMatrix());
+    device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+    if (clearDepth)
+    {
+        const float black[4] = {0, 0, 0, 0};
+        GfxClear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
+    }
+    camera->DrawSkybox();
+}
+
+void GL_InvalidateState()
+{
+    GLPushMatrix();
+    if (GfxDevice* device = Device())
+        device->InvalidateState();
+    GLPopMatrix();
+}
+
+void GL_IssuePluginEvent(int eventID)
+{
+    if (GfxDevice* device = Device())
+        device->InsertPluginEvent(eventID);
+}
+
+// ---- MaterialPropertyBlock ------------------------------------------------------
+
+// A script's block: the engine's property block and the count of its
+// owners.
+struct ScriptPropertyBlock
+{
+    MaterialPropertyBlock block;
+    std::atomic<int> references{1};
+};
+
+ScriptOwnedRecords<ScriptPropertyBlock> s_Blocks;
+
+// An empty, freed or forged handle raises the null-reference exception with
+// an empty message.
+MaterialPropertyBlock& SelfBlock(ScriptingObjectPtr self)
+{
+    ScriptPropertyBlock* block = s_Blocks.Find(self);
+    if (!block)
+        RaiseNullReferenceException("%s", "");
+    return block->block;
+}
+
+void MaterialPropertyBlock_InitBlock(ScriptingObjectPtr self)
+{
+    s_Blocks.Adopt(RequireNonNull(self), new ScriptPropertyBlock);
+}
+
+// Drops the managed object's count and frees the block at 0. The managed
+// handle is cleared, so a second release of the same object does nothing.
+void MaterialPropertyBlock_DestroyBlock(ScriptingObjectPtr self)
+{
+    ScriptPropertyBlock* block = s_Blocks.Release(self);
+    if (!block || block->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    s_Blocks.Forget(block);
+    delete block;
+}
+
+void MaterialPropertyBlock_AddFloat(ScriptingObjectPtr self, int nameID, float value)
+{
+    SelfBlock(self).AddFloat(nameID, value);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_AddVector(ScriptingObjectPtr self, int nameID, const Vector4f* value)
+{
+    const float v[4] = {value->x, value->y, value->z, value->w};
+    SelfBlock(self).AddVector(nameID, v);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_AddColor(ScriptingObjectPtr self, int nameID, const ColorRGBAf* color)
+{
+    SelfBlock(self).AddColor(nameID, *color);
+}
+
+void MaterialPropertyBlock_INTERNAL_CALL_AddMatrix(ScriptingObjectPtr self, int nameID, const Matrix4x4f* matrix)
+{
+    SelfBlock(self).AddMatrix(nameID, matrix->GetPtr());
+}
+
+void MaterialPropertyBlock_AddTexture(ScriptingObjectPtr self, int nameID, ScriptingObjectPtr texture)
+{
+    MaterialPropertyBlock& block = SelfBlock(self);
+    Texture* resolved = static_cast<Texture*>(ScriptingObjectToObject(texture, Texture::GetClassIDStatic()));
+    if (!resolved)
+    {
+        ErrorString("Invalid argument for AddTexture()");
+        return;
+    }
+    block.AddTexture(nameID, TextureDimension(resolved->GetDimension()), resolved->GetTextureID());
+}
+
+ScriptingObjectPtr MaterialPropertyBlock_GetTexture(ScriptingObjectPtr self, int nameID)
+{
+    const TextureID id = SelfBlock(self).GetTexture(nameID);
+    return id ? GetOrCreateManagedWrapper(Texture::FindTextureByID(id)) : nullptr;
+}
+
+float MaterialPropertyBlock_GetFloat(ScriptingObjectPtr self, int nameID)
+{
+    const float* value = SelfBlock(self).GetFloat(nameID);
+    return value ? *value : 0.0f;
+}
+
+Vector4f MaterialPropertyBlock_GetVector(ScriptingObjectPtr self, int nameID)
+{
+    const float* value = SelfBlock(self).GetVector(nameID);
+    return value ? Vector4f(value[0], value[1], value[2], value[3]) : Vector4f(0, 0, 0, 0);
+}
+
+Matrix4x4f MaterialPropertyBlock_GetMatrix(ScriptingObjectPtr self, int nameID)
+{
+    const float* value = SelfBlock(self).GetMatrix(nameID);
+    Matrix4x4f result;
+    if (value)
+        std::copy(value, value + 16, result.GetPtr());
+    return result;
+}
+
+void MaterialPropertyBlock_Clear(ScriptingObjectPtr self)
+{
+    SelfBlock(self).Clear();
+}
+
+// ---- Graphics -----------------------------------------------------------------
+
+RenderTexture* ToRenderTexture(ScriptingObjectPtr object)
+{
+    return static_cast<RenderTexture*>(ScriptingObjectToObject(object, RenderTexture::GetClassIDStatic()));
+}
+
+// Null selects the screen's back buffer.
+void Graphics_Internal_SetRT(ScriptingObjectPtr texture, int mipLevel, int face)
+{
+    RenderTexture::SetActive(ToRenderTexture(texture), mipLevel, face, 0);
+}
+
+void Graphics_ClearRandomWriteTargets()
+{
+    if (GfxDevice* device = Device())
+        device->ClearRandomWriteTargets();
+}
+
+void Graphics_Internal_SetRandomWriteTargetRT(int index, ScriptingObjectPtr texture)
+{
+    RenderTexture* resolved = ToRenderTexture(texture);
+    if (GfxDevice* device = Device())
+        device->SetRandomWriteTargetTexture(index, resolved ? resolved->GetTextureID() : 0);
+}
+
+// ---- GeometryUtility ---------------------------------------------------------------
+
+// The planes are written into the array's body: it must hold six.
+void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr planes, const Matrix4x4f* matrix)
+{
+    if (GetScriptingArrayLength(RequireNonNull(planes)) < 6)
+        RaiseArgumentException("Planes array must have at least 6 elements");
+    Plane extracted[6];
+    ExtractProjectionPlanes(*matrix, extracted);
+    std::memcpy(ScriptingArrayElementAddress(planes, 0, sizeof(Plane)), extracted, sizeof(extracted));
+}
+
+// At most the first 32 planes are tested.
+MonoBoolean GeometryUtility_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds)
+{
+    const int count = std::min(32, GetScriptingArrayLength(RequireNonNull(planes)));
+    return IntersectAABBPlaneBounds(*bounds, (const Plane*)ScriptingArrayElementAddress(planes, 0, sizeof(Plane)),
+                                    count);
+}
+} // namespace
+
+void RegisterGLInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::Vertex3", GL_Vertex3);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_Vertex", GL_INTERNAL_CALL_Vertex);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_Color", GL_INTERNAL_CALL_Color);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_TexCoord", GL_INTERNAL_CALL_TexCoord);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::TexCoord2", GL_TexCoord2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::TexCoord3", GL_TexCoord3);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::MultiTexCoord2", GL_MultiTexCoord2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::MultiTexCoord3", GL_MultiTexCoord3);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_MultiTexCoord", GL_INTERNAL_CALL_MultiTexCoord);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::Begin", GL_Begin);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::End", GL_End);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::LoadOrtho", GL_LoadOrtho);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::LoadPixelMatrix", GL_LoadPixelMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::LoadPixelMatrixArgs", GL_LoadPixelMatrixArgs);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_Viewport", GL_INTERNAL_CALL_Viewport);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_LoadProjectionMatrix",
+                                     GL_INTERNAL_CALL_LoadProjectionMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::LoadIdentity", GL_LoadIdentity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_get_modelview", GL_INTERNAL_get_modelview);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_set_modelview", GL_INTERNAL_set_modelview);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_MultMatrix", GL_INTERNAL_CALL_MultMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::PushMatrix", GL_PushMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::PopMatrix", GL_PopMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_GetGPUProjectionMatrix",
+                                     GL_INTERNAL_CALL_GetGPUProjectionMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::get_wireframe", GL_get_wireframe);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::set_wireframe", GL_set_wireframe);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::get_sRGBWrite", GL_get_sRGBWrite);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::set_sRGBWrite", GL_set_sRGBWrite);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::SetRevertBackfacing", GL_SetRevertBackfacing);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::INTERNAL_CALL_Internal_Clear", GL_INTERNAL_CALL_Internal_Clear);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::ClearWithSkybox", GL_ClearWithSkybox);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::InvalidateState", GL_InvalidateState);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GL::IssuePluginEvent", GL_IssuePluginEvent);
+}
+
+void RegisterMaterialPropertyBlockInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::InitBlock", MaterialPropertyBlock_InitBlock);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::DestroyBlock",
+                                     MaterialPropertyBlock_DestroyBlock);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::AddFloat", MaterialPropertyBlock_AddFloat);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::INTERNAL_CALL_AddVector",
+                                     MaterialPropertyBlock_INTERNAL_CALL_AddVector);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::INTERNAL_CALL_AddColor",
+                                     MaterialPropertyBlock_INTERNAL_CALL_AddColor);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::INTERNAL_CALL_AddMatrix",
+                                     MaterialPropertyBlock_INTERNAL_CALL_AddMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::AddTexture", MaterialPropertyBlock_AddTexture);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetFloat", MaterialPropertyBlock_GetFloat);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetVector", MaterialPropertyBlock_GetVector);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetMatrix", MaterialPropertyBlock_GetMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::GetTexture", MaterialPropertyBlock_GetTexture);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MaterialPropertyBlock::Clear", MaterialPropertyBlock_Clear);
+}
+
+void RegisterGraphicsInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRT", Graphics_Internal_SetRT);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::ClearRandomWriteTargets", Graphics_ClearRandomWriteTargets);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetRT",
+                                     Graphics_Internal_SetRandomWriteTargetRT);
+}
+
+void RegisterGeometryUtilityInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",
+                                     GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB",
+                                     GeometryUtility_INTERNAL_CALL_TestPlanesAABB);
+}
