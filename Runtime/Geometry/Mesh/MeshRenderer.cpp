@@ -36,6 +36,27 @@ void MeshRenderer::InitializeClass()
                            kDidDeleteMesh.parameterClassID);
 }
 
+MeshRenderer::~MeshRenderer()
+{
+    if (Mesh* mesh = m_CachedMesh.Get())
+        mesh->RemoveMessageUser(this);
+}
+
+bool MeshRenderer::GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out)
+{
+    MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go.FindComponentExact(GetClassIDStatic()));
+    if (!r)
+        return false;
+    out = r->GetSharedMesh();
+    return true;
+}
+
+void MeshRenderer::SetRendererMesh(Korva::GameObject& go, PPtr<Mesh> mesh)
+{
+    if (MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go.FindComponentExact(GetClassIDStatic())))
+        r->SetSharedMesh(mesh);
+}
+
 void MeshRenderer::PostLoad(int mode)
 {
     // The filter holds the mesh reference; take it before joining the scene
@@ -58,9 +79,15 @@ void MeshRenderer::RefreshMesh()
     Mesh* mesh = m_Mesh.Get();
     if (mesh == m_CachedMesh.Get() && !m_CachedMesh.IsNull())
         return;
-    if (!m_CachedMesh.IsNull() && IsStaticBatched())
+    Mesh* old = m_CachedMesh.Get();
+    if (old && IsStaticBatched())
         ClearSubsetIndices();
+    // The mesh tells its users when it changes or goes away.
+    if (old)
+        old->RemoveMessageUser(this);
     m_CachedMesh = PPtr<Mesh>(mesh);
+    if (mesh)
+        mesh->AddMessageUser(this);
     TransformChanged();
 }
 

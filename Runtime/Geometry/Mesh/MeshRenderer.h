@@ -11,6 +11,7 @@ class MeshRenderer : public Renderer
     DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, 23, "MeshRenderer", false)
 public:
     MeshRenderer(MemLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    ~MeshRenderer() override;
     DECLARE_OBJECT_SERIALIZE()
 
     static void InitializeClass();
@@ -27,6 +28,9 @@ public:
     // The cached mesh changed or went away.
     void MeshModified();
     void MeshDeleted() { m_CachedMesh = PPtr<Mesh>(); }
+    // The filter's side: the mesh reference of the renderer on `go`.
+    static bool GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out);
+    static void SetRendererMesh(Korva::GameObject& go, PPtr<Mesh> mesh);
 
 private:
     void RefreshMesh();
