@@ -22,7 +22,7 @@ public:
     std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override;
 
     // The value-type code of a float property.
-    static const int kFloatValueType = 100002;
+    static constexpr int kFloatValueType = 100002;
 };
 
 enum
