@@ -81,6 +81,10 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
         m_CachedMesh->RemoveMessageUser(this);
     m_CachedMesh = nullptr;
     m_Skin.ReleaseBuffers();
+    if (m_Skin.gpuSkin)
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->DeleteGpuSkinBuffer(m_Skin.gpuSkin);
+    m_Skin.gpuSkin = nullptr;
 }
 
 void SkinnedMeshRenderer::InitializeClass()
@@ -108,6 +112,11 @@ void SkinnedMeshRenderer::Reset()
 
 void SkinnedMeshRenderer::PostLoad(int mode)
 {
+    // A device without GPU skinning (OpenGL ES 2.0) makes none: the skin
+    // then runs on the CPU.
+    if (!m_Skin.gpuSkin)
+        if (GfxDevice* device = GetGfxDevicePtr())
+            m_Skin.gpuSkin = device->CreateGpuSkinBuffer();
     Super::PostLoad(mode);
     RefreshMesh();
     UpdateVisibleList();
