@@ -11,6 +11,7 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Streams/StreamDigests.h"
 #include "Tests/Camera/CameraTestSupport.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
 
 namespace
 {
@@ -23,36 +24,6 @@ Mesh* NewMesh()
         static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
     return mesh;
-}
-
-// A strip 0.4 wide and 2 high along +y in three rows of two vertices: the
-// bottom row on bone 0, the top row on bone 1 (bind pose one unit up), the
-// middle row on both by halves.
-void BuildStrip(Mesh& mesh)
-{
-    std::vector<Vector3f> positions, normals;
-    std::vector<BoneInfluence> skin;
-    for (int row = 0; row < 3; ++row)
-        for (int side = 0; side < 2; ++side)
-        {
-            positions.push_back(Vector3f(side == 0 ? -0.2f : 0.2f, float(row), 0));
-            normals.push_back(Vector3f(0, 0, -1));
-            BoneInfluence b;
-            b.boneIndex[0] = row == 2 ? 1 : 0;
-            b.boneIndex[1] = 1;
-            b.weight[0] = row == 1 ? 0.5f : 1.0f;
-            b.weight[1] = row == 1 ? 0.5f : 0.0f;
-            skin.push_back(b);
-        }
-    const uint32_t indices[] = {1, 0, 2, 1, 2, 3, 3, 2, 4, 3, 4, 5};
-    mesh.SetVertices(positions.data(), 6);
-    mesh.SetNormals(normals.data(), 6);
-    mesh.SetIndices(indices, 12, 0, kPrimitiveTriangles);
-    Matrix4x4f poses[2];
-    poses[1].SetTranslate(Vector3f(0, -1, 0));
-    mesh.SetBindposes(poses, 2);
-    ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), 6));
-    mesh.RecalculateBounds();
 }
 
 // A unit quad facing -z with positions and normals only, as deformed
@@ -98,7 +69,8 @@ void AddBlendShapes(Mesh& mesh)
 class SkinnedMeshRendererTest : public CameraObjectTest
 {
 protected:
-    // The strip under a renderer at `position`, with its two bones as
+    // The sample level's two-bone strip under a renderer at `position`,
+    // with its two bones as
     // children: the root bone at the renderer, the tip bone one unit up and
     // turned a quarter turn about z.
     SkinnedMeshRenderer* MakeStrip(const Vector3f& position, bool turnTip = true)
@@ -106,7 +78,7 @@ protected:
         Korva::GameObject* go = MakeGameObject("strip");
         TransformOf(*go)->SetPosition(position);
         mesh = NewMesh();
-        BuildStrip(*mesh);
+        BuildTwoBoneStrip(*mesh);
         Korva::GameObject* root = MakeGameObject("root bone");
         Korva::GameObject* tip = MakeGameObject("tip bone");
         rootBone = TransformOf(*root);
