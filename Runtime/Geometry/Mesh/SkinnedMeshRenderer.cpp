@@ -19,7 +19,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace
 {
@@ -275,14 +274,6 @@ bool SkinnedMeshRenderer::MergeBoneBounds(const Matrix4x4f* matrices, int count,
     return true;
 }
 
-int SkinnedMeshRenderer::BonesPerVertex() const
-{
-    if (m_Quality != 0)
-        return m_Quality;
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    return quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().blendWeights : 4;
-}
-
 void SkinnedMeshRenderer::UpdateTransformInfo()
 {
     Transform* root = GetRootTransform();
@@ -310,7 +301,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         m_TransformInfo.invScale = scale != 0.0f ? 1.0f / scale : 1.0f;
     }
     // Blended bones can scale a vertex unevenly.
-    if (BonesPerVertex() != 1)
+    if (GetBonesPerVertex(m_Quality) != 1)
         m_TransformInfo.transformType |= kNonUniformScaleTransform;
 
     const int boneCount = mesh ? int(mesh->GetBindposes().size()) : 0;

@@ -81,7 +81,6 @@ private:
     void LeaveVisibleList();
     // Copies what the skinning pass reads into the pass's record.
     SkinnedMeshSkinTarget& SyncSkinTarget();
-    int BonesPerVertex() const;
     // Merges the bones' cached boxes moved by `matrices`; false when the
     // mesh's bones or box cache do not cover `count` bones.
     bool MergeBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out) const;
