@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CallbackArray.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDrawServices.h"
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -12,8 +13,26 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Geometry/Mesh/MeshRendererClasses.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+
+namespace
+{
+// Size-0 temporary render textures take the current camera's pixel
+// rectangle, rounded to whole pixels.
+bool CurrentCameraPixelSize(int* width, int* height)
+{
+    Camera* camera = HasRenderManager() ? GetRenderManager().GetCurrentCamera() : nullptr;
+    if (!camera)
+        return false;
+    const PixelRect rect = RoundRectToPixels(camera->GetPixelRect());
+    *width = rect.width;
+    *height = rect.height;
+    return true;
+}
+} // namespace
 
 void RegisterCameraClasses()
 {
@@ -22,12 +41,14 @@ void RegisterCameraClasses()
     graphics.cleanup = &CleanupRenderManager;
     SetGraphicsSettingsClassHooks(graphics);
     InstallCameraDrawServices();
+    SetCurrentCameraPixelSizeFunction(&CurrentCameraPixelSize);
     RegisterClassCallbacks(Camera::GetClassIDStatic(), &Camera::RegisterClassInfo, &Camera::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(Light::GetClassIDStatic(), &Light::RegisterClassInfo, &Light::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(Renderer::GetClassIDStatic(), &Renderer::RegisterClassInfo, &Renderer::InitializeClass,
                            nullptr, &Renderer::CleanupClass);
+    RegisterMeshRendererClasses();
     InstallRenderLoopHooks();
     RegisterClassCallbacks(RenderSettings::GetClassIDStatic(), &RenderSettings::RegisterClassInfo,
                            &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass);

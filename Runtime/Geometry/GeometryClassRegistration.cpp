@@ -4,7 +4,6 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
-#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Text/Font.h"
 
 namespace
@@ -17,8 +16,6 @@ void RecordGeometryClasses()
     RegisterClassCallbacks(Mesh::GetClassIDStatic(), &Mesh::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(MeshFilter::GetClassIDStatic(), &MeshFilter::RegisterClassInfo, &MeshFilter::InitializeClass,
                            nullptr, &MeshFilter::CleanupClass);
-    RegisterClassCallbacks(MeshRenderer::GetClassIDStatic(), &MeshRenderer::RegisterClassInfo,
-                           &MeshRenderer::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(Font::GetClassIDStatic(), &Font::RegisterClassInfo, &Font::InitializeClass, nullptr,
                            &Font::CleanupClass);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class Object;
@@ -9,6 +10,10 @@ class Object;
 struct BoundCurve
 {
     Object* targetObject = nullptr;
+    // What a binding generated from the curve's attribute (a name hash, for
+    // example), and the index it bound that to on the target.
+    uint32_t attribute = 0;
+    int boundIndex = -1;
 };
 
 // A custom animation binding: how float (or reference) curves on the
@@ -25,6 +30,9 @@ public:
     virtual int GetValueType(const BoundCurve& bound) const = 0;
     virtual std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const { return {}; }
     virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const { return {}; }
+    // Binds a generated binding to `target`: the value-type code, or -1
+    // when the target has nothing to bind to; the index goes to `bound`.
+    virtual int BindValue(Object& target, const BoundCurve& binding, int& boundIndex) const { return -1; }
 };
 
 // The registry of custom bindings by (class id, binding index); the

@@ -62,4 +62,12 @@ void RegisterTextureClasses()
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
             pool->CollectUnused(15);
     };
+    // At shutdown the pooled textures go with the other objects (under the
+    // object table's lock), and the pool itself after the renderer state.
+    services.releasePooledRenderTextures = []
+    {
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->DestroyAll();
+    };
+    services.releaseRenderTexturePool = &DestroyTempRenderTexturePool;
 }

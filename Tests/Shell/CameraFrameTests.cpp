@@ -144,3 +144,20 @@ TEST(CameraFrame, AScriptsMaterialColourDrawnWithGLShowsInTheFrame)
     };
     ExpectProbes(rgba, width, height, probes);
 }
+
+// The sample level's skinned strip (two bones, the tip bone turned a
+// quarter turn about z) is deformed by the frame's skinning pass before the
+// cameras draw it: its upper half lies bent over to the left, and where the
+// unbent strip's tip would be the background shows.
+TEST(CameraFrame, TheSkinnedStripIsDrawnBentByItsTipBone)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"the strip's lower half, on the root bone", 528, 560, 255, 255, 255},
+        {"the bent upper half, left of the strip", 470, 605, 255, 255, 255},
+        {"where the unbent tip would be", 528, 680, 51, 102, 204},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}

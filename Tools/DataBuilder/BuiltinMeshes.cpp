@@ -50,3 +50,64 @@ std::vector<Object*> MakeBuiltinMeshesForFile(const std::string& fileName)
     }
     return meshes;
 }
+
+namespace
+{
+const char kSampleStripFile[] = "mainData";
+const int kSampleStripPathID = 130;
+} // namespace
+
+void BuildTwoBoneStrip(Mesh& mesh)
+{
+    mesh.SetName("Two Bone Strip");
+    std::vector<Vector3f> positions, normals;
+    std::vector<BoneInfluence> skin;
+    for (int row = 0; row < 3; ++row)
+        for (int side = 0; side < 2; ++side)
+        {
+            positions.push_back(Vector3f(side == 0 ? -0.2f : 0.2f, float(row), 0));
+            normals.push_back(Vector3f(0, 0, -1));
+            BoneInfluence influence;
+            influence.boneIndex[0] = row == 2 ? 1 : 0;
+            influence.boneIndex[1] = 1;
+            influence.weight[0] = row == 1 ? 0.5f : 1.0f;
+            influence.weight[1] = row == 1 ? 0.5f : 0.0f;
+            skin.push_back(influence);
+        }
+    // Rows r and r + 1 as one quad wound to face -z (right, left, left, right).
+    std::vector<uint32_t> indices;
+    for (uint32_t row = 0; row < 2; ++row)
+    {
+        const uint32_t l = row * 2, r = row * 2 + 1;
+        indices.insert(indices.end(), {r, l, l + 2, r, l + 2, r + 2});
+    }
+    mesh.SetVertices(positions.data(), int(positions.size()));
+    mesh.SetNormals(normals.data(), int(normals.size()));
+    mesh.SetIndices(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
+    Matrix4x4f poses[2];
+    poses[1].SetTranslate(Vector3f(0, -1, 0));
+    mesh.SetBindposes(poses, 2);
+    mesh.SetBoneWeights(skin.data(), int(skin.size()));
+    mesh.RecalculateBounds();
+}
+
+bool IsSampleMeshObject(const std::string& fileName, int pathID)
+{
+    return fileName == kSampleStripFile && pathID == kSampleStripPathID;
+}
+
+std::vector<Object*> MakeSampleMeshesForFile(const std::string& fileName)
+{
+    std::vector<Object*> meshes;
+    if (fileName != kSampleStripFile)
+        return meshes;
+    Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, kSampleStripPathID));
+    if (!mesh)
+    {
+        ErrorString("The sample level's skinned strip could not be made.");
+        return meshes;
+    }
+    BuildTwoBoneStrip(*mesh);
+    meshes.push_back(mesh);
+    return meshes;
+}

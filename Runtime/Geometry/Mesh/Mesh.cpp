@@ -87,6 +87,7 @@ bool Mesh::UnloadRuntimeData()
 {
     WaitOnSkinningFence();
     SendToMessageUsers(kDidDeleteMesh);
+    m_CollisionData.Release();
     if (m_VBO)
     {
         if (GfxDevice* device = GetGfxDevicePtr())
@@ -115,9 +116,15 @@ void Mesh::WaitOnSkinningFence()
     m_HasSkinningFence = false;
 }
 
-void Mesh::PostLoad(int mode)
+void Mesh::PostLoadOnLoadingThread(int mode)
 {
     (void)mode;
+    m_CollisionData.PreCook(*this, m_MeshUsageFlags);
+}
+
+void Mesh::PostLoad(int mode)
+{
+    m_CollisionData.PostLoad(mode);
     UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();
@@ -339,7 +346,7 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_IndicesDirty = true;
     if ((channelMask & (1u << kShaderChannelVertex)) || indicesChanged)
     {
-        m_CollisionDirty = true;
+        m_CollisionData.MarkDirty();
         m_CachedBoneBounds.clear();
     }
     SendToMessageUsers(kDidModifyMesh);
@@ -687,7 +694,7 @@ bool Mesh::SetTriangles(const void* indices, int count, int subMesh, int topolog
         NotifyBoundsChanged();
     }
     if (options & kSetTrianglesDirtyCollision)
-        m_CollisionDirty = true;
+        m_CollisionData.MarkDirty();
     SetChannelsDirty(0, true);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Geometry/Mesh/CompressedMesh.h"
+#include "Runtime/Geometry/Mesh/MeshCollisionData.h"
 #include "Runtime/Geometry/Mesh/MeshTypes.h"
 #include "Runtime/Geometry/Mesh/VertexData.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
@@ -47,6 +48,8 @@ public:
 
     bool UnloadRuntimeData() override;
     void PostLoad(int mode) override;
+    // Cooks the collision shapes the usage flags ask for.
+    void PostLoadOnLoadingThread(int mode) override;
     bool SkipReferenceWalk() const override { return true; }
 
     // Users told by engine message ("OnDidModifyMesh", ...).
@@ -179,7 +182,8 @@ public:
     // GPU state (mirrored lazily by the buffer code).
     bool m_VerticesDirty = true;
     bool m_IndicesDirty = true;
-    bool m_CollisionDirty = false;
+    // The shared cooked collision shapes.
+    MeshCollisionData& GetCollisionData() { return m_CollisionData; }
 
 private:
     void WaitOnSkinningFence();
@@ -193,6 +197,7 @@ private:
     bool ValidateLoadedData();
 
     VertexData m_VertexData;
+    MeshCollisionData m_CollisionData;
     uint32_t m_MeshID = 0;
     std::vector<uint8_t> m_IndexBuffer;
     std::vector<SubMesh> m_SubMeshes;

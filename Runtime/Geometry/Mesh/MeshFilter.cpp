@@ -1,7 +1,8 @@
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
-#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
@@ -11,6 +12,13 @@
 
 namespace
 {
+MeshFilter::RendererHooks s_RendererHooks;
+
+void MeshFilterComponentAdded(Object* receiver, int, MessageArgument&)
+{
+    static_cast<MeshFilter*>(receiver)->PushMesh();
+}
+
 // Stored reference fields are written with this meta flag.
 const uint32_t kMeshFieldMetaFlags = 0x800;
 
@@ -26,6 +34,13 @@ void MeshFilter::InitializeClass()
     RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
     RegisterTypeNameConversion("PPtr<LodMesh>", "PPtr<Mesh>");
     GetPrimitiveServices().setSharedMesh = &SetPrimitiveMesh;
+    RegisterMessageHandler(GetClassIDStatic(), kDidAddComponent, &MeshFilterComponentAdded,
+                           kDidAddComponent.parameterClassID);
+}
+
+void MeshFilter::SetRendererHooks(const RendererHooks& hooks)
+{
+    s_RendererHooks = hooks;
 }
 
 void MeshFilter::CleanupClass()
@@ -38,8 +53,24 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
 {
     m_Mesh = mesh;
     if (Korva::GameObject* go = GetGameObjectPtr())
-        if (MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go->FindComponentExact(MeshRenderer::GetClassIDStatic())))
-            r->SetSharedMesh(mesh);
+        if (s_RendererHooks.setRendererMesh)
+            s_RendererHooks.setRendererMesh(*go, mesh);
+}
+
+void MeshFilter::PushMesh()
+{
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (!go || !s_RendererHooks.getRendererMesh || !s_RendererHooks.setRendererMesh)
+        return;
+    PPtr<Mesh> current;
+    if (s_RendererHooks.getRendererMesh(*go, current) && current.GetInstanceID() != m_Mesh.GetInstanceID())
+        s_RendererHooks.setRendererMesh(*go, m_Mesh);
+}
+
+void MeshFilter::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    PushMesh();
 }
 
 Mesh* MeshFilter::GetInstantiatedMesh()

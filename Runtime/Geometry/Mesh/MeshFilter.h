@@ -19,6 +19,16 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // How the filter reaches the mesh renderer on its game object: the
+    // renderer's module installs these when its class starts.
+    struct RendererHooks
+    {
+        // The renderer's mesh reference; false when the object has none.
+        bool (*getRendererMesh)(Korva::GameObject& go, PPtr<Mesh>& out) = nullptr;
+        void (*setRendererMesh)(Korva::GameObject& go, PPtr<Mesh> mesh) = nullptr;
+    };
+    static void SetRendererHooks(const RendererHooks& hooks);
+
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     // Stores the mesh and hands it to the game object's mesh renderer.
     void SetSharedMesh(PPtr<Mesh> mesh);
@@ -26,6 +36,11 @@ public:
     // The filter's own mesh (made from the shared one on first use), which
     // becomes its mesh.
     Mesh* GetInstantiatedMesh();
+    // Hands the mesh to the game object's mesh renderer when its reference
+    // differs (after loading, and whenever a component is added).
+    void PushMesh();
+
+    void PostLoad(int mode) override;
 
 private:
     PPtr<Mesh> m_Mesh;

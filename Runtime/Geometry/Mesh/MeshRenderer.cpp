@@ -12,6 +12,8 @@
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 namespace
 {
@@ -36,6 +38,27 @@ void MeshRenderer::InitializeClass()
                            kDidDeleteMesh.parameterClassID);
 }
 
+MeshRenderer::~MeshRenderer()
+{
+    if (Mesh* mesh = m_CachedMesh.Get())
+        mesh->RemoveMessageUser(this);
+}
+
+bool MeshRenderer::GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out)
+{
+    MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go.FindComponentExact(GetClassIDStatic()));
+    if (!r)
+        return false;
+    out = r->GetSharedMesh();
+    return true;
+}
+
+void MeshRenderer::SetRendererMesh(Korva::GameObject& go, PPtr<Mesh> mesh)
+{
+    if (MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go.FindComponentExact(GetClassIDStatic())))
+        r->SetSharedMesh(mesh);
+}
+
 void MeshRenderer::PostLoad(int mode)
 {
     // The filter holds the mesh reference; take it before joining the scene
@@ -58,9 +81,15 @@ void MeshRenderer::RefreshMesh()
     Mesh* mesh = m_Mesh.Get();
     if (mesh == m_CachedMesh.Get() && !m_CachedMesh.IsNull())
         return;
-    if (!m_CachedMesh.IsNull() && IsStaticBatched())
+    Mesh* old = m_CachedMesh.Get();
+    if (old && IsStaticBatched())
         ClearSubsetIndices();
+    // The mesh tells its users when it changes or goes away.
+    if (old)
+        old->RemoveMessageUser(this);
     m_CachedMesh = PPtr<Mesh>(mesh);
+    if (mesh)
+        mesh->AddMessageUser(this);
     TransformChanged();
 }
 
@@ -127,6 +156,189 @@ uint32_t MeshRenderer::GetMeshSortKey() const
 {
     Mesh* mesh = m_CachedMesh.Get();
     return mesh ? mesh->GetMeshID() : 0;
+}
+
+namespace
+{
+// Dynamic batching limits: per sub-mesh, and per batch.
+const uint32_t kMaxBatchedSubMeshVertices = 300;
+const uint32_t kMaxBatchedSubMeshAttributes = 900;
+const uint32_t kMaxBatchVertices = 65536;
+const uint32_t kMaxBatchIndices = 32000;
+
+// What one item draws: its mesh, the mesh's buffer and its sub-mesh.
+struct BatchDraw
+{
+    MeshRenderer* renderer = nullptr;
+    Mesh* mesh = nullptr;
+    VBO* vbo = nullptr;
+    const SubMesh* subMesh = nullptr;
+    uint32_t channels = 0;
+};
+
+bool ResolveBatchDraw(const BatchItem& item, const VertexChannelMap& request, BatchDraw& out)
+{
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(item.renderer);
+    Mesh* mesh = renderer ? renderer->GetMeshForRendering() : nullptr;
+    if (!mesh || mesh->GetSubMeshCount() == 0)
+        return false;
+    VBO* vbo = mesh->GetSharedVBO(request.sourceMask);
+    if (!vbo)
+        return false;
+    const uint32_t count = mesh->GetSubMeshCount();
+    const int subset = item.subsetIndex;
+    out.renderer = renderer;
+    out.mesh = mesh;
+    out.vbo = vbo;
+    out.subMesh = &mesh->GetSubMesh(subset >= 0 && uint32_t(subset) < count ? uint32_t(subset) : count - 1);
+    out.channels = mesh->GetUploadedChannels() & request.sourceMask;
+    return true;
+}
+
+int CountBits(uint32_t mask)
+{
+    int n = 0;
+    for (; mask; mask &= mask - 1)
+        ++n;
+    return n;
+}
+
+bool QualifiesForDynamicBatch(const BatchDraw& d, const VertexChannelMap& request)
+{
+    if (d.mesh->m_StreamCompression != 0 || d.mesh->GetIndexBuffer().empty())
+        return false;
+    const uint32_t vertices = d.subMesh->vertexCount;
+    return d.subMesh->topology != kPrimitiveLineStrip && d.subMesh->indexCount < kMaxBatchIndices &&
+           vertices <= kMaxBatchedSubMeshVertices &&
+           vertices * uint32_t(CountBits(request.sourceMask)) <= kMaxBatchedSubMeshAttributes;
+}
+
+// Strips join with degenerate indices.
+uint32_t JoinedIndexCount(const SubMesh& s, bool first)
+{
+    return s.indexCount + (s.topology == kPrimitiveTriangleStrip ? (first ? 1u : 3u) : 0u);
+}
+
+void DrawOne(const BatchItem& item, const BatchDraw& d, const VertexChannelMap& request)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (const MaterialPropertyBlock* block = d.renderer->GetCustomProperties())
+        device.SetCustomProperties(*block);
+    device.SetWorldMatrixAndType(item.worldMatrix, item.transformType);
+    const SubMesh& s = *d.subMesh;
+    if (s.indexCount != 0)
+        d.vbo->DrawVBO(request, s.firstByte, s.indexCount, s.topology, s.firstVertex, s.vertexCount);
+}
+} // namespace
+
+void MeshRenderer::RenderMultiple(const BatchItem* items, int count, const VertexChannelMap& request)
+{
+    if (!items || count <= 0 || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const bool dynamicBatching = !build || build->enableDynamicBatching;
+    int i = 0;
+    while (i < count)
+    {
+        BatchDraw first;
+        if (!ResolveBatchDraw(items[i], request, first))
+        {
+            ++i;
+            continue;
+        }
+        const bool staticBatched = first.renderer->IsStaticBatched();
+        std::vector<BatchDraw> run(1, first);
+        int end = i + 1;
+        if (staticBatched)
+        {
+            uint32_t indices = JoinedIndexCount(*first.subMesh, true);
+            for (; end < count; ++end)
+            {
+                BatchDraw next;
+                if (items[end].transformType != items[i].transformType || !ResolveBatchDraw(items[end], request, next) ||
+                    next.renderer->GetStaticBatchIndex() != first.renderer->GetStaticBatchIndex() ||
+                    next.subMesh->topology != first.subMesh->topology || next.vbo != first.vbo ||
+                    next.channels != first.channels)
+                    break;
+                const uint32_t more = JoinedIndexCount(*next.subMesh, false);
+                if (indices + more > uint32_t(GfxDevice::MaxStaticBatchIndices()))
+                    break;
+                indices += more;
+                run.push_back(next);
+            }
+            IndexBufferData indexData;
+            first.mesh->GetIndexBufferData(indexData);
+            if (run.size() >= 2 && indexData.indices)
+            {
+                if (const MaterialPropertyBlock* block = first.renderer->GetCustomProperties())
+                    device.SetCustomProperties(*block);
+                device.BeginStaticBatching(request, first.subMesh->topology);
+                for (const BatchDraw& d : run)
+                    device.StaticBatchMesh(d.subMesh->firstVertex, d.subMesh->vertexCount, indexData,
+                                           int(d.subMesh->firstByte), int(d.subMesh->indexCount));
+                device.EndStaticBatching(*first.vbo, items[i].worldMatrix, items[i].transformType,
+                                         int(first.mesh->GetAvailableChannels()), 0);
+                i = end;
+                continue;
+            }
+        }
+        else if (dynamicBatching && QualifiesForDynamicBatch(first, request))
+        {
+            uint32_t vertices = first.subMesh->vertexCount;
+            uint32_t indices = JoinedIndexCount(*first.subMesh, true);
+            for (; end < count; ++end)
+            {
+                BatchDraw next;
+                if (items[end].transformType != items[i].transformType || !ResolveBatchDraw(items[end], request, next) ||
+                    next.renderer->IsStaticBatched() || next.subMesh->topology != first.subMesh->topology ||
+                    !QualifiesForDynamicBatch(next, request) || next.channels != first.channels)
+                    break;
+                const uint32_t moreIndices = JoinedIndexCount(*next.subMesh, false);
+                if (vertices + next.subMesh->vertexCount >= kMaxBatchVertices ||
+                    indices + moreIndices > kMaxBatchIndices)
+                    break;
+                vertices += next.subMesh->vertexCount;
+                indices += moreIndices;
+                run.push_back(next);
+            }
+            if (vertices == 0 || indices == 0)
+            {
+                i = end;
+                continue;
+            }
+            if (run.size() >= 2 &&
+                device.BeginDynamicBatching(request, first.channels, vertices, indices, first.subMesh->topology))
+            {
+                if (const MaterialPropertyBlock* block = first.renderer->GetCustomProperties())
+                    device.SetCustomProperties(*block);
+                for (size_t k = 0; k < run.size(); ++k)
+                {
+                    const BatchDraw& d = run[k];
+                    VertexBufferData vertexData;
+                    d.mesh->GetVertexBufferData(vertexData, request.sourceMask);
+                    IndexBufferData indexData;
+                    d.mesh->GetIndexBufferData(indexData);
+                    device.DynamicBatchMesh(items[i + int(k)].worldMatrix, vertexData, d.subMesh->firstVertex,
+                                            d.subMesh->vertexCount, indexData, int(d.subMesh->firstByte),
+                                            int(d.subMesh->indexCount));
+                }
+                device.SetObjectScaleParam(1.0f);
+                // The batch's vertices are in world space: a uniform scale
+                // no longer leaves the normals at unit length.
+                int kind = items[end - 1].transformType;
+                if ((kind & 3) == kUniformScaleTransform)
+                    kind = (kind & ~3) | kNonUniformScaleTransform;
+                device.EndDynamicBatching(kind);
+                i = end;
+                continue;
+            }
+        }
+        // Drawn one by one.
+        for (size_t k = 0; k < run.size(); ++k)
+            DrawOne(items[i + int(k)], run[k], request);
+        i += int(run.size());
+    }
 }
 
 template <class TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)

@@ -4,6 +4,16 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 
+// One draw request of a batch run: the renderer's world matrix, the
+// renderer, its sub-mesh and its transform kind.
+struct BatchItem
+{
+    Matrix4x4f worldMatrix;
+    BaseRenderer* renderer;
+    int subsetIndex;
+    int transformType;
+};
+
 // Draws the mesh its game object's mesh filter hands it, one sub-mesh per
 // material slot.
 class MeshRenderer : public Renderer
@@ -11,6 +21,7 @@ class MeshRenderer : public Renderer
     DECLARE_OBJECT_CLASS(MeshRenderer, Renderer, 23, "MeshRenderer", false)
 public:
     MeshRenderer(MemLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    ~MeshRenderer() override;
     DECLARE_OBJECT_SERIALIZE()
 
     static void InitializeClass();
@@ -21,12 +32,20 @@ public:
     int GetStaticBatchIndex() const override;
     uint32_t GetMeshSortKey() const override;
 
+    // Draws consecutive items of mesh renderers that share one draw state:
+    // runs of statically batched sub-meshes of one mesh as one static
+    // batch, runs of small meshes as one dynamic batch, the rest one by one.
+    static void RenderMultiple(const BatchItem* items, int count, const VertexChannelMap& channels);
+
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     Mesh* GetMeshForRendering() const { return m_CachedMesh.Get(); }
     // The cached mesh changed or went away.
     void MeshModified();
     void MeshDeleted() { m_CachedMesh = PPtr<Mesh>(); }
+    // The filter's side: the mesh reference of the renderer on `go`.
+    static bool GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out);
+    static void SetRendererMesh(Korva::GameObject& go, PPtr<Mesh> mesh);
 
 private:
     void RefreshMesh();

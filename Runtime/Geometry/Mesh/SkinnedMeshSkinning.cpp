@@ -31,15 +31,6 @@ bool GpuSkinningSetting()
     return settings && settings->gpuSkinning;
 }
 
-int BonesPerVertex(const SkinnedMeshSkinTarget& target)
-{
-    if (target.quality != 0)
-        return target.quality;
-    if (s_Settings.qualityBlendWeights)
-        return s_Settings.qualityBlendWeights();
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    return quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().blendWeights : 4;
-}
 
 // 1 + the last channel whose weight counts, or 0.
 int ActiveBlendWeightCount(const SkinnedMeshSkinTarget& target)
@@ -102,6 +93,16 @@ void FenceMesh(Mesh& mesh)
 void SetSkinningSettingsHooks(const SkinningSettingsHooks& hooks)
 {
     s_Settings = hooks;
+}
+
+int GetBonesPerVertex(int quality)
+{
+    if (quality != 0)
+        return quality;
+    if (s_Settings.qualityBlendWeights)
+        return s_Settings.qualityBlendWeights();
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    return settings && settings->GetQualitySettingsCount() > 0 ? settings->GetCurrent().blendWeights : 4;
 }
 
 void SkinnedMeshSkinTarget::ReleaseBuffers()
@@ -186,7 +187,7 @@ bool PrepareSkinning(SkinnedMeshSkinTarget& target, uint32_t channelMask, int pa
 
     if (skinned)
     {
-        info.bonesPerVertex = BonesPerVertex(target);
+        info.bonesPerVertex = GetBonesPerVertex(target.quality);
         info.influences = mesh->GetSkin(info.bonesPerVertex);
         if (!info.influences)
         {

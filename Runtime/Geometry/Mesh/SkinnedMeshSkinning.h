@@ -52,6 +52,9 @@ struct SkinningSettingsHooks
     int (*qualityBlendWeights)() = nullptr;
 };
 void SetSkinningSettingsHooks(const SkinningSettingsHooks& hooks);
+// Bones per vertex for a renderer's quality setting: the setting itself, or
+// for 0 the current quality level's.
+int GetBonesPerVertex(int quality);
 
 // A batch of CPU deformations: each added record runs as one job of the
 // job scheduler, into stream 0 of its target buffer mapped for the batch.

@@ -1,0 +1,57 @@
+#pragma once
+
+class Mesh;
+
+// How shapes for collision are cooked from a mesh: installed by the 3D
+// physics module when it starts, cleared when it stops. Without it a mesh
+// cooks nothing and its shared shapes are null.
+struct MeshCollisionCooking
+{
+    void* (*cookTriangleMesh)(Mesh& mesh) = nullptr;
+    void* (*cookConvex)(Mesh& mesh) = nullptr;
+    // A shape made again from an existing one (after its mesh reloaded).
+    void* (*recreateShape)(void* shape) = nullptr;
+    void (*releaseShape)(void* shape) = nullptr;
+};
+void SetMeshCollisionCooking(const MeshCollisionCooking& cooking);
+const MeshCollisionCooking& GetMeshCollisionCooking();
+
+// Options of the mesh's stored usage flags: shapes to cook while loading.
+enum
+{
+    kMeshUsageCookConvex = 2,
+    kMeshUsageCookTriangleMesh = 4
+};
+
+// A mesh's two shared cooked shapes (triangle mesh and convex), each made
+// on first request, and whether the mesh changed since one was made.
+class MeshCollisionData
+{
+public:
+    MeshCollisionData() = default;
+    MeshCollisionData(const MeshCollisionData&) = delete;
+    MeshCollisionData& operator=(const MeshCollisionData&) = delete;
+    ~MeshCollisionData() { Release(); }
+
+    void Release();
+    // Dirty only matters while a shape exists.
+    void MarkDirty()
+    {
+        if (HasShape())
+            m_Dirty = true;
+    }
+    bool IsDirty() const { return m_Dirty; }
+    bool HasShape() const { return m_TriangleMesh || m_Convex; }
+    // After the mesh loaded: existing shapes are dirty unless mode bit 0 is
+    // set; with mode bit 1 they are made again from the old ones.
+    void PostLoad(int mode);
+    // The shapes the usage flags ask for, cooked on the loading thread.
+    void PreCook(Mesh& mesh, int usageFlags);
+    void* GetSharedTriangleMesh(Mesh& mesh);
+    void* GetSharedConvex(Mesh& mesh);
+
+private:
+    void* m_TriangleMesh = nullptr;
+    void* m_Convex = nullptr;
+    bool m_Dirty = false;
+};
