@@ -5,7 +5,12 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Geometry/Renderers/LineRenderer.h"
+#include "Runtime/Geometry/Renderers/SpriteRenderer.h"
+#include "Runtime/Geometry/Renderers/TrailRenderer.h"
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Geometry/Utilities/SpriteOutline.h"
+#include "Runtime/Geometry/Text/TextMesh.h"
 
 namespace
 {
@@ -21,6 +26,16 @@ void RecordGeometryClasses()
                            &MeshRenderer::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(Font::GetClassIDStatic(), &Font::RegisterClassInfo, &Font::InitializeClass, nullptr,
                            &Font::CleanupClass);
+    RegisterClassCallbacks(TextMesh::GetClassIDStatic(), &TextMesh::RegisterClassInfo, &TextMesh::InitializeClass,
+                           nullptr, &TextMesh::CleanupClass);
+    RegisterClassCallbacks(SpriteRenderer::GetClassIDStatic(), &SpriteRenderer::RegisterClassInfo,
+                           &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+    RegisterClassCallbacks(LineRenderer::GetClassIDStatic(), &LineRenderer::RegisterClassInfo,
+                           &LineRenderer::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(TrailRenderer::GetClassIDStatic(), &TrailRenderer::RegisterClassInfo,
+                           &TrailRenderer::InitializeClass, nullptr, nullptr);
+    // Sprites with a tight mesh trace and triangulate their outlines here.
+    InstallSpriteOutlineFunctions();
 }
 
 void RegisterGeometryClassModule()

@@ -16,7 +16,16 @@ const char* const kBuiltinFontFile = "/usr/share/fonts/truetype/liberation2/Libe
 const int kBuiltinFontPathID = 10102;
 const int kBuiltinFontTexturePathID = 10103;
 const int kBuiltinFontSize = 16;
+// Liberation Sans rises 0.905 em above its baseline: at 16 pixels the line's
+// top lies 14 pixels above it, so glyph quads are placed from the top.
+const float kBuiltinFontAscent = 14.0f;
 } // namespace
+
+bool IsBuiltinFontObject(const std::string& fileName, int pathID)
+{
+    return ToLowerPath(fileName) == kDefaultResourcesPath &&
+           (pathID == kBuiltinFontPathID || pathID == kBuiltinFontTexturePathID);
+}
 
 std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
 {
@@ -43,6 +52,7 @@ std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
     font->SetConvertCase(Font::kDynamicFont);
     font->SetFontSize(kBuiltinFontSize);
     font->SetLineSpacing(float(kBuiltinFontSize) * 1.15f);
+    font->SetAscent(kBuiltinFontAscent);
     font->GetFontData() = bytes;
     font->GetFontNamesForWrite() = {"Arial"};
     texture->Reset();
