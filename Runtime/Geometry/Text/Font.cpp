@@ -430,10 +430,14 @@ bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
         pixels = arranged.data();
     }
 
-    const int p = m_CharacterPadding;
+    // Negative padding or spacing (from a damaged or hand-made file) would
+    // place glyphs over each other and upload outside the texture: they
+    // count as 0.
+    const int p = std::max(m_CharacterPadding, 0);
+    const int spacing = std::max(m_CharacterSpacing, 0);
     Rectf vert(glyph.vert.x - p, glyph.vert.y + p, glyph.vert.width + 2 * p, glyph.vert.height - 2 * p);
-    const float needW = float(w + m_CharacterSpacing + 2 * p);
-    const float needH = float(h + m_CharacterSpacing + 2 * p);
+    const float needW = float(w + spacing + 2 * p);
+    const float needH = float(h + spacing + 2 * p);
 
     Rectf rect(0, 0, needW, needH);
     size_t found = m_Candidates.size();

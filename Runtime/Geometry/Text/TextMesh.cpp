@@ -184,21 +184,17 @@ void TextMesh::ApplyToAllTextMeshes()
         static_cast<TextMesh*>(o)->ApplyToMesh();
 }
 
-namespace
-{
-template <class T> bool Store(T& field, const T& value)
+template <class T> void TextMesh::Change(T& field, const T& value)
 {
     if (field == value)
-        return false;
+        return;
     field = value;
-    return true;
+    ApplyToMesh();
 }
-} // namespace
 
 void TextMesh::SetText(const std::string& text)
 {
-    if (Store(m_Text, text))
-        ApplyToMesh();
+    Change(m_Text, text);
 }
 
 void TextMesh::SetFont(PPtr<Font> font)
@@ -211,60 +207,50 @@ void TextMesh::SetFont(PPtr<Font> font)
 
 void TextMesh::SetFontSize(int size)
 {
-    if (Store(m_FontSize, size))
-        ApplyToMesh();
+    Change(m_FontSize, size);
 }
 
 void TextMesh::SetFontStyle(int style)
 {
-    if (Store(m_FontStyle, style))
-        ApplyToMesh();
+    Change(m_FontStyle, style);
 }
 
 void TextMesh::SetAlignment(int alignment)
 {
-    if (Store(m_Alignment, int16_t(alignment)))
-        ApplyToMesh();
+    Change(m_Alignment, int16_t(alignment));
 }
 
 void TextMesh::SetAnchor(int anchor)
 {
-    if (Store(m_Anchor, int16_t(anchor)))
-        ApplyToMesh();
+    Change(m_Anchor, int16_t(anchor));
 }
 
 void TextMesh::SetOffsetZ(float offset)
 {
-    if (Store(m_OffsetZ, offset))
-        ApplyToMesh();
+    Change(m_OffsetZ, offset);
 }
 
 void TextMesh::SetCharacterSize(float size)
 {
-    if (Store(m_CharacterSize, size))
-        ApplyToMesh();
+    Change(m_CharacterSize, size);
 }
 
 void TextMesh::SetLineSpacing(float spacing)
 {
-    if (Store(m_LineSpacing, spacing))
-        ApplyToMesh();
+    Change(m_LineSpacing, spacing);
 }
 
 void TextMesh::SetTabSize(float size)
 {
-    if (Store(m_TabSize, size))
-        ApplyToMesh();
+    Change(m_TabSize, size);
 }
 
 void TextMesh::SetRichText(bool richText)
 {
-    if (Store(m_RichText, richText))
-        ApplyToMesh();
+    Change(m_RichText, richText);
 }
 
 void TextMesh::SetColor(ColorRGBA32 color)
 {
-    if (Store(m_Color, color))
-        ApplyToMesh();
+    Change(m_Color, color);
 }

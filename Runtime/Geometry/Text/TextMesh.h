@@ -60,6 +60,10 @@ public:
     static void ApplyToAllTextMeshes();
 
 private:
+    // Stores a changed value and lays the text out again; an equal value
+    // changes nothing.
+    template <class T> void Change(T& field, const T& value);
+
     std::string m_Text;
     PPtr<Font> m_Font;
     float m_OffsetZ = 0.0f;

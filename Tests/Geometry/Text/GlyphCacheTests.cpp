@@ -1,3 +1,4 @@
+#include <array>
 #include "Runtime/Geometry/Text/FontRasterizer.h"
 #include "Runtime/Geometry/Text/TextLayout.h"
 #include "Tests/Geometry/GeometryTestSupport.h"
@@ -199,6 +200,30 @@ TEST_F(GlyphCacheTest, FullTextureIsRefilledThenGrownUpToTheLimit)
                         "a single texture. Try using less text or a smaller font size."));
     EXPECT_EQ(512, font->GetTextureWidth());
     EXPECT_EQ(512, font->GetTextureHeight());
+}
+
+// Negative padding and spacing count as none: glyphs stay apart and inside
+// the texture, and their quads are not shrunk.
+TEST_F(GlyphCacheTest, NegativePaddingAndSpacingCountAsNone)
+{
+    Font* font = MakeSans(20, -3, -5);
+    ASSERT_TRUE(Request(font, u"MWgjq"));
+    Font::RenderedGlyph m;
+    ASSERT_TRUE(font->RenderGlyph('M', 0, 0, &m));
+    EXPECT_EQ(m.vert.width, Find(font, 'M').vert.width);
+    std::vector<std::array<int, 4>> boxes;
+    for (const CharacterInfo& info : font->GetCharacterRects())
+    {
+        int x, y, w, h;
+        Texels(*font, info, &x, &y, &w, &h);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + w, font->GetTextureWidth());
+        EXPECT_LE(y + h, font->GetTextureHeight());
+        for (const auto& b : boxes)
+            EXPECT_FALSE(x < b[0] + b[2] && b[0] < x + w && y < b[1] + b[3] && b[1] < y + h) << info.index;
+        boxes.push_back({x, y, w, h});
+    }
 }
 
 // Markup tags become format changes that skip the tag's characters; a tag
