@@ -211,6 +211,26 @@ TEST_F(TextMeshTest, LayoutsAreCachedByEveryArgumentAndFlushedByFontLoads)
     EXPECT_EQ(0, GetTextMeshCacheSize());
 }
 
+// Font size overrides out of range are refused with the size message before
+// the glyph texture is touched; the text mesh is left empty, not broken.
+TEST_F(TextMeshTest, OutOfRangeFontSizesAreRefused)
+{
+    Font* font = MakeDynamicFont(ReadFontFile(KORVA_TEST_SANS), 16);
+    TextMesh* text = MakeText(font, "Hi", 0, 0);
+    ASSERT_EQ(8u, text->GetMesh()->GetVertexCount());
+    for (int size : {-5, 100000})
+    {
+        Capture log;
+        text->SetFontSize(size);
+        EXPECT_TRUE(log.Has("Font size " + std::to_string(size) + " is out of range")) << size;
+        EXPECT_EQ(0u, text->GetMesh()->GetVertexCount()) << size;
+        EXPECT_EQ(256, font->GetTextureWidth());
+        EXPECT_EQ(256, font->GetTextureHeight());
+    }
+    text->SetFontSize(24);
+    EXPECT_EQ(8u, text->GetMesh()->GetVertexCount());
+}
+
 TEST_F(TextMeshTest, Utf16CopyKeepsSurrogatePairsAndReplacesBadBytes)
 {
     EXPECT_EQ((std::vector<uint16_t>{'a', 0xD83D, 0xDE00, 0xFFFD, 'b'}),
