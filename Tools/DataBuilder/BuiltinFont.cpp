@@ -57,6 +57,11 @@ std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
     font->GetFontNamesForWrite() = {"Arial"};
     texture->Reset();
     texture->SetName("Font Texture");
+    // The glyph texture is stored cleared at the font's starting size, so
+    // that a material showing it before the font fills it has pixels to
+    // upload.
+    if (!texture->InitStorage(font->GetTextureWidth(), font->GetTextureHeight(), kTexFormatAlpha8, 0, 1))
+        ErrorString("The built-in font's glyph texture could not be made.");
     font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
     objects.push_back(font);
     objects.push_back(texture);
