@@ -89,7 +89,8 @@ struct GeneratedText
 
 // Lays a text out, or answers from the cache of earlier layouts made with
 // the same arguments. A null font means the built-in font. Null when there
-// is no font at all.
+// is no font at all. Lines break only at new lines: the wrap width is part
+// of the cache key but this layout does not wrap (text meshes pass 0).
 const GeneratedText* GetTextMeshGenerator(const uint16_t* text, int length, Font* font, int anchor, int alignment,
                                           float wrapWidth, float tabSize, float lineSpacing, bool richText,
                                           bool pixelCorrect, ColorRGBA32 color, int fontSize, int fontStyle);
