@@ -252,8 +252,25 @@ void Renderer::QueueSceneUpdate(bool link)
         s_Pending.Unlink(*this);
 }
 
+namespace
+{
+// Renderers queued for the next frame's pass, by instance id so that a
+// renderer destroyed meanwhile is skipped.
+std::vector<int32_t> s_NextFrameQueue;
+} // namespace
+
+void Renderer::QueueSceneUpdateNextFrame()
+{
+    s_NextFrameQueue.push_back(GetInstanceID());
+}
+
 void Renderer::ProcessPendingSceneUpdates()
 {
+    std::vector<int32_t> deferred;
+    deferred.swap(s_NextFrameQueue);
+    for (int32_t id : deferred)
+        if (Renderer* r = dynamic_korva_cast<Renderer>(PPtr<Object>(id).Get()))
+            r->QueueSceneUpdate(true);
     while (Renderer* r = s_Pending.nextOfHead)
     {
         s_Pending.Unlink(*r);

@@ -52,10 +52,15 @@ public:
     // The concrete renderer has (or no longer has) something to draw.
     void SetVisible(bool renderable);
     bool ShouldBeInScene() const;
-    void UpdateSceneMembership();
+    // Joins, refreshes or leaves the scene table; renderers that update
+    // themselves every frame (trails) extend it.
+    virtual void UpdateSceneMembership();
     void RemoveFromSceneNode();
     void QueueSceneUpdate(bool link);
     bool IsQueuedForSceneUpdate() const { return m_PendingPrev != nullptr; }
+    // Queues the renderer for the scene update of the next frame: called
+    // from inside a scene update, it is not run again in the same pass.
+    void QueueSceneUpdateNextFrame();
     // Adds every renderer waiting for a scene-membership update, the most
     // recently queued first.
     static void ProcessPendingSceneUpdates();

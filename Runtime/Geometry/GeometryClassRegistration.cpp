@@ -5,6 +5,7 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Geometry/Utilities/SpriteOutline.h"
 
 namespace
 {
@@ -18,6 +19,8 @@ void RecordGeometryClasses()
                            nullptr, &MeshFilter::CleanupClass);
     RegisterClassCallbacks(Font::GetClassIDStatic(), &Font::RegisterClassInfo, &Font::InitializeClass, nullptr,
                            &Font::CleanupClass);
+    // Sprites with a tight mesh trace and triangulate their outlines here.
+    InstallSpriteOutlineFunctions();
 }
 
 void RegisterGeometryClassModule()

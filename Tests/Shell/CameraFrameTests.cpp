@@ -161,3 +161,37 @@ TEST(CameraFrame, TheSkinnedStripIsDrawnBentByItsTipBone)
     };
     ExpectProbes(rgba, width, height, probes);
 }
+
+// The first level's title, a text mesh with the built-in font below the
+// cube, is drawn through its mesh renderer by the main camera: light glyph
+// pixels show in the band below the cube, while the rows just above and
+// below that band keep the background.
+TEST(CameraFrame, TheTitleTextMeshShowsGlyphPixelsBelowTheCube)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    auto isGlyph = [](const uint8_t* px) { return px[0] > 150 && px[1] > 150; }; // background r is 51
+    int glyphPixels = 0, columnsWithGlyphs = 0;
+    for (unsigned x = 200; x < 440; ++x)
+    {
+        bool column = false;
+        for (unsigned y = 250; y < 300; ++y)
+            if (isGlyph(PixelAt(rgba, width, height, x, y)))
+            {
+                ++glyphPixels;
+                column = true;
+            }
+        columnsWithGlyphs += column ? 1 : 0;
+    }
+    // Five letters cover well over a hundred pixels spread across the band,
+    // but glyphs are not solid boxes: most of the band is background.
+    EXPECT_GT(glyphPixels, 150);
+    EXPECT_GT(columnsWithGlyphs, 60);
+    EXPECT_LT(glyphPixels, 240 * 50 / 2);
+    for (unsigned x = 200; x < 440; x += 7)
+    {
+        EXPECT_FALSE(isGlyph(PixelAt(rgba, width, height, x, 230))) << x;
+        EXPECT_FALSE(isGlyph(PixelAt(rgba, width, height, x, 320))) << x;
+    }
+}

@@ -16,7 +16,16 @@ const char* const kBuiltinFontFile = "/usr/share/fonts/truetype/liberation2/Libe
 const int kBuiltinFontPathID = 10102;
 const int kBuiltinFontTexturePathID = 10103;
 const int kBuiltinFontSize = 16;
+// Liberation Sans rises 0.905 em above its baseline: at 16 pixels the line's
+// top lies 14 pixels above it, so glyph quads are placed from the top.
+const float kBuiltinFontAscent = 14.0f;
 } // namespace
+
+bool IsBuiltinFontObject(const std::string& fileName, int pathID)
+{
+    return ToLowerPath(fileName) == kDefaultResourcesPath &&
+           (pathID == kBuiltinFontPathID || pathID == kBuiltinFontTexturePathID);
+}
 
 std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
 {
@@ -43,10 +52,16 @@ std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
     font->SetConvertCase(Font::kDynamicFont);
     font->SetFontSize(kBuiltinFontSize);
     font->SetLineSpacing(float(kBuiltinFontSize) * 1.15f);
+    font->SetAscent(kBuiltinFontAscent);
     font->GetFontData() = bytes;
     font->GetFontNamesForWrite() = {"Arial"};
     texture->Reset();
     texture->SetName("Font Texture");
+    // The glyph texture is stored cleared at the font's starting size, so
+    // that a material showing it before the font fills it has pixels to
+    // upload.
+    if (!texture->InitStorage(font->GetTextureWidth(), font->GetTextureHeight(), kTexFormatAlpha8, 0, 1))
+        ErrorString("The built-in font's glyph texture could not be made.");
     font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
     objects.push_back(font);
     objects.push_back(texture);

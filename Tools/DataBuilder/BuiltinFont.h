@@ -10,3 +10,6 @@ class Object;
 // resource path ids; empty for any other file. The caller writes them with
 // the file's other objects and destroys them afterwards.
 std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName);
+// Whether the path id is one of those objects (so the description may refer
+// to them).
+bool IsBuiltinFontObject(const std::string& fileName, int pathID);

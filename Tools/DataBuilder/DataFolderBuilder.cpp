@@ -77,7 +77,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         if (objects == c.described.end())
             return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
-            !IsSampleMeshObject(file, value.pathID))
+            !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);

@@ -4,6 +4,10 @@
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Geometry/Renderers/LineRenderer.h"
+#include "Runtime/Geometry/Renderers/SpriteRenderer.h"
+#include "Runtime/Geometry/Renderers/TrailRenderer.h"
+#include "Runtime/Geometry/Text/TextMesh.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 
 void RegisterMeshRendererClasses()
@@ -12,6 +16,14 @@ void RegisterMeshRendererClasses()
                            &MeshRenderer::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(SkinnedMeshRenderer::GetClassIDStatic(), &SkinnedMeshRenderer::RegisterClassInfo,
                            &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
+    RegisterClassCallbacks(TextMesh::GetClassIDStatic(), &TextMesh::RegisterClassInfo, &TextMesh::InitializeClass,
+                           nullptr, &TextMesh::CleanupClass);
+    RegisterClassCallbacks(SpriteRenderer::GetClassIDStatic(), &SpriteRenderer::RegisterClassInfo,
+                           &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+    RegisterClassCallbacks(LineRenderer::GetClassIDStatic(), &LineRenderer::RegisterClassInfo,
+                           &LineRenderer::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(TrailRenderer::GetClassIDStatic(), &TrailRenderer::RegisterClassInfo,
+                           &TrailRenderer::InitializeClass, nullptr, nullptr);
     MeshFilter::RendererHooks hooks;
     hooks.getRendererMesh = &MeshRenderer::GetRendererMesh;
     hooks.setRendererMesh = &MeshRenderer::SetRendererMesh;

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Geometry/Text/FontRasterizer.h"
+#include "Runtime/Geometry/Text/TextLayout.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -50,6 +51,11 @@ bool CandidateLess(const std::pair<int, int>& a, const std::pair<int, int>& b)
         return a.first + a.second < b.first + b.second;
     return a.first < b.first;
 }
+} // namespace
+
+namespace
+{
+void NotifyFontChanged(Font* font);
 } // namespace
 
 Font::Font(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
@@ -172,6 +178,8 @@ void Font::PostLoad(int mode)
         LoadFontFromMemory();
         ResetGlyphTexture();
     }
+    if (!(mode & 1))
+        NotifyFontChanged(this);
 }
 
 uint32_t Font::CharToIndex(uint32_t character) const
@@ -422,10 +430,14 @@ bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
         pixels = arranged.data();
     }
 
-    const int p = m_CharacterPadding;
+    // Negative padding or spacing (from a damaged or hand-made file) would
+    // place glyphs over each other and upload outside the texture: they
+    // count as 0.
+    const int p = std::max(m_CharacterPadding, 0);
+    const int spacing = std::max(m_CharacterSpacing, 0);
     Rectf vert(glyph.vert.x - p, glyph.vert.y + p, glyph.vert.width + 2 * p, glyph.vert.height - 2 * p);
-    const float needW = float(w + m_CharacterSpacing + 2 * p);
-    const float needH = float(h + m_CharacterSpacing + 2 * p);
+    const float needW = float(w + spacing + 2 * p);
+    const float needH = float(h + spacing + 2 * p);
 
     Rectf rect(0, 0, needW, needH);
     size_t found = m_Candidates.size();
@@ -505,13 +517,48 @@ bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
     return true;
 }
 
-bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned style)
+namespace
+{
+// Nesting depth of refills, so that only the outermost tells scripts.
+int s_RefillDepth = 0;
+FontRebuildCallback s_RebuildCallback = nullptr;
+std::vector<FontChangedHook> s_ChangedHooks;
+
+// Cached layouts of the font are stale: forget them all and tell the text
+// meshes.
+void NotifyFontChanged(Font* font)
+{
+    FlushTextMeshCache();
+    std::vector<FontChangedHook> hooks = s_ChangedHooks;
+    for (FontChangedHook hook : hooks)
+        hook(font);
+}
+} // namespace
+
+void SetFontTextureRebuildCallback(FontRebuildCallback callback)
+{
+    s_RebuildCallback = callback;
+}
+
+void AddFontChangedHook(FontChangedHook hook)
+{
+    if (std::find(s_ChangedHooks.begin(), s_ChangedHooks.end(), hook) == s_ChangedHooks.end())
+        s_ChangedHooks.push_back(hook);
+}
+
+void RemoveFontChangedHook(FontChangedHook hook)
+{
+    s_ChangedHooks.erase(std::remove(s_ChangedHooks.begin(), s_ChangedHooks.end(), hook), s_ChangedHooks.end());
+}
+
+bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned style,
+                             const std::vector<TextFormatChange>* changes)
 {
     if (!IsDynamic())
         return true;
     if (!GetGlyphTexture() && !ResetGlyphTexture())
         return false;
-    // A size that is not finite-sized is refused before any texture sizing.
+    // A size out of range is refused before any texture sizing.
     if (size < 0 || size > kLargestGlyphTexture)
     {
         ErrorString("Font size " + std::to_string(size) + " is out of range; characters not requested.");
@@ -530,14 +577,40 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
         entries.push_back(Entry{text[i], -1, -1});
 
     bool firstPass = true;
+    bool refilled = false;
+    bool sizeRefused = false;
     int largest = 0;
     for (;;)
     {
         bool failed = false;
+        TextFormatStack formats(style, 0xFFFFFFFFu, size);
+        size_t nextChange = 0;
         for (size_t d = 0; d < entries.size(); ++d)
         {
-            int charSize = entries[d].size != -1 ? entries[d].size : size;
-            unsigned charStyle = entries[d].style != -1 ? unsigned(entries[d].style) : style;
+            if (changes)
+                while (nextChange < changes->size() && (*changes)[nextChange].position <= int(d))
+                {
+                    formats.Apply((*changes)[nextChange]);
+                    d += size_t(std::max((*changes)[nextChange].skipCount, 0));
+                    ++nextChange;
+                }
+            if (d >= entries.size())
+                break;
+            int charSize = formats.Top().size;
+            unsigned charStyle = formats.Top().style;
+            if (entries[d].size != -1)
+            {
+                charSize = entries[d].size;
+                charStyle = unsigned(entries[d].style);
+            }
+            if (charSize < 0 || charSize > kLargestGlyphTexture)
+            {
+                // A markup size out of range: the character is left out.
+                if (!sizeRefused)
+                    ErrorString("Font size " + std::to_string(charSize) + " is out of range; characters not requested.");
+                sizeRefused = true;
+                continue;
+            }
             int effective = charSize == 0 ? m_FontSize : charSize;
             largest = std::max(largest, effective);
             uint32_t c = entries[d].character;
@@ -554,7 +627,8 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
                 int frame = GetPlayerLoopFrameCount();
                 for (const CharacterInfo& info : m_CharacterRects)
                     if (info.lastUsedFrame == frame)
-                        entries.push_back(Entry{info.index + uint32_t(m_AsciiStartOffset), info.size, int(info.style)});
+                        entries.push_back(Entry{info.index + uint32_t(m_AsciiStartOffset),
+                                                info.size == 0 ? m_FontSize : info.size, int(info.style)});
             }
             else
                 GrowTexture(largest);
@@ -563,8 +637,23 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
         }
         if (!failed)
             break;
+        refilled = true;
         if (!ResetGlyphTexture())
             return false;
     }
+    if (refilled)
+        TextureRefilled();
     return true;
+}
+
+void Font::TextureRefilled()
+{
+    // Every layout that used the old glyph positions is stale: forget the
+    // cached layouts and let every text mesh lay itself out again. Nested
+    // refills (a rebuild that refills once more) do not call scripts.
+    ++s_RefillDepth;
+    NotifyFontChanged(this);
+    --s_RefillDepth;
+    if (s_RefillDepth == 0 && s_RebuildCallback)
+        s_RebuildCallback(this);
 }

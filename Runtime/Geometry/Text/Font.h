@@ -16,6 +16,19 @@ class Material;
 class Texture;
 class Texture2D;
 struct FT_FaceRec_;
+struct TextFormatChange;
+class Font;
+
+// Called with a font after it was loaded or its glyph texture was cleared
+// and refilled (the cached layouts already gone): text meshes lay
+// themselves out again.
+typedef void (*FontChangedHook)(Font* font);
+void AddFontChangedHook(FontChangedHook hook);
+void RemoveFontChangedHook(FontChangedHook hook);
+// The scripting layer's hook that runs the managed font's rebuild callback
+// after an outermost refill; null while no scripting layer is up.
+typedef void (*FontRebuildCallback)(Font* font);
+void SetFontTextureRebuildCallback(FontRebuildCallback callback);
 
 // A kerning pair and its value, stored as a map of (first, second) -> value.
 typedef std::pair<std::pair<uint16_t, uint16_t>, float> KerningValue;
@@ -73,7 +86,10 @@ public:
     void RebuildCharacterLookup();
 
     // Dynamic glyph cache.
-    bool RequestCharacters(const uint16_t* text, int count, int size, unsigned style);
+    // Rasterises the characters of a text not yet cached, at the request's
+    // size and style as changed by the rich-text format changes.
+    bool RequestCharacters(const uint16_t* text, int count, int size, unsigned style,
+                           const std::vector<TextFormatChange>* changes = nullptr);
     bool CacheGlyph(uint32_t character, int size, unsigned style);
     bool IsRectFree(const Rectf& rect) const;
     void ResetPacker();
@@ -119,6 +135,7 @@ public:
     void SetCharacterPadding(int padding) { m_CharacterPadding = padding; }
     void SetFontRenderingMode(int mode) { m_FontRenderingMode = mode; }
     void SetDefaultStyle(unsigned style) { m_DefaultStyle = style; }
+    void SetAscent(float ascent) { m_Ascent = ascent; }
     float GetPixelScale() const { return m_PixelScale; }
     int GetTextureWidth() const { return m_TexWidth; }
     int GetTextureHeight() const { return m_TexHeight; }
@@ -133,6 +150,7 @@ private:
     void InsertCharacter(const CharacterInfo& info);
     Texture2D* GetGlyphTexture() const;
     int UploadColorSpace() const;
+    void TextureRefilled();
 
     KerningValueList m_KerningValues;
     float m_Kerning = 1.0f;

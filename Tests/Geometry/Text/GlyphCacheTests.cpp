@@ -1,4 +1,6 @@
+#include <array>
 #include "Runtime/Geometry/Text/FontRasterizer.h"
+#include "Runtime/Geometry/Text/TextLayout.h"
 #include "Tests/Geometry/GeometryTestSupport.h"
 #include "Tests/Geometry/Text/FontTestSupport.h"
 
@@ -199,4 +201,127 @@ TEST_F(GlyphCacheTest, FullTextureIsRefilledThenGrownUpToTheLimit)
     EXPECT_EQ(512, font->GetTextureWidth());
     EXPECT_EQ(512, font->GetTextureHeight());
 }
+
+// Negative padding and spacing count as none: glyphs stay apart and inside
+// the texture, and their quads are not shrunk.
+TEST_F(GlyphCacheTest, NegativePaddingAndSpacingCountAsNone)
+{
+    Font* font = MakeSans(20, -3, -5);
+    ASSERT_TRUE(Request(font, u"MWgjq"));
+    Font::RenderedGlyph m;
+    ASSERT_TRUE(font->RenderGlyph('M', 0, 0, &m));
+    EXPECT_EQ(m.vert.width, Find(font, 'M').vert.width);
+    std::vector<std::array<int, 4>> boxes;
+    for (const CharacterInfo& info : font->GetCharacterRects())
+    {
+        int x, y, w, h;
+        Texels(*font, info, &x, &y, &w, &h);
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 0);
+        EXPECT_LE(x + w, font->GetTextureWidth());
+        EXPECT_LE(y + h, font->GetTextureHeight());
+        for (const auto& b : boxes)
+            EXPECT_FALSE(x < b[0] + b[2] && b[0] < x + w && y < b[1] + b[3] && b[1] < y + h) << info.index;
+        boxes.push_back({x, y, w, h});
+    }
+}
+
+// Markup tags become format changes that skip the tag's characters; a tag
+// that does not parse or closes nothing open is text.
+TEST(RichTextFormat, TagsBecomeFormatChangesThatSkipTheTag)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::vector<int>> changes; // position, skip, flags, size
+    };
+    const int B = TextFormatChange::kBold, I = TextFormatChange::kItalic, S = TextFormatChange::kSize,
+              C = TextFormatChange::kColor, X = TextFormatChange::kClosing;
+    const Case cases[] = {
+        {"a<b>b</b>", {{1, 3, B, 0}, {5, 4, B | X, 0}}},
+        {"<i><size=20>x</size></i>", {{0, 3, I, 0}, {3, 9, S, 20}, {13, 7, S | X, 0}, {20, 4, I | X, 0}}},
+        {"<color=#ff000080>r</color>", {{0, 17, C, 0}, {18, 8, C | X, 0}}},
+        {"</b><q><size=x>a<b>", {{16, 3, B, 0}}},
+        {"<b><i></b>", {{0, 3, B, 0}, {3, 3, I, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        Utf16Text text(c.text);
+        std::vector<TextFormatChange> got = ParseRichTextFormat(text.text(), text.length());
+        ASSERT_EQ(c.changes.size(), got.size()) << c.text;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ(c.changes[i][0], got[i].position) << c.text << " #" << i;
+            EXPECT_EQ(c.changes[i][1], got[i].skipCount) << c.text << " #" << i;
+            EXPECT_EQ(c.changes[i][2], got[i].flags) << c.text << " #" << i;
+            if (got[i].flags == S)
+                EXPECT_EQ(c.changes[i][3], got[i].size) << c.text;
+        }
+    }
+    Utf16Text colored("<color=#ff000080>r");
+    EXPECT_EQ(0x800000FFu, ParseRichTextFormat(colored.text(), colored.length())[0].color);
+}
+
+// Characters under a bold or size tag are cached in that style and size;
+// the tags' own characters are not rasterised; a markup size out of range
+// leaves its characters out with the size message.
+TEST_F(GlyphCacheTest, FormatChangesSetTheStyleAndSizeOfTheirCharacters)
+{
+    Font* font = MakeSans(16);
+    Utf16Text text("a<b>a</b><size=30>c</size>");
+    std::vector<TextFormatChange> changes = ParseRichTextFormat(text.text(), text.length());
+    ASSERT_TRUE(font->RequestCharacters(text.text(), text.length(), 0, 0, &changes));
+    EXPECT_TRUE(font->IsCharacterCached('a', 0, 0));
+    EXPECT_TRUE(font->IsCharacterCached('a', 0, kFontStyleBold));
+    EXPECT_TRUE(font->IsCharacterCached('c', 30, 0));
+    EXPECT_FALSE(font->IsCharacterCached('c', 0, 0));
+    EXPECT_FALSE(font->IsCharacterCached('<', 0, 0));
+    EXPECT_FALSE(font->IsCharacterCached('b', 0, 0));
+    EXPECT_EQ(3u, font->GetCharacterRects().size());
+
+    Utf16Text huge("<size=99999>d</size>e");
+    changes = ParseRichTextFormat(huge.text(), huge.length());
+    Capture log;
+    EXPECT_TRUE(font->RequestCharacters(huge.text(), huge.length(), 0, 0, &changes));
+    EXPECT_TRUE(log.Has("Font size 99999 is out of range"));
+    EXPECT_TRUE(font->IsCharacterCached('e', 0, 0));
+    EXPECT_EQ(256, font->GetTextureWidth());
+}
+
+namespace
+{
+int s_RebuildCalls = 0;
+Font* s_RebuiltFont = nullptr;
+void CountRebuild(Font* font)
+{
+    ++s_RebuildCalls;
+    s_RebuiltFont = font;
+}
 } // namespace
+
+// A refill forgets every cached layout and calls the scripting layer's
+// rebuild hook once for the request, however many passes it took.
+TEST_F(GlyphCacheTest, RefillFlushesLayoutsAndCallsTheRebuildHookOnce)
+{
+    AddSystemFont("STHeiti-Light.ttc", KORVA_TEST_CJK);
+    Font* font = MakeSans(48);
+    Utf16Text small("ab");
+    ASSERT_NE(nullptr, GetTextMeshGenerator(small.text(), small.length(), font, 0, 0, 0, 4, 1, false, false,
+                                            ColorRGBA32(255, 255, 255, 255), 0, 0));
+    ASSERT_EQ(1, GetTextMeshCacheSize());
+    s_RebuildCalls = 0;
+    SetFontTextureRebuildCallback(&CountRebuild);
+    EXPECT_TRUE(Request(font, u"xyz"));
+    EXPECT_EQ(0, s_RebuildCalls) << "no refill, no call";
+    EXPECT_EQ(1, GetTextMeshCacheSize());
+    std::u16string text;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 40; ++c)
+        text += c;
+    EXPECT_TRUE(Request(font, text));
+    SetFontTextureRebuildCallback(nullptr);
+    EXPECT_EQ(1, s_RebuildCalls);
+    EXPECT_EQ(font, s_RebuiltFont);
+    EXPECT_EQ(0, GetTextMeshCacheSize());
+}
+} // namespace
+
