@@ -78,3 +78,11 @@ void RegisterProfilerInternalCalls();
 void RegisterTextAssetInternalCalls();
 // The native halves of the managed AssetBundle and its two requests.
 void RegisterAssetBundleInternalCalls();
+
+// The native halves of the managed Input, Touch, Gyroscope, LocationService
+// and Compass (the input manager and the shell's touches and sensors).
+void RegisterInputInternalCalls();
+// The native halves of the managed Handheld, TouchScreenKeyboard and iPhone
+// and of the older device classes (movies, keyboard, device queries, the
+// older touch and sensor entry points).
+void RegisterHandheldInternalCalls();

@@ -202,6 +202,8 @@ void RegisterEngineApiInternalCalls()
     RegisterProfilerInternalCalls();
     RegisterTextAssetInternalCalls();
     RegisterAssetBundleInternalCalls();
+    RegisterInputInternalCalls();
+    RegisterHandheldInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
