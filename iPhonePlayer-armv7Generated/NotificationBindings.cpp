@@ -9,11 +9,14 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "Classes/DeviceQueries.h"
 #include "Classes/NotificationStore.h"
 #include "Classes/OSVersion.h"
+#include "Classes/UnhandledExceptionExit.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLayout.h"
@@ -411,6 +414,30 @@ void LocalNotification_set_userInfo(ScriptingObjectPtr self, ScriptingObjectPtr 
 
 // RemoteNotification.
 
+// A remote payload comes from outside the device: its user info becomes
+// managed objects only while it stays within these bounds, so a hostile
+// payload cannot exhaust the stack or the managed heap.
+const int kMaxPayloadDepth = 32;
+const size_t kMaxPayloadValues = 4096;
+const size_t kMaxPayloadBytes = 64 * 1024;
+
+bool WithinPayloadLimits(const PlistValue& value, int depth, size_t* values, size_t* bytes)
+{
+    if (depth > kMaxPayloadDepth || ++*values > kMaxPayloadValues)
+        return false;
+    *bytes += value.text.size();
+    for (const auto& entry : value.entries)
+    {
+        *bytes += entry.first.size();
+        if (!WithinPayloadLimits(entry.second, depth + 1, values, bytes))
+            return false;
+    }
+    for (const PlistValue& item : value.items)
+        if (!WithinPayloadLimits(item, depth + 1, values, bytes))
+            return false;
+    return *bytes <= kMaxPayloadBytes;
+}
+
 const RemoteNotificationRecord& Record(ScriptingObjectPtr self)
 {
     RemoteNotificationRecord* record = NativeField<RemoteNotificationRecord>(self);
@@ -442,6 +469,17 @@ ScriptingStringPtr RemoteNotification_get_soundName(ScriptingObjectPtr self)
 ScriptingObjectPtr RemoteNotification_get_userInfo(ScriptingObjectPtr self)
 {
     const RemoteNotificationRecord& record = Record(self);
+    size_t values = 0, bytes = 0;
+    if (record.userInfo && !WithinPayloadLimits(*record.userInfo, 1, &values, &bytes))
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "A remote notification's user info is refused: it is nested deeper than %d levels, holds more "
+                      "than %zu values or more than %zu bytes.",
+                      kMaxPayloadDepth, kMaxPayloadValues, kMaxPayloadBytes);
+        ErrorString(message);
+        return (ScriptingObjectPtr)ToManaged(PlistValue::Dictionary());
+    }
     return (ScriptingObjectPtr)ToManaged(record.userInfo ? *record.userInfo : PlistValue::Dictionary());
 }
 
@@ -567,6 +605,14 @@ ScriptingStringPtr NotificationServices_get_registrationError()
 }
 } // namespace
 
+// Ends the process for an exception that nothing caught on the main thread
+// (the preferences saved first); other threads carry on with the runtime's
+// own handling.
+static void UnhandledExceptionHandler_HandleUnhandledException(ScriptingObjectPtr, ScriptingObjectPtr)
+{
+    EndProcessForUnhandledException();
+}
+
 #define KORVA_NOTIFICATION_CALL(klass, method) REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine." #klass "::" #method, klass##_##method)
 
 void RegisterNotificationInternalCalls()
@@ -618,4 +664,5 @@ void RegisterNotificationInternalCalls()
     KORVA_NOTIFICATION_CALL(NotificationServices, get_enabledRemoteNotificationTypes);
     KORVA_NOTIFICATION_CALL(NotificationServices, get_deviceToken);
     KORVA_NOTIFICATION_CALL(NotificationServices, get_registrationError);
+    KORVA_NOTIFICATION_CALL(UnhandledExceptionHandler, HandleUnhandledException);
 }

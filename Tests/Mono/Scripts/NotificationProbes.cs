@@ -104,6 +104,15 @@ namespace KorvaTests
                    NotificationServices.remoteNotificationCount;
         }
 
+        // Sizes of the first remote notification's user info and body.
+        public static string FirstRemoteUserInfo()
+        {
+            RemoteNotification r = NotificationServices.GetRemoteNotification(0);
+            string text = r.userInfo.Count + ":" + r.alertBody;
+            NotificationServices.ClearRemoteNotifications();
+            return text;
+        }
+
         public static string Registration()
         {
             NotificationServices.RegisterForRemoteNotificationTypes(RemoteNotificationType.Alert);
