@@ -86,3 +86,8 @@ void RegisterInputInternalCalls();
 // and of the older device classes (movies, keyboard, device queries, the
 // older touch and sensor entry points).
 void RegisterHandheldInternalCalls();
+// The native halves of the managed ADBannerView and ADInterstitialAd (the
+// shell's ad records); of the game-centre platform and its leaderboard
+// requests (the shell's game-centre service).
+void RegisterAdInternalCalls();
+void RegisterGameCenterInternalCalls();

@@ -19,7 +19,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "iPhonePlayer-armv7Generated/InputBindingSupport.h"
-#include "iPhonePlayer-armv7Generated/LiveHandles.h"
+#include "Classes/LiveHandles.h"
 
 namespace
 {

@@ -204,6 +204,8 @@ void RegisterEngineApiInternalCalls()
     RegisterAssetBundleInternalCalls();
     RegisterInputInternalCalls();
     RegisterHandheldInternalCalls();
+    RegisterAdInternalCalls();
+    RegisterGameCenterInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

@@ -3,6 +3,7 @@
 // API and prints them, and escape ends the run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Tests/Shell/ShellTestSupport.h"
@@ -49,4 +50,43 @@ TEST(PlayerInput, TheScriptReadsTheInputFileThroughTheScriptingApi)
     EXPECT_NE(std::string::npos, output.find("InputReader: acceleration -1 in frame 10\n")) << output;
     EXPECT_EQ(1u, Count(output, "InputReader: escape, quitting in frame 12\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("in frame 13")) << output;
+}
+
+namespace
+{
+int FrameOf(const std::string& output, const std::string& what)
+{
+    const std::string prefix = "\nDeviceServiceWatcher: " + what;
+    const size_t at = output.find(prefix);
+    if (at == std::string::npos)
+        return -1;
+    const size_t frame = output.find(" in frame ", at);
+    return frame == std::string::npos ? -1 : std::atoi(output.c_str() + frame + 10);
+}
+} // namespace
+
+// Game-centre answers and the banner's event reach the script on the main
+// thread through the frame's deferred events: the sign-in in the frame's
+// delivery step after the request (Start runs earlier in the same frame),
+// then the friends and the score one frame apart.
+TEST(PlayerInput, GameCentreAndAdAnswersReachTheScriptOnePerFrame)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("DeviceServiceWatcher", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 40", &output)) << output;
+    const int asked = FrameOf(output, "asking");
+    const int signedIn = FrameOf(output, "signed in True as Player");
+    const int friends = FrameOf(output, "friends True 0");
+    const int score = FrameOf(output, "score True");
+    const int banner = FrameOf(output, "banner loaded True");
+    ASSERT_GE(asked, 0) << output;
+    EXPECT_GE(signedIn, asked) << output;
+    EXPECT_LT(output.find("DeviceServiceWatcher: asking"), output.find("DeviceServiceWatcher: signed in")) << output;
+    EXPECT_EQ(signedIn + 1, friends) << output;
+    EXPECT_EQ(friends + 1, score) << output;
+    EXPECT_GT(banner, asked) << output;
+    EXPECT_EQ(std::string::npos, output.find("on another thread")) << output;
+    EXPECT_EQ(1u, Count(output, "DeviceServiceWatcher: banner loaded True")) << output;
 }
