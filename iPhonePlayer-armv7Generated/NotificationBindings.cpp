@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "Classes/DeviceQueries.h"
+#include "Classes/LiveHandles.h"
 #include "Classes/NotificationStore.h"
 #include "Classes/OSVersion.h"
 #include "Classes/UnhandledExceptionExit.h"
@@ -29,14 +30,29 @@ const char kInvalidType[] = "Invalid key/value type.";
 // Ticks of 2001-01-01 00:00, the platform's reference date.
 const int64_t kReferenceDateTicks = 631139040000000000LL;
 
-template <typename T> T*& NativeField(ScriptingObjectPtr self)
+// The managed objects' first field: the address of their native cell or
+// record. Scripts can write that field, so its value is only looked up among
+// the cells and records made here and not yet freed.
+void*& NativeField(ScriptingObjectPtr self)
 {
-    return *(T**)((char*)RequireNonNull(self) + g_ScriptingLayout.objectHeaderSize);
+    return *(void**)((char*)RequireNonNull(self) + g_ScriptingLayout.objectHeaderSize);
+}
+
+LiveHandles<LocalNotificationHandle>& LocalCells()
+{
+    static LiveHandles<LocalNotificationHandle> cells;
+    return cells;
+}
+
+LiveHandles<RemoteNotificationRecord>& RemoteRecords()
+{
+    static LiveHandles<RemoteNotificationRecord> records;
+    return records;
 }
 
 PlatformLocalNotification* Notification(ScriptingObjectPtr self)
 {
-    LocalNotificationHandle* handle = NativeField<LocalNotificationHandle>(self);
+    LocalNotificationHandle* handle = LocalCells().Find(NativeField(self));
     return handle ? handle->notification : nullptr;
 }
 
@@ -277,7 +293,7 @@ ScriptingObjectPtr WrapLocal(const PlatformLocalNotification* source)
 {
     MonoClass* klass = (MonoClass*)GetMonoManager().GetEngineClass("LocalNotification");
     MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    NativeField<LocalNotificationHandle>((ScriptingObjectPtr)object) = new LocalNotificationHandle(source);
+    NativeField((ScriptingObjectPtr)object) = LocalCells().Add(new LocalNotificationHandle(source));
     return (ScriptingObjectPtr)object;
 }
 
@@ -287,13 +303,13 @@ void LocalNotification_InitWrapper(ScriptingObjectPtr self)
 {
     LocalNotificationHandle* handle = new LocalNotificationHandle;
     handle->notification = new PlatformLocalNotification;
-    NativeField<LocalNotificationHandle>(self) = handle;
+    NativeField(self) = LocalCells().Add(handle);
 }
 
 void LocalNotification_Destroy(ScriptingObjectPtr self)
 {
-    LocalNotificationHandle*& field = NativeField<LocalNotificationHandle>(self);
-    delete field;
+    void*& field = NativeField(self);
+    delete LocalCells().Take(field);
     field = nullptr;
 }
 
@@ -440,7 +456,7 @@ bool WithinPayloadLimits(const PlistValue& value, int depth, size_t* values, siz
 
 const RemoteNotificationRecord& Record(ScriptingObjectPtr self)
 {
-    RemoteNotificationRecord* record = NativeField<RemoteNotificationRecord>(self);
+    RemoteNotificationRecord* record = RemoteRecords().Find(NativeField(self));
     if (!record)
         RaiseNullReferenceException("%s", "(null)");
     return *record;
@@ -485,8 +501,8 @@ ScriptingObjectPtr RemoteNotification_get_userInfo(ScriptingObjectPtr self)
 
 void RemoteNotification_Destroy(ScriptingObjectPtr self)
 {
-    RemoteNotificationRecord*& field = NativeField<RemoteNotificationRecord>(self);
-    delete field;
+    void*& field = NativeField(self);
+    delete RemoteRecords().Take(field);
     field = nullptr;
 }
 
@@ -517,8 +533,7 @@ ScriptingObjectPtr NotificationServices_GetRemoteNotification(int index)
         RaiseKorvaException("Index out of bounds.");
     MonoClass* klass = (MonoClass*)GetMonoManager().GetEngineClass("RemoteNotification");
     MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    NativeField<RemoteNotificationRecord>((ScriptingObjectPtr)object) =
-        new RemoteNotificationRecord(store.Remote(size_t(index)));
+    NativeField((ScriptingObjectPtr)object) = RemoteRecords().Add(new RemoteNotificationRecord(store.Remote(size_t(index))));
     return (ScriptingObjectPtr)object;
 }
 

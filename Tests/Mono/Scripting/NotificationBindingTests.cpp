@@ -101,3 +101,11 @@ TEST(NotificationBindings, RemoteUserInfoBeyondTheBoundsIsRefusedWithALogLine)
     EXPECT_TRUE(s_Errors.empty());
     SetLogEntryObserver(nullptr);
 }
+
+// Notification handles live in script-writable fields: only cells this
+// process made and has not freed are used, so a forged or stale address
+// reads as an empty holder.
+TEST(NotificationBindings, ForgedAndStaleHandlesAnswerLikeAnEmptyHolder)
+{
+    EXPECT_EQ("True|real|True", CallStaticString("NotificationProbes", "ForgedAndDestroyedHandles"));
+}
