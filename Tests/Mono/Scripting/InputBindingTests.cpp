@@ -202,3 +202,17 @@ TEST_F(InputBindings, MoviesCrossWithTheirColourBytesAndStayInsideTheBundle)
     EXPECT_EQ("", ResolveMoviePath("clips/../../x.mp4"));
     EXPECT_EQ("https://example.org/a.mp4", ResolveMoviePath("https://example.org/a.mp4"));
 }
+
+// Reading the last location while updates are stopped warns once per call,
+// through both the current and the older entry point, and still answers.
+TEST_F(InputBindings, LastLocationWhileStoppedWarnsOncePerCall)
+{
+    std::string text;
+    {
+        LogCapture console;
+        EXPECT_EQ("Stopped|0|Stopped", CallStaticString("InputProbes", "LocationWarnsWhileStopped"));
+        text = console.Text();
+    }
+    EXPECT_EQ(2, CountOccurrences(text, "Location service updates are not enabled. Check "
+                                        "Handheld.locationServiceStatus before querying last location."));
+}

@@ -100,7 +100,9 @@ namespace KorvaTests
         public static string LocationWarnsWhileStopped()
         {
             LocationInfo info = Input.locationService.lastData;
-            return Input.locationService.status + "|" + info.timestamp + "|" + iPhoneSettings.locationServiceStatus;
+            LocationInfo older = iPhoneInput.lastLocation;
+            return Input.locationService.status + "|" + (info.timestamp + older.timestamp) + "|" +
+                   iPhoneSettings.locationServiceStatus;
         }
     }
 
