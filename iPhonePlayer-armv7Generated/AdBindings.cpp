@@ -5,16 +5,12 @@
 #include <mono/metadata/object.h>
 
 #include "Classes/AdService.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {
-struct ScriptVector2
-{
-    float x, y;
-};
-
 void* ADBannerView_Native_CreateBanner(int type, int layout)
 {
     return CreateBanner(type, layout);
@@ -24,7 +20,7 @@ void ADBannerView_Native_ShowBanner(void* handle, MonoBoolean show)
     if (AdBanner* banner = FindBanner(handle))
         ShowBanner(banner, show != 0);
 }
-void ADBannerView_INTERNAL_CALL_Native_MoveBanner(void* handle, ScriptVector2* position)
+void ADBannerView_INTERNAL_CALL_Native_MoveBanner(void* handle, Vector2f* position)
 {
     RequireNonNull(position);
     if (AdBanner* banner = FindBanner(handle))
@@ -39,14 +35,14 @@ MonoBoolean ADBannerView_Native_BannerTypeAvailable(int type)
 {
     return type == 0 || (type == 1 && AreMediumRectangleBannersAvailable());
 }
-void ADBannerView_Native_BannerPosition(void* handle, ScriptVector2* position)
+void ADBannerView_Native_BannerPosition(void* handle, Vector2f* position)
 {
     RequireNonNull(position);
     const AdBanner* banner = FindBanner(handle);
     position->x = banner ? banner->x : 0.0f;
     position->y = banner ? banner->y : 0.0f;
 }
-void ADBannerView_Native_BannerSize(void* handle, ScriptVector2* size)
+void ADBannerView_Native_BannerSize(void* handle, Vector2f* size)
 {
     RequireNonNull(size);
     const AdBanner* banner = FindBanner(handle);

@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-struct ScriptVector2
-{
-    float x, y;
-};
-
 // Axis and button names are compared byte for byte with the stored names.
 std::string AxisName(ScriptingStringPtr name)
 {
@@ -362,14 +358,14 @@ MonoBoolean Input_get_imeIsSelected()
     InputManager* input = Manager();
     return input && input->GetIMEIsSelected();
 }
-void Input_INTERNAL_get_compositionCursorPos(ScriptVector2* value)
+void Input_INTERNAL_get_compositionCursorPos(Vector2f* value)
 {
     InputManager* input = Manager();
     RequireNonNull(value);
     value->x = input ? input->GetCompositionCursorPos()[0] : 0.0f;
     value->y = input ? input->GetCompositionCursorPos()[1] : 0.0f;
 }
-void Input_INTERNAL_set_compositionCursorPos(ScriptVector2* value)
+void Input_INTERNAL_set_compositionCursorPos(Vector2f* value)
 {
     RequireNonNull(value);
     if (InputManager* input = Manager())
