@@ -1,4 +1,5 @@
 #include "Classes/PlayerStartup.h"
+#include "Classes/GameCenterService.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -629,6 +630,8 @@ void DeliverDeferredPlatformEvents()
                 s_DeliveredCounts.bannerLoaded);
     DeliverFlag(s_InterstitialLoaded, &CommonScriptingClasses::adInterstitialAdFireInterstitialWasLoaded,
                 s_DeliveredCounts.interstitialLoaded);
+    // The game-centre network's answers, one per frame.
+    DeliverGameCenterAnswer();
 }
 
 const DeferredEventCounts& GetDeferredEventCounts()

@@ -94,3 +94,16 @@ void RegisterGraphicsInternalCalls();
 void RegisterGeometryUtilityInternalCalls();
 void RegisterGradientInternalCalls();
 void RegisterLightmapSettingsInternalCalls();
+
+// The native halves of the managed Input, Touch, Gyroscope, LocationService
+// and Compass (the input manager and the shell's touches and sensors).
+void RegisterInputInternalCalls();
+// The native halves of the managed Handheld, TouchScreenKeyboard and iPhone
+// and of the older device classes (movies, keyboard, device queries, the
+// older touch and sensor entry points).
+void RegisterHandheldInternalCalls();
+// The native halves of the managed ADBannerView and ADInterstitialAd (the
+// shell's ad records); of the game-centre platform and its leaderboard
+// requests (the shell's game-centre service).
+void RegisterAdInternalCalls();
+void RegisterGameCenterInternalCalls();

@@ -9,11 +9,15 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "Classes/DeviceQueries.h"
+#include "Classes/LiveHandles.h"
 #include "Classes/NotificationStore.h"
 #include "Classes/OSVersion.h"
+#include "Classes/UnhandledExceptionExit.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLayout.h"
@@ -26,14 +30,29 @@ const char kInvalidType[] = "Invalid key/value type.";
 // Ticks of 2001-01-01 00:00, the platform's reference date.
 const int64_t kReferenceDateTicks = 631139040000000000LL;
 
-template <typename T> T*& NativeField(ScriptingObjectPtr self)
+// The managed objects' first field: the address of their native cell or
+// record. Scripts can write that field, so its value is only looked up among
+// the cells and records made here and not yet freed.
+void*& NativeField(ScriptingObjectPtr self)
 {
-    return *(T**)((char*)RequireNonNull(self) + g_ScriptingLayout.objectHeaderSize);
+    return *(void**)((char*)RequireNonNull(self) + g_ScriptingLayout.objectHeaderSize);
+}
+
+LiveHandles<LocalNotificationHandle>& LocalCells()
+{
+    static LiveHandles<LocalNotificationHandle> cells;
+    return cells;
+}
+
+LiveHandles<RemoteNotificationRecord>& RemoteRecords()
+{
+    static LiveHandles<RemoteNotificationRecord> records;
+    return records;
 }
 
 PlatformLocalNotification* Notification(ScriptingObjectPtr self)
 {
-    LocalNotificationHandle* handle = NativeField<LocalNotificationHandle>(self);
+    LocalNotificationHandle* handle = LocalCells().Find(NativeField(self));
     return handle ? handle->notification : nullptr;
 }
 
@@ -274,7 +293,7 @@ ScriptingObjectPtr WrapLocal(const PlatformLocalNotification* source)
 {
     MonoClass* klass = (MonoClass*)GetMonoManager().GetEngineClass("LocalNotification");
     MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    NativeField<LocalNotificationHandle>((ScriptingObjectPtr)object) = new LocalNotificationHandle(source);
+    NativeField((ScriptingObjectPtr)object) = LocalCells().Add(new LocalNotificationHandle(source));
     return (ScriptingObjectPtr)object;
 }
 
@@ -284,13 +303,13 @@ void LocalNotification_InitWrapper(ScriptingObjectPtr self)
 {
     LocalNotificationHandle* handle = new LocalNotificationHandle;
     handle->notification = new PlatformLocalNotification;
-    NativeField<LocalNotificationHandle>(self) = handle;
+    NativeField(self) = LocalCells().Add(handle);
 }
 
 void LocalNotification_Destroy(ScriptingObjectPtr self)
 {
-    LocalNotificationHandle*& field = NativeField<LocalNotificationHandle>(self);
-    delete field;
+    void*& field = NativeField(self);
+    delete LocalCells().Take(field);
     field = nullptr;
 }
 
@@ -411,9 +430,33 @@ void LocalNotification_set_userInfo(ScriptingObjectPtr self, ScriptingObjectPtr 
 
 // RemoteNotification.
 
+// A remote payload comes from outside the device: its user info becomes
+// managed objects only while it stays within these bounds, so a hostile
+// payload cannot exhaust the stack or the managed heap.
+const int kMaxPayloadDepth = 32;
+const size_t kMaxPayloadValues = 4096;
+const size_t kMaxPayloadBytes = 64 * 1024;
+
+bool WithinPayloadLimits(const PlistValue& value, int depth, size_t* values, size_t* bytes)
+{
+    if (depth > kMaxPayloadDepth || ++*values > kMaxPayloadValues)
+        return false;
+    *bytes += value.text.size();
+    for (const auto& entry : value.entries)
+    {
+        *bytes += entry.first.size();
+        if (!WithinPayloadLimits(entry.second, depth + 1, values, bytes))
+            return false;
+    }
+    for (const PlistValue& item : value.items)
+        if (!WithinPayloadLimits(item, depth + 1, values, bytes))
+            return false;
+    return *bytes <= kMaxPayloadBytes;
+}
+
 const RemoteNotificationRecord& Record(ScriptingObjectPtr self)
 {
-    RemoteNotificationRecord* record = NativeField<RemoteNotificationRecord>(self);
+    RemoteNotificationRecord* record = RemoteRecords().Find(NativeField(self));
     if (!record)
         RaiseNullReferenceException("%s", "(null)");
     return *record;
@@ -442,13 +485,24 @@ ScriptingStringPtr RemoteNotification_get_soundName(ScriptingObjectPtr self)
 ScriptingObjectPtr RemoteNotification_get_userInfo(ScriptingObjectPtr self)
 {
     const RemoteNotificationRecord& record = Record(self);
+    size_t values = 0, bytes = 0;
+    if (record.userInfo && !WithinPayloadLimits(*record.userInfo, 1, &values, &bytes))
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message),
+                      "A remote notification's user info is refused: it is nested deeper than %d levels, holds more "
+                      "than %zu values or more than %zu bytes.",
+                      kMaxPayloadDepth, kMaxPayloadValues, kMaxPayloadBytes);
+        ErrorString(message);
+        return (ScriptingObjectPtr)ToManaged(PlistValue::Dictionary());
+    }
     return (ScriptingObjectPtr)ToManaged(record.userInfo ? *record.userInfo : PlistValue::Dictionary());
 }
 
 void RemoteNotification_Destroy(ScriptingObjectPtr self)
 {
-    RemoteNotificationRecord*& field = NativeField<RemoteNotificationRecord>(self);
-    delete field;
+    void*& field = NativeField(self);
+    delete RemoteRecords().Take(field);
     field = nullptr;
 }
 
@@ -479,8 +533,7 @@ ScriptingObjectPtr NotificationServices_GetRemoteNotification(int index)
         RaiseKorvaException("Index out of bounds.");
     MonoClass* klass = (MonoClass*)GetMonoManager().GetEngineClass("RemoteNotification");
     MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    NativeField<RemoteNotificationRecord>((ScriptingObjectPtr)object) =
-        new RemoteNotificationRecord(store.Remote(size_t(index)));
+    NativeField((ScriptingObjectPtr)object) = RemoteRecords().Add(new RemoteNotificationRecord(store.Remote(size_t(index))));
     return (ScriptingObjectPtr)object;
 }
 
@@ -567,6 +620,14 @@ ScriptingStringPtr NotificationServices_get_registrationError()
 }
 } // namespace
 
+// Ends the process for an exception that nothing caught on the main thread
+// (the preferences saved first); other threads carry on with the runtime's
+// own handling.
+static void UnhandledExceptionHandler_HandleUnhandledException(ScriptingObjectPtr, ScriptingObjectPtr)
+{
+    EndProcessForUnhandledException();
+}
+
 #define KORVA_NOTIFICATION_CALL(klass, method) REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine." #klass "::" #method, klass##_##method)
 
 void RegisterNotificationInternalCalls()
@@ -618,4 +679,5 @@ void RegisterNotificationInternalCalls()
     KORVA_NOTIFICATION_CALL(NotificationServices, get_enabledRemoteNotificationTypes);
     KORVA_NOTIFICATION_CALL(NotificationServices, get_deviceToken);
     KORVA_NOTIFICATION_CALL(NotificationServices, get_registrationError);
+    KORVA_NOTIFICATION_CALL(UnhandledExceptionHandler, HandleUnhandledException);
 }

@@ -211,6 +211,10 @@ void RegisterEngineApiInternalCalls()
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
     RegisterLightmapSettingsInternalCalls();
+    RegisterInputInternalCalls();
+    RegisterHandheldInternalCalls();
+    RegisterAdInternalCalls();
+    RegisterGameCenterInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

@@ -153,17 +153,25 @@ float InputManager::GetJoystickPosition(int joystick, int axis) const
 
 namespace
 {
-bool SameName(const InputAxis& axis, const char* name)
+// An axis name as queries compare it: the bytes and their count, measured
+// once per query and compared with each stored name in place.
+struct AxisName
 {
-    return name && axis.m_Name.size() == std::strlen(name) &&
-           std::memcmp(axis.m_Name.data(), name, axis.m_Name.size()) == 0;
-}
+    explicit AxisName(const char* name) : text(name), length(name ? std::strlen(name) : 0) {}
+    bool Matches(const InputAxis& axis) const
+    {
+        return text && axis.m_Name.size() == length && std::memcmp(axis.m_Name.data(), text, length) == 0;
+    }
+    const char* text;
+    size_t length;
+};
 } // namespace
 
 bool InputManager::GetButton(const char* name) const
 {
+    const AxisName wanted(name);
     for (const InputAxis& a : m_Axes)
-        if (SameName(a, name) && (GetKey(a.positiveButton) || GetKey(a.negativeButton) || GetKey(a.altPositiveButton) ||
+        if (wanted.Matches(a) && (GetKey(a.positiveButton) || GetKey(a.negativeButton) || GetKey(a.altPositiveButton) ||
                                   GetKey(a.altNegativeButton)))
             return true;
     return false;
@@ -171,8 +179,9 @@ bool InputManager::GetButton(const char* name) const
 
 bool InputManager::GetButtonDown(const char* name) const
 {
+    const AxisName wanted(name);
     for (const InputAxis& a : m_Axes)
-        if (SameName(a, name) && a.type == InputAxis::kKeyOrButton &&
+        if (wanted.Matches(a) && a.type == InputAxis::kKeyOrButton &&
             (GetKeyDown(a.positiveButton) || GetKeyDown(a.negativeButton) || GetKeyDown(a.altPositiveButton) ||
              GetKeyDown(a.altNegativeButton)))
             return true;
@@ -181,8 +190,9 @@ bool InputManager::GetButtonDown(const char* name) const
 
 bool InputManager::GetButtonUp(const char* name) const
 {
+    const AxisName wanted(name);
     for (const InputAxis& a : m_Axes)
-        if (SameName(a, name) && a.type == InputAxis::kKeyOrButton &&
+        if (wanted.Matches(a) && a.type == InputAxis::kKeyOrButton &&
             (GetKeyUp(a.positiveButton) || GetKeyUp(a.negativeButton) || GetKeyUp(a.altPositiveButton) ||
              GetKeyUp(a.altNegativeButton)))
             return true;
@@ -192,19 +202,21 @@ bool InputManager::GetButtonUp(const char* name) const
 // The largest magnitude wins; equal magnitudes keep the earlier axis.
 float InputManager::GetAxis(const char* name) const
 {
+    const AxisName wanted(name);
     float result = 0;
     for (const InputAxis& a : m_Axes)
-        if (SameName(a, name) && std::fabs(a.value) > std::fabs(result))
+        if (wanted.Matches(a) && std::fabs(a.value) > std::fabs(result))
             result = a.value;
     return result;
 }
 
 float InputManager::GetAxisRaw(const char* name) const
 {
+    const AxisName wanted(name);
     float result = 0;
     for (const InputAxis& a : m_Axes)
     {
-        if (!SameName(a, name))
+        if (!wanted.Matches(a))
             continue;
         const float v = a.type == InputAxis::kKeyOrButton ? a.rawValue : a.value;
         if (std::fabs(v) > std::fabs(result))
@@ -253,6 +265,21 @@ void InputManager::ResetInputAxes()
         for (float& v : row)
             v = 0;
     mouseDelta[0] = mouseDelta[1] = mouseDelta[2] = 0;
+}
+
+namespace
+{
+FocusedGUIWindowQuery s_FocusedGUIWindowQuery = nullptr;
+} // namespace
+
+void SetFocusedGUIWindowQuery(FocusedGUIWindowQuery query)
+{
+    s_FocusedGUIWindowQuery = query;
+}
+
+bool InputManager::GetEatKeyPressOnTextFieldFocus() const
+{
+    return m_EatKeyPressOnTextFieldFocus || (s_FocusedGUIWindowQuery && s_FocusedGUIWindowQuery());
 }
 
 InputManager* GetInputManagerPtr()

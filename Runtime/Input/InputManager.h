@@ -106,7 +106,9 @@ public:
     }
     bool GetTextFieldInput() const { return m_TextFieldInput; }
     void SetTextFieldInput(bool input) { m_TextFieldInput = input; }
-    bool GetEatKeyPressOnTextFieldFocus() const { return m_EatKeyPressOnTextFieldFocus; }
+    // The stored flag, or true while the GUI has a window list with a focused
+    // window (asked through the GUI's query, once it is installed).
+    bool GetEatKeyPressOnTextFieldFocus() const;
     void SetEatKeyPressOnTextFieldFocus(bool eat) { m_EatKeyPressOnTextFieldFocus = eat; }
     int GetIMECompositionMode() const { return m_IMECompositionMode; }
     void SetIMECompositionMode(int mode) { m_IMECompositionMode = mode; }
@@ -140,6 +142,12 @@ template <class TransferFunction> void InputManager::Transfer(TransferFunction& 
     Super::Transfer(transfer);
     transfer.Transfer(m_Axes, "m_Axes", kInputAxisMetaFlag);
 }
+
+// The GUI's answer to "the current GUI state holds a window list and one of
+// its windows has the focus"; installed by the GUI at start-up (null: no GUI
+// windows, so the answer is false).
+typedef bool (*FocusedGUIWindowQuery)();
+void SetFocusedGUIWindowQuery(FocusedGUIWindowQuery query);
 
 // The global input manager (manager index 1); GetInputManagerPtr is null
 // while it does not exist.

@@ -342,6 +342,30 @@ TEST_F(InputManagerTest, AxesAreStoredWithKeyNames)
     EXPECT_EQ(loaded->GetAxes()[1].m_Name, "Vertical");
 }
 
+namespace
+{
+bool s_GUIWindowFocused = false;
+bool GUIWindowFocused()
+{
+    return s_GUIWindowFocused;
+}
+} // namespace
+
+// The eat-key-press flag also reads true while a GUI window has the focus,
+// through the query the GUI installs.
+TEST_F(InputManagerTest, EatKeyPressFollowsTheFlagOrAFocusedGUIWindow)
+{
+    EXPECT_TRUE(input->GetEatKeyPressOnTextFieldFocus());
+    input->SetEatKeyPressOnTextFieldFocus(false);
+    EXPECT_FALSE(input->GetEatKeyPressOnTextFieldFocus());
+    SetFocusedGUIWindowQuery(&GUIWindowFocused);
+    EXPECT_FALSE(input->GetEatKeyPressOnTextFieldFocus());
+    s_GUIWindowFocused = true;
+    EXPECT_TRUE(input->GetEatKeyPressOnTextFieldFocus());
+    SetFocusedGUIWindowQuery(nullptr);
+    EXPECT_FALSE(input->GetEatKeyPressOnTextFieldFocus());
+}
+
 TEST_F(InputManagerTest, FrameStepsAndQuitRequestReachTheManager)
 {
     // A frame of exactly 0.1 s.

@@ -2,6 +2,7 @@
 
 #include "Classes/NotificationStore.h"
 #include "Platform/Application/RunLoop.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 using namespace ScriptComponentFixture;
@@ -49,4 +50,62 @@ TEST(NotificationBindings, RegistrationClearsTheLastAnswerUntilThePlatformReplie
         PlatformRef<PlatformData> old(new PlatformData("\x01"));
         NotificationStore::Get().SetDeviceToken(old.get());
         EXPECT_EQ("True|True", CallStaticString("NotificationProbes", "Registration"));
+}
+
+namespace
+{
+std::vector<std::string> s_Errors;
+void ObserveErrors(const char* text, int, const char*, int, int mode, int, int)
+{
+    if (mode == kLogModeError)
+        s_Errors.push_back(text ? text : "");
+}
+
+PlistValue NestedPayload(int depth)
+{
+    PlistValue value = PlistValue::String("leaf");
+    for (int i = 0; i < depth; ++i)
+    {
+        PlistValue outer;
+        outer.Set("next", value);
+        value = outer;
+    }
+    PlistValue aps;
+    aps.Set("alert", PlistValue::String("deep"));
+    PlistValue payload;
+    payload.Set("aps", aps);
+    payload.Set("game", value);
+    return payload;
+}
+} // namespace
+
+// A pushed payload is outside input: user info nested beyond the bound is
+// refused with an error line (scripts see an empty table, the alert stays);
+// one within the bound converts as usual.
+TEST(NotificationBindings, RemoteUserInfoBeyondTheBoundsIsRefusedWithALogLine)
+{
+    NotificationStore& store = NotificationStore::Get();
+    store.ClearRemote();
+    s_Errors.clear();
+    SetLogEntryObserver(&ObserveErrors);
+    PlatformRef<PlatformPropertyList> deep(new PlatformPropertyList(NestedPayload(200)));
+    store.AddRemote(deep.get());
+    EXPECT_EQ("0:deep", CallStaticString("NotificationProbes", "FirstRemoteUserInfo"));
+    ASSERT_EQ(1u, s_Errors.size());
+    EXPECT_NE(std::string::npos, s_Errors[0].find("remote notification's user info is refused"));
+
+    s_Errors.clear();
+    PlatformRef<PlatformPropertyList> shallow(new PlatformPropertyList(NestedPayload(20)));
+    store.AddRemote(shallow.get());
+    EXPECT_EQ("1:deep", CallStaticString("NotificationProbes", "FirstRemoteUserInfo"));
+    EXPECT_TRUE(s_Errors.empty());
+    SetLogEntryObserver(nullptr);
+}
+
+// Notification handles live in script-writable fields: only cells this
+// process made and has not freed are used, so a forged or stale address
+// reads as an empty holder.
+TEST(NotificationBindings, ForgedAndStaleHandlesAnswerLikeAnEmptyHolder)
+{
+    EXPECT_EQ("True|real|True", CallStaticString("NotificationProbes", "ForgedAndDestroyedHandles"));
 }

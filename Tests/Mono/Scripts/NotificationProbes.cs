@@ -104,6 +104,37 @@ namespace KorvaTests
                    NotificationServices.remoteNotificationCount;
         }
 
+        // A notification whose handle field was overwritten with an address
+        // the engine never made, and one already destroyed, answer like an
+        // empty holder.
+        public static string ForgedAndDestroyedHandles()
+        {
+            const System.Reflection.BindingFlags inside = System.Reflection.BindingFlags.NonPublic |
+                                                          System.Reflection.BindingFlags.Instance;
+            LocalNotification forged = new LocalNotification();
+            forged.alertBody = "real";
+            System.Reflection.FieldInfo field = typeof(LocalNotification).GetField("notificationWrapper", inside);
+            IntPtr own = (IntPtr)field.GetValue(forged);
+            field.SetValue(forged, new IntPtr(own.ToInt64() + 16));
+            string text = (forged.alertBody == null) + "|";
+            forged.alertBody = "ignored";
+            field.SetValue(forged, own);
+            text += forged.alertBody + "|";
+            typeof(LocalNotification).GetMethod("Destroy", inside).Invoke(forged, null);
+            field.SetValue(forged, own);
+            text += (forged.alertBody == null);
+            return text;
+        }
+
+        // Sizes of the first remote notification's user info and body.
+        public static string FirstRemoteUserInfo()
+        {
+            RemoteNotification r = NotificationServices.GetRemoteNotification(0);
+            string text = r.userInfo.Count + ":" + r.alertBody;
+            NotificationServices.ClearRemoteNotifications();
+            return text;
+        }
+
         public static string Registration()
         {
             NotificationServices.RegisterForRemoteNotificationTypes(RemoteNotificationType.Alert);

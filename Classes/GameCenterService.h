@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The shell's game-centre service. This machine has no game-centre network:
+// the local player, the friends and the other players come from a
+// configuration that tests (and a run's defaults) set, and every answer the
+// network would give later is queued and delivered on the main thread, one
+// answer per frame, in the frame's deferred platform events. Answers the
+// platform gives at once (no service, already signed in, not signed in)
+// are given at once by the callers.
+
+struct GameCenterPlayer
+{
+    std::string alias;
+    std::string identifier;
+    bool underage = false;
+    bool isFriend = false;
+};
+
+struct GameCenterConfiguration
+{
+    // The platform has the service (it also needs system version 4.1).
+    bool available = true;
+    // Whether the network accepts the local player's sign-in.
+    bool acceptsSignIn = true;
+    GameCenterPlayer localPlayer{"Player", "G:1000", false, false};
+    std::vector<GameCenterPlayer> friends;
+    // Other players that loading users by identifier can find.
+    std::vector<GameCenterPlayer> players;
+};
+
+void SetGameCenterConfiguration(const GameCenterConfiguration& configuration);
+// Back to the defaults: signed out, nothing queued.
+void ResetGameCenterService();
+
+// The service is available; when it is not, the warning line is printed
+// once per process.
+bool IsGameCenterAvailable();
+bool IsLocalPlayerAuthenticated();
+const GameCenterPlayer& GetLocalPlayer();
+
+// Starts the local player's sign-in; `done` runs with the network's answer
+// on a later frame.
+void AuthenticateLocalPlayer(std::function<void(bool)> done);
+// The network's answers on a later frame.
+void LoadFriendsOfLocalPlayer(std::function<void(const std::vector<GameCenterPlayer>&)> done);
+void LoadPlayersWithIdentifiers(const std::vector<std::string>& identifiers,
+                                std::function<void(const std::vector<GameCenterPlayer>&)> done);
+// Queued work the network reports back; `done` runs with success.
+void ReportToGameCenter(const std::string& what, std::function<void(bool)> done);
+
+// The flag for the platform's banner on a completed achievement.
+void SetShowDefaultAchievementBanner(bool show);
+bool GetShowDefaultAchievementBanner();
+// Screens and reports the network takes without an answer; recorded for
+// queries ("achievements", "leaderboard <category> <scope>", "reset", ...).
+void RecordGameCenterRequest(const std::string& request);
+const std::vector<std::string>& GetGameCenterRequests();
+
+// The queue: answers wait for the frame; each frame delivers the oldest.
+void QueueGameCenterAnswer(std::function<void()> answer);
+size_t GetPendingGameCenterAnswerCount();
+// Runs the oldest queued answer, if any (the frame's deferred events).
+void DeliverGameCenterAnswer();

@@ -1,0 +1,20 @@
+#include "Classes/UnhandledExceptionExit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/PlayerPrefs.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+
+bool EndProcessForUnhandledException()
+{
+    if (!CurrentThreadIsMainThread())
+        return false;
+    PlayerPrefs::Save();
+    ConsolePrint("An unhandled managed exception on the main thread ends the player; the player preferences were "
+                 "saved.\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::abort();
+}
