@@ -585,7 +585,13 @@ bool GfxDeviceGLES20::ActiveTargetHasColor() const
 
 bool GfxDeviceGLES20::IsActiveTargetMultisampled() const
 {
-    return m_ActiveColor && m_ActiveColor->samples > 1;
+    // The back buffer's samples are the shell's display surface's.
+    if (!m_ActiveColor || m_ActiveColor->backBuffer)
+    {
+        const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+        return shell.mainDisplayIsMultisampled && shell.mainDisplayIsMultisampled();
+    }
+    return m_ActiveColor->samples > 1;
 }
 
 void GfxDeviceGLES20::BeginFrame()
