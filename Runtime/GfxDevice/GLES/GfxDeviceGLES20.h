@@ -276,6 +276,9 @@ public:
     bool AnyPositionTexGen() const override;
     bool AnyNormalTexGen() const override;
     void ReleaseContextResources() override;
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override { return GetNativeTextureID(texture); }
     void ReservedHook120(int) override {}
     void ReservedHook121(int) override {}
     bool IsThreadable() const override { return true; }
@@ -304,6 +307,9 @@ public:
     unsigned GetMainFramebuffer() const { return m_MainFramebuffer; }
     int GetFramebufferDepthFormat() const { return m_FramebufferDepthFormat; }
     bool ActiveTargetHasColor() const;
+    // The render-texture format of the first active colour surface; for the
+    // back buffer, found from GL's colour bits.
+    int GetActiveColorFormat() const;
     bool IsActiveTargetMultisampled() const;
     // A temporary colour surface holding the resolved image of the
     // multisampled main display, left attached to drawFramebuffer (bound);
