@@ -6,7 +6,7 @@
 // - DeviceNoStateCache: the same with the device's state cache forgotten
 //   before every mesh, so every state call reaches GL;
 // - HandWrittenGLES2: the same draws as a plain GLES 2.0 loop (the floor).
-// - QuadsUnbatched / QuadsBatched: 1,000 quads of one mesh through the draw
+// - Quads/batched:0 and :1: 1,000 quads of one mesh through the draw
 //   collector, one draw each against one dynamic batch.
 // Each frame ends with glFinish, so rasterisation is part of every figure.
 
@@ -287,7 +287,8 @@ void QuadFrame(Scene& s, bool batched)
     glFinish();
 }
 
-void BM_QuadsUnbatched(benchmark::State& state)
+// Argument 1: batched; 0: every quad drawn on its own.
+void BM_Quads(benchmark::State& state)
 {
     Scene* s = GetScene(state);
     if (!s)
@@ -296,26 +297,11 @@ void BM_QuadsUnbatched(benchmark::State& state)
     for (auto _ : state)
     {
         s->device->ResetFrameStats();
-        QuadFrame(*s, false);
+        QuadFrame(*s, state.range(0) != 0);
     }
     state.counters["draws/frame"] = double(s->device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
 }
-BENCHMARK(BM_QuadsUnbatched)->Unit(benchmark::kMillisecond);
-
-void BM_QuadsBatched(benchmark::State& state)
-{
-    Scene* s = GetScene(state);
-    if (!s)
-        return;
-    InstallQuadBatching(*s);
-    for (auto _ : state)
-    {
-        s->device->ResetFrameStats();
-        QuadFrame(*s, true);
-    }
-    state.counters["draws/frame"] = double(s->device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
-}
-BENCHMARK(BM_QuadsBatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quads)->ArgName("batched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

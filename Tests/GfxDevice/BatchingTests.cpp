@@ -82,6 +82,16 @@ protected:
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
+    // Both quads went out as one batched draw of their 8 vertices and 4
+    // triangles.
+    static void ExpectOneBatchOfBothQuads(const GfxDeviceStats& stats)
+    {
+        EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
+        EXPECT_EQ(1, stats.Get(GfxDeviceStats::kBatches));
+        EXPECT_EQ(2, stats.Get(GfxDeviceStats::kBatchedDrawCalls));
+        EXPECT_EQ(4, stats.Get(GfxDeviceStats::kBatchedTriangles));
+        EXPECT_EQ(8, stats.Get(GfxDeviceStats::kBatchedVertices));
+    }
     std::vector<uint8_t> Unbatched()
     {
         ClearTo(0, 0, 0, 1);
@@ -118,11 +128,7 @@ TEST_F(BatchingTest, DynamicBatchDrawsTheSameImageInOneDraw)
     device->EndDynamicBatching(0);
     EXPECT_EQ(reference, Image());
     const GfxDeviceStats& stats = device->GetFrameStats();
-    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
-    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kBatches));
-    EXPECT_EQ(2, stats.Get(GfxDeviceStats::kBatchedDrawCalls));
-    EXPECT_EQ(4, stats.Get(GfxDeviceStats::kBatchedTriangles));
-    EXPECT_EQ(8, stats.Get(GfxDeviceStats::kBatchedVertices));
+    ExpectOneBatchOfBothQuads(stats);
 }
 
 TEST_F(BatchingTest, DynamicQuadsBatchAsTriangles)
@@ -299,12 +305,8 @@ TEST_F(BatchRendererTest, CollectedDrawsGiveTheDirectImageInOneCountedDraw)
     EXPECT_EQ(reference, Image());
     EXPECT_EQ(1, s_Log.batchCalls);
     EXPECT_EQ(0, s_Log.direct);
-    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
     EXPECT_EQ(8, stats.Get(GfxDeviceStats::kVertices));
-    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kBatches));
-    EXPECT_EQ(2, stats.Get(GfxDeviceStats::kBatchedDrawCalls));
-    EXPECT_EQ(4, stats.Get(GfxDeviceStats::kBatchedTriangles));
-    EXPECT_EQ(8, stats.Get(GfxDeviceStats::kBatchedVertices));
+    ExpectOneBatchOfBothQuads(stats);
 }
 
 TEST_F(BatchRendererTest, RunsBreakOnChannelsAndKindAndUnbatchableDrawsGoAtOnce)
