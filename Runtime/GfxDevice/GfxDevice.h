@@ -446,6 +446,9 @@ struct GfxSkinningServices
     void (*releaseSource)(void* record) = nullptr;
 };
 void SetGfxSkinningServices(const GfxSkinningServices& services);
+// Frees the static batches' shared index buffer (the device's destruction;
+// the next static batch allocates it again).
+void ReleaseStaticBatchIndices();
 const GfxSkinningServices& GetGfxSkinningServices();
 
 // The global device: null until start-up stores it.

@@ -72,6 +72,7 @@ void FreeStaticIndices()
 {
     std::free(s_StaticIndices);
     s_StaticIndices = nullptr;
+    s_Static.inProgress = false;
 }
 
 // Appends indices, rebased by `offset` (16-bit wrap-around), joining
@@ -192,6 +193,11 @@ size_t SkinRecordSize(size_t jobSize)
 }
 } // namespace
 
+void ReleaseStaticBatchIndices()
+{
+    FreeStaticIndices();
+}
+
 void SetGfxSkinningServices(const GfxSkinningServices& services)
 {
     s_Skinning = services;
@@ -283,7 +289,8 @@ bool GfxDevice::BeginStaticBatching(const VertexChannelMap& channels, int primit
     if (!s_StaticIndices)
     {
         s_StaticIndices = static_cast<uint16_t*>(std::aligned_alloc(32, kMaxStaticBatchIndices * 2));
-        std::atexit(FreeStaticIndices);
+        static const int s_FreedAtExit = std::atexit(FreeStaticIndices);
+        (void)s_FreedAtExit;
     }
     s_Static.start = Ticks();
     s_Static.channels = channels;
