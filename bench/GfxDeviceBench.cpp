@@ -149,14 +149,26 @@ Scene* GetScene(benchmark::State& state)
     return s;
 }
 
+// The scene's program as the device's program slot takes it.
+struct SceneProgram
+{
+    GpuProgram* programs[6];
+    GpuProgramParameters* tables[6];
+    const uint8_t* buffers[6];
+};
+
+// Clears the frame; answers the program to draw with.
+SceneProgram StartFrame(Scene& s)
+{
+    const float black[4] = {0, 0, 0, 1};
+    s.device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    return SceneProgram{{nullptr, s.program}, {nullptr, s.output.params}, {nullptr, s.values.data()}};
+}
+
 void DeviceFrame(Scene& s, bool forgetCache)
 {
     GfxDeviceGLES20& device = *s.device;
-    const float black[4] = {0, 0, 0, 1};
-    device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-    GpuProgram* programs[6] = {nullptr, s.program};
-    GpuProgramParameters* tables[6] = {nullptr, s.output.params};
-    const uint8_t* buffers[6] = {nullptr, s.values.data()};
+    const SceneProgram program = StartFrame(s);
     for (int i = 0; i < kMeshes; ++i)
     {
         if (forgetCache)
@@ -164,7 +176,7 @@ void DeviceFrame(Scene& s, bool forgetCache)
         device.SetBlendState(s.blend, 0.0f);
         device.SetDepthState(s.depth);
         device.SetRasterState(s.raster);
-        device.SetShaderProgram(programs, tables, buffers);
+        device.SetShaderProgram(program.programs, program.tables, program.buffers);
         device.SetWorldMatrixAndType(s.worlds[size_t(i)], 0);
         s.vbos[size_t(i)]->DrawVBO(*s.output.channels, 0, 6, kPrimitiveTriangles, 0, 4);
     }
@@ -267,15 +279,11 @@ void InstallQuadBatching(Scene& s)
 void QuadFrame(Scene& s, bool batched)
 {
     GfxDeviceGLES20& device = *s.device;
-    const float black[4] = {0, 0, 0, 1};
-    device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-    GpuProgram* programs[6] = {nullptr, s.program};
-    GpuProgramParameters* tables[6] = {nullptr, s.output.params};
-    const uint8_t* buffers[6] = {nullptr, s.values.data()};
+    const SceneProgram program = StartFrame(s);
     device.SetBlendState(s.blend, 0.0f);
     device.SetDepthState(s.depth);
     device.SetRasterState(s.raster);
-    device.SetShaderProgram(programs, tables, buffers);
+    device.SetShaderProgram(program.programs, program.tables, program.buffers);
     BatchRenderer batch;
     for (int i = 0; i < kMeshes; ++i)
     {
