@@ -20,14 +20,6 @@ enum
     kSpriteVertexSize = 20 // position (3 floats) and texture coordinate (2 floats)
 };
 
-// A colour's four bytes as the vertex stores them, red first.
-uint32_t PackedColor(ColorRGBA32 color)
-{
-    uint32_t packed;
-    std::memcpy(&packed, &color, 4);
-    return packed;
-}
-
 int64_t Ticks()
 {
     return std::chrono::steady_clock::now().time_since_epoch().count();
@@ -484,7 +476,7 @@ int GfxDevice::DynamicBatchSprite(const Matrix4x4f* world, const SpriteGeometry*
     const uint8_t* positions = sprite->verticesBegin;
     TransformVerticesWithColor(positions, positions + size_t(vertexCount) * kSpriteVertexSize, positions + 12,
                                world ? world : &identity, b.vertexWrite + size_t(b.verticesWritten) * b.stride,
-                               int(kSpriteVertexSize), PackedColor(color));
+                               int(kSpriteVertexSize), color.GetUInt32());
     const uint16_t offset = uint16_t(b.verticesWritten);
     uint16_t* out = b.indexWrite + b.indicesWritten;
     for (uint32_t i = 0; i < indexCount; ++i)
