@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Classes/DeviceQueries.h"
+#include "Classes/Korva/KorvaRenderingSurface.h"
 #include "Classes/Korva/DisplayManager.h"
 #include "Platform/Notifications/LocalNotifications.h"
 #include "Classes/HardwareStatistics.h"
@@ -36,6 +37,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Geometry/Mesh/MeshSkinning.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -57,6 +61,34 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/SavedPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
+
+namespace
+{
+// What the device's capability rules, draw collector and skinning jobs ask
+// of the shell, the renderers and the mesh code above it.
+void InstallGfxDeviceModuleServices()
+{
+    GfxDeviceCapsShellQueries caps;
+    caps.physicalMemoryMB = QueryPhysicalMemoryMB;
+    caps.deviceGeneration = QueryDeviceGeneration;
+    caps.systemVersion = []() { return QuerySystemVersion().c_str(); };
+    SetGfxDeviceCapsShellQueries(caps);
+
+    BatchRendererServices batch;
+    batch.rendererKind = [](const BaseRenderer* renderer) { return int(renderer->GetRendererType()); };
+    batch.render = [](BaseRenderer* renderer, int subsetIndex, const VertexChannelMap& channels)
+    { renderer->Render(subsetIndex, channels); };
+    SetBatchRendererServices(batch);
+
+    GfxSkinningServices skinning;
+    skinning.jobSize = sizeof(SkinMeshInfo);
+    skinning.setOutput = [](void* record, void* output)
+    { static_cast<SkinMeshInfo*>(record)->destination = static_cast<uint8_t*>(output); };
+    skinning.skinJob = SkinMeshJob;
+    skinning.releaseSource = [](void* record) { static_cast<SkinMeshInfo*>(record)->FreeStorage(); };
+    SetGfxSkinningServices(skinning);
+}
+} // namespace
 
 namespace
 {
@@ -360,7 +392,10 @@ void InstallShellHooks()
     GfxDeviceShellHooks gfx;
     gfx.createGfxDeviceForDisplay = CreateGfxDeviceForDisplay;
     gfx.presentMainDisplay = PresentMainDisplay;
+    gfx.mainDisplayIsMultisampled = IsMainDisplayMSAAEnabled;
+    gfx.mainDisplayColorSurface = GetMainDisplayColorSurface;
     SetGfxDeviceShellHooks(gfx);
+    InstallGfxDeviceModuleServices();
 
     SetInternalCallRegistration(RegisterInternalCalls);
     SetPropertyNameToIDFunction(ShaderPropertyIDFromName);

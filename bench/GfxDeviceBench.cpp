@@ -6,6 +6,8 @@
 // - DeviceNoStateCache: the same with the device's state cache forgotten
 //   before every mesh, so every state call reaches GL;
 // - HandWrittenGLES2: the same draws as a plain GLES 2.0 loop (the floor).
+// - Quads/batched:0 and :1: 1,000 quads of one mesh through the draw
+//   collector, one draw each against one dynamic batch.
 // Each frame ends with glFinish, so rasterisation is part of every figure.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "Platform/OpenGLES/GLESContext.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
@@ -146,14 +149,26 @@ Scene* GetScene(benchmark::State& state)
     return s;
 }
 
+// The scene's program as the device's program slot takes it.
+struct SceneProgram
+{
+    GpuProgram* programs[6];
+    GpuProgramParameters* tables[6];
+    const uint8_t* buffers[6];
+};
+
+// Clears the frame; answers the program to draw with.
+SceneProgram StartFrame(Scene& s)
+{
+    const float black[4] = {0, 0, 0, 1};
+    s.device->Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    return SceneProgram{{nullptr, s.program}, {nullptr, s.output.params}, {nullptr, s.values.data()}};
+}
+
 void DeviceFrame(Scene& s, bool forgetCache)
 {
     GfxDeviceGLES20& device = *s.device;
-    const float black[4] = {0, 0, 0, 1};
-    device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
-    GpuProgram* programs[6] = {nullptr, s.program};
-    GpuProgramParameters* tables[6] = {nullptr, s.output.params};
-    const uint8_t* buffers[6] = {nullptr, s.values.data()};
+    const SceneProgram program = StartFrame(s);
     for (int i = 0; i < kMeshes; ++i)
     {
         if (forgetCache)
@@ -161,7 +176,7 @@ void DeviceFrame(Scene& s, bool forgetCache)
         device.SetBlendState(s.blend, 0.0f);
         device.SetDepthState(s.depth);
         device.SetRasterState(s.raster);
-        device.SetShaderProgram(programs, tables, buffers);
+        device.SetShaderProgram(program.programs, program.tables, program.buffers);
         device.SetWorldMatrixAndType(s.worlds[size_t(i)], 0);
         s.vbos[size_t(i)]->DrawVBO(*s.output.channels, 0, 6, kPrimitiveTriangles, 0, 4);
     }
@@ -220,6 +235,81 @@ void BM_HandWrittenGLES2(benchmark::State& state)
     s.device->InvalidateState();
 }
 BENCHMARK(BM_HandWrittenGLES2)->Unit(benchmark::kMillisecond);
+
+// 1,000 small quads of one mesh through the draw collector: every quad drawn
+// on its own (each run broken by a flush), against all of them handed to the
+// mesh batch routine, which moves them to world space in one dynamic batch.
+struct QuadRenderer
+{
+    int index;
+};
+std::vector<QuadRenderer> s_Quads;
+VertexBufferData s_QuadData;
+
+void InstallQuadBatching(Scene& s)
+{
+    if (s_Quads.empty())
+    {
+        for (int i = 0; i < kMeshes; ++i)
+            s_Quads.push_back(QuadRenderer{i});
+        std::memset(&s_QuadData, 0, sizeof(s_QuadData));
+        s_QuadData.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+        s_QuadData.source.data = reinterpret_cast<const uint8_t*>(s.positions);
+        s_QuadData.source.vertexCount = 4;
+        s_QuadData.source.streams[0] = {1u << kShaderChannelVertex, 0, 12};
+    }
+    BatchRendererServices services;
+    services.rendererKind = [](const BaseRenderer*) { return int(kBatchKindMesh); };
+    services.render = [](BaseRenderer*, int, const VertexChannelMap& channels)
+    { s_Scene->vbos[0]->DrawVBO(channels, 0, 6, kPrimitiveTriangles, 0, 4); };
+    services.drawMeshBatch = [](const BatchEntry* entries, int count, const VertexChannelMap* channels)
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (!device.BeginDynamicBatching(*channels, 1u << kShaderChannelVertex, uint32_t(count * 4),
+                                         uint32_t(count * 6), kPrimitiveTriangles))
+            return;
+        const IndexBufferData ib{s_Scene->indices, 6};
+        for (int i = 0; i < count; ++i)
+            device.DynamicBatchMesh(entries[i].matrix, s_QuadData, 0, 4, ib, 0, 6);
+        device.EndDynamicBatching(0);
+    };
+    SetBatchRendererServices(services);
+}
+
+void QuadFrame(Scene& s, bool batched)
+{
+    GfxDeviceGLES20& device = *s.device;
+    const SceneProgram program = StartFrame(s);
+    device.SetBlendState(s.blend, 0.0f);
+    device.SetDepthState(s.depth);
+    device.SetRasterState(s.raster);
+    device.SetShaderProgram(program.programs, program.tables, program.buffers);
+    BatchRenderer batch;
+    for (int i = 0; i < kMeshes; ++i)
+    {
+        if (!batched)
+            batch.Flush();
+        batch.Add(reinterpret_cast<BaseRenderer*>(&s_Quads[size_t(i)]), 0, s.output.channels, s.worlds[size_t(i)], 0);
+    }
+    batch.Flush();
+    glFinish();
+}
+
+// Argument 1: batched; 0: every quad drawn on its own.
+void BM_Quads(benchmark::State& state)
+{
+    Scene* s = GetScene(state);
+    if (!s)
+        return;
+    InstallQuadBatching(*s);
+    for (auto _ : state)
+    {
+        s->device->ResetFrameStats();
+        QuadFrame(*s, state.range(0) != 0);
+    }
+    state.counters["draws/frame"] = double(s->device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
+}
+BENCHMARK(BM_Quads)->ArgName("batched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
@@ -231,6 +232,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
 
     GfxDevice& device = GetGfxDevice();
     device.SetSRGBWrite(linear);
+    BatchRenderer batch;
     for (const ForwardPassItem& item : items)
     {
         const RenderObjectData& rec = objects[size_t(item.objectIndex)];
@@ -244,6 +246,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         const int draws = mode == Glimweave::kLightModeForwardAdd ? set.pixelLightCount : 1;
         for (int d = 0; d < draws; ++d)
         {
+            batch.Flush();
             if (mode == Glimweave::kLightModeForwardAdd)
             {
                 const VisibleLight* light = set.GetPixelLight(d);
@@ -253,11 +256,10 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             }
             else
                 ApplyForwardBaseLights(set);
-            device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
             const VertexChannelMap* channels = rec.material->SetPassWithShader(item.GetPassIndex(), rec.shader, sub);
-            if (channels)
-                node.renderer->Render(rec.subsetIndex, *channels);
+            batch.Add(node.renderer, rec.subsetIndex, channels, node.worldMatrix, node.transformType);
         }
     }
+    batch.Flush();
     device.SetSRGBWrite(false);
 }

@@ -53,6 +53,7 @@ GfxDevice::~GfxDevice()
     }
     m_VBOList.prev = m_VBOList.next = nullptr;
     CleanupTextureIdMap();
+    ReleaseStaticBatchIndices();
 }
 
 void GfxDevice::OnCreate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -420,6 +421,36 @@ struct GfxSubProgramAccess
 void SetGfxSubProgramAccess(const GfxSubProgramAccess& access);
 const GfxSubProgramAccess& GetGfxSubProgramAccess();
 
+// A sprite's geometry as the sprite code hands it to slot 74: 20-byte
+// vertices (position, then texture coordinate) and 16-bit indices, each a
+// begin/end range.
+struct SpriteGeometry
+{
+    const uint8_t* verticesBegin = nullptr;
+    const uint8_t* verticesEnd = nullptr;
+    const uint16_t* indicesBegin = nullptr;
+    const uint16_t* indicesEnd = nullptr;
+};
+
+// What the skinning-job slots (65-67) need of the mesh code, which sits
+// above the device: the size of its skinning description (the GfxSkinJob the
+// slots take is that description, copied whole into the job record), how to
+// point a record's output at a mapped buffer, the job routine run on the
+// workers, and the release of a record's source data. The mesh module
+// installs them at start-up; without them slot 66 refuses every job.
+struct GfxSkinningServices
+{
+    size_t jobSize = 0;
+    void (*setOutput)(void* record, void* output) = nullptr;
+    int (*skinJob)(void* record) = nullptr;
+    void (*releaseSource)(void* record) = nullptr;
+};
+void SetGfxSkinningServices(const GfxSkinningServices& services);
+// Frees the static batches' shared index buffer (the device's destruction;
+// the next static batch allocates it again).
+void ReleaseStaticBatchIndices();
+const GfxSkinningServices& GetGfxSkinningServices();
+
 // The global device: null until start-up stores it.
 GfxDevice& GetGfxDevice();
 GfxDevice& GetRealGfxDevice();
@@ -434,6 +465,10 @@ struct GfxDeviceShellHooks
 {
     GfxDevice* (*createGfxDeviceForDisplay)() = nullptr;
     void (*presentMainDisplay)() = nullptr;
+    // Whether the main display draws multisampled, and its colour surface
+    // (whose renderbuffer holds the samples).
+    bool (*mainDisplayIsMultisampled)() = nullptr;
+    RenderSurfaceHandle (*mainDisplayColorSurface)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathKernels.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -13,7 +16,8 @@ namespace
 {
 enum
 {
-    kMaxStaticBatchIndices = 49152
+    kMaxStaticBatchIndices = 49152,
+    kSpriteVertexSize = 20 // position (3 floats) and texture coordinate (2 floats)
 };
 
 int64_t Ticks()
@@ -60,6 +64,7 @@ void FreeStaticIndices()
 {
     std::free(s_StaticIndices);
     s_StaticIndices = nullptr;
+    s_Static.inProgress = false;
 }
 
 // Appends indices, rebased by `offset` (16-bit wrap-around), joining
@@ -151,24 +156,133 @@ void TransformDirection(const Matrix4x4f& m, const float* in, float* out)
 }
 } // namespace
 
-void GfxDevice::BeginSkinning(int)
+namespace
 {
-    ErrorString("GfxDevice: skinning jobs are not available on this device");
+GfxSkinningServices s_Skinning;
+
+// The open batch of skinning jobs: one block with room for the claimed
+// number of records, so a record never moves while its job runs. A record is
+// the mesh code's description copied whole, then the destination buffer.
+struct SkinJobList
+{
+    std::vector<std::max_align_t> storage;
+    size_t recordSize = 0;
+    int capacity = 0;
+    int count = 0;
+    int group = -1;
+    bool open = false;
+
+    uint8_t* Record(int i) { return reinterpret_cast<uint8_t*>(storage.data()) + size_t(i) * recordSize; }
+    VBO*& Destination(int i) { return *reinterpret_cast<VBO**>(Record(i) + recordSize - sizeof(VBO*)); }
+};
+SkinJobList s_SkinJobs;
+
+size_t SkinRecordSize(size_t jobSize)
+{
+    const size_t align = alignof(std::max_align_t);
+    const size_t withDestination = (jobSize + alignof(VBO*) - 1) / alignof(VBO*) * alignof(VBO*) + sizeof(VBO*);
+    return (withDestination + align - 1) / align * align;
+}
+} // namespace
+
+void ReleaseStaticBatchIndices()
+{
+    FreeStaticIndices();
 }
 
-bool GfxDevice::SkinOnGPU(const GfxSkinJob&, VBO*)
+void SetGfxSkinningServices(const GfxSkinningServices& services)
 {
-    return false;
+    s_Skinning = services;
 }
 
-void GfxDevice::EndSkinning() {}
+const GfxSkinningServices& GetGfxSkinningServices()
+{
+    return s_Skinning;
+}
+
+void GfxDevice::BeginSkinning(int maxJobs)
+{
+    if (s_SkinJobs.open)
+        EndSkinning();
+    SkinJobList& list = s_SkinJobs;
+    list.recordSize = SkinRecordSize(s_Skinning.jobSize);
+    list.capacity = std::max(maxJobs, 0);
+    list.count = 0;
+    list.storage.assign((list.recordSize * size_t(list.capacity) + sizeof(std::max_align_t) - 1) /
+                            sizeof(std::max_align_t),
+                        std::max_align_t());
+    JobScheduler* scheduler = GetJobScheduler();
+    list.group = scheduler && list.capacity > 0 ? scheduler->ClaimGroup(list.capacity) : -1;
+    list.open = true;
+}
+
+bool GfxDevice::SkinOnGPU(const GfxSkinJob& job, VBO* destination)
+{
+    SkinJobList& list = s_SkinJobs;
+    void* description = const_cast<GfxSkinJob*>(&job);
+    if (!s_Skinning.jobSize || !s_Skinning.skinJob)
+    {
+        ErrorString("GfxDevice: skinning jobs are not available without the mesh code's skinning routine");
+        if (s_Skinning.releaseSource)
+            s_Skinning.releaseSource(description);
+        return false;
+    }
+    VertexStreamMapping mapping = {};
+    if (destination && !destination->MapVertexStream(mapping, 0))
+    {
+        if (s_Skinning.releaseSource)
+            s_Skinning.releaseSource(description);
+        return false;
+    }
+    if (!list.open || list.count >= list.capacity)
+    {
+        // More jobs than the batch made room for: the records already
+        // handed to workers must not move, so this one is refused and the
+        // caller skins it another way.
+        ErrorString("GfxDevice: a skinning job beyond the batch's room is not queued");
+        if (destination)
+            destination->UnmapVertexStream(0);
+        if (s_Skinning.releaseSource)
+            s_Skinning.releaseSource(description);
+        return false;
+    }
+    const int index = list.count++;
+    uint8_t* record = list.Record(index);
+    std::memcpy(record, &job, s_Skinning.jobSize);
+    list.Destination(index) = destination;
+    if (destination && s_Skinning.setOutput)
+        s_Skinning.setOutput(record, mapping.data);
+    JobScheduler* scheduler = GetJobScheduler();
+    if (list.group < 0 || !scheduler || !scheduler->AddJob(list.group, s_Skinning.skinJob, record, nullptr))
+        s_Skinning.skinJob(record);
+    return true;
+}
+
+void GfxDevice::EndSkinning()
+{
+    SkinJobList& list = s_SkinJobs;
+    if (list.group >= 0)
+        if (JobScheduler* scheduler = GetJobScheduler())
+            scheduler->CompleteGroup(list.group);
+    list.group = -1;
+    for (int i = 0; i < list.count; ++i)
+    {
+        if (VBO* destination = list.Destination(i))
+            destination->UnmapVertexStream(0);
+        if (s_Skinning.releaseSource)
+            s_Skinning.releaseSource(list.Record(i));
+    }
+    list.count = 0;
+    list.open = false;
+}
 
 bool GfxDevice::BeginStaticBatching(const VertexChannelMap& channels, int primitiveType)
 {
     if (!s_StaticIndices)
     {
         s_StaticIndices = static_cast<uint16_t*>(std::aligned_alloc(32, kMaxStaticBatchIndices * 2));
-        std::atexit(FreeStaticIndices);
+        static const int s_FreedAtExit = std::atexit(FreeStaticIndices);
+        (void)s_FreedAtExit;
     }
     s_Static.start = Ticks();
     s_Static.channels = channels;
@@ -338,10 +452,38 @@ void GfxDevice::EndDynamicBatching(int transformType)
     b.chunkHeld = false;
 }
 
-int GfxDevice::DynamicBatchSprite(const Matrix4x4f*, const SpriteGeometry*, ColorRGBA32)
+int GfxDevice::DynamicBatchSprite(const Matrix4x4f* world, const SpriteGeometry* sprite, ColorRGBA32 color)
 {
-    ErrorString("GfxDevice: sprite batching is not available on this device");
-    return s_Dynamic.meshCount;
+    DynamicBatchState& b = s_Dynamic;
+    if (!b.chunkHeld || !b.vertexWrite || !b.indexWrite || !sprite)
+        return b.meshCount;
+    const size_t vertexBytes =
+        sprite->verticesEnd > sprite->verticesBegin ? size_t(sprite->verticesEnd - sprite->verticesBegin) : 0;
+    const uint32_t vertexCount = uint32_t(vertexBytes / kSpriteVertexSize);
+    const uint32_t indexCount =
+        sprite->indicesEnd > sprite->indicesBegin ? uint32_t(sprite->indicesEnd - sprite->indicesBegin) : 0;
+    // Sprite vertices are written as position, colour and texture
+    // coordinate: the batch must have been opened with exactly those.
+    const uint32_t spriteChannels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    if (b.availableChannels != spriteChannels || b.verticesWritten + uint64_t(vertexCount) > b.maxVertices ||
+        b.indicesWritten + uint64_t(indexCount) > b.maxIndices)
+    {
+        ErrorString("GfxDevice: a batched sprite does not fit the batch; the sprite is not batched");
+        return b.meshCount;
+    }
+    const Matrix4x4f identity;
+    const uint8_t* positions = sprite->verticesBegin;
+    TransformVerticesWithColor(positions, positions + size_t(vertexCount) * kSpriteVertexSize, positions + 12,
+                               world ? world : &identity, b.vertexWrite + size_t(b.verticesWritten) * b.stride,
+                               int(kSpriteVertexSize), color.GetUInt32());
+    const uint16_t offset = uint16_t(b.verticesWritten);
+    uint16_t* out = b.indexWrite + b.indicesWritten;
+    for (uint32_t i = 0; i < indexCount; ++i)
+        out[i] = offset ? uint16_t(sprite->indicesBegin[i] + offset) : sprite->indicesBegin[i];
+    b.verticesWritten += vertexCount;
+    b.indicesWritten += indexCount;
+    return ++b.meshCount;
 }
 
 void GfxDevice::AddBatchingStats(int triangles, int vertices, int batchedDraws)

@@ -1,3 +1,7 @@
+#include <atomic>
+
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -78,6 +82,16 @@ protected:
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
+    // Both quads went out as one batched draw of their 8 vertices and 4
+    // triangles.
+    static void ExpectOneBatchOfBothQuads(const GfxDeviceStats& stats)
+    {
+        EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
+        EXPECT_EQ(1, stats.Get(GfxDeviceStats::kBatches));
+        EXPECT_EQ(2, stats.Get(GfxDeviceStats::kBatchedDrawCalls));
+        EXPECT_EQ(4, stats.Get(GfxDeviceStats::kBatchedTriangles));
+        EXPECT_EQ(8, stats.Get(GfxDeviceStats::kBatchedVertices));
+    }
     std::vector<uint8_t> Unbatched()
     {
         ClearTo(0, 0, 0, 1);
@@ -114,11 +128,7 @@ TEST_F(BatchingTest, DynamicBatchDrawsTheSameImageInOneDraw)
     device->EndDynamicBatching(0);
     EXPECT_EQ(reference, Image());
     const GfxDeviceStats& stats = device->GetFrameStats();
-    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kDrawCalls));
-    EXPECT_EQ(1, stats.Get(GfxDeviceStats::kBatches));
-    EXPECT_EQ(2, stats.Get(GfxDeviceStats::kBatchedDrawCalls));
-    EXPECT_EQ(4, stats.Get(GfxDeviceStats::kBatchedTriangles));
-    EXPECT_EQ(8, stats.Get(GfxDeviceStats::kBatchedVertices));
+    ExpectOneBatchOfBothQuads(stats);
 }
 
 TEST_F(BatchingTest, DynamicQuadsBatchAsTriangles)
@@ -196,4 +206,282 @@ TEST_F(BatchingTest, DynamicLineStripsBatchAsLines)
     device->EndDynamicBatching(0);
     EXPECT_EQ(reference, Image());
     device->DeleteVBO(lines);
+}
+
+namespace
+{
+// Stand-ins for the renderer classes above the device: the collector only
+// hands their pointers back to the installed services.
+struct QuadRenderer
+{
+    int kind;
+    int quad;
+    int renderMode;
+};
+
+class BatchRendererTest;
+BatchRendererTest* s_Fixture = nullptr;
+struct CollectorLog
+{
+    int direct = 0;
+    int batchCalls = 0;
+    int batchedEntries = 0;
+};
+CollectorLog s_Log;
+
+const QuadRenderer& Quad(const BaseRenderer* r)
+{
+    return *reinterpret_cast<const QuadRenderer*>(r);
+}
+BaseRenderer* AsRenderer(QuadRenderer& r)
+{
+    return reinterpret_cast<BaseRenderer*>(&r);
+}
+
+class BatchRendererTest : public BatchingTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchingTest::SetUp();
+        s_Fixture = this;
+        s_Log = CollectorLog();
+        BatchRendererServices services;
+        services.rendererKind = [](const BaseRenderer* r) { return Quad(r).kind; };
+        services.renderMode = [](const BaseRenderer* r) { return Quad(r).renderMode; };
+        services.render = [](BaseRenderer* r, int subset, const VertexChannelMap& channels)
+        {
+            ++s_Log.direct;
+            s_Fixture->vbo->DrawVBO(channels, uint32_t(subset * 12), 6, kPrimitiveTriangles, 0, 4);
+        };
+        // The mesh kind's batch routine: the entries' subsets moved to world
+        // space in one dynamic batch.
+        services.drawMeshBatch = [](const BatchEntry* entries, int count, const VertexChannelMap* channels)
+        {
+            ++s_Log.batchCalls;
+            s_Log.batchedEntries += count;
+            GfxDevice& device = GetGfxDevice();
+            const uint32_t available = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+            if (!device.BeginDynamicBatching(*channels, available, uint32_t(count * 4), uint32_t(count * 6),
+                                             kPrimitiveTriangles))
+                return;
+            const IndexBufferData ib{s_Fixture->indices.data(), uint32_t(s_Fixture->indices.size())};
+            for (int i = 0; i < count; ++i)
+                device.DynamicBatchMesh(entries[i].matrix, s_Fixture->data, uint32_t(entries[i].subsetIndex * 4), 4, ib,
+                                        entries[i].subsetIndex * 12, 6);
+            device.EndDynamicBatching(entries[0].transformType);
+        };
+        SetBatchRendererServices(services);
+    }
+    void TearDown() override
+    {
+        SetBatchRendererServices(BatchRendererServices());
+        s_Fixture = nullptr;
+        BatchingTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(BatchRendererTest, CollectedDrawsGiveTheDirectImageInOneCountedDraw)
+{
+    device->ResetFrameStats();
+    const std::vector<uint8_t> reference = Unbatched();
+    const GfxDeviceStats& stats = device->GetFrameStats();
+    EXPECT_EQ(2, stats.Get(GfxDeviceStats::kDrawCalls));
+    EXPECT_EQ(8, stats.Get(GfxDeviceStats::kVertices));
+    EXPECT_EQ(4, stats.Get(GfxDeviceStats::kTriangles));
+    EXPECT_EQ(0, stats.Get(GfxDeviceStats::kBatches));
+
+    ClearTo(0, 0, 0, 1);
+    device->ResetFrameStats();
+    QuadRenderer renderers[2] = {{kBatchKindMesh, 0, 0}, {kBatchKindMesh, 1, 0}};
+    BatchRenderer batch;
+    for (int q = 0; q < 2; ++q)
+        batch.Add(AsRenderer(renderers[q]), q, output.channels, worlds[q], 0);
+    EXPECT_EQ(2, batch.GetEntryCount());
+    EXPECT_EQ(0, stats.Get(GfxDeviceStats::kDrawCalls));
+    batch.Flush();
+    EXPECT_EQ(0, batch.GetEntryCount());
+    EXPECT_EQ(reference, Image());
+    EXPECT_EQ(1, s_Log.batchCalls);
+    EXPECT_EQ(0, s_Log.direct);
+    EXPECT_EQ(8, stats.Get(GfxDeviceStats::kVertices));
+    ExpectOneBatchOfBothQuads(stats);
+}
+
+TEST_F(BatchRendererTest, RunsBreakOnChannelsAndKindAndUnbatchableDrawsGoAtOnce)
+{
+    QuadRenderer mesh[3] = {{kBatchKindMesh, 0, 0}, {kBatchKindMesh, 1, 0}, {kBatchKindMesh, 0, 0}};
+    VertexChannelMap other = *output.channels;
+    BatchRenderer batch;
+
+    // A channel map that does not feed the position input draws at once.
+    VertexChannelMap noPosition;
+    noPosition.Bind(kShaderChannelColor, 2);
+    batch.Add(AsRenderer(mesh[0]), 0, &noPosition, worlds[0], 0);
+    EXPECT_EQ(1, s_Log.direct);
+    EXPECT_EQ(0, batch.GetEntryCount());
+
+    // Two queued draws are flushed through the batch routine when a draw with
+    // another channel map arrives; that one waits, and alone it is drawn
+    // directly.
+    batch.Add(AsRenderer(mesh[0]), 0, output.channels, worlds[0], 0);
+    batch.Add(AsRenderer(mesh[1]), 1, output.channels, worlds[1], 0);
+    batch.Add(AsRenderer(mesh[2]), 0, &other, worlds[0], 0);
+    EXPECT_EQ(1, s_Log.batchCalls);
+    EXPECT_EQ(2, s_Log.batchedEntries);
+    EXPECT_EQ(1, batch.GetEntryCount());
+    batch.Flush();
+    EXPECT_EQ(2, s_Log.direct);
+    EXPECT_EQ(1, s_Log.batchCalls);
+
+    // Particle systems in the excluded render mode, and kinds without a
+    // batch routine of their own, draw at once.
+    QuadRenderer particles = {kBatchKindParticleSystem, 0, kBatchExcludedParticleRenderMode};
+    QuadRenderer line = {7, 0, 0};
+    batch.Add(AsRenderer(particles), 0, output.channels, worlds[0], 0);
+    batch.Add(AsRenderer(line), 0, output.channels, worlds[0], 0);
+    EXPECT_EQ(4, s_Log.direct);
+    EXPECT_EQ(0, batch.GetEntryCount());
+
+    // A sprite run without an installed sprite routine still draws every
+    // entry, one by one.
+    QuadRenderer sprites[2] = {{kBatchKindSprite, 0, 0}, {kBatchKindSprite, 1, 0}};
+    batch.Add(AsRenderer(sprites[0]), 0, output.channels, worlds[0], 0);
+    batch.Add(AsRenderer(sprites[1]), 1, output.channels, worlds[1], 0);
+    batch.Flush();
+    EXPECT_EQ(6, s_Log.direct);
+    EXPECT_EQ(1, s_Log.batchCalls);
+}
+
+TEST_F(BatchRendererTest, PositionTexGenKeepsDrawsOutOfBatches)
+{
+    // Fixed-function coordinates generated from positions would see world
+    // space in a batch.
+    GpuProgram* none[6] = {};
+    GpuProgramParameters* noParams[6] = {};
+    const uint8_t* noValues[6] = {};
+    device->SetShaderProgram(none, noParams, noValues);
+    device->SetTextureTransform(0, kTexDim2D, 2, true, nullptr);
+    ASSERT_TRUE(device->AnyPositionTexGen());
+    QuadRenderer mesh = {kBatchKindMesh, 0, 0};
+    BatchRenderer batch;
+    batch.Add(AsRenderer(mesh), 0, output.channels, worlds[0], 0);
+    EXPECT_EQ(1, s_Log.direct);
+    EXPECT_EQ(0, batch.GetEntryCount());
+}
+
+TEST_F(BatchingTest, SpritesBatchWithTheirColourInWorldSpace)
+{
+    const std::vector<uint8_t> reference = Unbatched();
+    // The two quads as sprites: position and texture coordinate, coloured
+    // by the batch.
+    struct SpriteVertex
+    {
+        float x, y, z, u, v;
+    };
+    std::vector<SpriteVertex> corners;
+    for (int i = 0; i < 4; ++i)
+        corners.push_back({vertices[size_t(i)].x, vertices[size_t(i)].y, 0, 0, 0});
+    const uint16_t tri[6] = {0, 1, 2, 0, 2, 3};
+    SpriteGeometry sprite;
+    sprite.verticesBegin = reinterpret_cast<const uint8_t*>(corners.data());
+    sprite.verticesEnd = sprite.verticesBegin + corners.size() * sizeof(SpriteVertex);
+    sprite.indicesBegin = tri;
+    sprite.indicesEnd = tri + 6;
+
+    ClearTo(0, 0, 0, 1);
+    device->ResetFrameStats();
+    const uint32_t channels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    ASSERT_TRUE(device->BeginDynamicBatching(*output.channels, channels, 8, 12, kPrimitiveTriangles));
+    EXPECT_EQ(1, device->DynamicBatchSprite(&worlds[0], &sprite, ColorRGBA32(255, 0, 0, 255)));
+    EXPECT_EQ(2, device->DynamicBatchSprite(&worlds[1], &sprite, ColorRGBA32(0, 255, 0, 255)));
+    // A third does not fit the batch's room and is refused.
+    EXPECT_EQ(2, device->DynamicBatchSprite(nullptr, &sprite, ColorRGBA32(0, 0, 255, 255)));
+    device->EndDynamicBatching(0);
+    EXPECT_EQ(reference, Image());
+    EXPECT_EQ(1, device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
+    EXPECT_EQ(2, device->GetFrameStats().Get(GfxDeviceStats::kBatchedDrawCalls));
+}
+
+namespace
+{
+// A skinning description as the mesh code would hand it over: the source
+// vertices, the output and an offset the "deformation" moves positions by.
+struct TestSkinJob
+{
+    const Vertex* source;
+    uint8_t* output;
+    float dx;
+    int count;
+};
+std::atomic<int> s_SkinRuns{0};
+std::atomic<int> s_SkinReleases{0};
+
+GfxSkinningServices TestSkinningServices()
+{
+    GfxSkinningServices services;
+    services.jobSize = sizeof(TestSkinJob);
+    services.setOutput = [](void* record, void* output)
+    { static_cast<TestSkinJob*>(record)->output = static_cast<uint8_t*>(output); };
+    services.skinJob = [](void* record) -> int
+    {
+        const TestSkinJob& job = *static_cast<TestSkinJob*>(record);
+        for (int i = 0; i < job.count; ++i)
+        {
+            Vertex v = job.source[i];
+            v.x += job.dx;
+            std::memcpy(job.output + size_t(i) * sizeof(Vertex), &v, sizeof(Vertex));
+        }
+        ++s_SkinRuns;
+        return 0;
+    };
+    services.releaseSource = [](void*) { ++s_SkinReleases; };
+    return services;
+}
+} // namespace
+
+TEST_F(BatchingTest, SkinningJobsWriteIntoMappedBuffersOnTheWorkers)
+{
+    CreateJobScheduler();
+    SetGfxSkinningServices(TestSkinningServices());
+    s_SkinRuns = 0;
+    s_SkinReleases = 0;
+    // The red quad's four vertices in a dynamic buffer the jobs write into,
+    // and a static one that cannot be mapped.
+    VBO* target = device->CreateVBO();
+    target->SetVertexStreamMode(0, kVertexStreamDynamicMode);
+    VertexBufferData red = data;
+    red.source.vertexCount = 4;
+    target->UpdateVertexData(red);
+    target->UpdateIndexData(IndexBufferData{indices.data(), 6});
+    VBO* fixed = device->CreateVBO();
+    fixed->UpdateVertexData(red);
+    std::vector<Vertex> memoryOut(4);
+
+    device->BeginSkinning(3);
+    TestSkinJob job = {vertices.data(), nullptr, 0.5f, 4};
+    EXPECT_TRUE(device->SkinOnGPU(reinterpret_cast<const GfxSkinJob&>(job), target));
+    EXPECT_FALSE(device->SkinOnGPU(reinterpret_cast<const GfxSkinJob&>(job), fixed));
+    EXPECT_EQ(1, s_SkinReleases.load());
+    TestSkinJob toMemory = {vertices.data(), reinterpret_cast<uint8_t*>(memoryOut.data()), 1.0f, 4};
+    EXPECT_TRUE(device->SkinOnGPU(reinterpret_cast<const GfxSkinJob&>(toMemory), nullptr));
+    device->EndSkinning();
+    EXPECT_EQ(2, s_SkinRuns.load());
+    EXPECT_EQ(3, s_SkinReleases.load());
+    EXPECT_FALSE(target->IsVertexStreamMapped(0));
+    EXPECT_FLOAT_EQ(vertices[2].x + 1.0f, memoryOut[2].x);
+
+    // The skinned buffer draws the quad half a unit to the right.
+    ClearTo(0, 0, 0, 1);
+    device->SetWorldMatrixAndType(worlds[0], 0);
+    target->DrawVBO(*output.channels, 0, 6, kPrimitiveTriangles, 0, 4);
+    EXPECT_EQ(0x000000FFu, Pixel(3, 7));
+    EXPECT_EQ(0xFF0000FFu, Pixel(7, 7));
+
+    device->DeleteVBO(target);
+    device->DeleteVBO(fixed);
+    SetGfxSkinningServices(GfxSkinningServices());
+    DestroyJobScheduler();
 }

@@ -39,7 +39,9 @@ TEST_F(GfxDeviceTest, TextureIdsAreIssuedOnceAndMapToNativeNames)
     EXPECT_EQ(a + 1, b);
     device->UpdateNativeTexture(a, 5);
     EXPECT_EQ(5, device->GetNativeTextureID(a));
-    EXPECT_EQ(0, device->GetNativeTexturePointer(a));
+    // The base answers no native pointer; this device answers the GL name.
+    EXPECT_EQ(0, device->GfxDevice::GetNativeTexturePointer(a));
+    EXPECT_EQ(5, device->GetNativeTexturePointer(a));
     EXPECT_EQ(0, device->GetNativeTextureID(b));
     EXPECT_GE(device->CreateComputeBufferID(), 1u);
 }

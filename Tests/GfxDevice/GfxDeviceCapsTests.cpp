@@ -181,3 +181,25 @@ TEST_F(GfxDeviceCapsTest, RealDriverStringsAreMesas)
     EXPECT_NE("<unknown>", gGraphicsCaps.rendererString);
     EXPECT_TRUE(gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB32]);
 }
+
+TEST_F(GfxDeviceCapsTest, BlendStateWorkaroundFollowsTheShellsGenerationAndSystemVersion)
+{
+    struct Case
+    {
+        int generation;
+        const char* system;
+        bool expected;
+    };
+    static Case s_Case;
+    const Case cases[] = {{10, "4.3", true},  {10, "4.3.5", true}, {10, "4.2.1", false},
+                          {10, "5.0", false}, {10, "", false},     {11, "4.3", false}};
+    for (const Case& c : cases)
+    {
+        s_Case = c;
+        GfxDeviceCapsShellQueries queries;
+        queries.deviceGeneration = [] { return s_Case.generation; };
+        queries.systemVersion = [] { return s_Case.system; };
+        SetGfxDeviceCapsShellQueries(queries);
+        EXPECT_EQ(c.expected, Fill("").needsBlendStateWorkaround) << c.generation << " " << c.system;
+    }
+}

@@ -22,6 +22,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Input/InputManager.h"
@@ -83,6 +84,13 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     // The start-up made the job scheduler, and the colour space follows the
     // player settings as the device allows it.
     EXPECT_NE(nullptr, GetJobScheduler());
+    // The device's capability rules asked the shell for the machine's memory,
+    // and the renderers and mesh code serve its draw collector and skinning
+    // jobs.
+    ASSERT_GT(QueryPhysicalMemoryMB(), 1);
+    EXPECT_EQ(EstimateVideoMemoryMB(QueryPhysicalMemoryMB()), gGraphicsCaps.videoMemoryMB);
+    EXPECT_NE(nullptr, GetBatchRendererServices().render);
+    EXPECT_NE(0u, GetGfxSkinningServices().jobSize);
     PlayerSettings* settings = GetPlayerSettingsPtr();
     ASSERT_NE(nullptr, settings);
     ASSERT_NE(nullptr, GetGfxDevicePtr());

@@ -583,9 +583,46 @@ bool GfxDeviceGLES20::ActiveTargetHasColor() const
            (m_ActiveColor->format != kRTFormatDepth && m_ActiveColor->format != kRTFormatShadowMap);
 }
 
+int GfxDeviceGLES20::GetActiveColorFormat() const
+{
+    if (m_ActiveColor && !m_ActiveColor->backBuffer)
+        return m_ActiveColor->format;
+    GLint bits[4] = {};
+    g_GL.GetIntegerv(GL_RED_BITS, &bits[0]);
+    g_GL.GetIntegerv(GL_GREEN_BITS, &bits[1]);
+    g_GL.GetIntegerv(GL_BLUE_BITS, &bits[2]);
+    g_GL.GetIntegerv(GL_ALPHA_BITS, &bits[3]);
+    if (bits[0] == 4 && bits[1] == 4 && bits[2] == 4 && bits[3] == 4)
+        return kRTFormatARGB4444;
+    if (bits[0] == 5 && bits[1] == 6 && bits[2] == 5 && bits[3] == 0)
+        return kRTFormatRGB565;
+    if (bits[0] == 5 && bits[1] == 5 && bits[2] == 5 && bits[3] == 1)
+        return kRTFormatARGB1555;
+    return kRTFormatARGB32;
+}
+
+int GfxDeviceGLES20::GetDefaultRTFormat() const
+{
+    const int format = GetActiveColorFormat();
+    return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format]
+               ? format
+               : kRTFormatARGB32;
+}
+
+int GfxDeviceGLES20::GetDefaultHDRRTFormat() const
+{
+    return gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGBHalf] ? int(kRTFormatARGBHalf) : GetDefaultRTFormat();
+}
+
 bool GfxDeviceGLES20::IsActiveTargetMultisampled() const
 {
-    return m_ActiveColor && m_ActiveColor->samples > 1;
+    // The back buffer's samples are the shell's display surface's.
+    if (!m_ActiveColor || m_ActiveColor->backBuffer)
+    {
+        const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+        return shell.mainDisplayIsMultisampled && shell.mainDisplayIsMultisampled();
+    }
+    return m_ActiveColor->samples > 1;
 }
 
 void GfxDeviceGLES20::BeginFrame()

@@ -276,6 +276,9 @@ public:
     bool AnyPositionTexGen() const override;
     bool AnyNormalTexGen() const override;
     void ReleaseContextResources() override;
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override { return GetNativeTextureID(texture); }
     void ReservedHook120(int) override {}
     void ReservedHook121(int) override {}
     bool IsThreadable() const override { return true; }
@@ -304,7 +307,21 @@ public:
     unsigned GetMainFramebuffer() const { return m_MainFramebuffer; }
     int GetFramebufferDepthFormat() const { return m_FramebufferDepthFormat; }
     bool ActiveTargetHasColor() const;
+    // The render-texture format of the first active colour surface; for the
+    // back buffer, found from GL's colour bits.
+    int GetActiveColorFormat() const;
     bool IsActiveTargetMultisampled() const;
+    // A temporary colour surface holding the resolved image of the
+    // multisampled main display, left attached to drawFramebuffer (bound);
+    // null without multisample renderbuffers. The caller destroys it.
+    RenderSurfaceHandle CreateResolvedDisplayCopy(RenderSurfaceHandle display, int format, unsigned drawFramebuffer,
+                                                  unsigned readFramebuffer);
+    // Resolves a multisampled renderbuffer into a texture through the two
+    // framebuffers; the bound framebuffer is kept.
+    void ResolveMultisampleAPPLE(unsigned texture, unsigned renderbuffer, unsigned drawFramebuffer,
+                                 unsigned readFramebuffer);
+    // The render-target and resolve framebuffers, generated on first use.
+    void EnsureUtilityFramebuffers();
 
     void SetTopology(int topology) { m_State.topology = topology; }
     void SetVertexColorPresent(bool present) { m_State.vertexColorPresent = present; }
@@ -355,6 +372,30 @@ private:
 };
 
 GfxDeviceGLES20& GetGLES20Device();
+
+// While it lives, a multisampled main display is read through a resolved
+// copy in the given format, bound as the current framebuffer; on leaving,
+// the framebuffer bound before is bound again and the copy destroyed.
+// Nothing happens when the current target is not multisampled or the device
+// has no multisample renderbuffers.
+class ScopedResolvedDisplayCopy
+{
+public:
+    ScopedResolvedDisplayCopy(GfxDeviceGLES20& device, int format);
+    ~ScopedResolvedDisplayCopy();
+    ScopedResolvedDisplayCopy(const ScopedResolvedDisplayCopy&) = delete;
+    ScopedResolvedDisplayCopy& operator=(const ScopedResolvedDisplayCopy&) = delete;
+    RenderSurfaceHandle Get() const { return m_Copy; }
+
+private:
+    GfxDeviceGLES20& m_Device;
+    RenderSurfaceHandle m_Copy = nullptr;
+    int m_Bound = 0;
+};
+// The main display's colour surface when the current target draws
+// multisampled into it and the device resolves multisample renderbuffers;
+// null otherwise.
+RenderSurfaceHandle MultisampledDisplayToResolve(const GfxDeviceGLES20& device);
 
 // Writes one light's built-in vectors (colour, view-space position or
 // direction, spot direction and attenuation).

@@ -146,7 +146,7 @@ RenderSurfaceHandle GfxDeviceGLES20::CreateDepthSurface(TextureID texture, int w
     s->textureID = texture;
     s->width = width;
     s->height = height;
-    s->samples = std::max(1, samples);
+    s->samples = std::max(1, std::min(samples, std::max(1, gGraphicsCaps.maxSamples)));
     s->flags = createFlags;
     s->colorSurface = false;
     s->format = depthFormat;
@@ -393,22 +393,92 @@ void GfxDeviceGLES20::ResolveColorSurface(RenderSurfaceHandle source, RenderSurf
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
-    if (!gGraphicsCaps.supportsAppleMultisample)
+    EnsureUtilityFramebuffers();
+    ResolveMultisampleAPPLE(texture, source->renderbuffer, m_State.renderTargetFramebuffer, m_State.resolveFramebuffer);
+}
+
+void GfxDeviceGLES20::EnsureUtilityFramebuffers()
+{
+    if (!gGraphicsCaps.supportsRenderTextures)
         return;
     if (!m_State.renderTargetFramebuffer)
         g_GL.GenFramebuffers(1, &m_State.renderTargetFramebuffer);
     if (!m_State.resolveFramebuffer)
         g_GL.GenFramebuffers(1, &m_State.resolveFramebuffer);
+}
+
+void GfxDeviceGLES20::ResolveMultisampleAPPLE(unsigned texture, unsigned renderbuffer, unsigned drawFramebuffer,
+                                              unsigned readFramebuffer)
+{
+    if (!gGraphicsCaps.supportsAppleMultisample)
+        return;
     GLint bound = 0;
     g_GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, m_State.renderTargetFramebuffer);
+    g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER_APPLE, drawFramebuffer);
     g_GL.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER_APPLE, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, m_State.resolveFramebuffer);
-    g_GL.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER_APPLE, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                 source->renderbuffer);
+    g_GL.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER_APPLE, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    g_GL.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER_APPLE, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (gGraphicsCaps.isMobileGPUVendor)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        Clear(kGfxClearColor, black, 1.0f, 0);
+    }
+    g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, readFramebuffer);
+    g_GL.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER_APPLE, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     g_GL.ResolveMultisampleFramebufferAPPLE();
+    if (gGraphicsCaps.supportsDiscardFramebuffer)
+    {
+        const GLenum color = GL_COLOR_ATTACHMENT0;
+        g_GL.DiscardFramebufferEXT(GL_READ_FRAMEBUFFER_APPLE, 1, &color);
+    }
     g_GL.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER_APPLE, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     g_GL.BindFramebuffer(GL_FRAMEBUFFER, unsigned(bound));
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateResolvedDisplayCopy(RenderSurfaceHandle display, int format,
+                                                               unsigned drawFramebuffer, unsigned readFramebuffer)
+{
+    if (!gGraphicsCaps.supportsAppleMultisample || !display)
+        return nullptr;
+    RenderSurfaceHandle copy =
+        CreateColorSurface(CreateTextureID(), display->width, display->height, 1, 0, kTexDim2D, format, 0);
+    if (!copy)
+        return nullptr;
+    const unsigned texture = unsigned(GetNativeTextureID(copy->textureID));
+    ResolveMultisampleAPPLE(texture, display->renderbuffer, drawFramebuffer, readFramebuffer);
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    g_GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return copy;
+}
+
+RenderSurfaceHandle MultisampledDisplayToResolve(const GfxDeviceGLES20& device)
+{
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    if (!gGraphicsCaps.supportsAppleMultisample || !shell.mainDisplayColorSurface ||
+        !device.IsActiveTargetMultisampled())
+        return nullptr;
+    return shell.mainDisplayColorSurface();
+}
+
+ScopedResolvedDisplayCopy::ScopedResolvedDisplayCopy(GfxDeviceGLES20& device, int format) : m_Device(device)
+{
+    RenderSurfaceHandle display = MultisampledDisplayToResolve(device);
+    if (!display)
+        return;
+    GLint bound = 0;
+    g_GL.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    m_Bound = bound;
+    device.EnsureUtilityFramebuffers();
+    m_Copy = device.CreateResolvedDisplayCopy(display, format, device.GetState().renderTargetFramebuffer,
+                                              device.GetState().resolveFramebuffer);
+}
+
+ScopedResolvedDisplayCopy::~ScopedResolvedDisplayCopy()
+{
+    if (!m_Copy)
+        return;
+    g_GL.BindFramebuffer(GL_FRAMEBUFFER, unsigned(m_Bound));
+    m_Device.DestroySurface(m_Copy);
 }
 
 void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
@@ -416,6 +486,18 @@ void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
 {
     if (!color || color->backBuffer || !color->textureID)
         return;
+    RenderSurfaceHandle display = MultisampledDisplayToResolve(*this);
+    if (display && x == 0 && y == 0 && width == display->width && height == display->height)
+    {
+        // The whole display: resolve straight into the texture.
+        EnsureUtilityFramebuffers();
+        ResolveMultisampleAPPLE(GetOrCreateGLTexture(color->textureID), display->renderbuffer,
+                                m_State.renderTargetFramebuffer, m_State.resolveFramebuffer);
+        return;
+    }
+    // A smaller rectangle of a multisampled display is copied from a resolved
+    // copy of the whole display.
+    ScopedResolvedDisplayCopy resolved(*this, color->format);
     SetTexture(1, 0, 0, color->textureID, kTexDim2D, INFINITY);
     g_GL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     g_GL.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);

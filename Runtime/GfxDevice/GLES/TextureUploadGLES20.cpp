@@ -452,6 +452,8 @@ bool ReadbackImageGLES20(GfxDeviceGLES20& device, ImageReference& image, int x, 
         ErrorString("Reading pixels outside the destination image");
         return false;
     }
+    // A multisampled display is read from its resolved copy.
+    ScopedResolvedDisplayCopy resolved(device, kRTFormatARGB32);
     g_GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
     uint8_t* destination = static_cast<uint8_t*>(image.data) + (ptrdiff_t)destY * image.rowBytes + destX * pixelBytes;
 
@@ -474,6 +476,5 @@ bool ReadbackImageGLES20(GfxDeviceGLES20& device, ImageReference& image, int x, 
     g_GL.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     BlitImage(ImageReference(image.format, width, height, image.rowBytes, destination),
               ImageReference(kTexFormatRGBA32, width, height, width * 4, rgba), 0);
-    (void)device;
     return true;
 }
