@@ -78,3 +78,10 @@ void RegisterProfilerInternalCalls();
 void RegisterTextAssetInternalCalls();
 // The native halves of the managed AssetBundle and its two requests.
 void RegisterAssetBundleInternalCalls();
+// The native halves of the managed Camera; of Light and LightProbeGroup; of
+// Texture, Texture2D, Cubemap and RenderTexture; of Screen, QualitySettings
+// and RenderSettings.
+void RegisterCameraInternalCalls();
+void RegisterLightInternalCalls();
+void RegisterTextureInternalCalls();
+void RegisterScreenInternalCalls();

@@ -202,6 +202,10 @@ void RegisterEngineApiInternalCalls()
     RegisterProfilerInternalCalls();
     RegisterTextAssetInternalCalls();
     RegisterAssetBundleInternalCalls();
+    RegisterCameraInternalCalls();
+    RegisterLightInternalCalls();
+    RegisterTextureInternalCalls();
+    RegisterScreenInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

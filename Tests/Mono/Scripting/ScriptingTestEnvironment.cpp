@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Textures/TextureClasses.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -178,7 +179,7 @@ public:
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses(
-            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterCameraClasses,
+            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses, &RegisterCameraClasses,
              &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);

@@ -2,15 +2,6 @@ using System;
 using System.Reflection;
 using KorvaEngine;
 
-// The rendering API's render texture is not in this build; the tests' own
-// stands in for it so that image filters have their parameter type.
-namespace KorvaEngine
-{
-    public class RenderTexture : Object
-    {
-    }
-}
-
 namespace KorvaTests
 {
     // Script components with the calls that the GUI, the render manager,
