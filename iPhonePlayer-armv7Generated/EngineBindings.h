@@ -85,3 +85,5 @@ void RegisterCameraInternalCalls();
 void RegisterLightInternalCalls();
 void RegisterTextureInternalCalls();
 void RegisterScreenInternalCalls();
+// The native halves of the managed ComputeShader and ComputeBuffer.
+void RegisterComputeInternalCalls();

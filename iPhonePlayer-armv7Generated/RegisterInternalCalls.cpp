@@ -206,6 +206,7 @@ void RegisterEngineApiInternalCalls()
     RegisterLightInternalCalls();
     RegisterTextureInternalCalls();
     RegisterScreenInternalCalls();
+    RegisterComputeInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
@@ -206,4 +207,26 @@ TEST(QualityBindings, ALevelSwitchIsStoredAndSurvivesARestart)
     GetQualitySettingsServices() = saved;
     PlayerPrefs::SetUserDefaultsForTests(nullptr);
     std::system(("rm -rf " + std::string(pattern)).c_str());
+}
+
+// Buffers keep their sizes and leave read-back arrays unchanged on this
+// device; a released buffer, or one whose handle a script rewrote, raises
+// a null-reference exception instead of being used.
+TEST(ComputeBindings, BuffersAreBookkeptAndForgedHandlesAreRefused)
+{
+    EXPECT_EQ("100 16 | 1,2,3 | NullReferenceException | NullReferenceException | NullReferenceException | 4",
+              CallStaticString("ComputeProbes", "Buffers"));
+}
+
+TEST(ComputeBindings, DispatchIsRefusedOnThisDeviceAndNullBindingsRaise)
+{
+    Object* shader = NewObject(ComputeShader::GetClassIDStatic());
+    ASSERT_NE(nullptr, shader);
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(shader));
+    LogCapture log;
+    EXPECT_EQ("-1 NullReferenceException NullReferenceException",
+              CallStaticString("ComputeProbes", "Shader", &arguments));
+    EXPECT_EQ(1, CountOccurrences(log.Text(), "Platform does not support compute shaders")) << log.Text();
+    DestroyTestObject(shader);
 }
