@@ -4,8 +4,8 @@
 
 #include "Tests/Shell/ShellTestSupport.h"
 
-// The level's script reads the main camera, the screen and the quality
-// level, and changes the level's light, through the engine API.
+// The level's script reads the main camera, the screen, the displays and
+// the quality level, and changes the level's light, through the engine API.
 TEST(PlayerCameraApi, TheLevelScriptReadsTheMainCameraAndScreenAndDimsTheLight)
 {
     const std::string home = MakeTempFolder("korva-camera-api-home-");
@@ -17,6 +17,8 @@ TEST(PlayerCameraApi, TheLevelScriptReadsTheMainCameraAndScreenAndDimsTheLight)
     EXPECT_NE(std::string::npos,
               output.find("FrameCounter main camera Main Camera depth 0, screen 640x960, 2 cameras\n"))
         << output;
+    // The shell's display list: the built-in screen, the size it renders at.
+    EXPECT_NE(std::string::npos, output.find("FrameCounter displays 1, main renders 640x960\n")) << output;
     EXPECT_NE(std::string::npos, output.find("FrameCounter light Directional Light intensity 0.5\n")) << output;
 }
 

@@ -230,3 +230,8 @@ TEST(ComputeBindings, DispatchIsRefusedOnThisDeviceAndNullBindingsRaise)
     EXPECT_EQ(1, CountOccurrences(log.Text(), "Platform does not support compute shaders")) << log.Text();
     DestroyTestObject(shader);
 }
+
+TEST(DisplayBindings, TheShellsRebuildMakesOneDisplayPerScreenHandle)
+{
+    EXPECT_EQ("2 16 32 True fired 1", CallStaticString("CameraProbes", "RebuildDisplays"));
+}

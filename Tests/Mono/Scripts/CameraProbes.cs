@@ -324,5 +324,30 @@ namespace KorvaTests
             int low = QualitySettings.GetQualityLevel();
             return three + " " + zero + " " + R(distance) + " " + low;
         }
+
+        // The shell's rebuild of the display list: each entry stands for the
+        // screen of its handle, the first is the main display; the event
+        // reaches its handlers.
+        public static string RebuildDisplays()
+        {
+            System.Reflection.BindingFlags flags =
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static;
+            System.Reflection.FieldInfo handle = typeof(Display).GetField(
+                "nativeDisplay", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            Display[] before = Display.displays;
+            typeof(Display).GetMethod("RecreateDisplayList", flags)
+                .Invoke(null, new object[] { new IntPtr[] { new IntPtr(0x10), new IntPtr(0x20) } });
+            int fired = 0;
+            Display.DisplaysUpdatedDelegate counter = () => { ++fired; };
+            Display.onDisplaysUpdated += counter;
+            typeof(Display).GetMethod("FireDisplaysUpdated", flags).Invoke(null, null);
+            Display.onDisplaysUpdated -= counter;
+            typeof(Display).GetMethod("FireDisplaysUpdated", flags).Invoke(null, null);
+            string text = Display.displays.Length + " " + ((IntPtr)handle.GetValue(Display.displays[0])).ToInt64() + " " +
+                          ((IntPtr)handle.GetValue(Display.displays[1])).ToInt64() + " " +
+                          (Display.main == Display.displays[0]) + " fired " + fired;
+            Display.displays = before;
+            return text;
+        }
     }
 }

@@ -2,7 +2,7 @@ using System;
 using KorvaEngine;
 
 // The sample level's script: it says when it wakes and starts, reports the
-// main camera, the screen and the quality level once and dims the level's
+// main camera, the screen, the displays and the quality level once and dims the level's
 // light, and counts the frames it is updated in, one console line per frame.
 public class FrameCounter : MonoBehaviour
 {
@@ -20,6 +20,8 @@ public class FrameCounter : MonoBehaviour
         Console.WriteLine("FrameCounter main camera " + (main != null ? main.name + " depth " + main.depth : "none") +
                           ", screen " + Screen.width + "x" + Screen.height + ", " + Camera.allCameras.Length +
                           " cameras");
+        Console.WriteLine("FrameCounter displays " + Display.displays.Length + ", main renders " +
+                          Display.main.renderingWidth + "x" + Display.main.renderingHeight);
         Console.WriteLine("FrameCounter quality level " + QualitySettings.GetQualityLevel() + " " +
                           QualitySettings.names[QualitySettings.GetQualityLevel()]);
         Light[] lights = Light.GetLights(LightType.Directional, 0);
