@@ -87,3 +87,5 @@ void RegisterTextureInternalCalls();
 void RegisterScreenInternalCalls();
 // The native halves of the managed ComputeShader and ComputeBuffer.
 void RegisterComputeInternalCalls();
+// The native halves of the managed Sprite.
+void RegisterSpriteInternalCalls();

@@ -214,6 +214,7 @@ void RegisterEngineApiInternalCalls()
     RegisterTextureInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();
+    RegisterSpriteInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

@@ -235,3 +235,11 @@ TEST(DisplayBindings, TheShellsRebuildMakesOneDisplayPerScreenHandle)
 {
     EXPECT_EQ("2 16 32 True fired 1", CallStaticString("CameraProbes", "RebuildDisplays"));
 }
+
+// An unpacked sprite has its texture rectangle but no packing mode; no
+// texture gives no sprite.
+TEST_F(ScriptedRenderingTest, ScriptMadeSpritesReportGeometryAndRefuseUndefinedPacking)
+{
+    EXPECT_EQ("64x32 | (0.32,0.16,0.1) | True | False | KorvaException:Sprite is not packed. | none | True",
+              CallStaticString("CameraProbes", "Sprites"));
+}

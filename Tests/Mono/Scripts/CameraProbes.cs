@@ -349,5 +349,23 @@ namespace KorvaTests
             Display.displays = before;
             return text;
         }
+
+        // A sprite made from a whole texture, not packed.
+        public static string Sprites()
+        {
+            Texture2D texture = new Texture2D(64, 32, TextureFormat.RGBA32, false);
+            Sprite sprite = Sprite.Create(texture, new Rect(0, 0, 64, 32), new Vector2(0.5f, 0.5f), 100);
+            Bounds bounds = sprite.bounds;
+            Rect rect = sprite.rect;
+            string text = string.Join(" | ", new string[] {
+                R(rect.width) + "x" + R(rect.height), F(bounds.extents), (sprite.texture == texture).ToString(),
+                sprite.packed.ToString(), Outcome.Of(() => { SpritePackingMode m = sprite.packingMode; }),
+                Outcome.Of(() => { Rect r = sprite.textureRect; }),
+                (Sprite.Create(null, new Rect(0, 0, 1, 1), Vector2.zero) == null).ToString()
+            });
+            Object.DestroyImmediate(sprite);
+            Object.DestroyImmediate(texture);
+            return text;
+        }
     }
 }
