@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -160,5 +161,34 @@ inline bool EncodePNGBare(const std::vector<uint8_t>& rgba, std::vector<uint8_t>
     png_write_end(write, info);
     png_destroy_write_struct(&write, &info);
     return true;
+}
+// The floors as benchmark bodies: libpng decoding the PNG encoding, and
+// libjpeg-turbo decoding the JPEG encoding, into one reused buffer.
+inline void RunBarePNGDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t> png = EncodePNG();
+    std::vector<uint8_t> pixels;
+    for (auto _ : state)
+    {
+        if (!DecodePNGBare(png, pixels))
+        {
+            state.SkipWithError("libpng failed");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+}
+
+inline void RunBareJPEGDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t> jpeg = EncodeJPEG();
+    std::vector<uint8_t> pixels;
+    for (auto _ : state)
+    {
+        DecodeJPEGBare(jpeg, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 } // namespace ImageBench

@@ -53,18 +53,7 @@ BENCHMARK(BM_PNGDecodeIntoTexture)->Unit(benchmark::kMillisecond);
 // The floor: libpng alone, same transformations, into one reused buffer.
 void BM_PNGDecodeBareLibpng(benchmark::State& state)
 {
-    const std::vector<uint8_t> png = EncodePNG();
-    std::vector<uint8_t> pixels;
-    for (auto _ : state)
-    {
-        if (!DecodePNGBare(png, pixels))
-        {
-            state.SkipWithError("libpng failed");
-            break;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+    RunBarePNGDecode(state);
 }
 BENCHMARK(BM_PNGDecodeBareLibpng)->Unit(benchmark::kMillisecond);
 
@@ -83,14 +72,7 @@ BENCHMARK(BM_JPEGDecodeIntoTexture)->Unit(benchmark::kMillisecond);
 // The floor: libjpeg-turbo alone, rows straight into one reused buffer.
 void BM_JPEGDecodeBareLibjpeg(benchmark::State& state)
 {
-    const std::vector<uint8_t> jpeg = EncodeJPEG();
-    std::vector<uint8_t> pixels;
-    for (auto _ : state)
-    {
-        DecodeJPEGBare(jpeg, pixels);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
+    RunBareJPEGDecode(state);
 }
 BENCHMARK(BM_JPEGDecodeBareLibjpeg)->Unit(benchmark::kMillisecond);
 

@@ -126,7 +126,7 @@ Fixture& Get()
     return fixture;
 }
 
-void ScriptLoad(benchmark::State& state, const std::vector<uint8_t>& encoded)
+void ScriptLoad(benchmark::State& state, const std::vector<uint8_t>& encoded, int bytesPerPixel)
 {
     Fixture& fixture = Get();
     ScriptingGCHandle bytes = ScriptingGCHandleNew(reinterpret_cast<MonoObject*>(fixture.Bytes(encoded)));
@@ -137,48 +137,30 @@ void ScriptLoad(benchmark::State& state, const std::vector<uint8_t>& encoded)
             break;
         }
     ScriptingGCHandleRelease(bytes);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * bytesPerPixel);
 }
 
 void BM_ScriptLoadImagePNG(benchmark::State& state)
 {
-    ScriptLoad(state, EncodePNG());
+    ScriptLoad(state, EncodePNG(), 4);
 }
 BENCHMARK(BM_ScriptLoadImagePNG)->Unit(benchmark::kMillisecond);
 
 void BM_BareLibpngDecode(benchmark::State& state)
 {
-    const std::vector<uint8_t> png = EncodePNG();
-    std::vector<uint8_t> pixels;
-    for (auto _ : state)
-    {
-        if (!DecodePNGBare(png, pixels))
-        {
-            state.SkipWithError("libpng failed");
-            break;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+    RunBarePNGDecode(state);
 }
 BENCHMARK(BM_BareLibpngDecode)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptLoadImageJPEG(benchmark::State& state)
 {
-    ScriptLoad(state, EncodeJPEG());
+    ScriptLoad(state, EncodeJPEG(), 3);
 }
 BENCHMARK(BM_ScriptLoadImageJPEG)->Unit(benchmark::kMillisecond);
 
 void BM_BareLibjpegDecode(benchmark::State& state)
 {
-    const std::vector<uint8_t> jpeg = EncodeJPEG();
-    std::vector<uint8_t> pixels;
-    for (auto _ : state)
-    {
-        DecodeJPEGBare(jpeg, pixels);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+    RunBareJPEGDecode(state);
 }
 BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,6 @@ namespace KorvaEngine
     public enum CameraClearFlags
     {
         Skybox = 1,
-        Color = 2,
         SolidColor = 2,
         Depth = 3,
         Nothing = 4

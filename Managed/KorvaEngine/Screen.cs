@@ -35,14 +35,7 @@ namespace KorvaEngine
         PortraitUpsideDown = 2,
         LandscapeLeft = 3,
         LandscapeRight = 4,
-        AutoRotation = 5,
-        Landscape = 3
-    }
-
-    public sealed class SleepTimeout
-    {
-        public const int NeverSleep = -1;
-        public const int SystemSetting = -2;
+        AutoRotation = 5
     }
 
     // The screen: its size and density, resolution and full-screen requests

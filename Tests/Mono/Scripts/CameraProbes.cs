@@ -26,19 +26,6 @@ namespace KorvaTests
             return c.r + "," + c.g + "," + c.b + "," + c.a;
         }
 
-        static string RaisedType(Action action)
-        {
-            try
-            {
-                action();
-                return "none";
-            }
-            catch (Exception e)
-            {
-                return e.GetType().Name;
-            }
-        }
-
         static List<GameObject> s_Made = new List<GameObject>();
 
         static Camera MakeCamera(string name, float depth)
@@ -181,11 +168,11 @@ namespace KorvaTests
             DestroyMade();
             Object.DestroyImmediate(texture);
             return string.Join(" ", new string[] {
-                RaisedType(() => { float f = camera.fieldOfView; }),
-                RaisedType(() => { camera.WorldToScreenPoint(Vector3.zero); }),
-                RaisedType(() => { light.intensity = 1; }),
-                RaisedType(() => { texture.Apply(); }),
-                RaisedType(() => { int w = texture.width; })
+                Outcome.TypeOf(() => { float f = camera.fieldOfView; }),
+                Outcome.TypeOf(() => { camera.WorldToScreenPoint(Vector3.zero); }),
+                Outcome.TypeOf(() => { light.intensity = 1; }),
+                Outcome.TypeOf(() => { texture.Apply(); }),
+                Outcome.TypeOf(() => { int w = texture.width; })
             });
         }
 
