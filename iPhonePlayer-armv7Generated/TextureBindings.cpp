@@ -22,6 +22,7 @@
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureAtlas.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -58,6 +59,10 @@ Texture2D& SelfTexture2D(ScriptingObjectPtr self)
 Cubemap& SelfCubemap(ScriptingObjectPtr self)
 {
     return *static_cast<Cubemap*>(ScriptingObjectToObjectOrThrow(self, Cubemap::GetClassIDStatic()));
+}
+Texture3D& SelfTexture3D(ScriptingObjectPtr self)
+{
+    return *static_cast<Texture3D*>(ScriptingObjectToObjectOrThrow(self, Texture3D::GetClassIDStatic()));
 }
 RenderTexture& SelfRenderTexture(ScriptingObjectPtr self)
 {
@@ -413,6 +418,48 @@ void Cubemap_SmoothEdges(ScriptingObjectPtr self, int smoothRegionWidth)
     SelfCubemap(self).SmoothEdges(smoothRegionWidth);
 }
 
+// ---- Texture3D ------------------------------------------------------------------
+
+int Texture3D_get_depth(ScriptingObjectPtr self)
+{
+    return SelfTexture3D(self).GetDepth();
+}
+int Texture3D_get_format(ScriptingObjectPtr self)
+{
+    return SelfTexture3D(self).GetFormat();
+}
+
+// The whole level's width x height x depth colours, the product formed in
+// 64 bits and refused when it does not fit an array.
+ScriptingArrayPtr Texture3D_GetPixels(ScriptingObjectPtr self, int mip)
+{
+    Texture3D& texture = SelfTexture3D(self);
+    const int64_t count = int64_t(MipLevelSize(texture.GetPixelWidth(), mip)) *
+                          MipLevelSize(texture.GetPixelHeight(), mip) * MipLevelSize(texture.GetDepth(), mip);
+    if (count > int64_t(INT32_MAX))
+        RaiseArgumentException("Volume level of %lld pixels is out of range", (long long)count);
+    ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().color, size_t(count));
+    texture.GetPixels(mip, ArrayData<ColorRGBAf>(array));
+    return array;
+}
+void Texture3D_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colors, int mip)
+{
+    Texture3D& texture = SelfTexture3D(self);
+    RequireNonNull(colors);
+    texture.SetPixels(ArrayData<ColorRGBAf>(colors), GetScriptingArrayLength(colors), mip);
+}
+void Texture3D_Apply(ScriptingObjectPtr self, MonoBoolean updateMipmaps)
+{
+    SelfTexture3D(self).Apply(updateMipmaps != 0);
+}
+void Texture3D_Internal_Create(ScriptingObjectPtr wrapper, int width, int height, int depth, int format,
+                               MonoBoolean mipmap)
+{
+    RequireNonNull(wrapper);
+    CreateForScript<Texture3D>(wrapper, [&](Texture3D& texture)
+                               { return texture.Init(width, height, depth, format, mipmap != 0); });
+}
+
 // ---- RenderTexture --------------------------------------------------------------
 
 int DepthBitsToIndex(int bits)
@@ -699,6 +746,13 @@ void RegisterTextureInternalCalls()
     TEXTURE_CALL(Cubemap, get_format);
     TEXTURE_CALL(Cubemap, Internal_Create);
     TEXTURE_CALL(Cubemap, SmoothEdges);
+
+    TEXTURE_CALL(Texture3D, get_depth);
+    TEXTURE_CALL(Texture3D, GetPixels);
+    TEXTURE_CALL(Texture3D, SetPixels);
+    TEXTURE_CALL(Texture3D, Apply);
+    TEXTURE_CALL(Texture3D, get_format);
+    TEXTURE_CALL(Texture3D, Internal_Create);
 
     TEXTURE_CALL(RenderTexture, Internal_CreateRenderTexture);
     TEXTURE_CALL(RenderTexture, GetTemporary);

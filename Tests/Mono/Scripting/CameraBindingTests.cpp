@@ -243,3 +243,10 @@ TEST_F(ScriptedRenderingTest, ScriptMadeSpritesReportGeometryAndRefuseUndefinedP
     EXPECT_EQ("64x32 | (0.32,0.16,0.1) | True | False | KorvaException:Sprite is not packed. | none | True",
               CallStaticString("CameraProbes", "Sprites"));
 }
+
+// ARGB32 keeps bytes: 5/8 comes back as 159/255.
+TEST_F(ScriptedRenderingTest, VolumeTexturesKeepTheirColoursAndRefuseInvalidSizes)
+{
+    EXPECT_EQ("2 ARGB32 8 0.624 KorvaException:Failed to create texture because of invalid parameters.",
+              CallStaticString("CameraProbes", "Volumes"));
+}

@@ -354,5 +354,22 @@ namespace KorvaTests
             Object.DestroyImmediate(texture);
             return text;
         }
+
+        // A volume texture's colours written and read back; an invalid size
+        // makes no texture.
+        public static string Volumes()
+        {
+            Texture3D volume = new Texture3D(2, 2, 2, TextureFormat.ARGB32, false);
+            Color[] colors = new Color[8];
+            for (int i = 0; i < 8; ++i)
+                colors[i] = new Color(i / 8f, 1, 0, 1);
+            volume.SetPixels(colors);
+            volume.Apply();
+            Color[] back = volume.GetPixels();
+            string text = volume.depth + " " + volume.format + " " + back.Length + " " + R(back[5].r) + " " +
+                          Outcome.Of(() => { new Texture3D(-1, 2, 2, TextureFormat.ARGB32, false); });
+            Object.DestroyImmediate(volume);
+            return text;
+        }
     }
 }
