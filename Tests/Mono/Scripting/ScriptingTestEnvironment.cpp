@@ -179,8 +179,8 @@ public:
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses(
-            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses, &RegisterCameraClasses,
-             &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
+            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
+             &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
