@@ -336,8 +336,39 @@ public:
 };
 } // namespace
 
+// The quality levels keep the chosen level in the player preferences and
+// push a level's texture settings and resolution needs to the engine.
+void InstallQualitySettingsServices()
+{
+    QualitySettingsServices& quality = GetQualitySettingsServices();
+    quality.prefsGetInt = [](const char* key, int defaultValue) { return PlayerPrefs::GetInt(key, defaultValue); };
+    quality.prefsSetInt = [](const char* key, int value) { PlayerPrefs::SetInt(key, value); };
+    quality.setAnisotropicFilteringMode = [](int mode) { Texture::SetAnisotropicFilteringMode(mode, false); };
+    quality.setMasterTextureLimit = [](int limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); };
+    quality.getResolutionRequest = [](int* width, int* height, int* fullScreen, int* refreshRate)
+    {
+        const ScreenManager& screen = GetScreenManager();
+        *width = screen.GetRequestedWidth();
+        *height = screen.GetRequestedHeight();
+        *fullScreen = screen.GetRequestedFullScreen();
+        *refreshRate = -1;
+    };
+    quality.getCurrentResolution = [](int* width, int* height, bool* fullScreen, int* refreshRate)
+    {
+        const ScreenManager& screen = GetScreenManager();
+        const ScreenManager::Resolution current = screen.GetCurrentResolution();
+        *width = current.width;
+        *height = current.height;
+        *fullScreen = screen.IsFullScreen();
+        *refreshRate = current.refreshRate;
+    };
+    quality.requestResolution = [](int width, int height, bool fullScreen, int refreshRate)
+    { GetScreenManager().RequestResolution(width, height, fullScreen, refreshRate); };
+}
+
 void InstallShellHooks()
 {
+    InstallQualitySettingsServices();
     static PlayerPrefsStringStore s_PreferenceStore;
     SetStringPreferenceStore(&s_PreferenceStore);
     InstallPlayerEngineServices();

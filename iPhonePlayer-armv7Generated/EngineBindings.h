@@ -107,3 +107,14 @@ void RegisterHandheldInternalCalls();
 // requests (the shell's game-centre service).
 void RegisterAdInternalCalls();
 void RegisterGameCenterInternalCalls();
+// The native halves of the managed Camera; of Light and LightProbeGroup; of
+// Texture, Texture2D, Cubemap and RenderTexture; of Screen, QualitySettings
+// and RenderSettings.
+void RegisterCameraInternalCalls();
+void RegisterLightInternalCalls();
+void RegisterTextureInternalCalls();
+void RegisterScreenInternalCalls();
+// The native halves of the managed ComputeShader and ComputeBuffer.
+void RegisterComputeInternalCalls();
+// The native halves of the managed Sprite.
+void RegisterSpriteInternalCalls();

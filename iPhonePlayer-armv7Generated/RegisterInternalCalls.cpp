@@ -75,13 +75,20 @@ void Display_GetRenderingExtImpl(void* screen, int* width, int* height)
 {
     GetDisplaySystemSize(static_cast<PlatformScreen*>(screen), width, height);
 }
-void Display_GetRenderingBuffersImpl(void* screen, void** color, void** depth)
+// The managed RenderBuffer: a render-texture id word (left as it is) and
+// the surface handle that is written.
+struct DisplayRenderBuffer
+{
+    int32_t renderTextureInstanceID;
+    void* surface;
+};
+void Display_GetRenderingBuffersImpl(void* screen, DisplayRenderBuffer* color, DisplayRenderBuffer* depth)
 {
     RenderSurfaceHandle c = nullptr;
     RenderSurfaceHandle d = nullptr;
     GetDisplayRenderingBuffers(static_cast<PlatformScreen*>(screen), &c, &d);
-    *color = c;
-    *depth = d;
+    color->surface = c;
+    depth->surface = d;
 }
 void Display_SetRenderingResolutionImpl(void* screen, int width, int height)
 {
@@ -215,6 +222,12 @@ void RegisterEngineApiInternalCalls()
     RegisterHandheldInternalCalls();
     RegisterAdInternalCalls();
     RegisterGameCenterInternalCalls();
+    RegisterCameraInternalCalls();
+    RegisterLightInternalCalls();
+    RegisterTextureInternalCalls();
+    RegisterScreenInternalCalls();
+    RegisterComputeInternalCalls();
+    RegisterSpriteInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

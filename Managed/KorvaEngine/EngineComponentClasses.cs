@@ -79,16 +79,4 @@ namespace KorvaEngine
     public partial class AnimationClip : Object
     {
     }
-
-    public partial class Texture : Object
-    {
-    }
-
-    public partial class Texture2D : Texture
-    {
-    }
-
-    public partial class RenderTexture : Texture
-    {
-    }
 }

@@ -9,13 +9,6 @@ namespace KorvaEngine
         Directional = 2
     }
 
-    public enum ColorSpace
-    {
-        Uninitialized = -1,
-        Gamma = 0,
-        Linear = 1
-    }
-
     // One lightmap entry: a plain record, read as new objects each time;
     // changes take effect when the array is assigned back.
     public sealed class LightmapData

@@ -59,6 +59,10 @@ public:
     int GetDepthFormat() const { return m_DepthFormat; }
     bool GetGenerateMips() const { return m_GenerateMips; }
     bool GetSRGBReadWrite() const { return m_SRGB; }
+    bool GetEnableRandomWrite() const { return m_RandomWrite; }
+    // Set on render textures that a script made rather than a loaded file.
+    bool IsCreatedFromScript() const { return m_CreatedFromScript; }
+    void SetCreatedFromScript(bool fromScript) { m_CreatedFromScript = fromScript; }
     bool GetShadowCompareDepth() const { return m_ShadowCompareDepth; }
     bool GetDiscardOnReuse() const { return m_DiscardOnReuse; }
     bool IsDepthTexture() const { return m_DepthIsTexture; }
@@ -104,6 +108,7 @@ private:
     int32_t m_MemorySize = 0;
     bool m_Listed = false;
     bool m_DepthIsTexture = false;
+    bool m_CreatedFromScript = false;
 };
 
 // Bytes of a render target's colour (and mips) and depth buffers.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Textures/TextureClasses.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -178,8 +179,8 @@ public:
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses(
-            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterCameraClasses,
-             &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
+            {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
+             &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

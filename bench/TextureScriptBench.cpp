@@ -1,0 +1,209 @@
+// One script call per iteration on a 1024x1024 image:
+//   - Texture2D.LoadImage of its PNG encoding, against libpng decoding it
+//     alone (the floor);
+//   - Texture2D.LoadImage of its JPEG encoding, against libjpeg-turbo alone;
+//   - Texture2D.EncodeToPNG of it, against libpng encoding it alone.
+// The script path includes the managed call, the internal call's checks,
+// the decode into the texture's storage (or the encode out of it) and the
+// copy into a managed array; no graphics device is installed, so nothing is
+// uploaded.
+
+#include <benchmark/benchmark.h>
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/assembly.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Textures/TextureClasses.h"
+#include "bench/ImageBenchSupport.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
+
+namespace
+{
+using namespace ImageBench;
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+void RegisterBenchInternalCalls()
+{
+    RegisterScriptingBridgeInternalCalls();
+    RegisterEngineApiInternalCalls();
+}
+
+// The managed runtime with the engine assembly and the bench scripts, the
+// texture classes registered, and one script-made texture held in a handle.
+struct Fixture
+{
+    MonoManager* manager = nullptr;
+    MonoMethod* load = nullptr;
+    MonoMethod* encode = nullptr;
+    MonoObject* texture = nullptr;
+    ScriptingGCHandle textureHandle = 0;
+
+    Fixture()
+    {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/korva-texture-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            Fail("cannot make the data folder");
+        const std::string dataFolder = pattern;
+        const std::string managed = dataFolder + "/Managed";
+        fs::create_directories(managed);
+        fs::copy_file(KORVA_MANAGED_DIR "/KorvaEngine.dll", managed + "/KorvaEngine.dll");
+        fs::copy_file(BENCH_SCRIPTS_DLL, managed + "/BenchScripts.dll");
+
+        RecordMainThread();
+        RegisterAndInitializeScriptingEngineClasses({&RegisterTextureClasses});
+        SetRegisterInternalCallsFunction(&RegisterBenchInternalCalls);
+        SetScriptingDataFolder(dataFolder);
+        if (!InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc"))
+            Fail("managed runtime failed to start");
+        manager = static_cast<MonoManager*>(
+            CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        manager->SetAssemblyNames({"KorvaEngine.dll", "KorvaEditor.dll", "BenchScripts.dll"});
+        manager->PostLoad(0);
+        fs::remove_all(dataFolder);
+
+        MonoClass* calls = manager->FindClassInAssemblies("TextureCalls", "KorvaBench");
+        if (!calls)
+            Fail("cannot find KorvaBench.TextureCalls in " BENCH_SCRIPTS_DLL);
+        MonoMethod* make = mono_class_get_method_from_name(calls, "Make", 0);
+        load = mono_class_get_method_from_name(calls, "Load", 2);
+        encode = mono_class_get_method_from_name(calls, "Encode", 1);
+        if (!make || !load || !encode)
+            Fail("the bench scripts lack a texture call");
+        MonoObject* exception = nullptr;
+        texture = mono_runtime_invoke(make, nullptr, nullptr, &exception);
+        if (exception || !texture)
+            Fail("the script could not make a texture");
+        textureHandle = ScriptingGCHandleNew(texture);
+    }
+
+    MonoArray* Bytes(const std::vector<uint8_t>& data)
+    {
+        MonoArray* array = mono_array_new(mono_domain_get(), mono_get_byte_class(), data.size());
+        std::memcpy(mono_array_addr(array, uint8_t, 0), data.data(), data.size());
+        return array;
+    }
+
+    // Texture2D.LoadImage from a script; false when it failed or raised.
+    bool Load(MonoArray* bytes)
+    {
+        void* arguments[] = {ScriptingGCHandleGetTarget(textureHandle), bytes};
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(load, nullptr, arguments, &exception);
+        return !exception && result && *static_cast<MonoBoolean*>(mono_object_unbox(result));
+    }
+
+    // Texture2D.EncodeToPNG from a script: the encoded size, 0 on failure.
+    size_t Encode()
+    {
+        void* arguments[] = {ScriptingGCHandleGetTarget(textureHandle)};
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(encode, nullptr, arguments, &exception);
+        return exception || !result ? 0 : mono_array_length(reinterpret_cast<MonoArray*>(result));
+    }
+};
+
+Fixture& Get()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void ScriptLoad(benchmark::State& state, const std::vector<uint8_t>& encoded, int bytesPerPixel)
+{
+    Fixture& fixture = Get();
+    ScriptingGCHandle bytes = ScriptingGCHandleNew(reinterpret_cast<MonoObject*>(fixture.Bytes(encoded)));
+    for (auto _ : state)
+        if (!fixture.Load(reinterpret_cast<MonoArray*>(ScriptingGCHandleGetTarget(bytes))))
+        {
+            state.SkipWithError("LoadImage failed");
+            break;
+        }
+    ScriptingGCHandleRelease(bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * bytesPerPixel);
+}
+
+void BM_ScriptLoadImagePNG(benchmark::State& state)
+{
+    ScriptLoad(state, EncodePNG(), 4);
+}
+BENCHMARK(BM_ScriptLoadImagePNG)->Unit(benchmark::kMillisecond);
+
+void BM_BareLibpngDecode(benchmark::State& state)
+{
+    RunBarePNGDecode(state);
+}
+BENCHMARK(BM_BareLibpngDecode)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptLoadImageJPEG(benchmark::State& state)
+{
+    ScriptLoad(state, EncodeJPEG(), 3);
+}
+BENCHMARK(BM_ScriptLoadImageJPEG)->Unit(benchmark::kMillisecond);
+
+void BM_BareLibjpegDecode(benchmark::State& state)
+{
+    RunBareJPEGDecode(state);
+}
+BENCHMARK(BM_BareLibjpegDecode)->Unit(benchmark::kMillisecond);
+
+// The texture holds the decoded 1024x1024 image (RGBA) when encoding.
+void BM_ScriptEncodeToPNG(benchmark::State& state)
+{
+    Fixture& fixture = Get();
+    if (!fixture.Load(fixture.Bytes(EncodePNG())))
+    {
+        state.SkipWithError("the image did not load");
+        return;
+    }
+    for (auto _ : state)
+        if (fixture.Encode() == 0)
+        {
+            state.SkipWithError("EncodeToPNG failed");
+            break;
+        }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+}
+BENCHMARK(BM_ScriptEncodeToPNG)->Unit(benchmark::kMillisecond);
+
+void BM_BareLibpngEncode(benchmark::State& state)
+{
+    std::vector<uint8_t> rgba;
+    if (!DecodePNGBare(EncodePNG(), rgba))
+    {
+        state.SkipWithError("libpng failed");
+        return;
+    }
+    std::vector<uint8_t> out;
+    for (auto _ : state)
+    {
+        if (!EncodePNGBare(rgba, out))
+        {
+            state.SkipWithError("libpng failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
+}
+BENCHMARK(BM_BareLibpngEncode)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
