@@ -77,6 +77,10 @@ enum
     kLoopPathDeferred = 2
 };
 
+// The cull's light indices of a visible node of it (count 0 and null when
+// the cull has none for it).
+const int32_t* GetNodeLightIndices(const CameraCullOutput& cull, const VisibleNode& node, int32_t& count);
+
 // Splits the cull into records (step one of a camera's frame); public so
 // that the record building can be checked on its own.
 void BuildRenderObjectLists(RenderLoop& loop, CameraCullOutput& cull);

@@ -1,0 +1,246 @@
+#include <cmath>
+
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
+#include "Tests/Camera/CameraDrawTestSupport.h"
+#include "Tests/Player/PlayerObjectTest.h"
+
+namespace
+{
+const char* kWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
+                           "(1,1,1,1) combine constant } } } }";
+
+// A full-screen orthographic camera at the origin looking along +z (one
+// world unit is 8 pixels) over a black background, and built-in cubes
+// placed in front of it.
+class RenderLoopPixelTest : public CameraDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraDrawTest::SetUp();
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f);
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        cube = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        BuildPrimitiveMesh(kPrimitiveMeshCube, *cube);
+    }
+    MeshRenderer* MakeCube(Korva::Material* material, const Vector3f& position, const Vector3f& scale)
+    {
+        Korva::GameObject* object = MakeGameObject("cube");
+        Transform* t = TransformOf(*object);
+        t->SetPosition(position);
+        t->SetLocalScale(scale);
+        MeshFilter* filter = AddComponent<MeshFilter>(*object);
+        MeshRenderer* renderer = AddComponent<MeshRenderer>(*object);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
+        filter->SetMesh(cube);
+        renderer->PostLoad(0);
+        return renderer;
+    }
+    void TearDown() override
+    {
+        SetGameManagerAtIndex(kRenderSettings, nullptr);
+        // The scene outlives the test's renderers: empty it.
+        Scene& scene = GetScene();
+        while (scene.GetNodeCount() > 0)
+            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        CameraDrawTest::TearDown();
+    }
+    // The frame's renderer preparation, then the cameras.
+    void Render()
+    {
+        PrepareRenderersForFrame();
+        GetRenderManager().RenderCameras();
+    }
+    bool IsWhite(int x, int y) { return Pixel(x, y) == 0xFFFFFFFFu; }
+    Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float intensity)
+    {
+        Korva::GameObject* object = MakeGameObject("light");
+        TransformOf(*object)->SetPosition(position);
+        TransformOf(*object)->SetRotation(rotation);
+        Light* light = AddComponent<Light>(*object);
+        light->SetType(type);
+        light->SetIntensity(intensity);
+        light->SetRange(10.0f);
+        light->PostLoad(0);
+        return light;
+    }
+    // The red channel of a pixel.
+    int Red(int x, int y) { return int(Pixel(x, y) >> 24); }
+
+    Mesh* cube = nullptr;
+};
+} // namespace
+
+// A non-uniformly scaled renderer draws with its scale: the draw's world
+// matrix holds rotation and position only, so the scale goes into a private
+// copy of the mesh. A wide flat box covers pixels a unit cube would not, and
+// leaves uncovered pixels a unit cube would cover.
+TEST_F(RenderLoopPixelTest, NonUniformlyScaledMeshDrawsWithItsScale)
+{
+    Korva::Material* white = NewMaterial(kWhiteShader);
+    MeshRenderer* renderer = MakeCube(white, Vector3f(0, 0, 5), Vector3f(1.5f, 0.5f, 1.0f));
+    Render();
+    EXPECT_TRUE(IsWhite(8, 8)) << "centre";
+    EXPECT_TRUE(IsWhite(2, 8)) << "x = -0.69: inside the 1.5-wide box, outside a unit cube";
+    EXPECT_TRUE(IsWhite(13, 7)) << "x = 0.69 on the other side";
+    EXPECT_FALSE(IsWhite(8, 5)) << "y = -0.31: outside the 0.5-high box, inside a unit cube";
+    EXPECT_FALSE(IsWhite(8, 10)) << "y = 0.31";
+    EXPECT_FALSE(IsWhite(0, 8)) << "x = -0.94: beyond the box";
+    ASSERT_NE(nullptr, renderer->GetScaledMesh());
+
+    // Back to a uniform scale: the copy goes and the shared mesh draws with
+    // the scale in its world matrix.
+    TransformOf(*renderer->GetGameObjectPtr())->SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f));
+    Render();
+    EXPECT_TRUE(IsWhite(8, 8));
+    EXPECT_FALSE(IsWhite(5, 8)) << "x = -0.31: outside the half-size cube";
+    EXPECT_EQ(nullptr, renderer->GetScaledMesh());
+}
+
+namespace
+{
+Quaternionf AboutY(float degrees)
+{
+    return EulerToQuaternion(Vector3f(0, degrees * 3.14159265f / 180.0f, 0));
+}
+Quaternionf AboutX(float degrees)
+{
+    return EulerToQuaternion(Vector3f(degrees * 3.14159265f / 180.0f, 0, 0));
+}
+
+// Six passes of constant colours, pass i for face i (+z, -z, +x, -x, +y,
+// -y): red, green, blue, yellow, cyan, magenta.
+const char* kSixFaceSky =
+    "Shader \"Test/Six Faces\" { SubShader { "
+    "Pass { ZWrite Off Cull Off SetTexture [_Dummy] { constantColor (1,0,0,1) combine constant } } "
+    "Pass { ZWrite Off Cull Off SetTexture [_Dummy] { constantColor (0,1,0,1) combine constant } } "
+    "Pass { ZWrite Off Cull Off SetTexture [_Dummy] { constantColor (0,0,1,1) combine constant } } "
+    "Pass { ZWrite Off Cull Off SetTexture [_Dummy] { constantColor (1,1,0,1) combine constant } } "
+    "Pass { ZWrite Off Cull Off SetTexture [_Dummy] { constantColor (0,1,1,1) combine constant } } "
+    "Pass { ZWrite Off Cull Off SetTexture [_Dummy] { constantColor (1,0,1,1) combine constant } } } }";
+} // namespace
+
+// A camera clearing to the sky sees, in the middle of its view, the face of
+// the six-sided sky it looks at, drawn with that face's pass; a camera that
+// clears to its colour draws no sky.
+TEST_F(RenderLoopPixelTest, SixSidedSkyDrawsEachFaceWithItsPass)
+{
+    camera->SetOrthographic(false);
+    camera->SetClearFlags(kCameraClearSkybox);
+    Skybox* sky = AddComponent<Skybox>(*go);
+    sky->SetMaterial(NewMaterial(kSixFaceSky));
+    sky->PostLoad(0);
+    const struct
+    {
+        const char* looking;
+        Quaternionf rotation;
+        uint32_t colour;
+    } faces[] = {
+        {"+z", Quaternionf(0, 0, 0, 1), 0xFF0000FFu},
+        {"-z", AboutY(180), 0x00FF00FFu},
+        {"+x", AboutY(90), 0x0000FFFFu},
+        {"-x", AboutY(-90), 0xFFFF00FFu},
+        {"+y", AboutX(-90), 0x00FFFFFFu},
+        {"-y", AboutX(90), 0xFF00FFFFu},
+    };
+    for (const auto& face : faces)
+    {
+        TransformOf(*go)->SetRotation(face.rotation);
+        Render();
+        EXPECT_EQ(face.colour, Pixel(8, 8)) << "looking along " << face.looking;
+    }
+    camera->SetClearFlags(kCameraClearSolidColor);
+    Render();
+    EXPECT_EQ(0x000000FFu, Pixel(8, 8)) << "solid-colour clear: no sky";
+}
+
+// Without a Skybox component the camera takes the render settings' sky; a
+// one-pass sky covers the whole view whatever the direction, the
+// orthographic camera included. A disabled Skybox component gives way to
+// the render settings' sky.
+TEST_F(RenderLoopPixelTest, OnePassSkyFromTheRenderSettingsCoversTheView)
+{
+    RenderSettings* settings = MakeManager<RenderSettings>(kRenderSettings);
+    Korva::Material* sky = NewMaterial("Shader \"Test/Sky\" { SubShader { Pass { ZWrite Off Cull Off "
+                                       "SetTexture [_Dummy] { constantColor (0,0.5,1,1) combine constant } } } }");
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    camera->SetClearFlags(kCameraClearSkybox);
+    Render();
+    EXPECT_NEAR(int(Pixel(8, 8) >> 16 & 0xFF), 128, 2) << "orthographic camera";
+    EXPECT_EQ(0u, Pixel(0, 15) >> 24) << "corner: red 0";
+    EXPECT_EQ(0xFFu, Pixel(0, 15) >> 8 & 0xFF) << "corner: blue 1";
+
+    camera->SetOrthographic(false);
+    TransformOf(*go)->SetRotation(AboutX(60));
+    Skybox* own = AddComponent<Skybox>(*go);
+    own->SetMaterial(NewMaterial(kSixFaceSky));
+    own->SetEnabled(false);
+    Render();
+    EXPECT_EQ(0xFFu, Pixel(15, 0) >> 8 & 0xFF) << "the disabled component's sky is not drawn";
+    EXPECT_EQ(0u, Pixel(15, 0) >> 24);
+}
+
+namespace
+{
+// A white face lit per vertex: diffuse and ambient white, drawn by either
+// path's vertex pass.
+const char* kVertexLitWhite = "Shader \"Test/Vertex Lit\" { SubShader { Pass { Tags { \"LightMode\" = "
+                              "\"Vertex\" } Material { Diffuse (1,1,1,1) Ambient (1,1,1,1) } Lighting On "
+                              "SetTexture [_Dummy] { combine primary } } } }";
+} // namespace
+
+// The vertex-lit loop lights the camera-facing side of a cube by the
+// device's vertex lights: a light that shines on it brightens it by its
+// intensity, one behind it or out of range does not; the forward loop,
+// which draws the same vertex pass with the same lights, gives the same
+// colour.
+TEST_F(RenderLoopPixelTest, VertexLitLightingFollowsTheLights)
+{
+    RenderSettings* settings = MakeManager<RenderSettings>(kRenderSettings);
+    settings->SetAmbientLight(ColorRGBAf(0.2f, 0.2f, 0.2f, 1));
+    Korva::Material* lit = NewMaterial(kVertexLitWhite);
+    MakeCube(lit, Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    const struct
+    {
+        const char* setup;
+        int type;
+        Vector3f position;
+        Quaternionf rotation;
+        float intensity;
+        int minRed, maxRed;
+    } rows[] = {
+        {"no light: ambient only", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0, 0, 40},
+        {"directional along +z, onto the face", kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f,
+         130, 170},
+        {"directional from behind", kLightDirectional, Vector3f(0, 0, 0), AboutY(180), 1.0f, 0, 40},
+        {"directional at 60 degrees: half", kLightDirectional, Vector3f(0, 0, 0), AboutY(60), 1.0f, 130, 170},
+        // Lit per vertex: at the face's corners the light is 1.22 away at
+        // 35 degrees (0.73 x 0.82 of full), which the centre interpolates.
+        {"point light just in front", kLightPoint, Vector3f(0, 0, 3.5f), Quaternionf(0, 0, 0, 1), 1.0f, 160, 200},
+        {"point light behind the cube", kLightPoint, Vector3f(0, 0, 7), Quaternionf(0, 0, 0, 1), 1.0f, 0, 40},
+    };
+    for (const auto& row : rows)
+    {
+        Light* light = row.type < 0 ? nullptr : MakeLight(row.type, row.position, row.rotation, row.intensity);
+        camera->SetRenderingPath(0);
+        Render();
+        const int vertexLit = Red(8, 8);
+        EXPECT_GE(vertexLit, row.minRed) << row.setup;
+        EXPECT_LE(vertexLit, row.maxRed) << row.setup;
+        EXPECT_EQ(Pixel(8, 8) >> 24, Pixel(8, 8) >> 8 & 0xFF) << row.setup << ": white light keeps grey";
+        camera->SetRenderingPath(1);
+        Render();
+        EXPECT_NEAR(Red(8, 8), vertexLit, 2) << row.setup << ": forward loop agrees";
+        if (light)
+            light->SetEnabled(false);
+    }
+}
