@@ -5,6 +5,8 @@
 #include "Runtime/Camera/CameraDrawServices.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Textures/LightmapSettings.h"
 
 void RegisterCameraClasses()
 {
@@ -31,6 +34,20 @@ void RegisterCameraClasses()
                            nullptr, &Renderer::CleanupClass);
     InstallRenderLoopHooks();
     RegisterClassCallbacks(Skybox::GetClassIDStatic(), &Skybox::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(LightProbes::GetClassIDStatic(), &LightProbes::RegisterClassInfo, nullptr, nullptr, nullptr);
+    // What light culling asks of the scene's lightmaps and probes.
+    LightmapQueries lightmaps;
+    lightmaps.lightmapsMode = []
+    {
+        LightmapSettings* settings = GetLightmapSettings();
+        return settings ? settings->GetLightmapsMode() : 0;
+    };
+    lightmaps.hasLightProbes = []
+    {
+        LightProbes* probes = GetLightProbes();
+        return probes && probes->GetCellCount() > 0;
+    };
+    SetLightmapQueries(lightmaps);
     InstallSkyboxHooks();
     RegisterClassCallbacks(RenderSettings::GetClassIDStatic(), &RenderSettings::RegisterClassInfo,
                            &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass);

@@ -413,6 +413,12 @@ void Renderer::UpdateTransformInfo()
     }
 }
 
+Vector3f Renderer::GetLightProbeSamplePosition(const Vector3f& defaultPosition) const
+{
+    Transform* anchor = m_LightProbeAnchor.Get();
+    return anchor ? anchor->GetPosition() : defaultPosition;
+}
+
 void Renderer::SetMaterialCount(int count)
 {
     count = std::max(0, count);

@@ -76,7 +76,9 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     for (Object* o : gameObjects)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Cube", "Directional Light", "Frame Counter", "Inset Camera", "Main Camera"}), names);
+    EXPECT_EQ((std::vector<std::string>{"Cube", "Directional Light", "Frame Counter", "Inset Camera", "Lit Cube",
+                                        "Main Camera"}),
+              names);
 
     // The start-up made the job scheduler, and the colour space follows the
     // player settings as the device allows it.

@@ -36,8 +36,8 @@ void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned
 {
     const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
     std::string output;
-    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
-                           &output))
+    ASSERT_EQ(
+        0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot, &output))
         << output;
     EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
     ASSERT_TRUE(ReadPng(shot, rgba, width, height));
@@ -53,23 +53,26 @@ struct Probe
 };
 } // namespace
 
-// The sample level's main camera clears the screen to its background colour
-// and the inset camera, rendered after it, clears only its viewport (the
-// lower-left quarter of each side) to its own colour; read back from the
-// player's last frame on the real device.
+// The sample level's main camera clears the screen to the level's sky (the
+// render settings' six-colour sky: looking along +z it sees the front face's
+// colour everywhere, its corners included) and the inset camera, rendered
+// after it, clears only its viewport (the lower-left quarter of each side)
+// to its own solid colour; read back from the player's last frame on the
+// real device.
 TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrder)
 {
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
-    // Main camera (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the
-    // rect (0, 0, 160, 240) in pixels from the bottom left.
+    // Sky front (0.4, 0.6, 0.9), not the main camera's unused background
+    // (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the rect
+    // (0, 0, 160, 240) in pixels from the bottom left.
     // The probes keep clear of the cube in the middle of both views.
     const Probe probes[] = {
-        {"above the cube", 320, 700, 51, 102, 204},   {"top right corner", 636, 956, 51, 102, 204},
-        {"inset, left of the cube", 30, 120, 230, 77, 26}, {"inset's bottom-left pixel", 0, 0, 230, 77, 26},
-        {"inset's far corner", 159, 239, 230, 77, 26}, {"just right of the inset", 160, 100, 51, 102, 204},
-        {"just above the inset", 60, 240, 51, 102, 204},
+        {"above the cube", 320, 700, 102, 153, 230},          {"top right corner", 636, 956, 102, 153, 230},
+        {"top left corner", 2, 957, 102, 153, 230},           {"inset, left of the cube", 30, 120, 230, 77, 26},
+        {"inset's bottom-left pixel", 0, 0, 230, 77, 26},     {"inset's far corner", 159, 239, 230, 77, 26},
+        {"just right of the inset", 160, 100, 102, 153, 230}, {"just above the inset", 60, 240, 102, 153, 230},
     };
     for (const Probe& p : probes)
     {
@@ -102,8 +105,8 @@ TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
     const CubeProbe probes[] = {
         {"main view centre", 320, 480, true, 255, 255, 255},
         {"main view, inside the cube's edge", 300, 500, true, 255, 255, 255},
-        {"main view, beside the cube", 420, 480, false, 51, 102, 204},
-        {"main view, below the cube", 320, 380, false, 51, 102, 204},
+        {"main view, beside the cube", 420, 480, false, 102, 153, 230},
+        {"main view, below the cube", 320, 380, false, 102, 153, 230},
         {"inset centre", 80, 120, true, 255, 255, 255},
         {"inset, beside the cube", 120, 120, false, 230, 77, 26},
     };
@@ -120,4 +123,28 @@ TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
     EXPECT_GT(std::abs(int(centre[0]) - int(beside[0])) + std::abs(int(centre[1]) - int(beside[1])) +
                   std::abs(int(centre[2]) - int(beside[2])),
               200);
+}
+
+// The level's lit cube (the built-in vertex-lit shader, white, turned 45
+// degrees like the directional light) shows a face that looks straight at
+// the light and one side-on to it: the first is lit to white by the vertex
+// light, the second has only the ambient light; both differ from the sky
+// behind them. The same holds in the inset camera's smaller view.
+TEST(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    auto brightness = [&](unsigned x, unsigned y)
+    {
+        const uint8_t* p = PixelAt(rgba, width, height, x, y);
+        return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    const int lit = brightness(118, 610), dark = brightness(180, 610);
+    EXPECT_GT(lit, 3 * 240) << "the face towards the light is lit to near white";
+    EXPECT_GT(lit - dark, 150) << "the side-on face is clearly darker";
+    EXPECT_GT(dark, 3 * 15) << "ambient light still shows on the dark face";
+    const uint8_t* darkPixel = PixelAt(rgba, width, height, 180, 610);
+    EXPECT_NEAR(darkPixel[0], darkPixel[2], 6) << "white material under white ambient stays grey, unlike the sky";
+    EXPECT_GT(brightness(28, 152) - brightness(45, 152), 100) << "inset view: lit face left of the dark face";
 }

@@ -30,8 +30,8 @@ TEST(ScriptingClassIDMap, EngineClassesMapToTheirOwnOrNearestManagedClass)
 {
     ScriptingManager& manager = GetScriptingManager();
     const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
-    // Sized by the largest registered class id (PreloadData, 150).
-    ASSERT_EQ(151u, manager.GetClassIDMapSize());
+    // Sized by the largest registered class id (LightProbes, 197).
+    ASSERT_EQ(198u, manager.GetClassIDMapSize());
     EXPECT_EQ(common.engineObject, manager.GetClassForClassID(0));
     EXPECT_EQ(common.component, manager.GetClassForClassID(2));
     EXPECT_EQ(common.monoBehaviour, manager.GetClassForClassID(114));
