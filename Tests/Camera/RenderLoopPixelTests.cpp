@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -243,4 +244,69 @@ TEST_F(RenderLoopPixelTest, VertexLitLightingFollowsTheLights)
         if (light)
             light->SetEnabled(false);
     }
+}
+
+// One-frame draws: one made without a camera is drawn by every camera that
+// renders this frame and gone once the frame ends; one made for a camera is
+// drawn by that camera only, once. Out-of-range layers and sub-meshes fall
+// back to 0, and a mesh deleted before the render leaves a draw of nothing.
+TEST_F(RenderLoopPixelTest, IntermediateRenderersAreDrawnForOneFrame)
+{
+    Korva::Material* white = NewMaterial(kWhiteShader);
+    // A second camera over the right half, drawn after the first.
+    Korva::GameObject* rightObject = MakeGameObject("right camera");
+    Camera* right = AddComponent<Camera>(*rightObject);
+    right->SetOrthographic(true);
+    right->SetOrthographicSize(1.0f);
+    right->SetClearFlags(kCameraClearSolidColor);
+    right->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    right->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    right->SetDepth(1);
+    right->PostLoad(0);
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+
+    Matrix4x4f at;
+    at.SetTranslate(Vector3f(0, 0, 5));
+    MeshIntermediateRenderer* scene =
+        DrawMeshIntermediate(at, cube, PPtr<Korva::Material>(white), 40, true, true, -1, nullptr);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(0, scene->GetLayer());
+    EXPECT_EQ(1u, scene->GetLayerMask());
+    EXPECT_EQ(0, scene->GetSubMeshIndex());
+    Render();
+    EXPECT_TRUE(IsWhite(4, 8)) << "the scene's draw in the left camera";
+    EXPECT_TRUE(IsWhite(12, 8)) << "and in the right one";
+    GetScene().ClearIntermediateRenderers();
+    Render();
+    EXPECT_FALSE(IsWhite(4, 8)) << "gone the next frame";
+    EXPECT_FALSE(IsWhite(12, 8));
+
+    DrawMeshIntermediate(at, cube, PPtr<Korva::Material>(white), 0, true, true, 1, right);
+    EXPECT_EQ(1u, right->GetIntermediateRenderers().GetCount());
+    Render();
+    EXPECT_FALSE(IsWhite(4, 8)) << "not in the other camera";
+    EXPECT_TRUE(IsWhite(12, 8)) << "in its own camera";
+    EXPECT_EQ(0u, right->GetIntermediateRenderers().GetCount()) << "emptied after its camera's render";
+    Render();
+    EXPECT_FALSE(IsWhite(12, 8));
+
+    // The mesh goes between the request and the render.
+    Mesh* doomed =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    BuildPrimitiveMesh(kPrimitiveMeshCube, *doomed);
+    MeshIntermediateRenderer* orphan =
+        DrawMeshIntermediate(at, doomed, PPtr<Korva::Material>(white), 0, true, true, 0, nullptr);
+    DeleteObject(doomed);
+    EXPECT_EQ(nullptr, orphan->GetMesh());
+    Render();
+    EXPECT_FALSE(IsWhite(4, 8));
+    GetScene().ClearIntermediateRenderers();
+
+    // Without a mesh: a point at the matrix's translation.
+    MeshIntermediateRenderer* empty =
+        DrawMeshIntermediate(at, nullptr, PPtr<Korva::Material>(white), 0, true, true, 3, nullptr);
+    EXPECT_EQ(Vector3f(0, 0, 5), empty->GetWorldAABB().m_Center);
+    EXPECT_EQ(Vector3f(0, 0, 0), empty->GetWorldAABB().m_Extent);
+    EXPECT_EQ(3, empty->GetSubMeshIndex());
+    GetScene().ClearIntermediateRenderers();
 }
