@@ -16,6 +16,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -79,6 +80,7 @@ void Camera::Cull(Shader* replacementShader, const std::string& tag, CameraCullO
     options.camera = this;
     options.replacementShader = replacementShader;
     options.hasReplacementTag = !tag.empty();
+    options.replacementTag = tag.empty() ? 0 : Glimweave::TagStringToID(tag.c_str());
     options.options = kCullEvenWhenDisabled | kCullLights | (m_OcclusionCulling ? kCullWithOcclusion : 0);
     CustomCull(options, out);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReplacementRendering.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
@@ -309,4 +310,75 @@ TEST_F(RenderLoopPixelTest, IntermediateRenderersAreDrawnForOneFrame)
     EXPECT_EQ(Vector3f(0, 0, 0), empty->GetWorldAABB().m_Extent);
     EXPECT_EQ(3, empty->GetSubMeshIndex());
     GetScene().ClearIntermediateRenderers();
+}
+
+namespace
+{
+Shader* NewShader(const char* text)
+{
+    Shader* shader =
+        static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    EXPECT_TRUE(shader->SetShaderText(text));
+    return shader;
+}
+
+std::string TaggedWhite(const char* name, const char* tags)
+{
+    return std::string("Shader \"") + name + "\" { SubShader { " + tags +
+           " Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine constant } } } }";
+}
+
+// Red for "Cutout", green for "Opaque", and a later blue "Opaque" that the
+// first match hides.
+const char* kReplacement =
+    "Shader \"Test/Replacement\" { "
+    "SubShader { Tags { \"RenderType\" = \"Cutout\" } Pass { SetTexture [_Dummy] { constantColor (1,0,0,1) "
+    "combine constant } } } "
+    "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { SetTexture [_Dummy] { constantColor (0,1,0,1) "
+    "combine constant } } } "
+    "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { SetTexture [_Dummy] { constantColor (0,0,1,1) "
+    "combine constant } } } }";
+} // namespace
+
+// Drawing with a replacement shader by tag: each object takes the first
+// sub-shader of the replacement whose "RenderType" equals its own shader's;
+// an object without the tag is left out; without a tag name everything
+// draws with sub-shader 0. The camera's render with a replacement shader
+// and the replacement routine over the same cull agree.
+TEST_F(RenderLoopPixelTest, ReplacementShadersPickSubShadersByTag)
+{
+    const std::string opaque = TaggedWhite("Test/Opaque", "Tags { \"RenderType\" = \"Opaque\" }");
+    const std::string cutout = TaggedWhite("Test/Cutout", "Tags { \"RenderType\" = \"Cutout\" }");
+    MakeCube(NewMaterial(opaque.c_str()), Vector3f(-0.6f, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
+    MakeCube(NewMaterial(cutout.c_str()), Vector3f(0, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
+    MakeCube(NewMaterial(kWhiteShader), Vector3f(0.6f, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
+    Shader* replacement = NewShader(kReplacement);
+    const struct
+    {
+        const char* tag;
+        uint32_t left, middle, right;
+    } rows[] = {
+        {"RenderType", 0x00FF00FFu, 0xFF0000FFu, 0x000000FFu},
+        {"", 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu},
+    };
+    PrepareRenderersForFrame();
+    for (const auto& row : rows)
+    {
+        CameraCullOutput cull;
+        camera->Cull(nullptr, "", cull);
+        Fill(0, 0, 0);
+        camera->SetupRender(0);
+        RenderNodesWithReplacement(cull.visibleNodes, replacement, row.tag);
+        EXPECT_EQ(row.left, Pixel(3, 8)) << "tag '" << row.tag << "': opaque-tagged cube";
+        EXPECT_EQ(row.middle, Pixel(8, 8)) << "tag '" << row.tag << "': cutout-tagged cube";
+        EXPECT_EQ(row.right, Pixel(13, 8)) << "tag '" << row.tag << "': untagged cube";
+    }
+    // The camera's own render with the replacement shader and the tag (a
+    // script render puts the device's target back afterwards, so it comes
+    // last here).
+    Fill(0, 0, 0);
+    camera->Render(0, replacement, "RenderType");
+    EXPECT_EQ(rows[0].left, Pixel(3, 8)) << "camera render";
+    EXPECT_EQ(rows[0].middle, Pixel(8, 8)) << "camera render";
+    EXPECT_EQ(rows[0].right, Pixel(13, 8)) << "camera render";
 }
