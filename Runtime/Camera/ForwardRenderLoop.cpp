@@ -8,6 +8,7 @@
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShaderWarmup.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
@@ -55,16 +56,6 @@ int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, c
     return 0;
 }
 
-int CompareLayerOrderQueue(const RenderObjectData& A, const RenderObjectData& B)
-{
-    if (A.GetSortingLayer() != B.GetSortingLayer())
-        return A.GetSortingLayer() < B.GetSortingLayer() ? -1 : 1;
-    if (A.GetSortingOrder() != B.GetSortingOrder())
-        return A.GetSortingOrder() < B.GetSortingOrder() ? -1 : 1;
-    if (A.queue != B.queue)
-        return A.queue < B.queue ? -1 : 1;
-    return 0;
-}
 } // namespace
 
 namespace
@@ -109,21 +100,7 @@ bool ShouldRenderForwardPass(uint32_t availableOptions, uint32_t passOptions, in
     if ((passOptions & ~availableOptions) != 0)
         return false;
     if (vertexLitSubShader)
-    {
-        switch (lightMode)
-        {
-        case Glimweave::kLightModeAlways:
-            return true;
-        case Glimweave::kLightModeVertex:
-            return !lightmapped;
-        case Glimweave::kLightModeVertexLM:
-            return lightmapped && !rgbmLightmaps;
-        case Glimweave::kLightModeVertexLMRGBM:
-            return lightmapped && rgbmLightmaps;
-        default:
-            return false;
-        }
-    }
+        return ShouldRenderVertexLitPass(availableOptions, passOptions, lightMode, lightmapped, rgbmLightmaps);
     switch (lightMode)
     {
     case Glimweave::kLightModeAlways:

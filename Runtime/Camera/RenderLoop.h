@@ -41,6 +41,19 @@ struct RenderObjectData
 };
 typedef std::vector<RenderObjectData> RenderObjectDataList;
 
+// The loops' common leading keys: sorting layer, sorting order, queue (all
+// ascending); -1, 0 or 1.
+inline int CompareLayerOrderQueue(const RenderObjectData& A, const RenderObjectData& B)
+{
+    if (A.GetSortingLayer() != B.GetSortingLayer())
+        return A.GetSortingLayer() < B.GetSortingLayer() ? -1 : 1;
+    if (A.GetSortingOrder() != B.GetSortingOrder())
+        return A.GetSortingOrder() < B.GetSortingOrder() ? -1 : 1;
+    if (A.queue != B.queue)
+        return A.queue < B.queue ? -1 : 1;
+    return 0;
+}
+
 // What one camera's frame builds from its cull: the records of the opaque
 // and transparent queues, kept between frames for their storage.
 struct RenderLoop

@@ -32,17 +32,6 @@ int InstanceID(const Object* o)
     return o ? o->GetInstanceID() : 0;
 }
 
-int CompareLayerOrderQueue(const RenderObjectData& A, const RenderObjectData& B)
-{
-    if (A.GetSortingLayer() != B.GetSortingLayer())
-        return A.GetSortingLayer() < B.GetSortingLayer() ? -1 : 1;
-    if (A.GetSortingOrder() != B.GetSortingOrder())
-        return A.GetSortingOrder() < B.GetSortingOrder() ? -1 : 1;
-    if (A.queue != B.queue)
-        return A.queue < B.queue ? -1 : 1;
-    return 0;
-}
-
 // Lightmap, static batch (ascending here), material slot, material, pass.
 int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const VertexLitPassItem& a,
                          const VertexLitPassItem& b)
