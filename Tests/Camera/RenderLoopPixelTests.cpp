@@ -3,11 +3,14 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ReplacementRendering.h"
+#include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
@@ -381,4 +384,42 @@ TEST_F(RenderLoopPixelTest, ReplacementShadersPickSubShadersByTag)
     EXPECT_EQ(rows[0].left, Pixel(3, 8)) << "camera render";
     EXPECT_EQ(rows[0].middle, Pixel(8, 8)) << "camera render";
     EXPECT_EQ(rows[0].right, Pixel(13, 8)) << "camera render";
+}
+
+// An object's lightmap state: an index past the entries (255 for none) or
+// an entry without a first texture selects the "off" keywords; an entry
+// with one selects "LIGHTMAP_ON", and "DIRLIGHTMAP_ON" only in the
+// directional mode.
+TEST_F(RenderLoopPixelTest, LightmapStateFollowsTheEntryAndTheMode)
+{
+    LightmapSettings* settings = MakeManager<LightmapSettings>(kLightmapSettings);
+    Texture2D* map = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    std::vector<LightmapData> entries(2);
+    entries[0].m_Lightmap = PPtr<Texture2D>(map);
+    settings->SetLightmaps(entries);
+    const int on = ShaderKeywordFromName("LIGHTMAP_ON"), off = ShaderKeywordFromName("LIGHTMAP_OFF");
+    const int dirOn = ShaderKeywordFromName("DIRLIGHTMAP_ON"), dirOff = ShaderKeywordFromName("DIRLIGHTMAP_OFF");
+    const struct
+    {
+        const char* what;
+        int index, mode;
+        bool lightmapped, directional;
+    } rows[] = {
+        {"entry 0 with a texture, dual mode", 0, 1, true, false},
+        {"entry 0, directional mode", 0, 2, true, true},
+        {"entry 1 without a texture", 1, 2, false, false},
+        {"no lightmap (255)", 255, 2, false, false},
+        {"past the entries", 2, 1, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        settings->SetLightmapsMode(row.mode);
+        EXPECT_EQ(row.lightmapped, SetupObjectLightmaps(settings, row.index, Vector4f(1, 1, 0, 0), true)) << row.what;
+        EXPECT_EQ(row.lightmapped, g_ShaderKeywords.IsEnabled(on)) << row.what;
+        EXPECT_EQ(!row.lightmapped, g_ShaderKeywords.IsEnabled(off)) << row.what;
+        EXPECT_EQ(row.directional, g_ShaderKeywords.IsEnabled(dirOn)) << row.what;
+        EXPECT_EQ(!row.directional, g_ShaderKeywords.IsEnabled(dirOff)) << row.what;
+    }
+    SetGameManagerAtIndex(kLightmapSettings, nullptr);
 }
