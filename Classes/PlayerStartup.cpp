@@ -39,7 +39,6 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Geometry/Mesh/MeshSkinning.h"
-#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -64,8 +63,8 @@
 
 namespace
 {
-// What the device's capability rules, draw collector and skinning jobs ask
-// of the shell, the renderers and the mesh code above it.
+// What the device's capability rules and skinning jobs ask of the shell and
+// the mesh code above it (the camera area installs the draw collector's).
 void InstallGfxDeviceModuleServices()
 {
     GfxDeviceCapsShellQueries caps;
@@ -73,12 +72,6 @@ void InstallGfxDeviceModuleServices()
     caps.deviceGeneration = QueryDeviceGeneration;
     caps.systemVersion = []() { return QuerySystemVersion().c_str(); };
     SetGfxDeviceCapsShellQueries(caps);
-
-    BatchRendererServices batch;
-    batch.rendererKind = [](const BaseRenderer* renderer) { return int(renderer->GetRendererType()); };
-    batch.render = [](BaseRenderer* renderer, int subsetIndex, const VertexChannelMap& channels)
-    { renderer->Render(subsetIndex, channels); };
-    SetBatchRendererServices(batch);
 
     GfxSkinningServices skinning;
     skinning.jobSize = sizeof(SkinMeshInfo);

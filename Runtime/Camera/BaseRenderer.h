@@ -11,7 +11,7 @@ namespace Korva
 {
 class GameObject;
 class Material;
-}
+} // namespace Korva
 struct VertexChannelMap;
 class MaterialPropertyBlock;
 
@@ -100,6 +100,10 @@ public:
     const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
     uint32_t GetCustomPropertiesHash() const { return m_CustomPropertiesHash; }
     void UpdateCustomPropertiesHash();
+    // Writes the overrides that the shader's sub-shader uses into the
+    // material (floats, colours from 1x4 values, matrices); they stay there
+    // until the next call writes other values.
+    void ApplyCustomPropertiesToMaterial(Korva::Material& material, class Shader* shader, int subShaderIndex) const;
     // (sorting order << 16) | (sorting layer value & 0xFFFF).
     uint32_t GetSortingKey() const { return m_SortingKey; }
 

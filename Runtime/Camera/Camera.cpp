@@ -1,4 +1,6 @@
 #include "Runtime/Camera/Camera.h"
+
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoop.h"
 
 #include <algorithm>
@@ -59,13 +61,20 @@ bool Unproject(const Matrix4x4f& inverseClip, const Vector3f& ndc, Vector3f& out
 }
 } // namespace
 
-Camera::Camera(MemLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
+Camera::Camera(MemLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_IntermediateRenderers(new IntermediateRenderers())
 {
 }
 
 Camera::~Camera()
 {
     RenderLoop::Destroy(m_RenderLoop);
+    delete m_IntermediateRenderers;
+}
+
+IntermediateRenderers& Camera::GetIntermediateRenderers()
+{
+    return *m_IntermediateRenderers;
 }
 
 RenderLoop& Camera::GetRenderLoop()
@@ -125,7 +134,8 @@ void Camera::PostLoad(int mode)
     if (m_HDR)
     {
         QualitySettings* quality = GetQualitySettingsPtr();
-        const int antiAliasing = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+        const int antiAliasing =
+            quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
         if (antiAliasing > 0 && CalculateRenderingPath() == kRenderPathForward)
             WarningStringObject("HDR and MultisampleAntiAliasing (in Forward Rendering Path) is not supported. This "
                                 "camera will render without HDR buffers. Disable Antialiasing in the Quality "

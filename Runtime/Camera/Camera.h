@@ -213,6 +213,9 @@ public:
     void DrawSkybox();
     // The camera's render loop, made on first use.
     struct RenderLoop& GetRenderLoop();
+    // The one-frame draws only this camera draws; emptied after each of its
+    // renders.
+    class IntermediateRenderers& GetIntermediateRenderers();
 
     // Culling and rendering.
     int CalculateRenderingPath() const;
@@ -237,6 +240,7 @@ protected:
 
 private:
     struct RenderLoop* m_RenderLoop = nullptr;
+    class IntermediateRenderers* m_IntermediateRenderers = nullptr;
     bool IsInRenderManager() const;
     void ReSort();
     void UpdateVelocity();

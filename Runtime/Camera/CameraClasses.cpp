@@ -6,16 +6,20 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderLoop.h"
-#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Geometry/Mesh/MeshRendererClasses.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace
@@ -50,6 +54,22 @@ void RegisterCameraClasses()
                            nullptr, &Renderer::CleanupClass);
     RegisterMeshRendererClasses();
     InstallRenderLoopHooks();
+    RegisterClassCallbacks(Skybox::GetClassIDStatic(), &Skybox::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(LightProbes::GetClassIDStatic(), &LightProbes::RegisterClassInfo, nullptr, nullptr, nullptr);
+    // What light culling asks of the scene's lightmaps and probes.
+    LightmapQueries lightmaps;
+    lightmaps.lightmapsMode = []
+    {
+        LightmapSettings* settings = GetLightmapSettings();
+        return settings ? settings->GetLightmapsMode() : 0;
+    };
+    lightmaps.hasLightProbes = []
+    {
+        LightProbes* probes = GetLightProbes();
+        return probes && probes->GetCellCount() > 0;
+    };
+    SetLightmapQueries(lightmaps);
+    InstallSkyboxHooks();
     RegisterClassCallbacks(RenderSettings::GetClassIDStatic(), &RenderSettings::RegisterClassInfo,
                            &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(SceneSettings::GetClassIDStatic(), &SceneSettings::RegisterClassInfo,

@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -78,6 +80,7 @@ void Camera::Cull(Shader* replacementShader, const std::string& tag, CameraCullO
     options.camera = this;
     options.replacementShader = replacementShader;
     options.hasReplacementTag = !tag.empty();
+    options.replacementTag = tag.empty() ? 0 : Glimweave::TagStringToID(tag.c_str());
     options.options = kCullEvenWhenDisabled | kCullLights | (m_OcclusionCulling ? kCullWithOcclusion : 0);
     CustomCull(options, out);
 }
@@ -139,8 +142,9 @@ void Camera::PrepareSceneCullingParameters(const CullingOptions& options, int re
                                             scene->GetDynamicNodeCount()};
         params.nodeSets[kNodeSetSceneIntermediate] = scene->GetIntermediateNodeSet();
     }
-    params.nodeSets[kNodeSetCameraIntermediate] = RendererNodeSet();
-    params.nodeSets[kNodeSetTerrain] = {out.terrainBounds.data(), out.terrainNodes.data(), int(out.terrainNodes.size())};
+    params.nodeSets[kNodeSetCameraIntermediate] = m_IntermediateRenderers->GetNodeSet();
+    params.nodeSets[kNodeSetTerrain] = {out.terrainBounds.data(), out.terrainNodes.data(),
+                                        int(out.terrainNodes.size())};
     for (int s = 0; s < kNodeSetCount; ++s)
         out.indexLists[s].Allocate(params.nodeSets[s].count);
     CalculateCullingParameters(params);
@@ -197,7 +201,8 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& params) const
     else
     {
         for (int i = 0; i < 32; ++i)
-            params.layerFarDistances[i] = base + (m_LayerCullDistances[i] == 0.0f ? m_FarClip : m_LayerCullDistances[i]);
+            params.layerFarDistances[i] =
+                base + (m_LayerCullDistances[i] == 0.0f ? m_FarClip : m_LayerCullDistances[i]);
         params.distanceMode = kCullDistancePlanar;
     }
 }
@@ -235,6 +240,8 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
     m_CurrentTarget = m_TargetTexture.Get();
     m_IsRendering = false;
     RenderGUILayer(options);
+    // This camera's one-frame draws are done.
+    m_IntermediateRenderers->Resize(0);
 }
 
 void Camera::DoRender(CameraCullOutput& cull, int options)
@@ -280,8 +287,8 @@ void RestoreRenderState(const SavedRenderState& state)
         GetRenderManager().SetCurrentCamera(current);
     if (current)
         current->SetupRender(0);
-    RenderTexture::SetActive(dynamic_korva_cast<RenderTexture>(ObjectFromInstanceID(state.activeRenderTexture)), 0,
-                             -1, 0);
+    RenderTexture::SetActive(dynamic_korva_cast<RenderTexture>(ObjectFromInstanceID(state.activeRenderTexture)), 0, -1,
+                             0);
     GfxDevice& device = GetGfxDevice();
     device.SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
     device.SetViewMatrix(state.view);
@@ -337,8 +344,8 @@ void Camera::SetupRender(int options)
 {
     const int path = CalculateRenderingPath();
     const int hdrFormat = IsGfxDevice() ? GetGfxDevice().GetDefaultHDRRTFormat() : -1;
-    const bool hdrSupported = hdrFormat >= 0 && hdrFormat < kRTFormatCount &&
-                              gGraphicsCaps.supportsRenderTextureFormat[hdrFormat];
+    const bool hdrSupported =
+        hdrFormat >= 0 && hdrFormat < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[hdrFormat];
     m_UsingHDR = m_HDR && hdrSupported && (QualityAntiAliasing() == 0 || path == kRenderPathDeferred);
     const bool needsIntermediate = path == kRenderPathDeferred;
     // The image filters' first temporary would come next; without filters

@@ -1,5 +1,8 @@
 #include "Runtime/Camera/ForwardLightSet.h"
 
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/Renderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,7 +38,10 @@ struct SetWriter
     LightSetBuffer& buffer;
     size_t offset;
     ForwardLightSet& Set() { return *reinterpret_cast<ForwardLightSet*>(buffer.data() + offset); }
-    const VisibleLight** Lights() { return reinterpret_cast<const VisibleLight**>(buffer.data() + offset + sizeof(ForwardLightSet)); }
+    const VisibleLight** Lights()
+    {
+        return reinterpret_cast<const VisibleLight**>(buffer.data() + offset + sizeof(ForwardLightSet));
+    }
     void Append(const VisibleLight* light)
     {
         const size_t at = buffer.size();
@@ -69,8 +75,8 @@ void ComputeLightImportance(const int32_t* lightIndices, int count, const Visibl
     out.clear();
     for (int i = 0; i < count; ++i)
         out.push_back(std::make_pair(lightIndices[i], Importance(lights.lights[size_t(lightIndices[i])], point)));
-    std::sort(out.begin(), out.end(), [](const std::pair<int, float>& a, const std::pair<int, float>& b)
-              { return a.second > b.second; });
+    std::sort(out.begin(), out.end(),
+              [](const std::pair<int, float>& a, const std::pair<int, float>& b) { return a.second > b.second; });
 }
 
 void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
@@ -120,9 +126,10 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                             bool dualLightmaps, bool vertexLitOnly, int pixelLightLimit, bool noAddPass,
                             const ColorRGBAf& ambient, int deviceMaxLights)
 {
-    // Light probes reach the set through the probe module; without probes
-    // nothing is interpolated.
-    const bool usesProbes = false;
+    LightProbes* probes = node.renderer && !node.renderer->IsIntermediateRenderer() && node.renderer->UsesLightProbes()
+                              ? GetLightProbes()
+                              : nullptr;
+    const bool usesProbes = probes && probes->GetProbeCount() > 0;
     int used = count;
     if (!vertexLitOnly)
         for (int i = 0; i < count; ++i)
@@ -229,6 +236,17 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             }
         }
     }
+    if (usesProbes)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
+        {
+            float probeSH[27];
+            int cell = -1;
+            probes->GetInterpolatedLightProbe(renderer->GetLightProbeSamplePosition(node.worldAABB.m_Center), renderer,
+                                              probeSH, cell);
+            float* sh = w.Set().sh;
+            for (int i = 0; i < 27; ++i)
+                sh[i] += probeSH[i];
+        }
     ForwardLightSet& s = w.Set();
     if (s.vertexLightCount >= 1)
     {

@@ -1,11 +1,17 @@
 #include "Runtime/Camera/ForwardLightSetup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -15,9 +21,11 @@ struct LightValueIDs
     int posX, posY, posZ, atten;
     int vertexColor[4];
     int sh[7];
+    int vertexLightOn;
 
     LightValueIDs()
     {
+        vertexLightOn = ShaderKeywordFromName("VERTEXLIGHT_ON");
         lightPos0 = CameraBuiltinVector("_WorldSpaceLightPos0");
         lightColor0 = CameraBuiltinVector("_LightColor0");
         lightMatrix0 = CameraBuiltinMatrix("_LightMatrix0");
@@ -46,6 +54,14 @@ const LightValueIDs& IDs()
 Vector3f TowardsLight(const Light& light)
 {
     return -light.GetWorldDirection();
+}
+
+// "_LightMatrix0", left as it was for a directional light without a cookie.
+void ApplyLightMatrix(const Light& light)
+{
+    Matrix4x4f m;
+    if (light.ComputeLightMatrix(light.GetWorldToLightMatrix(), m))
+        SetBuiltinMatrix(IDs().lightMatrix0, m);
 }
 } // namespace
 
@@ -99,8 +115,11 @@ void ApplyForwardBaseLights(const ForwardLightSet& set)
         const float range = L.GetRange();
         atten[k] = range > 0.0f ? 25.0f / (range * range) : 1.0f;
     }
-    if (count > 0)
+    if (count == 0)
+        g_ShaderKeywords.Disable(ids.vertexLightOn);
+    else
     {
+        g_ShaderKeywords.Enable(ids.vertexLightOn);
         SetBuiltinVector(ids.posX, x[0], x[1], x[2], x[3]);
         SetBuiltinVector(ids.posY, y[0], y[1], y[2], y[3]);
         SetBuiltinVector(ids.posZ, z[0], z[1], z[2], z[3]);
@@ -116,8 +135,9 @@ void ApplyForwardBaseLights(const ForwardLightSet& set)
     const Light& main = *set.mainLight->light;
     const Vector3f d = TowardsLight(main);
     SetBuiltinVector(ids.lightPos0, d.x, d.y, d.z, 0.0f);
-    SetBuiltinMatrix(ids.lightMatrix0, main.GetWorldToLightMatrix());
-    ApplyLightColor(main, 1.0f);
+    ApplyLightMatrix(main);
+    main.ApplyLightKeyword();
+    main.ApplyLightColorAndCookie(1.0f);
 }
 
 void ApplyForwardAddLight(const Light& light, float fade)
@@ -133,6 +153,59 @@ void ApplyForwardAddLight(const Light& light, float fade)
         const Vector3f& p = light.GetWorldPosition();
         SetBuiltinVector(ids.lightPos0, p.x, p.y, p.z, 1.0f);
     }
-    SetBuiltinMatrix(ids.lightMatrix0, light.GetWorldToLightMatrix());
-    ApplyLightColor(light, fade);
+    ApplyLightMatrix(light);
+    light.ApplyLightKeyword();
+    light.ApplyLightColorAndCookie(fade);
+}
+
+void ApplyVertexLitLights(int count, const VisibleLight* const* lights)
+{
+    if (!IsGfxDevice())
+        return;
+    const int n = std::max(0, std::min(count, gGraphicsCaps.maxLights));
+    for (int i = 0; i < n; ++i)
+        lights[i]->light->ApplyVertexLight(i, lights[i]->fade);
+    GetGfxDevice().DisableLightsFrom(n);
+}
+
+void ApplyVertexLights(Light* const* lights, int count)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const ColorRGBAf a = settings ? settings->GetAmbientLightInActiveColorSpace() : ColorRGBAf(0, 0, 0, 0);
+    const float ambient[4] = {a.r * 0.5f, a.g * 0.5f, a.b * 0.5f, a.a};
+    device.SetAmbientColor(ambient);
+    int next = 0;
+    for (int i = 0; i < count; ++i)
+        if (lights[i] && next < gGraphicsCaps.maxLights)
+            lights[i]->ApplyVertexLight(next++, 1.0f);
+    device.DisableLightsFrom(next);
+}
+
+Rectf LightScissorRect(const Rectf& rect, const Rectf& viewport, bool viewportRelative)
+{
+    Rectf r(rect.x * viewport.width, rect.y * viewport.height, rect.width * viewport.width,
+            rect.height * viewport.height);
+    if (!viewportRelative)
+    {
+        r.x += viewport.x;
+        r.y += viewport.y;
+    }
+    return r;
+}
+
+void SetLightScissorRect(const Rectf& rect, const Rectf& viewport, bool viewportRelative, GfxDevice& device)
+{
+    const PixelRect p = FlipRectForDevice(RoundRectToPixels(LightScissorRect(rect, viewport, viewportRelative)));
+    device.SetScissorRect(p.x, p.y, p.width, p.height);
+}
+
+void ApplyScissor(int enable, const int rect[4], GfxDevice& device)
+{
+    if (enable == 1)
+        device.SetScissorRect(rect[0], rect[1], rect[2], rect[3]);
+    else
+        device.DisableScissor();
 }

@@ -7,11 +7,14 @@
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShaderWarmup.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/LightmapSettings.h"
 
 using Glimweave::IntShader;
 using Glimweave::SubShader;
@@ -54,15 +57,41 @@ int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, c
     return 0;
 }
 
-int CompareLayerOrderQueue(const RenderObjectData& A, const RenderObjectData& B)
+} // namespace
+
+namespace
 {
-    if (A.GetSortingLayer() != B.GetSortingLayer())
-        return A.GetSortingLayer() < B.GetSortingLayer() ? -1 : 1;
-    if (A.GetSortingOrder() != B.GetSortingOrder())
-        return A.GetSortingOrder() < B.GetSortingOrder() ? -1 : 1;
-    if (A.queue != B.queue)
-        return A.queue < B.queue ? -1 : 1;
-    return 0;
+// The lights and lightmap of a pass that is not additive: the base lights
+// for "FORWARDBASE", the device's vertex lights for the vertex modes, and
+// no lighting for "ALWAYS" (lights are given in world space).
+void ApplyBasePassLighting(int mode, const ForwardLightSet& set, const RenderObjectData& rec)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrix(Matrix4x4f());
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const BaseRenderer& renderer = *rec.visibleNode->renderer;
+    const Vector4f st = rec.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
+    switch (mode)
+    {
+    case Glimweave::kLightModeForwardBase:
+        ApplyForwardBaseLights(set);
+        SetupObjectLightmaps(lightmaps, rec.lightmapIndex, st, false);
+        break;
+    case Glimweave::kLightModeVertex:
+    case Glimweave::kLightModeVertexLM:
+    case Glimweave::kLightModeVertexLMRGBM:
+        SetupObjectLightmaps(lightmaps, rec.lightmapIndex, st, true);
+        ApplyVertexLitLights(set.vertexLightCount, set.GetLights() + set.pixelLightCount);
+        break;
+    default:
+    {
+        const float noSH[27] = {};
+        device.SetLightingModes(false, false, 0);
+        SetSHConstants(noSH);
+        SetupObjectLightmaps(lightmaps, rec.lightmapIndex, st, false);
+        break;
+    }
+    }
 }
 } // namespace
 
@@ -72,21 +101,7 @@ bool ShouldRenderForwardPass(uint32_t availableOptions, uint32_t passOptions, in
     if ((passOptions & ~availableOptions) != 0)
         return false;
     if (vertexLitSubShader)
-    {
-        switch (lightMode)
-        {
-        case Glimweave::kLightModeAlways:
-            return true;
-        case Glimweave::kLightModeVertex:
-            return !lightmapped;
-        case Glimweave::kLightModeVertexLM:
-            return lightmapped && !rgbmLightmaps;
-        case Glimweave::kLightModeVertexLMRGBM:
-            return lightmapped && rgbmLightmaps;
-        default:
-            return false;
-        }
-    }
+        return ShouldRenderVertexLitPass(availableOptions, passOptions, lightMode, lightmapped, rgbmLightmaps);
     switch (lightMode)
     {
     case Glimweave::kLightModeAlways:
@@ -141,7 +156,6 @@ void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCull
     const uint32_t available = hasQuality && quality->GetCurrent().softVegetation ? kForwardOptionSoftVegetation : 0;
     RenderSettings* settings = GetRenderSettingsPtr();
     const ColorRGBAf ambient = settings ? settings->GetAmbientLightInActiveColorSpace() : ColorRGBAf(0, 0, 0, 0);
-    const VisibleNode* firstNode = cull.visibleNodes.empty() ? nullptr : cull.visibleNodes.data();
 
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -175,16 +189,8 @@ void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCull
         const SubShader& subShader = shader->GetSubShader(sub);
         out.subShaders[i] = sub;
 
-        // The node's lights from the cull.
-        const size_t nodeIndex = firstNode ? size_t(rec.visibleNode - firstNode) : 0;
-        const int32_t* indices = nullptr;
-        int count = 0;
-        if (nodeIndex + 1 < cull.objectLightOffsets.size())
-        {
-            const int32_t begin = cull.objectLightOffsets[nodeIndex];
-            count = cull.objectLightOffsets[nodeIndex + 1] - begin;
-            indices = cull.objectLightIndices.data() + begin;
-        }
+        int32_t count = 0;
+        const int32_t* indices = GetNodeLightIndices(cull, *rec.visibleNode, count);
         const size_t offset =
             BuildForwardLightSet(out.lightBuffer, indices, count, cull.visibleLights, *rec.visibleNode, lightmapped,
                                  false, vertexLit, pixelLights, !subShader.m_HasForwardAdd, ambient);
@@ -231,6 +237,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
                   { return ForwardTransparentLess(objects, a, b); });
 
     GfxDevice& device = GetGfxDevice();
+    RenderSettings* settings = GetRenderSettingsPtr();
     device.SetSRGBWrite(linear);
     BatchRenderer batch;
     for (const ForwardPassItem& item : items)
@@ -255,7 +262,14 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
                 ApplyForwardAddLight(*light->light, d == set.pixelLightCount - 1 ? set.lastPixelLightFade : 1.0f);
             }
             else
-                ApplyForwardBaseLights(set);
+                ApplyBasePassLighting(mode, set, rec);
+            if (settings)
+                settings->SetupAmbient();
+            SetLODFadeAndScale(node.lodFade, node.invScale);
+            node.renderer->ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
+            // Pass set-up reads the world matrix (vertex lights, scale-dependent
+            // state), so it is set first; the collector sets it again per draw.
+            device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
             const VertexChannelMap* channels = rec.material->SetPassWithShader(item.GetPassIndex(), rec.shader, sub);
             batch.Add(node.renderer, rec.subsetIndex, channels, node.worldMatrix, node.transformType);
         }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/MathKernels.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -15,7 +16,11 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Texture.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Light)
@@ -51,9 +56,7 @@ float LightAttenuationCurve(float x)
     return a * (1.0f - (x - 0.64f) / 0.36f);
 }
 
-Light::Light(MemLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
-{
-}
+Light::Light(MemLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 Light::~Light()
 {
@@ -63,7 +66,8 @@ Light::~Light()
 
 void Light::InitializeClass()
 {
-    RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, &LightTransformChanged, kTransformChanged.parameterClassID);
+    RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, &LightTransformChanged,
+                           kTransformChanged.parameterClassID);
 }
 
 void Light::Reset()
@@ -373,4 +377,151 @@ void Light::UpdateFlare()
             s_EffectHooks.removeFlare(m_FlareHandle);
         m_FlareHandle = -1;
     }
+}
+
+// ---- what the shaders and the device get of the light
+
+namespace
+{
+struct LightShaderIDs
+{
+    int keywords[5];
+    int lightTexture0, lightColor0;
+    LightShaderIDs()
+    {
+        const char* names[5] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
+        for (int i = 0; i < 5; ++i)
+            keywords[i] = ShaderKeywordFromName(names[i]);
+        FastPropertyName name;
+        lightTexture0 = name.SetFromString("_LightTexture0");
+        lightColor0 = CameraBuiltinVector("_LightColor0");
+    }
+};
+const LightShaderIDs& ShaderIDs()
+{
+    static const LightShaderIDs ids;
+    return ids;
+}
+} // namespace
+
+void Light::ApplyLightKeyword() const
+{
+    const LightShaderIDs& ids = ShaderIDs();
+    for (int k : ids.keywords)
+        g_ShaderKeywords.Disable(k);
+    if (m_LightKeyword >= 0 && m_LightKeyword < 5)
+        g_ShaderKeywords.Enable(ids.keywords[m_LightKeyword]);
+}
+
+void Light::ApplyLightColorAndCookie(float factor) const
+{
+    const LightShaderIDs& ids = ShaderIDs();
+    const ColorRGBAf& c = m_FinalColor;
+    SetBuiltinVector(ids.lightColor0, c.r * factor, c.g * factor, c.b * factor, c.a * factor);
+    if (Texture* texture = m_LightTextureID ? PPtr<Texture>(m_LightTextureID).Get() : nullptr)
+        Glimweave::GetGlobalProperties().SetTexture(ids.lightTexture0, texture);
+}
+
+bool Light::ComputeLightMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& out) const
+{
+    Matrix4x4f scale;
+    switch (m_LightTextureKind)
+    {
+    case 0: // spot: the cone's projection over the range
+    {
+        const float inv = 1.0f / m_Range;
+        scale.SetScale(Vector3f(inv, inv, inv));
+        Matrix4x4f projection;
+        projection.Get(3, 0) = 0.0f;
+        projection.Get(3, 1) = 0.0f;
+        projection.Get(3, 2) = 2.0f / m_CotanHalfSpotAngle;
+        projection.Get(3, 3) = 0.0f;
+        Matrix4x4f scaled;
+        MultiplyMatrix4x4(&scale, &worldToLight, &scaled);
+        MultiplyMatrix4x4(&projection, &scaled, &out);
+        return true;
+    }
+    case 1: // point: the light's space over its range
+    {
+        const float inv = 1.0f / m_Range;
+        scale.SetScale(Vector3f(inv, inv, inv));
+        MultiplyMatrix4x4(&scale, &worldToLight, &out);
+        return true;
+    }
+    case 2: // directional cookie: tiled every cookie size, centred
+    {
+        scale.SetScale(Vector3f(1.0f / m_CookieSize, 1.0f / m_CookieSize, 0.0f));
+        Matrix4x4f translate;
+        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        Matrix4x4f scaled;
+        MultiplyMatrix4x4(&scale, &worldToLight, &scaled);
+        MultiplyMatrix4x4(&translate, &scaled, &out);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Light::FillVertexLightData(GfxVertexLight& out) const
+{
+    const Vector3f forward = m_LightToWorld.MultiplyVector3(Vector3f(0, 0, 1));
+    switch (m_Type)
+    {
+    case kLightSpot:
+        out.position[0] = m_WorldPosition.x;
+        out.position[1] = m_WorldPosition.y;
+        out.position[2] = m_WorldPosition.z;
+        out.position[3] = 1.0f;
+        out.spotDirection[0] = forward.x;
+        out.spotDirection[1] = forward.y;
+        out.spotDirection[2] = forward.z;
+        out.spotDirection[3] = 0.0f;
+        out.quadraticAttenuation = LightQuadraticAttenuation(m_Range);
+        out.spotAngle = m_SpotAngle;
+        break;
+    case kLightDirectional:
+        out.position[0] = forward.x;
+        out.position[1] = forward.y;
+        out.position[2] = forward.z;
+        out.position[3] = 0.0f;
+        out.spotDirection[0] = 1.0f;
+        out.spotDirection[1] = out.spotDirection[2] = out.spotDirection[3] = 0.0f;
+        out.quadraticAttenuation = 0.0f;
+        out.spotAngle = -1.0f;
+        break;
+    case kLightPoint:
+        out.position[0] = m_WorldPosition.x;
+        out.position[1] = m_WorldPosition.y;
+        out.position[2] = m_WorldPosition.z;
+        out.position[3] = 1.0f;
+        out.spotDirection[0] = 1.0f;
+        out.spotDirection[1] = out.spotDirection[2] = out.spotDirection[3] = 0.0f;
+        out.quadraticAttenuation = LightQuadraticAttenuation(m_Range);
+        out.spotAngle = -1.0f;
+        break;
+    case kLightBaked:
+        break;
+    default:
+        ErrorStringObject("Unsupported light type", GetInstanceID());
+        break;
+    }
+    out.color = m_FinalColor;
+    out.range = m_Range;
+    out.type = m_Type;
+}
+
+void Light::ApplyVertexLight(int index, float factor)
+{
+    if (!m_VertexRecordCurrent)
+    {
+        FillVertexLightData(m_VertexRecord);
+        m_VertexRecordCurrent = true;
+    }
+    GfxVertexLight record = m_VertexRecord;
+    record.color.r = m_FinalColor.r * factor;
+    record.color.g = m_FinalColor.g * factor;
+    record.color.b = m_FinalColor.b * factor;
+    if (IsGfxDevice())
+        GetGfxDevice().SetLight(index, record);
 }

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-#include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Camera/InstanceReference.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
 class Texture;
@@ -158,6 +159,21 @@ public:
     int GetFlareHandle() const { return m_FlareHandle; }
 
     bool IsValidForRendering() const;
+
+    // What the shaders and the device's vertex lights get of the light.
+    // The light's own keyword among the five light keywords of the global set.
+    void ApplyLightKeyword() const;
+    // "_LightColor0" = final colour x factor; the projected texture, when it
+    // resolves, as the global "_LightTexture0".
+    void ApplyLightColorAndCookie(float factor) const;
+    // "_LightMatrix0" from the world-to-light matrix; false (out untouched)
+    // for a directional light without a cookie.
+    bool ComputeLightMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& out) const;
+    // The fixed-function record of the light.
+    void FillVertexLightData(GfxVertexLight& out) const;
+    // Hands the (cached) record, its colour x factor, to device light index.
+    void ApplyVertexLight(int index, float factor);
+
     // 1 / (1 + d² × 25 / range²).
     float AttenuationAt(float sqrDistance) const;
 
@@ -202,6 +218,7 @@ private:
     int m_HaloHandle = 0;
     int m_FlareHandle = -1;
     bool m_VertexRecordCurrent = false;
+    GfxVertexLight m_VertexRecord = {};
 };
 
 // 25 / range².

@@ -6,8 +6,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -72,6 +74,19 @@ int ReplacementSubShader(const Material& material, Shader& replacement, const Ca
     return found >= 0 ? found : -2;
 }
 } // namespace
+
+const int32_t* GetNodeLightIndices(const CameraCullOutput& cull, const VisibleNode& node, int32_t& count)
+{
+    count = 0;
+    if (cull.visibleNodes.empty())
+        return nullptr;
+    const size_t index = size_t(&node - cull.visibleNodes.data());
+    if (index + 1 >= cull.objectLightOffsets.size())
+        return nullptr;
+    const int32_t begin = cull.objectLightOffsets[index];
+    count = cull.objectLightOffsets[index + 1] - begin;
+    return cull.objectLightIndices.data() + begin;
+}
 
 void BuildRenderObjectLists(RenderLoop& loop, CameraCullOutput& cull)
 {
@@ -139,9 +154,11 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
 
     // The deferred path is not available on this device class: its records
     // go through the forward loop, as the path choice falls back.
+    const bool vertexLit = renderingPath == kLoopPathVertexLit;
+    auto drawHalf = vertexLit ? &RenderVertexLitLoop : &RenderForwardLoop;
     loop.queueStart = 0;
     loop.queueEnd = kLastOpaqueQueue + 1;
-    RenderForwardLoop(loop, loop.opaqueList, true, linear, true);
+    drawHalf(loop, loop.opaqueList, true, linear, true);
 
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(linear);
@@ -151,10 +168,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
 
     loop.queueStart = kLastOpaqueQueue + 1;
     loop.queueEnd = kQueueEnd;
-    RenderForwardLoop(loop, loop.transparentList, false, linear, false);
+    drawHalf(loop, loop.transparentList, false, linear, false);
     loop.cullOutput = nullptr;
     loop.shadowCullData = nullptr;
-    (void)renderingPath;
 }
 
 namespace
@@ -171,4 +187,11 @@ void InstallRenderLoopHooks()
     hooks.renderLoop = &CameraRenderLoop;
     hooks.processPendingSceneUpdates = &Renderer::ProcessPendingSceneUpdates;
     SetCameraRenderHooks(hooks);
+
+    // The device's draw collector reaches the renderers through these.
+    BatchRendererServices batch = GetBatchRendererServices();
+    batch.rendererKind = [](const BaseRenderer* renderer) { return int(renderer->GetRendererType()); };
+    batch.render = [](BaseRenderer* renderer, int subsetIndex, const VertexChannelMap& channels)
+    { renderer->Render(subsetIndex, channels); };
+    SetBatchRendererServices(batch);
 }

@@ -41,6 +41,19 @@ struct RenderObjectData
 };
 typedef std::vector<RenderObjectData> RenderObjectDataList;
 
+// The loops' common leading keys: sorting layer, sorting order, queue (all
+// ascending); -1, 0 or 1.
+inline int CompareLayerOrderQueue(const RenderObjectData& A, const RenderObjectData& B)
+{
+    if (A.GetSortingLayer() != B.GetSortingLayer())
+        return A.GetSortingLayer() < B.GetSortingLayer() ? -1 : 1;
+    if (A.GetSortingOrder() != B.GetSortingOrder())
+        return A.GetSortingOrder() < B.GetSortingOrder() ? -1 : 1;
+    if (A.queue != B.queue)
+        return A.queue < B.queue ? -1 : 1;
+    return 0;
+}
+
 // What one camera's frame builds from its cull: the records of the opaque
 // and transparent queues, kept between frames for their storage.
 struct RenderLoop
@@ -76,6 +89,10 @@ enum
     kLoopPathForward = 1,
     kLoopPathDeferred = 2
 };
+
+// The cull's light indices of a visible node of it (count 0 and null when
+// the cull has none for it).
+const int32_t* GetNodeLightIndices(const CameraCullOutput& cull, const VisibleNode& node, int32_t& count);
 
 // Splits the cull into records (step one of a camera's frame); public so
 // that the record building can be checked on its own.

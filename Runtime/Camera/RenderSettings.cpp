@@ -14,6 +14,9 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/GlobalTextureProperties.h"
+#include "Runtime/Textures/Texture2D.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(RenderSettings)
 
@@ -29,9 +32,7 @@ int GetCurrentFogMode()
     return s_CurrentFogMode;
 }
 
-RenderSettings::RenderSettings(MemLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode)
-{
-}
+RenderSettings::RenderSettings(MemLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 
 void RenderSettings::InitializeClass()
 {
@@ -72,8 +73,9 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    // The light attenuation texture belongs to the built-in textures, which
-    // publish it themselves once they exist.
+    // The built-in textures exist once graphics have started.
+    if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
+        SetGlobalTextureProperty("_LightTextureB0", attenuation);
     ApplyFog();
     ApplyHaloTexture();
     if (IsGfxDevice())
@@ -102,9 +104,11 @@ void RenderSettings::ApplyFog()
 
 void RenderSettings::ApplyHaloTexture()
 {
-    // "_HaloFalloff" lives in the global property sheet of the shader
-    // system, with the built-in falloff texture as its default; nothing to
-    // publish until both exist.
+    Texture2D* halo = m_HaloTexture.m_InstanceID ? PPtr<Texture2D>(m_HaloTexture.m_InstanceID).Get() : nullptr;
+    if (!halo)
+        halo = GetBuiltinHaloTexture();
+    if (halo)
+        SetGlobalTextureProperty("_HaloFalloff", halo);
 }
 
 void RenderSettings::RefreshLights()

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 using Korva::Material;
 
@@ -108,6 +109,32 @@ void BaseRenderer::SetLightmapIndexInt(int index)
     {
         m_LightmapIndex = kNoLightmapIndex;
         ErrorString("Lightmap index must be less than 256");
+    }
+}
+
+void BaseRenderer::ApplyCustomPropertiesToMaterial(Material& material, Shader* shader, int subShaderIndex) const
+{
+    if (!m_CustomProperties || !shader || !shader->GetIntShader())
+        return;
+    Glimweave::IntShader& parsed = *shader->GetIntShader();
+    if (subShaderIndex < 0 || subShaderIndex >= parsed.GetSubShaderCount())
+        return;
+    const std::vector<int32_t>& used = parsed.GetSubShader(subShaderIndex).m_UsedProperties;
+    if (used.empty())
+        return;
+    const float* values = m_CustomProperties->GetValues().data();
+    for (const MaterialPropertyBlockRecord& r : m_CustomProperties->GetRecords())
+    {
+        const int32_t id = int32_t(r.nameIndex);
+        if (!std::binary_search(used.begin(), used.end(), id))
+            continue;
+        const float* v = values + r.offset;
+        if (r.rows == 1 && r.cols == 1)
+            material.SetFloat(id, v[0]);
+        else if (r.rows == 1 && r.cols == 4)
+            material.SetColor(id, ColorRGBAf(v[0], v[1], v[2], v[3]));
+        else if (r.rows == 4 && r.cols == 4)
+            material.SetMatrix(id, v);
     }
 }
 
@@ -401,6 +428,12 @@ void Renderer::UpdateTransformInfo()
         UpdateLocalAABB();
         m_TransformInfo.localAABB = TransformAABB(m_TransformInfo.localAABB, scaleOnly);
     }
+}
+
+Vector3f Renderer::GetLightProbeSamplePosition(const Vector3f& defaultPosition) const
+{
+    Transform* anchor = m_LightProbeAnchor.Get();
+    return anchor ? anchor->GetPosition() : defaultPosition;
 }
 
 void Renderer::SetMaterialCount(int count)

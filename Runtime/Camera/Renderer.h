@@ -97,6 +97,13 @@ public:
     void SetLightProbeAnchor(PPtr<Transform> anchor) { m_LightProbeAnchor = anchor; }
     void SetUseLightProbes(bool use) { m_UseLightProbes = use; }
 
+    // The light-probe cell found last for this renderer (the next search's
+    // start) and where probes are sampled: the anchor's position when it
+    // resolves, else the given one.
+    int GetLastLightProbeCell() const { return m_LastLightProbeCell; }
+    void SetLastLightProbeCell(int cell) { m_LastLightProbeCell = cell; }
+    Vector3f GetLightProbeSamplePosition(const Vector3f& defaultPosition) const;
+
     int GetSortingLayerValue() const { return m_SortingLayer; }
     void SetSortingLayerValue(int value);
     int GetSortingOrder() const { return m_SortingOrder; }

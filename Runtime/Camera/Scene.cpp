@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -363,13 +364,12 @@ void Scene::MarkVisible(CameraCullOutput& output)
 
 RendererNodeSet Scene::GetIntermediateNodeSet() const
 {
-    // The scene's one-frame draw requests arrive with the intermediate
-    // renderers; until then the set is empty.
-    return RendererNodeSet();
+    return GetSceneIntermediateRenderers().GetNodeSet();
 }
 
 void Scene::ClearIntermediateRenderers()
 {
+    GetSceneIntermediateRenderers().Resize(0);
 }
 
 Scene& GetScene()

@@ -78,7 +78,8 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"Corner Marker", "Cube", "Directional Light", "Frame Counter", "Inset Camera",
-                                        "Main Camera", "Skinned Strip", "Strip Root Bone", "Strip Tip Bone", "Title"}),
+                                        "Lit Cube", "Main Camera", "Skinned Strip", "Strip Root Bone", "Strip Tip Bone",
+                                        "Title"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

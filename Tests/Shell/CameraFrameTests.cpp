@@ -66,23 +66,26 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
 }
 } // namespace
 
-// The sample level's main camera clears the screen to its background colour
-// and the inset camera, rendered after it, clears only its viewport (the
-// lower-left quarter of each side) to its own colour; read back from the
-// player's last frame on the real device.
+// The sample level's main camera clears the screen to the level's sky (the
+// render settings' six-colour sky: looking along +z it sees the front face's
+// colour everywhere, its corners included) and the inset camera, rendered
+// after it, clears only its viewport (the lower-left quarter of each side)
+// to its own solid colour; read back from the player's last frame on the
+// real device.
 TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrder)
 {
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
-    // Main camera (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the
-    // rect (0, 0, 160, 240) in pixels from the bottom left.
+    // Sky front (0.4, 0.6, 0.9), not the main camera's unused background
+    // (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the rect
+    // (0, 0, 160, 240) in pixels from the bottom left.
     // The probes keep clear of the cube in the middle of both views.
     const Probe probes[] = {
-        {"above the cube", 320, 700, 51, 102, 204},   {"top right corner", 636, 956, 51, 102, 204},
+        {"above the cube", 320, 700, 102, 153, 230},   {"top right corner", 636, 956, 102, 153, 230}, {"top left corner", 2, 957, 102, 153, 230},
         {"inset, left of the cube", 30, 120, 230, 77, 26}, {"inset's bottom-left pixel", 0, 0, 230, 77, 26},
-        {"inset's far corner", 159, 239, 230, 77, 26}, {"just right of the inset", 160, 100, 51, 102, 204},
-        {"just above the inset", 60, 240, 51, 102, 204},
+        {"inset's far corner", 159, 239, 230, 77, 26}, {"just right of the inset", 160, 100, 102, 153, 230},
+        {"just above the inset", 60, 240, 102, 153, 230},
     };
     ExpectProbes(rgba, width, height, probes);
 }
@@ -108,8 +111,8 @@ TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
     const CubeProbe probes[] = {
         {"main view centre", 320, 480, true, 255, 255, 255},
         {"main view, inside the cube's edge", 300, 500, true, 255, 255, 255},
-        {"main view, beside the cube", 420, 480, false, 51, 102, 204},
-        {"main view, below the cube", 320, 380, false, 51, 102, 204},
+        {"main view, beside the cube", 420, 480, false, 102, 153, 230},
+        {"main view, below the cube", 320, 380, false, 102, 153, 230},
         {"inset centre", 80, 120, true, 255, 255, 255},
         {"inset, beside the cube", 120, 120, false, 230, 77, 26},
     };
@@ -139,8 +142,8 @@ TEST(CameraFrame, AScriptsMaterialColourDrawnWithGLShowsInTheFrame)
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"marker centre", 120, 320, 0, 255, 0},       {"marker's bottom-left pixel", 100, 300, 0, 255, 0},
-        {"marker's far corner", 139, 339, 0, 255, 0}, {"right of the marker", 141, 320, 51, 102, 204},
-        {"above the marker", 120, 341, 51, 102, 204},
+        {"marker's far corner", 139, 339, 0, 255, 0}, {"right of the marker", 141, 320, 102, 153, 230},
+        {"above the marker", 120, 341, 102, 153, 230},
     };
     ExpectProbes(rgba, width, height, probes);
 }
@@ -157,7 +160,7 @@ TEST(CameraFrame, TheSkinnedStripIsDrawnBentByItsTipBone)
     const Probe probes[] = {
         {"the strip's lower half, on the root bone", 528, 560, 255, 255, 255},
         {"the bent upper half, left of the strip", 470, 605, 255, 255, 255},
-        {"where the unbent tip would be", 528, 680, 51, 102, 204},
+        {"where the unbent tip would be", 528, 680, 102, 153, 230},
     };
     ExpectProbes(rgba, width, height, probes);
 }
@@ -171,7 +174,7 @@ TEST(CameraFrame, TheTitleTextMeshShowsGlyphPixelsBelowTheCube)
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
-    auto isGlyph = [](const uint8_t* px) { return px[0] > 150 && px[1] > 150; }; // background r is 51
+    auto isGlyph = [](const uint8_t* px) { return px[0] > 150 && px[1] > 150; }; // the sky's red is 102
     int glyphPixels = 0, columnsWithGlyphs = 0;
     for (unsigned x = 200; x < 440; ++x)
     {
@@ -194,4 +197,28 @@ TEST(CameraFrame, TheTitleTextMeshShowsGlyphPixelsBelowTheCube)
         EXPECT_FALSE(isGlyph(PixelAt(rgba, width, height, x, 230))) << x;
         EXPECT_FALSE(isGlyph(PixelAt(rgba, width, height, x, 320))) << x;
     }
+}
+
+// The level's lit cube (the built-in vertex-lit shader, white, turned 45
+// degrees like the directional light) shows a face that looks straight at
+// the light and one side-on to it: the first is lit to white by the vertex
+// light, the second has only the ambient light; both differ from the sky
+// behind them. The same holds in the inset camera's smaller view.
+TEST(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    auto brightness = [&](unsigned x, unsigned y)
+    {
+        const uint8_t* p = PixelAt(rgba, width, height, x, y);
+        return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    const int lit = brightness(118, 610), dark = brightness(180, 610);
+    EXPECT_GT(lit, 3 * 240) << "the face towards the light is lit to near white";
+    EXPECT_GT(lit - dark, 150) << "the side-on face is clearly darker";
+    EXPECT_GT(dark, 3 * 15) << "ambient light still shows on the dark face";
+    const uint8_t* darkPixel = PixelAt(rgba, width, height, 180, 610);
+    EXPECT_NEAR(darkPixel[0], darkPixel[2], 6) << "white material under white ambient stays grey, unlike the sky";
+    EXPECT_GT(brightness(28, 152) - brightness(45, 152), 100) << "inset view: lit face left of the dark face";
 }

@@ -141,13 +141,18 @@ TEST(Window, ARunForAPersonShowsTheFramesInAnX11WindowAndEndsWhenItIsClosed)
     if (window)
     {
         // The main screen's pixel size; white until a frame is shown, then
-        // the frame (the sample level's main camera clears the screen to its
-        // background colour, 0.2, 0.4, 0.8).
+        // the frame (the sample level's main camera clears the screen to the
+        // level's sky, whose front face is 0.4, 0.6, 0.9).
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         EXPECT_EQ(640, attributes.width);
         EXPECT_EQ(960, attributes.height);
-        EXPECT_TRUE(WaitFor([&]() { return PixelAboveCube(display, window, 640, 960) == 0x3366CC; }))
+        auto isSky = [](unsigned long p)
+        {
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            return std::abs(r - 102) <= 2 && std::abs(g - 153) <= 2 && std::abs(b - 230) <= 2;
+        };
+        EXPECT_TRUE(WaitFor([&]() { return isSky(PixelAboveCube(display, window, 640, 960)); }))
             << std::hex << PixelAboveCube(display, window, 640, 960);
 
         // Closing the window ends the run like the end of its ticks.

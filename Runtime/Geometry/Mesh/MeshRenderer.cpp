@@ -1,6 +1,7 @@
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
@@ -42,6 +44,7 @@ MeshRenderer::~MeshRenderer()
 {
     if (Mesh* mesh = m_CachedMesh.Get())
         mesh->RemoveMessageUser(this);
+    DropScaledMesh();
 }
 
 bool MeshRenderer::GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out)
@@ -70,6 +73,61 @@ void MeshRenderer::PostLoad(int mode)
     RefreshMesh();
 }
 
+
+void MeshRenderer::DropScaledMesh()
+{
+    if (Mesh* copy = m_ScaledMesh.Get())
+        DeleteObject(copy);
+    m_ScaledMesh = PPtr<Mesh>();
+}
+
+Mesh* MeshRenderer::GetMeshForRendering()
+{
+    Mesh* mesh = m_CachedMesh.Get();
+    if (!mesh)
+        return nullptr;
+    Mesh* copy = m_ScaledMesh.Get();
+    if (IsStaticBatched())
+        return copy ? copy : mesh;
+    // The transform cache is refreshed before every cull, so its kind tells
+    // whether the draw's world matrix left the scale out.
+    if (!(m_TransformInfo.transformType & kNonUniformScaleTransform) || !mesh->GetVertexData().GetDataPtr())
+    {
+        DropScaledMesh();
+        m_MeshDataDirty = false;
+        return mesh;
+    }
+    Transform* t = GetRenderTransform();
+    if (!t)
+        return mesh;
+    Matrix4x4f world, scaleOnly;
+    float uniform = 1.0f;
+    t->ComputeWorldMatrixAndScale(world, scaleOnly, uniform);
+    if (copy && !m_MeshDataDirty)
+    {
+        bool same = true;
+        for (int i = 0; i < 16 && same; ++i)
+            same = std::fabs(m_ScaledMeshMatrix.m_Data[i] - scaleOnly.m_Data[i]) <= 0.00001f;
+        if (same)
+            return copy;
+    }
+    if (!copy)
+    {
+        copy = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        if (!copy)
+            return mesh;
+        copy->Reset();
+        copy->PostLoad(4);
+        copy->SetHideFlags(13);
+        m_ScaledMesh = PPtr<Mesh>(copy);
+    }
+    m_MeshDataDirty = false;
+    m_ScaledMeshMatrix = scaleOnly;
+    copy->CopyTransformed(*mesh, scaleOnly);
+    return copy;
+}
+
 void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
 {
     m_Mesh = mesh;
@@ -90,11 +148,13 @@ void MeshRenderer::RefreshMesh()
     m_CachedMesh = PPtr<Mesh>(mesh);
     if (mesh)
         mesh->AddMessageUser(this);
+    m_MeshDataDirty = true;
     TransformChanged();
 }
 
 void MeshRenderer::MeshModified()
 {
+    m_MeshDataDirty = true;
     TransformChanged();
 }
 

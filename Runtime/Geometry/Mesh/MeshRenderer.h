@@ -39,7 +39,11 @@ public:
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    Mesh* GetMeshForRendering() const { return m_CachedMesh.Get(); }
+    // The mesh to draw: the shared mesh, or under a non-uniform scale a
+    // private copy with that scale baked into its vertices (the world
+    // matrix the renderer draws with then holds rotation and position only).
+    Mesh* GetMeshForRendering();
+    Mesh* GetScaledMesh() const { return m_ScaledMesh.Get(); }
     // The cached mesh changed or went away.
     void MeshModified();
     void MeshDeleted() { m_CachedMesh = PPtr<Mesh>(); }
@@ -49,7 +53,13 @@ public:
 
 private:
     void RefreshMesh();
+    void DropScaledMesh();
 
     PPtr<Mesh> m_CachedMesh;
     PPtr<Mesh> m_Mesh;
+    // By instance id: the object table may destroy the copy first at
+    // shutdown.
+    PPtr<Mesh> m_ScaledMesh;
+    Matrix4x4f m_ScaledMeshMatrix;
+    bool m_MeshDataDirty = true;
 };
