@@ -33,6 +33,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "bench/ScriptingBenchSupport.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -46,11 +47,7 @@ double ReadClock()
     return s_Clock;
 }
 
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
+using ScriptingBench::Fail;
 
 template <class T> void MakeManager(int index)
 {
@@ -85,15 +82,9 @@ struct Fixture
 
     Fixture()
     {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/korva-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-            Fail("cannot make the data folder");
-        const std::string dataFolder = pattern;
+        const std::string dataFolder =
+            ScriptingBench::MakeDataFolder(KORVA_MANAGED_DIR "/KorvaEngine.dll", {BENCH_SCRIPTS_DLL});
         const std::string managed = dataFolder + "/Managed";
-        fs::create_directories(managed);
-        fs::copy_file(KORVA_MANAGED_DIR "/KorvaEngine.dll", managed + "/KorvaEngine.dll");
-        fs::copy_file(BENCH_SCRIPTS_DLL, managed + "/BenchScripts.dll");
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses({&RecordGeometryClasses});
@@ -110,7 +101,7 @@ struct Fixture
             CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
         manager->SetAssemblyNames({"KorvaEngine.dll", "KorvaEditor.dll", "BenchScripts.dll"});
         manager->PostLoad(0);
-        fs::remove_all(dataFolder);
+        std::filesystem::remove_all(dataFolder);
 
         calls = manager->FindClassInAssemblies("RenderingCalls", "KorvaBench");
         if (!calls)

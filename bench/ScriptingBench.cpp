@@ -47,6 +47,7 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "bench/ScriptingBenchSupport.h"
 
 namespace
 {
@@ -65,11 +66,7 @@ template <class T> void MakeManager(int index)
     SetGameManagerAtIndex(index, manager);
 }
 
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
+using ScriptingBench::Fail;
 
 // The engine's object model with the player's and the scripting bridge's
 // classes, the player's frame managers and the managed runtime, whose script
@@ -86,16 +83,9 @@ struct Fixture
 
     Fixture()
     {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/korva-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-            Fail("cannot make the data folder");
-        const std::string dataFolder = pattern;
+        const std::string dataFolder = ScriptingBench::MakeDataFolder(KORVA_MANAGED_DIR "/KorvaEngine.dll",
+                                                                      {SCRIPTING_TEST_SCRIPTS_DLL, BENCH_SCRIPTS_DLL});
         const std::string managed = dataFolder + "/Managed";
-        fs::create_directories(managed);
-        fs::copy_file(KORVA_MANAGED_DIR "/KorvaEngine.dll", managed + "/KorvaEngine.dll");
-        fs::copy_file(SCRIPTING_TEST_SCRIPTS_DLL, managed + "/ScriptingTestScripts.dll");
-        fs::copy_file(BENCH_SCRIPTS_DLL, managed + "/BenchScripts.dll");
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses();
@@ -114,7 +104,7 @@ struct Fixture
         manager->SetAssemblyNames(
             {"KorvaEngine.dll", "KorvaEditor.dll", "ScriptingTestScripts.dll", "BenchScripts.dll"});
         manager->PostLoad(0);
-        fs::remove_all(dataFolder);
+        std::filesystem::remove_all(dataFolder);
 
         base = manager->FindClassInAssemblies("Base", "KorvaTests");
         if (!base)

@@ -27,17 +27,14 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "bench/ImageBenchSupport.h"
+#include "bench/ScriptingBenchSupport.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {
 using namespace ImageBench;
 
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
+using ScriptingBench::Fail;
 
 void RegisterBenchInternalCalls()
 {
@@ -57,15 +54,9 @@ struct Fixture
 
     Fixture()
     {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/korva-texture-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-            Fail("cannot make the data folder");
-        const std::string dataFolder = pattern;
+        const std::string dataFolder =
+            ScriptingBench::MakeDataFolder(KORVA_MANAGED_DIR "/KorvaEngine.dll", {BENCH_SCRIPTS_DLL});
         const std::string managed = dataFolder + "/Managed";
-        fs::create_directories(managed);
-        fs::copy_file(KORVA_MANAGED_DIR "/KorvaEngine.dll", managed + "/KorvaEngine.dll");
-        fs::copy_file(BENCH_SCRIPTS_DLL, managed + "/BenchScripts.dll");
 
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses({&RegisterTextureClasses});
@@ -77,7 +68,7 @@ struct Fixture
             CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
         manager->SetAssemblyNames({"KorvaEngine.dll", "KorvaEditor.dll", "BenchScripts.dll"});
         manager->PostLoad(0);
-        fs::remove_all(dataFolder);
+        std::filesystem::remove_all(dataFolder);
 
         MonoClass* calls = manager->FindClassInAssemblies("TextureCalls", "KorvaBench");
         if (!calls)
