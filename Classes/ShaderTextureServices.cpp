@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/GlobalTextureProperties.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
@@ -74,6 +75,10 @@ void InstallShaderTextureServices()
         delete found->second;
         Users().erase(found);
     };
+    // A texture property with nothing assigned samples the built-in stand-in
+    // of its dimension; without it the unit would keep the previous draw's
+    // texture.
+    services.getDefaultTexture = &GetBuiltinDefaultTextureID;
     Glimweave::SetTexEnvTextureServices(services);
     // Textures bound by name (built-in textures, a render texture made a
     // global property) land in the global sheet with identity placement.

@@ -12,6 +12,7 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/PlayerStartup.h"
+#include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
@@ -42,7 +43,9 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     setenv("KORVA_BUNDLE_PATH", bundle.c_str(), 1);
 
     InstallShellHooks();
-    RuntimeInitialize();
+    // As the process entry does: the runtime, then the engine's modules (the
+    // camera area among them, which serves the device's draw collector).
+    ASSERT_EQ(1, EnginePreInit(0, nullptr));
     KorvaAppController* app = new KorvaAppController;
     SetApplicationDelegate(app);
     testing::internal::CaptureStdout();

@@ -214,10 +214,15 @@ TEST(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
         const uint8_t* p = PixelAt(rgba, width, height, x, y);
         return int(p[0]) + int(p[1]) + int(p[2]);
     };
+    // The level script sets the directional light to half intensity, and the
+    // material has no main texture, so it samples the mid-grey stand-in: the
+    // lit face is about 0.6 of white and the side-on face only shows the
+    // 0.1 ambient.
     const int lit = brightness(118, 610), dark = brightness(180, 610);
-    EXPECT_GT(lit, 3 * 240) << "the face towards the light is lit to near white";
-    EXPECT_GT(lit - dark, 150) << "the side-on face is clearly darker";
+    EXPECT_GT(lit, 3 * 120) << "the face towards the light is lit";
+    EXPECT_GT(lit - dark, 3 * 80) << "the side-on face is clearly darker";
     EXPECT_GT(dark, 3 * 15) << "ambient light still shows on the dark face";
+    EXPECT_LT(dark, 3 * 60) << "the side-on face gets no direct light";
     const uint8_t* darkPixel = PixelAt(rgba, width, height, 180, 610);
     EXPECT_NEAR(darkPixel[0], darkPixel[2], 6) << "white material under white ambient stays grey, unlike the sky";
     EXPECT_GT(brightness(28, 152) - brightness(45, 152), 100) << "inset view: lit face left of the dark face";

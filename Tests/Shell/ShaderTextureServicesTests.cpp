@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/GlobalTextureProperties.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Textures/TextureTestSupport.h"
@@ -159,4 +160,47 @@ TEST_F(ShaderTextureServicesTest, ARenderTextureMadeGlobalIsWhatAPassSamples)
     ASSERT_NE(nullptr, env);
     EXPECT_EQ(rt->GetTextureID(), env->m_TextureID);
     EXPECT_EQ(0x00FF00FFu, drawn()) << "the material has no such texture: the pass samples the global one";
+}
+
+// A pass whose texture property has nothing assigned samples the built-in
+// stand-in texture of its dimension, not the texture the previous draw left
+// bound on the unit (a lit material without a main texture drawn after a
+// textured text mesh came out in the text's font texture).
+TEST_F(ShaderTextureServicesTest, AnUnassignedTexturePropertySamplesTheStandInNotThePreviousTexture)
+{
+    InitializeBuiltinTextures();
+    const TextureID standIn = GetBuiltinDefaultTextureID(kTexDim2D);
+    ASSERT_NE(0u, standIn);
+
+    Texture2D* red = NewTexture2D();
+    ASSERT_TRUE(red->Resize(4, 4, kTexFormatRGBA32, false));
+    std::vector<ColorRGBA32> texels(16, ColorRGBA32(255, 0, 0, 255));
+    red->SetPixels32(0, texels.data(), 16);
+    red->Apply(false, false);
+
+    Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
+    created.push_back(shader);
+    ASSERT_TRUE(shader->SetShaderText("Shader \"Sampled\" { SubShader { Pass { Cull Off ZTest Always "
+                                      "SetTexture [_MainTex] { combine texture } } } }"));
+    Korva::Material* textured = Korva::Material::CreateMaterial(shader, 0);
+    created.push_back(textured);
+    textured->SetTexture(ID("_MainTex"), red);
+    Korva::Material* bare = Korva::Material::CreateMaterial(shader, 0);
+    created.push_back(bare);
+
+    const auto drawn = [&](Korva::Material* material)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(1, black, 1.0f, 0);
+        material->SetPass(0, 0);
+        DrawImmediateQuad();
+        return Pixel(8, 8);
+    };
+    EXPECT_EQ(0xFF0000FFu, drawn(textured));
+    const uint32_t bare1 = drawn(bare);
+    EXPECT_NE(0xFF0000FFu, bare1) << "the red texture stays bound";
+    // The stand-in is mid grey.
+    EXPECT_NEAR(0x80, int(bare1 >> 24), 2);
+    EXPECT_NEAR(0x80, int((bare1 >> 16) & 0xFF), 2);
+    EXPECT_NEAR(0x80, int((bare1 >> 8) & 0xFF), 2);
 }
