@@ -38,7 +38,7 @@ protected:
 
     // Draws the items through RenderMultiple, then one by one, and returns
     // how many batches the first way made.
-    int DrawBothWays(const std::vector<BatchItem>& items, std::vector<uint8_t>& batched, std::vector<uint8_t>& single)
+    int DrawBothWays(const std::vector<BatchEntry>& items, std::vector<uint8_t>& batched, std::vector<uint8_t>& single)
     {
         Korva::Material* material = NewMaterial("Shader \"Flat\" { SubShader { Pass { Cull Off ZTest Always "
                                                 "SetTexture [_D] { constantColor (0,1,0,1) combine constant } } } }");
@@ -53,19 +53,19 @@ protected:
         const int batches = device->GetFrameStats().Get(GfxDeviceStats::kBatches) - before;
         batched = Frame();
         Fill(0, 0, 0);
-        for (const BatchItem& item : items)
+        for (const BatchEntry& item : items)
         {
-            device->SetWorldMatrixAndType(item.worldMatrix, item.transformType);
+            device->SetWorldMatrixAndType(item.matrix, item.transformType);
             item.renderer->Render(item.subsetIndex, *channels);
         }
         single = Frame();
         return batches;
     }
 
-    static BatchItem ItemAt(MeshRenderer* r, float x)
+    static BatchEntry ItemAt(MeshRenderer* r, float x)
     {
-        BatchItem item;
-        item.worldMatrix.SetTranslate(Vector3f(x, 0, 0));
+        BatchEntry item;
+        item.matrix.SetTranslate(Vector3f(x, 0, 0));
         item.renderer = r;
         item.subsetIndex = 0;
         item.transformType = 0;
@@ -95,7 +95,7 @@ TEST_F(MeshRendererBatchTest, DynamicBatchDrawsTheSamePixelsAsSeparateDraws)
     for (const Case& c : {Case{296, 1}, Case{297, 0}})
     {
         SCOPED_TRACE(c.extraVertices);
-        std::vector<BatchItem> items = {ItemAt(MakeQuad(c.extraVertices), -0.6f),
+        std::vector<BatchEntry> items = {ItemAt(MakeQuad(c.extraVertices), -0.6f),
                                         ItemAt(MakeQuad(c.extraVertices), 0.0f),
                                         ItemAt(MakeQuad(c.extraVertices), 0.6f)};
         std::vector<uint8_t> batched, single;
@@ -112,7 +112,7 @@ TEST_F(MeshRendererBatchTest, SingleItemsAndMissingMeshesAreDrawnOneByOne)
 {
     MeshRenderer* empty = MakeQuad(0);
     empty->SetSharedMesh(PPtr<Mesh>());
-    std::vector<BatchItem> items = {ItemAt(MakeQuad(0), -0.6f), ItemAt(empty, 0.0f)};
+    std::vector<BatchEntry> items = {ItemAt(MakeQuad(0), -0.6f), ItemAt(empty, 0.0f)};
     std::vector<uint8_t> batched, single;
     EXPECT_EQ(0, DrawBothWays(items, batched, single));
     EXPECT_EQ(single, batched);

@@ -94,6 +94,8 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     ASSERT_GT(QueryPhysicalMemoryMB(), 1);
     EXPECT_EQ(EstimateVideoMemoryMB(QueryPhysicalMemoryMB()), gGraphicsCaps.videoMemoryMB);
     EXPECT_NE(nullptr, GetBatchRendererServices().render);
+    EXPECT_NE(nullptr, GetBatchRendererServices().drawMeshBatch);
+    EXPECT_NE(nullptr, GetBatchRendererServices().drawSpriteBatch);
     EXPECT_NE(0u, GetGfxSkinningServices().jobSize);
     PlayerSettings* settings = GetPlayerSettingsPtr();
     ASSERT_NE(nullptr, settings);

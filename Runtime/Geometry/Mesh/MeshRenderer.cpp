@@ -236,7 +236,7 @@ struct BatchDraw
     uint32_t channels = 0;
 };
 
-bool ResolveBatchDraw(const BatchItem& item, const VertexChannelMap& request, BatchDraw& out)
+bool ResolveBatchDraw(const BatchEntry& item, const VertexChannelMap& request, BatchDraw& out)
 {
     MeshRenderer* renderer = static_cast<MeshRenderer*>(item.renderer);
     Mesh* mesh = renderer ? renderer->GetMeshForRendering() : nullptr;
@@ -279,19 +279,19 @@ uint32_t JoinedIndexCount(const SubMesh& s, bool first)
     return s.indexCount + (s.topology == kPrimitiveTriangleStrip ? (first ? 1u : 3u) : 0u);
 }
 
-void DrawOne(const BatchItem& item, const BatchDraw& d, const VertexChannelMap& request)
+void DrawOne(const BatchEntry& item, const BatchDraw& d, const VertexChannelMap& request)
 {
     GfxDevice& device = GetGfxDevice();
     if (const MaterialPropertyBlock* block = d.renderer->GetCustomProperties())
         device.SetCustomProperties(*block);
-    device.SetWorldMatrixAndType(item.worldMatrix, item.transformType);
+    device.SetWorldMatrixAndType(item.matrix, item.transformType);
     const SubMesh& s = *d.subMesh;
     if (s.indexCount != 0)
         d.vbo->DrawVBO(request, s.firstByte, s.indexCount, s.topology, s.firstVertex, s.vertexCount);
 }
 } // namespace
 
-void MeshRenderer::RenderMultiple(const BatchItem* items, int count, const VertexChannelMap& request)
+void MeshRenderer::RenderMultiple(const BatchEntry* items, int count, const VertexChannelMap& request)
 {
     if (!items || count <= 0 || !IsGfxDevice())
         return;
@@ -337,7 +337,7 @@ void MeshRenderer::RenderMultiple(const BatchItem* items, int count, const Verte
                 for (const BatchDraw& d : run)
                     device.StaticBatchMesh(d.subMesh->firstVertex, d.subMesh->vertexCount, indexData,
                                            int(d.subMesh->firstByte), int(d.subMesh->indexCount));
-                device.EndStaticBatching(*first.vbo, items[i].worldMatrix, items[i].transformType,
+                device.EndStaticBatching(*first.vbo, items[i].matrix, items[i].transformType,
                                          int(first.mesh->GetAvailableChannels()), 0);
                 i = end;
                 continue;
@@ -379,7 +379,7 @@ void MeshRenderer::RenderMultiple(const BatchItem* items, int count, const Verte
                     d.mesh->GetVertexBufferData(vertexData, request.sourceMask);
                     IndexBufferData indexData;
                     d.mesh->GetIndexBufferData(indexData);
-                    device.DynamicBatchMesh(items[i + int(k)].worldMatrix, vertexData, d.subMesh->firstVertex,
+                    device.DynamicBatchMesh(items[i + int(k)].matrix, vertexData, d.subMesh->firstVertex,
                                             d.subMesh->vertexCount, indexData, int(d.subMesh->firstByte),
                                             int(d.subMesh->indexCount));
                 }

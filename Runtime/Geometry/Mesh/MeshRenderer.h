@@ -1,18 +1,11 @@
 #pragma once
 
+#include "Runtime/GfxDevice/BatchRenderer.h"
+
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 
-// One draw request of a batch run: the renderer's world matrix, the
-// renderer, its sub-mesh and its transform kind.
-struct BatchItem
-{
-    Matrix4x4f worldMatrix;
-    BaseRenderer* renderer;
-    int subsetIndex;
-    int transformType;
-};
 
 // Draws the mesh its game object's mesh filter hands it, one sub-mesh per
 // material slot.
@@ -35,7 +28,7 @@ public:
     // Draws consecutive items of mesh renderers that share one draw state:
     // runs of statically batched sub-meshes of one mesh as one static
     // batch, runs of small meshes as one dynamic batch, the rest one by one.
-    static void RenderMultiple(const BatchItem* items, int count, const VertexChannelMap& channels);
+    static void RenderMultiple(const BatchEntry* items, int count, const VertexChannelMap& channels);
 
     void SetSharedMesh(PPtr<Mesh> mesh);
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }

@@ -1,6 +1,7 @@
 #include "Runtime/Geometry/Mesh/MeshRendererClasses.h"
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
@@ -31,4 +32,12 @@ void RegisterMeshRendererClasses()
     // Once a frame, before the cameras draw, every skinned renderer a camera
     // saw is deformed into its own vertex buffer.
     GetPlayerFrameServices().skinVisibleMeshes = &SkinnedMeshRenderer::SkinAllVisible;
+    // The device's draw collector hands runs of mesh and sprite draws to
+    // their classes' batch routines.
+    BatchRendererServices batch = GetBatchRendererServices();
+    batch.drawMeshBatch = [](const BatchEntry* entries, int count, const VertexChannelMap* channels)
+    { MeshRenderer::RenderMultiple(entries, count, *channels); };
+    batch.drawSpriteBatch = [](const BatchEntry* entries, int count, const VertexChannelMap* channels)
+    { SpriteRenderer::RenderMultiple(entries, count, *channels); };
+    SetBatchRendererServices(batch);
 }

@@ -232,14 +232,17 @@ void SpriteRenderer::Render(int, const VertexChannelMap& channels)
     vbo.DrawChunk(channels);
 }
 
-void SpriteRenderer::RenderMultiple(const SpriteBatchItem* items, int count, const VertexChannelMap& channels)
+void SpriteRenderer::RenderMultiple(const BatchEntry* entries, int count, const VertexChannelMap& channels)
 {
+    // The collector hands sprite runs only: every entry's renderer is a
+    // sprite renderer.
+    const auto rendererAt = [entries](size_t i) { return static_cast<SpriteRenderer*>(entries[i].renderer); };
     std::vector<int> indexCounts(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
     {
         uint32_t v, n;
-        items[i].renderer->GetGeometrySize(&v, &n);
-        indexCounts[size_t(i)] = items[i].renderer->GetSprite().Get() ? int(n) : -1;
+        rendererAt(size_t(i))->GetGeometrySize(&v, &n);
+        indexCounts[size_t(i)] = rendererAt(size_t(i))->GetSprite().Get() ? int(n) : -1;
     }
     if (!IsGfxDevice())
         return;
@@ -250,11 +253,11 @@ void SpriteRenderer::RenderMultiple(const SpriteBatchItem* items, int count, con
         for (size_t i : group)
         {
             uint32_t v, n;
-            items[i].renderer->GetGeometrySize(&v, &n);
+            rendererAt(size_t(i))->GetGeometrySize(&v, &n);
             vertexTotal += v;
             indexTotal += n;
         }
-        if (const MaterialPropertyBlock* block = items[group[0]].renderer->GetCustomProperties())
+        if (const MaterialPropertyBlock* block = rendererAt(group[0])->GetCustomProperties())
             device.SetCustomProperties(*block);
         // One chunk for the group, positions in world space.
         DynamicVBO& vbo = device.GetDynamicVBO();
@@ -268,12 +271,12 @@ void SpriteRenderer::RenderMultiple(const SpriteBatchItem* items, int count, con
         for (size_t i : group)
         {
             uint32_t v, n;
-            items[i].renderer->GetGeometrySize(&v, &n);
+            rendererAt(size_t(i))->GetGeometrySize(&v, &n);
             if (n == 0)
                 continue;
-            items[i].renderer->WriteGeometry(&items[i].world, static_cast<StreamVertex*>(vertices) + firstVertex,
+            rendererAt(size_t(i))->WriteGeometry(&entries[i].matrix, static_cast<StreamVertex*>(vertices) + firstVertex,
                                              static_cast<uint16_t*>(indices) + firstIndex, firstVertex);
-            if (Sprite* sprite = items[i].renderer->GetSprite().Get())
+            if (Sprite* sprite = rendererAt(size_t(i))->GetSprite().Get())
                 sprite->SetDeviceHandle(0);
             firstVertex += v;
             firstIndex += n;

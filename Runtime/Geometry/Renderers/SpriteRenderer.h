@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/GfxDevice/BatchRenderer.h"
+
 #include <vector>
 
 #include "Runtime/Camera/Renderer.h"
@@ -8,14 +10,6 @@
 
 class Sprite;
 
-// One draw handed to the sprite batcher.
-struct SpriteBatchItem
-{
-    Matrix4x4f world;
-    class SpriteRenderer* renderer = nullptr;
-    int subsetIndex = 0;
-    int transformType = 0;
-};
 
 // The largest index total of one sprite batch.
 const uint32_t kMaxSpriteBatchIndices = 2048;
@@ -60,7 +54,7 @@ public:
     void WriteGeometry(const Matrix4x4f* world, StreamVertex* vertices, uint16_t* indices, uint32_t firstVertex) const;
 
     // The dynamic batcher's routine for sprite renderers.
-    static void RenderMultiple(const SpriteBatchItem* items, int count, const VertexChannelMap& channels);
+    static void RenderMultiple(const BatchEntry* items, int count, const VertexChannelMap& channels);
 
 private:
     PPtr<Sprite> m_Sprite;
