@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -124,6 +125,14 @@ void GpuProgramParameters::AddMatrixParam(int location, const char* name, int ro
         m_StateMatrices[index].location = location;
         m_StateMatrices[index].rows = int16_t(rows);
         m_StateMatrices[index].cols = int16_t(cols);
+        return;
+    }
+    // A matrix's slot holds a count and at most a 4x4 matrix; a larger
+    // declaration would make PrepareValues write past it.
+    if (rows < 1 || rows > 4 || cols < 1 || cols > 4)
+    {
+        ErrorString(std::string("Matrix parameter ") + (name ? name : "") + " has " + std::to_string(rows) +
+                    " rows and " + std::to_string(cols) + " columns; at most 4 of each are supported");
         return;
     }
     const int32_t id = PropertyID(name);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
@@ -114,6 +115,39 @@ TEST_F(GlslProgramTest, ParameterTableSizesOrderAndStateSlots)
     EXPECT_EQ(1.0f, m[0]);
     EXPECT_EQ(0.0f, m[1]);
     EXPECT_EQ(1.0f, m[15]);
+}
+
+// A matrix slot holds a count and sixteen floats. A parameter line asking
+// more rows (or none, or more columns) than that is refused, so a sheet with
+// a long array cannot write past the slot.
+TEST_F(GlslProgramTest, AMatrixLineLargerThanItsSlotIsRefused)
+{
+    GpuProgramPropertyServices services = GetGpuProgramPropertyServices();
+    services.findValueArray = [](const Glimweave::PropertySheet*, int32_t, int count, float* out)
+    {
+        for (int i = 0; i < std::max(count, 16); ++i)
+            out[i] = float(i);
+        return std::max(count, 16);
+    };
+    SetGpuProgramPropertyServices(services);
+
+    const struct
+    {
+        int rows, cols;
+        bool kept;
+    } cases[] = {{4, 4, true}, {3, 3, true}, {8, 4, false}, {4, 9, false}, {0, 4, false}, {-2, 4, false},
+                 {300, 4, false}};
+    for (const auto& c : cases)
+    {
+        GpuProgramParameters p;
+        p.AddMatrixParam(0, "_TestTallMatrix", c.rows, c.cols, nullptr);
+        p.AddVectorParam(1, 0, 4, "_TestVecAfter", nullptr);
+        EXPECT_EQ(c.kept ? 84 : 16, p.GetValuesSize()) << c.rows << "x" << c.cols;
+        EXPECT_EQ(c.kept ? 2u : 1u, p.GetValueParams().size()) << c.rows << "x" << c.cols;
+        std::vector<uint8_t> buffer(size_t(p.GetValuesSize()) + 512, 0xCD);
+        EXPECT_EQ(buffer.data() + p.GetValuesSize(), p.PrepareValues(nullptr, buffer.data()))
+            << c.rows << "x" << c.cols;
+    }
 }
 
 TEST_F(GlslProgramTest, SectionsShareTheTextOutsideThem)
