@@ -463,6 +463,8 @@ TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
         const char* message;
     } cases[] = {
         {"sub-mesh range", subMeshIndexCount, 9, false, "sub-mesh range"},
+        {"sub-mesh vertex count beyond vertices", subMeshIndexCount + 12, 4, false, "vertex range lies outside"},
+        {"sub-mesh first vertex wraps", subMeshIndexCount + 8, 0xFFFFFFFFu, false, "vertex range lies outside"},
         {"index beyond vertices", indexBytes + 4 + 4, 7, true, "index refers to a vertex"},
         {"vertex count beyond bytes", vertexCount, 50, false, "exceed the stored vertex bytes"},
         {"format code outside table", channel0Format, 9, true, "format code outside the table"},

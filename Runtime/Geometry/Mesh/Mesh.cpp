@@ -898,6 +898,13 @@ bool Mesh::ValidateLoadedData()
                 reason = "a sub-mesh has an unknown topology";
                 break;
             }
+            // Batching copies a sub-mesh's vertex range out of the vertex
+            // data: a range past the vertices would read beyond it.
+            if (uint64_t(s.firstVertex) + s.vertexCount > vertexCount)
+            {
+                reason = "a sub-mesh's vertex range lies outside the vertices";
+                break;
+            }
             expected = uint64_t(s.firstByte) + 2ull * s.indexCount;
         }
     }
