@@ -581,7 +581,9 @@ void Renderer::SetSortingLayerValue(int value)
 
 namespace
 {
-// The tag manager's sorting layer a stored value names, or null.
+// The tag manager's sorting layer a stored value names, or null. Unlike the
+// tag manager's own lookup, value 0 names no entry: a renderer on the
+// default layer reports an empty name and id 0.
 const SortingLayerEntry* SortingLayerAtValue(int value)
 {
     TagManager* tags = GetTagManagerPtr();
