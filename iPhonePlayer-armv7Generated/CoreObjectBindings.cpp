@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/ScriptGameObjects.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
@@ -249,8 +250,8 @@ MonoBoolean Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag
 
 void GameObject_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    const std::string text = name ? ScriptingStringToStdString(name) : std::string("New Game Object");
-    Korva::GameObject* gameObject = CreateGameObjectWithComponents(text.c_str(), "Transform", nullptr);
+    const std::string text = name ? ScriptingStringToStdString(name) : std::string();
+    Korva::GameObject* gameObject = CreateGameObjectForScript(name ? text.c_str() : nullptr);
     if (gameObject)
         BindManagedWrapper(self, gameObject);
 }
@@ -268,54 +269,19 @@ ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scri
                                 includeInactive != 0);
 }
 
-// A refused add is logged with the game object as context.
-ScriptingObjectPtr AddedComponent(Korva::GameObject& gameObject, Korva::Component* component, const EngineString& error)
-{
-    if (!component && !error.empty())
-        EmitLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, gameObject.GetInstanceID(), 0);
-    return WrapperOf(component);
-}
-
 ScriptingObjectPtr GameObject_AddComponent(ScriptingObjectPtr self, ScriptingStringPtr className)
 {
     Korva::GameObject& gameObject = SelfGameObject(self);
     const std::string name = ScriptingStringToStdString(RequireNonNull(className));
-    const int32_t id = gameObject.GetInstanceID();
-    EngineString error;
-    Korva::Component* component = AddComponentByName(gameObject, name.c_str(), &error);
-    if (!ObjectFromInstanceID(id))
-        return WrapperOf(component);
-    return AddedComponent(gameObject, component, error);
+    return WrapperOf(AddComponentForScript(&gameObject, name.c_str()));
 }
 
-// A script class (derived from MonoBehaviour) adds a script component with
-// the script registered for the class, or one made for it; any other type
-// adds the engine class of the type's name.
 ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
     Korva::GameObject& gameObject = SelfGameObject(self);
     if (!type)
         RaiseArgumentException("Type can not be null.");
-    ScriptingClassPtr klass = ClassOfType(type);
-    const int32_t id = gameObject.GetInstanceID();
-    EngineString error;
-    Korva::Component* component = nullptr;
-    ScriptingClassPtr monoBehaviour = HasMonoManager() ? GetMonoManager().GetCommonClasses().monoBehaviour : nullptr;
-    if (klass && monoBehaviour && klass != monoBehaviour && IsScriptingSubclassOf(klass, monoBehaviour))
-    {
-        MonoScript* script =
-            dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)));
-        if (!script)
-            script = CreateMonoScriptForClass(klass);
-        component = AddComponentChecked(gameObject, MonoBehaviour::GetClassIDStatic(), script, &error);
-    }
-    else
-    {
-        component = AddComponentByName(gameObject, klass ? GetScriptingClassName(klass) : "", &error);
-    }
-    if (!ObjectFromInstanceID(id))
-        return WrapperOf(component);
-    return AddedComponent(gameObject, component, error);
+    return WrapperOf(AddComponentWithTypeForScript(&gameObject, ClassOfType(type), false));
 }
 
 MonoBoolean GameObject_get_activeSelf(ScriptingObjectPtr self)

@@ -219,20 +219,19 @@ void Renderer_set_lightProbeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr a
 
 ScriptingStringPtr Renderer_get_sortingLayerName(ScriptingObjectPtr self)
 {
-    return CreateScriptingStringFromEngine(SortingLayerName(Self(self).GetSortingLayerValue()));
+    return CreateScriptingStringFromEngine(Self(self).GetSortingLayerName());
 }
 void Renderer_set_sortingLayerName(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Renderer& renderer = Self(self);
-    renderer.SetSortingLayerValue(SortingLayerValueForName(ScriptingStringToStdString(name).c_str()));
+    Self(self).SetSortingLayerName(ScriptingStringToStdString(name).c_str());
 }
 int Renderer_get_sortingLayerID(ScriptingObjectPtr self)
 {
-    return int(SortingLayerUserID(Self(self).GetSortingLayerValue()));
+    return int(Self(self).GetSortingLayerID());
 }
 void Renderer_set_sortingLayerID(ScriptingObjectPtr self, int id)
 {
-    Self(self).SetSortingLayerValue(SortingLayerValueForUserID(uint32_t(id)));
+    Self(self).SetSortingLayerID(uint32_t(id));
 }
 int Renderer_get_sortingOrder(ScriptingObjectPtr self)
 {

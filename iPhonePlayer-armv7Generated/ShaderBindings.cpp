@@ -3,6 +3,7 @@
 
 #include <mono/metadata/loader.h>
 
+#include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -140,6 +141,7 @@ void RegisterShaderInternalCalls()
 {
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::Find", Shader_Find);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::FindBuiltin", Shader_FindBuiltin);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::WarmupAllShaders", WarmupAllShaders);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::get_isSupported", Shader_get_isSupported);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::EnableKeyword", Shader_EnableKeyword);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::DisableKeyword", Shader_DisableKeyword);

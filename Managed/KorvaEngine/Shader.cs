@@ -31,6 +31,11 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Shader FindBuiltin(string name);
 
+        // Prepares every variant of every loaded shader on the device, so
+        // that the first draw with one does not stall.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WarmupAllShaders();
+
         // False when the shader's text did not build and it draws magenta.
         public extern bool isSupported
         {

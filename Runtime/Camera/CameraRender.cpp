@@ -16,7 +16,10 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -153,7 +156,11 @@ void Camera::PrepareSceneCullingParameters(const CullingOptions& options, int re
     params.occlusionForLights = params.useOcclusionCulling;
     params.cullLights = (options.options & kCullLights) != 0;
     params.renderingPath = renderingPath;
-    params.lightmapFlag = renderingPath == kRenderPathForward;
+    // Forward rendering with dual lightmaps leaves the flag clear for the
+    // shadow code; the other paths never set it.
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    params.lightmapFlag =
+        renderingPath == kRenderPathForward && !(lightmaps && lightmaps->UseDualLightmapsInForward());
     // The deferred path needs per-object lights only for materials without a
     // deferred pass, which the material module reports; the other paths
     // always do.
@@ -424,6 +431,17 @@ void Camera::SetCameraShaderProps()
     SetBuiltinMatrix(worldToCamera, inverseTR);
     SetBuiltinMatrix(cameraToWorld, tr);
     SetCameraWorldClipPlanes();
+
+    // The camera's rotation with y mirrored, for reflection effects.
+    static FastPropertyName reflectionName;
+    if (reflectionName.index == -1)
+        reflectionName.SetFromString("_Reflection");
+    Matrix4x4f reflection = GetCameraToWorldMatrix();
+    reflection.m_Data[12] = reflection.m_Data[13] = reflection.m_Data[14] = 0.0f;
+    Matrix4x4f mirrorY;
+    mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    reflection *= mirrorY;
+    Glimweave::GetGlobalProperties().SetValueArray(reflectionName.index, 16, reflection.m_Data);
 
     TimeManager* timeManager = GetTimeManagerPtr();
     const float t = timeManager ? timeManager->GetTimeSinceLevelLoad() : 0.0f;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/RendererAnimationBinding.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/LOD/LODGroupBounds.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/TagManager/TagManager.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Core/Utilities/Hash.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
@@ -164,11 +167,13 @@ void Renderer::InitializeClass()
     RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, &RendererTransformChanged,
                            kTransformChanged.parameterClassID);
     RegisterMessageHandler(GetClassIDStatic(), kLayersChanged, &RendererLayersChanged, kLayersChanged.parameterClassID);
+    InitializeRendererAnimationBindings();
 }
 
 void Renderer::CleanupClass()
 {
     s_IdentityObject = PPtr<Korva::GameObject>();
+    CleanupRendererAnimationBindings();
     while (s_Pending.nextOfHead)
         s_Pending.Unlink(*s_Pending.nextOfHead);
 }
@@ -328,8 +333,37 @@ void Renderer::RefreshSceneNode()
     Korva::GameObject* go = GetGameObjectPtr();
     const bool willRender = go && (go->GetSupportedMessages() & kSupportsWillRenderObject);
     scene->RefreshNode(m_SceneHandle, GetWorldAABB(), willRender, GetLayer());
-    // Without a level-of-detail group the node is always in LOD 0.
-    scene->SetNodeLOD(m_SceneHandle, 0, 0);
+    UpdateLODInfo();
+}
+
+void Renderer::SetLODGroup(LODGroupAccess* group)
+{
+    m_LODGroup = group;
+    UpdateLODInfo();
+}
+
+void Renderer::UpdateLODInfo()
+{
+    Scene* scene = GetScenePtr();
+    if (m_SceneHandle == -1 || !scene)
+        return;
+    // Without a group the node is in LOD group 0 with no level bits.
+    int groupIndex = 0;
+    uint32_t mask = 0;
+    if (m_LODGroup)
+    {
+        groupIndex = m_LODGroup->GetLODGroupManagerIndex();
+        const int32_t self = GetInstanceID();
+        const int levels = std::min(m_LODGroup->GetLODCount(), 32);
+        for (int lod = 0; lod < levels; ++lod)
+            for (int i = 0; i < m_LODGroup->GetRendererCount(lod); ++i)
+                if (m_LODGroup->GetRendererReference(lod, i) == self)
+                {
+                    mask |= 1u << lod;
+                    break;
+                }
+    }
+    scene->SetNodeLOD(m_SceneHandle, groupIndex, mask);
 }
 
 void Renderer::RemoveFromSceneNode()
@@ -543,6 +577,61 @@ void Renderer::SetSortingLayerValue(int value)
         return;
     m_SortingLayer = int16_t(value);
     UpdateSortingKey();
+}
+
+namespace
+{
+// The tag manager's sorting layer a stored value names, or null. Unlike the
+// tag manager's own lookup, value 0 names no entry: a renderer on the
+// default layer reports an empty name and id 0.
+const SortingLayerEntry* SortingLayerAtValue(int value)
+{
+    TagManager* tags = GetTagManagerPtr();
+    if (value == 0 || !tags)
+        return nullptr;
+    const std::vector<SortingLayerEntry>& layers = tags->GetSortingLayers();
+    const int index = value + tags->GetDefaultSortingLayerIndex();
+    return index >= 0 && size_t(index) < layers.size() ? &layers[size_t(index)] : nullptr;
+}
+
+uint32_t SortingLayerUniqueIDForValue(int value)
+{
+    const SortingLayerEntry* layer = SortingLayerAtValue(value);
+    return layer ? layer->uniqueID : 0;
+}
+
+int SortingLayerValueForUniqueID(uint32_t uniqueID)
+{
+    TagManager* tags = GetTagManagerPtr();
+    if (uniqueID == 0 || !tags)
+        return 0;
+    const std::vector<SortingLayerEntry>& layers = tags->GetSortingLayers();
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].uniqueID == uniqueID)
+            return int(i) - tags->GetDefaultSortingLayerIndex();
+    return 0;
+}
+} // namespace
+
+EngineString Renderer::GetSortingLayerName() const
+{
+    const SortingLayerEntry* layer = SortingLayerAtValue(m_SortingLayer);
+    return layer ? layer->name : EngineString();
+}
+
+void Renderer::SetSortingLayerName(const char* name)
+{
+    SetSortingLayerID(SortingLayerUniqueIDForValue(SortingLayerValueForName(name)));
+}
+
+uint32_t Renderer::GetSortingLayerID() const
+{
+    return SortingLayerUniqueIDForValue(m_SortingLayer);
+}
+
+void Renderer::SetSortingLayerID(uint32_t uniqueID)
+{
+    SetSortingLayerValue(SortingLayerValueForUniqueID(uniqueID));
 }
 
 void Renderer::SetSortingOrder(int order)

@@ -5,8 +5,10 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/GameCode/Component.h"
 
+class LODGroupAccess;
 class Transform;
 
 // The component base of every persistent renderer: the stored renderer
@@ -104,10 +106,23 @@ public:
     void SetLastLightProbeCell(int cell) { m_LastLightProbeCell = cell; }
     Vector3f GetLightProbeSamplePosition(const Vector3f& defaultPosition) const;
 
+    // The sorting layer is stored relative to the default layer of the tag
+    // manager's list; scripts see it by name and by unique id. Names and ids
+    // that match no layer give the default layer.
     int GetSortingLayerValue() const { return m_SortingLayer; }
     void SetSortingLayerValue(int value);
+    EngineString GetSortingLayerName() const;
+    void SetSortingLayerName(const char* name);
+    uint32_t GetSortingLayerID() const;
+    void SetSortingLayerID(uint32_t uniqueID);
     int GetSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int order);
+
+    // The level-of-detail group that lists this renderer (not owned), and
+    // the copy of its group index and level mask in the scene node.
+    LODGroupAccess* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroupAccess* group);
+    void UpdateLODInfo();
 
 private:
     void RefreshSceneNode();
@@ -120,6 +135,7 @@ private:
     std::vector<PPtr<Korva::Material>> m_Materials;
     std::vector<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
+    LODGroupAccess* m_LODGroup = nullptr;
     bool m_Enabled = true;
     bool m_Renderable = true;
     bool m_UseLightProbes = false;

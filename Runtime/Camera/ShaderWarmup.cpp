@@ -1,6 +1,18 @@
 #include "Runtime/Camera/ShaderWarmup.h"
 
+#include <chrono>
+#include <cstring>
+#include <unordered_set>
+
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Graphics/DynamicVBO.h"
+#include "Runtime/Core/Graphics/VertexChannels.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Parser/ParserTypes.h"
+#include "Runtime/Shaders/Program.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
@@ -39,6 +51,100 @@ void Select(int on, int off)
     g_ShaderKeywords.Disable(off);
 }
 } // namespace
+
+namespace
+{
+// Every vertex channel, so that any program finds the inputs it reads.
+const uint32_t kWarmupChannels = 0x3F;
+const uint32_t kWarmupVertices = 3;
+
+// The program whose variants a pass is warmed with: of the vertex and
+// fragment slots the one with more variants (the fragment one on a tie),
+// or the only one present.
+Glimweave::Program* LeadingProgram(const Glimweave::Pass& pass)
+{
+    Glimweave::Program* vertex = pass.m_State.GetProgram(Glimweave::kProgramVertex);
+    Glimweave::Program* fragment = pass.m_State.GetProgram(Glimweave::kProgramFragment);
+    if (!vertex || !fragment)
+        return vertex ? vertex : fragment;
+    return vertex->GetSubProgramCount() > fragment->GetSubProgramCount() ? vertex : fragment;
+}
+
+// Sets the pass up with the shader's defaults and draws the degenerate
+// chunk; one set-up counted.
+int DrawWarmupPass(Glimweave::Pass& pass, const Glimweave::IntShader& shader, DynamicVBO& vbo)
+{
+    const VertexChannelMap* channels = pass.ApplyPass(0, &shader.GetDefaultProperties());
+    if (channels)
+        vbo.DrawChunk(*channels);
+    return 1;
+}
+} // namespace
+
+void WarmupAllShaders()
+{
+    if (!IsGfxDevice())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!vbo.GetChunk(kWarmupChannels, kWarmupVertices, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices) ||
+        !vertices)
+        return;
+    // Three vertices at the origin: a triangle without area.
+    std::memset(vertices, 0, size_t(VertexStrideForChannels(kWarmupChannels)) * kWarmupVertices);
+    vbo.ReleaseChunk(kWarmupVertices, 0);
+
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved);
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false);
+
+    dynamic_array<int32_t> ids;
+    FindObjectIDsOfClass(Shader::GetClassIDStatic(), &ids, false);
+    std::unordered_set<const Glimweave::Pass*> warmedPasses;
+    std::unordered_set<const Glimweave::Program*> warmedPrograms;
+    int shaders = 0, combinations = 0;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Shader* shader = dynamic_korva_cast<Shader>(ObjectFromInstanceID(ids[i]));
+        Glimweave::IntShader* parsed = shader ? shader->GetIntShader() : nullptr;
+        if (!parsed)
+            continue;
+        const ShaderKeywordSet keywords = g_ShaderKeywords;
+        int count = 0;
+        for (int s = 0; s < parsed->GetSubShaderCount(); ++s)
+        {
+            const Glimweave::SubShader& sub = parsed->GetSubShader(s);
+            for (int p = 0; p < sub.GetPassCount(); ++p)
+            {
+                Glimweave::Pass& pass = *sub.GetPass(p);
+                if (pass.m_Type != Glimweave::kPassNormal || !warmedPasses.insert(&pass).second)
+                    continue;
+                Glimweave::Program* program = LeadingProgram(pass);
+                if (!program)
+                {
+                    count += DrawWarmupPass(pass, *parsed, vbo);
+                    continue;
+                }
+                if (!warmedPrograms.insert(program).second)
+                    continue;
+                for (int v = 0; v < program->GetSubProgramCount(); ++v)
+                {
+                    g_ShaderKeywords = program->GetKeywords(v);
+                    count += DrawWarmupPass(pass, *parsed, vbo);
+                }
+            }
+        }
+        g_ShaderKeywords = keywords;
+        combinations += count;
+        ++shaders;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ConsolePrint("Shader warmup: %i shaders %i combinations %.3fs\n", shaders, combinations, seconds);
+    RestoreDeviceMatrices(saved);
+}
 
 bool SetupObjectLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& st, bool setMatrix)
 {

@@ -9,6 +9,13 @@ namespace Korva
 class Material;
 }
 
+// Prepares every program variant of every loaded shader before the game
+// first draws with it: each pass variant is set up once and draws three
+// degenerate vertices, so nothing reaches the screen. Logs the number of
+// shaders and of set-ups with the time taken. The device's matrices and the
+// global keywords are as before afterwards.
+void WarmupAllShaders();
+
 // Small services the render loops share: an object's lightmap keywords and
 // textures, its world matrix, the quality level's pass filter, and the
 // per-object LOD fade and scale.
