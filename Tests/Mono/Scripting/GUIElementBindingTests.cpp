@@ -37,7 +37,7 @@ protected:
 // 0..1), and object references follow their objects.
 TEST_F(ScriptedGUIElementTest, PropertiesRoundTrip)
 {
-    EXPECT_EQ("'' Left UpperLeft 1 4 0 Normal True (1,1,1,1) 0,0 | "
+    EXPECT_EQ("'' Left UpperLeft 1 4 0 Normal True (1,1,1,1) 0,0 (0,0,0,0) | "
               "'Hello' Right LowerCenter 1.5 8 22 BoldAndItalic False (1,0.502,0,1) (0,0.251,0.749,0.502) 3,-4 | "
               "True ''",
               CallStaticString("GUIElementProbes", "TextRoundTrip"));

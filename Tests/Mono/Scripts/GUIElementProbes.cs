@@ -49,7 +49,8 @@ namespace KorvaTests
             GUIText text = Make("text").AddComponent<GUIText>();
             string defaults = "'" + text.text + "' " + text.alignment + " " + text.anchor + " " + R(text.lineSpacing) +
                               " " + R(text.tabSize) + " " + text.fontSize + " " + text.fontStyle + " " + text.richText +
-                              " " + F(text.color) + " " + text.pixelOffset.x + "," + text.pixelOffset.y;
+                              " " + F(text.color) + " " + text.pixelOffset.x + "," + text.pixelOffset.y + " " +
+                              F(text.GetScreenRect());
             text.text = "Hello";
             text.alignment = TextAlignment.Right;
             text.anchor = TextAnchor.LowerCenter;
