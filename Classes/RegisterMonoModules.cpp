@@ -26,6 +26,7 @@
 #include "Classes/RegisterMonoModulesAot.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/IMGUI/GUIElements.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -145,6 +146,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterGeometryClassModule();
         RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
         RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
+        RegisterModuleCallbacks(&RegisterGUIElementClasses, nullptr);
         RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
         RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
     }

@@ -118,3 +118,11 @@ void RegisterScreenInternalCalls();
 void RegisterComputeInternalCalls();
 // The native halves of the managed Sprite.
 void RegisterSpriteInternalCalls();
+
+// The native halves of the managed Font (glyph table, requests, names,
+// material); its registration also installs the font's rebuild hook that
+// runs the managed font's rebuild callback.
+void RegisterFontInternalCalls();
+// The native halves of the managed GUIElement, GUITexture, GUIText and
+// GUILayer.
+void RegisterGUIElementInternalCalls();

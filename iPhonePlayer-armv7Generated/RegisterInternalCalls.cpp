@@ -228,6 +228,8 @@ void RegisterEngineApiInternalCalls()
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();
     RegisterSpriteInternalCalls();
+    RegisterFontInternalCalls();
+    RegisterGUIElementInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/UnloadManagedReferences.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <mono/jit/jit.h>
@@ -53,6 +54,7 @@ MonoDomain* s_RootDomain = nullptr;
 std::vector<std::string>* s_PlatformDirectories = nullptr;
 void (*s_RegisterInternalCalls)() = nullptr;
 std::vector<void (*)()> s_ModuleCallbacks;
+std::vector<void (*)(const CommonScriptingClasses&)> s_CommonClassesLoadedCallbacks;
 std::string s_DataFolder;
 
 const char* const kRuntimeVersion = "v4.0.30319";
@@ -133,6 +135,13 @@ void SetRegisterInternalCallsFunction(void (*registerInternalCalls)())
 void AddScriptingRuntimeModuleCallback(void (*callback)())
 {
     s_ModuleCallbacks.push_back(callback);
+}
+
+void AddCommonClassesLoadedCallback(void (*callback)(const CommonScriptingClasses& common))
+{
+    if (std::find(s_CommonClassesLoadedCallbacks.begin(), s_CommonClassesLoadedCallbacks.end(), callback) ==
+        s_CommonClassesLoadedCallbacks.end())
+        s_CommonClassesLoadedCallbacks.push_back(callback);
 }
 
 const std::vector<std::string>& GetPlatformDirectoryList()
@@ -686,6 +695,8 @@ void MonoManager::RebuildCommonClasses()
 {
     FillCommonClasses();
     CheckEngineValueTypeLayouts(m_CommonClasses);
+    for (void (*callback)(const CommonScriptingClasses&) : s_CommonClassesLoadedCallbacks)
+        callback(m_CommonClasses);
     if (ScriptingMethodHandle* setProjectFolder = m_CommonClasses.setProjectFolder)
     {
         std::string folder = s_DataFolder;

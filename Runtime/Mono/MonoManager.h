@@ -23,6 +23,10 @@ void CleanupScriptingRuntime();
 // run once the runtime is up; both are installed before start-up.
 void SetRegisterInternalCallsFunction(void (*registerInternalCalls)());
 void AddScriptingRuntimeModuleCallback(void (*callback)());
+// Callbacks run each time the common classes are looked up again after the
+// assemblies loaded: bindings check the managed records they read in place
+// against their native mirrors there. Adding one twice keeps one.
+void AddCommonClassesLoadedCallback(void (*callback)(const CommonScriptingClasses& common));
 
 // The runtime's search folders as given at start-up.
 const std::vector<std::string>& GetPlatformDirectoryList();

@@ -123,6 +123,8 @@ public:
     std::vector<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
     FontFaceMap& GetFaceMap() { return m_FaceMap; }
     PPtr<Texture> GetTexture() const { return m_Texture; }
+    PPtr<Korva::Material> GetDefaultMaterial() const { return m_DefaultMaterial; }
+    void SetDefaultMaterial(PPtr<Korva::Material> material) { m_DefaultMaterial = material; }
     void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
     int GetFontSize() const { return m_FontSize; }
     void SetFontSize(int size) { m_FontSize = size; }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -180,7 +181,8 @@ public:
         RecordMainThread();
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
-             &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses});
+             &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
+             &RegisterGUIElementClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

@@ -77,12 +77,12 @@ TEST(ScriptingCommonClasses, FilledByNameWithMissingEntriesNull)
     EXPECT_STREQ("InvokeMember", GetScriptingMethodName(common.setupCoroutineInvokeMember->method));
     EXPECT_NE(nullptr, common.iEnumeratorMoveNext);
     EXPECT_EQ(nullptr, common.unused43);
-    EXPECT_EQ(nullptr, common.characterInfo); // not in this engine assembly
+    EXPECT_STREQ("CharacterInfo", GetScriptingClassName(common.characterInfo));
     EXPECT_STREQ("Camera", GetScriptingClassName(common.camera));
     EXPECT_EQ(common.engineObject, common.Entries()[52]);
     EXPECT_EQ((void*)common.extractStringFromExceptionInternal, common.Entries()[69]);
     // The fill reports what the engine assembly lacks, once per fill.
-    EXPECT_EQ(1, CountOccurrences(World().startupLog, "Unable to find type KorvaEngine.CharacterInfo\n"));
+    EXPECT_EQ(0, CountOccurrences(World().startupLog, "Unable to find type KorvaEngine.CharacterInfo\n"));
     EXPECT_EQ(1, CountOccurrences(World().startupLog, "Unable to find method CallWindowDelegate in GUI"));
     EXPECT_EQ(std::string::npos, World().startupLog.find("Unable to find type KorvaEngine.Terrain"));
 }
