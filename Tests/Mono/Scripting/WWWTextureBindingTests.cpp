@@ -15,6 +15,7 @@
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Streams/KorvaWebStream.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+#include "Tests/Mono/Scripting/WebProbeSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 using LoopbackHttp::Request;
@@ -24,22 +25,12 @@ namespace
 {
 std::string Call(const char* method, const std::string& argument)
 {
-    ScriptingArgumentList arguments;
-    arguments.AddString(argument.c_str());
-    return CallStaticString("WebTextureProbes", method, &arguments);
+    return CallWebProbe("WebTextureProbes", method, argument);
 }
 
 bool WaitUntilDone()
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CallStaticString("WebTextureProbes", "IsDone") != "yes")
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        URLConnection::WaitAndPump(20);
-        RunLoop::Main().RunDeferredCalls();
-    }
-    return true;
+    return WaitUntilProbeIsDone("WebTextureProbes");
 }
 
 class WWWTextures : public ::testing::Test
