@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Classes/DeviceQueries.h"
 #include "Classes/WebViewController.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
@@ -214,6 +215,11 @@ MonoString* Application_get_temporaryCachePath()
 }
 
 // This player has no hosting web page: the call is only logged.
+int Application_get_internetReachability()
+{
+    return QueryNetworkReachability();
+}
+
 void Application_Internal_ExternalCall(MonoString* script)
 {
     std::string message = "External Call: " + ScriptingStringToStdString(script);
@@ -314,6 +320,7 @@ void RegisterApplicationInternalCalls()
         {"KorvaEngine.Application::get_webSecurityHostUrl", (const void*)&Application_get_webSecurityHostUrl},
         {"KorvaEngine.Application::CommitSuicide", (const void*)&Application_CommitSuicide},
         {"KorvaEngine.Application::OpenURL", (const void*)&Application_OpenURL},
+        {"KorvaEngine.Application::get_internetReachability", (const void*)&Application_get_internetReachability},
     };
     RegisterInternalCallEntries(kEntries);
 }

@@ -76,8 +76,10 @@ void RegisterResourcesInternalCalls();
 void RegisterSystemInfoInternalCalls();
 void RegisterProfilerInternalCalls();
 void RegisterTextAssetInternalCalls();
-// The native halves of the managed AssetBundle and its two requests.
+// The native halves of the managed AssetBundle and its two requests; of
+// Caching (the disk cache of downloaded bundles).
 void RegisterAssetBundleInternalCalls();
+void RegisterCachingInternalCalls();
 // The native halves of the managed Mesh, MeshFilter, CombineInstance and
 // StaticBatchingUtility; of the managed Renderer family.
 void RegisterMeshInternalCalls();

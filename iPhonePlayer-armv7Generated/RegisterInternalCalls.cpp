@@ -209,6 +209,7 @@ void RegisterEngineApiInternalCalls()
     RegisterProfilerInternalCalls();
     RegisterTextAssetInternalCalls();
     RegisterAssetBundleInternalCalls();
+    RegisterCachingInternalCalls();
     RegisterMeshInternalCalls();
     RegisterRendererInternalCalls();
     RegisterMaterialInternalCalls();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/Application/RunLoop.h"
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -16,6 +17,9 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Loading/WWW.h"
 #include "Runtime/Player/Loading/WWWCached.h"
+#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -123,6 +127,46 @@ ScriptingArrayPtr WWW_get_bytes(ScriptingObjectPtr self)
     return ByteArray(www.GetData(), www.GetSize());
 }
 
+// A new texture for the script: empty (2 x 2) until the download is done,
+// then the decoded PNG or JPEG body (an undecodable body gives the error
+// image, as loading an image does).
+ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, MonoBoolean nonReadable)
+{
+    WWW& www = Request(self);
+    if (www.GetType() == WWW::kCachedDownload)
+    {
+        ErrorString(kCachedData);
+        return nullptr;
+    }
+    Texture2D* texture = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->InitStorage(2, 2, kTexFormatARGB32, 0, 1, 0);
+    texture->PostLoad(4);
+    if (www.IsDataReady())
+        LoadEncodedImage(*texture, www.GetData(), www.GetSize(), false, nonReadable != 0);
+    return GetOrCreateManagedWrapper(texture);
+}
+
+// Decodes the body into the script's texture; the compressed formats that
+// an image load compresses again (DXT1, DXT3, DXT5) stay compressed.
+void WWW_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr textureObject)
+{
+    WWW& www = Request(self);
+    if (www.GetType() == WWW::kCachedDownload)
+    {
+        ErrorString(kCachedData);
+        return;
+    }
+    Texture2D& texture =
+        *static_cast<Texture2D*>(ScriptingObjectToObjectOrThrow(textureObject, Texture2D::GetClassIDStatic()));
+    if (!www.IsDataReady())
+        return;
+    const int format = texture.GetTextureFormat();
+    const bool compress = format == 10 || format == 11 || format == 12;
+    LoadEncodedImage(texture, www.GetData(), www.GetSize(), compress, false);
+}
+
 int WWW_get_size(ScriptingObjectPtr self)
 {
     WWW& www = Request(self);
@@ -206,6 +250,8 @@ void RegisterWWWInternalCalls()
                                      WWW_enforceWebSecurityRestrictions);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_responseHeadersString", WWW_get_responseHeadersString);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_bytes", WWW_get_bytes);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::GetTexture", WWW_GetTexture);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::LoadImageIntoTexture", WWW_LoadImageIntoTexture);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_size", WWW_get_size);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_error", WWW_get_error);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_isDone", WWW_get_isDone);

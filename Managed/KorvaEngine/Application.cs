@@ -25,6 +25,14 @@ namespace KorvaEngine
     // The scripts' view of the running player: quitting, the levels of the
     // build and their loading, the folders, version and platform, the frame
     // rate and background settings, and the log callback.
+    // How the device reaches the network.
+    public enum NetworkReachability
+    {
+        NotReachable = 0,
+        ReachableViaCarrierDataNetwork = 1,
+        ReachableViaLocalAreaNetwork = 2,
+    }
+
     public sealed class Application
     {
         public delegate void LogCallback(string condition, string stackTrace, LogType type);
@@ -95,6 +103,12 @@ namespace KorvaEngine
         // scheme).
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void OpenURL(string url);
+
+        public static extern NetworkReachability internetReachability
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
 
         public static extern int systemLanguage
         {

@@ -1,46 +1,47 @@
 using System;
 using System.Runtime.CompilerServices;
+using KorvaEngine.SocialPlatforms.Impl;
 
 namespace KorvaEngine.SocialPlatforms.GameCenter
 {
-    // The device's game-centre service for scripts. Requests go to the
-    // shell; its answers come back on the main thread, at once where the
+    // The device's game-centre service as a social provider. Requests go to
+    // the shell; its answers come back on the main thread, at once where the
     // platform answers at once and otherwise one answer per frame, through
     // the static callback methods below, which the shell calls by name. Each
-    // operation keeps only its latest pending callback.
-    public class GameCenterPlatform
+    // operation keeps only its latest pending callback. Every instance
+    // shares the static state.
+    public class GameCenterPlatform : ISocialProvider
     {
+        private const string kNotSignedIn = "The local user is not signed in to the social service.";
+        private const string kOutOfRange = "Game centre: a player outside the announced count was ignored.";
+        private const string kNotOffered = "Game centre: this player's service offers no {0}; the request is answered as failed.";
+
         private static Action<bool> s_AuthenticateCallback;
         private static Action<bool> s_FriendsCallback;
         private static Action<bool> s_ProgressCallback;
         private static Action<bool> s_ScoreCallback;
-        private static Action<GameCenterPlayerInfo[]> s_UsersCallback;
-        private static GameCenterPlayerInfo[] s_Friends = new GameCenterPlayerInfo[0];
-        private static GameCenterPlayerInfo[] s_Users = new GameCenterPlayerInfo[0];
+        private static Action<IUserProfile[]> s_UsersCallback;
+        private static UserProfile[] s_Friends = new UserProfile[0];
+        private static UserProfile[] s_Users = new UserProfile[0];
+        private static LocalUserProfile s_LocalUser;
 
-        public bool authenticated { get { return Internal_Authenticated(); } }
-        public string userName { get { return Internal_UserName(); } }
-        public string userID { get { return Internal_UserID(); } }
-        public bool underage { get { return Internal_Underage(); } }
-        public GameCenterPlayerInfo[] friends { get { return s_Friends; } }
-
-        public void Authenticate(Action<bool> callback)
+        public ILocalUserProfile localUser
         {
-            s_AuthenticateCallback = callback;
-            Internal_Authenticate();
-        }
-
-        public void LoadFriends(Action<bool> callback)
-        {
-            s_FriendsCallback = callback;
-            Internal_LoadFriends();
-        }
-
-        public void LoadUsers(string[] userIDs, Action<GameCenterPlayerInfo[]> callback)
-        {
-            if (!authenticated)
+            get
             {
-                callback(new GameCenterPlayerInfo[0]);
+                if (s_LocalUser == null)
+                    s_LocalUser = new LocalUserProfile();
+                if (Internal_Authenticated() && s_LocalUser.id == SocialTexts.DefaultUserID)
+                    PopulateLocalUser();
+                return s_LocalUser;
+            }
+        }
+
+        public void LoadUsers(string[] userIDs, Action<IUserProfile[]> callback)
+        {
+            if (!VerifyAuthentication())
+            {
+                callback(new UserProfile[0]);
                 return;
             }
             s_UsersCallback = callback;
@@ -49,7 +50,7 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
 
         public void ReportProgress(string id, double progress, Action<bool> callback)
         {
-            if (!authenticated)
+            if (!VerifyAuthentication())
             {
                 callback(false);
                 return;
@@ -58,15 +59,49 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             Internal_ReportProgress(id, progress);
         }
 
+        // The shell's service keeps no achievement list, score tables or
+        // leaderboard requests: these answer in the refused form, with an
+        // error line that says so.
+        public void LoadAchievementDescriptions(Action<IAchievementDescription[]> callback)
+        {
+            if (VerifyAuthentication())
+                Debug.LogError(string.Format(kNotOffered, "achievement descriptions"));
+            callback(new AchievementDescription[0]);
+        }
+
+        public void LoadAchievements(Action<IAchievement[]> callback)
+        {
+            if (VerifyAuthentication())
+                Debug.LogError(string.Format(kNotOffered, "achievement list"));
+            callback(new Achievement[0]);
+        }
+
+        public IAchievement NewAchievement()
+        {
+            return new Achievement();
+        }
+
         public void ReportScore(long score, string board, Action<bool> callback)
         {
-            if (!authenticated)
+            if (!VerifyAuthentication())
             {
                 callback(false);
                 return;
             }
             s_ScoreCallback = callback;
             Internal_ReportScore(score, board);
+        }
+
+        public void LoadScores(string leaderboardID, Action<IScore[]> callback)
+        {
+            if (VerifyAuthentication())
+                Debug.LogError(string.Format(kNotOffered, "score tables"));
+            callback(new Score[0]);
+        }
+
+        public IRankingBoard NewRankingBoard()
+        {
+            return new Leaderboard();
         }
 
         public void ShowAchievementsUI()
@@ -79,9 +114,34 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             Internal_ShowLeaderboardUI();
         }
 
-        public static void ShowLeaderboardUI(string leaderboardID, int timeScope)
+        // The user argument is not used: the shared local user is filled.
+        public void Authenticate(ILocalUserProfile user, Action<bool> callback)
         {
-            Internal_ShowSpecificLeaderboardUI(leaderboardID, timeScope);
+            s_AuthenticateCallback = callback;
+            Internal_Authenticate();
+        }
+
+        public void LoadFriends(ILocalUserProfile user, Action<bool> callback)
+        {
+            s_FriendsCallback = callback;
+            Internal_LoadFriends();
+        }
+
+        public void LoadScores(IRankingBoard board, Action<bool> callback)
+        {
+            if (VerifyAuthentication())
+                Debug.LogError(string.Format(kNotOffered, "leaderboard requests"));
+            callback(false);
+        }
+
+        public bool IsBoardLoading(IRankingBoard board)
+        {
+            return false;
+        }
+
+        public static void ShowLeaderboardUI(string leaderboardID, TimeScope timeScope)
+        {
+            Internal_ShowSpecificLeaderboardUI(leaderboardID, (int)timeScope);
         }
 
         public static void ResetAllAchievements()
@@ -94,23 +154,46 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             Internal_ShowDefaultAchievementBanner(value);
         }
 
+        private bool VerifyAuthentication()
+        {
+            if (localUser.authenticated)
+                return true;
+            Debug.LogError(kNotSignedIn);
+            return false;
+        }
+
+        private static void PopulateLocalUser()
+        {
+            if (s_LocalUser == null)
+                s_LocalUser = new LocalUserProfile();
+            s_LocalUser.SetAuthenticated(Internal_Authenticated());
+            s_LocalUser.SetUserName(Internal_UserName());
+            s_LocalUser.SetUserID(Internal_UserID());
+            s_LocalUser.SetUnderage(Internal_Underage());
+        }
+
         // ---- Called by the shell, on the main thread ----------------------------
 
         private static void AuthenticateCallbackWrapper(int result)
         {
-            if (s_AuthenticateCallback != null)
-                s_AuthenticateCallback(result == 1);
+            if (s_AuthenticateCallback == null)
+                return;
+            PopulateLocalUser();
+            s_AuthenticateCallback(result == 1);
         }
 
         private static void FriendsCallbackWrapper(int result)
         {
+            if (s_Friends != null && s_LocalUser != null)
+                s_LocalUser.SetFriends(s_Friends);
             if (s_FriendsCallback != null)
                 s_FriendsCallback(result == 1);
         }
 
         private static void ClearFriends(int size)
         {
-            s_Friends = new GameCenterPlayerInfo[size];
+            if (s_Friends == null || s_Friends.Length != size)
+                s_Friends = new UserProfile[size];
         }
 
         private static void SetFriends(string userName, string userID, int isFriend, int index)
@@ -120,7 +203,8 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
 
         private static void ClearUsers(int size)
         {
-            s_Users = new GameCenterPlayerInfo[size];
+            if (s_Users == null || s_Users.Length != size)
+                s_Users = new UserProfile[size];
         }
 
         private static void SetUser(string userName, string userID, int isFriend, int index)
@@ -146,14 +230,14 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
                 s_ScoreCallback(success);
         }
 
-        private static void Store(GameCenterPlayerInfo[] list, string userName, string userID, int isFriend, int index)
+        private static void Store(UserProfile[] list, string userName, string userID, int isFriend, int index)
         {
             if (index < 0 || index >= list.Length)
             {
-                Debug.Log("Game centre: a player outside the announced count was ignored.");
+                Debug.LogError(kOutOfRange);
                 return;
             }
-            list[index] = new GameCenterPlayerInfo(userName, userID, isFriend == 1);
+            list[index] = new UserProfile(userName, userID, isFriend == 1);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -184,20 +268,5 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
         private static extern void Internal_ShowDefaultAchievementBanner(bool value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_ShowSpecificLeaderboardUI(string leaderboardID, int timeScope);
-    }
-
-    // One player as the game-centre service describes it.
-    public sealed class GameCenterPlayerInfo
-    {
-        public readonly string userName;
-        public readonly string userID;
-        public readonly bool isFriend;
-
-        public GameCenterPlayerInfo(string userName, string userID, bool isFriend)
-        {
-            this.userName = userName;
-            this.userID = userID;
-            this.isFriend = isFriend;
-        }
     }
 }

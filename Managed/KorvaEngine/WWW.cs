@@ -94,6 +94,32 @@ namespace KorvaEngine
             get;
         }
 
+        // A new texture holding the downloaded image (empty until the
+        // download is done).
+        public Texture2D texture
+        {
+            get { return GetTexture(false); }
+        }
+
+        // The same, without a readable copy of the pixels kept in memory.
+        public Texture2D textureNonReadable
+        {
+            get { return GetTexture(true); }
+        }
+
+        public static Texture2D GetTextureFromURL(string url)
+        {
+            return new WWW(url).texture;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern Texture2D GetTexture(bool markNonReadable);
+
+        // Decodes the downloaded image into an existing texture; nothing
+        // happens before the download is done.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void LoadImageIntoTexture(Texture2D tex);
+
         public extern int size
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -419,9 +419,11 @@ void DestroyBundleDiskCache()
 
 bool CleanNamedCache(const std::string& name)
 {
-    std::string path = JoinPath(GetBundleCacheRoot(), name);
-    if (name.empty() || !FileStream::IsSafeEntryName(name))
+    // Scripts name the cache: only one plain folder name of the root is
+    // accepted, never a path that reaches into or out of another folder.
+    if (name.empty() || name.find('/') != std::string::npos || name == ".." || !FileStream::IsSafeEntryName(name))
         return false;
+    std::string path = JoinPath(GetBundleCacheRoot(), name);
     if (IsFileOrFolderInUse(path))
         return false;
     if (s_Cache)

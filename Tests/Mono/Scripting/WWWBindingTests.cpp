@@ -14,6 +14,7 @@
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Streams/KorvaWebStream.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+#include "Tests/Mono/Scripting/WebProbeSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 using LoopbackHttp::Request;
@@ -23,24 +24,12 @@ namespace
 {
 std::string Call(const char* method, const std::string& argument)
 {
-    ScriptingArgumentList arguments;
-    arguments.AddString(argument.c_str());
-    return CallStaticString("WebProbes", method, &arguments);
+    return CallWebProbe("WebProbes", method, argument);
 }
 
 bool WaitUntilDone()
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CallStaticString("WebProbes", "IsDone") != "yes")
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        URLConnection::WaitAndPump(20);
-        RunLoop::Main().RunDeferredCalls();
-        UpdateAllWebStreams();
-        GetPreloadManager().UpdatePreloading();
-    }
-    return true;
+    return WaitUntilProbeIsDone("WebProbes");
 }
 
 class WWWBindings : public ::testing::Test

@@ -1,5 +1,6 @@
 using System;
 using KorvaEngine;
+using KorvaEngine.SocialPlatforms;
 using KorvaEngine.SocialPlatforms.GameCenter;
 
 namespace KorvaTests
@@ -25,15 +26,15 @@ namespace KorvaTests
 
         public static void Authenticate()
         {
-            s_Platform.Authenticate(ok => Note("auth:" + ok + ":" + s_Platform.userName));
+            s_Platform.Authenticate(s_Platform.localUser, ok => Note("auth:" + ok + ":" + s_Platform.localUser.userName));
         }
 
         public static void LoadFriendsAndReport()
         {
-            s_Platform.LoadFriends(ok =>
+            s_Platform.LoadFriends(s_Platform.localUser, ok =>
             {
                 string names = "";
-                foreach (GameCenterPlayerInfo f in s_Platform.friends)
+                foreach (IUserProfile f in s_Platform.localUser.friends)
                     names += f.userName + (f.isFriend ? "*" : "");
                 Note("friends:" + ok + ":" + names);
             });
@@ -42,7 +43,7 @@ namespace KorvaTests
 
         public static string Signed()
         {
-            return s_Platform.authenticated + "|" + s_Platform.userID;
+            return s_Platform.localUser.authenticated + "|" + s_Platform.localUser.id;
         }
 
         public static void CreateBanner()

@@ -28,10 +28,10 @@ public class DeviceServiceWatcher : MonoBehaviour
         Console.WriteLine("DeviceServiceWatcher: asking in frame " + Time.frameCount);
         ADBannerView.bannerLoaded += () => Note("banner loaded " + banner.loaded);
         banner = new ADBannerView(BannerKind.Standard, BannerPlacement.Top);
-        platform.Authenticate(ok =>
+        platform.Authenticate(platform.localUser, ok =>
         {
-            Note("signed in " + ok + " as " + platform.userName);
-            platform.LoadFriends(loaded => Note("friends " + loaded + " " + platform.friends.Length));
+            Note("signed in " + ok + " as " + platform.localUser.userName);
+            platform.LoadFriends(platform.localUser, loaded => Note("friends " + loaded + " " + platform.localUser.friends.Length));
             platform.ReportScore(100, "weekly", reported => Note("score " + reported));
         });
     }
