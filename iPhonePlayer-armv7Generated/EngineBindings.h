@@ -79,9 +79,12 @@ void RegisterTextAssetInternalCalls();
 // The native halves of the managed AssetBundle and its two requests.
 void RegisterAssetBundleInternalCalls();
 // The native halves of the managed Mesh, MeshFilter, CombineInstance and
-// StaticBatchingUtility; of the managed Renderer family.
+// StaticBatchingUtility; of the managed Renderer family; of the renderer
+// components beside it (SkinnedMeshRenderer, Skybox, TextMesh, TrailRenderer,
+// LineRenderer, SpriteRenderer).
 void RegisterMeshInternalCalls();
 void RegisterRendererInternalCalls();
+void RegisterRendererComponentInternalCalls();
 
 // The native halves of the managed Material; of GL (immediate drawing and
 // the matrix stacks), MaterialPropertyBlock, Graphics (render and random-write

@@ -211,6 +211,7 @@ void RegisterEngineApiInternalCalls()
     RegisterAssetBundleInternalCalls();
     RegisterMeshInternalCalls();
     RegisterRendererInternalCalls();
+    RegisterRendererComponentInternalCalls();
     RegisterMaterialInternalCalls();
     RegisterGLInternalCalls();
     RegisterMaterialPropertyBlockInternalCalls();
