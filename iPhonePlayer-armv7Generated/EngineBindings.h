@@ -96,6 +96,8 @@ void RegisterMaterialPropertyBlockInternalCalls();
 void RegisterGraphicsInternalCalls();
 void RegisterGeometryUtilityInternalCalls();
 void RegisterGradientInternalCalls();
+// The native halves of the managed LightProbes and LightmapSettings.lightProbes.
+void RegisterLightProbesInternalCalls();
 void RegisterLightmapSettingsInternalCalls();
 
 // The native halves of the managed Input, Touch, Gyroscope, LocationService

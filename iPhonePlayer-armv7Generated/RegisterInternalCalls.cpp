@@ -218,6 +218,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGraphicsInternalCalls();
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
+    RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();
     RegisterInputInternalCalls();
     RegisterHandheldInternalCalls();
