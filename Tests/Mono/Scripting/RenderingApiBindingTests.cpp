@@ -263,3 +263,18 @@ TEST_F(RenderingApiTest, AQueuedMeshDrawsForOneFrame)
     GetScenePtr()->ClearIntermediateRenderers();
     EXPECT_EQ("0,0,0", CallStaticString("RendererFamilyProbes", "RenderCentre"));
 }
+
+// The pass set by Material.SetPass draws a mesh at once, through Graphics
+// and through a renderer.
+TEST_F(RenderingApiTest, ImmediateMeshDrawsUseTheCurrentPass)
+{
+    for (bool throughRenderer : {false, true})
+    {
+        ClearTo(0, 0, 0, 1);
+        ScriptingArgumentList arguments;
+        arguments.AddBoolean(throughRenderer);
+        CallStatic("RendererFamilyProbes", "DrawUnitQuadNow", &arguments);
+        EXPECT_EQ(0xFF0000FFu, Pixel(8, 8)) << throughRenderer;
+        CallStatic("RendererFamilyProbes", "DestroyMade");
+    }
+}

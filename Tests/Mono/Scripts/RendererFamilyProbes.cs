@@ -116,6 +116,31 @@ namespace KorvaTests
             return c.r + "," + c.g + "," + c.b;
         }
 
+        // A unit quad drawn at once in the unit-square ortho projection with
+        // a red pass: through Graphics.DrawMeshNow, or through a renderer of
+        // the quad at the origin.
+        public static void DrawUnitQuadNow(bool throughRenderer)
+        {
+            Mesh quad = Made(new Mesh());
+            quad.vertices = new Vector3[] {
+                new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(1, 1, 0), new Vector3(0, 1, 0)
+            };
+            quad.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            Material red = Made(new Material(RenderingApiProbes.kFlatColor));
+            red.color = new Color(1, 0, 0, 1);
+            GameObject go = Made(new GameObject("immediate"));
+            go.AddComponent<MeshFilter>().sharedMesh = quad;
+            MeshRenderer renderer = go.AddComponent<MeshRenderer>();
+            red.SetPass(0);
+            GL.PushMatrix();
+            GL.LoadOrtho();
+            if (throughRenderer)
+                renderer.Render(0);
+            else
+                Graphics.DrawMeshNow(quad, Matrix4x4.identity);
+            GL.PopMatrix();
+        }
+
         public static void DrawNowWithoutPass()
         {
             Graphics.DrawMeshNow(s_Quad, Matrix4x4.identity);
