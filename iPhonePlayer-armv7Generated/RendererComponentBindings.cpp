@@ -31,11 +31,6 @@ template <class T> T& Self(ScriptingObjectPtr self)
     return ScriptingObjectToNativeOrThrow<T>(self);
 }
 
-ScriptingObjectPtr WrapperForID(int32_t instanceID)
-{
-    return InstanceIDToScriptingObject(instanceID);
-}
-
 // ---- SkinnedMeshRenderer ---------------------------------------------------------
 
 ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
@@ -44,7 +39,7 @@ ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
     ScriptingArrayPtr array =
         CreateScriptingArray(GetMonoManager().GetClassForClassID(Transform::GetClassIDStatic()), bones.size());
     for (size_t i = 0; i < bones.size(); ++i)
-        SetScriptingArrayElementObject(array, i, WrapperForID(bones[i].GetInstanceID()));
+        SetScriptingArrayElementObject(array, i, InstanceIDToScriptingObject(bones[i].GetInstanceID()));
     return array;
 }
 
@@ -62,7 +57,7 @@ void SkinnedMeshRenderer_set_bones(ScriptingObjectPtr self, ScriptingArrayPtr bo
 
 ScriptingObjectPtr SkinnedMeshRenderer_get_rootBone(ScriptingObjectPtr self)
 {
-    return WrapperForID(Self<SkinnedMeshRenderer>(self).GetRootBone().GetInstanceID());
+    return InstanceIDToScriptingObject(Self<SkinnedMeshRenderer>(self).GetRootBone().GetInstanceID());
 }
 
 // Only a live transform is stored; anything else clears the root bone.
@@ -315,7 +310,7 @@ void LineRenderer_set_useWorldSpace(ScriptingObjectPtr self, MonoBoolean value)
 
 ScriptingObjectPtr SpriteRenderer_GetSprite_INTERNAL(ScriptingObjectPtr self)
 {
-    return WrapperForID(Self<SpriteRenderer>(self).GetSprite().GetInstanceID());
+    return InstanceIDToScriptingObject(Self<SpriteRenderer>(self).GetSprite().GetInstanceID());
 }
 void SpriteRenderer_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite)
 {
