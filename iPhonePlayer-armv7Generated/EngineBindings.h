@@ -81,9 +81,12 @@ void RegisterTextAssetInternalCalls();
 void RegisterAssetBundleInternalCalls();
 void RegisterCachingInternalCalls();
 // The native halves of the managed Mesh, MeshFilter, CombineInstance and
-// StaticBatchingUtility; of the managed Renderer family.
+// StaticBatchingUtility; of the managed Renderer family; of the renderer
+// components beside it (SkinnedMeshRenderer, Skybox, TextMesh, TrailRenderer,
+// LineRenderer, SpriteRenderer).
 void RegisterMeshInternalCalls();
 void RegisterRendererInternalCalls();
+void RegisterRendererComponentInternalCalls();
 
 // The native halves of the managed Material; of GL (immediate drawing and
 // the matrix stacks), MaterialPropertyBlock, Graphics (render and random-write
@@ -95,6 +98,8 @@ void RegisterMaterialPropertyBlockInternalCalls();
 void RegisterGraphicsInternalCalls();
 void RegisterGeometryUtilityInternalCalls();
 void RegisterGradientInternalCalls();
+// The native halves of the managed LightProbes and LightmapSettings.lightProbes.
+void RegisterLightProbesInternalCalls();
 void RegisterLightmapSettingsInternalCalls();
 
 // The native halves of the managed Input, Touch, Gyroscope, LocationService

@@ -9,8 +9,11 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 #include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
 
 namespace
@@ -364,6 +368,207 @@ void MaterialPropertyBlock_Clear(ScriptingObjectPtr self)
 
 // ---- Graphics -----------------------------------------------------------------
 
+// The queued-draw records scripts pass by reference.
+struct ScriptDrawMeshTRArguments
+{
+    int32_t layer;
+    int32_t submeshIndex;
+    Quaternionf rotation;
+    Vector3f position;
+    int32_t castShadows;
+    int32_t receiveShadows;
+};
+static_assert(sizeof(ScriptDrawMeshTRArguments) == 44, "the managed record is 44 bytes");
+
+struct ScriptDrawMeshMatrixArguments
+{
+    int32_t layer;
+    int32_t submeshIndex;
+    Matrix4x4f matrix;
+    int32_t castShadows;
+    int32_t receiveShadows;
+};
+static_assert(sizeof(ScriptDrawMeshMatrixArguments) == 80, "the managed record is 80 bytes");
+
+// The managed RenderBuffer: the render texture's instance id (0 for the
+// screen) and the device's surface handle.
+struct ScriptRenderBuffer
+{
+    int32_t renderTextureInstanceID;
+    RenderSurfaceHandle surface;
+};
+
+// Queues the mesh for the next rendering; a given block is copied into the
+// queued renderer, so later changes to it do not reach this draw.
+void QueueMeshDraw(const Matrix4x4f& matrix, int layer, int submeshIndex, bool castShadows, bool receiveShadows,
+                   ScriptingObjectPtr block, ScriptingObjectPtr material, ScriptingObjectPtr mesh,
+                   ScriptingObjectPtr camera)
+{
+    Camera* resolvedCamera = static_cast<Camera*>(ScriptingObjectToObject(camera, Camera::GetClassIDStatic()));
+    Mesh* resolvedMesh = static_cast<Mesh*>(ScriptingObjectToObject(mesh, Mesh::GetClassIDStatic()));
+    MeshIntermediateRenderer* renderer =
+        DrawMeshIntermediate(matrix, resolvedMesh, PPtr<Korva::Material>(GetScriptingObjectInstanceID(material)),
+                             layer, castShadows, receiveShadows, submeshIndex, resolvedCamera);
+    if (renderer)
+        if (MaterialPropertyBlock* properties = ScriptingObjectToPropertyBlock(block))
+            renderer->SetPropertyBlock(*properties);
+}
+
+void Graphics_Internal_DrawMeshTR(const ScriptDrawMeshTRArguments* arguments, ScriptingObjectPtr block,
+                                  ScriptingObjectPtr material, ScriptingObjectPtr mesh, ScriptingObjectPtr camera)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(arguments->position, arguments->rotation);
+    QueueMeshDraw(matrix, arguments->layer, arguments->submeshIndex, arguments->castShadows != 0,
+                  arguments->receiveShadows != 0, block, material, mesh, camera);
+}
+
+void Graphics_Internal_DrawMeshMatrix(const ScriptDrawMeshMatrixArguments* arguments, ScriptingObjectPtr block,
+                                      ScriptingObjectPtr material, ScriptingObjectPtr mesh, ScriptingObjectPtr camera)
+{
+    QueueMeshDraw(arguments->matrix, arguments->layer, arguments->submeshIndex, arguments->castShadows != 0,
+                  arguments->receiveShadows != 0, block, material, mesh, camera);
+}
+
+// The pass of the last Material.SetPass, or the logged refusal.
+const VertexChannelMap* PassForImmediateDraw()
+{
+    const VertexChannelMap* channels = GetCurrentScriptPassChannels();
+    if (!channels)
+        ErrorString("DrawMesh requires material.SetPass before!");
+    return channels;
+}
+
+void Graphics_INTERNAL_CALL_Internal_DrawMeshNow1(ScriptingObjectPtr mesh, const Vector3f* position,
+                                                  const Quaternionf* rotation, int submeshIndex)
+{
+    const VertexChannelMap* channels = PassForImmediateDraw();
+    if (!channels)
+        return;
+    Mesh& resolved = *static_cast<Mesh*>(ScriptingObjectToObjectOrThrow(mesh, Mesh::GetClassIDStatic()));
+    DrawMeshWithPositionRotation(*channels, resolved, *position, *rotation, submeshIndex);
+}
+
+void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix, int submeshIndex)
+{
+    const VertexChannelMap* channels = PassForImmediateDraw();
+    if (!channels)
+        return;
+    Mesh& resolved = *static_cast<Mesh*>(ScriptingObjectToObjectOrThrow(mesh, Mesh::GetClassIDStatic()));
+    DrawMeshWithMatrix(*channels, resolved, *matrix, submeshIndex);
+}
+
+void Graphics_DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    DrawProcedural(topology, vertexCount, instanceCount);
+}
+
+// A buffer's render texture, resolved by id among render textures only; its
+// surface must be one of that texture's own, since the handle is a script's
+// to write. Null for a screen buffer; false when the buffer is not genuine.
+bool ResolveRenderBuffer(const ScriptRenderBuffer& buffer, RenderTexture*& texture)
+{
+    texture = nullptr;
+    if (buffer.renderTextureInstanceID == 0)
+        return true;
+    texture = static_cast<RenderTexture*>(ObjectFromInstanceID(buffer.renderTextureInstanceID));
+    if (texture && !texture->IsDerivedFrom(RenderTexture::GetClassIDStatic()))
+        texture = nullptr;
+    if (!texture)
+        return true;
+    if (buffer.surface && (buffer.surface == texture->GetColorSurface() ||
+                           buffer.surface == texture->GetResolveSurface() ||
+                           buffer.surface == texture->GetDepthSurface()))
+        return true;
+    ErrorString("SetRenderTarget: the buffer's surface does not belong to its render texture");
+    return false;
+}
+
+// Both present: true with the textures resolved. A screen buffer mixed with
+// a texture buffer logs and gives false, as does a forged buffer; neither
+// present selects the back buffer and gives false.
+bool ResolveTargetPair(const ScriptRenderBuffer& color, const ScriptRenderBuffer& depth, RenderTexture*& colorTexture)
+{
+    RenderTexture* depthTexture = nullptr;
+    if (!ResolveRenderBuffer(color, colorTexture) || !ResolveRenderBuffer(depth, depthTexture))
+        return false;
+    if (colorTexture && !depthTexture)
+    {
+        ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
+                    "depth buffer from the screen.");
+        return false;
+    }
+    if (!colorTexture && depthTexture)
+    {
+        ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
+                    "color buffer from the screen.");
+        return false;
+    }
+    if (!colorTexture)
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0);
+        return false;
+    }
+    return true;
+}
+
+void Graphics_Internal_SetRTBuffer(const ScriptRenderBuffer* color, const ScriptRenderBuffer* depth)
+{
+    RenderTexture* colorTexture = nullptr;
+    if (!ResolveTargetPair(*color, *depth, colorTexture))
+        return;
+    RenderSurfaceHandle colors[1] = {color->surface};
+    RenderTexture::SetActiveTargets(1, colors, depth->surface, colorTexture, 0, -1, 0);
+}
+
+void Graphics_Internal_SetRTBuffers(ScriptingArrayPtr colorBuffers, const ScriptRenderBuffer* depth)
+{
+    const int count = colorBuffers ? GetScriptingArrayLength(colorBuffers) : 0;
+    if (count <= 0 || count > 4)
+    {
+        ErrorString("Invalid color buffer count for SetRenderTarget");
+        return;
+    }
+    const ScriptRenderBuffer* buffers =
+        static_cast<const ScriptRenderBuffer*>(ScriptingArrayElementAddress(colorBuffers, 0, sizeof(ScriptRenderBuffer)));
+    RenderTexture* colorTexture = nullptr;
+    if (!ResolveTargetPair(buffers[0], *depth, colorTexture))
+        return;
+    RenderSurfaceHandle colors[4] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        RenderTexture* texture = nullptr;
+        if (!ResolveRenderBuffer(buffers[i], texture))
+            return;
+        colors[i] = buffers[i].surface;
+    }
+    RenderTexture::SetActiveTargets(count, colors, depth->surface, colorTexture, 0, -1, 0);
+}
+
+void WriteActiveBuffer(ScriptRenderBuffer* out, bool color)
+{
+    RenderTexture* active = RenderTexture::GetActive();
+    GfxDevice* device = Device();
+    if (!active || !device)
+    {
+        out->renderTextureInstanceID = 0;
+        out->surface = nullptr;
+        return;
+    }
+    out->renderTextureInstanceID = active->GetInstanceID();
+    out->surface = color ? device->GetActiveRenderColorSurface(0) : device->GetActiveRenderDepthSurface();
+}
+
+void Graphics_GetActiveColorBuffer(ScriptRenderBuffer* out)
+{
+    WriteActiveBuffer(out, true);
+}
+
+void Graphics_GetActiveDepthBuffer(ScriptRenderBuffer* out)
+{
+    WriteActiveBuffer(out, false);
+}
+
 RenderTexture* ToRenderTexture(ScriptingObjectPtr object)
 {
     return static_cast<RenderTexture*>(ScriptingObjectToObject(object, RenderTexture::GetClassIDStatic()));
@@ -408,6 +613,12 @@ MonoBoolean GeometryUtility_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr plane
                                     count);
 }
 } // namespace
+
+MaterialPropertyBlock* ScriptingObjectToPropertyBlock(ScriptingObjectPtr block)
+{
+    ScriptPropertyBlock* record = s_Blocks.Find(block);
+    return record ? &record->block : nullptr;
+}
 
 void RegisterGLInternalCalls()
 {
@@ -469,7 +680,18 @@ void RegisterMaterialPropertyBlockInternalCalls()
 
 void RegisterGraphicsInternalCalls()
 {
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_DrawMeshTR", Graphics_Internal_DrawMeshTR);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_DrawMeshMatrix", Graphics_Internal_DrawMeshMatrix);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow1",
+                                     Graphics_INTERNAL_CALL_Internal_DrawMeshNow1);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
+                                     Graphics_INTERNAL_CALL_Internal_DrawMeshNow2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::DrawProcedural", Graphics_DrawProcedural);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRT", Graphics_Internal_SetRT);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRTBuffer", Graphics_Internal_SetRTBuffer);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRTBuffers", Graphics_Internal_SetRTBuffers);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::GetActiveColorBuffer", Graphics_GetActiveColorBuffer);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::GetActiveDepthBuffer", Graphics_GetActiveDepthBuffer);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::ClearRandomWriteTargets", Graphics_ClearRandomWriteTargets);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetRT",
                                      Graphics_Internal_SetRandomWriteTargetRT);

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 #include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
 
 namespace
@@ -243,6 +246,95 @@ void LightmapSettings_set_bakedColorSpace(int)
 {
 }
 } // namespace
+
+namespace
+{
+// ---- LightProbes -------------------------------------------------------------------
+
+static_assert(sizeof(LightProbeCoefficients) == 27 * sizeof(float), "a probe is 27 packed floats");
+
+LightProbes& SelfProbes(ScriptingObjectPtr self)
+{
+    return ScriptingObjectToNativeOrThrow<LightProbes>(self);
+}
+
+// The array is checked before the probe set is resolved, so a wrong length
+// raises even on a destroyed set; the engine writes exactly 27 floats.
+void LightProbes_INTERNAL_CALL_GetInterpolatedLightProbe(ScriptingObjectPtr self, const Vector3f* position,
+                                                        ScriptingObjectPtr renderer, ScriptingArrayPtr coefficients)
+{
+    if (!coefficients || GetScriptingArrayLength(coefficients) != 27)
+        RaiseArgumentException("Coefficients array must have 9*3 elements");
+    LightProbes& probes = SelfProbes(self);
+    Renderer* hint = ScriptingObjectToNative<Renderer>(renderer);
+    float* out = static_cast<float*>(ScriptingArrayElementAddress(coefficients, 0, sizeof(float)));
+    int cell = -1;
+    probes.GetInterpolatedLightProbe(*position, hint, out, cell);
+}
+
+ScriptingArrayPtr LightProbes_get_positions(ScriptingObjectPtr self)
+{
+    return CreatePackedScriptingArray(RenderingCommonClasses().vector3, SelfProbes(self).GetPositions());
+}
+
+ScriptingArrayPtr LightProbes_get_coefficients(ScriptingObjectPtr self)
+{
+    const std::vector<LightProbeCoefficients>& probes = SelfProbes(self).GetCoefficients();
+    return CreatePackedScriptingArray(RenderingCommonClasses().floatSingle,
+                                      probes.empty() ? nullptr : probes[0].sh, probes.size() * 27);
+}
+
+// All coefficients at once: the length must be the probe count times 27.
+void LightProbes_set_coefficients(ScriptingObjectPtr self, ScriptingArrayPtr coefficients)
+{
+    LightProbes& probes = SelfProbes(self);
+    const int length = coefficients ? GetScriptingArrayLength(coefficients) : 0;
+    if (length != probes.GetProbeCount() * 27)
+        RaiseArgumentException("Coefficients array must have probeCount*9*3 elements");
+    if (length == 0)
+        return;
+    probes.SetCoefficients(static_cast<const float*>(ScriptingArrayElementAddress(coefficients, 0, sizeof(float))),
+                           length);
+}
+
+int LightProbes_get_count(ScriptingObjectPtr self)
+{
+    return SelfProbes(self).GetProbeCount();
+}
+
+int LightProbes_get_cellCount(ScriptingObjectPtr self)
+{
+    return SelfProbes(self).GetCellCount();
+}
+
+ScriptingObjectPtr LightmapSettings_get_lightProbes()
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    Object* probes = settings ? settings->GetLightProbes() : nullptr;
+    return probes ? GetOrCreateManagedWrapper(probes) : nullptr;
+}
+
+// Only a live probe set is stored; anything else clears it.
+void LightmapSettings_set_lightProbes(ScriptingObjectPtr probes)
+{
+    LightProbes* resolved = ScriptingObjectToNative<LightProbes>(probes);
+    if (LightmapSettings* settings = GetLightmapSettings())
+        settings->SetLightProbes(resolved);
+}
+} // namespace
+
+void RegisterLightProbesInternalCalls()
+{
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightProbes::INTERNAL_CALL_GetInterpolatedLightProbe",
+                                     LightProbes_INTERNAL_CALL_GetInterpolatedLightProbe);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightProbes::get_positions", LightProbes_get_positions);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightProbes::get_coefficients", LightProbes_get_coefficients);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightProbes::set_coefficients", LightProbes_set_coefficients);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightProbes::get_count", LightProbes_get_count);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightProbes::get_cellCount", LightProbes_get_cellCount);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightmapSettings::get_lightProbes", LightmapSettings_get_lightProbes);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.LightmapSettings::set_lightProbes", LightmapSettings_set_lightProbes);
+}
 
 void RegisterGradientInternalCalls()
 {

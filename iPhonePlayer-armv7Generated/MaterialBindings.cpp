@@ -16,11 +16,21 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
 using Korva::Material;
 
 namespace
 {
+// The pass the last Material.SetPass set up: its material, by instance id
+// so that a destroyed material reads as none, and the channels it needs.
+struct CurrentScriptPass
+{
+    int materialID = 0;
+    VertexChannelMap channels;
+};
+CurrentScriptPass s_CurrentPass;
+
 Material& SelfMaterial(ScriptingObjectPtr self)
 {
     return *static_cast<Material*>(ScriptingObjectToObjectOrThrow(self, Material::GetClassIDStatic()));
@@ -151,7 +161,11 @@ MonoBoolean Material_SetPass(ScriptingObjectPtr self, int pass)
                           material.GetInstanceID());
         return false;
     }
-    return material.SetPass(pass) != nullptr;
+    const VertexChannelMap* channels = material.SetPass(pass);
+    s_CurrentPass.materialID = channels ? material.GetInstanceID() : 0;
+    if (channels)
+        s_CurrentPass.channels = *channels;
+    return channels != nullptr;
 }
 
 int Material_get_renderQueue(ScriptingObjectPtr self)
@@ -233,6 +247,13 @@ void Material_set_shaderKeywords(ScriptingObjectPtr self, ScriptingArrayPtr keyw
     material.SetShaderKeywords(names);
 }
 } // namespace
+
+const VertexChannelMap* GetCurrentScriptPassChannels()
+{
+    if (s_CurrentPass.materialID == 0 || !ObjectFromInstanceID(s_CurrentPass.materialID))
+        return nullptr;
+    return &s_CurrentPass.channels;
+}
 
 void RegisterMaterialInternalCalls()
 {

@@ -212,12 +212,14 @@ void RegisterEngineApiInternalCalls()
     RegisterCachingInternalCalls();
     RegisterMeshInternalCalls();
     RegisterRendererInternalCalls();
+    RegisterRendererComponentInternalCalls();
     RegisterMaterialInternalCalls();
     RegisterGLInternalCalls();
     RegisterMaterialPropertyBlockInternalCalls();
     RegisterGraphicsInternalCalls();
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
+    RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();
     RegisterInputInternalCalls();
     RegisterHandheldInternalCalls();

@@ -7,10 +7,13 @@
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/TagManager/TagManager.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/Material.h"
 #include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
@@ -215,6 +218,54 @@ void Renderer_set_lightProbeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr a
     Self(self).SetLightProbeAnchor(PPtr<Transform>(GetScriptingObjectInstanceID(anchor)));
 }
 
+// ---- Property blocks and immediate drawing ---------------------------------------
+
+// The renderer keeps its own copy: later changes to the script's block reach
+// it only when the block is set again. A null or freed block removes the
+// renderer's values.
+void Renderer_SetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr block)
+{
+    Renderer& renderer = Self(self);
+    if (MaterialPropertyBlock* source = ScriptingObjectToPropertyBlock(block))
+        renderer.SetPropertyBlock(*source);
+    else
+        renderer.ClearPropertyBlock();
+}
+
+// The destination is checked before the renderer is resolved.
+void Renderer_GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr dest)
+{
+    MaterialPropertyBlock* destination = ScriptingObjectToPropertyBlock(dest);
+    if (!destination)
+        RaiseNullReferenceException("dest property block is null");
+    Self(self).GetPropertyBlock(*destination);
+}
+
+// Draws the renderer now with the pass the last Material.SetPass set up, at
+// its render transform; the device's view and world matrices are restored.
+void Renderer_Render(ScriptingObjectPtr self, int materialIndex)
+{
+    Renderer& renderer = Self(self);
+    const VertexChannelMap* channels = GetCurrentScriptPassChannels();
+    if (!channels)
+    {
+        ErrorString("Render requires material.SetPass before!");
+        return;
+    }
+    GfxDevice* device = GetGfxDevicePtr();
+    Transform* transform = renderer.GetRenderTransform();
+    if (!device || !transform)
+        return;
+    const Matrix4x4f savedView = device->GetViewMatrix();
+    const Matrix4x4f savedWorld = device->GetWorldMatrix();
+    Matrix4x4f world;
+    const int kind = int(transform->ComputeWorldMatrix(world));
+    device->SetWorldMatrixAndType(world, kind);
+    renderer.Render(materialIndex, *channels);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
+}
+
 // ---- Sorting -------------------------------------------------------------------
 
 ScriptingStringPtr Renderer_get_sortingLayerName(ScriptingObjectPtr self)
@@ -283,10 +334,13 @@ void RegisterRendererInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::set_useLightProbes", Renderer_set_useLightProbes);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::get_lightProbeAnchor", Renderer_get_lightProbeAnchor);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::set_lightProbeAnchor", Renderer_set_lightProbeAnchor);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::SetPropertyBlock", Renderer_SetPropertyBlock);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::GetPropertyBlock", Renderer_GetPropertyBlock);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::get_sortingLayerName", Renderer_get_sortingLayerName);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::set_sortingLayerName", Renderer_set_sortingLayerName);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::get_sortingLayerID", Renderer_get_sortingLayerID);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::set_sortingLayerID", Renderer_set_sortingLayerID);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::get_sortingOrder", Renderer_get_sortingOrder);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::set_sortingOrder", Renderer_set_sortingOrder);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Renderer::Render", Renderer_Render);
 }

@@ -64,3 +64,15 @@ template <class E> inline const E* PackedScriptingArrayData(ScriptingArrayPtr ar
         RaiseArgumentException("The array's elements are %d bytes; %d are needed", actual, int(elementSize));
     return static_cast<const E*>(ScriptingArrayElementAddress(array, 0, elementSize));
 }
+
+class MaterialPropertyBlock;
+struct VertexChannelMap;
+
+// The engine block of a managed MaterialPropertyBlock when its handle names
+// a live block; null for a null object, a freed block or a forged handle.
+MaterialPropertyBlock* ScriptingObjectToPropertyBlock(ScriptingObjectPtr block);
+
+// The vertex channels of the pass the last successful Material.SetPass set
+// up, while that material still exists; null otherwise. Immediate draws
+// (Renderer.Render, Graphics.DrawMeshNow) draw with them.
+const VertexChannelMap* GetCurrentScriptPassChannels();

@@ -319,5 +319,14 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_set_ambientLight(ref Color value);
 
+        // The scene's sky material; cameras without their own Skybox draw it.
+        public static extern Material skybox
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
     }
 }

@@ -128,6 +128,13 @@ namespace KorvaEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
+        // The renderer copies the block's values; null removes them.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPropertyBlock(MaterialPropertyBlock properties);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetPropertyBlock(MaterialPropertyBlock dest);
+
         public extern string sortingLayerName
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
@@ -146,6 +153,10 @@ namespace KorvaEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // Draws the renderer at once with the pass set by Material.SetPass.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Render(int material);
     }
 
     // The renderer of a mesh filter's mesh.

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -243,4 +244,37 @@ TEST_F(RenderingApiTest, ViewportRoundsAndPixelMatrixSpansTheRectangle)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(expected.GetPtr()[i], scripted.GetPtr()[i]) << i;
     EXPECT_NE(Matrix4x4f().GetPtr()[0], scripted.GetPtr()[0]) << "a pixel matrix was loaded";
+}
+
+// A queued quad is drawn by the renderings of its frame and gone after the
+// frame's end.
+TEST_F(RenderingApiTest, AQueuedMeshDrawsForOneFrame)
+{
+    ASSERT_NE(nullptr, GetScenePtr());
+    CallStatic("RendererFamilyProbes", "MakeDrawScene");
+    struct Cleanup
+    {
+        ~Cleanup() { CallStatic("RendererFamilyProbes", "DestroyMade"); }
+    } cleanup;
+    EXPECT_EQ("0,0,0", CallStaticString("RendererFamilyProbes", "RenderCentre"));
+    CallStatic("RendererFamilyProbes", "QueueQuad");
+    EXPECT_EQ("255,0,0", CallStaticString("RendererFamilyProbes", "RenderCentre"));
+    EXPECT_EQ("255,0,0", CallStaticString("RendererFamilyProbes", "RenderCentre"));
+    GetScenePtr()->ClearIntermediateRenderers();
+    EXPECT_EQ("0,0,0", CallStaticString("RendererFamilyProbes", "RenderCentre"));
+}
+
+// The pass set by Material.SetPass draws a mesh at once, through Graphics
+// and through a renderer.
+TEST_F(RenderingApiTest, ImmediateMeshDrawsUseTheCurrentPass)
+{
+    for (bool throughRenderer : {false, true})
+    {
+        ClearTo(0, 0, 0, 1);
+        ScriptingArgumentList arguments;
+        arguments.AddBoolean(throughRenderer);
+        CallStatic("RendererFamilyProbes", "DrawUnitQuadNow", &arguments);
+        EXPECT_EQ(0xFF0000FFu, Pixel(8, 8)) << throughRenderer;
+        CallStatic("RendererFamilyProbes", "DestroyMade");
+    }
 }

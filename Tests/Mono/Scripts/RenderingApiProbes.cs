@@ -9,7 +9,7 @@ namespace KorvaTests
     // bindings from script code and reports what scripts see.
     public static class RenderingApiProbes
     {
-        const string kFlatColor = "Shader \"Probe/Flat\" { Properties { _Color (\"Main\", Color) = (1,1,1,1) " +
+        internal const string kFlatColor = "Shader \"Probe/Flat\" { Properties { _Color (\"Main\", Color) = (1,1,1,1) " +
             "_Level (\"Level\", Float) = 0 } SubShader { Tags { \"Queue\" = \"Geometry\" } " +
             "Pass { Cull Off ZTest Always ZWrite Off " +
             "SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }";
