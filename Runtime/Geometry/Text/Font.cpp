@@ -432,9 +432,10 @@ bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
 
     // Negative padding or spacing (from a damaged or hand-made file) would
     // place glyphs over each other and upload outside the texture: they
-    // count as 0.
-    const int p = std::max(m_CharacterPadding, 0);
-    const int spacing = std::max(m_CharacterSpacing, 0);
+    // count as 0. Values beyond the largest texture can never fit; holding
+    // them there keeps the sizes below from wrapping round.
+    const int p = std::min(std::max(m_CharacterPadding, 0), kLargestGlyphTexture);
+    const int spacing = std::min(std::max(m_CharacterSpacing, 0), kLargestGlyphTexture);
     Rectf vert(glyph.vert.x - p, glyph.vert.y + p, glyph.vert.width + 2 * p, glyph.vert.height - 2 * p);
     const float needW = float(w + spacing + 2 * p);
     const float needH = float(h + spacing + 2 * p);
@@ -556,14 +557,16 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
 {
     if (!IsDynamic())
         return true;
-    if (!GetGlyphTexture() && !ResetGlyphTexture())
-        return false;
-    // A size out of range is refused before any texture sizing.
-    if (size < 0 || size > kLargestGlyphTexture)
+    // A size out of range is refused before any texture sizing; a request
+    // of size 0 takes the font's own size, which a damaged file may carry.
+    const int requestedSize = size == 0 ? m_FontSize : size;
+    if (requestedSize < 0 || requestedSize > kLargestGlyphTexture)
     {
-        ErrorString("Font size " + std::to_string(size) + " is out of range; characters not requested.");
+        ErrorString("Font size " + std::to_string(requestedSize) + " is out of range; characters not requested.");
         return false;
     }
+    if (!GetGlyphTexture() && !ResetGlyphTexture())
+        return false;
 
     struct Entry
     {
@@ -603,15 +606,15 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
                 charSize = entries[d].size;
                 charStyle = unsigned(entries[d].style);
             }
-            if (charSize < 0 || charSize > kLargestGlyphTexture)
+            int effective = charSize == 0 ? m_FontSize : charSize;
+            if (effective < 0 || effective > kLargestGlyphTexture)
             {
                 // A markup size out of range: the character is left out.
                 if (!sizeRefused)
-                    ErrorString("Font size " + std::to_string(charSize) + " is out of range; characters not requested.");
+                    ErrorString("Font size " + std::to_string(effective) + " is out of range; characters not requested.");
                 sizeRefused = true;
                 continue;
             }
-            int effective = charSize == 0 ? m_FontSize : charSize;
             largest = std::max(largest, effective);
             uint32_t c = entries[d].character;
             if (c < 32)

@@ -2,6 +2,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Geometry/Text/FontRasterizer.h"
 #include "Runtime/Geometry/Text/SystemFontLookup.h"
@@ -172,11 +173,15 @@ TEST_F(FontFaceTest, RenderingModesGiveLoadFlagsAndMonochromeGlyphs)
         ASSERT_TRUE(font->RenderGlyph('O', 0, 0, &unknown));
         EXPECT_TRUE(log.Has("Unknown font rendering mode."));
     }
+    // A rendered glyph's pixels live only until the next render: keep a copy.
+    ASSERT_TRUE(unknown.pixels);
+    const std::vector<uint8_t> unknownPixels(unknown.pixels, unknown.pixels + unknown.pitch * unknown.height);
     font->SetFontRenderingMode(0);
     ASSERT_TRUE(font->RenderGlyph('O', 0, 0, &plain));
     EXPECT_EQ(plain.width, unknown.width);
     EXPECT_EQ(plain.height, unknown.height);
-    EXPECT_TRUE(std::equal(plain.pixels, plain.pixels + plain.pitch * plain.height, unknown.pixels));
+    ASSERT_EQ(size_t(plain.pitch * plain.height), unknownPixels.size());
+    EXPECT_TRUE(std::equal(plain.pixels, plain.pixels + plain.pitch * plain.height, unknownPixels.begin()));
 }
 
 TEST_F(FontFaceTest, GlyphQuadSitsOnTheBaselineBelowTheAscent)

@@ -172,6 +172,22 @@ TEST_F(GlyphCacheTest, BadSizesAreRefusedBeforeTheTextureIsSized)
     EXPECT_TRUE(font->GetCharacterRects().empty());
 }
 
+// The font's own size, taken for requests of size 0, is held to the same
+// range: a damaged file's size is refused before any glyph or texture work.
+TEST_F(GlyphCacheTest, BadOwnSizeOfTheFontIsRefusedForDefaultSizeRequests)
+{
+    for (int own : {-50, 100000, 2147483647})
+    {
+        Font* font = MakeSans(own);
+        Capture log;
+        EXPECT_FALSE(Request(font, u"MW")) << own;
+        EXPECT_TRUE(log.Has("out of range")) << own;
+        EXPECT_EQ(256, font->GetTextureWidth()) << own;
+        EXPECT_EQ(256, font->GetTextureHeight()) << own;
+        EXPECT_TRUE(font->GetCharacterRects().empty()) << own;
+    }
+}
+
 TEST_F(GlyphCacheTest, FullTextureIsRefilledThenGrownUpToTheLimit)
 {
     AddSystemFont("STHeiti-Light.ttc", KORVA_TEST_CJK);
@@ -223,6 +239,22 @@ TEST_F(GlyphCacheTest, NegativePaddingAndSpacingCountAsNone)
         for (const auto& b : boxes)
             EXPECT_FALSE(x < b[0] + b[2] && b[0] < x + w && y < b[1] + b[3] && b[1] < y + h) << info.index;
         boxes.push_back({x, y, w, h});
+    }
+}
+
+// Padding or spacing too large for any texture never fits: the request
+// fails with the texture message instead of placing glyphs of a wrapped
+// negative size.
+TEST_F(GlyphCacheTest, PaddingOrSpacingBeyondAnyTextureFailsTheRequest)
+{
+    const int huge = 2147483647;
+    for (std::pair<int, int> ps : {std::make_pair(huge, 1), std::make_pair(0, huge), std::make_pair(huge, huge)})
+    {
+        Font* font = MakeSans(20, ps.first, ps.second);
+        Capture log;
+        EXPECT_FALSE(Request(font, u"MW")) << ps.first << " " << ps.second;
+        EXPECT_TRUE(log.Has("do not fit onto a single texture")) << ps.first << " " << ps.second;
+        EXPECT_TRUE(font->GetCharacterRects().empty());
     }
 }
 
