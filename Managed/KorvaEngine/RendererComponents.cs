@@ -98,6 +98,30 @@ namespace KorvaEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
+        public extern Font font
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern FontStyle fontStyle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern TextAlignment alignment
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern TextAnchor anchor
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
         public extern int fontSize
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

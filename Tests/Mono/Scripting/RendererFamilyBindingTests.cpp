@@ -146,7 +146,7 @@ TEST_F(RendererFamilyTest, RendererComponentFieldsThroughScripts)
     EXPECT_EQ("3/True/True True Bone2 True 2 True NullReferenceException: 0 0", skinned);
     EXPECT_EQ(1, CountOccurrences(logged, "Array index (0) is out of bounds"));
     // The colour is kept in bytes, clamped.
-    EXPECT_EQ("Korva 12 0.5 False True", text);
+    EXPECT_EQ("Korva 12 0.5 False True BoldAndItalic Right LowerCenter", text);
     EXPECT_EQ("False 2,1,0.5,True", lines);
     EXPECT_EQ(1, CountOccurrences(logged, "LineRenderer.SetVertexCount: Vertex count can't be set to negative value!"));
     EXPECT_EQ(1, CountOccurrences(logged, "LineRenderer.SetPosition index out of bounds!"));

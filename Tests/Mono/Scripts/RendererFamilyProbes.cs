@@ -217,9 +217,13 @@ namespace KorvaTests
             text.characterSize = 0.5f;
             text.richText = false;
             text.color = new Color(1, 0.5f, 0, 2);
+            text.fontStyle = FontStyle.BoldAndItalic;
+            text.alignment = TextAlignment.Right;
+            text.anchor = TextAnchor.LowerCenter;
             Color c = text.color;
             return text.text + " " + text.fontSize + " " + F(text.characterSize) + " " + text.richText + " " +
-                   (c.r == 1 && c.g == 128 / 255.0f && c.b == 0 && c.a == 1);
+                   (c.r == 1 && c.g == 128 / 255.0f && c.b == 0 && c.a == 1) + " " + text.fontStyle + " " +
+                   text.alignment + " " + text.anchor;
         }
 
         public static string LineAndTrailFields(LineRenderer line, TrailRenderer trail)
