@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -61,6 +62,81 @@ int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, c
 
 namespace
 {
+// The lightmap scale and offset a record draws with: statically batched
+// renderers carry theirs in the baked vertices.
+Vector4f LightmapScaleOffset(const RenderObjectData& rec)
+{
+    return rec.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : rec.visibleNode->renderer->GetLightmapTilingOffset();
+}
+
+// What the previous item left on the device. An item whose state equals it
+// adds its draw to the running batch without setting lights or the pass
+// again; any difference flushes and sets everything anew.
+struct ForwardDrawState
+{
+    const BaseRenderer* renderer = nullptr;
+    int transformType = 0;
+    float invScale = 1.0f;
+    float lodFade = 1.0f;
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;
+    int subShader = -1;
+    int lightMode = -1;
+    int passIndex = -1;
+    int queue = 0;
+    const ForwardLightSet* lights = nullptr;
+    uint16_t lightmapIndex = 255;
+    Vector4f lightmapST;
+    // The channel assignment of the pass that was set; null until set.
+    const VertexChannelMap* channels = nullptr;
+};
+
+// The renderer's type, lightmap index and shadow flags as one word.
+uint32_t RendererStateWord(const BaseRenderer& r)
+{
+    return uint32_t(r.GetRendererType()) | (uint32_t(r.GetLightmapIndex()) << 8) |
+           (uint32_t(r.GetCastShadows()) << 16) | (uint32_t(r.GetReceiveShadows()) << 24);
+}
+
+bool SameLightSet(const ForwardLightSet* a, const ForwardLightSet* b)
+{
+    if (!a || !b)
+        return false;
+    if (a == b)
+        return true;
+    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return false;
+    if (std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) >= 1e-6f ||
+        std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) >= 1e-6f)
+        return false;
+    const int lights = a->pixelLightCount + a->vertexLightCount;
+    return std::equal(a->sh, a->sh + 27, b->sh) && std::equal(a->GetLights(), a->GetLights() + lights, b->GetLights());
+}
+
+// Fades close enough to share a draw still pick different shader variants
+// when only one of them turns the fade keyword on.
+bool LODFadeKeywordOn(float fade)
+{
+    return fade != 0.999f;
+}
+
+// Per-renderer property overrides are written into the shared material, so
+// a renderer that has them never shares a pass set-up with another.
+bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
+{
+    if (!a.renderer || !b.renderer || a.renderer->GetCustomProperties() || b.renderer->GetCustomProperties())
+        return false;
+    return RendererStateWord(*a.renderer) == RendererStateWord(*b.renderer) && a.transformType == b.transformType &&
+           a.material == b.material && a.shader == b.shader && SameLightSet(a.lights, b.lights) &&
+           a.subShader == b.subShader && a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
+           a.queue == b.queue && std::fabs(a.invScale - b.invScale) < 1e-6f &&
+           std::fabs(a.lodFade - b.lodFade) < 0.0625f && LODFadeKeywordOn(a.lodFade) == LODFadeKeywordOn(b.lodFade) &&
+           a.lightmapIndex == b.lightmapIndex &&
+           a.lightmapST.x == b.lightmapST.x && a.lightmapST.y == b.lightmapST.y &&
+           a.lightmapST.z == b.lightmapST.z && a.lightmapST.w == b.lightmapST.w;
+}
+
 // The lights and lightmap of a pass that is not additive: the base lights
 // for "FORWARDBASE", the device's vertex lights for the vertex modes, and
 // no lighting for "ALWAYS" (lights are given in world space).
@@ -69,8 +145,7 @@ void ApplyBasePassLighting(int mode, const ForwardLightSet& set, const RenderObj
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrix(Matrix4x4f());
     const LightmapSettings* lightmaps = GetLightmapSettings();
-    const BaseRenderer& renderer = *rec.visibleNode->renderer;
-    const Vector4f st = rec.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
+    const Vector4f st = LightmapScaleOffset(rec);
     switch (mode)
     {
     case Glimweave::kLightModeForwardBase:
@@ -240,6 +315,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     RenderSettings* settings = GetRenderSettingsPtr();
     device.SetSRGBWrite(linear);
     BatchRenderer batch;
+    ForwardDrawState remembered;
     for (const ForwardPassItem& item : items)
     {
         const RenderObjectData& rec = objects[size_t(item.objectIndex)];
@@ -248,6 +324,35 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
         const int sub = built.subShaders[size_t(item.objectIndex)];
         const int mode = item.GetLightMode();
+
+        ForwardDrawState state;
+        state.renderer = node.renderer;
+        state.transformType = node.transformType;
+        state.invScale = node.invScale;
+        state.lodFade = node.lodFade;
+        state.material = rec.material;
+        state.shader = rec.shader;
+        state.subShader = sub;
+        state.lightMode = mode;
+        state.passIndex = item.GetPassIndex();
+        state.queue = rec.queue;
+        state.lights = &set;
+        state.lightmapIndex = rec.lightmapIndex;
+        state.lightmapST = LightmapScaleOffset(rec);
+
+        // An equal state keeps the device as it is and joins the running
+        // batch; the draws of an object with several passes are never merged
+        // with another object's, only the set-up is kept.
+        if (mode != Glimweave::kLightModeForwardAdd && SameDrawState(state, remembered))
+        {
+            if (rec.staticBatchIndex == 0 && item.IsMultiPass())
+                batch.Flush();
+            batch.Add(node.renderer, rec.subsetIndex, remembered.channels, node.worldMatrix, node.transformType);
+            continue;
+        }
+        batch.Flush();
+        remembered = state;
+
         // An additive pass draws once per additional pixel light; every
         // other pass once with the base lights.
         const int draws = mode == Glimweave::kLightModeForwardAdd ? set.pixelLightCount : 1;
@@ -272,7 +377,12 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
             const VertexChannelMap* channels = rec.material->SetPassWithShader(item.GetPassIndex(), rec.shader, sub);
             batch.Add(node.renderer, rec.subsetIndex, channels, node.worldMatrix, node.transformType);
+            remembered.channels = channels;
         }
+        // A pass that could not be set leaves nothing for the next item to
+        // build on.
+        if (!remembered.channels)
+            remembered = ForwardDrawState();
     }
     batch.Flush();
     device.SetSRGBWrite(false);

@@ -9,9 +9,12 @@
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
+#include "Tests/Materials/MaterialTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
 namespace
@@ -422,4 +425,60 @@ TEST_F(RenderLoopPixelTest, LightmapStateFollowsTheEntryAndTheMode)
         EXPECT_EQ(!row.directional, g_ShaderKeywords.IsEnabled(dirOff)) << row.what;
     }
     SetGameManagerAtIndex(kLightmapSettings, nullptr);
+}
+
+// Consecutive cubes with one material and no overrides share one pass set-up
+// and one batched draw; the same scene with dynamic batching switched off in
+// the build settings draws each cube on its own, pixel for pixel the same. A
+// cube with its own property block never joins the run: it draws alone, with
+// its own tint (which stays in the shared material for the draws after it,
+// batched or not).
+TEST_F(RenderLoopPixelTest, ConsecutiveEqualDrawsShareOneBatchedDraw)
+{
+    Korva::Material* tinted =
+        NewMaterial("Shader \"Test/Tinted\" { Properties { _Tint (\"Tint\", Color) = (1, 1, 1, 1) } SubShader { "
+                    "Pass { SetTexture [_Dummy] { constantColor [_Tint] combine constant } } } }");
+    const float xs[] = {-0.75f, -0.25f, 0.25f, 0.75f};
+    std::vector<MeshRenderer*> cubes;
+    for (float x : xs)
+        cubes.push_back(MakeCube(tinted, Vector3f(x, 0, 5), Vector3f(0.25f, 0.25f, 0.25f)));
+    BuildSettings* build = MakeManager<BuildSettings>(kBuildSettings);
+
+    struct Frame
+    {
+        int drawCalls;
+        std::vector<uint32_t> pixels;
+    };
+    auto renderFrame = [&](bool batching)
+    {
+        build->enableDynamicBatching = batching;
+        device->ResetFrameStats();
+        Render();
+        Frame f;
+        f.drawCalls = device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls);
+        for (int x = 0; x < kWidth; ++x)
+            f.pixels.push_back(Pixel(x, kHeight / 2));
+        return f;
+    };
+    // Pixel columns 1-3, 5-7, 9-11 and 13-15 hold the four cubes.
+    auto cubeColor = [](const Frame& f, int cube) { return f.pixels[size_t(4 * cube + 2)]; };
+
+    const Frame batched = renderFrame(true);
+    const Frame single = renderFrame(false);
+    EXPECT_EQ(1, batched.drawCalls) << "four equal cubes make one batched draw";
+    EXPECT_EQ(4, single.drawCalls);
+    EXPECT_EQ(single.pixels, batched.pixels);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(0xFFFFFFFFu, cubeColor(batched, c)) << "cube " << c;
+
+    MaterialPropertyBlock block;
+    block.AddColor(PropertyID("_Tint"), ColorRGBAf(1, 0, 0, 1));
+    cubes[3]->SetPropertyBlock(block);
+    const Frame batchedWithBlock = renderFrame(true);
+    const Frame singleWithBlock = renderFrame(false);
+    EXPECT_EQ(2, batchedWithBlock.drawCalls) << "the cube with a property block draws alone";
+    EXPECT_EQ(4, singleWithBlock.drawCalls);
+    EXPECT_EQ(singleWithBlock.pixels, batchedWithBlock.pixels);
+    EXPECT_EQ(0xFF0000FFu, cubeColor(batchedWithBlock, 3));
+    SetGameManagerAtIndex(kBuildSettings, nullptr);
 }
