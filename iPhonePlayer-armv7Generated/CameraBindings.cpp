@@ -18,6 +18,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
 // The native halves of the managed Camera: its settings, matrices, point
 // conversions, the camera lists and the script-driven renders. Every call
@@ -25,14 +26,6 @@
 // null-reference exception before anything is touched.
 namespace
 {
-// The managed RenderBuffer: the render texture's instance id (0 for the
-// screen) and the device's surface handle.
-struct ScriptingRenderBuffer
-{
-    int32_t renderTextureInstanceID;
-    RenderSurfaceHandle surface;
-};
-
 const int kCameraRenderFlags = kRenderSetTarget;
 const int kCameraRenderDontRestoreFlags = kRenderSetTarget | kRenderDontRestoreState;
 const int kCubemapClassID = 89;

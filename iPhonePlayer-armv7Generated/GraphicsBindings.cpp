@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
@@ -20,7 +21,6 @@
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
@@ -94,11 +94,20 @@ void GL_Begin(int mode)
     int primitive;
     switch (mode)
     {
-    case 1: primitive = kPrimitiveLines; break;
-    case 4: primitive = kPrimitiveTriangles; break;
-    case 5: primitive = kPrimitiveTriangleStrip; break;
-    case 7: primitive = kPrimitiveQuads; break;
-    default: RaiseKorvaException("Invalid mode for GL.Begin");
+    case 1:
+        primitive = kPrimitiveLines;
+        break;
+    case 4:
+        primitive = kPrimitiveTriangles;
+        break;
+    case 5:
+        primitive = kPrimitiveTriangleStrip;
+        break;
+    case 7:
+        primitive = kPrimitiveQuads;
+        break;
+    default:
+        RaiseKorvaException("Invalid mode for GL.Begin");
     }
     if (GfxDevice* device = Device())
         device->ImmediateBegin(primitive);
@@ -390,14 +399,6 @@ struct ScriptDrawMeshMatrixArguments
 };
 static_assert(sizeof(ScriptDrawMeshMatrixArguments) == 80, "the managed record is 80 bytes");
 
-// The managed RenderBuffer: the render texture's instance id (0 for the
-// screen) and the device's surface handle.
-struct ScriptRenderBuffer
-{
-    int32_t renderTextureInstanceID;
-    RenderSurfaceHandle surface;
-};
-
 // Queues the mesh for the next rendering; a given block is copied into the
 // queued renderer, so later changes to it do not reach this draw.
 void QueueMeshDraw(const Matrix4x4f& matrix, int layer, int submeshIndex, bool castShadows, bool receiveShadows,
@@ -407,8 +408,8 @@ void QueueMeshDraw(const Matrix4x4f& matrix, int layer, int submeshIndex, bool c
     Camera* resolvedCamera = static_cast<Camera*>(ScriptingObjectToObject(camera, Camera::GetClassIDStatic()));
     Mesh* resolvedMesh = static_cast<Mesh*>(ScriptingObjectToObject(mesh, Mesh::GetClassIDStatic()));
     MeshIntermediateRenderer* renderer =
-        DrawMeshIntermediate(matrix, resolvedMesh, PPtr<Korva::Material>(GetScriptingObjectInstanceID(material)),
-                             layer, castShadows, receiveShadows, submeshIndex, resolvedCamera);
+        DrawMeshIntermediate(matrix, resolvedMesh, PPtr<Korva::Material>(GetScriptingObjectInstanceID(material)), layer,
+                             castShadows, receiveShadows, submeshIndex, resolvedCamera);
     if (renderer)
         if (MaterialPropertyBlock* properties = ScriptingObjectToPropertyBlock(block))
             renderer->SetPropertyBlock(*properties);
@@ -466,7 +467,7 @@ void Graphics_DrawProcedural(int topology, int vertexCount, int instanceCount)
 // A buffer's render texture, resolved by id among render textures only; its
 // surface must be one of that texture's own, since the handle is a script's
 // to write. Null for a screen buffer; false when the buffer is not genuine.
-bool ResolveRenderBuffer(const ScriptRenderBuffer& buffer, RenderTexture*& texture)
+bool ResolveRenderBuffer(const ScriptingRenderBuffer& buffer, RenderTexture*& texture)
 {
     texture = nullptr;
     if (buffer.renderTextureInstanceID == 0)
@@ -476,9 +477,9 @@ bool ResolveRenderBuffer(const ScriptRenderBuffer& buffer, RenderTexture*& textu
         texture = nullptr;
     if (!texture)
         return true;
-    if (buffer.surface && (buffer.surface == texture->GetColorSurface() ||
-                           buffer.surface == texture->GetResolveSurface() ||
-                           buffer.surface == texture->GetDepthSurface()))
+    if (buffer.surface &&
+        (buffer.surface == texture->GetColorSurface() || buffer.surface == texture->GetResolveSurface() ||
+         buffer.surface == texture->GetDepthSurface()))
         return true;
     ErrorString("SetRenderTarget: the buffer's surface does not belong to its render texture");
     return false;
@@ -487,7 +488,8 @@ bool ResolveRenderBuffer(const ScriptRenderBuffer& buffer, RenderTexture*& textu
 // Both present: true with the textures resolved. A screen buffer mixed with
 // a texture buffer logs and gives false, as does a forged buffer; neither
 // present selects the back buffer and gives false.
-bool ResolveTargetPair(const ScriptRenderBuffer& color, const ScriptRenderBuffer& depth, RenderTexture*& colorTexture)
+bool ResolveTargetPair(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth,
+                       RenderTexture*& colorTexture)
 {
     RenderTexture* depthTexture = nullptr;
     if (!ResolveRenderBuffer(color, colorTexture) || !ResolveRenderBuffer(depth, depthTexture))
@@ -512,7 +514,7 @@ bool ResolveTargetPair(const ScriptRenderBuffer& color, const ScriptRenderBuffer
     return true;
 }
 
-void Graphics_Internal_SetRTBuffer(const ScriptRenderBuffer* color, const ScriptRenderBuffer* depth)
+void Graphics_Internal_SetRTBuffer(const ScriptingRenderBuffer* color, const ScriptingRenderBuffer* depth)
 {
     RenderTexture* colorTexture = nullptr;
     if (!ResolveTargetPair(*color, *depth, colorTexture))
@@ -521,7 +523,7 @@ void Graphics_Internal_SetRTBuffer(const ScriptRenderBuffer* color, const Script
     RenderTexture::SetActiveTargets(1, colors, depth->surface, colorTexture, 0, -1, 0);
 }
 
-void Graphics_Internal_SetRTBuffers(ScriptingArrayPtr colorBuffers, const ScriptRenderBuffer* depth)
+void Graphics_Internal_SetRTBuffers(ScriptingArrayPtr colorBuffers, const ScriptingRenderBuffer* depth)
 {
     const int count = colorBuffers ? GetScriptingArrayLength(colorBuffers) : 0;
     if (count <= 0 || count > 4)
@@ -529,8 +531,8 @@ void Graphics_Internal_SetRTBuffers(ScriptingArrayPtr colorBuffers, const Script
         ErrorString("Invalid color buffer count for SetRenderTarget");
         return;
     }
-    const ScriptRenderBuffer* buffers =
-        static_cast<const ScriptRenderBuffer*>(ScriptingArrayElementAddress(colorBuffers, 0, sizeof(ScriptRenderBuffer)));
+    const ScriptingRenderBuffer* buffers = static_cast<const ScriptingRenderBuffer*>(
+        ScriptingArrayElementAddress(colorBuffers, 0, sizeof(ScriptingRenderBuffer)));
     RenderTexture* colorTexture = nullptr;
     if (!ResolveTargetPair(buffers[0], *depth, colorTexture))
         return;
@@ -545,7 +547,7 @@ void Graphics_Internal_SetRTBuffers(ScriptingArrayPtr colorBuffers, const Script
     RenderTexture::SetActiveTargets(count, colors, depth->surface, colorTexture, 0, -1, 0);
 }
 
-void WriteActiveBuffer(ScriptRenderBuffer* out, bool color)
+void WriteActiveBuffer(ScriptingRenderBuffer* out, bool color)
 {
     RenderTexture* active = RenderTexture::GetActive();
     GfxDevice* device = Device();
@@ -559,12 +561,12 @@ void WriteActiveBuffer(ScriptRenderBuffer* out, bool color)
     out->surface = color ? device->GetActiveRenderColorSurface(0) : device->GetActiveRenderDepthSurface();
 }
 
-void Graphics_GetActiveColorBuffer(ScriptRenderBuffer* out)
+void Graphics_GetActiveColorBuffer(ScriptingRenderBuffer* out)
 {
     WriteActiveBuffer(out, true);
 }
 
-void Graphics_GetActiveDepthBuffer(ScriptRenderBuffer* out)
+void Graphics_GetActiveDepthBuffer(ScriptingRenderBuffer* out)
 {
     WriteActiveBuffer(out, false);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -13,6 +14,14 @@
 // What the mesh and renderer bindings share: turning a managed object into
 // its native object of one class, wrapping results, and copying packed
 // value-type arrays between the two sides.
+
+// The managed RenderBuffer: the render texture's instance id (0 for the
+// screen) and the device's surface handle.
+struct ScriptingRenderBuffer
+{
+    int32_t renderTextureInstanceID;
+    RenderSurfaceHandle surface;
+};
 
 // The native object behind a managed object: its cached pointer as it is,
 // else its instance id resolved and accepted only when of class T; null for

@@ -25,6 +25,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureAtlas.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
 // The native halves of the managed Texture, Texture2D, Cubemap and
 // RenderTexture. Pixel access is refused with an exception on textures whose
@@ -41,12 +42,6 @@ bool IsRecompressedFormat(int format)
 {
     return format == 10 || format == 11 || format == 12;
 }
-
-struct ScriptingRenderBuffer
-{
-    int32_t renderTextureInstanceID;
-    RenderSurfaceHandle surface;
-};
 
 Texture& SelfTexture(ScriptingObjectPtr self)
 {
