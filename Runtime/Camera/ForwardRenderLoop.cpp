@@ -91,13 +91,6 @@ struct ForwardDrawState
     const VertexChannelMap* channels = nullptr;
 };
 
-// The renderer's type, lightmap index and shadow flags as one word.
-uint32_t RendererStateWord(const BaseRenderer& r)
-{
-    return uint32_t(r.GetRendererType()) | (uint32_t(r.GetLightmapIndex()) << 8) |
-           (uint32_t(r.GetCastShadows()) << 16) | (uint32_t(r.GetReceiveShadows()) << 24);
-}
-
 bool SameLightSet(const ForwardLightSet* a, const ForwardLightSet* b)
 {
     if (!a || !b)

@@ -214,6 +214,12 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
     }
 }
 
+uint32_t RendererStateWord(const BaseRenderer& r)
+{
+    return uint32_t(r.GetRendererType()) | (uint32_t(r.GetLightmapIndex()) << 8) |
+           (uint32_t(r.GetCastShadows()) << 16) | (uint32_t(r.GetReceiveShadows()) << 24);
+}
+
 void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool linear, bool firstHalf)
 {
     if (!IsGfxDevice() || !loop.camera)
@@ -250,9 +256,7 @@ void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool o
             BaseRenderer& renderer = *node.renderer;
             const bool staticBatched = rec.staticBatchIndex != 0;
             VertexLitDrawState state;
-            state.rendererWord = uint32_t(renderer.GetRendererType()) | (uint32_t(renderer.GetLightmapIndex()) << 8) |
-                                 (uint32_t(renderer.GetCastShadows()) << 16) |
-                                 (uint32_t(renderer.GetReceiveShadows()) << 24);
+            state.rendererWord = RendererStateWord(renderer);
             state.transformType = node.transformType;
             state.invScale = node.invScale;
             state.lodFade = node.lodFade;

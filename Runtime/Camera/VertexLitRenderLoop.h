@@ -5,6 +5,8 @@
 
 #include "Runtime/Camera/RenderLoop.h"
 
+class BaseRenderer;
+
 // One pass of one record in the vertex-lit loop: bits 0-7 pass index, bit
 // 16 first pass of its object, bit 17 the object has several passes.
 struct VertexLitPassItem
@@ -40,4 +42,8 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
 
 // Draws the records with per-vertex lights and lightmaps, no shadows and no
 // pixel lights; the first half clears the camera first.
+// The renderer's type, lightmap index and shadow flags as one word: both
+// render loops let consecutive draws share their set-up only when it is equal.
+uint32_t RendererStateWord(const BaseRenderer& renderer);
+
 void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool linear, bool firstHalf);
