@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Camera/CustomPropertiesScope.h"
 
 namespace Korva
 {
@@ -101,9 +102,12 @@ public:
     uint32_t GetCustomPropertiesHash() const { return m_CustomPropertiesHash; }
     void UpdateCustomPropertiesHash();
     // Writes the overrides that the shader's sub-shader uses into the
-    // material (floats, colours from 1x4 values, matrices); they stay there
-    // until the next call writes other values.
-    void ApplyCustomPropertiesToMaterial(Korva::Material& material, class Shader* shader, int subShaderIndex) const;
+    // material (floats, colours from 1x4 values, matrices) for the pass set
+    // up next. The material is shared by other renderers, so the returned
+    // scope puts the material's own values back when it ends: keep it alive
+    // until the pass has been set.
+    [[nodiscard]] CustomPropertiesScope ApplyCustomPropertiesToMaterial(Korva::Material& material, class Shader* shader,
+                                                                        int subShaderIndex) const;
     // (sorting order << 16) | (sorting layer value & 0xFFFF).
     uint32_t GetSortingKey() const { return m_SortingKey; }
 

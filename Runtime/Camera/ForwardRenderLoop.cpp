@@ -364,7 +364,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             if (settings)
                 settings->SetupAmbient();
             SetLODFadeAndScale(node.lodFade, node.invScale);
-            node.renderer->ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
+            const CustomPropertiesScope overrides = node.renderer->ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
             // Pass set-up reads the world matrix (vertex lights, scale-dependent
             // state), so it is set first; the collector sets it again per draw.
             device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);

@@ -115,16 +115,18 @@ void BaseRenderer::SetLightmapIndexInt(int index)
     }
 }
 
-void BaseRenderer::ApplyCustomPropertiesToMaterial(Material& material, Shader* shader, int subShaderIndex) const
+CustomPropertiesScope BaseRenderer::ApplyCustomPropertiesToMaterial(Material& material, Shader* shader,
+                                                                   int subShaderIndex) const
 {
+    CustomPropertiesScope scope;
     if (!m_CustomProperties || !shader || !shader->GetIntShader())
-        return;
+        return scope;
     Glimweave::IntShader& parsed = *shader->GetIntShader();
     if (subShaderIndex < 0 || subShaderIndex >= parsed.GetSubShaderCount())
-        return;
+        return scope;
     const std::vector<int32_t>& used = parsed.GetSubShader(subShaderIndex).m_UsedProperties;
     if (used.empty())
-        return;
+        return scope;
     const float* values = m_CustomProperties->GetValues().data();
     for (const MaterialPropertyBlockRecord& r : m_CustomProperties->GetRecords())
     {
@@ -133,12 +135,22 @@ void BaseRenderer::ApplyCustomPropertiesToMaterial(Material& material, Shader* s
             continue;
         const float* v = values + r.offset;
         if (r.rows == 1 && r.cols == 1)
+        {
+            scope.Save(material, id);
             material.SetFloat(id, v[0]);
+        }
         else if (r.rows == 1 && r.cols == 4)
+        {
+            scope.Save(material, id);
             material.SetColor(id, ColorRGBAf(v[0], v[1], v[2], v[3]));
+        }
         else if (r.rows == 4 && r.cols == 4)
+        {
+            scope.Save(material, id);
             material.SetMatrix(id, v);
+        }
     }
+    return scope;
 }
 
 void BaseRenderer::UpdateCustomPropertiesHash()

@@ -79,7 +79,7 @@ void DrawReplacementItems(const Matrix4x4f& worldToCamera, const ReplacementDraw
         scale[3] = 1.0f;
         const VisibleNode& node = *item.visibleNode;
         BaseRenderer& renderer = *node.renderer;
-        renderer.ApplyCustomPropertiesToMaterial(*item.material, item.shader, item.subShaderIndex);
+        const CustomPropertiesScope overrides = renderer.ApplyCustomPropertiesToMaterial(*item.material, item.shader, item.subShaderIndex);
         Glimweave::IntShader* parsed = item.shader->GetIntShader();
         if (!parsed || item.subShaderIndex >= parsed->GetSubShaderCount())
             continue;

@@ -280,7 +280,7 @@ void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool o
             if (settings)
                 settings->SetupAmbient();
             SetLODFadeAndScale(node.lodFade, node.invScale);
-            renderer.ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, state.subShader);
+            const CustomPropertiesScope overrides = renderer.ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, state.subShader);
             if (setState)
             {
                 SetupObjectLightmaps(lightmaps, rec.lightmapIndex, state.lightmapST, true);

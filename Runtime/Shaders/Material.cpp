@@ -392,6 +392,60 @@ void Material::SetFloat(int32_t id, float value)
     UpdateHashesForProperty(id);
 }
 
+void Material::SnapshotProperty(int32_t id, PropertySnapshot& out)
+{
+    out = PropertySnapshot();
+    out.id = id;
+    auto savedFloat = m_SavedProperties.m_Floats.find(id);
+    if ((out.hadSavedFloat = savedFloat != m_SavedProperties.m_Floats.end()))
+        out.savedFloat = savedFloat->second;
+    auto savedColor = m_SavedProperties.m_Colors.find(id);
+    if ((out.hadSavedColor = savedColor != m_SavedProperties.m_Colors.end()))
+        out.savedColor = savedColor->second;
+    PropertySheet* sheet = GetProperties();
+    if (!sheet)
+        return;
+    auto f = sheet->GetFloats().find(id);
+    if ((out.hadFloat = f != sheet->GetFloats().end()))
+        out.value[0] = f->second;
+    auto v = sheet->GetVectors().find(id);
+    if ((out.hadVector = v != sheet->GetVectors().end()))
+    {
+        out.value[0] = v->second.x;
+        out.value[1] = v->second.y;
+        out.value[2] = v->second.z;
+        out.value[3] = v->second.w;
+    }
+    int count = 0;
+    const float* values = sheet->GetValueArray(id, &count);
+    if ((out.hadArray = values != nullptr))
+    {
+        out.arrayCount = count;
+        out.arrayValues.assign(values, values + count);
+    }
+}
+
+void Material::RestoreProperty(const PropertySnapshot& snapshot)
+{
+    const int32_t id = snapshot.id;
+    if (snapshot.hadSavedFloat)
+        m_SavedProperties.m_Floats[id] = snapshot.savedFloat;
+    if (snapshot.hadSavedColor)
+        m_SavedProperties.m_Colors[id] = snapshot.savedColor;
+    if (PropertySheet* sheet = GetProperties())
+    {
+        sheet->RemoveValue(id);
+        if (snapshot.hadFloat)
+            sheet->SetFloat(id, snapshot.value[0]);
+        if (snapshot.hadVector)
+            sheet->SetVector(id, snapshot.value);
+        if (snapshot.hadArray)
+            sheet->SetValueArray(id, snapshot.arrayCount, snapshot.arrayValues.data());
+    }
+    m_PropertiesChanged = true;
+    UpdateHashesForProperty(id);
+}
+
 float Material::GetFloat(int32_t id)
 {
     PropertySheet* sheet = GetProperties();

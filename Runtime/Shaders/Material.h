@@ -87,6 +87,22 @@ public:
     Vector2f GetTextureScale(int32_t id);
     void SetComputeBuffer(int32_t id, ComputeBufferID buffer);
     bool HasProperty(int32_t id);
+    // One property's float, vector or matrix value in the runtime sheet and
+    // in the stored properties, kept so that a temporary override (a
+    // renderer's property block) can be undone exactly.
+    struct PropertySnapshot
+    {
+        int32_t id = 0;
+        bool hadFloat = false, hadVector = false, hadArray = false;
+        bool hadSavedFloat = false, hadSavedColor = false;
+        float value[16] = {};
+        int32_t arrayCount = 0;
+        std::vector<float> arrayValues;
+        ColorRGBAf savedColor;
+        float savedFloat = 0.0f;
+    };
+    void SnapshotProperty(int32_t id, PropertySnapshot& out);
+    void RestoreProperty(const PropertySnapshot& snapshot);
     void CopyPropertiesFrom(Material& other);
     // Blends two materials' floats and vectors into this one's, t clamped
     // to [0, 1].

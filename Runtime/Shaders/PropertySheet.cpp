@@ -286,6 +286,18 @@ ComputeBufferID PropertySheet::GetComputeBuffer(int32_t id) const
     return found != m_Buffers.end() ? found->second : 0;
 }
 
+void PropertySheet::RemoveValue(int32_t id)
+{
+    m_Floats.erase(id);
+    m_Vectors.erase(id);
+    auto array = m_Arrays.find(id);
+    if (array == m_Arrays.end())
+        return;
+    if (size_t(array->second.offset) + size_t(array->second.count) == m_ArrayValues.size())
+        m_ArrayValues.resize(size_t(array->second.offset));
+    m_Arrays.erase(array);
+}
+
 bool PropertySheet::HasProperty(int32_t id) const
 {
     return m_Floats.count(id) || m_Vectors.count(id) || m_Arrays.count(id) || m_Buffers.count(id) ||

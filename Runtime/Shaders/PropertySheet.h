@@ -58,6 +58,10 @@ public:
     void SetValueArray(int32_t id, int count, const float* values);
     void MarkColorProperty(int32_t id) { m_ColorProperties.insert(id); }
     void SetComputeBuffer(int32_t id, ComputeBufferID handle) { m_Buffers[id] = handle; }
+    // Removes the id's float, vector and array values (textures and buffers
+    // stay). An array range at the end of the value store is given back, so
+    // an override that is added and removed every frame does not grow it.
+    void RemoveValue(int32_t id);
     // Every float and vector of from moves towards to's value (0 when to
     // lacks the id) by t; textures, arrays and buffers are untouched.
     void LerpProperties(const PropertySheet& from, const PropertySheet& to, float t);

@@ -480,5 +480,21 @@ TEST_F(RenderLoopPixelTest, ConsecutiveEqualDrawsShareOneBatchedDraw)
     EXPECT_EQ(4, singleWithBlock.drawCalls);
     EXPECT_EQ(singleWithBlock.pixels, batchedWithBlock.pixels);
     EXPECT_EQ(0xFF0000FFu, cubeColor(batchedWithBlock, 3));
+
+    // The override reaches only its own renderer's pass: the shared material
+    // keeps its own value, and the cubes drawn after the overridden one in a
+    // frame show it.
+    const ColorRGBAf kept = tinted->GetColor(PropertyID("_Tint"));
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), kept) << "the block's colour stayed in the shared material";
+    cubes[3]->SetPropertyBlock(MaterialPropertyBlock());
+    cubes[0]->SetPropertyBlock(block);
+    for (bool batching : {true, false})
+    {
+        const Frame f = renderFrame(batching);
+        EXPECT_EQ(0xFF0000FFu, cubeColor(f, 0)) << "batching " << batching;
+        for (int c = 1; c < 4; ++c)
+            EXPECT_EQ(0xFFFFFFFFu, cubeColor(f, c)) << "cube " << c << " batching " << batching;
+    }
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), tinted->GetColor(PropertyID("_Tint")));
     SetGameManagerAtIndex(kBuildSettings, nullptr);
 }
