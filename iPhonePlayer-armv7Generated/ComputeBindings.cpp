@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/Texture.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
 // The native halves of the managed ComputeShader and ComputeBuffer. The
 // shader keeps its parameters and bindings; dispatching is the device's,
@@ -179,6 +180,17 @@ void ComputeBuffer_CopyCount(ScriptingObjectPtr source, ScriptingObjectPtr desti
     ComputeBuffer::CopyCount(FindRecord(source), FindRecord(destination), uint32_t(destinationOffset));
 }
 } // namespace
+
+ComputeBuffer* ScriptingObjectToComputeBuffer(ScriptingObjectPtr buffer)
+{
+    return FindRecord(buffer);
+}
+
+ComputeBufferID ScriptingObjectToComputeBufferHandle(ScriptingObjectPtr buffer)
+{
+    ComputeBuffer* record = FindRecord(buffer);
+    return record ? record->GetBufferHandle() : 0;
+}
 
 #define COMPUTE_CALL(klass, method)                                                                                    \
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine." #klass "::" #method, klass##_##method)

@@ -9,6 +9,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -21,6 +23,7 @@
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
@@ -595,6 +598,32 @@ void Graphics_Internal_SetRandomWriteTargetRT(int index, ScriptingObjectPtr text
         device->SetRandomWriteTargetTexture(index, resolved ? resolved->GetTextureID() : 0);
 }
 
+void Graphics_Internal_SetRandomWriteTargetBuffer(int index, ScriptingObjectPtr buffer)
+{
+    ComputeBuffer* record = ScriptingObjectToComputeBuffer(buffer);
+    if (!record)
+        RaiseNullReferenceException("%s", "");
+    if (GfxDevice* device = Device())
+        device->SetRandomWriteTargetBuffer(index, record->GetBufferHandle());
+}
+
+// The buffer's device handle, 0 for none (the draw then reports the invalid
+// buffer).
+void Graphics_DrawProceduralIndirect(int topology, ScriptingObjectPtr buffer, int argumentsOffset)
+{
+    DrawProceduralIndirect(topology, ScriptingObjectToComputeBufferHandle(buffer), uint32_t(argumentsOffset));
+}
+
+// Null entries are kept: the set-up skips them.
+void Graphics_SetupVertexLights(ScriptingArrayPtr lights)
+{
+    const int count = GetScriptingArrayLength(lights);
+    std::vector<Light*> resolved(size_t(count), nullptr);
+    for (int i = 0; i < count; ++i)
+        resolved[size_t(i)] = ScriptingObjectToNative<Light>(GetScriptingArrayElementObject(lights, size_t(i)));
+    ApplyVertexLights(resolved.data(), count);
+}
+
 // ---- GeometryUtility ---------------------------------------------------------------
 
 // The planes are written into the array's body: it must hold six.
@@ -697,6 +726,10 @@ void RegisterGraphicsInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::ClearRandomWriteTargets", Graphics_ClearRandomWriteTargets);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetRT",
                                      Graphics_Internal_SetRandomWriteTargetRT);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetBuffer",
+                                     Graphics_Internal_SetRandomWriteTargetBuffer);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::DrawProceduralIndirect", Graphics_DrawProceduralIndirect);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::SetupVertexLights", Graphics_SetupVertexLights);
 }
 
 void RegisterGeometryUtilityInternalCalls()

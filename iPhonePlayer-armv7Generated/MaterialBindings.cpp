@@ -115,6 +115,13 @@ void Material_SetFloat(ScriptingObjectPtr self, int nameID, float value)
     SelfMaterial(self).SetFloat(nameID, value);
 }
 
+// A null buffer or one already released binds 0.
+void Material_SetBuffer(ScriptingObjectPtr self, ScriptingStringPtr propertyName, ScriptingObjectPtr buffer)
+{
+    SelfMaterial(self).SetComputeBuffer(ScriptingStringToPropertyID(propertyName),
+                                        ScriptingObjectToComputeBufferHandle(buffer));
+}
+
 float Material_GetFloat(ScriptingObjectPtr self, int nameID)
 {
     return SelfMaterial(self).GetFloat(nameID);
@@ -275,6 +282,7 @@ void RegisterMaterialInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::GetMatrix", Material_GetMatrix);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::SetFloat", Material_SetFloat);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::GetFloat", Material_GetFloat);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::SetBuffer", Material_SetBuffer);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::HasProperty", Material_HasProperty);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::GetTag", Material_GetTag);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Material::Lerp", Material_Lerp);

@@ -75,7 +75,14 @@ template <class E> inline const E* PackedScriptingArrayData(ScriptingArrayPtr ar
 }
 
 class MaterialPropertyBlock;
+class ComputeBuffer;
 struct VertexChannelMap;
+
+// The native record of a managed ComputeBuffer when it names a live buffer;
+// null for a null object, a released buffer or a forged address.
+ComputeBuffer* ScriptingObjectToComputeBuffer(ScriptingObjectPtr buffer);
+// Its device handle, 0 without a live record.
+ComputeBufferID ScriptingObjectToComputeBufferHandle(ScriptingObjectPtr buffer);
 
 // The engine block of a managed MaterialPropertyBlock when its handle names
 // a live block; null for a null object, a freed block or a forged handle.

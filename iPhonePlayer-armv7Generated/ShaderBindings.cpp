@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/Texture.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
 namespace
 {
@@ -131,6 +132,13 @@ void Shader_SetGlobalTextureMatrixName(ScriptingStringPtr propertyName, Scriptin
     env->m_IdentityMatrix = false;
 }
 
+// A null buffer or one already released binds 0.
+void Shader_SetGlobalBuffer(ScriptingStringPtr propertyName, ScriptingObjectPtr buffer)
+{
+    Glimweave::GetGlobalProperties().SetComputeBuffer(ScriptingStringToPropertyID(propertyName),
+                                                      ScriptingObjectToComputeBufferHandle(buffer));
+}
+
 int Shader_PropertyToID(ScriptingStringPtr name)
 {
     return ScriptingStringToPropertyID(name);
@@ -159,5 +167,6 @@ void RegisterShaderInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::SetGlobalTexGenMode", Shader_SetGlobalTexGenMode);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::SetGlobalTextureMatrixName",
                                      Shader_SetGlobalTextureMatrixName);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::SetGlobalBuffer", Shader_SetGlobalBuffer);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Shader::PropertyToID", Shader_PropertyToID);
 }

@@ -163,6 +163,15 @@ namespace KorvaEngine
             DrawProcedural(topology, vertexCount, 1);
         }
 
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs,
+                                                         int argsOffset);
+
+        public static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs)
+        {
+            DrawProceduralIndirect(topology, bufferWithArgs, 0);
+        }
+
         // The older names of the immediate draws: without a material they
         // draw at once, exactly like DrawMeshNow.
         public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation)
@@ -258,6 +267,19 @@ namespace KorvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_SetRandomWriteTargetRT(int index, RenderTexture uav);
+
+        public static void SetRandomWriteTarget(int index, ComputeBuffer uav)
+        {
+            Internal_SetRandomWriteTargetBuffer(index, uav);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav);
+
+        // Sets the fixed-function lights of the next immediate draws: ambient
+        // at half the scene's, then each light of the array (nulls skipped).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetupVertexLights(Light[] lights);
 
         public static string graphicsDeviceName
         {

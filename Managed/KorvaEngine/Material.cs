@@ -185,6 +185,10 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetFloat(int nameID, float value);
 
+        // Binds the buffer to the material's property; null unbinds it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetBuffer(string propertyName, ComputeBuffer buffer);
+
         public float GetFloat(string propertyName)
         {
             return GetFloat(Shader.PropertyToID(propertyName));

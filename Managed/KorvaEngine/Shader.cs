@@ -140,6 +140,10 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetGlobalTextureMatrixName(string propertyName, string matrixName);
 
+        // Binds the buffer to the global property; null unbinds it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetGlobalBuffer(string propertyName, ComputeBuffer buffer);
+
         // The property id of a name: the same name gives the same id within a
         // run; null gives -1.
         [MethodImpl(MethodImplOptions.InternalCall)]

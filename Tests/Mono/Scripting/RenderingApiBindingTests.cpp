@@ -68,6 +68,20 @@ TEST_F(RenderingApiTest, AScriptsMaterialColourDrawsAnImmediateQuad)
     EXPECT_EQ(0xFF0000FFu, Pixel(0, 15));
 }
 
+// A live buffer binds its device handle, a released one binds 0; the device
+// cannot draw indirectly and says so.
+TEST_F(RenderingApiTest, ComputeBuffersBindToMaterialsGlobalsAndTargets)
+{
+    FastPropertyName name;
+    const int32_t global = name.SetFromString("_GlobalData");
+    LogCapture log;
+    EXPECT_EQ("False True NullReferenceException none none", CallStaticString("ComputeProbes", "Bindings"));
+    EXPECT_NE(0u, Glimweave::GetGlobalProperties().GetComputeBuffer(global));
+    EXPECT_EQ(1, CountOccurrences(log.Text(), "Can't do indirect Graphics.DrawProcedural")) << log.Text();
+    EXPECT_EQ("bound", CallStaticString("ComputeProbes", "BindReleasedGlobally"));
+    EXPECT_EQ(0u, Glimweave::GetGlobalProperties().GetComputeBuffer(global));
+}
+
 TEST_F(RenderingApiTest, LerpBlendsColoursAndClampsTheFactor)
 {
     const struct

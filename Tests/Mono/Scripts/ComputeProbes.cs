@@ -33,6 +33,34 @@ namespace KorvaTests
             return string.Join(" | ", new string[] { sizes, kept, released, forgedCount, forgedData, restored });
         }
 
+        // Buffers bound to a material and to the global properties, as a
+        // random-write target, as indirect draw arguments; vertex lights from
+        // an array with a null entry.
+        public static string Bindings()
+        {
+            Material material = new Material("Shader \"Test/Buffers\" { SubShader { Pass { } } }");
+            ComputeBuffer buffer = new ComputeBuffer(4, 16);
+            string before = material.HasProperty("_Data").ToString();
+            material.SetBuffer("_Data", buffer);
+            KorvaEngine.Shader.SetGlobalBuffer("_GlobalData", buffer);
+            string after = material.HasProperty("_Data").ToString();
+            string nullTarget = Outcome.TypeOf(() => Graphics.SetRandomWriteTarget(0, (ComputeBuffer)null));
+            string target = Outcome.TypeOf(() => Graphics.SetRandomWriteTarget(0, buffer));
+            Graphics.ClearRandomWriteTargets();
+            Graphics.DrawProceduralIndirect(MeshTopology.Triangles, buffer);
+            string lights = Outcome.TypeOf(() => Graphics.SetupVertexLights(new Light[] { null }));
+            return string.Join(" ", new string[] { before, after, nullTarget, target, lights });
+        }
+
+        // A released buffer binds nothing.
+        public static string BindReleasedGlobally()
+        {
+            ComputeBuffer buffer = new ComputeBuffer(4, 16);
+            buffer.Release();
+            KorvaEngine.Shader.SetGlobalBuffer("_GlobalData", buffer);
+            return "bound";
+        }
+
         public static string Shader(ComputeShader shader)
         {
             shader.SetFloat("_Scale", 2);
