@@ -19,6 +19,12 @@ template <size_t N> inline void RegisterInternalCallEntries(const InternalCallEn
 
 // Every area below, in one call: the player's registration list and the
 // scripting test host register the same groups through it.
+// Whether scripts may read the screen back into a texture: true at start,
+// withdrawn for the rest of the run once a script uses a downloaded texture
+// whose host did not authorise it.
+bool GetScreenReadPermission();
+void SetScreenReadPermission(bool allowed);
+
 void RegisterEngineApiInternalCalls();
 
 // The native halves of the managed math value types (Vector3, Quaternion,

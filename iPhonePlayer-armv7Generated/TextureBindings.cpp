@@ -344,6 +344,9 @@ void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* so
                                         MonoBoolean recalculateMipMaps)
 {
     Texture2D& texture = Readable(SelfTexture2D(self));
+    if (!GetScreenReadPermission())
+        RaiseSecurityException("%s", "Reading from the screen is not allowed when you have used a downloaded texture "
+                                     "without proper crossdomain.xml authorization");
     const bool flipY = IsGfxDevice() && GetGfxDevice().IsRenderingToTexture();
     texture.ReadPixels(0, source->x, source->y, source->width, source->height, float(destX), float(destY), flipY,
                        recalculateMipMaps != 0);

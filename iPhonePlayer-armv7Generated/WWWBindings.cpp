@@ -127,6 +127,16 @@ ScriptingArrayPtr WWW_get_bytes(ScriptingObjectPtr self)
     return ByteArray(www.GetData(), www.GetSize());
 }
 
+bool s_ScreenReadPermission = true;
+
+// Using a downloaded image the host did not authorise forbids reading the
+// screen back from then on (the screen may now show it).
+void NoteDownloadedTextureUse(WWW& www)
+{
+    if (www.GetSecurityPolicy() != WWW::kSecurityPolicyAllowAccess)
+        s_ScreenReadPermission = false;
+}
+
 // A new texture for the script: empty (2 x 2) until the download is done,
 // then the decoded PNG or JPEG body (an undecodable body gives the error
 // image, as loading an image does).
@@ -143,6 +153,7 @@ ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, MonoBoolean nonReadab
     texture->Reset();
     texture->InitStorage(2, 2, kTexFormatARGB32, 0, 1, 0);
     texture->PostLoad(4);
+    NoteDownloadedTextureUse(www);
     if (www.IsDataReady())
         LoadEncodedImage(*texture, www.GetData(), www.GetSize(), false, nonReadable != 0);
     return GetOrCreateManagedWrapper(texture);
@@ -160,6 +171,7 @@ void WWW_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr textur
     }
     Texture2D& texture =
         *static_cast<Texture2D*>(ScriptingObjectToObjectOrThrow(textureObject, Texture2D::GetClassIDStatic()));
+    NoteDownloadedTextureUse(www);
     if (!www.IsDataReady())
         return;
     const int format = texture.GetTextureFormat();
@@ -240,6 +252,16 @@ void WWW_LoadKorvaWeb(ScriptingObjectPtr self)
     ConsolePrint("LoadKorvaWeb: '%s' is a web player file; such files load only in the web player\n", www.GetUrl());
 }
 } // namespace
+
+bool GetScreenReadPermission()
+{
+    return s_ScreenReadPermission;
+}
+
+void SetScreenReadPermission(bool allowed)
+{
+    s_ScreenReadPermission = allowed;
+}
 
 void RegisterWWWInternalCalls()
 {

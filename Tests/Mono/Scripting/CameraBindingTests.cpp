@@ -16,6 +16,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 // Cameras, lights, textures, the screen and the quality levels as scripts
@@ -130,6 +131,19 @@ TEST_F(ScriptedRenderingTest, DestroyedCamerasLightsAndTexturesRaiseNullReferenc
 TEST_F(ScriptedRenderingTest, PixelsSetRenderedIntoATextureAndReadBack)
 {
     EXPECT_EQ("painted 8 kept 8", CallStaticString("CameraProbes", "RenderAndReadBack"));
+}
+
+// Once a downloaded texture was used without the host's permission, reading
+// the screen back raises instead of copying.
+TEST_F(ScriptedRenderingTest, ScreenReadsAreRefusedAfterTheirPermissionIsWithdrawn)
+{
+    SetScreenReadPermission(false);
+    const std::string refused = CallStaticString("CameraProbes", "ReadScreenPixel");
+    SetScreenReadPermission(true);
+    EXPECT_EQ("SecurityException:Reading from the screen is not allowed when you have used a downloaded texture "
+              "without proper crossdomain.xml authorization",
+              refused);
+    EXPECT_EQ("none", CallStaticString("CameraProbes", "ReadScreenPixel"));
 }
 
 TEST_F(ScriptedRenderingTest, PixelAccessIsRefusedOnUnreadableTexturesAndOversizedBlocks)

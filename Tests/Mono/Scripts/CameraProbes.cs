@@ -176,6 +176,12 @@ namespace KorvaTests
             });
         }
 
+        public static string ReadScreenPixel()
+        {
+            Texture2D texture = new Texture2D(1, 1, TextureFormat.ARGB32, false);
+            return Outcome.Of(() => texture.ReadPixels(new Rect(0, 0, 1, 1), 0, 0, false));
+        }
+
         // A 4 x 4 fixture set through SetPixels32 and applied; a camera
         // clears a render texture to its background; ReadPixels copies the
         // left half of the render texture over the fixture.
