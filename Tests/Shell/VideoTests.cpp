@@ -38,9 +38,8 @@ protected:
     void SetUp() override
     {
         std::string error;
-        context = CreateGLESContext(2, nullptr, &error);
+        context = MakeCurrentES2Context(&error);
         ASSERT_NE(nullptr, context) << error;
-        ASSERT_TRUE(SetCurrentGLESContext(context));
     }
     void TearDown() override
     {
