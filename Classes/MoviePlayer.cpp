@@ -20,6 +20,7 @@
 #include "Platform/Input/PlatformTouch.h"
 #include "Platform/Views/PlatformView.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
 namespace
@@ -240,6 +241,10 @@ private:
         const int h = (int)(surface.targetH ? surface.targetH : surface.systemH);
         BindMainDisplayRenderFramebuffer();
         m_Renderer.Draw(background, scalingMode, w, h);
+        // The picture was drawn behind the graphics device's back: its
+        // cached GL state no longer holds.
+        if (GfxDevice* device = GetGfxDevicePtr())
+            device->InvalidateState();
         PresentMainDisplay();
     }
 

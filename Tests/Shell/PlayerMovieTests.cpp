@@ -57,6 +57,7 @@ TEST(PlayerMovie, AMoviePlaysToItsEndWhileThePlayerWaits)
     // waits for its end.
     EXPECT_LT(returned, finished);
     EXPECT_LT(finished, resumed);
+    EXPECT_EQ(std::string::npos, run.output.find("OpenGLES error")) << run.output;
 }
 
 TEST(PlayerMovie, ATouchEndsACancelOnTouchMovie)
