@@ -48,6 +48,10 @@ bool MovieDecoder::Open(const std::string& location, std::string* error)
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", stream ? "http,https,tcp,tls" : "file", 0);
+    // Streams over https check the server's certificate and host name
+    // against the system's trusted roots, as web requests do.
+    if (stream)
+        av_dict_set(&options, "tls_verify", "1", 0);
     // A local path is opened as a file even when it contains a colon.
     const std::string url = stream ? location : "file:" + location;
     int result = avformat_open_input(&m_Format, url.c_str(), nullptr, &options);

@@ -15,6 +15,7 @@
 #include "Platform/Application/RunLoop.h"
 #include "Tests/Shell/ShellTestSupport.h"
 #include "Tests/Shell/TestMovieClip.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 namespace
 {
@@ -92,6 +93,19 @@ TEST(MovieDecoding, PicturesInOrderWithTheirTimesAndRefusedLocations)
         ++count;
     }
     EXPECT_EQ(6, count);
+
+    // The same clip streamed over http from a loopback server.
+    LoopbackHttp::Server server;
+    const std::string bytes = ReadText(clip);
+    server.Route("/clip.mp4", [&bytes](const LoopbackHttp::Request&, LoopbackHttp::Response& r) {
+        r.Send(200, bytes, {{"Content-Type", "video/mp4"}});
+    });
+    MovieDecoder streamed;
+    ASSERT_TRUE(streamed.Open(server.Url("/clip.mp4"), &error)) << error;
+    int streamedCount = 0;
+    while (streamed.ReadFrame(frame))
+        ++streamedCount;
+    EXPECT_EQ(6, streamedCount);
 
     for (const char* refused : {"file:///etc/passwd", "ftp://127.0.0.1/x.mp4", "/nonexistent/clip.mp4"})
     {
