@@ -241,11 +241,12 @@ public:
 
     bool needInitTexture() const { return !m_ImageBuffer && !m_HasCache; }
 
-    void initTexture(uint32_t* image, int pitch)
+    void initTexture(uint32_t* image, int pitch, unsigned rows)
     {
         std::lock_guard<std::mutex> lock(m_ImageLock);
         m_ImageBuffer = image;
         m_ImagePitch = pitch;
+        m_ImageRows = rows;
         // Non-readable textures go through the platform's texture cache.
         if (!image && IsCVTextureCacheSupported())
         {
@@ -379,8 +380,7 @@ void WebCamTexture::UpdateVideoTexture()
     if (controller.needInitTexture())
     {
         InitVideoMemory((int)width, (int)height);
-        controller.m_ImageRows = (unsigned)m_ImageRows;
-        controller.initTexture(m_Readable ? m_Image : nullptr, m_ImagePitch);
+        controller.initTexture(m_Readable ? m_Image : nullptr, m_ImagePitch, (unsigned)m_ImageRows);
     }
     {
         std::lock_guard<std::mutex> lock(controller.m_ImageLock);
