@@ -17,7 +17,6 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
-#include <sys/utsname.h>
 
 namespace
 {
@@ -109,12 +108,10 @@ HardwareStatisticsValues CollectHardwareStatisticsValues()
     char screen[64];
     std::snprintf(screen, sizeof(screen), "%u x %u", width, height);
     v.screen = screen;
-    // This machine has no device identifier or advertising identifier; its
-    // model is the machine name.
-    utsname name;
-    if (uname(&name) == 0)
-        v.model = name.machine;
-    v.adtrack = "0";
+    v.uuid = QueryDeviceUniqueId();
+    v.model = QueryHardwareModel();
+    v.adid = QueryAdvertisingId();
+    v.adtrack = QueryAdvertisingTrackingEnabled() ? "1" : "0";
     v.korva = kEngineVersion;
     BuildSettings* build = GetBuildSettingsPtr();
     v.build = build ? build->m_Version.c_str() : "0.0.0";

@@ -1,5 +1,7 @@
 #include "Classes/KorvaAppController.h"
 
+#include "Classes/MoviePlayer.h"
+
 #include <atomic>
 
 #include "Classes/Korva/DisplayManager.h"
@@ -264,8 +266,10 @@ void KorvaAppController::DidBecomeActive()
 void KorvaAppController::WillResignActive()
 {
     ConsolePrint("-> applicationWillResignActive()\n");
+    // The movie's controller resumes the player as it goes, so the movie
+    // stops first and the player's pause comes after.
+    StopCurrentMovie();
     SetPlayerPaused(true);
-    // A playing full-screen movie is stopped here once movies exist.
     s_Paused = true;
 }
 

@@ -10,6 +10,7 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Platform/Notifications/LocalNotifications.h"
 #include "Classes/HardwareStatistics.h"
+#include "Classes/MoviePlayer.h"
 #include "Classes/iPhoneWWW.h"
 #include "Runtime/Core/Utilities/BoolPreferences.h"
 #include "Classes/Korva/GLESHelpers.h"
@@ -556,6 +557,9 @@ void DeliverPlatformInput()
             if (!view)
                 break;
             const PlatformTouch* touch = s_TouchTracker.Apply(e, view, MainScreen()->scale, now);
+            // A presented movie covers the window and takes the touch.
+            if (touch && DeliverTouchToMovie(*touch))
+                touch = nullptr;
             if (touch)
             {
                 const KorvaView::TouchSet changed = {touch};

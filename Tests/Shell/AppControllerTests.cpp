@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include <GLES2/gl2.h>
 
 #include "Classes/Korva/DisplayManager.h"
+#include "Classes/DeviceQueries.h"
 #include "Classes/KorvaAppController.h"
+#include "Classes/MoviePlayer.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -33,6 +36,7 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Shell/ShellTestSupport.h"
+#include "Tests/Shell/TestMovieClip.h"
 
 TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
 {
@@ -143,6 +147,43 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     EXPECT_EQ(0, GetPlayerPause());
     RunLoop::Main().Run(3);
     EXPECT_EQ(frames + 3, GetPlayerLoopFrameCount());
+
+    // A movie pauses the player while its pictures are shown; a second
+    // request meanwhile is ignored, and resigning active stops the movie.
+    {
+        const std::string raw = GetAppBundlePath() + "/Data/Raw";
+        mkdir((GetAppBundlePath() + "/Data").c_str(), 0755);
+        mkdir(raw.c_str(), 0755);
+        const std::string clip = raw + "/korva-app-controller-test.mp4";
+        std::string clipError;
+        ASSERT_TRUE(WriteTestMovie(clip, 32, 32, 120, 30, &clipError)) << clipError;
+        const unsigned char black[4] = {0, 0, 0, 255};
+        const int accepted = GetPlayedMovieCount();
+        ASSERT_TRUE(PlayFullScreenMovie("korva-app-controller-test.mp4", black, 3, 1));
+        EXPECT_FALSE(PlayFullScreenMovie("korva-app-controller-test.mp4", black, 3, 1));
+        EXPECT_EQ(accepted + 1, GetPlayedMovieCount());
+        EXPECT_EQ(2, GetPlayerPause());
+        frames = GetPlayerLoopFrameCount();
+        RunLoop::Main().Run(20);
+        EXPECT_EQ(frames, GetPlayerLoopFrameCount());
+        EXPECT_GT(GetLastMoviePlayback().framesShown, 0);
+        EXPECT_TRUE(IsFullScreenMoviePlaying());
+        testing::internal::CaptureStdout();
+        RaiseApplicationEvent(kEventWillResignActive);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(IsFullScreenMoviePlaying());
+        EXPECT_TRUE(GetLastMoviePlayback().cancelled);
+        EXPECT_LT(GetLastMoviePlayback().framesShown, 120);
+        EXPECT_NE(0, GetPlayerPause());
+        testing::internal::CaptureStdout();
+        RaiseApplicationEvent(kEventDidBecomeActive);
+        EXPECT_EQ(0, GetPlayerPause());
+        RunLoop::Main().Run(2);
+        // The engine's frames after the movie draw without GL errors.
+        EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("OpenGLES error"));
+        EXPECT_EQ(frames + 2, GetPlayerLoopFrameCount());
+        std::remove(clip.c_str());
+    }
 
     // A script's later rate changes the interval at once.
     SetTargetFrameRate(20);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "Classes/DeviceQueries.h"
 #include "Classes/HardwareStatistics.h"
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Application/RunLoop.h"
@@ -96,6 +97,13 @@ TEST_F(HardwareStatistics, SentOnceAsAFormPostToTheEndpoint)
     EXPECT_EQ(0u, seen[0].body.find("os="));
     EXPECT_NE(std::string::npos, seen[0].body.find("&platform=8&flags="));
     EXPECT_NE(std::string::npos, seen[0].body.find("&korva=4.3.1f1&build="));
+    // The device's own identifiers and model, form-encoded.
+    ASSERT_FALSE(QueryDeviceUniqueId().empty());
+    EXPECT_NE(std::string::npos, seen[0].body.find("&uuid=" + URLEncodeStatsValue(QueryDeviceUniqueId()) +
+                                                   "&model=" + URLEncodeStatsValue(QueryHardwareModel()) + "&"))
+        << seen[0].body;
+    EXPECT_NE(std::string::npos, seen[0].body.find(std::string("&adtrack=") +
+                                                   (QueryAdvertisingTrackingEnabled() ? "1" : "0") + "&korva="));
 
     // The second launch sends nothing.
     WWW* again = nullptr;

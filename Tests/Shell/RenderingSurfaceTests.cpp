@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Tests/Shell/ShellTestSupport.h"
+
 #include <png.h>
 #include <stdlib.h>
 
@@ -29,9 +31,8 @@ protected:
     void SetUp() override
     {
         std::string error;
-        context = CreateGLESContext(2, nullptr, &error);
+        context = MakeCurrentES2Context(&error);
         ASSERT_NE(nullptr, context) << error;
-        ASSERT_TRUE(SetCurrentGLESContext(context));
         GfxDeviceShellHooks hooks;
         hooks.createGfxDeviceForDisplay = CreateDeviceOnCurrentContext;
         SetGfxDeviceShellHooks(hooks);

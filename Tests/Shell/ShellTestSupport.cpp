@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/OpenGLES/GLESContext.h"
+
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 
@@ -131,4 +133,16 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error)
 {
     return MakeBundleFromDescription(SampleDescriptionWithScript(scriptClass), error);
+}
+
+GLESContext* MakeCurrentES2Context(std::string* error)
+{
+    GLESContext* context = CreateGLESContext(2, nullptr, error);
+    if (context && !SetCurrentGLESContext(context))
+    {
+        *error = "the context cannot be made current";
+        DestroyGLESContext(context);
+        return nullptr;
+    }
+    return context;
 }

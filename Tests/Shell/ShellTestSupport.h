@@ -3,6 +3,7 @@
 #include <string>
 
 typedef struct _MonoImage MonoImage;
+class GLESContext;
 
 // Starts the embedded runtime once per test process and loads the shell's
 // test assembly; null when either fails.
@@ -34,3 +35,7 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
 
 // A bundle of the sample level whose script component runs `scriptClass`.
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);
+
+// A new OpenGL ES 2.0 context, made current; null (and why in error) when
+// either fails.
+GLESContext* MakeCurrentES2Context(std::string* error);

@@ -6,6 +6,7 @@
 #include "Classes/MotionSensors.h"
 #include "Classes/MouseEmulation.h"
 #include "Classes/MoviePlayer.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Classes/TouchInput.h"
 #include "Platform/Input/PlatformTouch.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -201,6 +202,11 @@ TEST_F(InputBindings, MoviesCrossWithTheirColourBytesAndStayInsideTheBundle)
     EXPECT_EQ(played + 1, GetPlayedMovieCount());
     EXPECT_EQ("", ResolveMoviePath("clips/../../x.mp4"));
     EXPECT_EQ("https://example.org/a.mp4", ResolveMoviePath("https://example.org/a.mp4"));
+    EXPECT_EQ("", ResolveMoviePath("file:///etc/passwd"));
+    // The movie was never presented here: stopping it resumes the player.
+    StopCurrentMovie();
+    EXPECT_FALSE(IsFullScreenMoviePlaying());
+    EXPECT_EQ(0, GetPlayerPause());
 }
 
 // Reading the last location while updates are stopped warns once per call,
