@@ -155,9 +155,10 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         m->BuildProperties();
         sheet = m->GetProperties();
     }
-    m->SetPropertiesChanged();
     if (sheet)
         BindGUITexture(*sheet, *texture);
+    // After the binding: the pass set-up rereads the changed sheet.
+    m->SetPropertiesChanged();
     const int passes = m->GetPassCount();
     for (int pass = 0; pass < passes; ++pass)
     {
