@@ -96,6 +96,13 @@ TEST_F(GUIWindowTest, DraggingWinsOverTheDeclaredRectAndBoundsCoverAllWindows)
     EXPECT_FLOAT_EQ(210, bounds.width);
     EXPECT_FLOAT_EQ(50, bounds.height);
 
+    Declare({{1, Rectf(-300, -200, 100, 50)}, {2, Rectf(-150, -100, 20, 20)}});
+    const Rectf offScreen = GetWindowsBounds(state);
+    EXPECT_FLOAT_EQ(-300, offScreen.x);
+    EXPECT_FLOAT_EQ(170, offScreen.width) << "windows left of the origin end where they end, not at 0";
+    EXPECT_FLOAT_EQ(120, offScreen.height);
+
+    Declare({{1, Rectf(10, 10, 100, 50)}, {2, Rectf(200, 30, 20, 20)}});
     MoveWindow(state, 1, Rectf(40, 40, 100, 50));
     state.Event().type = kGUILayout;
     GUIWindowReferences refs;
