@@ -4,6 +4,7 @@
 
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TouchInput.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
 
 namespace
@@ -21,6 +22,12 @@ bool ButtonHeld(const InputManager& input, int button)
 
 void QueueInputEvent(const InputEventRecord& event)
 {
+    // With the GUI running, its manager owns the queue the frame dispatches.
+    if (GUIManager* gui = GetGUIManagerPtr())
+    {
+        gui->QueueEvent(event);
+        return;
+    }
     s_EventQueue.push_back(event);
 }
 

@@ -25,7 +25,8 @@ void PostMouseMoveEvents();
 void ResetMouseEmulation();
 
 // The input event queue that the GUI processes in the frame: a copy of each
-// queued record, oldest first.
+// queued record goes to the GUI manager once it exists, else into a local
+// queue, oldest first.
 void QueueInputEvent(const InputEventRecord& event);
 std::vector<InputEventRecord> TakeQueuedInputEvents();
 size_t GetQueuedInputEventCount();

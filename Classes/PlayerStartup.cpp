@@ -31,6 +31,7 @@
 #include "Platform/Input/TouchTracker.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -384,6 +385,7 @@ void InstallShellHooks()
     // The shell's work inside the frame, at the steps where the frame runs it;
     // the cameras render into the main display's surface.
     InstallCameraFrameServices();
+    InstallIMGUIServices();
     PlayerFrameServices& frame = GetPlayerFrameServices();
     frame.renderOffscreenCameras = RenderOffscreenCameras;
     frame.renderOnscreenCameras = RenderOnscreenCameras;

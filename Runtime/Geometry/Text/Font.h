@@ -138,6 +138,9 @@ public:
     void SetFontRenderingMode(int mode) { m_FontRenderingMode = mode; }
     void SetDefaultStyle(unsigned style) { m_DefaultStyle = style; }
     void SetAscent(float ascent) { m_Ascent = ascent; }
+    float GetAscent() const { return m_Ascent; }
+    const KerningValueList& GetKerningValues() const { return m_KerningValues; }
+    KerningValueList& GetKerningValuesForWrite() { return m_KerningValues; }
     float GetPixelScale() const { return m_PixelScale; }
     int GetTextureWidth() const { return m_TexWidth; }
     int GetTextureHeight() const { return m_TexHeight; }

@@ -14,10 +14,16 @@ class Font;
 // two units; bytes that are not valid UTF-8 become U+FFFD.
 struct Utf16Text
 {
+    Utf16Text() = default;
     explicit Utf16Text(const std::string& utf8);
+    // A copy of `length` code units: GUI texts never borrow their source,
+    // so a managed string may move or be collected after the call.
+    Utf16Text(const uint16_t* source, int length) : units(source, source + (source && length > 0 ? length : 0)) {}
     std::vector<uint16_t> units;
     const uint16_t* text() const { return units.data(); }
     int length() const { return int(units.size()); }
+    bool empty() const { return units.empty(); }
+    bool operator==(const Utf16Text& other) const { return units == other.units; }
 };
 
 // One change of format in a rich text: from `position` on, `skipCount`
