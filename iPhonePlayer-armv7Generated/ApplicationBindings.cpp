@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Classes/DeviceQueries.h"
 #include "Classes/WebViewController.h"
+#include "Platform/Application/RunLoop.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -264,11 +266,44 @@ void Application_CaptureScreenshot(MonoString* fileName, int superSize)
     RequestScreenShot(name, superSize);
 }
 
+// This player shows no permission dialog. Its stand-in gives the answer the
+// configuration names ("deny", "allow" for this request, "always"), on the
+// run loop's next turn, as a user would after the frame; without one the
+// request stays pending.
+void AnswerLikeTheDialog()
+{
+    const char* answer = std::getenv("KORVA_USER_AUTHORIZATION_ANSWER");
+    if (!answer)
+        return;
+    bool reply = false;
+    bool remember = false;
+    if (std::strcmp(answer, "allow") == 0)
+        reply = true;
+    else if (std::strcmp(answer, "always") == 0)
+        reply = remember = true;
+    else if (std::strcmp(answer, "deny") != 0)
+    {
+        ErrorString(std::string("KORVA_USER_AUTHORIZATION_ANSWER '") + answer +
+                    "' is not deny, allow or always; the request stays pending.");
+        return;
+    }
+    RunLoop::Main().PerformOnNextTurn([reply, remember] {
+        UserAuthorizationManager& manager = GetUserAuthorizationManager();
+        if (manager.GetRequestedMode() != 0)
+            manager.ReplyToUserAuthorizationRequest(reply, remember);
+    });
+}
+
 // User authorisation: the manager holds the request; the returned operation
 // finishes when the request is answered (at once when nothing is asked).
 ScriptingObjectPtr Application_RequestUserAuthorization(int mode)
 {
-    return WrapAsyncOperation(GetUserAuthorizationManager().RequestUserAuthorization(mode));
+    UserAuthorizationManager& manager = GetUserAuthorizationManager();
+    const bool wasPending = manager.GetRequestedMode() != 0;
+    AsyncOperation* operation = manager.RequestUserAuthorization(mode);
+    if (!wasPending && manager.GetRequestedMode() != 0)
+        AnswerLikeTheDialog();
+    return WrapAsyncOperation(operation);
 }
 
 MonoBoolean Application_HasUserAuthorization(int mode)

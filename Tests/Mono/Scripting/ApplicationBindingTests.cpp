@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Platform/Application/RunLoop.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -303,4 +305,39 @@ TEST(ApplicationBindings, UserAuthorizationRequestsFinishWithTheReply)
     EXPECT_TRUE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
     EXPECT_TRUE(HasAuthorization(8 | 3));
     EXPECT_TRUE(RequestAuthorization(8));
+}
+
+// The dialog's stand-in answers a new request on the run loop's next turn
+// as configured; an unknown answer is reported and leaves the request to be
+// answered otherwise.
+TEST(ApplicationBindings, TheDialogStandInAnswersAsConfigured)
+{
+    UserAuthorizationManager& manager = GetUserAuthorizationManager();
+    struct Case
+    {
+        const char* answer;
+        int mode;
+        bool granted;
+    };
+    const Case cases[] = {{"deny", 32, false}, {"allow", 32, true}, {"always", 64, true}};
+    for (const Case& c : cases)
+    {
+        setenv("KORVA_USER_AUTHORIZATION_ANSWER", c.answer, 1);
+        EXPECT_FALSE(RequestAuthorization(c.mode)) << c.answer;
+        EXPECT_FALSE(CallStaticBool("ApplicationProbes", "AuthorizationDone")) << "answered only after the frame";
+        RunLoop::Main().RunDeferredCalls();
+        EXPECT_TRUE(CallStaticBool("ApplicationProbes", "AuthorizationDone")) << c.answer;
+        EXPECT_EQ(c.granted, HasAuthorization(c.mode)) << c.answer;
+    }
+    setenv("KORVA_USER_AUTHORIZATION_ANSWER", "maybe", 1);
+    {
+        LogCapture console;
+        EXPECT_FALSE(RequestAuthorization(128));
+        EXPECT_NE(std::string::npos, console.Text().find("'maybe' is not deny, allow or always")) << console.Text();
+    }
+    unsetenv("KORVA_USER_AUTHORIZATION_ANSWER");
+    RunLoop::Main().RunDeferredCalls();
+    EXPECT_FALSE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
+    manager.ReplyToUserAuthorizationRequest(false);
+    EXPECT_TRUE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
 }
