@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -11,20 +9,6 @@
 
 namespace
 {
-// The PNG's pixels as RGBA rows, top row first.
-bool ReadPngPixels(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    width = image.width;
-    height = image.height;
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
 bool Exists(const std::string& path)
 {
     struct stat info;
@@ -51,15 +35,9 @@ TEST(PlayerScreenshot, AScriptsScreenshotIsTheFrameWrittenIntoTheDocumentsFolder
 
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    ASSERT_TRUE(ReadPngPixels(home + "/Documents/frame2.png", rgba, width, height)) << output;
+    ASSERT_TRUE(ReadPng(home + "/Documents/frame2.png", rgba, width, height)) << output;
     ASSERT_EQ(640u, width);
     ASSERT_EQ(960u, height);
-    struct Probe
-    {
-        const char* where;
-        unsigned x, yFromBottom;
-        int r, g, b;
-    };
     // Sky front (0.4, 0.6, 0.9) and the inset camera's (0.9, 0.3, 0.1) over
     // (0, 0, 160, 240) from the bottom left, clear of the cube.
     const Probe probes[] = {
@@ -67,11 +45,5 @@ TEST(PlayerScreenshot, AScriptsScreenshotIsTheFrameWrittenIntoTheDocumentsFolder
         {"inset, left of the cube", 30, 120, 230, 77, 26}, {"inset's far corner", 159, 239, 230, 77, 26},
         {"just right of the inset", 160, 100, 102, 153, 230},
     };
-    for (const Probe& p : probes)
-    {
-        const uint8_t* px = &rgba[((height - 1 - p.yFromBottom) * width + p.x) * 4];
-        EXPECT_NEAR(px[0], p.r, 3) << p.where;
-        EXPECT_NEAR(px[1], p.g, 3) << p.where;
-        EXPECT_NEAR(px[2], p.b, 3) << p.where;
-    }
+    ExpectProbes(rgba, width, height, probes);
 }

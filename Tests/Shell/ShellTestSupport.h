@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct _MonoImage MonoImage;
 
@@ -34,3 +37,25 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
 
 // A bundle of the sample level whose script component runs `scriptClass`.
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);
+
+// The PNG's pixels as RGBA rows, top row first, read with libpng.
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height);
+const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x,
+                       unsigned yFromBottom);
+
+// A pixel a frame must have, counted from the bottom left.
+struct Probe
+{
+    const char* where;
+    unsigned x, yFromBottom;
+    int r, g, b;
+};
+
+// Each probe's pixel has its colour, within rasteriser rounding.
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes,
+                  size_t count);
+template <size_t N>
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe (&probes)[N])
+{
+    ExpectProbes(rgba, width, height, probes, N);
+}
