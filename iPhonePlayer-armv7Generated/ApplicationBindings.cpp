@@ -7,14 +7,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Classes/DeviceQueries.h"
 #include "Classes/WebViewController.h"
+#include "Platform/Application/RunLoop.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/Core/Utilities/VersionNumber.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -24,7 +28,9 @@
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Utilities/ScreenShot.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -226,6 +232,95 @@ void Application_Internal_ExternalCall(MonoString* script)
     KORVA_LOG_AT(message, kLogModeLog, 0);
 }
 
+MonoString* Application_get_srcValue()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return CreateScriptingStringFromCString(settings ? settings->srcValue.c_str() : "");
+}
+
+MonoString* Application_get_absoluteURL()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return CreateScriptingStringFromCString(settings ? settings->absoluteURL.c_str() : "");
+}
+
+// A screenshot's name comes from a script and lands in the documents folder:
+// it must be one plain file name there, never a path that leaves it.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Recorded for the player, which writes the shot after the frame.
+void Application_CaptureScreenshot(MonoString* fileName, int superSize)
+{
+    const std::string name = ScriptingStringToStdString(fileName);
+    if (!IsPlainFileName(name))
+    {
+        ErrorString("CaptureScreenshot: '" + name + "' is not a plain file name; no screenshot is taken.");
+        return;
+    }
+    // The documents folder is made on first use; the shot is written after
+    // the frame and would fail in a folder that does not exist yet.
+    GetPersistentDataFolder();
+    RequestScreenShot(name, superSize);
+}
+
+// This player shows no permission dialog. Its stand-in gives the answer the
+// configuration names ("deny", "allow" for this request, "always"), on the
+// run loop's next turn, as a user would after the frame; without one the
+// request stays pending.
+void AnswerLikeTheDialog()
+{
+    const char* answer = std::getenv("KORVA_USER_AUTHORIZATION_ANSWER");
+    if (!answer)
+        return;
+    bool reply = false;
+    bool remember = false;
+    if (std::strcmp(answer, "allow") == 0)
+        reply = true;
+    else if (std::strcmp(answer, "always") == 0)
+        reply = remember = true;
+    else if (std::strcmp(answer, "deny") != 0)
+    {
+        ErrorString(std::string("KORVA_USER_AUTHORIZATION_ANSWER '") + answer +
+                    "' is not deny, allow or always; the request stays pending.");
+        return;
+    }
+    RunLoop::Main().PerformOnNextTurn([reply, remember] {
+        UserAuthorizationManager& manager = GetUserAuthorizationManager();
+        if (manager.GetRequestedMode() != 0)
+            manager.ReplyToUserAuthorizationRequest(reply, remember);
+    });
+}
+
+// User authorisation: the manager holds the request; the returned operation
+// finishes when the request is answered (at once when nothing is asked).
+ScriptingObjectPtr Application_RequestUserAuthorization(int mode)
+{
+    UserAuthorizationManager& manager = GetUserAuthorizationManager();
+    const bool wasPending = manager.GetRequestedMode() != 0;
+    AsyncOperation* operation = manager.RequestUserAuthorization(mode);
+    if (!wasPending && manager.GetRequestedMode() != 0)
+        AnswerLikeTheDialog();
+    return WrapAsyncOperation(operation);
+}
+
+MonoBoolean Application_HasUserAuthorization(int mode)
+{
+    return GetUserAuthorizationManager().HasUserAuthorization(mode);
+}
+
+void Application_ReplyToUserAuthorizationRequest(MonoBoolean reply, MonoBoolean remember)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(reply != 0, remember != 0);
+}
+
+int Application_GetUserAuthorizationRequestMode_Internal()
+{
+    return GetUserAuthorizationManager().GetRequestedMode();
+}
+
 MonoString* Application_get_korvaVersion()
 {
     return CreateScriptingStringFromCString(kKorvaVersion);
@@ -314,6 +409,15 @@ void RegisterApplicationInternalCalls()
         {"KorvaEngine.Application::get_temporaryCachePath", (const void*)&Application_get_temporaryCachePath},
         {"KorvaEngine.Application::Internal_ExternalCall", (const void*)&Application_Internal_ExternalCall},
         {"KorvaEngine.Application::get_korvaVersion", (const void*)&Application_get_korvaVersion},
+        {"KorvaEngine.Application::get_srcValue", (const void*)&Application_get_srcValue},
+        {"KorvaEngine.Application::get_absoluteURL", (const void*)&Application_get_absoluteURL},
+        {"KorvaEngine.Application::CaptureScreenshot", (const void*)&Application_CaptureScreenshot},
+        {"KorvaEngine.Application::RequestUserAuthorization", (const void*)&Application_RequestUserAuthorization},
+        {"KorvaEngine.Application::HasUserAuthorization", (const void*)&Application_HasUserAuthorization},
+        {"KorvaEngine.Application::ReplyToUserAuthorizationRequest",
+         (const void*)&Application_ReplyToUserAuthorizationRequest},
+        {"KorvaEngine.Application::GetUserAuthorizationRequestMode_Internal",
+         (const void*)&Application_GetUserAuthorizationRequestMode_Internal},
         {"KorvaEngine.Application::GetBuildKorvaVersion", (const void*)&Application_GetBuildKorvaVersion},
         {"KorvaEngine.Application::GetNumericKorvaVersion", (const void*)&Application_GetNumericKorvaVersion},
         {"KorvaEngine.Application::get_webSecurityEnabled", (const void*)&Application_get_webSecurityEnabled},

@@ -104,6 +104,9 @@ void RegisterMaterialPropertyBlockInternalCalls();
 void RegisterGraphicsInternalCalls();
 void RegisterGeometryUtilityInternalCalls();
 void RegisterGradientInternalCalls();
+// The native halves of the managed AnimationCurve; also installs the field
+// walk's lookup of a curve field's native curve.
+void RegisterAnimationCurveInternalCalls();
 // The native halves of the managed LightProbes and LightmapSettings.lightProbes.
 void RegisterLightProbesInternalCalls();
 void RegisterLightmapSettingsInternalCalls();

@@ -219,6 +219,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGraphicsInternalCalls();
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
+    RegisterAnimationCurveInternalCalls();
     RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();
     RegisterInputInternalCalls();

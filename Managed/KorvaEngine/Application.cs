@@ -1,5 +1,8 @@
 using System;
+using System.Collections;
+using System.Globalization;
 using System.Runtime.CompilerServices;
+using System.Text;
 
 namespace KorvaEngine
 {
@@ -31,6 +34,14 @@ namespace KorvaEngine
         NotReachable = 0,
         ReachableViaCarrierDataNetwork = 1,
         ReachableViaLocalAreaNetwork = 2,
+    }
+
+    // What a script may ask the user to allow; a set of bits.
+    [Flags]
+    public enum UserAuthorization
+    {
+        WebCam = 1,
+        Microphone = 2
     }
 
     public sealed class Application
@@ -272,8 +283,109 @@ namespace KorvaEngine
             get;
         }
 
+        // The web page's source value and absolute address, kept in the
+        // player settings.
+        public static extern string srcValue
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern string absoluteURL
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static string absoluteUrl
+        {
+            get { return absoluteURL; }
+        }
+
+        // The player writes the frame as a PNG named filename in the
+        // documents folder after the frame; superSize (clamped to 0..16)
+        // renders it that many times larger.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CaptureScreenshot(string filename, int superSize);
+
+        public static void CaptureScreenshot(string filename)
+        {
+            CaptureScreenshot(filename, 0);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_ExternalCall(string script);
+
+        // Calls a function of the hosting page with the arguments as script
+        // literals.
+        public static void ExternalCall(string functionName, params object[] args)
+        {
+            Internal_ExternalCall(BuildInvocationForArguments(functionName, args));
+        }
+
+        private const string kArgumentSeparator = ", ";
+
+        private static string BuildInvocationForArguments(string functionName, object[] args)
+        {
+            StringBuilder text = new StringBuilder();
+            text.Append(functionName);
+            text.Append('(');
+            if (args != null)
+            {
+                for (int i = 0; i < args.Length; ++i)
+                {
+                    if (i > 0)
+                        text.Append(kArgumentSeparator);
+                    text.Append(ObjectToJSString(args[i]));
+                }
+            }
+            text.Append(')');
+            text.Append(';');
+            return text.ToString();
+        }
+
+        // The value as a literal of the page's script language.
+        private static string ObjectToJSString(object o)
+        {
+            if (o == null)
+                return "null";
+            string text = o as string;
+            if (text != null)
+            {
+                // The backslash goes first, so the backslashes added for the
+                // other three are not doubled; the three removed characters
+                // cannot stand in a string literal at all.
+                text = text.Replace("\\", "\\\\").Replace("\"", "\\\"").Replace("\n", "\\n").Replace("\r", "\\r");
+                text = text.Replace("\0", "").Replace("\u2028", "").Replace("\u2029", "");
+                return "\"" + text + "\"";
+            }
+            if (o is int || o is uint || o is short || o is ushort || o is byte)
+                return ((IFormattable)o).ToString(null, CultureInfo.InvariantCulture);
+            if (o is float)
+                return ((float)o).ToString(NumberFormatInfo.InvariantInfo);
+            if (o is double)
+                return ((double)o).ToString(NumberFormatInfo.InvariantInfo);
+            if (o is char)
+            {
+                char c = (char)o;
+                return c == '"' ? "\"\\\"\"" : "\"" + c + "\"";
+            }
+            IList list = o as IList;
+            if (list != null)
+            {
+                StringBuilder items = new StringBuilder();
+                items.Append('[');
+                for (int i = 0; i < list.Count; ++i)
+                {
+                    if (i > 0)
+                        items.Append(kArgumentSeparator);
+                    items.Append(ObjectToJSString(list[i]));
+                }
+                items.Append(']');
+                return items.ToString();
+            }
+            return ObjectToJSString(o.ToString());
+        }
 
         // Script text is run as given, ended with ";" when it has none.
         public static void ExternalEval(string script)
@@ -281,6 +393,32 @@ namespace KorvaEngine
             if (script.Length > 0 && script[script.Length - 1] != ';')
                 script += ";";
             Internal_ExternalCall(script);
+        }
+
+        // User authorisation.
+
+        // Finished at once when every asked bit is granted already or another
+        // request is pending; otherwise when the user answers.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AsyncOperation RequestUserAuthorization(UserAuthorization mode);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HasUserAuthorization(UserAuthorization mode);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void ReplyToUserAuthorizationRequest(bool reply, bool remember);
+
+        internal static void ReplyToUserAuthorizationRequest(bool reply)
+        {
+            ReplyToUserAuthorizationRequest(reply, false);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int GetUserAuthorizationRequestMode_Internal();
+
+        internal static UserAuthorization GetUserAuthorizationRequestMode()
+        {
+            return (UserAuthorization)GetUserAuthorizationRequestMode_Internal();
         }
 
         // The log callback.

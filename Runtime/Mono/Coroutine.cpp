@@ -17,7 +17,7 @@
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
-#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Core/BaseClasses/AsyncOperation.h"
 #include "Runtime/Player/Loading/WWW.h"
 
 namespace

@@ -17,6 +17,7 @@
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -45,13 +46,45 @@ const uint32_t kFieldNeverSerialized = 0x10 | 0x20 | 0x80;
 const uint32_t kFieldAccessMask = 0x7;
 const uint32_t kFieldAccessFamily = 4;
 
+const ScriptValueRecordAccess* s_RecordAccess = nullptr;
+
+// A managed object the walk keeps across calls that can run the collector
+// (making strings, wrappers, arrays and nested instances, and the managed
+// constructors they run). The handle keeps the object alive and follows it
+// when the collector moves it, so the object is read through Get after every
+// such call and never kept as a raw address.
+class HeldObject
+{
+public:
+    HeldObject() = default;
+    explicit HeldObject(MonoObject* object) { Reset(object); }
+    HeldObject(const HeldObject&) = delete;
+    HeldObject& operator=(const HeldObject&) = delete;
+    ~HeldObject() { Reset(nullptr); }
+
+    MonoObject* Get() const { return m_Handle ? mono_gchandle_get_target(m_Handle) : nullptr; }
+    void Reset(MonoObject* object)
+    {
+        if (m_Handle)
+            mono_gchandle_free(m_Handle);
+        m_Handle = object ? mono_gchandle_new(object, false) : 0;
+    }
+
+private:
+    uint32_t m_Handle = 0;
+};
+
 struct ScriptFieldContext
 {
-    MonoObject* instance;
+    // The walked instance; null in the describe pass and below a missing
+    // owner.
+    const HeldObject* held;
     MonoClass* klass;
     bool serializePrivate;
     CommonScriptingClasses* common;
     int depth;
+
+    MonoObject* Instance() const { return held ? held->Get() : nullptr; }
 };
 
 // Engine value types whose stored form differs from the plain engine type's.
@@ -312,12 +345,15 @@ void TransferStringField(TransferFunction& transfer, const ScriptFieldContext& c
         return;
     std::string text;
     if constexpr (IsWrite<TransferFunction>)
-        text = ScriptingStringToStdString((MonoString*)GetReferenceField(ctx.instance, field));
+        text = ScriptingStringToStdString((MonoString*)GetReferenceField(ctx.Instance(), field));
     transfer.Transfer(text, name, kMetaScriptField);
     if constexpr (IsRead<TransferFunction>)
     {
-        if (ctx.instance)
-            SetReferenceField(ctx.instance, field, CreateScriptingStringWithLength(text.data(), text.size()));
+        if (ctx.held)
+        {
+            MonoString* value = CreateScriptingStringWithLength(text.data(), text.size());
+            SetReferenceField(ctx.Instance(), field, value);
+        }
     }
 }
 
@@ -341,6 +377,15 @@ int32_t InstanceIDOfWrapper(MonoObject* wrapper)
     return wrapper ? GetScriptingObjectInstanceID(wrapper) : 0;
 }
 
+// Making the wrapper can collect: the instance is read after it.
+void StoreWrapperOfInstanceID(const ScriptFieldContext& ctx, MonoClassField* field, int32_t id, bool threaded)
+{
+    if (!ctx.held)
+        return;
+    MonoObject* wrapper = ManagedObjectForInstanceID(id, threaded);
+    SetReferenceField(ctx.Instance(), field, wrapper);
+}
+
 template <class TransferFunction>
 void TransferReferenceField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
                             MonoClass* fieldClass, const char* name)
@@ -349,26 +394,22 @@ void TransferReferenceField(TransferFunction& transfer, const ScriptFieldContext
         DescribeReference(transfer, name, ReferenceTypeName(fieldClass), kMetaScriptField);
     else if constexpr (IsWrite<TransferFunction>)
     {
-        int32_t id = InstanceIDOfWrapper(GetReferenceField(ctx.instance, field));
+        int32_t id = InstanceIDOfWrapper(GetReferenceField(ctx.Instance(), field));
         transfer.TransferPPtr(id);
     }
     else if constexpr (IsRead<TransferFunction>)
     {
         int32_t id = 0;
         transfer.TransferPPtr(id);
-        if (ctx.instance)
-            SetReferenceField(ctx.instance, field,
-                              ManagedObjectForInstanceID(id, LoadingThreadOption(transfer.GetFlags())));
+        StoreWrapperOfInstanceID(ctx, field, id, LoadingThreadOption(transfer.GetFlags()));
     }
     else
     {
-        int32_t id = InstanceIDOfWrapper(GetReferenceField(ctx.instance, field));
+        int32_t id = InstanceIDOfWrapper(GetReferenceField(ctx.Instance(), field));
         transfer.PushMetaFlags(kMetaScriptField);
         transfer.TransferPPtr(id);
         transfer.PopMetaFlags();
-        if (ctx.instance)
-            SetReferenceField(ctx.instance, field,
-                              ManagedObjectForInstanceID(id, LoadingThreadOption(transfer.GetFlags())));
+        StoreWrapperOfInstanceID(ctx, field, id, LoadingThreadOption(transfer.GetFlags()));
     }
 }
 
@@ -398,6 +439,22 @@ MonoObject* NewConstructedInstance(MonoClass* klass)
     return object;
 }
 
+// The object in a field of the walked instance; when the field holds none, a
+// new instance of the class made with its default constructor and stored
+// there. Null without an instance. The constructor is managed code that can
+// collect, so the holder is read again after it.
+MonoObject* GetOrCreateFieldObject(const ScriptFieldContext& ctx, MonoClassField* field, MonoClass* klass)
+{
+    if (!ctx.held)
+        return nullptr;
+    if (MonoObject* value = GetReferenceField(ctx.Instance(), field))
+        return value;
+    MonoObject* value = NewConstructedInstance(klass);
+    if (value)
+        SetReferenceField(ctx.Instance(), field, value);
+    return value;
+}
+
 void LogUnsupportedEnum(MonoType* enumType, MonoClass* walked, MonoClassField* field)
 {
     ErrorString(FormatUnsupportedEnumError(enumType, walked, mono_field_get_name(field)));
@@ -412,6 +469,24 @@ int EnumUnderlyingCode(MonoClass* enumClass)
 
 template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer, const ScriptFieldContext& ctx);
 
+// ---- Class-backed engine values ------------------------------------------------------
+
+// A curve field: the field always holds a curve after any pass of an existing
+// instance; its native curve crosses with the curve's own layout. Without an
+// instance (or a curve to act on) a default curve gives the layout and takes
+// what is read.
+template <class TransferFunction>
+void TransferCurveField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
+                        MonoClass* klass, const char* name)
+{
+    MonoObject* object = GetOrCreateFieldObject(ctx, field, klass);
+    if constexpr (IsRemap<TransferFunction>)
+        return;
+    AnimationCurve* curve = object && s_RecordAccess ? s_RecordAccess->curveOf(object) : nullptr;
+    AnimationCurve scratch;
+    transfer.Transfer(curve ? *curve : scratch, name, kMetaScriptField);
+}
+
 // ---- Nested classes --------------------------------------------------------------
 
 // A nested class in a plain field. False when the walk of the holding class
@@ -424,19 +499,16 @@ bool TransferNestedObject(TransferFunction& transfer, const ScriptFieldContext& 
         return false;
     if (!IsSerializableNestedClass(klass))
         return true;
-    MonoObject* instance = nullptr;
-    if (ctx.instance)
+    HeldObject instance;
+    if (ctx.held)
     {
-        instance = GetReferenceField(ctx.instance, field);
-        if (!instance)
-        {
-            instance = NewConstructedInstance(klass);
-            SetReferenceField(ctx.instance, field, instance);
-        }
-        if (!instance)
+        MonoObject* object = GetOrCreateFieldObject(ctx, field, klass);
+        if (!object)
             return true;
+        instance.Reset(object);
     }
-    ScriptFieldContext nested{instance, klass, HasSerializePrivateVariables(klass), ctx.common, ctx.depth + 1};
+    ScriptFieldContext nested{ctx.held ? &instance : nullptr, klass, HasSerializePrivateVariables(klass), ctx.common,
+                              ctx.depth + 1};
     if constexpr (IsDescribe<TransferFunction>)
     {
         transfer.BeginNode(name, mono_class_get_name(klass), nullptr, kMetaScriptField);
@@ -471,14 +543,17 @@ enum ElementKind
 
 struct ScriptArrayContext
 {
-    MonoArray* array;
-    MonoClass* elementClass;
-    int32_t elementSize;
-    MonoClassField* field;     // the field holding the array (a list's items field)
-    MonoObject* owner;         // the object holding that field (the list)
-    MonoClassField* sizeField; // a list's size field; null for an array
-    int depth;
-    ValueKind valueKind;
+    HeldObject array;
+    MonoClass* elementClass = nullptr;
+    int32_t elementSize = 0;
+    MonoClassField* field = nullptr;     // the field holding the array (a list's items field)
+    HeldObject owner;                    // the object holding that field (the list)
+    MonoClassField* sizeField = nullptr; // a list's size field; null for an array
+    int depth = 0;
+    ValueKind valueKind = kValueNone;
+
+    MonoArray* Array() const { return (MonoArray*)array.Get(); }
+    MonoObject* Owner() const { return owner.Get(); }
 };
 
 MonoClassField* ListSizeField(MonoClass* listClass)
@@ -508,24 +583,26 @@ void SetIntField(MonoObject* owner, MonoClassField* field, int32_t value)
 
 int32_t ArrayCount(const ScriptArrayContext& a)
 {
-    if (!a.array)
+    MonoArray* array = a.Array();
+    if (!array)
         return 0;
-    int32_t length = int32_t(mono_array_length(a.array));
+    int32_t length = int32_t(mono_array_length(array));
     if (!a.sizeField)
         return length;
-    int32_t size = GetIntField(a.owner, a.sizeField);
+    int32_t size = GetIntField(a.Owner(), a.sizeField);
     return size < 0 ? 0 : (size > length ? length : size);
 }
 
 void StoreArray(ScriptArrayContext& a, MonoArray* array)
 {
-    a.array = array;
-    SetReferenceField(a.owner, a.field, array);
+    a.array.Reset((MonoObject*)array);
+    SetReferenceField(a.Owner(), a.field, array);
 }
 
+// Valid until the next call that can collect.
 void* ElementAddress(const ScriptArrayContext& a, int32_t index)
 {
-    return ScriptingArrayElementAddress(a.array, size_t(index), size_t(a.elementSize));
+    return ScriptingArrayElementAddress(a.Array(), size_t(index), size_t(a.elementSize));
 }
 
 ElementKind ClassifyElement(MonoClass* elementClass, const ScriptFieldContext& ctx, MonoClassField* field,
@@ -580,7 +657,6 @@ ElementKind ClassifyElement(MonoClass* elementClass, const ScriptFieldContext& c
 bool ResolveArrayField(int typeCode, MonoType* type, MonoClassField* field, const ScriptFieldContext& ctx,
                        ScriptArrayContext& a)
 {
-    a = ScriptArrayContext{};
     a.depth = ctx.depth + 1;
     MonoClass* arrayClass;
     if (typeCode == MONO_TYPE_GENERICINST)
@@ -590,23 +666,18 @@ bool ResolveArrayField(int typeCode, MonoType* type, MonoClassField* field, cons
         MonoClassField* size = listClass ? ListSizeField(listClass) : nullptr;
         if (!items || !size)
             return false;
-        MonoObject* list = GetReferenceField(ctx.instance, field);
-        if (ctx.instance && !list)
-        {
-            list = NewConstructedInstance(listClass);
-            if (!list)
-                return false;
-            SetReferenceField(ctx.instance, field, list);
-        }
+        MonoObject* list = GetOrCreateFieldObject(ctx, field, listClass);
+        if (ctx.held && !list)
+            return false;
         a.field = items;
-        a.owner = list;
+        a.owner.Reset(list);
         a.sizeField = size;
         arrayClass = mono_class_from_mono_type(mono_field_get_type(items));
     }
     else
     {
         a.field = field;
-        a.owner = ctx.instance;
+        a.owner.Reset(ctx.Instance());
         arrayClass = mono_class_from_mono_type(type);
     }
     if (!arrayClass || mono_class_get_rank(arrayClass) != 1)
@@ -615,7 +686,7 @@ bool ResolveArrayField(int typeCode, MonoType* type, MonoClassField* field, cons
     if (!a.elementClass)
         return false;
     a.elementSize = mono_class_array_element_size(a.elementClass);
-    a.array = (MonoArray*)GetReferenceField(a.owner, a.field);
+    a.array.Reset(GetReferenceField(a.Owner(), a.field));
     return true;
 }
 
@@ -712,15 +783,16 @@ template <class TransferFunction>
 void TransferNestedElement(TransferFunction& transfer, const ScriptFieldContext& ctx, ScriptArrayContext& a,
                            int32_t index)
 {
-    MonoObject* element = (MonoObject*)GetScriptingArrayElementObject(a.array, size_t(index));
+    MonoObject* element = (MonoObject*)GetScriptingArrayElementObject(a.Array(), size_t(index));
     if (!element)
     {
         element = NewConstructedInstance(a.elementClass);
         if (!element)
             return;
-        SetScriptingArrayElementObject(a.array, size_t(index), element);
+        SetScriptingArrayElementObject(a.Array(), size_t(index), element);
     }
-    ScriptFieldContext nested{element, a.elementClass, HasSerializePrivateVariables(a.elementClass), ctx.common,
+    HeldObject held(element);
+    ScriptFieldContext nested{&held, a.elementClass, HasSerializePrivateVariables(a.elementClass), ctx.common,
                               a.depth};
     TransferScriptFields(transfer, nested);
 }
@@ -749,7 +821,7 @@ void WriteArray(BinaryStreamWriter& writer, const ScriptFieldContext& ctx, Scrip
         case kElementString:
         {
             std::string text =
-                ScriptingStringToStdString((MonoString*)GetScriptingArrayElementObject(a.array, size_t(i)));
+                ScriptingStringToStdString((MonoString*)GetScriptingArrayElementObject(a.Array(), size_t(i)));
             writer.Transfer(text, "data");
             break;
         }
@@ -758,7 +830,7 @@ void WriteArray(BinaryStreamWriter& writer, const ScriptFieldContext& ctx, Scrip
             break;
         case kElementReference:
         {
-            int32_t id = InstanceIDOfWrapper((MonoObject*)GetScriptingArrayElementObject(a.array, size_t(i)));
+            int32_t id = InstanceIDOfWrapper((MonoObject*)GetScriptingArrayElementObject(a.Array(), size_t(i)));
             writer.TransferPPtr(id);
             break;
         }
@@ -801,16 +873,17 @@ void ReadArray(BinaryStreamReader& reader, const ScriptFieldContext& ctx, Script
     bool threaded = LoadingThreadOption(reader.GetFlags());
     if (kind == kElementNested)
     {
+        MonoArray* existing = a.Array();
         bool fits;
         if (a.sizeField)
-            fits =
-                a.array && int32_t(mono_array_length(a.array)) >= count && GetIntField(a.owner, a.sizeField) <= count;
+            fits = existing && int32_t(mono_array_length(existing)) >= count &&
+                   GetIntField(a.Owner(), a.sizeField) <= count;
         else
-            fits = a.array && int32_t(mono_array_length(a.array)) == count;
+            fits = existing && int32_t(mono_array_length(existing)) == count;
         if (!fits)
             StoreArray(a, CreateScriptingArray(a.elementClass, size_t(count)));
-        SetIntField(a.owner, a.sizeField, count);
-        if (!a.array)
+        SetIntField(a.Owner(), a.sizeField, count);
+        if (!a.Array())
             return;
         for (int32_t i = 0; i < count && !reader.HasFailed(); ++i)
             TransferNestedElement(reader, ctx, a, i);
@@ -865,23 +938,29 @@ void ReadArray(BinaryStreamReader& reader, const ScriptFieldContext& ctx, Script
     if (reader.HasFailed())
         return;
 
-    MonoArray* array = CreateScriptingArray(a.elementClass, size_t(count));
-    if (!array)
+    MonoArray* made = CreateScriptingArray(a.elementClass, size_t(count));
+    if (!made)
         return;
-    ScriptArrayContext filled = a;
-    filled.array = array;
     if (!raw.empty())
     {
         size_t stored = size_t(a.elementSize) * size_t(count);
-        std::memcpy(ElementAddress(filled, 0), raw.data(), stored < raw.size() ? stored : raw.size());
+        std::memcpy(ScriptingArrayElementAddress(made, 0, size_t(a.elementSize)), raw.data(),
+                    stored < raw.size() ? stored : raw.size());
     }
+    // Each string and wrapper is made before the array is read again.
+    HeldObject array((MonoObject*)made);
     for (size_t i = 0; i < texts.size(); ++i)
-        SetScriptingArrayElementObject(array, i,
-                                       (MonoObject*)CreateScriptingStringWithLength(texts[i].data(), texts[i].size()));
+    {
+        MonoObject* text = (MonoObject*)CreateScriptingStringWithLength(texts[i].data(), texts[i].size());
+        SetScriptingArrayElementObject((MonoArray*)array.Get(), i, text);
+    }
     for (size_t i = 0; i < ids.size(); ++i)
-        SetScriptingArrayElementObject(array, i, ManagedObjectForInstanceID(ids[i], threaded));
-    StoreArray(a, array);
-    SetIntField(a.owner, a.sizeField, count);
+    {
+        MonoObject* wrapper = ManagedObjectForInstanceID(ids[i], threaded);
+        SetScriptingArrayElementObject((MonoArray*)array.Get(), i, wrapper);
+    }
+    StoreArray(a, (MonoArray*)array.Get());
+    SetIntField(a.Owner(), a.sizeField, count);
 }
 
 void RemapArray(ReferenceRemapper& remapper, const ScriptFieldContext& ctx, ScriptArrayContext& a, ElementKind kind)
@@ -891,19 +970,22 @@ void RemapArray(ReferenceRemapper& remapper, const ScriptFieldContext& ctx, Scri
         int32_t count = ArrayCount(a);
         std::vector<int32_t> ids(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i)
-            ids[size_t(i)] = InstanceIDOfWrapper((MonoObject*)GetScriptingArrayElementObject(a.array, size_t(i)));
+            ids[size_t(i)] = InstanceIDOfWrapper((MonoObject*)GetScriptingArrayElementObject(a.Array(), size_t(i)));
         remapper.PushMetaFlags(kMetaScriptField);
         for (int32_t& id : ids)
             remapper.TransferPPtr(id);
         remapper.PopMetaFlags();
-        if (!a.array)
+        if (!a.Array())
             StoreArray(a, CreateScriptingArray(a.elementClass, 0));
         else
-            StoreArray(a, a.array);
+            StoreArray(a, a.Array());
         bool threaded = LoadingThreadOption(remapper.GetFlags());
-        for (int32_t i = 0; i < count && a.array; ++i)
-            SetScriptingArrayElementObject(a.array, size_t(i), ManagedObjectForInstanceID(ids[size_t(i)], threaded));
-        SetIntField(a.owner, a.sizeField, count);
+        for (int32_t i = 0; i < count && a.Array(); ++i)
+        {
+            MonoObject* wrapper = ManagedObjectForInstanceID(ids[size_t(i)], threaded);
+            SetScriptingArrayElementObject(a.Array(), size_t(i), wrapper);
+        }
+        SetIntField(a.Owner(), a.sizeField, count);
     }
     else if (kind == kElementNested)
     {
@@ -912,10 +994,10 @@ void RemapArray(ReferenceRemapper& remapper, const ScriptFieldContext& ctx, Scri
         for (int32_t i = 0; i < count; ++i)
             TransferNestedElement(remapper, ctx, a, i);
         remapper.PopMetaFlags();
-        SetIntField(a.owner, a.sizeField, count);
+        SetIntField(a.Owner(), a.sizeField, count);
     }
     else if (a.sizeField)
-        SetIntField(a.owner, a.sizeField, ArrayCount(a));
+        SetIntField(a.Owner(), a.sizeField, ArrayCount(a));
 }
 
 template <class TransferFunction>
@@ -938,8 +1020,9 @@ void TransferScriptArray(TransferFunction& transfer, const ScriptFieldContext& c
     else
         RemapArray(transfer, ctx, a, kind);
     // A list made for a null field stays in it.
-    if (a.sizeField && ctx.instance && a.owner)
-        SetReferenceField(ctx.instance, field, a.owner);
+    MonoObject* list = a.Owner();
+    if (a.sizeField && ctx.held && list)
+        SetReferenceField(ctx.Instance(), field, list);
 }
 
 // ---- The walk ----------------------------------------------------------------------
@@ -961,7 +1044,9 @@ bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& c
     MonoType* type = mono_field_get_type(field);
     int code = mono_type_get_type(type);
     // Value-type fields live in place inside the managed object.
-    char* address = ctx.instance ? (char*)ctx.instance + mono_field_get_offset(field) : nullptr;
+    // The address is used at once, by transfers that make no managed object.
+    MonoObject* instance = ctx.Instance();
+    char* address = instance ? (char*)instance + mono_field_get_offset(field) : nullptr;
     const CommonScriptingClasses& c = *ctx.common;
     switch (code)
     {
@@ -1009,6 +1094,11 @@ bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& c
         MonoClass* klass = mono_class_from_mono_type(type);
         if (!klass || (c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false)))
             return true;
+        if (klass == c.animationCurve)
+        {
+            TransferCurveField(transfer, ctx, field, klass, name);
+            return true;
+        }
         if (GetClassIDForScriptingClass(klass) != -1)
         {
             TransferReferenceField(transfer, ctx, field, klass, name);
@@ -1051,11 +1141,17 @@ void TransferScriptInstanceImpl(TransferFunction& transfer, ScriptingObjectPtr i
 {
     if (!klass || !HasMonoManager())
         return;
-    ScriptFieldContext ctx{instance, klass, HasSerializePrivateVariables(klass), &GetMonoManager().GetCommonClasses(),
-                           0};
+    HeldObject held(instance);
+    ScriptFieldContext ctx{instance ? &held : nullptr, klass, HasSerializePrivateVariables(klass),
+                           &GetMonoManager().GetCommonClasses(), 0};
     TransferScriptFields(transfer, ctx);
 }
 } // namespace
+
+void SetScriptValueRecordAccess(const ScriptValueRecordAccess* access)
+{
+    s_RecordAccess = access;
+}
 
 bool HasSerializePrivateVariables(ScriptingClassPtr klass)
 {

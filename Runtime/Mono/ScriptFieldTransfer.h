@@ -8,6 +8,8 @@ class TypeTreeBuilder;
 class BinaryStreamReader;
 class BinaryStreamWriter;
 class ReferenceRemapper;
+template <class T> class AnimationCurveTpl;
+typedef AnimationCurveTpl<float> AnimationCurve;
 
 // Meta flags of the nodes of script fields.
 enum ScriptFieldMetaFlags : uint32_t
@@ -50,3 +52,13 @@ bool IsSerializableNestedClass(ScriptingClassPtr klass);
 // the object table's lock, or read on the loading thread; never loaded
 // synchronously.
 ScriptingObjectPtr ManagedObjectForInstanceID(int32_t instanceID, bool threaded);
+
+// The native records behind the class-backed values a script field can hold,
+// owned by the bindings of those classes and found through them: null when
+// the managed object holds none. Installed at start-up with the internal
+// calls; without it such fields keep their layout and carry default values.
+struct ScriptValueRecordAccess
+{
+    AnimationCurve* (*curveOf)(ScriptingObjectPtr curve);
+};
+void SetScriptValueRecordAccess(const ScriptValueRecordAccess* access);

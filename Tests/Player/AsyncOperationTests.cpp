@@ -6,7 +6,7 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
-#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Core/BaseClasses/AsyncOperation.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
 namespace

@@ -25,6 +25,8 @@ void CountCompletion(void* user)
 {
     ++*static_cast<int*>(user);
 }
+
+void NoResume(Object*, void*) {}
 } // namespace
 
 class UserAuthorizationTest : public ::testing::Test
@@ -66,9 +68,10 @@ TEST_F(UserAuthorizationTest, APendingRequestKeepsADialogAndCompletesOnTheReply)
     // Bit 4 is not granted, so this request is asked.
     AsyncOperation* ask = manager.RequestUserAuthorization(2 | 4);
     ASSERT_FALSE(ask->IsDone());
-    EXPECT_EQ(ask->GetRefCount(), 2);
+    EXPECT_EQ(ask->GetReferenceCount(), 2);
     int completions = 0;
-    ask->SetCompletionCallback(&CountCompletion, &completions);
+    // The waiting continuation's clean-up runs once the operation completes.
+    ask->SetCoroutineCallback(&NoResume, nullptr, &completions, &CountCompletion);
 
     {
         LogCapture log;
@@ -93,7 +96,7 @@ TEST_F(UserAuthorizationTest, APendingRequestKeepsADialogAndCompletesOnTheReply)
     manager.ReplyToUserAuthorizationRequest(false);
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(ask->IsDone());
-    EXPECT_EQ(ask->GetRefCount(), 1);
+    EXPECT_EQ(ask->GetReferenceCount(), 1);
     EXPECT_FALSE(manager.HasUserAuthorization(4));
     EXPECT_TRUE(manager.HasUserAuthorization(3));
     EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,26 +8,6 @@
 
 namespace
 {
-// The PNG's pixels as RGBA rows, top row first, read with libpng.
-bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    width = image.width;
-    height = image.height;
-    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
-const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x,
-                       unsigned yFromBottom)
-{
-    return &rgba[((height - 1 - yFromBottom) * width + x) * 4];
-}
-
 // Runs the player on the sample bundle for three frames and reads its last
 // frame (640 x 960); the script still runs every frame beside the cameras.
 void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
@@ -43,26 +21,6 @@ void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned
     ASSERT_TRUE(ReadPng(shot, rgba, width, height));
     ASSERT_EQ(640u, width);
     ASSERT_EQ(960u, height);
-}
-
-struct Probe
-{
-    const char* where;
-    unsigned x, yFromBottom;
-    int r, g, b;
-};
-
-// Each probe's pixel has its colour, within rasteriser rounding.
-template <size_t N>
-void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe (&probes)[N])
-{
-    for (const Probe& p : probes)
-    {
-        const uint8_t* px = PixelAt(rgba, width, height, p.x, p.yFromBottom);
-        EXPECT_NEAR(px[0], p.r, 3) << p.where;
-        EXPECT_NEAR(px[1], p.g, 3) << p.where;
-        EXPECT_NEAR(px[2], p.b, 3) << p.where;
-    }
 }
 } // namespace
 

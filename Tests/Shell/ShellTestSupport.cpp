@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/OpenGLES/GLESContext.h"
+#include <png.h>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
@@ -145,4 +146,36 @@ GLESContext* MakeCurrentES2Context(std::string* error)
         return nullptr;
     }
     return context;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    width = image.width;
+    height = image.height;
+    return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+}
+
+const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x,
+                       unsigned yFromBottom)
+{
+    return &rgba[((height - 1 - yFromBottom) * width + x) * 4];
+}
+
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes,
+                  size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Probe& p = probes[i];
+        const uint8_t* px = PixelAt(rgba, width, height, p.x, p.yFromBottom);
+        EXPECT_NEAR(px[0], p.r, 3) << p.where;
+        EXPECT_NEAR(px[1], p.g, 3) << p.where;
+        EXPECT_NEAR(px[2], p.b, 3) << p.where;
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct _MonoImage MonoImage;
 class GLESContext;
@@ -39,3 +42,24 @@ std::string MakeBundleWithScript(const std::string& scriptClass, std::string* er
 // A new OpenGL ES 2.0 context, made current; null (and why in error) when
 // either fails.
 GLESContext* MakeCurrentES2Context(std::string* error);
+// The PNG's pixels as RGBA rows, top row first, read with libpng.
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height);
+const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x,
+                       unsigned yFromBottom);
+
+// A pixel a frame must have, counted from the bottom left.
+struct Probe
+{
+    const char* where;
+    unsigned x, yFromBottom;
+    int r, g, b;
+};
+
+// Each probe's pixel has its colour, within rasteriser rounding.
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes,
+                  size_t count);
+template <size_t N>
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe (&probes)[N])
+{
+    ExpectProbes(rgba, width, height, probes, N);
+}

@@ -26,8 +26,8 @@ public:
     class UserAuthorizationManagerErrorOperation : public AsyncOperation
     {
     public:
-        bool IsDone() const override { return true; }
-        float GetProgress() const override { return 0; }
+        bool IsDone() override { return true; }
+        float GetProgress() override { return 0; }
     };
 
     // Done once the manager has no request pending.
@@ -35,8 +35,8 @@ public:
     {
     public:
         explicit UserAuthorizationManagerOperation(const UserAuthorizationManager& manager) : m_Manager(manager) {}
-        bool IsDone() const override { return m_Manager.GetRequestedMode() == 0; }
-        float GetProgress() const override { return 0; }
+        bool IsDone() override { return m_Manager.GetRequestedMode() == 0; }
+        float GetProgress() override { return 0; }
 
     private:
         const UserAuthorizationManager& m_Manager;

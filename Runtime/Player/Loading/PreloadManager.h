@@ -10,7 +10,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Core/BaseClasses/AsyncOperation.h"
 
 // An operation the preload manager runs: Perform on the loading thread,
 // then (when it has one) its main-thread part once the thread hands it over.

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Platform/Application/RunLoop.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/Core/Utilities/VersionNumber.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Utilities/ScreenShot.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 using namespace ScriptComponentFixture;
@@ -177,4 +181,163 @@ TEST(ApplicationBindings, ExternalEvaluationIsLoggedWithItsSemicolon)
     EXPECT_EQ("External Call: f(1);\n", s_Entries[0].first);
     EXPECT_EQ("External Call: g();\n", s_Entries[1].first);
     EXPECT_EQ(kLogModeLog, s_Entries[1].second);
+}
+
+// Each argument becomes a script literal of the page's language; the call is
+// only logged on this player.
+TEST(ApplicationBindings, ExternalCallsBuildTheInvocationFromScriptLiterals)
+{
+    EntryRecorder recorder;
+    CallStatic("ApplicationProbes", "CallExternal");
+    ASSERT_EQ(3u, s_Entries.size());
+    EXPECT_EQ("External Call: f(1, \"ab\", 2.5);\n", s_Entries[0].first);
+    EXPECT_EQ("External Call: g(null, \"q\\\"b\\\\s\\nl\\rcz\", \"x\", \"\\\"\", [1, 2], [\"in\", null], \"True\", -3, "
+              "1.25, 4000000000, \"7\");\n",
+              s_Entries[1].first);
+    EXPECT_EQ("External Call: h();\n", s_Entries[2].first);
+    EXPECT_EQ(kLogModeLog, s_Entries[0].second);
+}
+
+TEST(ApplicationBindings, TheWebPageTextsComeFromThePlayerSettings)
+{
+    ScopedManager<PlayerSettings> settings(kPlayerSettings);
+    ASSERT_NE(nullptr, settings.Get());
+    settings.Get()->srcValue = "game.data";
+    settings.Get()->absoluteURL = "https://example.invalid/page.html";
+    EXPECT_EQ("game.data|https://example.invalid/page.html|https://example.invalid/page.html",
+              CallStaticString("ApplicationProbes", "WebPage"));
+    settings.Get()->srcValue = "";
+    settings.Get()->absoluteURL = "";
+}
+
+// A plain file name is recorded in the documents folder with the size factor
+// clamped; any name that could leave the folder records nothing.
+TEST(ApplicationBindings, AScreenshotIsRecordedOnlyUnderAPlainFileName)
+{
+    struct Case
+    {
+        const char* name;
+        int superSize;
+        bool recorded;
+        int expectedSize;
+    };
+    const Case cases[] = {
+        {"shot.png", 40, true, 16}, {"shot.png", -2, true, 0}, {"shot.png", 3, true, 3},
+        {"../up.png", 0, false, 0}, {"a/b.png", 0, false, 0},  {"..", 0, false, 0},
+        {".", 0, false, 0},         {"", 0, false, 0},         {"a\\b.png", 0, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture console;
+        ScriptingArgumentList arguments;
+        arguments.AddString(c.name);
+        arguments.AddInt(c.superSize);
+        CallStatic("ApplicationProbes", "Capture", &arguments);
+        EXPECT_EQ(c.recorded, IsScreenShotPending()) << c.name;
+        if (c.recorded)
+        {
+            EXPECT_EQ(GetApplicationDocumentsFolder() + "/" + c.name, GetPendingScreenShotPath());
+            EXPECT_EQ(c.expectedSize, GetPendingScreenShotSuperSize()) << c.superSize;
+        }
+        else
+            EXPECT_NE(std::string::npos, console.Text().find("is not a plain file name")) << c.name;
+        // Taking the shot consumes the request (no back buffer here).
+        CaptureScreenShot();
+        WaitForScreenShotStore();
+        ASSERT_FALSE(IsScreenShotPending());
+    }
+    ScriptingArgumentList arguments;
+    arguments.AddString("native.png");
+    CallStatic("ApplicationProbes", "CaptureAtNativeSize", &arguments);
+    EXPECT_EQ(0, GetPendingScreenShotSuperSize());
+    EXPECT_EQ(GetApplicationDocumentsFolder() + "/native.png", GetPendingScreenShotPath());
+    LogCapture quiet;
+    CaptureScreenShot();
+    WaitForScreenShotStore();
+}
+
+namespace
+{
+bool RequestAuthorization(int mode)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddInt(mode);
+    return UnboxBool(CallStatic("ApplicationProbes", "RequestAuthorization", &arguments));
+}
+
+bool HasAuthorization(int mode)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddInt(mode);
+    return UnboxBool(CallStatic("ApplicationProbes", "HasAuthorization", &arguments));
+}
+} // namespace
+
+// Both devices start granted, so asking for them finishes at once. A request
+// for more stays pending until the reply, which grants the bits only when it
+// is positive; a second request meanwhile is refused and finished.
+TEST(ApplicationBindings, UserAuthorizationRequestsFinishWithTheReply)
+{
+    UserAuthorizationManager& manager = GetUserAuthorizationManager();
+    EXPECT_TRUE(HasAuthorization(3));
+    EXPECT_TRUE(RequestAuthorization(1));
+    EXPECT_EQ(0, manager.GetRequestedMode());
+
+    EXPECT_FALSE(RequestAuthorization(8));
+    EXPECT_EQ(8, manager.GetRequestedMode());
+    EXPECT_FALSE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
+    {
+        EntryRecorder recorder;
+        ScriptingArgumentList arguments;
+        arguments.AddInt(16);
+        EXPECT_TRUE(UnboxBool(CallStatic("ApplicationProbes", "RequestAuthorization", &arguments)));
+        ASSERT_EQ(1u, s_Entries.size());
+        EXPECT_EQ(0u, s_Entries[0].first.find("A RequestUserAuthorization is already pending."));
+    }
+    EXPECT_EQ(8, manager.GetRequestedMode()) << "the first request stays pending";
+
+    manager.ReplyToUserAuthorizationRequest(false);
+    EXPECT_EQ(0, manager.GetRequestedMode());
+    EXPECT_FALSE(HasAuthorization(8));
+
+    EXPECT_FALSE(RequestAuthorization(8));
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_TRUE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
+    EXPECT_TRUE(HasAuthorization(8 | 3));
+    EXPECT_TRUE(RequestAuthorization(8));
+}
+
+// The dialog's stand-in answers a new request on the run loop's next turn
+// as configured; an unknown answer is reported and leaves the request to be
+// answered otherwise.
+TEST(ApplicationBindings, TheDialogStandInAnswersAsConfigured)
+{
+    UserAuthorizationManager& manager = GetUserAuthorizationManager();
+    struct Case
+    {
+        const char* answer;
+        int mode;
+        bool granted;
+    };
+    const Case cases[] = {{"deny", 32, false}, {"allow", 32, true}, {"always", 64, true}};
+    for (const Case& c : cases)
+    {
+        setenv("KORVA_USER_AUTHORIZATION_ANSWER", c.answer, 1);
+        EXPECT_FALSE(RequestAuthorization(c.mode)) << c.answer;
+        EXPECT_FALSE(CallStaticBool("ApplicationProbes", "AuthorizationDone")) << "answered only after the frame";
+        RunLoop::Main().RunDeferredCalls();
+        EXPECT_TRUE(CallStaticBool("ApplicationProbes", "AuthorizationDone")) << c.answer;
+        EXPECT_EQ(c.granted, HasAuthorization(c.mode)) << c.answer;
+    }
+    setenv("KORVA_USER_AUTHORIZATION_ANSWER", "maybe", 1);
+    {
+        LogCapture console;
+        EXPECT_FALSE(RequestAuthorization(128));
+        EXPECT_NE(std::string::npos, console.Text().find("'maybe' is not deny, allow or always")) << console.Text();
+    }
+    unsetenv("KORVA_USER_AUTHORIZATION_ANSWER");
+    RunLoop::Main().RunDeferredCalls();
+    EXPECT_FALSE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
+    manager.ReplyToUserAuthorizationRequest(false);
+    EXPECT_TRUE(CallStaticBool("ApplicationProbes", "AuthorizationDone"));
 }

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingLayout.h"
-#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Core/BaseClasses/AsyncOperation.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 namespace

@@ -2,6 +2,8 @@
 // Internal calls of the test scripts' NativeProbe class, registered through
 // the raising-safe outer entry like every engine internal call.
 
+#include <mono/metadata/mono-gc.h>
+
 #include <string>
 
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -72,6 +74,12 @@ void INTERNAL_get_vector(Vector3f* value)
     *value = Vector3f{4.0f, 5.5f, -6.0f};
 }
 
+// A full collection, which moves the young objects it keeps.
+void CollectEverything()
+{
+    mono_gc_collect(mono_gc_max_generation());
+}
+
 int ResolveOrThrow(ScriptingObjectPtr wrapper)
 {
     NativeObject* object = ScriptingObjectToObjectOrThrow(wrapper, 0);
@@ -91,4 +99,5 @@ void RegisterNativeProbeCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaTests.NativeProbe::MakeVector", MakeVector);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaTests.NativeProbe::INTERNAL_get_vector", INTERNAL_get_vector);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaTests.NativeProbe::ResolveOrThrow", ResolveOrThrow);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaTests.Collector::CollectEverything", CollectEverything);
 }

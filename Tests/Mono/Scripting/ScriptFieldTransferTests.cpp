@@ -512,3 +512,60 @@ TEST(ScriptFieldTransfer, LoadingThreadReadFindsObjectsWithoutLoadingThem)
     Bytes after = WriteFields(behaviour);
     EXPECT_EQ(Cat({LE(0), LE(0)}), Bytes(after.end() - 8, after.end()));
 }
+
+// A curve field crosses as the curve's own layout: its keys (time, value,
+// both slopes), then the internal pre and post wrap codes; a null field is
+// read into a new curve.
+TEST(ScriptFieldTransfer, CurveFieldsCrossAsTheNativeCurve)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("CurveField");
+    CallOn(source, "Fill");
+    const Bytes expected = Cat({LE(5), LE(2), F(0), F(1), F(2), F(3), F(1), F(4), F(5), F(6),
+                                LE(2),   // clamp before the first key
+                                LE(1),   // repeat after the last
+                                LE(9)}); // the next field straight after
+    EXPECT_EQ(expected, WriteFields(source));
+
+    MonoBehaviour* target = object.AddScript("CurveField");
+    EXPECT_EQ("0 null 0", Describe(target));
+    EXPECT_EQ(0u, ReadFields(target, expected));
+    EXPECT_EQ("5 0:1 1:4 8/2 9", Describe(target));
+
+    TypeTree tree;
+    DescribeFields(target, tree);
+    const TypeTree* curve = FindTypeTreeNode(tree, "curve");
+    ASSERT_NE(nullptr, curve);
+    EXPECT_EQ("AnimationCurve", std::string(curve->m_Type.c_str()));
+    EXPECT_EQ(0x800u, curve->m_MetaFlag & 0x800u);
+    EXPECT_EQ((std::vector<std::string>{"m_Curve", "m_PreInfinity", "m_PostInfinity"}), ChildNames(*curve));
+    const TypeTree* key = FindTypeTreeNode(tree, "curve.m_Curve.Array.data");
+    ASSERT_NE(nullptr, key);
+    EXPECT_EQ("Keyframe", std::string(key->m_Type.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"time", "value", "inSlope", "outSlope"}), ChildNames(*key));
+}
+
+// The walk holds the instances, lists and arrays it fills across the calls
+// that make objects: the constructors of the nested class run a full
+// collection, in the middle of the instance's fields and between a list's
+// elements, and every value still lands in the right object.
+TEST(ScriptFieldTransfer, ACollectionInTheMiddleOfAWalkLosesNothing)
+{
+    TestGameObject object("Collected");
+    MonoBehaviour* source = object.AddScript("CollectingWalk");
+    CallOn(source, "Fill");
+    const std::string filled = Describe(source);
+    EXPECT_EQ("first text|inner=3|item 0=10,item 1=11,item 2=12,|a,bb,ccc|Collected,none,|2|last text", filled);
+    const Bytes bytes = WriteFields(source);
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        MonoBehaviour* target = object.AddScript("CollectingWalk");
+        const int before = UnboxInt(CallStatic("Collector", "Count"));
+        ASSERT_EQ(0u, ReadFields(target, bytes));
+        // One collection for the inner object and one per list element.
+        EXPECT_EQ(before + 4, UnboxInt(CallStatic("Collector", "Count")));
+        EXPECT_EQ(filled, Describe(target));
+        EXPECT_EQ(bytes, WriteFields(target));
+    }
+}

@@ -111,5 +111,49 @@ namespace KorvaTests
         {
             Application.ExternalEval(script);
         }
+
+        // Every kind of argument an external call turns into a script literal.
+        public static void CallExternal()
+        {
+            Application.ExternalCall("f", 1, "ab", 2.5);
+            Application.ExternalCall("g", null, "q\"b\\s\nl\rc\0z\u2028", 'x', '"', new int[] { 1, 2 },
+                                     new object[] { "in", null }, true, (short)-3, 1.25f, 4000000000u, 7L);
+            Application.ExternalCall("h");
+        }
+
+        public static void Capture(string fileName, int superSize)
+        {
+            Application.CaptureScreenshot(fileName, superSize);
+        }
+
+        public static void CaptureAtNativeSize(string fileName)
+        {
+            Application.CaptureScreenshot(fileName);
+        }
+
+        public static string WebPage()
+        {
+            return Application.srcValue + "|" + Application.absoluteURL + "|" + Application.absoluteUrl;
+        }
+
+        private static AsyncOperation s_Authorization;
+
+        // Asks for the mode and keeps the operation; answers whether it is
+        // finished at once.
+        public static bool RequestAuthorization(int mode)
+        {
+            s_Authorization = Application.RequestUserAuthorization((UserAuthorization)mode);
+            return s_Authorization.isDone;
+        }
+
+        public static bool AuthorizationDone()
+        {
+            return s_Authorization != null && s_Authorization.isDone;
+        }
+
+        public static bool HasAuthorization(int mode)
+        {
+            return Application.HasUserAuthorization((UserAuthorization)mode);
+        }
     }
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Core/BaseClasses/AsyncOperation.h"
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+} // namespace
+
+// A script of the sample level asks for a screenshot in its second frame:
+// the player writes that frame as a PNG into the documents folder, with the
+// level's sky and the inset camera's viewport where the frame has them. A
+// name that would leave the folder is refused and writes nothing.
+TEST(PlayerScreenshot, AScriptsScreenshotIsTheFrameWrittenIntoTheDocumentsFolder)
+{
+#if defined(KORVA_FULL_AOT_PLAYER)
+    // A player without the JIT runs only the assemblies compiled into it, and
+    // this test swaps a stand-in assembly into the bundle.
+    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
+#endif
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("ScreenshotTaker", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    CopyFile(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
+    const std::string home = MakeTempFolder("korva-screenshot-home-");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 4", &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("ScreenshotTaker asked for frame2.png in update 2")) << output;
+    EXPECT_NE(std::string::npos, output.find("CaptureScreenshot: '../escaped.png' is not a plain file name")) << output;
+    EXPECT_FALSE(Exists(home + "/escaped.png"));
+
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(home + "/Documents/frame2.png", rgba, width, height)) << output;
+    ASSERT_EQ(640u, width);
+    ASSERT_EQ(960u, height);
+    // Sky front (0.4, 0.6, 0.9) and the inset camera's (0.9, 0.3, 0.1) over
+    // (0, 0, 160, 240) from the bottom left, clear of the cube.
+    const Probe probes[] = {
+        {"above the cube", 320, 700, 102, 153, 230},      {"top right corner", 636, 956, 102, 153, 230},
+        {"inset, left of the cube", 30, 120, 230, 77, 26}, {"inset's far corner", 159, 239, 230, 77, 26},
+        {"just right of the inset", 160, 100, 102, 153, 230},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}
