@@ -8,6 +8,9 @@
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowForward.h"
+#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Camera/ShadowMaps.h"
 #include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -16,6 +19,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 using Glimweave::IntShader;
 using Glimweave::SubShader;
@@ -87,6 +92,7 @@ struct ForwardDrawState
     const ForwardLightSet* lights = nullptr;
     uint16_t lightmapIndex = 255;
     Vector4f lightmapST;
+    bool receivesShadows = false;
     // The channel assignment of the pass that was set; null until set.
     const VertexChannelMap* channels = nullptr;
 };
@@ -125,7 +131,7 @@ bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
            a.subShader == b.subShader && a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
            a.queue == b.queue && std::fabs(a.invScale - b.invScale) < 1e-6f &&
            std::fabs(a.lodFade - b.lodFade) < 0.0625f && LODFadeKeywordOn(a.lodFade) == LODFadeKeywordOn(b.lodFade) &&
-           a.lightmapIndex == b.lightmapIndex &&
+           a.lightmapIndex == b.lightmapIndex && a.receivesShadows == b.receivesShadows &&
            a.lightmapST.x == b.lightmapST.x && a.lightmapST.y == b.lightmapST.y &&
            a.lightmapST.z == b.lightmapST.z && a.lightmapST.w == b.lightmapST.w;
 }
@@ -287,12 +293,56 @@ void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCull
     }
 }
 
+namespace
+{
+bool ForwardShadowsEnabled()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return AreShadowsSupported() && quality && quality->GetQualitySettingsCount() > 0 &&
+           quality->GetCurrent().shadows != 0 && quality->GetShadowDistance() > 0.0f;
+}
+
+// The main shadow light of the opaque call: the first object whose main
+// light casts shadows names it, and every receiver lit mainly by it adds
+// its bounds. Objects inside the shadow distance are listed for the
+// screen-space collection.
+void CollectShadowReceivers(const RenderObjectDataList& objects, const ForwardLoopItems& built,
+                            const ShadowCullData& data, ForwardShadowRecord& main, std::vector<int>& inside)
+{
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const RenderObjectData& rec = objects[i];
+        if (built.subShaders[i] < 0 || !rec.visibleNode)
+            continue;
+        const AABB& bounds = rec.visibleNode->worldAABB;
+        if (!IsInShadowRange(data, bounds))
+            continue;
+        inside.push_back(int(i));
+        if (!rec.visibleNode->renderer->GetReceiveShadows())
+            continue;
+        const ForwardLightSet& set = GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[i]);
+        const VisibleLight* light = set.mainLight;
+        if (!light || !light->light || light->light->GetShadows() == 0)
+            continue;
+        if (!main.light)
+            main.light = light;
+        if (light == main.light)
+        {
+            main.receiverBounds.Encapsulate(bounds.GetMin());
+            main.receiverBounds.Encapsulate(bounds.GetMax());
+        }
+    }
+}
+} // namespace
+
 void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool linear, bool firstHalf)
 {
-    if (firstHalf && loop.camera)
-        loop.camera->ClearNoSkybox(false);
     if (objects.empty() || !loop.cullOutput || !IsGfxDevice())
+    {
+        if (firstHalf && loop.camera)
+            loop.camera->ClearNoSkybox(false);
         return;
+    }
     ForwardLoopItems built;
     BuildForwardPassItems(objects, *loop.cullOutput, built);
     std::vector<ForwardPassItem>& items = built.items;
@@ -303,6 +353,28 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         std::sort(items.begin(), items.end(),
                   [&](const ForwardPassItem& a, const ForwardPassItem& b)
                   { return ForwardTransparentLess(objects, a, b); });
+
+    // Shadow maps are drawn before the camera's own target is cleared and
+    // drawn into.
+    ForwardShadowRecord mainShadow;
+    const bool softShadows = AreSoftShadowsAllowed();
+    if (opaque && loop.shadowCullData && loop.camera && ForwardShadowsEnabled())
+    {
+        std::vector<int> inside;
+        CollectShadowReceivers(objects, built, *loop.shadowCullData, mainShadow, inside);
+        if (mainShadow.light)
+        {
+            const LightmapSettings* lightmaps = GetLightmapSettings();
+            RenderLightShadowMap(mainShadow, *loop.shadowCullData, objects, inside, softShadows,
+                                 lightmaps && lightmaps->UseDualLightmapsInForward(), firstHalf);
+            if (!mainShadow.texture)
+                mainShadow.light = nullptr;
+            loop.camera->SetupRender(kRenderSetTarget);
+            SetNoShadowsKeywords();
+        }
+    }
+    if (firstHalf && loop.camera)
+        loop.camera->ClearNoSkybox(false);
 
     GfxDevice& device = GetGfxDevice();
     RenderSettings* settings = GetRenderSettingsPtr();
@@ -317,6 +389,8 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
         const int sub = built.subShaders[size_t(item.objectIndex)];
         const int mode = item.GetLightMode();
+        const bool receivesShadows = mainShadow.light && node.renderer->GetReceiveShadows() &&
+                                     IsInShadowRange(*loop.shadowCullData, node.worldAABB);
 
         ForwardDrawState state;
         state.renderer = node.renderer;
@@ -332,13 +406,18 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         state.lights = &set;
         state.lightmapIndex = rec.lightmapIndex;
         state.lightmapST = LightmapScaleOffset(rec);
+        state.receivesShadows = receivesShadows;
 
+        // A shadow caster under the main shadow light is drawn on its own:
+        // its own shadow map pass left the device's state behind.
+        const bool mustFlush = rec.staticBatchIndex == 0 &&
+                               (item.IsMultiPass() || (mainShadow.light && node.renderer->GetCastShadows()));
         // An equal state keeps the device as it is and joins the running
         // batch; the draws of an object with several passes are never merged
         // with another object's, only the set-up is kept.
         if (mode != Glimweave::kLightModeForwardAdd && SameDrawState(state, remembered))
         {
-            if (rec.staticBatchIndex == 0 && item.IsMultiPass())
+            if (mustFlush)
                 batch.Flush();
             batch.Add(node.renderer, rec.subsetIndex, remembered.channels, node.worldMatrix, node.transformType);
             continue;
@@ -352,6 +431,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         for (int d = 0; d < draws; ++d)
         {
             batch.Flush();
+            bool shadowKeywordsSet = false;
             if (mode == Glimweave::kLightModeForwardAdd)
             {
                 const VisibleLight* light = set.GetPixelLight(d);
@@ -360,7 +440,16 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
                 ApplyForwardAddLight(*light->light, d == set.pixelLightCount - 1 ? set.lastPixelLightFade : 1.0f);
             }
             else
+            {
                 ApplyBasePassLighting(mode, set, rec);
+                if (mode == Glimweave::kLightModeForwardBase && receivesShadows && set.mainLight == mainShadow.light)
+                {
+                    const Light& light = *mainShadow.light->light;
+                    SetupShadowMapForLight(*loop.camera, light, mainShadow.texture, mainShadow.matrices[0], false);
+                    SetShadowsKeywords(light.GetType(), light.GetShadows(), true, softShadows);
+                    shadowKeywordsSet = true;
+                }
+            }
             if (settings)
                 settings->SetupAmbient();
             SetLODFadeAndScale(node.lodFade, node.invScale);
@@ -371,6 +460,9 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             const VertexChannelMap* channels = rec.material->SetPassWithShader(item.GetPassIndex(), rec.shader, sub);
             batch.Add(node.renderer, rec.subsetIndex, channels, node.worldMatrix, node.transformType);
             remembered.channels = channels;
+            // The pass picked its variant when it was set.
+            if (shadowKeywordsSet)
+                SetNoShadowsKeywords();
         }
         // A pass that could not be set leaves nothing for the next item to
         // build on.
@@ -378,5 +470,9 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             remembered = ForwardDrawState();
     }
     batch.Flush();
+    SetNoShadowsKeywords();
     device.SetSRGBWrite(false);
+    if (mainShadow.texture)
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->Release(mainShadow.texture);
 }
