@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowForward.h"
 #include "Runtime/Camera/ShadowKeywords.h"
@@ -304,15 +305,17 @@ bool ForwardShadowsEnabled()
 
 // The main shadow light of the opaque call: the first object whose main
 // light casts shadows names it, and every receiver lit mainly by it adds
-// its bounds. Objects inside the shadow distance are listed for the
-// screen-space collection.
+// its bounds. Additional pixel lights that cast shadows onto a receiver
+// whose additive pass takes shadows get records of their own. Objects
+// inside the shadow distance are listed for the screen-space collection.
 void CollectShadowReceivers(const RenderObjectDataList& objects, const ForwardLoopItems& built,
-                            const ShadowCullData& data, ForwardShadowRecord& main, std::vector<int>& inside)
+                            const ShadowCullData& data, const Matrix4x4f& worldToCamera, ForwardShadowRecord& main,
+                            std::vector<ForwardShadowRecord>& additional, std::vector<int>& inside)
 {
     for (size_t i = 0; i < objects.size(); ++i)
     {
         const RenderObjectData& rec = objects[i];
-        if (built.subShaders[i] < 0 || !rec.visibleNode)
+        if (built.subShaders[i] < 0 || !rec.visibleNode || !rec.shader || !rec.shader->GetIntShader())
             continue;
         const AABB& bounds = rec.visibleNode->worldAABB;
         if (!IsInShadowRange(data, bounds))
@@ -322,16 +325,51 @@ void CollectShadowReceivers(const RenderObjectDataList& objects, const ForwardLo
             continue;
         const ForwardLightSet& set = GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[i]);
         const VisibleLight* light = set.mainLight;
-        if (!light || !light->light || light->light->GetShadows() == 0)
-            continue;
-        if (!main.light)
-            main.light = light;
-        if (light == main.light)
+        if (light && light->light && light->light->GetShadows() != 0)
         {
-            main.receiverBounds.Encapsulate(bounds.GetMin());
-            main.receiverBounds.Encapsulate(bounds.GetMax());
+            if (!main.light)
+                main.light = light;
+            if (light == main.light)
+            {
+                main.receiverBounds.Encapsulate(bounds.GetMin());
+                main.receiverBounds.Encapsulate(bounds.GetMax());
+            }
+        }
+        const SubShader& sub = rec.shader->GetIntShader()->GetSubShader(built.subShaders[i]);
+        const int addPass = sub.FindPassWithLightMode(Glimweave::kLightModeForwardAdd);
+        if (addPass < 0 || !sub.GetPass(addPass)->m_State.UsesShadowKeywords())
+            continue;
+        for (int p = 0; p < set.pixelLightCount; ++p)
+        {
+            const VisibleLight* pixel = set.GetPixelLight(p);
+            if (!pixel || !pixel->light || pixel->light->GetShadows() == 0)
+                continue;
+            auto found = std::find_if(additional.begin(), additional.end(),
+                                      [&](const ForwardShadowRecord& r) { return r.light == pixel; });
+            if (found == additional.end())
+            {
+                // A local light wholly beyond the shadow distance casts no
+                // shadow worth a map.
+                if (pixel->light->GetType() != kLightDirectional &&
+                    -worldToCamera.MultiplyPoint3(pixel->light->GetWorldPosition()).z - pixel->light->GetRange() >
+                        data.shadowDistance)
+                    continue;
+                additional.emplace_back();
+                found = additional.end() - 1;
+                found->light = pixel;
+            }
+            found->receiverBounds.Encapsulate(bounds.GetMin());
+            found->receiverBounds.Encapsulate(bounds.GetMax());
         }
     }
+}
+
+const ForwardShadowRecord* FindShadowRecord(const std::vector<ForwardShadowRecord>& records, const VisibleLight* light)
+{
+    for (const ForwardShadowRecord& r : records)
+        if (r.light == light)
+            return &r;
+    return nullptr;
 }
 } // namespace
 
@@ -357,11 +395,13 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     // Shadow maps are drawn before the camera's own target is cleared and
     // drawn into.
     ForwardShadowRecord mainShadow;
+    std::vector<ForwardShadowRecord> shadowedLights;
     const bool softShadows = AreSoftShadowsAllowed();
     if (opaque && loop.shadowCullData && loop.camera && ForwardShadowsEnabled())
     {
         std::vector<int> inside;
-        CollectShadowReceivers(objects, built, *loop.shadowCullData, mainShadow, inside);
+        CollectShadowReceivers(objects, built, *loop.shadowCullData, loop.camera->GetWorldToCameraMatrix(), mainShadow,
+                               shadowedLights, inside);
         if (mainShadow.light)
         {
             const LightmapSettings* lightmaps = GetLightmapSettings();
@@ -369,10 +409,16 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
                                  lightmaps && lightmaps->UseDualLightmapsInForward(), firstHalf);
             if (!mainShadow.texture)
                 mainShadow.light = nullptr;
+        }
+        for (ForwardShadowRecord& record : shadowedLights)
+            RenderLightShadowMap(record, *loop.shadowCullData, objects, inside, softShadows, false, firstHalf);
+        if (mainShadow.light || !shadowedLights.empty())
+        {
             loop.camera->SetupRender(kRenderSetTarget);
             SetNoShadowsKeywords();
         }
     }
+    const bool anyShadows = mainShadow.light || !shadowedLights.empty();
     if (firstHalf && loop.camera)
         loop.camera->ClearNoSkybox(false);
 
@@ -389,7 +435,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
         const int sub = built.subShaders[size_t(item.objectIndex)];
         const int mode = item.GetLightMode();
-        const bool receivesShadows = mainShadow.light && node.renderer->GetReceiveShadows() &&
+        const bool receivesShadows = anyShadows && node.renderer->GetReceiveShadows() &&
                                      IsInShadowRange(*loop.shadowCullData, node.worldAABB);
 
         ForwardDrawState state;
@@ -438,6 +484,14 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
                 if (!light || !light->light)
                     continue;
                 ApplyForwardAddLight(*light->light, d == set.pixelLightCount - 1 ? set.lastPixelLightFade : 1.0f);
+                const ForwardShadowRecord* shadow = receivesShadows ? FindShadowRecord(shadowedLights, light) : nullptr;
+                if (shadow && shadow->texture)
+                {
+                    const Light& l = *light->light;
+                    SetupShadowMapForLight(*loop.camera, l, shadow->texture, shadow->matrices[0], false);
+                    SetShadowsKeywords(l.GetType(), l.GetShadows(), l.GetType() == kLightDirectional, softShadows);
+                    shadowKeywordsSet = true;
+                }
             }
             else
             {
@@ -472,7 +526,12 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     batch.Flush();
     SetNoShadowsKeywords();
     device.SetSRGBWrite(false);
-    if (mainShadow.texture)
-        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    {
+        if (mainShadow.texture)
             pool->Release(mainShadow.texture);
+        for (const ForwardShadowRecord& record : shadowedLights)
+            if (record.texture)
+                pool->Release(record.texture);
+    }
 }

@@ -306,3 +306,58 @@ TEST_F(ShadowTest, CasterPlanesOfALightInsideTheFrustumAreTheCamerasOwn)
     EXPECT_TRUE(IntersectAABBPlanes(planes.planes, planes.count, AABB(Vector3f(-8, 8, 10), Vector3f(1, 1, 1))));
     EXPECT_FALSE(IntersectAABBPlanes(planes.planes, planes.count, AABB(Vector3f(40, -40, 10), Vector3f(1, 1, 1))));
 }
+
+namespace
+{
+class CasterBox : public BaseRenderer
+{
+public:
+    CasterBox(bool casts, uint8_t lightmap)
+    {
+        m_CastShadows = casts;
+        m_LightmapIndex = lightmap;
+    }
+    int GetLayer() const override { return 0; }
+    void UpdateTransformInfo() override {}
+};
+} // namespace
+
+TEST(ShadowCasterFilter, CastingFlagLightmapLayerAndLayerDistanceDecide)
+{
+    ShadowCullData data;
+    data.eyePos = Vector3f(0, 0, 0);
+    data.shadowPlanes[5].normal = Vector3f(0, 0, -1);
+    data.farPlaneBase = 0.0f;
+    data.layerCullDistances[3] = 10.0f;
+    CasterBox casts(true, kNoLightmapIndex), silent(false, kNoLightmapIndex), lightmapped(true, 2);
+    const AABB near(Vector3f(0, 0, 5), Vector3f(1, 1, 1)), far(Vector3f(0, 0, 20), Vector3f(1, 1, 1));
+    struct Case
+    {
+        const char* what;
+        BaseRenderer* renderer;
+        int layer;
+        uint32_t mask;
+        bool skipLightmapped, spherical;
+        const AABB* bounds;
+        bool caster;
+    };
+    const Case cases[] = {
+        {"a caster", &casts, 0, ~0u, false, false, &far, true},
+        {"casting off", &silent, 0, ~0u, false, false, &near, false},
+        {"lightmapped, kept", &lightmapped, 0, ~0u, false, false, &near, true},
+        {"lightmapped, skipped", &lightmapped, 0, ~0u, true, false, &near, false},
+        {"layer outside the mask", &casts, 4, ~(1u << 4), false, false, &near, false},
+        {"within its layer's distance", &casts, 3, ~0u, false, false, &near, true},
+        {"beyond its layer's distance", &casts, 3, ~0u, false, false, &far, false},
+        {"beyond its layer's distance, spherical", &casts, 3, ~0u, false, true, &far, false},
+        {"within its layer's distance, spherical", &casts, 3, ~0u, false, true, &near, true},
+    };
+    for (const Case& c : cases)
+    {
+        RendererNode node;
+        node.renderer = c.renderer;
+        node.layer = c.layer;
+        data.layerCullSpherical = c.spherical;
+        EXPECT_EQ(c.caster, IsShadowCaster(data, c.skipLightmapped, c.mask, node, *c.bounds)) << c.what;
+    }
+}
