@@ -8,68 +8,28 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Core/BaseClasses/BaseObject.h"
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/CameraBenchSupport.h"
 
 namespace
 {
-class BoxRenderer : public BaseRenderer
-{
-public:
-    explicit BoxRenderer(const AABB& b) : m_Box(b) { m_TransformInfo.worldAABB = b; }
-    AABB GetWorldAABB() override { return m_Box; }
-    int GetLayer() const override { return 0; }
-    void UpdateTransformInfo() override {}
-    AABB m_Box;
-};
-
-void StartClasses()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RecordMainThread();
-    ObjectModelStaticInitialize();
-    RegisterPlayerClassModule();
-    RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
-    RecordAllClassEntries();
-    InitializeRecordedClasses();
-}
-
 // Boxes scattered in a 200-unit cube around a camera at the origin looking
 // down +z with a 40-unit shadow distance, and a directional light.
 struct ShadowScene
 {
-    std::vector<BoxRenderer> renderers;
-    std::vector<RendererNode> nodes;
-    std::vector<AABB> bounds;
+    BoxField field;
+    const std::vector<AABB>& bounds;
     SceneCullingParameters params;
     ShadowCullData data;
     Light* light = nullptr;
     ShadowCasterCullPlanes planes;
 
-    explicit ShadowScene(int count)
+    explicit ShadowScene(int count) : field(count, 11u), bounds(field.bounds)
     {
-        StartClasses();
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<float> d(-100.0f, 100.0f);
-        renderers.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-        {
-            renderers.emplace_back(AABB(Vector3f(d(rng), d(rng), d(rng)), Vector3f(1, 1, 1)));
-            RendererNode node;
-            node.renderer = &renderers.back();
-            nodes.push_back(node);
-            bounds.push_back(renderers.back().m_Box);
-        }
-        params.nodeSets[kNodeSetDynamic] = {bounds.data(), nodes.data(), count};
+        StartCameraBenchClasses();
+        params.nodeSets[kNodeSetDynamic] = field.AsNodeSet();
 
         Matrix4x4f projection, flip;
         projection.SetPerspective(60, 1.5f, 0.3f, 150.0f);

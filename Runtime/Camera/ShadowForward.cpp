@@ -22,20 +22,6 @@ using Korva::Material;
 
 namespace
 {
-int VectorIndex(const char* name)
-{
-    int index = 0;
-    FindBuiltinVectorParam(name, index);
-    return index;
-}
-
-int MatrixIndex(const char* name)
-{
-    int index = 0;
-    FindBuiltinMatrixParam(name, index);
-    return index;
-}
-
 void GrowBounds(MinMaxAABB& box, float amount)
 {
     const Vector3f d(amount, amount, amount);
@@ -47,12 +33,12 @@ void GrowBounds(MinMaxAABB& box, float amount)
 void SetupShadowMapForLight(const Camera& camera, const Light& light, RenderTexture* map, const Matrix4x4f& matrix,
                             bool dualLightmaps)
 {
-    static const int world2Shadow = MatrixIndex("korva_World2Shadow");
-    static const int positionRange = VectorIndex("_LightPositionRange");
-    static const int lightmapFade = VectorIndex("korva_LightmapFade");
-    static const int shadowData = VectorIndex("_LightShadowData");
-    static const int fadeCenter = VectorIndex("korva_ShadowFadeCenterAndType");
-    static const int offsets0 = VectorIndex("_ShadowOffsets0");
+    static const int world2Shadow = ShadowBuiltinMatrix("korva_World2Shadow");
+    static const int positionRange = ShadowBuiltinVector("_LightPositionRange");
+    static const int lightmapFade = ShadowBuiltinVector("korva_LightmapFade");
+    static const int shadowData = ShadowBuiltinVector("_LightShadowData");
+    static const int fadeCenter = ShadowBuiltinVector("korva_ShadowFadeCenterAndType");
+    static const int offsets0 = ShadowBuiltinVector("_ShadowOffsets0");
     static FastPropertyName mapName;
     static const int mapID = mapName.SetFromString("_ShadowMapTexture");
 
@@ -129,15 +115,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const Light& light, Ren
         BaseRenderer* renderer = rec.visibleNode->renderer;
         if (renderer->m_TransformDirty)
             renderer->UpdateTransformInfo();
-        const Vector3f c = rec.visibleNode->worldAABB.m_Center;
-        const float z = worldToClip.Get(2, 0) * c.x + worldToClip.Get(2, 1) * c.y + worldToClip.Get(2, 2) * c.z +
-                        worldToClip.Get(2, 3);
-        const float w = worldToClip.Get(3, 0) * c.x + worldToClip.Get(3, 1) * c.y + worldToClip.Get(3, 2) * c.z +
-                        worldToClip.Get(3, 3);
-        const float depth = w != 0.0f ? z / w : 0.0f;
-        const uint32_t depthKey = depth > 1.0f ? 0x3FFFu : uint32_t(std::max(0.0f, depth) * 16383.0f);
-        const uint32_t key = ((renderer->GetMeshSortKey() & 0xFFFFu) << 16) |
-                             ((uint32_t(rec.visibleNode->transformType) & 3u) << 14) | depthKey;
+        const uint32_t key = ShadowDrawSortKey(*renderer, rec.visibleNode->transformType, worldToClip,
+                                               rec.visibleNode->worldAABB.m_Center);
         entries.push_back({key, rec.material->GetShadowCollectorHash(), index});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -19,19 +20,6 @@ using Korva::Material;
 
 namespace
 {
-int BuiltinVector(const char* name)
-{
-    int index = 0;
-    FindBuiltinVectorParam(name, index);
-    return index;
-}
-
-int BuiltinMatrix(const char* name)
-{
-    int index = 0;
-    FindBuiltinMatrixParam(name, index);
-    return index;
-}
 
 int PropertyID(const char* name)
 {
@@ -58,6 +46,32 @@ Material* BlurMaterial(Material*& slot, const char* shaderName)
     return slot;
 }
 } // namespace
+
+int ShadowBuiltinVector(const char* name)
+{
+    int index = 0;
+    FindBuiltinVectorParam(name, index);
+    return index;
+}
+
+int ShadowBuiltinMatrix(const char* name)
+{
+    int index = 0;
+    FindBuiltinMatrixParam(name, index);
+    return index;
+}
+
+uint32_t ShadowDrawSortKey(const BaseRenderer& renderer, int transformType, const Matrix4x4f& worldToClip,
+                           const Vector3f& c)
+{
+    const float z =
+        worldToClip.Get(2, 0) * c.x + worldToClip.Get(2, 1) * c.y + worldToClip.Get(2, 2) * c.z + worldToClip.Get(2, 3);
+    const float w =
+        worldToClip.Get(3, 0) * c.x + worldToClip.Get(3, 1) * c.y + worldToClip.Get(3, 2) * c.z + worldToClip.Get(3, 3);
+    const float depth = w != 0.0f ? z / w : 0.0f;
+    const uint32_t depthKey = depth > 1.0f ? 0x3FFFu : uint32_t(std::max(0.0f, depth) * 16383.0f);
+    return ((renderer.GetMeshSortKey() & 0xFFFFu) << 16) | ((uint32_t(transformType) & 3u) << 14) | depthKey;
+}
 
 const ShadowKeywordIndices& GetShadowKeywordIndices()
 {
@@ -127,11 +141,11 @@ void SetShadowsKeywords(int lightType, int shadowType, bool screenSpace, bool so
 
 void SetCascadeShaderValues(const Matrix4x4f matrices[4], const float splits[5], const Vector4f spheres[4])
 {
-    static const int m1 = BuiltinMatrix("korva_World2Shadow1"), m2 = BuiltinMatrix("korva_World2Shadow2"),
-                     m3 = BuiltinMatrix("korva_World2Shadow3");
-    static const int nearSplits = BuiltinVector("_LightSplitsNear"), farSplits = BuiltinVector("_LightSplitsFar");
-    static const int sphere0 = BuiltinVector("korva_ShadowSplitSpheres0");
-    static const int radii = BuiltinVector("korva_ShadowSplitSqRadii");
+    static const int m1 = ShadowBuiltinMatrix("korva_World2Shadow1"), m2 = ShadowBuiltinMatrix("korva_World2Shadow2"),
+                     m3 = ShadowBuiltinMatrix("korva_World2Shadow3");
+    static const int nearSplits = ShadowBuiltinVector("_LightSplitsNear"), farSplits = ShadowBuiltinVector("_LightSplitsFar");
+    static const int sphere0 = ShadowBuiltinVector("korva_ShadowSplitSpheres0");
+    static const int radii = ShadowBuiltinVector("korva_ShadowSplitSqRadii");
     SetBuiltinMatrix(m1, matrices[1]);
     SetBuiltinMatrix(m2, matrices[2]);
     SetBuiltinMatrix(m3, matrices[3]);

@@ -1,9 +1,20 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+class BaseRenderer;
 class RenderTexture;
+
+// Positions of built-in shader values by name (0 for an unknown name).
+int ShadowBuiltinVector(const char* name);
+int ShadowBuiltinMatrix(const char* name);
+// The draw order key of a shadow pass: the renderer's mesh key, its
+// transform kind and the depth of its bounds centre through worldToClip.
+uint32_t ShadowDrawSortKey(const BaseRenderer& renderer, int transformType, const Matrix4x4f& worldToClip,
+                           const Vector3f& centre);
 
 // The global keywords shaders pick their shadow-receiving variant by.
 struct ShadowKeywordIndices

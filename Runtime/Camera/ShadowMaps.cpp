@@ -41,13 +41,6 @@ const QualitySetting* CurrentQuality()
     return quality && quality->GetQualitySettingsCount() > 0 ? &quality->GetCurrent() : nullptr;
 }
 
-int BuiltinVectorIndex(const char* name)
-{
-    int index = 0;
-    FindBuiltinVectorParam(name, index);
-    return index;
-}
-
 // Clip space to texture space: scale 0.5 and offset 0.5 on x, y and z.
 Matrix4x4f ClipToTexture()
 {
@@ -82,7 +75,7 @@ void SetShadowProjectionParams(float nearPlane, float farPlane)
 
 void SetLightShadowBias(float x, float y)
 {
-    static const int index = BuiltinVectorIndex("korva_LightShadowBias");
+    static const int index = ShadowBuiltinVector("korva_LightShadowBias");
     SetBuiltinVector(index, x, y, 0, 0);
 }
 
@@ -364,15 +357,8 @@ void RenderShadowCasters(int cascade, const ShadowCasters& casters, const Shadow
         BaseRenderer* renderer = caster.node->renderer;
         if (renderer->m_TransformDirty)
             renderer->UpdateTransformInfo();
-        const Vector3f centre = caster.worldAABB.m_Center;
-        const float w = worldToClip.Get(3, 0) * centre.x + worldToClip.Get(3, 1) * centre.y +
-                        worldToClip.Get(3, 2) * centre.z + worldToClip.Get(3, 3);
-        const float z = worldToClip.Get(2, 0) * centre.x + worldToClip.Get(2, 1) * centre.y +
-                        worldToClip.Get(2, 2) * centre.z + worldToClip.Get(2, 3);
-        const float depth = w != 0.0f ? z / w : 0.0f;
-        const uint32_t depthKey = depth > 1.0f ? 0x3FFFu : uint32_t(std::max(0.0f, depth) * 16383.0f);
-        const uint32_t key = ((renderer->GetMeshSortKey() & 0xFFFFu) << 16) |
-                             ((uint32_t(renderer->GetTransformInfo().transformType) & 3u) << 14) | depthKey;
+        const uint32_t key = ShadowDrawSortKey(*renderer, renderer->GetTransformInfo().transformType, worldToClip,
+                                               caster.worldAABB.m_Center);
         for (int p = caster.partsStart; p < caster.partsEnd; ++p)
         {
             Material* material = parts[size_t(p)].material;
@@ -493,7 +479,7 @@ RenderTexture* RenderShadowMap(ShadowCullData& data, const VisibleLight& visible
 
     ShadowCullData& cull = data;
     CameraCullOutput visibleCasters;
-    CullShadowCasters(light, cull, !cull.sceneCullParameters || cull.sceneCullParameters->lightmapFlag,
+    CullShadowCasters(light, cull, cull.sceneCullParameters && cull.sceneCullParameters->lightmapFlag,
                       visibleCasters);
     MinMaxAABB casterBounds;
     ShadowCasters casters;
@@ -514,7 +500,7 @@ RenderTexture* RenderShadowMap(ShadowCullData& data, const VisibleLight& visible
     const Matrix4x4f& lightToWorld = light.GetLightToWorldMatrix();
     const Vector3f position = light.GetWorldPosition();
     const float range = light.GetRange();
-    static const int positionRange = BuiltinVectorIndex("_LightPositionRange");
+    static const int positionRange = ShadowBuiltinVector("_LightPositionRange");
 
     if (type == kLightPoint)
     {
