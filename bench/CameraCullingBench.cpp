@@ -9,57 +9,31 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Scene.h"
-#include "Runtime/Core/BaseClasses/BaseObject.h"
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/CameraBenchSupport.h"
 
 namespace
 {
-class BoxRenderer : public BaseRenderer
-{
-public:
-    explicit BoxRenderer(const AABB& b) : m_Box(b) { m_TransformInfo.worldAABB = b; }
-    AABB GetWorldAABB() override { return m_Box; }
-    int GetLayer() const override { return 0; }
-    void UpdateTransformInfo() override {}
-    AABB m_Box;
-};
-
 // Boxes scattered in a 200-unit cube around a camera at the origin looking
 // down +z: about a sixth of them in view.
 struct CullScene
 {
-    std::vector<BoxRenderer> renderers;
-    std::vector<RendererNode> nodes;
-    std::vector<AABB> bounds;
+    BoxField field;
+    const std::vector<AABB>& bounds;
     SceneCullingParameters params;
 
-    explicit CullScene(int count)
+    explicit CullScene(int count) : field(count, 7u), bounds(field.bounds)
     {
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> d(-100.0f, 100.0f);
-        renderers.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-        {
-            renderers.emplace_back(AABB(Vector3f(d(rng), d(rng), d(rng)), Vector3f(1, 1, 1)));
-            RendererNode node;
-            node.renderer = &renderers.back();
-            nodes.push_back(node);
-            bounds.push_back(renderers.back().m_Box);
-        }
         Matrix4x4f projection, flip;
         projection.SetPerspective(60, 1.5f, 0.3f, 150.0f);
         flip.SetScale(Vector3f(1, 1, -1));
         ExtractProjectionPlanes(MultiplyMatrices(projection, flip), params.planes);
         params.planeCount = 6;
         params.distanceMode = kCullDistanceNone;
-        params.nodeSets[kNodeSetDynamic] = {bounds.data(), nodes.data(), count};
+        params.nodeSets[kNodeSetDynamic] = field.AsNodeSet();
     }
 };
 
@@ -104,20 +78,6 @@ void BM_CullBarePlaneLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void StartLightClasses()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RecordMainThread();
-    ObjectModelStaticInitialize();
-    RegisterPlayerClassModule();
-    RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
-    RecordAllClassEntries();
-    InitializeRecordedClasses();
-}
-
 struct LightScene
 {
     std::vector<Light*> lights;
@@ -127,7 +87,7 @@ struct LightScene
 
     LightScene()
     {
-        StartLightClasses();
+        StartCameraBenchClasses();
         for (int i = 0; i < 8; ++i)
         {
             Light* light =

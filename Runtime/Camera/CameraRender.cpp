@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
@@ -115,15 +116,8 @@ void Camera::CustomCull(const CullingOptions& options, CameraCullOutput& out)
     {
         delete out.shadowCullData;
         ShadowCullData* shadow = new ShadowCullData;
-        const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-        shadow->camera = this;
-        shadow->eyePos = GetPosition();
-        shadow->viewDir = -Normalize(cameraToWorld.GetAxis(2));
-        shadow->shadowWorldToClip = GetWorldToClipMatrix();
-        QualitySettings* quality = GetQualitySettingsPtr();
-        shadow->shadowDistance = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetShadowDistance() : 0;
-        shadow->nearClip = m_NearClip;
-        shadow->farClip = m_FarClip;
+        CalculateShadowCullData(*this, GetPosition(), out.replacementShader, out.replacementTag,
+                                out.hasReplacementTag, out.sceneCullParameters, *shadow);
         if (out.sceneCullParameters.occlusionData && out.sceneCullParameters.occlusionQuery)
             shadow->cullOutput = &out;
         out.shadowCullData = shadow;

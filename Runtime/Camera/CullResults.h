@@ -107,20 +107,53 @@ struct SceneCullingParameters
     int occlusionParameterB = 0;
 };
 
-// What the light culling reads of the camera's shadow set-up.
+// One camera's shadow set-up: the region in which shadows are visible and
+// the camera values the shadow maps are fitted to. Made right after the
+// camera's cull; the shadow-map renderer fills the cascade fields.
 struct ShadowCullData
 {
     Camera* camera = nullptr;
+    Matrix4x4f shadowClipToWorld;
+    Matrix4x4f shadowWorldToClip;
+    Matrix4x4f cameraWorldToClip;
     Vector3f eyePos = Vector3f(0, 0, 0);
     Vector3f viewDir = Vector3f(0, 0, 1);
-    Matrix4x4f shadowWorldToClip;
-    float shadowDistance = 0.0f;
-    float nearClip = 0.3f;
-    float farClip = 1000.0f;
-    bool useSphere = false;
+    float viewWidth = 0.0f;
+    float viewHeight = 0.0f;
+    float layerCullDistances[32] = {};
+    bool layerCullSpherical = false;
+    // The far plane at distance s along the view is (normal, farPlaneBase + s).
+    float farPlaneBase = 0.0f;
+    Plane cameraFarPlanes[6] = {};
+    // The far plane (the last) sits at the shadow distance: the range plane.
+    Plane shadowPlanes[6] = {};
     Vector3f sphereCenter = Vector3f(0, 0, 0);
     float sphereRadius = 0.0f;
+    float sphereRadiusSq = 0.0f;
+    bool useSphere = false;
+    float shadowDistance = 0.0f;
+    float projectionNear = 0.3f;
+    float projectionFar = 1000.0f;
+    float shadowDistanceRatio = 0.0f;
+    // The camera's clip planes (the light culling reads them).
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    // The camera's cull output when it has an occlusion query, else null.
     CameraCullOutput* cullOutput = nullptr;
+    const SceneCullingParameters* sceneCullParameters = nullptr;
+    Shader* replacementShader = nullptr;
+    int replacementTag = 0;
+    bool hasReplacementTag = false;
+    int cascadeCount = 1;
+    float splitDistances[5] = {};
+    float splitFractions[5] = {};
+    struct SplitSphere
+    {
+        Vector3f center;
+        float radiusSq;
+    };
+    SplitSphere splitSpheres[4] = {};
+    int resolutionShift = 0;
 };
 
 // One camera's cull: made empty before the cull, destroyed after the

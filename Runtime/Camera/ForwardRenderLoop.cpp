@@ -7,7 +7,11 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowForward.h"
+#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Camera/ShadowMaps.h"
 #include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
@@ -16,6 +20,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 using Glimweave::IntShader;
 using Glimweave::SubShader;
@@ -87,6 +93,7 @@ struct ForwardDrawState
     const ForwardLightSet* lights = nullptr;
     uint16_t lightmapIndex = 255;
     Vector4f lightmapST;
+    bool receivesShadows = false;
     // The channel assignment of the pass that was set; null until set.
     const VertexChannelMap* channels = nullptr;
 };
@@ -125,7 +132,7 @@ bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
            a.subShader == b.subShader && a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
            a.queue == b.queue && std::fabs(a.invScale - b.invScale) < 1e-6f &&
            std::fabs(a.lodFade - b.lodFade) < 0.0625f && LODFadeKeywordOn(a.lodFade) == LODFadeKeywordOn(b.lodFade) &&
-           a.lightmapIndex == b.lightmapIndex &&
+           a.lightmapIndex == b.lightmapIndex && a.receivesShadows == b.receivesShadows &&
            a.lightmapST.x == b.lightmapST.x && a.lightmapST.y == b.lightmapST.y &&
            a.lightmapST.z == b.lightmapST.z && a.lightmapST.w == b.lightmapST.w;
 }
@@ -287,12 +294,93 @@ void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCull
     }
 }
 
+namespace
+{
+bool ForwardShadowsEnabled()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return AreShadowsSupported() && quality && quality->GetQualitySettingsCount() > 0 &&
+           quality->GetCurrent().shadows != 0 && quality->GetShadowDistance() > 0.0f;
+}
+
+// The main shadow light of the opaque call: the first object whose main
+// light casts shadows names it, and every receiver lit mainly by it adds
+// its bounds. Additional pixel lights that cast shadows onto a receiver
+// whose additive pass takes shadows get records of their own. Objects
+// inside the shadow distance are listed for the screen-space collection.
+void CollectShadowReceivers(const RenderObjectDataList& objects, const ForwardLoopItems& built,
+                            const ShadowCullData& data, const Matrix4x4f& worldToCamera, ForwardShadowRecord& main,
+                            std::vector<ForwardShadowRecord>& additional, std::vector<int>& inside)
+{
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const RenderObjectData& rec = objects[i];
+        if (built.subShaders[i] < 0 || !rec.visibleNode || !rec.shader || !rec.shader->GetIntShader())
+            continue;
+        const AABB& bounds = rec.visibleNode->worldAABB;
+        if (!IsInShadowRange(data, bounds))
+            continue;
+        inside.push_back(int(i));
+        if (!rec.visibleNode->renderer->GetReceiveShadows())
+            continue;
+        const ForwardLightSet& set = GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[i]);
+        const VisibleLight* light = set.mainLight;
+        if (light && light->light && light->light->GetShadows() != 0)
+        {
+            if (!main.light)
+                main.light = light;
+            if (light == main.light)
+            {
+                main.receiverBounds.Encapsulate(bounds.GetMin());
+                main.receiverBounds.Encapsulate(bounds.GetMax());
+            }
+        }
+        const SubShader& sub = rec.shader->GetIntShader()->GetSubShader(built.subShaders[i]);
+        const int addPass = sub.FindPassWithLightMode(Glimweave::kLightModeForwardAdd);
+        if (addPass < 0 || !sub.GetPass(addPass)->m_State.UsesShadowKeywords())
+            continue;
+        for (int p = 0; p < set.pixelLightCount; ++p)
+        {
+            const VisibleLight* pixel = set.GetPixelLight(p);
+            if (!pixel || !pixel->light || pixel->light->GetShadows() == 0)
+                continue;
+            auto found = std::find_if(additional.begin(), additional.end(),
+                                      [&](const ForwardShadowRecord& r) { return r.light == pixel; });
+            if (found == additional.end())
+            {
+                // A local light wholly beyond the shadow distance casts no
+                // shadow worth a map.
+                if (pixel->light->GetType() != kLightDirectional &&
+                    -worldToCamera.MultiplyPoint3(pixel->light->GetWorldPosition()).z - pixel->light->GetRange() >
+                        data.shadowDistance)
+                    continue;
+                additional.emplace_back();
+                found = additional.end() - 1;
+                found->light = pixel;
+            }
+            found->receiverBounds.Encapsulate(bounds.GetMin());
+            found->receiverBounds.Encapsulate(bounds.GetMax());
+        }
+    }
+}
+
+const ForwardShadowRecord* FindShadowRecord(const std::vector<ForwardShadowRecord>& records, const VisibleLight* light)
+{
+    for (const ForwardShadowRecord& r : records)
+        if (r.light == light)
+            return &r;
+    return nullptr;
+}
+} // namespace
+
 void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool linear, bool firstHalf)
 {
-    if (firstHalf && loop.camera)
-        loop.camera->ClearNoSkybox(false);
     if (objects.empty() || !loop.cullOutput || !IsGfxDevice())
+    {
+        if (firstHalf && loop.camera)
+            loop.camera->ClearNoSkybox(false);
         return;
+    }
     ForwardLoopItems built;
     BuildForwardPassItems(objects, *loop.cullOutput, built);
     std::vector<ForwardPassItem>& items = built.items;
@@ -303,6 +391,36 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         std::sort(items.begin(), items.end(),
                   [&](const ForwardPassItem& a, const ForwardPassItem& b)
                   { return ForwardTransparentLess(objects, a, b); });
+
+    // Shadow maps are drawn before the camera's own target is cleared and
+    // drawn into.
+    ForwardShadowRecord mainShadow;
+    std::vector<ForwardShadowRecord> shadowedLights;
+    const bool softShadows = AreSoftShadowsAllowed();
+    if (opaque && loop.shadowCullData && loop.camera && ForwardShadowsEnabled())
+    {
+        std::vector<int> inside;
+        CollectShadowReceivers(objects, built, *loop.shadowCullData, loop.camera->GetWorldToCameraMatrix(), mainShadow,
+                               shadowedLights, inside);
+        if (mainShadow.light)
+        {
+            const LightmapSettings* lightmaps = GetLightmapSettings();
+            RenderLightShadowMap(mainShadow, *loop.shadowCullData, objects, inside, softShadows,
+                                 lightmaps && lightmaps->UseDualLightmapsInForward(), firstHalf);
+            if (!mainShadow.texture)
+                mainShadow.light = nullptr;
+        }
+        for (ForwardShadowRecord& record : shadowedLights)
+            RenderLightShadowMap(record, *loop.shadowCullData, objects, inside, softShadows, false, firstHalf);
+        if (mainShadow.light || !shadowedLights.empty())
+        {
+            loop.camera->SetupRender(kRenderSetTarget);
+            SetNoShadowsKeywords();
+        }
+    }
+    const bool anyShadows = mainShadow.light || !shadowedLights.empty();
+    if (firstHalf && loop.camera)
+        loop.camera->ClearNoSkybox(false);
 
     GfxDevice& device = GetGfxDevice();
     RenderSettings* settings = GetRenderSettingsPtr();
@@ -317,6 +435,8 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
         const int sub = built.subShaders[size_t(item.objectIndex)];
         const int mode = item.GetLightMode();
+        const bool receivesShadows = anyShadows && node.renderer->GetReceiveShadows() &&
+                                     IsInShadowRange(*loop.shadowCullData, node.worldAABB);
 
         ForwardDrawState state;
         state.renderer = node.renderer;
@@ -332,13 +452,18 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         state.lights = &set;
         state.lightmapIndex = rec.lightmapIndex;
         state.lightmapST = LightmapScaleOffset(rec);
+        state.receivesShadows = receivesShadows;
 
+        // A shadow caster under the main shadow light is drawn on its own:
+        // its own shadow map pass left the device's state behind.
+        const bool mustFlush = rec.staticBatchIndex == 0 &&
+                               (item.IsMultiPass() || (mainShadow.light && node.renderer->GetCastShadows()));
         // An equal state keeps the device as it is and joins the running
         // batch; the draws of an object with several passes are never merged
         // with another object's, only the set-up is kept.
         if (mode != Glimweave::kLightModeForwardAdd && SameDrawState(state, remembered))
         {
-            if (rec.staticBatchIndex == 0 && item.IsMultiPass())
+            if (mustFlush)
                 batch.Flush();
             batch.Add(node.renderer, rec.subsetIndex, remembered.channels, node.worldMatrix, node.transformType);
             continue;
@@ -352,15 +477,33 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         for (int d = 0; d < draws; ++d)
         {
             batch.Flush();
+            bool shadowKeywordsSet = false;
             if (mode == Glimweave::kLightModeForwardAdd)
             {
                 const VisibleLight* light = set.GetPixelLight(d);
                 if (!light || !light->light)
                     continue;
                 ApplyForwardAddLight(*light->light, d == set.pixelLightCount - 1 ? set.lastPixelLightFade : 1.0f);
+                const ForwardShadowRecord* shadow = receivesShadows ? FindShadowRecord(shadowedLights, light) : nullptr;
+                if (shadow && shadow->texture)
+                {
+                    const Light& l = *light->light;
+                    SetupShadowMapForLight(*loop.camera, l, shadow->texture, shadow->matrices[0], false);
+                    SetShadowsKeywords(l.GetType(), l.GetShadows(), l.GetType() == kLightDirectional, softShadows);
+                    shadowKeywordsSet = true;
+                }
             }
             else
+            {
                 ApplyBasePassLighting(mode, set, rec);
+                if (mode == Glimweave::kLightModeForwardBase && receivesShadows && set.mainLight == mainShadow.light)
+                {
+                    const Light& light = *mainShadow.light->light;
+                    SetupShadowMapForLight(*loop.camera, light, mainShadow.texture, mainShadow.matrices[0], false);
+                    SetShadowsKeywords(light.GetType(), light.GetShadows(), true, softShadows);
+                    shadowKeywordsSet = true;
+                }
+            }
             if (settings)
                 settings->SetupAmbient();
             SetLODFadeAndScale(node.lodFade, node.invScale);
@@ -371,6 +514,9 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             const VertexChannelMap* channels = rec.material->SetPassWithShader(item.GetPassIndex(), rec.shader, sub);
             batch.Add(node.renderer, rec.subsetIndex, channels, node.worldMatrix, node.transformType);
             remembered.channels = channels;
+            // The pass picked its variant when it was set.
+            if (shadowKeywordsSet)
+                SetNoShadowsKeywords();
         }
         // A pass that could not be set leaves nothing for the next item to
         // build on.
@@ -378,5 +524,14 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             remembered = ForwardDrawState();
     }
     batch.Flush();
+    SetNoShadowsKeywords();
     device.SetSRGBWrite(false);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    {
+        if (mainShadow.texture)
+            pool->Release(mainShadow.texture);
+        for (const ForwardShadowRecord& record : shadowedLights)
+            if (record.texture)
+                pool->Release(record.texture);
+    }
 }

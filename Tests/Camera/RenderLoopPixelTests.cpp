@@ -12,7 +12,9 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Materials/MaterialTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
@@ -497,4 +499,69 @@ TEST_F(RenderLoopPixelTest, ConsecutiveEqualDrawsShareOneBatchedDraw)
     }
     EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), tinted->GetColor(PropertyID("_Tint")));
     SetGameManagerAtIndex(kBuildSettings, nullptr);
+}
+
+namespace
+{
+// A white cube that casts shadows: its visible pass draws white, its caster
+// pass only depth.
+const char* kCasterWhite =
+    "Shader \"Test/Caster\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine constant } } "
+    "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Program \"vp\" { SubProgram \"gles \" { \"!!GLES\n"
+    "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\" } } } } }";
+
+// A grey receiver: without shadows its constant colour; with them the
+// fragment's depth in the shadow map against the map's own (a depth texture
+// read as colour), darkened to the light's shadow strength.
+const char* kReceiverGrey =
+    "Shader \"Test/Receiver\" { Properties { _Color (\"Color\", Color) = (0.8,0.8,0.8,1) } SubShader { Pass { "
+    "Tags { \"LightMode\" = \"ForwardBase\" } Program \"vp\" { SubProgram \"gles \" { Keywords { \"SHADOWS_OFF\" } "
+    "\"!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nvoid main() { gl_FragColor = _Color; }\n#endif\" } "
+    "SubProgram \"gles \" { Keywords { \"SHADOWS_SCREEN\" } \"!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\nuniform mat4 korva_World2Shadow;\n"
+    "varying highp vec4 xlv_shadow;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+    "xlv_shadow = korva_World2Shadow * (_Object2World * _glesVertex); }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform highp vec4 _LightShadowData;\n"
+    "uniform sampler2D _ShadowMapTexture;\nvarying highp vec4 xlv_shadow;\nvoid main() { "
+    "highp float depth = texture2D(_ShadowMapTexture, xlv_shadow.xy).x; "
+    "lowp float lit = depth < xlv_shadow.z - 0.005 ? _LightShadowData.x : 1.0; "
+    "gl_FragColor = vec4(_Color.rgb * lit, _Color.a); }\n#endif\" } } } } }";
+} // namespace
+
+// A directional light 30 degrees off the view axis, with shadows of half
+// strength: the caster cube in front of a grey wall darkens the wall where
+// the cube blocks the light (offset to +x behind it) to half its grey, and
+// the wall elsewhere keeps its colour. Without the light's shadows the same
+// pixel is lit.
+TEST_F(RenderLoopPixelTest, ACasterDarkensTheReceiverBehindItUnderADirectionalLight)
+{
+    QualitySettings* quality = MakeManager<QualitySettings>(kQualitySettings);
+    quality->SetShadowProjection(0);
+    // The map's memory budget is a share of the video memory, which the test
+    // device does not report.
+    gGraphicsCaps.videoMemoryMB = 256;
+    MeshRenderer* wall = MakeCube(NewMaterial(kReceiverGrey), Vector3f(0, 0, 5), Vector3f(4, 4, 0.1f));
+    wall->SetCastShadows(false);
+    MakeCube(NewMaterial(kCasterWhite), Vector3f(-0.5f, 0, 3), Vector3f(0.5f, 0.5f, 0.5f));
+    Light* light = MakeLight(kLightDirectional, Vector3f(0, 0, 0), AboutY(30), 1.0f);
+    light->GetShadowSettings().m_Resolution = 3;
+    light->GetShadowSettings().m_Strength = 0.5f;
+    camera->SetRenderingPath(1);
+
+    light->SetShadows(1);
+    Render();
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(4, 8)) << "the caster itself";
+    EXPECT_NEAR(204, Red(8, 8), 3) << "lit wall beside the shadow";
+    EXPECT_NEAR(102, Red(12, 8), 3) << "the wall in the cube's shadow";
+    EXPECT_NEAR(204, Red(12, 13), 3) << "lit wall above the shadow";
+    EXPECT_EQ(0u, GetTempRenderTexturePool()->GetTakenCount()) << "the map went back to the pool";
+
+    light->SetShadows(0);
+    Render();
+    EXPECT_NEAR(204, Red(12, 8), 3) << "no shadows: lit";
+    SetGameManagerAtIndex(kQualitySettings, nullptr);
 }

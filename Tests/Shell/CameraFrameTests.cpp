@@ -185,3 +185,23 @@ TEST(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
     EXPECT_NEAR(darkPixel[0], darkPixel[2], 6) << "white material under white ambient stays grey, unlike the sky";
     EXPECT_GT(brightness(28, 152) - brightness(45, 152), 100) << "inset view: lit face left of the dark face";
 }
+
+// The sample level's shadow light (a directional light with hard shadows at
+// 0.6 strength, shining down, towards +x and towards the camera) draws the
+// first cube into its shadow map, and the grey ground below the cube reads
+// that map: the patch in front of and right of the cube, where the cube
+// blocks the light, is darkened to 0.4 of the ground's grey, while the ground
+// beside it and between the cube and its shadow keeps the full grey.
+TEST(CameraFrame, TheCubeCastsItsShadowOnTheGround)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"ground in the cube's shadow", 340, 392, 82, 82, 82},
+        {"ground in the cube's shadow, its far right", 380, 396, 82, 82, 82},
+        {"lit ground right of the shadow", 440, 394, 204, 204, 204},
+        {"lit ground behind the shadow", 330, 404, 204, 204, 204},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}
