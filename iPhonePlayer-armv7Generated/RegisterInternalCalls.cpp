@@ -227,6 +227,8 @@ void RegisterEngineApiInternalCalls()
     RegisterGameCenterInternalCalls();
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
+    RegisterLODGroupInternalCalls();
+    RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();

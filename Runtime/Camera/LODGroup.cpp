@@ -173,7 +173,10 @@ void LODGroup::SetScreenRelativeTransitionHeight(float height)
 
 void LODGroup::SetLODs(const std::vector<LOD>& lods)
 {
-    m_LODs = lods;
+    // The manager's record has room for eight levels; further ones are
+    // never kept.
+    const size_t count = std::min(lods.size(), size_t(kMaximumLODLevels));
+    m_LODs.assign(lods.begin(), lods.begin() + std::ptrdiff_t(count));
     Refresh();
 }
 
