@@ -9,15 +9,12 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/CameraBenchSupport.h"
 
 namespace
 {
@@ -104,20 +101,6 @@ void BM_CullBarePlaneLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void StartLightClasses()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RecordMainThread();
-    ObjectModelStaticInitialize();
-    RegisterPlayerClassModule();
-    RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
-    RecordAllClassEntries();
-    InitializeRecordedClasses();
-}
-
 struct LightScene
 {
     std::vector<Light*> lights;
@@ -127,7 +110,7 @@ struct LightScene
 
     LightScene()
     {
-        StartLightClasses();
+        StartCameraBenchClasses();
         for (int i = 0; i < 8; ++i)
         {
             Light* light =

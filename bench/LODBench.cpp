@@ -9,31 +9,14 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/CameraBenchSupport.h"
 
 namespace
 {
-void StartClasses()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RecordMainThread();
-    ObjectModelStaticInitialize();
-    RegisterPlayerClassModule();
-    RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
-    RecordAllClassEntries();
-    InitializeRecordedClasses();
-}
-
 struct LODScene
 {
     std::vector<LODGroup*> groups;
@@ -44,7 +27,7 @@ struct LODScene
 
     explicit LODScene(int count)
     {
-        StartClasses();
+        StartCameraBenchClasses();
         LODGroupManager& manager = *GetLODGroupManager();
         std::vector<LOD> lods(3);
         lods[0].screenRelativeHeight = 0.6f;

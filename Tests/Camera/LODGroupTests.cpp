@@ -2,8 +2,6 @@
 
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/LODGroupManager.h"
-#include "Runtime/Geometry/Mesh/MeshFilter.h"
-#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
@@ -48,18 +46,6 @@ protected:
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
         CameraDrawTest::TearDown();
     }
-    MeshRenderer* MakeCube(Korva::Material* material, const Vector3f& position)
-    {
-        Korva::GameObject* object = MakeGameObject("cube");
-        TransformOf(*object)->SetPosition(position);
-        MeshFilter* filter = AddComponent<MeshFilter>(*object);
-        MeshRenderer* renderer = AddComponent<MeshRenderer>(*object);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
-        filter->SetMesh(cube);
-        renderer->PostLoad(0);
-        return renderer;
-    }
     static LOD Level(float height, std::initializer_list<Renderer*> renderers)
     {
         LOD lod;
@@ -74,7 +60,7 @@ protected:
         Korva::GameObject* object = MakeGameObject("group");
         TransformOf(*object)->SetPosition(Vector3f(0, 0, z));
         for (int i = 0; i < 3; ++i)
-            levels[i] = MakeCube(materials[i], Vector3f(0, 0, z));
+            levels[i] = MakeMeshRendererObject(cube, materials[i], Vector3f(0, 0, z));
         Renderer::ProcessPendingSceneUpdates();
         LODGroup* group = AddComponent<LODGroup>(*object);
         group->SetScreenRelativeTransitionHeight(transition);
