@@ -128,6 +128,9 @@ void RegisterGameCenterInternalCalls();
 // and RenderSettings.
 void RegisterCameraInternalCalls();
 void RegisterLightInternalCalls();
+// The native halves of the managed LODGroup and WindZone.
+void RegisterLODGroupInternalCalls();
+void RegisterWindZoneInternalCalls();
 void RegisterTextureInternalCalls();
 void RegisterScreenInternalCalls();
 // The native halves of the managed ComputeShader and ComputeBuffer.

@@ -228,6 +228,8 @@ void RegisterEngineApiInternalCalls()
     RegisterGameCenterInternalCalls();
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
+    RegisterLODGroupInternalCalls();
+    RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraDrawServices.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightProbes.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Camera/WindZone.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Geometry/Mesh/MeshRendererClasses.h"
@@ -74,6 +76,9 @@ void RegisterCameraClasses()
                            &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(SceneSettings::GetClassIDStatic(), &SceneSettings::RegisterClassInfo,
                            &SceneSettings::InitializeClass, nullptr, &SceneSettings::CleanupClass);
+    RegisterClassCallbacks(LODGroup::GetClassIDStatic(), &LODGroup::RegisterClassInfo, &LODGroup::InitializeClass,
+                           nullptr, &LODGroup::CleanupClass);
+    RegisterClassCallbacks(WindZone::GetClassIDStatic(), &WindZone::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 
 void InstallCameraFrameServices()

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
@@ -162,6 +163,14 @@ void Camera::PrepareSceneCullingParameters(const CullingOptions& options, int re
     params.cullOutput = &out;
     params.occlusionParameterA = options.occlusionParameterA;
     params.occlusionParameterB = options.occlusionParameterB;
+    // One LOD mask and fade per LOD group record, for this camera.
+    if (LODGroupManager* lods = GetLODGroupManager())
+    {
+        const size_t records = size_t(lods->GetRecordCount());
+        out.lodMasks.assign(records, 0);
+        out.lodFades.assign(records, 0.0f);
+        lods->ComputeLODMasks(params, out.lodMasks.data(), out.lodFades.data());
+    }
     params.lodMasks = out.lodMasks.data();
     params.lodMaskCount = int(out.lodMasks.size());
 }

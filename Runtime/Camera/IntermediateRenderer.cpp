@@ -3,7 +3,6 @@
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/Memory/FixedBlockPool.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,14 +13,6 @@ namespace
 FixedBlockPool* s_Pool = nullptr;
 IntermediateRenderers* s_SceneList = nullptr;
 
-// The mesh's deletion reaches the renderers that draw it.
-void MeshEvent(void* userData, Object*, int eventCode)
-{
-    if (eventCode == kDidDeleteMainObject)
-        static_cast<IntermediateRenderer*>(userData)->OnUsedObjectDeleted();
-    else
-        static_cast<IntermediateRenderer*>(userData)->OnUsedObjectChanged();
-}
 } // namespace
 
 void InitializeIntermediateRendererPool()
@@ -89,8 +80,7 @@ void MeshIntermediateRenderer::Destroy()
 
 MeshIntermediateRenderer::~MeshIntermediateRenderer()
 {
-    if (m_Mesh)
-        RemoveObjectEventCallback(m_Mesh, &MeshEvent, static_cast<IntermediateRenderer*>(this));
+    m_MeshUser.Unlink();
     // The block points at this renderer's own copy, which goes with it.
     m_CustomProperties = nullptr;
 }
@@ -102,7 +92,9 @@ void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, 
     m_Mesh = mesh;
     if (mesh)
     {
-        AddObjectEventCallback(mesh, &MeshEvent, static_cast<IntermediateRenderer*>(this));
+        // The mesh's changes and its deletion reach the renderer through
+        // the mesh's user list.
+        mesh->GetObjectUsers().Add(m_MeshUser);
         if (subMeshIndex < 0 || uint32_t(subMeshIndex) >= mesh->GetSubMeshCount())
             subMeshIndex = 0;
     }

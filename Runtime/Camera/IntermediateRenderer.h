@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ObjectUserList.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 
 class Mesh;
@@ -11,7 +12,7 @@ class Mesh;
 // A draw request that lives for one frame: this mesh with this material at
 // this matrix. Not an engine object: no instance id, never saved. Its
 // transform is fixed when it is made, so culling never recomputes it.
-class IntermediateRenderer : public BaseRenderer
+class IntermediateRenderer : public BaseRenderer, public ObjectUser
 {
 public:
     IntermediateRenderer() : BaseRenderer(kRendererIntermediate) {}
@@ -33,8 +34,8 @@ public:
     uint32_t GetLayerMask() const { return 1u << m_Layer; }
 
     // The object it draws was deleted or changed.
-    virtual void OnUsedObjectDeleted() = 0;
-    virtual void OnUsedObjectChanged() {}
+    void OnUsedObjectDeleted() override = 0;
+    void OnUsedObjectChanged() override {}
 
     // Returns the renderer's storage the way it was taken.
     virtual void Destroy() = 0;
@@ -69,6 +70,8 @@ public:
 private:
     MeshIntermediateRenderer() = default;
     Mesh* m_Mesh = nullptr;
+    // The renderer's place in its mesh's user list.
+    ObjectUserNode m_MeshUser{this};
     int m_SubMeshIndex = 0;
 };
 

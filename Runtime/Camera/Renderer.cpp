@@ -171,6 +171,9 @@ Renderer::Renderer(RendererType type, MemLabel label, ObjectCreationMode mode)
 
 Renderer::~Renderer()
 {
+    // The group must not keep a pointer to a destroyed renderer.
+    if (m_LODGroup)
+        m_LODGroup->RemoveRenderer(this);
     s_Pending.Unlink(*this);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
@@ -13,6 +15,24 @@ inline void RecordDrawTestClasses()
     RecordGeometryClasses();
     RegisterShaderClasses();
     RegisterMaterialClasses();
+}
+
+// A new active game object drawing the mesh with the material at the
+// position and scale, queued to join the scene.
+inline MeshRenderer* MakeMeshRendererObject(Mesh* mesh, Korva::Material* material, const Vector3f& position,
+                                            const Vector3f& scale = Vector3f(1, 1, 1))
+{
+    Korva::GameObject* object = MakeGameObject("cube");
+    Transform* t = TransformOf(*object);
+    t->SetPosition(position);
+    t->SetLocalScale(scale);
+    MeshFilter* filter = AddComponent<MeshFilter>(*object);
+    MeshRenderer* renderer = AddComponent<MeshRenderer>(*object);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
+    filter->SetMesh(mesh);
+    renderer->PostLoad(0);
+    return renderer;
 }
 
 // A 16 x 16 device with one full-screen camera as the render manager's

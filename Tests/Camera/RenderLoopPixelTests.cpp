@@ -43,17 +43,7 @@ protected:
     }
     MeshRenderer* MakeCube(Korva::Material* material, const Vector3f& position, const Vector3f& scale)
     {
-        Korva::GameObject* object = MakeGameObject("cube");
-        Transform* t = TransformOf(*object);
-        t->SetPosition(position);
-        t->SetLocalScale(scale);
-        MeshFilter* filter = AddComponent<MeshFilter>(*object);
-        MeshRenderer* renderer = AddComponent<MeshRenderer>(*object);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
-        filter->SetMesh(cube);
-        renderer->PostLoad(0);
-        return renderer;
+        return MakeMeshRendererObject(cube, material, position, scale);
     }
     void TearDown() override
     {

@@ -31,6 +31,9 @@ public:
     // Index of the group in the LOD group manager, -1 while not registered.
     virtual int GetLODGroupManagerIndex() const = 0;
     virtual void SetForcedLODMask(uint32_t mask) = 0;
+    // A renderer that points at the group is being destroyed: the group
+    // drops it from its registered renderers.
+    virtual void RemoveRenderer(Object* renderer) {}
 };
 
 struct LODGroupRendererServices

@@ -81,12 +81,14 @@ Mesh::~Mesh()
 {
     UnloadRuntimeData();
     m_MessageUsers.clear();
+    m_ObjectUsers.Clear();
 }
 
 bool Mesh::UnloadRuntimeData()
 {
     WaitOnSkinningFence();
     SendToMessageUsers(kDidDeleteMesh);
+    ObjectUserList::Notify(m_ObjectUsers, kObjectUserDeleted);
     m_CollisionData.Release();
     if (m_VBO)
     {
@@ -350,11 +352,13 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_CachedBoneBounds.clear();
     }
     SendToMessageUsers(kDidModifyMesh);
+    ObjectUserList::Notify(m_ObjectUsers, kObjectUserChanged);
 }
 
 void Mesh::NotifyBoundsChanged()
 {
     SendToMessageUsers(kDidModifyBounds);
+    ObjectUserList::Notify(m_ObjectUsers, kObjectUserChanged);
 }
 
 void Mesh::RecalculateSubMeshBounds(SubMesh& subMesh)

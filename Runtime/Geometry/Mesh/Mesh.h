@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Camera/ObjectUserList.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Geometry/Mesh/CompressedMesh.h"
 #include "Runtime/Geometry/Mesh/MeshCollisionData.h"
@@ -55,6 +56,8 @@ public:
     // Users told by engine message ("OnDidModifyMesh", ...).
     void AddMessageUser(Object* user);
     void RemoveMessageUser(Object* user);
+    // Users told by callback when the geometry changes or goes away.
+    ObjectUserList& GetObjectUsers() { return m_ObjectUsers; }
 
     // Queries.
     uint32_t GetVertexCount() const { return m_VertexData.GetVertexCount(); }
@@ -210,6 +213,7 @@ private:
     bool m_HasNegativeBoneIndex = false;
     AABB m_LocalAABB;
     std::vector<Object*> m_MessageUsers;
+    ObjectUserList m_ObjectUsers;
     bool m_HasSkinningFence = false;
     uint32_t m_SkinningFence = 0;
     std::vector<MinMaxAABB> m_CachedBoneBounds;
