@@ -149,7 +149,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
     loop.cameraPosition = camera.GetPosition();
     const int sortMode = camera.GetTransparencySortMode();
     loop.sortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
-    loop.temporaryCount = 0;
+    // Targets a previous frame of this camera left with the loop go back to
+    // the pool before new ones are taken, so that none is lost.
+    loop.ReleaseTemporaries();
     BuildRenderObjectLists(loop, cull);
     const bool linear = GetEffectiveColorSpace() == 1;
 

@@ -12,6 +12,7 @@
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
@@ -270,4 +271,21 @@ TEST(DeferredStencil, LightPassesFollowTheLightmapping)
             EXPECT_EQ(row.read1 | 0x4, second.readMask);
         }
     }
+}
+
+// The normals buffer, the private depth and the light buffer go back to the
+// pool: frames after the first take the same targets again instead of
+// making new ones.
+TEST_F(DeferredRenderLoopTest, EveryFrameReusesTheSameTemporaryTargets)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 1.0f);
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(1, 1, 1, 1));
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    Frame(2);
+    const int created = pool.GetCreatedCount();
+    EXPECT_GE(created, 3) << "normals, depth and light buffer";
+    for (int i = 0; i < 3; ++i)
+        Frame(2);
+    EXPECT_EQ(created, pool.GetCreatedCount());
+    EXPECT_LE(pool.GetTakenCount(), size_t(created));
 }
