@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PassState.h"
@@ -93,23 +94,72 @@ RenderTexture* ScreenTemporary(int depthFormat, int colorFormat)
     return rt;
 }
 
-// The shadow fade of the cull: (fade scale, fade offset, 0, 0) over the
-// shadow distance, and the fade centre (the camera) with its kind.
+// The shadow fade for strength 1: fade = (0, far / c, z, w) with shadows
+// fading out linearly over the last fifth of c = min(far, the quality's
+// shadow distance) from the camera; centre = (camera position, 0).
 void ShadowFade(const RenderLoop& loop, Vector4f& fade, Vector4f& centre)
 {
-    const ShadowCullData* data = loop.shadowCullData;
-    const float distance = data ? data->shadowDistance : 0.0f;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float distance = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetShadowDistance() : 0.0f;
+    const float far = loop.camera->GetProjectionFar();
+    const float c = std::min(far, distance);
     const Vector3f eye = loop.cameraPosition;
-    if (distance <= 0.0f)
+    centre = Vector4f(eye.x, eye.y, eye.z, 0);
+    if (c <= 0.0f)
     {
-        fade = Vector4f(0, 0, 1, 1);
-        centre = Vector4f(eye.x, eye.y, eye.z, 0);
+        fade = Vector4f(0, std::numeric_limits<float>::infinity(), 0, 1);
         return;
     }
-    // Shadows fade out over the last tenth of the distance.
-    const float band = distance * 0.1f;
-    fade = Vector4f(1.0f / band, -(distance - band) / band, 1, 1);
-    centre = Vector4f(eye.x, eye.y, eye.z, 0);
+    const float band = 0.2f * c;
+    fade = Vector4f(0, far / c, 1.0f / band, -(c - band) / band);
+}
+// What decides whether a statically batched record joins the running
+// batch of the base or final pass.
+struct PrePassBatchKey
+{
+    int transformType = -1;
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;
+    int subShader = -1;
+    int lightmapIndex = -1;
+    Vector4f st = Vector4f(0, 0, 0, 0);
+    float invScale = 0, lodFade = 0;
+    uint32_t propertiesHash = 0;
+
+    PrePassBatchKey() = default;
+    PrePassBatchKey(const RenderObjectData& rec, int sub, const Vector4f& lightmapST)
+        : transformType(rec.visibleNode->transformType), material(rec.material), shader(rec.shader), subShader(sub),
+          lightmapIndex(rec.lightmapIndex), st(lightmapST), invScale(rec.visibleNode->invScale),
+          lodFade(rec.visibleNode->lodFade), propertiesHash(rec.visibleNode->renderer->GetCustomPropertiesHash())
+    {
+    }
+    // The final pass also keeps the lightmap (compared bit for bit) and
+    // allows less LOD fade difference than the base pass.
+    bool Continues(const PrePassBatchKey& p, bool withLightmap) const
+    {
+        const float lodTolerance = withLightmap ? 1e-6f : 0.0625f;
+        if (transformType != p.transformType || material != p.material || shader != p.shader ||
+            subShader != p.subShader || std::fabs(invScale - p.invScale) >= 1e-6f ||
+            std::fabs(lodFade - p.lodFade) >= lodTolerance || propertiesHash != p.propertiesHash)
+            return false;
+        return !withLightmap || (lightmapIndex == p.lightmapIndex && st.x == p.st.x && st.y == p.st.y &&
+                                 st.z == p.st.z && st.w == p.st.w);
+    }
+};
+
+// Counts the record into the running batch, or flushes the batcher and
+// starts a new batch with its key.
+void JoinOrStartBatch(PrePassState& state, const RenderObjectData& rec, const PrePassBatchKey& key,
+                      PrePassBatchKey& previous, int& batchCount, bool withLightmap)
+{
+    if (rec.visibleNode->renderer->GetStaticBatchIndex() != 0 && key.Continues(previous, withLightmap))
+    {
+        ++batchCount;
+        return;
+    }
+    state.batcher->Flush();
+    previous = key;
+    batchCount = 0;
 }
 } // namespace
 
@@ -207,16 +257,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, const PrePassTargets& targ
         probes && probes->GetProbeCount() > 0 && !(lightmaps && lightmaps->GetLightmapsMode() == 1);
     const Matrix4x4f& view = loop.worldToCamera;
 
-    // The previous batch's key and the pass that was set last.
-    struct BatchKey
-    {
-        int transformType = -1;
-        const Material* material = nullptr;
-        const Shader* shader = nullptr;
-        int subShader = -1;
-        float invScale = 0, lodFade = 0;
-        uint32_t propertiesHash = 0;
-    } previous;
+    PrePassBatchKey previous;
     int batchCount = 0, lastPass = -1, lastRef = -1;
     const VertexChannelMap* channels = nullptr;
 
@@ -236,25 +277,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, const PrePassTargets& targ
             leftovers.push_back(rec);
             continue;
         }
-        BatchKey key;
-        key.transformType = node.transformType;
-        key.material = rec.material;
-        key.shader = rec.shader;
-        key.subShader = sub;
-        key.invScale = node.invScale;
-        key.lodFade = node.lodFade;
-        key.propertiesHash = renderer.GetCustomPropertiesHash();
-        if (renderer.GetStaticBatchIndex() != 0 && key.transformType == previous.transformType &&
-            key.material == previous.material && key.shader == previous.shader && key.subShader == previous.subShader &&
-            std::fabs(key.invScale - previous.invScale) < 1e-6f &&
-            std::fabs(key.lodFade - previous.lodFade) < 0.0625f && key.propertiesHash == previous.propertiesHash)
-            ++batchCount;
-        else
-        {
-            state.batcher->Flush();
-            previous = key;
-            batchCount = 0;
-        }
+        JoinOrStartBatch(state, rec, PrePassBatchKey(rec, sub, Vector4f(0, 0, 0, 0)), previous, batchCount, false);
         SetLODFadeAndScale(node.lodFade, node.invScale);
         const CustomPropertiesScope overrides =
             renderer.ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
@@ -333,17 +356,7 @@ void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, Rend
     const float a[3] = {ambient.r * 3.5449078f, ambient.g * 3.5449078f, ambient.b * 3.5449078f};
     const LightmapSettings* lightmaps = GetLightmapSettings();
 
-    struct BatchKey
-    {
-        int transformType = -1;
-        const Material* material = nullptr;
-        const Shader* shader = nullptr;
-        int subShader = -1;
-        int lightmapIndex = -1;
-        Vector4f st = Vector4f(0, 0, 0, 0);
-        float invScale = 0, lodFade = 0;
-        uint32_t propertiesHash = 0;
-    } previous;
+    PrePassBatchKey previous;
     int batchCount = 0, lastPass = -1;
     const VertexChannelMap* channels = nullptr;
 
@@ -355,29 +368,7 @@ void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, Rend
         const VisibleNode& node = *rec.visibleNode;
         BaseRenderer& renderer = *node.renderer;
         const Vector4f st = rec.staticBatchIndex != 0 ? Vector4f(1, 1, 0, 0) : renderer.GetLightmapTilingOffset();
-        BatchKey key;
-        key.transformType = node.transformType;
-        key.material = rec.material;
-        key.shader = rec.shader;
-        key.subShader = sub;
-        key.lightmapIndex = rec.lightmapIndex;
-        key.st = st;
-        key.invScale = node.invScale;
-        key.lodFade = node.lodFade;
-        key.propertiesHash = renderer.GetCustomPropertiesHash();
-        if (renderer.GetStaticBatchIndex() != 0 && key.transformType == previous.transformType &&
-            key.material == previous.material && key.shader == previous.shader && key.subShader == previous.subShader &&
-            key.lightmapIndex == previous.lightmapIndex && key.st.x == previous.st.x && key.st.y == previous.st.y &&
-            key.st.z == previous.st.z && key.st.w == previous.st.w &&
-            std::fabs(key.lodFade - previous.lodFade) < 1e-6f && std::fabs(key.invScale - previous.invScale) < 1e-6f &&
-            key.propertiesHash == previous.propertiesHash)
-            ++batchCount;
-        else
-        {
-            state.batcher->Flush();
-            previous = key;
-            batchCount = 0;
-        }
+        JoinOrStartBatch(state, rec, PrePassBatchKey(rec, sub, st), previous, batchCount, true);
         SetLODFadeAndScale(node.lodFade, node.invScale);
         const CustomPropertiesScope overrides =
             renderer.ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
