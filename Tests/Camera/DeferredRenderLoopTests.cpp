@@ -289,3 +289,20 @@ TEST_F(DeferredRenderLoopTest, EveryFrameReusesTheSameTemporaryTargets)
     EXPECT_EQ(created, pool.GetCreatedCount());
     EXPECT_LE(pool.GetTakenCount(), size_t(created));
 }
+
+// An HDR camera keeps its light in a half-float buffer that the lights add
+// into (its second light pass) and the final pass reads as it stands: the
+// image is the one the 8-bit buffer gives.
+TEST_F(DeferredRenderLoopTest, AnHDRLightBufferGivesTheSameImage)
+{
+    MakeCube(PixelLit(ColorRGBAf(0.9f, 0.8f, 0.7f, 1)), Vector3f(0, 0, 4), Euler(25, 35, 0), 2.0f);
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Euler(40, 20, 0), 0.3f, ColorRGBAf(1, 1, 1, 1));
+    MakeLight(kLightPoint, Vector3f(-1.2f, 1.0f, 2.2f), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(0.2f, 0.6f, 1, 1));
+    const std::vector<uint32_t> ldr = Frame(2);
+    camera->SetHDR(true);
+    const std::vector<uint32_t> hdr = Frame(2);
+    if (!camera->GetUsingHDR())
+        GTEST_SKIP() << "the device has no HDR render-texture format";
+    EXPECT_GT(Lit(hdr), 40);
+    EXPECT_LE(MaxDifference(ldr, hdr), 6);
+}
