@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
@@ -148,17 +149,20 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
     loop.cameraPosition = camera.GetPosition();
     const int sortMode = camera.GetTransparencySortMode();
     loop.sortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
-    loop.temporaryCount = 0;
+    // Targets a previous frame of this camera left with the loop go back to
+    // the pool before new ones are taken, so that none is lost.
+    loop.ReleaseTemporaries();
     BuildRenderObjectLists(loop, cull);
     const bool linear = GetEffectiveColorSpace() == 1;
 
-    // The deferred path is not available on this device class: its records
-    // go through the forward loop, as the path choice falls back.
     const bool vertexLit = renderingPath == kLoopPathVertexLit;
     auto drawHalf = vertexLit ? &RenderVertexLitLoop : &RenderForwardLoop;
     loop.queueStart = 0;
     loop.queueEnd = kLastOpaqueQueue + 1;
-    drawHalf(loop, loop.opaqueList, true, linear, true);
+    if (renderingPath == kLoopPathDeferred)
+        RenderDeferredOpaqueHalf(loop, cull, linear);
+    else
+        drawHalf(loop, loop.opaqueList, true, linear, true);
 
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(linear);

@@ -1,0 +1,308 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/DeferredLightPass.h"
+#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Camera/CameraDrawTestSupport.h"
+#include "Tests/Player/PlayerObjectTest.h"
+#include "Tools/DataBuilder/DataDescription.h"
+
+namespace
+{
+// A built-in shader's text as the sample data describes it.
+std::string SampleShaderText(const std::string& name)
+{
+    std::string text, error;
+    EXPECT_TRUE(ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text));
+    DataDescription description;
+    EXPECT_TRUE(ParseDataDescription(text, "SampleData.txt", description, error)) << error;
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& object : file.objects)
+        {
+            std::string objectName, script;
+            for (const DescriptionAssignment& a : object.assignments)
+            {
+                if (a.fieldPath == "m_Name")
+                    objectName = a.value.text;
+                if (a.fieldPath == "m_Script")
+                    script = a.value.text;
+            }
+            if (objectName == name)
+                return script;
+        }
+    ADD_FAILURE() << "no shader " << name << " in the sample data";
+    return std::string();
+}
+
+Quaternionf Euler(float x, float y, float z)
+{
+    const float k = 3.14159265f / 180.0f;
+    return EulerToQuaternion(Vector3f(x * k, y * k, z * k));
+}
+
+const char* kWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
+                           "(1,1,1,1) combine constant } } } }";
+
+// A perspective camera at the origin looking along +z over a black
+// background, with the sample data's light-pass and pixel-lit shaders found
+// by name as in the player.
+class DeferredRenderLoopTest : public CameraDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraDrawTest::SetUp();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        mapper = MakeManager<ScriptMapper>(kScriptMapper);
+        for (const char* name : {"Hidden/Internal-PrePassLighting", "Korva/Pixel Lit"})
+        {
+            Shader* shader = static_cast<Shader*>(
+                CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+            ASSERT_TRUE(shader->SetShaderText(SampleShaderText(name)));
+            mapper->AddShader(shader, name);
+        }
+        settings = MakeManager<RenderSettings>(kRenderSettings);
+        settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+        // The forward additive pass reads the attenuation ramp from here; the
+        // light pass sets its own.
+        Glimweave::GetGlobalProperties().SetTexture(DeferredPropertyID("_LightTextureB0"),
+                                                    GetBuiltinAttenuationTexture());
+        cube = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        BuildPrimitiveMesh(kPrimitiveMeshCube, *cube);
+    }
+    void TearDown() override
+    {
+        SetGameManagerAtIndex(kRenderSettings, nullptr);
+        SetGameManagerAtIndex(kScriptMapper, nullptr);
+        Scene& scene = GetScene();
+        while (scene.GetNodeCount() > 0)
+            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        CameraDrawTest::TearDown();
+    }
+    Korva::Material* PixelLit(const ColorRGBAf& color)
+    {
+        Korva::Material* m = Korva::Material::CreateMaterial(mapper->FindShader("Korva/Pixel Lit"), 0);
+        m->SetColor(DeferredPropertyID("_Color"), color);
+        return m;
+    }
+    MeshRenderer* MakeCube(Korva::Material* material, const Vector3f& position, const Quaternionf& rotation,
+                           float scale, int layer = 0)
+    {
+        Korva::GameObject* object = MakeGameObject("cube");
+        object->SetLayer(layer);
+        Transform* t = TransformOf(*object);
+        t->SetPosition(position);
+        t->SetRotation(rotation);
+        t->SetLocalScale(Vector3f(scale, scale, scale));
+        MeshFilter* filter = AddComponent<MeshFilter>(*object);
+        MeshRenderer* renderer = AddComponent<MeshRenderer>(*object);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
+        filter->SetMesh(cube);
+        renderer->PostLoad(0);
+        return renderer;
+    }
+    Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float intensity,
+                     const ColorRGBAf& color)
+    {
+        Korva::GameObject* object = MakeGameObject("light");
+        TransformOf(*object)->SetPosition(position);
+        TransformOf(*object)->SetRotation(rotation);
+        Light* light = AddComponent<Light>(*object);
+        light->SetType(type);
+        light->SetIntensity(intensity);
+        light->SetColor(color);
+        light->SetRange(6.0f);
+        light->PostLoad(0);
+        return light;
+    }
+    // The whole frame of one rendering path, row by row.
+    std::vector<uint32_t> Frame(int path)
+    {
+        camera->SetRenderingPath(path);
+        EXPECT_EQ(path, camera->CalculateRenderingPath());
+        PrepareRenderersForFrame();
+        GetRenderManager().RenderCameras();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    }
+    static int Channel(uint32_t p, int c) { return int(p >> (24 - 8 * c) & 0xFF); }
+    // The largest difference of any colour channel between two frames.
+    static int MaxDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(Channel(a[i], c) - Channel(b[i], c)));
+        return worst;
+    }
+    static int Lit(const std::vector<uint32_t>& frame)
+    {
+        int n = 0;
+        for (uint32_t p : frame)
+            n += Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 60;
+        return n;
+    }
+
+    ScriptMapper* mapper = nullptr;
+    RenderSettings* settings = nullptr;
+    Mesh* cube = nullptr;
+};
+} // namespace
+
+// A turned cube lit by a directional and a coloured point light: the
+// deferred loop gives the forward loop's image within a few steps of
+// rounding (the light buffer keeps 8 bits). Each light shows: without the
+// point light the image changes, and without both only ambient is left.
+TEST_F(DeferredRenderLoopTest, DeferredAndForwardGiveTheSameImage)
+{
+    MakeCube(PixelLit(ColorRGBAf(0.9f, 0.8f, 0.7f, 1)), Vector3f(0, 0, 4), Euler(25, 35, 0), 2.0f);
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Euler(40, 20, 0), 0.3f, ColorRGBAf(1, 1, 1, 1));
+    Light* point = MakeLight(kLightPoint, Vector3f(-1.2f, 1.0f, 2.2f), Quaternionf(0, 0, 0, 1), 0.5f,
+                             ColorRGBAf(0.2f, 0.6f, 1.0f, 1));
+
+    const std::vector<uint32_t> forward = Frame(1);
+    const std::vector<uint32_t> deferred = Frame(2);
+    EXPECT_GT(Lit(forward), 40) << "the cube covers a good part of the frame";
+    EXPECT_LE(MaxDifference(forward, deferred), 6);
+
+    point->SetEnabled(false);
+    const std::vector<uint32_t> sunOnly = Frame(2);
+    EXPECT_GT(MaxDifference(deferred, sunOnly), 20) << "the point light adds to the deferred image";
+    EXPECT_LE(MaxDifference(Frame(1), sunOnly), 6);
+
+    sun->SetEnabled(false);
+    const std::vector<uint32_t> ambientOnly = Frame(2);
+    EXPECT_LE(MaxDifference(Frame(1), ambientOnly), 6) << "no light: the placeholder buffer leaves ambient only";
+    EXPECT_EQ(0, Lit(ambientOnly));
+}
+
+// Objects whose shader has no deferred passes are drawn by the forward loop
+// after the deferred ones, with depth against them: an unlit white cube in
+// front of a lit one hides it, one behind it is hidden.
+TEST_F(DeferredRenderLoopTest, ObjectsWithoutDeferredPassesAreDrawnForward)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(1, 0, 0, 1));
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 1.0f);
+    Korva::Material* white = NewMaterial(kWhiteShader);
+    MakeCube(white, Vector3f(-1.2f, 0, 4), Quaternionf(0, 0, 0, 1), 1.0f);
+    MakeCube(white, Vector3f(0.3f, 0, 7), Quaternionf(0, 0, 0, 1), 1.5f);
+    const std::vector<uint32_t> deferred = Frame(2);
+    const uint32_t centre = deferred[size_t(8 * kWidth + 8)];
+    EXPECT_GT(Channel(centre, 0), 100) << "the lit cube is red, not hidden by the white one behind it";
+    EXPECT_LT(Channel(centre, 1), 60);
+    EXPECT_EQ(0xFFFFFFFFu, deferred[size_t(8 * kWidth + 2)]) << "the white cube in front is drawn";
+    EXPECT_LE(MaxDifference(Frame(1), deferred), 6);
+}
+
+// A light whose culling mask leaves out a layer with a stencil bit does not
+// light that layer's pixels, in both paths alike.
+TEST_F(DeferredRenderLoopTest, ALightDoesNotLightTheLayersItExcludes)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(-0.9f, 0, 5), Quaternionf(0, 0, 0, 1), 1.0f, 0);
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0.9f, 0, 5), Quaternionf(0, 0, 0, 1), 1.0f, 9);
+    Light* light =
+        MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(1, 1, 1, 1));
+    light->SetCullingMask(~(1u << 9));
+    const std::vector<uint32_t> deferred = Frame(2);
+    EXPECT_GT(Channel(deferred[size_t(8 * kWidth + 4)], 0), 200) << "layer 0 is lit";
+    EXPECT_LT(Channel(deferred[size_t(8 * kWidth + 11)], 0), 60) << "layer 9 shows ambient only";
+    EXPECT_LE(MaxDifference(Frame(1), deferred), 6);
+}
+
+// The first four layers some light leaves unlit get stencil bits 3..0; a
+// fifth gets none but still counts.
+TEST(DeferredStencil, LayerBitsGoToTheFirstFourExcludedLayers)
+{
+    const uint32_t mask = (1u << 2) | (1u << 5) | (1u << 7) | (1u << 9) | (1u << 11);
+    const LayerStencilBits bits = BuildLayerStencilBits(mask);
+    EXPECT_EQ(5, bits.count);
+    const int expected[][2] = {{2, 3}, {5, 2}, {7, 1}, {9, 0}, {11, -1}, {0, -1}, {3, -1}};
+    for (const auto& e : expected)
+        EXPECT_EQ(e[1], bits.bitOfLayer[e[0]]) << "layer " << e[0];
+    EXPECT_EQ(0, BuildLayerStencilBits(0).count);
+    EXPECT_EQ((1 << 3) | (1 << 0), ExcludedLayerBits(~((1u << 2) | (1u << 9) | (1u << 11)), bits));
+    EXPECT_EQ(0, ExcludedLayerBits(0xFFFFFFFFu, bits));
+}
+
+// The light passes by lightmapping: real-time lights one pass on every drawn
+// pixel; lightmapped lights outside dual mode one pass on real-time-lit
+// pixels; in dual mode (and baked lights) a second pass lights lightmapped
+// pixels inside the shadow distance.
+TEST(DeferredStencil, LightPassesFollowTheLightmapping)
+{
+    const struct
+    {
+        int lmMode, lightmapsMode, passes;
+        int ref0, read0, ref1, read1;
+    } rows[] = {
+        {0, 1, 1, 0x80, 0x80, 0, 0},
+        {1, 0, 1, 0xC0, 0xC0, 0, 0},
+        {1, 1, 2, 0xC0, 0xC0, 0x80, 0xE0},
+        {2, 2, 2, 0xC0, 0xC0, 0x80, 0xE0},
+    };
+    for (const auto& row : rows)
+    {
+        int refs[2];
+        ASSERT_EQ(row.passes, LightPassReferences(row.lmMode, row.lightmapsMode, refs)) << row.lmMode;
+        const LightPassStencil first = LightPassStencilFor(0, refs[0], row.lmMode, 0);
+        EXPECT_EQ(row.ref0, first.ref);
+        EXPECT_EQ(row.read0, first.readMask);
+        if (row.passes == 2)
+        {
+            const LightPassStencil second = LightPassStencilFor(1, refs[1], row.lmMode, 0x4);
+            EXPECT_EQ(row.ref1, second.ref);
+            EXPECT_EQ(row.read1 | 0x4, second.readMask);
+        }
+    }
+}
+
+// The normals buffer, the private depth and the light buffer go back to the
+// pool: frames after the first take the same targets again instead of
+// making new ones.
+TEST_F(DeferredRenderLoopTest, EveryFrameReusesTheSameTemporaryTargets)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 1.0f);
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(1, 1, 1, 1));
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    Frame(2);
+    const int created = pool.GetCreatedCount();
+    EXPECT_GE(created, 3) << "normals, depth and light buffer";
+    for (int i = 0; i < 3; ++i)
+        Frame(2);
+    EXPECT_EQ(created, pool.GetCreatedCount());
+    EXPECT_LE(pool.GetTakenCount(), size_t(created));
+}
+
+// An HDR camera keeps its light in a half-float buffer that the lights add
+// into (its second light pass) and the final pass reads as it stands: the
+// image is the one the 8-bit buffer gives.
+TEST_F(DeferredRenderLoopTest, AnHDRLightBufferGivesTheSameImage)
+{
+    MakeCube(PixelLit(ColorRGBAf(0.9f, 0.8f, 0.7f, 1)), Vector3f(0, 0, 4), Euler(25, 35, 0), 2.0f);
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Euler(40, 20, 0), 0.3f, ColorRGBAf(1, 1, 1, 1));
+    MakeLight(kLightPoint, Vector3f(-1.2f, 1.0f, 2.2f), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(0.2f, 0.6f, 1, 1));
+    const std::vector<uint32_t> ldr = Frame(2);
+    camera->SetHDR(true);
+    const std::vector<uint32_t> hdr = Frame(2);
+    if (!camera->GetUsingHDR())
+        GTEST_SKIP() << "the device has no HDR render-texture format";
+    EXPECT_GT(Lit(hdr), 40);
+    EXPECT_LE(MaxDifference(ldr, hdr), 6);
+}

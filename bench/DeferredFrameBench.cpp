@@ -1,0 +1,94 @@
+// Whole-run timings of the player on the sample level, forward against
+// deferred: per path, one run of 1 frame and one of 61 frames per iteration;
+// "frame_ms" is their difference over 60 frames. The deferred case also
+// reports "ratio_to_forward", its frame time over the forward one measured in
+// the same process.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "bench/PlayerRunSupport.h"
+
+namespace
+{
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A bundle of the sample level with the lit cube drawn by the pixel-lit
+// shader and the main camera on the path; empty when it cannot be built.
+std::string MakeLevelBundle(int renderingPath)
+{
+    std::string d = ReadAll(KORVA_SAMPLE_DESCRIPTION);
+    const std::string camera = "object 6 Camera\n", shared = "file sharedassets0.assets\n";
+    const std::string oldMaterial = "object 143 MeshRenderer\n  m_Materials = [ref \"sharedassets0.assets\" 3]";
+    const size_t atCamera = d.find(camera), atMaterial = d.find(oldMaterial);
+    if (atCamera == std::string::npos || atMaterial == std::string::npos || d.find(shared) == std::string::npos)
+        return std::string();
+    d.replace(atMaterial, oldMaterial.size(),
+              "object 143 MeshRenderer\n  m_Materials = [ref \"sharedassets0.assets\" 4]");
+    d.insert(d.find(camera) + camera.size(), "  m_RenderingPath = " + std::to_string(renderingPath) + "\n");
+    d.insert(d.find(shared) + shared.size(), "object 4 Material\n  m_Name = \"Pixel Lit Material\"\n  m_Shader = ref "
+                                             "\"library/korva default resources\" 10321\n");
+    char folder[] = "/tmp/korva-deferred-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return std::string();
+    const std::string root = folder;
+    std::ofstream(root + "/level.txt") << d;
+    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root +
+                              "/Data > /dev/null 2>&1 && cp -R " + KORVA_SAMPLE_BUNDLE + "/Data/Managed " + root +
+                              "/Data/";
+    return std::system(build.c_str()) == 0 ? root : std::string();
+}
+
+double s_ForwardFrameMs = 0;
+
+void BM_LevelFrame(benchmark::State& state)
+{
+    const int path = int(state.range(0));
+    const std::string bundle = MakeLevelBundle(path);
+    if (bundle.empty())
+    {
+        state.SkipWithError("the level bundle could not be built");
+        return;
+    }
+    double one = 0, many = 0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        bool ok = true;
+        one += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
+        many += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 61, ok);
+        if (!ok)
+        {
+            state.SkipWithError("the player did not run the level bundle");
+            return;
+        }
+        ++runs;
+    }
+    std::system(("rm -rf " + bundle).c_str());
+    if (runs == 0)
+        return;
+    const double frameMs = 1000.0 * (many - one) / (60.0 * runs);
+    state.counters["frame_ms"] = frameMs;
+    if (path == 1)
+        s_ForwardFrameMs = frameMs;
+    else if (s_ForwardFrameMs > 0)
+        state.counters["ratio_to_forward"] = frameMs / s_ForwardFrameMs;
+}
+} // namespace
+
+// Argument: the main camera's rendering path (1 forward, 2 deferred); forward
+// first, so that the deferred case can report the ratio.
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
