@@ -1,12 +1,14 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
@@ -291,8 +293,14 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
 {
     if (firstHalf && loop.camera)
         loop.camera->ClearNoSkybox(false);
-    if (objects.empty() || !loop.cullOutput || !IsGfxDevice())
+    if (!loop.cullOutput || !IsGfxDevice())
         return;
+    CameraRenderableWalk renderables(*loop.cullOutput, loop.queueStart, loop.queueEnd);
+    if (objects.empty())
+    {
+        renderables.Finish();
+        return;
+    }
     ForwardLoopItems built;
     BuildForwardPassItems(objects, *loop.cullOutput, built);
     std::vector<ForwardPassItem>& items = built.items;
@@ -309,9 +317,18 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     device.SetSRGBWrite(linear);
     BatchRenderer batch;
     ForwardDrawState remembered;
+    int lastQueue = INT_MIN;
     for (const ForwardPassItem& item : items)
     {
         const RenderObjectData& rec = objects[size_t(item.objectIndex)];
+        // Renderables (halos, projectors) draw as the queues pass their keys;
+        // they leave the device's draw state as the batch expects it.
+        if (rec.queue > lastQueue)
+        {
+            batch.Flush();
+            renderables.DrawUpTo(rec.queue);
+            lastQueue = rec.queue;
+        }
         const VisibleNode& node = *rec.visibleNode;
         const ForwardLightSet& set =
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
@@ -378,5 +395,6 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             remembered = ForwardDrawState();
     }
     batch.Flush();
+    renderables.Finish();
     device.SetSRGBWrite(false);
 }
