@@ -3,6 +3,8 @@
 #include "Platform/Occlusion/OcclusionCulling.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
 #include "Tests/Camera/CameraTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
@@ -125,4 +127,22 @@ TEST_F(OcclusionPortalTest, AreaResetsToAUnitViewVolume)
     area->Reset();
     EXPECT_EQ(1.0f, area->GetSize().z);
     EXPECT_TRUE(area->GetIsViewVolume());
+}
+
+// The serialised forms read back what was written, with the open flag's
+// alignment before the portal's floats.
+TEST_F(OcclusionPortalTest, SerialisedFormsRoundTrip)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    portal->SetOpen(false);
+    WriteObjectToVector(*portal, bytes, 0);
+    OcclusionPortal* readPortal = static_cast<OcclusionPortal*>(
+        CreateObjectFromClassID(OcclusionPortal::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault));
+    ASSERT_TRUE(ReadObjectFromVector(*readPortal, bytes, 0));
+    EXPECT_FALSE(readPortal->GetOpen());
+    EXPECT_EQ(1.0f, readPortal->GetSize().y);
+    TypeTree tree;
+    GenerateTypeTree(*portal, tree, 0);
+    ASSERT_NE(nullptr, FindTypeTreeNode(tree, "m_Center"));
+    EXPECT_EQ(0u, (bytes.size() - 4 * 6) % 4) << "the flag is padded to 4 bytes";
 }

@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "Runtime/Camera/Projector.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
@@ -226,4 +228,29 @@ TEST_F(ProjectorTest, RegistersAtItsMaterialQueue)
     EXPECT_EQ(2501, keyOf(MakeProjector(nullptr, Vector3f(0, 0, 0))));
     EXPECT_EQ(2501, keyOf(MakeProjector(white, Vector3f(0, 0, 0))));
     EXPECT_EQ(3000, keyOf(MakeProjector(NewMaterial(kProjectedRed), Vector3f(0, 0, 0))));
+}
+
+// The binary form keeps the fields and the alignment after the flag; the
+// reference is a material reference.
+TEST_F(ProjectorTest, SerialisedFormRoundTrips)
+{
+    Projector* p = MakeProjector(white, Vector3f(0, 0, 0));
+    p->SetOrthographic(true);
+    p->SetOrthographicSize(2.5f);
+    p->SetIgnoreLayers(0x30);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*p, bytes, 0);
+    Projector* read = static_cast<Projector*>(
+        CreateObjectFromClassID(Projector::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault));
+    ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0));
+    EXPECT_TRUE(read->GetOrthographic());
+    EXPECT_EQ(2.5f, read->GetOrthographicSize());
+    EXPECT_EQ(0x30u, read->GetIgnoreLayers());
+    EXPECT_EQ(white->GetInstanceID(), read->GetMaterialID());
+    TypeTree tree;
+    GenerateTypeTree(*p, tree, 0);
+    const TypeTree* material = FindTypeTreeNode(tree, "m_Material");
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("PPtr<Material>", material->m_Type.c_str());
+    ASSERT_NE(nullptr, FindTypeTreeNode(tree, "m_IgnoreLayers.m_Bits"));
 }
