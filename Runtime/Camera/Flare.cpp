@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -33,10 +34,10 @@ using Korva::Material;
 
 namespace
 {
-const int kHideAndDontSave = 13;
 const float kDirectionalRayLength = 10000.0f;
 FlareRaycastFunction s_Raycast = nullptr;
-Material* s_FlareMaterial = nullptr;
+// Kept by instance id: the material is found again while it lives.
+int32_t s_FlareMaterialID = 0;
 
 Texture* ResolveTexture(int32_t id)
 {
@@ -205,12 +206,7 @@ FlareManager& GetFlareManager()
 
 Material* GetFlareMaterial()
 {
-    if (s_FlareMaterial)
-        return s_FlareMaterial;
-    ScriptMapper* mapper = GetScriptMapper();
-    if (Shader* shader = mapper ? mapper->FindShader("Hidden/Internal-Flare") : nullptr)
-        s_FlareMaterial = Material::CreateMaterial(shader, kHideAndDontSave);
-    return s_FlareMaterial;
+    return FindOrMakeHiddenMaterial("Hidden/Internal-Flare", s_FlareMaterialID);
 }
 
 int FlareManager::AddFlare()

@@ -32,7 +32,8 @@ namespace
 {
 const int kHaloRenderOrder = 3000;
 const int kHideAndDontSave = 13;
-Material* s_HaloMaterial = nullptr;
+// Kept by instance id: the material is found again while it lives.
+int32_t s_HaloMaterialID = 0;
 
 // The ring around the centre, as offsets in units of the size with their
 // texture coordinates; every ring vertex follows a centre vertex.
@@ -104,15 +105,23 @@ HaloManager* GetHaloManager()
     return dynamic_korva_cast<HaloManager>(GetGameManagerOrNull(kHaloManager));
 }
 
+Material* FindOrMakeHiddenMaterial(const char* shaderName, int32_t& materialID)
+{
+    if (Material* material = materialID ? PPtr<Material>(materialID).Get() : nullptr)
+        return material;
+    ScriptMapper* mapper = GetScriptMapper();
+    if (Shader* shader = mapper ? mapper->FindShader(shaderName) : nullptr)
+        if (Material* material = Material::CreateMaterial(shader, kHideAndDontSave))
+        {
+            materialID = material->GetInstanceID();
+            return material;
+        }
+    return nullptr;
+}
+
 Material* GetHaloMaterial()
 {
-    if (s_HaloMaterial)
-        return s_HaloMaterial;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper ? mapper->FindShader("Hidden/Internal-Halo") : nullptr;
-    if (shader)
-        s_HaloMaterial = Material::CreateMaterial(shader, kHideAndDontSave);
-    return s_HaloMaterial;
+    return FindOrMakeHiddenMaterial("Hidden/Internal-Halo", s_HaloMaterialID);
 }
 
 HaloManager::~HaloManager()

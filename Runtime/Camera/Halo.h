@@ -59,6 +59,11 @@ private:
     std::vector<HaloEntry> m_Halos;
 };
 
+// A process-wide material (hidden, not saved) of the named shader, kept by
+// its instance id in materialID and made again when it is gone; null while
+// the script mapper does not know the shader.
+Korva::Material* FindOrMakeHiddenMaterial(const char* shaderName, int32_t& materialID);
+
 // The level's halo manager, or null.
 HaloManager* GetHaloManager();
 // The halo material, made from "Hidden/Internal-Halo" on the first call

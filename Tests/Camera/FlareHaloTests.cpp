@@ -1,7 +1,11 @@
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 
 namespace
@@ -74,7 +78,9 @@ TEST(HaloVertices, SkipsHalosBehindCloseOrOnHiddenLayers)
         StreamVertex out[kHaloVertexCount];
         EXPECT_EQ(c.drawn, BuildHaloVertices(&e, 1, Matrix4x4f(), 1u, out)) << "z " << c.z;
         if (c.drawn && c.z <= -2.0f)
+        {
             EXPECT_EQ(ColorRGBA32(10, 20, 30, 40).GetUInt32(), out[0].color.GetUInt32());
+        }
     }
     std::vector<HaloEntry> many(4000);
     for (HaloEntry& e : many)
@@ -229,4 +235,54 @@ TEST_F(FlareTest, VisibilityFadesInAndOutPerCamera)
     manager.DeleteFlare(i);
     manager.RemoveCamera(*camera);
     EXPECT_EQ(nullptr, manager.GetBrightness(*camera));
+}
+
+// A camera with an enabled flare layer draws the flares after its scene:
+// a red flare ahead of the camera lights the screen centre once it has
+// faded in, and a camera without the layer draws none.
+TEST_F(FlareTest, ACameraWithAFlareLayerDrawsItsFlares)
+{
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        CreateObjectFromClassID(ScriptMapper::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    SetGameManagerAtIndex(kScriptMapper, mapper);
+    Shader* shader = static_cast<Shader*>(
+        CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_TRUE(shader->SetShaderText("Shader \"Hidden/Internal-Flare\" { SubShader { Pass { ZWrite Off ZTest Always "
+                                      "Cull Off Blend One One BindChannels { Bind \"Vertex\", vertex Bind \"Color\", "
+                                      "color } SetTexture [_FlareTexture] { combine primary } } } }"));
+    mapper->AddShader(shader, "Hidden/Internal-Flare");
+
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    Flare* flare = NewFlare();
+    Texture2D* white = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, false, 1,
+                                              [](uint8_t* texel, int, int, int, int) { std::memset(texel, 255, 4); });
+    ASSERT_NE(nullptr, white);
+    flare->SetTextureID(white->GetInstanceID());
+    flare->GetElements()[0] = FlareElement();
+    flare->GetElements()[0].m_Size = 300.0f; // a quad far wider than the view
+    flare->GetElements()[0].m_Zoom = false;
+    flare->GetElements()[0].m_UseLightColor = false;
+    flare->GetElements()[0].m_Color = ColorRGBAf(1, 0, 0, 1);
+    flare->SetUseFog(false);
+
+    Korva::GameObject* source = MakeGameObject("flare source");
+    TransformOf(*source)->SetPosition(Vector3f(0.01f, 0.01f, 10));
+    LensFlare* lensFlare = AddComponent<LensFlare>(*source);
+    lensFlare->SetFlare(flare->GetInstanceID());
+    ASSERT_NE(-1, lensFlare->GetHandle());
+
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(0x000000FFu, Pixel(8, 8)) << "no flare layer: no flares";
+
+    FlareLayer* layer = AddComponent<FlareLayer>(*go);
+    ASSERT_NE(nullptr, GetFlareManager().GetBrightness(*camera));
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(0xFF0000FFu, Pixel(8, 8)) << std::hex << Pixel(8, 8);
+
+    layer->SetEnabled(false);
+    EXPECT_EQ(nullptr, GetFlareManager().GetBrightness(*camera));
+    GetRenderManager().RenderCameras();
+    EXPECT_EQ(0x000000FFu, Pixel(8, 8));
+    SetGameManagerAtIndex(kScriptMapper, nullptr);
 }
