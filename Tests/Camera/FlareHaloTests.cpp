@@ -3,6 +3,9 @@
 
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -285,4 +288,28 @@ TEST_F(FlareTest, ACameraWithAFlareLayerDrawsItsFlares)
     GetRenderManager().RenderCameras();
     EXPECT_EQ(0x000000FFu, Pixel(8, 8));
     SetGameManagerAtIndex(kScriptMapper, nullptr);
+}
+
+// The halo manager has no fields of its own: it writes nothing, and that
+// empty form is what its type tree describes, so data can hold one.
+TEST_F(FlareTest, TheFieldlessHaloManagerWritesWhatItsTypeTreeDescribes)
+{
+    HaloManager* manager = static_cast<HaloManager*>(
+        CreateObjectFromClassID(HaloManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    TypeTree tree;
+    GenerateTypeTree(*manager, tree, 0);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(*manager, bytes, 0);
+    EXPECT_EQ(0u, bytes.size());
+    TypeTreeValue root;
+    size_t position = 0;
+    EXPECT_TRUE(ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root));
+    EXPECT_EQ(0u, position);
+    // A leaf that claims no size is still refused below the root.
+    TypeTree parent;
+    parent.m_Children.emplace_back();
+    parent.m_Children.back().m_ByteSize = 0;
+    const uint8_t none[1] = {0};
+    position = 0;
+    EXPECT_FALSE(ReadTypeTreeValue(parent, none, 1, position, root));
 }
