@@ -93,6 +93,9 @@ void RegisterCachingInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterRendererComponentInternalCalls();
+// The native halves of the managed LensFlare, Projector, OcclusionArea and
+// OcclusionPortal.
+void RegisterProjectionEffectInternalCalls();
 
 // The native halves of the managed Material; of GL (immediate drawing and
 // the matrix stacks), MaterialPropertyBlock, Graphics (render and random-write

@@ -213,6 +213,7 @@ void RegisterEngineApiInternalCalls()
     RegisterMeshInternalCalls();
     RegisterRendererInternalCalls();
     RegisterRendererComponentInternalCalls();
+    RegisterProjectionEffectInternalCalls();
     RegisterMaterialInternalCalls();
     RegisterGLInternalCalls();
     RegisterMaterialPropertyBlockInternalCalls();

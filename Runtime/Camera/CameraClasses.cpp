@@ -4,11 +4,15 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDrawServices.h"
 #include "Runtime/Camera/CameraUtils.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -38,6 +42,35 @@ bool CurrentCameraPixelSize(int* width, int* height)
     *height = rect.height;
     return true;
 }
+// Lights keep their halos and flares in the halo and flare managers.
+void InstallLightEffectHooks()
+{
+    LightEffectHooks hooks;
+    hooks.addHalo = []
+    {
+        HaloManager* manager = GetHaloManager();
+        return manager ? manager->AddHalo() : 0;
+    };
+    hooks.updateHalo = [](int handle, const Vector3f& position, const ColorRGBA32& color, float size, uint32_t layers)
+    {
+        if (HaloManager* manager = GetHaloManager())
+            manager->UpdateHalo(handle, position, color, size, int(layers));
+    };
+    hooks.removeHalo = [](int handle)
+    {
+        if (HaloManager* manager = GetHaloManager())
+            manager->DeleteHalo(handle);
+    };
+    hooks.addFlare = [] { return GetFlareManager().AddFlare(); };
+    hooks.updateFlare = [](int handle, int flareID, const Vector3f& position, bool infinite, float strength,
+                           const ColorRGBAf& color, float fadeSpeed, uint32_t layers, uint32_t ignoreLayers)
+    {
+        GetFlareManager().UpdateFlare(handle, flareID, position, infinite, strength, color, fadeSpeed, int(layers),
+                                      int(ignoreLayers));
+    };
+    hooks.removeFlare = [](int handle) { GetFlareManager().DeleteFlare(handle); };
+    SetLightEffectHooks(hooks);
+}
 } // namespace
 
 void RegisterCameraClasses()
@@ -58,6 +91,12 @@ void RegisterCameraClasses()
     InstallRenderLoopHooks();
     RegisterClassCallbacks(Skybox::GetClassIDStatic(), &Skybox::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(LightProbes::GetClassIDStatic(), &LightProbes::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterHaloClasses();
+    RegisterFlareClasses();
+    RegisterOcclusionClasses();
+    InstallLightEffectHooks();
+    RegisterClassCallbacks(Projector::GetClassIDStatic(), &Projector::RegisterClassInfo, &Projector::InitializeClass,
+                           nullptr, nullptr);
     // What light culling asks of the scene's lightmaps and probes.
     LightmapQueries lightmaps;
     lightmaps.lightmapsMode = []

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -244,6 +245,8 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
     DoRender(cull, options);
     if ((options & kRenderExplicit) || GetEnabled())
     {
+        if (!cull.replacementShader)
+            RenderCameraFlares(*this);
         if (!cull.replacementShader && HasRenderManager())
             GetRenderManager().InvokeOnRenderObjectCallbacks();
     }

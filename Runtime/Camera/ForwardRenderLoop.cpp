@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowForward.h"
 #include "Runtime/Camera/ShadowKeywords.h"
@@ -375,10 +377,18 @@ const ForwardShadowRecord* FindShadowRecord(const std::vector<ForwardShadowRecor
 
 void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opaque, bool linear, bool firstHalf)
 {
-    if (objects.empty() || !loop.cullOutput || !IsGfxDevice())
+    if (!loop.cullOutput || !IsGfxDevice())
     {
         if (firstHalf && loop.camera)
             loop.camera->ClearNoSkybox(false);
+        return;
+    }
+    CameraRenderableWalk renderables(*loop.cullOutput, loop.queueStart, loop.queueEnd);
+    if (objects.empty())
+    {
+        if (firstHalf && loop.camera)
+            loop.camera->ClearNoSkybox(false);
+        renderables.Finish();
         return;
     }
     ForwardLoopItems built;
@@ -427,9 +437,18 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     device.SetSRGBWrite(linear);
     BatchRenderer batch;
     ForwardDrawState remembered;
+    int lastQueue = INT_MIN;
     for (const ForwardPassItem& item : items)
     {
         const RenderObjectData& rec = objects[size_t(item.objectIndex)];
+        // Renderables (halos, projectors) draw as the queues pass their keys;
+        // they leave the device's draw state as the batch expects it.
+        if (rec.queue > lastQueue)
+        {
+            batch.Flush();
+            renderables.DrawUpTo(rec.queue);
+            lastQueue = rec.queue;
+        }
         const VisibleNode& node = *rec.visibleNode;
         const ForwardLightSet& set =
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
@@ -525,6 +544,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     }
     batch.Flush();
     SetNoShadowsKeywords();
+    renderables.Finish();
     device.SetSRGBWrite(false);
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
     {

@@ -177,6 +177,40 @@ void RenderManager::RemoveCameraRenderable(Renderable* renderable)
         it = it->second == renderable ? m_Renderables.erase(it) : std::next(it);
 }
 
+CameraRenderableWalk::CameraRenderableWalk(const CameraCullOutput& cull, int queueStart, int queueEnd)
+    : m_Cull(cull), m_QueueStart(queueStart), m_QueueEnd(queueEnd)
+{
+    if (!HasRenderManager())
+        return;
+    const std::multimap<int, Renderable*>& renderables = GetRenderManager().GetRenderables();
+    for (auto it = renderables.begin(); it != renderables.end() && it->first < m_QueueStart; ++it)
+        ++m_Drawn;
+}
+
+void CameraRenderableWalk::DrawUpTo(int queue)
+{
+    DrawBelow(int64_t(queue) + 1);
+}
+
+void CameraRenderableWalk::DrawBelow(int64_t limit)
+{
+    if (!HasRenderManager())
+        return;
+    // A renderable may leave the map while it draws: the walk finds its
+    // place again from the start each time.
+    for (;;)
+    {
+        const std::multimap<int, Renderable*>& renderables = GetRenderManager().GetRenderables();
+        if (m_Drawn >= renderables.size())
+            return;
+        auto it = std::next(renderables.begin(), std::ptrdiff_t(m_Drawn));
+        if (int64_t(it->first) >= limit)
+            return;
+        ++m_Drawn;
+        it->second->RenderRenderable(m_Cull);
+    }
+}
+
 void RenderManager::RemoveOnRenderObject(RenderObjectNode& node)
 {
     if (!node.IsLinked())

@@ -8,14 +8,35 @@
 #include "Runtime/Core/Math/Rect.h"
 
 class Camera;
+struct CameraCullOutput;
 
 // Something that draws itself at a render-queue position inside every
-// camera's loop (halos, projectors).
+// camera's loop (halos, projectors), given that camera's cull.
 class Renderable
 {
 public:
     virtual ~Renderable() {}
-    virtual void RenderRenderable(int queue) = 0;
+    virtual void RenderRenderable(const CameraCullOutput& cull) = 0;
+};
+
+// Walks the render manager's renderables in key order during one half of a
+// camera's loop, so that each is drawn once when the drawn queues pass its
+// key. Keys below the half's queue range were the other half's to draw.
+class CameraRenderableWalk
+{
+public:
+    CameraRenderableWalk(const CameraCullOutput& cull, int queueStart, int queueEnd);
+    // Draws the renderables not drawn yet whose key is at most the queue.
+    void DrawUpTo(int queue);
+    // Draws the rest of the range (keys below its end).
+    void Finish() { DrawBelow(m_QueueEnd); }
+
+private:
+    void DrawBelow(int64_t limit);
+    const CameraCullOutput& m_Cull;
+    int m_QueueStart;
+    int m_QueueEnd;
+    size_t m_Drawn = 0;
 };
 
 // A script instance's place in the "OnRenderObject" list: the node lives in

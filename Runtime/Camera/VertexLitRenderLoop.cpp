@@ -1,6 +1,8 @@
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightSet.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -230,6 +233,9 @@ void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool o
     device.SetSRGBWrite(linear && !camera.GetCurrentTargetTexture());
     if (firstHalf)
         camera.ClearNoSkybox(false);
+    std::unique_ptr<CameraRenderableWalk> renderables;
+    if (loop.cullOutput)
+        renderables.reset(new CameraRenderableWalk(*loop.cullOutput, loop.queueStart, loop.queueEnd));
     if (!objects.empty() && loop.cullOutput)
     {
         VertexLitLoopItems built;
@@ -249,9 +255,18 @@ void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool o
         VertexLitDrawState remembered;
         bool haveState = false;
         const VertexChannelMap* channels = nullptr;
+        int lastQueue = INT_MIN;
         for (const VertexLitPassItem& item : items)
         {
             const RenderObjectData& rec = objects[size_t(item.objectIndex)];
+            // Renderables draw as the queues pass their keys; the pass they
+            // set is not the remembered one.
+            if (rec.queue > lastQueue)
+            {
+                renderables->DrawUpTo(rec.queue);
+                lastQueue = rec.queue;
+                haveState = false;
+            }
             const VisibleNode& node = *rec.visibleNode;
             BaseRenderer& renderer = *node.renderer;
             const bool staticBatched = rec.staticBatchIndex != 0;
@@ -294,6 +309,8 @@ void RenderVertexLitLoop(RenderLoop& loop, RenderObjectDataList& objects, bool o
             }
         }
     }
+    if (renderables)
+        renderables->Finish();
     device.SetSRGBWrite(false);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
 }

@@ -119,7 +119,7 @@ TEST_F(RenderManagerTest, CameraRenderablesKeepKeyThenInsertionOrder)
 {
     struct R : Renderable
     {
-        void RenderRenderable(int) override {}
+        void RenderRenderable(const CameraCullOutput&) override {}
     } x, y, z;
     RenderManager& m = GetRenderManager();
     m.AddCameraRenderable(&x, 3000);

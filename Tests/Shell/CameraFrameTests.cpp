@@ -205,3 +205,20 @@ TEST(CameraFrame, TheCubeCastsItsShadowOnTheGround)
     };
     ExpectProbes(rgba, width, height, probes);
 }
+
+// The sample level's halo (colour 200, 100, 0 at size 0.6, right of and
+// below the cube) is drawn by the level's halo manager after the opaque
+// queues, added onto the sky; around it the sky shows unchanged.
+TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"halo centre: sky plus the halo colour", 528, 190, 255, 253, 230},
+        {"inside the halo's left edge", 485, 190, 255, 253, 230},
+        {"below the halo", 528, 120, 102, 153, 230},
+        {"right of the halo", 600, 190, 102, 153, 230},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}

@@ -58,6 +58,11 @@ static bool ReadValue(const TypeTree& type, const uint8_t* data, size_t size, si
             if (!ReadValue(element, data, size, position, child, depth + 1))
                 return false;
     }
+    else if (type.m_Children.empty() && type.m_ByteSize == 0 && depth == 0)
+    {
+        // An object without fields of its own (a manager that only exists
+        // to be loaded) is written as nothing.
+    }
     else if (type.m_Children.empty())
     {
         if (type.m_ByteSize <= 0 || size_t(type.m_ByteSize) > size - position)
