@@ -306,6 +306,8 @@ TEST_F(ImageFilterTest, EachCubeFaceRendersItsDirection)
     cubeTarget->SetWidth(16);
     cubeTarget->SetHeight(16);
     cubeTarget->SetDimension(kTexDimCUBE);
+    // The renderers join the scene as at the start of a frame.
+    PrepareRenderersForFrame();
     ASSERT_TRUE(camera->RenderToCubemap(cubeTarget, 0x3F));
     EXPECT_FLOAT_EQ(50.0f, camera->GetFov());
     EXPECT_FLOAT_EQ(aspect, camera->GetAspect());
