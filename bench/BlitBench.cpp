@@ -13,7 +13,6 @@
 #include "Platform/OpenGLES/GLESContext.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
@@ -22,8 +21,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureClasses.h"
+#include "Tests/Camera/SampleShaderText.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
-#include "Tools/DataBuilder/DataDescription.h"
 
 namespace
 {
@@ -41,22 +40,6 @@ struct Scene
     GLint position = -1, texcoord = -1, sampler = -1;
 };
 Scene* s_Scene = nullptr;
-
-std::string BlitCopyText()
-{
-    std::string text, error;
-    DataDescription description;
-    if (!ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text) ||
-        !ParseDataDescription(text, "SampleData.txt", description, error))
-        return std::string();
-    for (const DescriptionFile& file : description.files)
-        for (const DescriptionObject& object : file.objects)
-            for (const DescriptionAssignment& a : object.assignments)
-                if (object.className == "Shader" && a.fieldPath == "m_Script" &&
-                    a.value.text.find("\"Hidden/BlitCopy\"") != std::string::npos)
-                    return a.value.text;
-    return std::string();
-}
 
 RenderTexture* NewTarget()
 {
@@ -101,7 +84,7 @@ Scene* GetScene(benchmark::State& state)
     InstallShaderTextureServices();
     Shader* shader =
         static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-    const std::string text = BlitCopyText();
+    const std::string text = SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, "Hidden/BlitCopy");
     if (text.empty() || !shader->SetShaderText(text))
     {
         state.SkipWithError("the built-in copy shader did not build");

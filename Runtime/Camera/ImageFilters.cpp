@@ -390,7 +390,7 @@ void GraphicsBlit(Texture* source, RenderTexture* dest, Material& material, int 
     RestoreDeviceMatrices(matrices);
 }
 
-Material* GetBlitCopyMaterial()
+Material* GetBlitCopyMaterial(bool logMissing)
 {
     if (Material* material = dynamic_korva_cast<Material>(ObjectFromInstanceID(s_BlitCopyMaterial)))
         return material;
@@ -398,7 +398,8 @@ Material* GetBlitCopyMaterial()
     Shader* shader = mapper ? mapper->FindShader(kBlitCopyShaderName) : nullptr;
     if (!shader)
     {
-        ErrorString("The built-in copy shader \"Hidden/BlitCopy\" is missing; nothing is copied");
+        if (logMissing)
+            ErrorString("The built-in copy shader \"Hidden/BlitCopy\" is missing; nothing is copied");
         return nullptr;
     }
     Material* material = Material::CreateMaterial(shader, kBlitHideFlags);

@@ -67,8 +67,9 @@ void GraphicsBlitDefault(Texture* source, RenderTexture* dest);
 void GraphicsBlitMultiTap(Texture* source, RenderTexture* dest, Korva::Material& material, const Vector2f* offsets,
                           int count);
 // The material of the built-in "Hidden/BlitCopy" shader, made on first use
-// and kept for the run; null when the shader is not among the resources.
-Korva::Material* GetBlitCopyMaterial();
+// and kept for the run; null (logged when logMissing) when the shader is not
+// among the resources.
+Korva::Material* GetBlitCopyMaterial(bool logMissing = true);
 
 // The colour and depth surfaces a filter writes for texture (null: the back
 // buffer). While a chain runs, the chain's final target of the chain's

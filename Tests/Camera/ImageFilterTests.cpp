@@ -18,7 +18,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
-#include "Tools/DataBuilder/DataDescription.h"
+#include "Tests/Camera/SampleShaderText.h"
 
 namespace
 {
@@ -33,18 +33,9 @@ const char* kTransparentWhite = "Shader \"Test/Glass\" { SubShader { Tags { \"Qu
 // The copy shader exactly as the built-in resources carry it.
 std::string BuiltinBlitCopyText()
 {
-    std::string text, error;
-    EXPECT_TRUE(ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text));
-    DataDescription description;
-    EXPECT_TRUE(ParseDataDescription(text, "SampleData.txt", description, error)) << error;
-    for (const DescriptionFile& file : description.files)
-        for (const DescriptionObject& object : file.objects)
-            for (const DescriptionAssignment& a : object.assignments)
-                if (object.className == "Shader" && a.fieldPath == "m_Script" &&
-                    a.value.text.find("\"Hidden/BlitCopy\"") != std::string::npos)
-                    return a.value.text;
-    ADD_FAILURE() << "no Hidden/BlitCopy shader in the sample data";
-    return std::string();
+    const std::string text = SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, "Hidden/BlitCopy");
+    EXPECT_FALSE(text.empty()) << "no Hidden/BlitCopy shader in the sample data";
+    return text;
 }
 
 // The filter callbacks of the tests: each owner component's material

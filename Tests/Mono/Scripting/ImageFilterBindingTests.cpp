@@ -7,15 +7,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Camera/SampleShaderText.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
-#include "Tools/DataBuilder/DataDescription.h"
 
 // Scripts' image filters (OnRenderImage with Graphics.Blit), blits and cube
 // renders through the real embedded runtime on a real OpenGL ES 2.0 device.
@@ -25,23 +24,11 @@ namespace
 // player's script mapper finds it.
 Shader* LoadBuiltinBlitCopy()
 {
-    std::string text, error;
-    EXPECT_TRUE(ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text));
-    DataDescription description;
-    EXPECT_TRUE(ParseDataDescription(text, "SampleData.txt", description, error)) << error;
-    for (const DescriptionFile& file : description.files)
-        for (const DescriptionObject& object : file.objects)
-            for (const DescriptionAssignment& a : object.assignments)
-                if (object.className == "Shader" && a.fieldPath == "m_Script" &&
-                    a.value.text.find("\"Hidden/BlitCopy\"") != std::string::npos)
-                {
-                    Shader* shader = static_cast<Shader*>(
-                        CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-                    EXPECT_TRUE(shader->SetShaderText(a.value.text));
-                    return shader;
-                }
-    ADD_FAILURE() << "no Hidden/BlitCopy shader in the sample data";
-    return nullptr;
+    const std::string text = SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, "Hidden/BlitCopy");
+    Shader* shader =
+        static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    EXPECT_TRUE(shader->SetShaderText(text)) << "the sample data's Hidden/BlitCopy";
+    return shader;
 }
 
 bool Near(uint32_t pixel, int r, int g, int b)
