@@ -403,27 +403,27 @@ void Camera_SetupCurrent(ScriptingObjectPtr camera)
     RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
 
-// The engine has no cube-map render of a camera on this device: a live
-// target is refused with an error, so the script sees false and not a
-// render that never happened.
-MonoBoolean RenderToCubemap(ScriptingObjectPtr self, ScriptingObjectPtr target, int classID)
+// A null target is refused before the camera is touched.
+MonoBoolean RenderToCubemap(ScriptingObjectPtr self, ScriptingObjectPtr target, int classID, int faceMask)
 {
     Camera& camera = Self(self);
-    if (!ScriptingObjectToObject(target, classID))
+    Object* native = ScriptingObjectToObject(target, classID);
+    if (!native)
     {
         ErrorStringObject("Cubemap must not be null", camera.GetInstanceID());
         return 0;
     }
-    ErrorStringObject("Rendering a camera into a cube map is not supported on this device", camera.GetInstanceID());
-    return 0;
+    if (classID == kCubemapClassID)
+        return camera.RenderToCubemap(static_cast<Cubemap*>(native), faceMask);
+    return camera.RenderToCubemap(static_cast<RenderTexture*>(native), faceMask);
 }
-MonoBoolean Camera_Internal_RenderToCubemapRT(ScriptingObjectPtr self, ScriptingObjectPtr target, int)
+MonoBoolean Camera_Internal_RenderToCubemapRT(ScriptingObjectPtr self, ScriptingObjectPtr target, int faceMask)
 {
-    return RenderToCubemap(self, target, RenderTexture::GetClassIDStatic());
+    return RenderToCubemap(self, target, RenderTexture::GetClassIDStatic(), faceMask);
 }
-MonoBoolean Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr target, int)
+MonoBoolean Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr target, int faceMask)
 {
-    return RenderToCubemap(self, target, kCubemapClassID);
+    return RenderToCubemap(self, target, kCubemapClassID, faceMask);
 }
 
 ScriptingArrayPtr Camera_get_layerCullDistances(ScriptingObjectPtr self)

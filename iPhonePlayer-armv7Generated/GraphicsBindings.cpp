@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
@@ -585,6 +588,49 @@ void Graphics_Internal_SetRT(ScriptingObjectPtr texture, int mipLevel, int face)
     RenderTexture::SetActive(ToRenderTexture(texture), mipLevel, face, 0);
 }
 
+// Full-screen copies between textures through a material.
+Texture* ToTexture(ScriptingObjectPtr object)
+{
+    return static_cast<Texture*>(ScriptingObjectToObject(object, Texture::GetClassIDStatic()));
+}
+
+void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)
+{
+    GraphicsBlitDefault(ToTexture(source), ToRenderTexture(dest));
+}
+
+void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr material,
+                                    int pass, MonoBoolean setRenderTarget)
+{
+    Korva::Material* resolved =
+        static_cast<Korva::Material*>(ScriptingObjectToObject(material, Korva::Material::GetClassIDStatic()));
+    if (!resolved)
+    {
+        ErrorString("Graphics.Blit: material is null");
+        return;
+    }
+    GraphicsBlit(ToTexture(source), ToRenderTexture(dest), *resolved, pass, setRenderTarget != 0);
+}
+
+void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr material,
+                                    ScriptingArrayPtr offsets)
+{
+    Korva::Material* resolved =
+        static_cast<Korva::Material*>(ScriptingObjectToObject(material, Korva::Material::GetClassIDStatic()));
+    if (!resolved)
+    {
+        ErrorString("Graphics.BlitMultiTap: material is null");
+        return;
+    }
+    // Copied out of the managed array: the draw can run scripts' code only
+    // through the device, but the array may move in a collection.
+    const int count = GetScriptingArrayLength(offsets);
+    std::vector<Vector2f> taps(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        taps[size_t(i)] = *static_cast<const Vector2f*>(ScriptingArrayElementAddress(offsets, size_t(i), sizeof(Vector2f)));
+    GraphicsBlitMultiTap(ToTexture(source), ToRenderTexture(dest), *resolved, taps.data(), count);
+}
+
 void Graphics_ClearRandomWriteTargets()
 {
     if (GfxDevice* device = Device())
@@ -724,6 +770,9 @@ void RegisterGraphicsInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::GetActiveColorBuffer", Graphics_GetActiveColorBuffer);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::GetActiveDepthBuffer", Graphics_GetActiveDepthBuffer);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::ClearRandomWriteTargets", Graphics_ClearRandomWriteTargets);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Blit", Graphics_Blit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_BlitMaterial", Graphics_Internal_BlitMaterial);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_BlitMultiTap", Graphics_Internal_BlitMultiTap);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetRT",
                                      Graphics_Internal_SetRandomWriteTargetRT);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::Internal_SetRandomWriteTargetBuffer",

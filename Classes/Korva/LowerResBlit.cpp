@@ -1,6 +1,8 @@
 #include "Classes/Korva/LowerResBlit.h"
 
 #include "Classes/Korva/GLESHelpers.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -11,8 +13,9 @@
 
 namespace
 {
-// The copy program, a GLES program text the device builds: the position
-// stretches the texture over the clip-space quad.
+// The copy program for data without the engine's copy shader, a GLES
+// program text the device builds: the position stretches the texture over
+// the clip-space quad.
 const char* kBlitProgram = "!!GLES\n"
                            "#ifdef VERTEX\n"
                            "attribute vec4 _glesVertex;\n"
@@ -64,48 +67,33 @@ bool EnsureProgram()
 
 LowerResBlitTexture* GetLowerResBlitTexture()
 {
+    // Hidden and never saved; it lives until the process ends.
     static LowerResBlitTexture* s_Texture = nullptr;
     if (!s_Texture)
     {
-        s_Texture = new LowerResBlitTexture;
-        if (IsGfxDevice())
-            s_Texture->textureID = GetGfxDevice().CreateTextureID();
+        s_Texture = static_cast<LowerResBlitTexture*>(
+            ProduceObject<LowerResBlitTexture>(kMemTexture, kCreateObjectDefault));
+        Object::AssignNewInstanceID(s_Texture);
+        s_Texture->SetHideFlags(13);
     }
     return s_Texture;
 }
 
 void SetLowerResBlitSource(LowerResBlitTexture* texture, unsigned glName, int width, int height)
 {
-    if (IsGfxDevice())
-    {
-        GfxDevice& device = GetGfxDevice();
-        if (texture->textureID == 0)
-            texture->textureID = device.CreateTextureID();
-        device.UpdateNativeTexture(texture->textureID, intptr_t(glName));
-    }
+    if (IsGfxDevice() && texture->GetTextureID())
+        GetGfxDevice().UpdateNativeTexture(texture->GetTextureID(), intptr_t(glName));
     texture->width = width;
     texture->height = height;
-    texture->texelSizeX = width > 0 ? 1.0f / width : 0.0f;
-    texture->texelSizeY = height > 0 ? 1.0f / height : 0.0f;
+    texture->SetTexelSize(width > 0 ? 1.0f / width : 0.0f, height > 0 ? 1.0f / height : 0.0f);
 }
 
-void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsigned screenW, unsigned screenH)
+namespace
 {
-    if (!IsGfxDevice())
+void DrawWithOwnProgram(GfxDeviceGLES20& device, LowerResBlitTexture* texture)
+{
+    if (!EnsureProgram())
         return;
-    GfxDeviceGLES20& device = GetGLES20Device();
-    GLint savedViewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, savedViewport);
-    GLESCHK(glViewport(0, 0, screenW, screenH));
-
-    LowerResBlitTexture* texture = GetLowerResBlitTexture();
-    SetLowerResBlitSource(texture, glName, int(width), int(height));
-
-    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    device.Clear(kGfxClearColor, clear, 1.0f, 0);
-    device.ForceDepthTestOff();
-
-    if (EnsureProgram())
     {
         // The texture through the program's one texture value; no blending.
         GpuProgramParameters* params = s_Program.output.params;
@@ -113,7 +101,7 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
         params->PrepareValues(nullptr, values.data());
         TexEnvData record;
         std::memcpy(&record, values.data() + values.size() - sizeof(record), sizeof(record));
-        record.textureID = TextureID(texture->textureID);
+        record.textureID = texture->GetTextureID();
         record.flags = kTexDim2D | 0x100;
         std::memcpy(values.data() + values.size() - sizeof(record), &record, sizeof(record));
         GpuProgram* programs[6] = {nullptr, s_Program.program};
@@ -143,6 +131,39 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
         GpuProgramParameters* noTables[6] = {};
         device.SetShaderProgram(noPrograms, noTables, none);
     }
+}
+} // namespace
 
+void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsigned screenW, unsigned screenH)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDeviceGLES20& device = GetGLES20Device();
+    GLint savedViewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, savedViewport);
+    // The copy fills the screen: the render manager's window is the screen
+    // while it draws.
+    const bool manager = HasRenderManager();
+    const Rectf savedWindow = manager ? GetRenderManager().GetWindowRect() : Rectf();
+    if (manager)
+        GetRenderManager().SetWindowRect(Rectf(0, 0, float(screenW), float(screenH)));
+
+    LowerResBlitTexture* texture = GetLowerResBlitTexture();
+    SetLowerResBlitSource(texture, glName, int(width), int(height));
+
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    device.Clear(kGfxClearColor, clear, 1.0f, 0);
+    device.ForceDepthTestOff();
+    GLESCHK(glViewport(0, 0, screenW, screenH));
+    if (GetBlitCopyMaterial(false))
+    {
+        device.SetViewport(0, 0, int(screenW), int(screenH));
+        GraphicsBlitDefault(texture, nullptr);
+    }
+    else
+        DrawWithOwnProgram(device, texture);
+
+    if (manager)
+        GetRenderManager().SetWindowRect(savedWindow);
     GLESCHK(glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]));
 }

@@ -213,6 +213,46 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_SetRT(RenderTexture rt, int mipLevel, int face);
 
+        // Full-screen copies: source becomes the material's main texture and
+        // every pass (pass -1) or the given one draws a quad over dest (null:
+        // the screen).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Blit(Texture source, RenderTexture dest);
+
+        public static void Blit(Texture source, RenderTexture dest, Material mat)
+        {
+            Blit(source, dest, mat, -1);
+        }
+
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass)
+        {
+            Internal_BlitMaterial(source, dest, mat, pass, true);
+        }
+
+        // Draws into the current render target, which stays as it is.
+        public static void Blit(Texture source, Material mat)
+        {
+            Blit(source, mat, -1);
+        }
+
+        public static void Blit(Texture source, Material mat, int pass)
+        {
+            Internal_BlitMaterial(source, null, mat, pass, false);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass,
+                                                         bool setRenderTarget);
+
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat,
+                                                         Vector2[] offsets);
+
         // Colour and depth buffers of render textures; both of the screen
         // select the back buffer, a mix of the two is refused.
         public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer)

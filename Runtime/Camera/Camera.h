@@ -232,6 +232,27 @@ public:
     void SetupCurrent();
     bool IsRendering() const { return m_IsRendering; }
 
+    // Image filters: scripts with OnRenderImage on the camera's game object.
+    void AddImageFilter(const struct ImageFilter& filter);
+    void RemoveImageFilter(const struct ImageFilter& filter);
+    // The camera renders into a temporary texture first (deferred path, or
+    // image filters without a multisampled back buffer).
+    bool CalculateNeedsIntermediateTarget() const;
+    // The anti-aliasing of the filters' temporaries.
+    int CalculateAntiAliasing() const;
+    bool CanRenderDirectlyToBackBuffer(bool needsIntermediate) const;
+    // The texture the rest of this render draws into (null: the screen).
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTarget = texture; }
+
+    // Renders the six (masked) faces of a cube render texture, or of a cube
+    // map through a temporary texture read back per face. False with an
+    // error when the target cannot be rendered into.
+    bool RenderToCubemap(RenderTexture* target, int faceMask);
+    bool RenderToCubemap(class Cubemap* target, int faceMask);
+    // The world-to-camera matrix of a cube face (0 +x, 1 -x, 2 +y, 3 -y,
+    // 4 +z, 5 -z) for a camera at position.
+    static Matrix4x4f CubeFaceMatrix(int face, const Vector3f& position);
+
     Vector3f GetPosition() const;
 
 protected:
@@ -246,7 +267,9 @@ private:
     void UpdateVelocity();
     void DoRender(CameraCullOutput& cull, int options);
     void RenderGUILayer(int options);
-    bool CanRenderDirectlyToBackBuffer(bool needsIntermediate) const;
+    // What a cube render changes on the camera, and puts back.
+    struct CubeRenderScope;
+    void RenderCubeFaces(RenderTexture& target, int faceMask, class Cubemap* readBack);
     Vector3f ScreenToWorldPointOnRect(const Vector3f& p, const Rectf& rect, bool& ok) const;
     void MarkProjectionDirty()
     {

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/CameraClasses.h"
 
 #include "Runtime/Camera/CallbackArray.h"
@@ -89,6 +90,7 @@ void RegisterCameraClasses()
                            nullptr, &Renderer::CleanupClass);
     RegisterMeshRendererClasses();
     InstallRenderLoopHooks();
+    InstallImageFilterServices();
     RegisterClassCallbacks(Skybox::GetClassIDStatic(), &Skybox::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(LightProbes::GetClassIDStatic(), &LightProbes::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterHaloClasses();

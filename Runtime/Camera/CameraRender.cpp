@@ -5,6 +5,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -23,7 +25,9 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace
 {
@@ -249,6 +253,7 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
             RenderCameraFlares(*this);
         if (!cull.replacementShader && HasRenderManager())
             GetRenderManager().InvokeOnRenderObjectCallbacks();
+        RunImageFilters(GetRenderLoop(), m_TargetTexture.Get(), false);
     }
     m_CurrentTarget = m_TargetTexture.Get();
     m_IsRendering = false;
@@ -343,6 +348,33 @@ void Camera::Render(int options, Shader* replacementShader, const std::string& t
         GetGfxDevice().EndFrame();
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoop().GetImageFilters().Add(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoop().GetImageFilters().Remove(filter.owner, filter.callback);
+}
+
+bool Camera::CalculateNeedsIntermediateTarget() const
+{
+    if (CalculateRenderingPath() == kRenderPathDeferred)
+        return true;
+    if (gGraphicsCaps.supportsMultisample && QualityAntiAliasing() >= 2)
+        return false;
+    return m_RenderLoop && m_RenderLoop->imageFilters && m_RenderLoop->imageFilters->HasFilters();
+}
+
+int Camera::CalculateAntiAliasing() const
+{
+    RenderTexture* target = m_TargetTexture.Get();
+    if (target && gGraphicsCaps.supportsMultisample && CalculateRenderingPath() != kRenderPathDeferred)
+        return target->GetAntiAliasing();
+    return 1;
+}
+
 bool Camera::CanRenderDirectlyToBackBuffer(bool needsIntermediate) const
 {
     if (needsIntermediate || m_TargetTexture.Get())
@@ -360,10 +392,20 @@ void Camera::SetupRender(int options)
     const bool hdrSupported =
         hdrFormat >= 0 && hdrFormat < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[hdrFormat];
     m_UsingHDR = m_HDR && hdrSupported && (QualityAntiAliasing() == 0 || path == kRenderPathDeferred);
-    const bool needsIntermediate = path == kRenderPathDeferred;
-    // The image filters' first temporary would come next; without filters
-    // the camera draws into its target texture (none for the screen).
-    m_CurrentTarget = CanRenderDirectlyToBackBuffer(needsIntermediate) ? nullptr : m_TargetTexture.Get();
+    const bool needsIntermediate = CalculateNeedsIntermediateTarget();
+    ImageFilters& filters = GetRenderLoop().GetImageFilters();
+    if (options & kRenderPrepareImageFilters)
+        filters.Prepare(needsIntermediate, m_UsingHDR, CalculateAntiAliasing());
+    // The filters' temporary when the camera has one; else its target
+    // texture (none for the screen).
+    if (CanRenderDirectlyToBackBuffer(needsIntermediate))
+        m_CurrentTarget = nullptr;
+    else
+    {
+        RenderTexture* temporary =
+            (options & kRenderSecondImageFilterTarget) ? filters.GetSecondTarget() : filters.GetFirstTarget();
+        m_CurrentTarget = temporary ? temporary : m_TargetTexture.Get();
+    }
     if (!HasRenderManager() || !IsGfxDevice())
         return;
     RenderManager& manager = GetRenderManager();
@@ -475,4 +517,169 @@ void Camera::SetupCurrent()
     if (HasRenderManager())
         GetRenderManager().SetCurrentCamera(this);
     SetupRender(kRenderExplicit | kRenderSetTarget);
+}
+
+// ---- Cube rendering -----------------------------------------------------------
+
+namespace
+{
+// Rows of the rotation part of each face's world-to-camera matrix.
+const float kCubeFaceRows[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+};
+const int kCubemapClassID = 89;
+} // namespace
+
+Matrix4x4f Camera::CubeFaceMatrix(int face, const Vector3f& p)
+{
+    Matrix4x4f m;
+    for (int r = 0; r < 3; ++r)
+    {
+        const float* row = kCubeFaceRows[face][r];
+        for (int c = 0; c < 3; ++c)
+            m.Get(r, c) = row[c];
+        m.Get(r, 3) = -(row[0] * p.x + row[1] * p.y + row[2] * p.z);
+    }
+    m.Get(3, 0) = m.Get(3, 1) = m.Get(3, 2) = 0.0f;
+    m.Get(3, 3) = 1.0f;
+    return m;
+}
+
+// The camera's own values around a cube render: replaced on entry, put back
+// on every way out.
+struct Camera::CubeRenderScope
+{
+    Camera& camera;
+    SavedRenderState state;
+    PPtr<RenderTexture> target;
+    float fov, aspect;
+    bool implicitAspect;
+    int32_t renderingPath;
+    bool begunFrame = false;
+
+    CubeRenderScope(Camera& c, RenderTexture* cubeTarget)
+        : camera(c), target(c.m_TargetTexture), fov(c.m_FieldOfView), aspect(c.m_Aspect),
+          implicitAspect(c.m_ImplicitAspect), renderingPath(c.m_RenderingPath)
+    {
+        SaveRenderState(state);
+        if (HasRenderManager())
+            GetRenderManager().SetCurrentCamera(&camera);
+        camera.m_TargetTexture = PPtr<RenderTexture>(cubeTarget);
+        camera.m_FieldOfView = 90.0f;
+        camera.m_Aspect = 1.0f;
+        camera.m_ImplicitAspect = false;
+        camera.MarkProjectionDirty();
+        // Cube faces are drawn forward.
+        if (camera.CalculateRenderingPath() == kRenderPathDeferred)
+            camera.m_RenderingPath = kRenderPathForward;
+    }
+    // False when the device cannot draw now; nothing is rendered then.
+    bool BeginFrame()
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (device.IsInsideFrame())
+            return true;
+        device.BeginFrame();
+        begunFrame = true;
+        return device.IsValidState();
+    }
+    ~CubeRenderScope()
+    {
+        camera.ResetWorldToCameraMatrix();
+        camera.m_CurrentCubeFace = -1;
+        camera.m_RenderingPath = renderingPath;
+        camera.m_FieldOfView = fov;
+        camera.m_Aspect = aspect;
+        camera.m_ImplicitAspect = implicitAspect;
+        camera.MarkProjectionDirty();
+        camera.m_TargetTexture = target;
+        RestoreRenderState(state);
+        GetGfxDevice().SetRevertBackfacing(false);
+        if (begunFrame)
+            GetGfxDevice().EndFrame();
+    }
+};
+
+void Camera::RenderCubeFaces(RenderTexture& target, int faceMask, Cubemap* readBack)
+{
+    const bool cube = target.GetDimension() == kTexDimCUBE;
+    const int size = target.GetPixelWidth();
+    GfxDevice& device = GetGfxDevice();
+    if (!cube)
+        RenderTexture::SetActive(&target, 0, -1, 0);
+    for (int face = 0; face < 6; ++face)
+    {
+        if (!(faceMask & (1 << face)))
+            continue;
+        m_CurrentCubeFace = face;
+        if (cube)
+            RenderTexture::SetActive(&target, 0, face, 0);
+        device.SetViewport(0, 0, size, size);
+        device.SetRevertBackfacing(true);
+        SetWorldToCameraMatrix(CubeFaceMatrix(face, GetPosition()));
+        CameraCullOutput cull;
+        Cull(nullptr, std::string(), cull);
+        RenderFromCullResults(cull, kRenderExplicit);
+        if (readBack)
+        {
+            RenderTexture::SetActive(&target, 0, -1, 0);
+            readBack->ReadPixels(face, 0, 0, float(size), float(size), 0, 0, false, false);
+        }
+    }
+}
+
+bool Camera::RenderToCubemap(RenderTexture* target, int faceMask)
+{
+    if (!target || target->GetDimension() != kTexDimCUBE)
+    {
+        ErrorString("Render texture must be a cubemap");
+        return false;
+    }
+    if (!IsGfxDevice() || !gGraphicsCaps.supportsRenderTextures || !gGraphicsCaps.supportsRenderToCubemap)
+        return false;
+    CubeRenderScope scope(*this, target);
+    if (!scope.BeginFrame())
+        return false;
+    RenderCubeFaces(*target, faceMask, nullptr);
+    return true;
+}
+
+bool Camera::RenderToCubemap(Cubemap* target, int faceMask)
+{
+    if (!target)
+    {
+        ErrorString("Cubemap is null");
+        return false;
+    }
+    if (target->GetTextureFormat() != kTexFormatRGB24 && target->GetTextureFormat() != kTexFormatARGB32)
+    {
+        ErrorString("Unsupported cubemap format - needs to be ARGB32 or RGB24");
+        return false;
+    }
+    if (!IsGfxDevice() || !gGraphicsCaps.supportsRenderTextures || !RenderTexture::IsEnabled())
+        return false;
+    PrepareRenderersForFrame();
+    const int size = target->GetPixelWidth();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    RenderTexture* temporary = pool ? pool->Get(size, size, 1, kRTFormatARGB32, 0, 0, 1) : nullptr;
+    if (!temporary)
+    {
+        ErrorString("Error while rendering to cubemap - failed to get temporary render texture");
+        return false;
+    }
+    {
+        CubeRenderScope scope(*this, temporary);
+        if (scope.BeginFrame())
+            RenderCubeFaces(*temporary, faceMask, target);
+        else
+            faceMask = -1;
+    }
+    pool->Release(temporary);
+    if (faceMask == -1)
+        return false;
+    target->SetStoredColorSpace(1);
+    target->ApplyPixelsWithMips();
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
@@ -28,7 +29,19 @@ RenderLoop* RenderLoop::Create(Camera& camera)
 
 void RenderLoop::Destroy(RenderLoop* loop)
 {
+    if (loop && loop->imageFilters)
+    {
+        loop->imageFilters->ReleaseTargets();
+        delete loop->imageFilters;
+    }
     delete loop;
+}
+
+ImageFilters& RenderLoop::GetImageFilters()
+{
+    if (!imageFilters)
+        imageFilters = new ImageFilters();
+    return *imageFilters;
 }
 
 void RenderLoop::AddTemporary(RenderTexture* texture)
@@ -169,6 +182,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
     camera.DrawSkybox();
     if (IsGfxDevice())
         GetGfxDevice().SetSRGBWrite(false);
+    RunImageFilters(loop, camera.GetTargetTexture(), true);
 
     loop.queueStart = kLastOpaqueQueue + 1;
     loop.queueEnd = kQueueEnd;

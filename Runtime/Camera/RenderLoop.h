@@ -71,11 +71,14 @@ struct RenderLoop
     RenderObjectDataList transparentList;
     RenderTexture* temporaries[8] = {};
     int temporaryCount = 0;
+    // The camera's image filters, made on first use.
+    struct ImageFilters* imageFilters = nullptr;
 
     static RenderLoop* Create(Camera& camera);
     static void Destroy(RenderLoop* loop);
     void AddTemporary(RenderTexture* texture);
     void ReleaseTemporaries();
+    struct ImageFilters& GetImageFilters();
 };
 
 // Queues up to this one are opaque.

@@ -11,10 +11,19 @@
 
 #include "Classes/Korva/GLESHelpers.h"
 #include "Classes/Korva/KorvaRenderingSurface.h"
+#include "Classes/Korva/LowerResBlit.h"
+#include "Classes/ShaderTextureServices.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialClasses.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Player/Utilities/ScreenShot.h"
+#include "Tests/Camera/SampleShaderText.h"
+#include "Tests/Core/Objects/ObjectTestSupport.h"
 
 namespace
 {
@@ -111,9 +120,18 @@ TEST_F(RenderingSurfaceTest, AFrameClearedThroughTheSurfaceIsPresentedAndReadBac
     }
 }
 
-TEST_F(RenderingSurfaceTest, ALowerRenderResolutionIsStretchedOverTheWholeScreen)
+// Left half red, right half blue at half the screen's size, presented: the
+// screen shows both halves stretched over it, blended across the middle,
+// with the viewport as it was.
+class LowerResolutionPresentTest : public RenderingSurfaceTest
 {
-    RebuildRenderingSurface(&surface, Params(16, 8), 64, 32);
+protected:
+    void CheckLowerResolutionPresent()
+    {
+    RenderingSurfaceParams params;
+    params.renderWidth = 16;
+    params.renderHeight = 8;
+    RebuildRenderingSurface(&surface, params, 64, 32);
     ASSERT_NE(0u, surface.targetFB);
     ASSERT_NE(0u, surface.targetColorRT);
     EXPECT_EQ(16u, surface.targetW);
@@ -150,6 +168,38 @@ TEST_F(RenderingSurfaceTest, ALowerRenderResolutionIsStretchedOverTheWholeScreen
     RGBA middle = Pixel(32, 16);
     EXPECT_GT(middle[0], 0);
     EXPECT_GT(middle[2], 0);
+    }
+};
+
+// Data without the engine's copy shader: the shell's own copy program.
+TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedOverTheWholeScreen)
+{
+    CheckLowerResolutionPresent();
+}
+
+// With the built-in copy shader found by name, the engine's blit material
+// draws the copy.
+TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedWithTheEngineCopyMaterial)
+{
+    SetExtraClassRecorder([] {
+        RegisterShaderClasses();
+        RegisterMaterialClasses();
+    });
+    StartObjectEngine();
+    InstallShaderTextureServices();
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        CreateObjectFromClassID(ScriptMapper::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    Shader* copy =
+        static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_TRUE(copy->SetShaderText(SampleShaderText(KORVA_SAMPLE_DESCRIPTION, "Hidden/BlitCopy")));
+    mapper->AddShader(copy, "Hidden/BlitCopy");
+    SetGameManagerAtIndex(kScriptMapper, mapper);
+    ASSERT_NE(nullptr, GetBlitCopyMaterial(false));
+
+    CheckLowerResolutionPresent();
+    EXPECT_EQ(kTexDim2D, GetLowerResBlitTexture()->GetDimension());
+    EXPECT_EQ(16, GetLowerResBlitTexture()->GetPixelWidth());
+    SetGameManagerAtIndex(kScriptMapper, nullptr);
 }
 
 TEST_F(RenderingSurfaceTest, ARebuildRemakesOnlyWhatTheChangeTouches)
