@@ -3,7 +3,10 @@
 #include "Classes/AdService.h"
 #include "Classes/GameCenterService.h"
 #include "Classes/PlayerStartup.h"
+#include "Classes/PluginEntryPoints.h"
 #include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PlatformObject.h"
 #include "Runtime/Core/Cursor/CursorRegistry.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
@@ -196,4 +199,21 @@ TEST(DeviceServiceBindings, CursorKeepsOneRecordPerTexture)
     CallStatic("DeviceServiceProbes", "ResetCursor");
     EXPECT_EQ(0, registry.currentCursor.texture);
     DestroyCursorRegistry();
+}
+
+// The engine's wrappers read a platform error and notification through the
+// shell's exported entry points and hold one retain each while alive.
+TEST(DeviceServiceBindings, PlatformObjectWrappersReadThroughTheEntryPoints)
+{
+    PlatformError* error = new PlatformError(-1009, "offline", "", false);
+    PlatformNotification* notification = new PlatformNotification("Paused", nullptr, nullptr);
+    ScriptingArgumentList arguments;
+    arguments.AddObject((ScriptingObjectPtr)CreateScriptingStringFromStd(std::to_string(intptr_t(error))));
+    arguments.AddObject((ScriptingObjectPtr)CreateScriptingStringFromStd(std::to_string(intptr_t(notification))));
+    EXPECT_EQ("-1009|offline|null|Paused|True",
+              CallStaticString("DeviceServiceProbes", "PlatformObjects", &arguments));
+    // The wrappers retained what they wrap (released when collected).
+    EXPECT_EQ(2, error->RetainCount());
+    EXPECT_EQ(error, reinterpret_cast<PlatformError*>(KorvaNSObject_RetainObject(intptr_t(error))));
+    KorvaNSObject_ReleaseObject(intptr_t(error));
 }

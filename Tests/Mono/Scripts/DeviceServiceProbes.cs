@@ -150,6 +150,15 @@ namespace KorvaTests
             Cursor.SetCursor(null, CursorMode.Auto);
         }
 
+        // A platform error and a notification as a plug-in hands them over.
+        public static string PlatformObjects(string error, string notification)
+        {
+            iPhone.NSError e = iPhone.NSError.CreateNSError(new IntPtr(long.Parse(error)));
+            iPhone.NSNotification n = iPhone.NSNotification.CreateNSNotification(new IntPtr(long.Parse(notification)));
+            return e.code + "|" + e.localizedDescription + "|" + (e.localizedFailureReason ?? "null") + "|" +
+                   (n == null ? "none" : n.name) + "|" + (iPhone.NSError.CreateNSError(IntPtr.Zero) == null);
+        }
+
         public static void CreateBanner()
         {
             ADBannerView.bannerLoaded += OnLoaded;
