@@ -93,16 +93,22 @@ private:
     MonoObject* m_Boxed;
 };
 
-// Records into a new managed array of their class.
-MonoArray* RecordArray(const char* className, const std::vector<Record>& records)
+// Items as records in a new managed array of the record class. Each record
+// is copied in as soon as it is filled: a boxed record is held only by this
+// frame's locals, which the collector sees, never by native heap memory.
+template <class T>
+MonoArray* RecordArray(const char* className, const std::vector<T>& items, Record (*makeRecord)(const T&))
 {
     MonoClass* klass = GameCenterClass(className);
     if (!klass)
         return nullptr;
-    MonoArray* array = mono_array_new(mono_domain_get(), klass, records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].Data())
-            mono_value_copy_array(array, int(i), records[i].Data(), 1);
+    MonoArray* array = mono_array_new(mono_domain_get(), klass, items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        Record record = makeRecord(items[i]);
+        if (record.Data())
+            mono_value_copy_array(array, int(i), record.Data(), 1);
+    }
     return array;
 }
 
@@ -156,10 +162,7 @@ Record ScoreRecord(const GameCenterScore& score)
 
 MonoArray* ScoreArray(const std::vector<GameCenterScore>& scores)
 {
-    std::vector<Record> records;
-    for (const GameCenterScore& score : scores)
-        records.push_back(ScoreRecord(score));
-    return RecordArray("GcScoreData", records);
+    return RecordArray("GcScoreData", scores, &ScoreRecord);
 }
 
 // The list's size first, then each player's record with its index; the
@@ -373,10 +376,7 @@ void GameCenterPlatform_Internal_LoadAchievements()
     if (!IsGameCenterAvailable())
         return;
     LoadAchievements([](bool, const std::vector<GameCenterAchievement>& achievements) {
-        std::vector<Record> records;
-        for (const GameCenterAchievement& achievement : achievements)
-            records.push_back(AchievementRecord(achievement));
-        void* arguments[1] = {RecordArray("GcAchievementData", records)};
+        void* arguments[1] = {RecordArray("GcAchievementData", achievements, &AchievementRecord)};
         CallBack("AchievementCallbackWrapper", 1, arguments);
     });
 }
