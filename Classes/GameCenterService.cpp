@@ -1,5 +1,6 @@
 #include "Classes/GameCenterService.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "Classes/DeviceQueries.h"
@@ -14,11 +15,45 @@ bool s_Warned = false;
 bool s_ShowBanner = false;
 std::vector<std::string> s_Requests;
 std::deque<std::function<void()>> s_Answers;
+// The local player's progress as the network knows it.
+std::vector<GameCenterAchievement> s_Achievements;
+
+bool IsLocalPlayerOrFriend(const std::string& id)
+{
+    if (id == s_Configuration.localPlayer.identifier)
+        return true;
+    for (const GameCenterPlayer& f : s_Configuration.friends)
+        if (f.identifier == id)
+            return true;
+    return false;
+}
+
+// The category's scores that the query selects, best rank first; the rank
+// range is applied by the caller.
+std::vector<GameCenterScore> SelectScores(const GameCenterScoreQuery& query)
+{
+    std::vector<GameCenterScore> selected;
+    for (const GameCenterScore& score : s_Configuration.scores)
+    {
+        if (score.category != query.category)
+            continue;
+        if (query.playerScope == 1 && !IsLocalPlayerOrFriend(score.playerID))
+            continue;
+        if (!query.playerIDs.empty() &&
+            std::find(query.playerIDs.begin(), query.playerIDs.end(), score.playerID) == query.playerIDs.end())
+            continue;
+        selected.push_back(score);
+    }
+    std::stable_sort(selected.begin(), selected.end(),
+                     [](const GameCenterScore& a, const GameCenterScore& b) { return a.rank < b.rank; });
+    return selected;
+}
 } // namespace
 
 void SetGameCenterConfiguration(const GameCenterConfiguration& configuration)
 {
     s_Configuration = configuration;
+    s_Achievements = configuration.achievements;
 }
 
 void ResetGameCenterService()
@@ -28,6 +63,7 @@ void ResetGameCenterService()
     s_ShowBanner = false;
     s_Requests.clear();
     s_Answers.clear();
+    s_Achievements.clear();
 }
 
 bool IsGameCenterAvailable()
@@ -87,6 +123,84 @@ void ReportToGameCenter(const std::string& what, std::function<void(bool)> done)
 {
     RecordGameCenterRequest(what);
     QueueGameCenterAnswer([done] { done(s_Authenticated); });
+}
+
+void ReportAchievementProgress(const std::string& identifier, double progress, std::function<void(bool)> done)
+{
+    RecordGameCenterRequest("progress " + identifier + " " + std::to_string(progress));
+    QueueGameCenterAnswer([identifier, progress, done] {
+        if (!s_Authenticated)
+            return done(false);
+        auto it = std::find_if(s_Achievements.begin(), s_Achievements.end(),
+                               [&](const GameCenterAchievement& a) { return a.identifier == identifier; });
+        if (it != s_Achievements.end() && (it->percentCompleted >= 100.0 || it->percentCompleted >= progress))
+            return done(false);
+        if (it == s_Achievements.end())
+        {
+            s_Achievements.push_back(GameCenterAchievement());
+            it = s_Achievements.end() - 1;
+            it->identifier = identifier;
+        }
+        it->percentCompleted = progress;
+        it->completed = progress >= 100.0;
+        done(true);
+    });
+}
+
+void LoadAchievementDescriptions(
+    std::function<void(bool ok, const std::vector<GameCenterAchievementDescription>&)> done)
+{
+    QueueGameCenterAnswer([done] {
+        if (s_Configuration.lookupsFail)
+            return done(false, {});
+        done(true, s_Configuration.achievementDescriptions);
+    });
+}
+
+void LoadAchievements(std::function<void(bool ok, const std::vector<GameCenterAchievement>&)> done)
+{
+    QueueGameCenterAnswer([done] {
+        if (s_Configuration.lookupsFail)
+            return done(false, {});
+        done(true, s_Achievements);
+    });
+}
+
+void LoadGameCenterScores(const GameCenterScoreQuery& query, std::function<void(const GameCenterScoreAnswer&)> done)
+{
+    RecordGameCenterRequest("scores " + query.category + " " + std::to_string(query.timeScope) + " " +
+                            std::to_string(query.playerScope) + " " + std::to_string(query.firstRank) + " " +
+                            std::to_string(query.rankCount));
+    QueueGameCenterAnswer([query, done] {
+        GameCenterScoreAnswer answer;
+        if (s_Configuration.lookupsFail)
+            return done(answer);
+        answer.ok = true;
+        answer.title = query.category;
+        const std::vector<GameCenterScore> selected = SelectScores(query);
+        answer.maxRange = uint32_t(selected.size());
+        for (const GameCenterScore& score : selected)
+        {
+            if (score.rank >= query.firstRank && score.rank < query.firstRank + query.rankCount)
+                answer.scores.push_back(score);
+            if (score.playerID == s_Configuration.localPlayer.identifier && !answer.hasLocalScore)
+            {
+                answer.hasLocalScore = true;
+                answer.localScore = score;
+            }
+        }
+        done(answer);
+    });
+}
+
+void ResetAchievements(std::function<void(bool)> done)
+{
+    RecordGameCenterRequest("reset achievements");
+    QueueGameCenterAnswer([done] {
+        if (s_Authenticated)
+            s_Achievements.clear();
+        done(s_Authenticated);
+    });
 }
 
 void SetShowDefaultAchievementBanner(bool show)

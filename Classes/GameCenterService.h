@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,35 @@ struct GameCenterPlayer
     bool isFriend = false;
 };
 
+struct GameCenterAchievementDescription
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    bool hidden = false;
+    int points = 0;
+};
+
+struct GameCenterAchievement
+{
+    std::string identifier;
+    double percentCompleted = 0;
+    bool completed = false;
+    bool hidden = false;
+    int64_t lastReportedDate = 0; // seconds since 1970-01-01 00:00 UTC
+};
+
+struct GameCenterScore
+{
+    std::string category;
+    int64_t value = 0;
+    int64_t date = 0; // seconds since 1970-01-01 00:00 UTC
+    std::string formattedValue;
+    std::string playerID;
+    int rank = 0;
+};
+
 struct GameCenterConfiguration
 {
     // The platform has the service (it also needs system version 4.1).
@@ -30,6 +60,34 @@ struct GameCenterConfiguration
     std::vector<GameCenterPlayer> friends;
     // Other players that loading users by identifier can find.
     std::vector<GameCenterPlayer> players;
+    // What the network knows of this game: its achievements, the local
+    // player's progress on them and every leaderboard's scores (by category).
+    std::vector<GameCenterAchievementDescription> achievementDescriptions;
+    std::vector<GameCenterAchievement> achievements;
+    std::vector<GameCenterScore> scores;
+    // The network fails every lookup (descriptions, achievements, scores).
+    bool lookupsFail = false;
+};
+
+// One leaderboard request: which scores, and what the network answered.
+struct GameCenterScoreQuery
+{
+    std::string category;
+    int timeScope = 2;
+    int playerScope = 0; // 0 everyone, 1 friends only
+    int firstRank = 1;
+    int rankCount = 10;
+    std::vector<std::string> playerIDs; // when not empty, only these players
+};
+
+struct GameCenterScoreAnswer
+{
+    bool ok = false;
+    std::vector<GameCenterScore> scores;
+    bool hasLocalScore = false;
+    GameCenterScore localScore;
+    uint32_t maxRange = 0;
+    std::string title;
 };
 
 void SetGameCenterConfiguration(const GameCenterConfiguration& configuration);
@@ -51,6 +109,16 @@ void LoadPlayersWithIdentifiers(const std::vector<std::string>& identifiers,
                                 std::function<void(const std::vector<GameCenterPlayer>&)> done);
 // Queued work the network reports back; `done` runs with success.
 void ReportToGameCenter(const std::string& what, std::function<void(bool)> done);
+// The achievement cache: a report whose progress is not above the cached
+// one (or whose achievement is already complete) is answered false.
+void ReportAchievementProgress(const std::string& identifier, double progress, std::function<void(bool)> done);
+// Answers on a later frame; `ok` false when the network fails the lookup.
+void LoadAchievementDescriptions(
+    std::function<void(bool ok, const std::vector<GameCenterAchievementDescription>&)> done);
+void LoadAchievements(std::function<void(bool ok, const std::vector<GameCenterAchievement>&)> done);
+void LoadGameCenterScores(const GameCenterScoreQuery& query, std::function<void(const GameCenterScoreAnswer&)> done);
+// Clears the local player's progress; `done` runs with success.
+void ResetAchievements(std::function<void(bool)> done);
 
 // The flag for the platform's banner on a completed achievement.
 void SetShowDefaultAchievementBanner(bool show);

@@ -61,6 +61,7 @@
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/SavedPropertySheet.h"
+#include "Runtime/Core/Cursor/CursorRegistry.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -302,6 +303,12 @@ bool GfxDeviceExists()
     return GetGfxDevicePtr() != nullptr;
 }
 
+uint32_t CursorTextureDeviceID(Object* object)
+{
+    Texture* texture = dynamic_korva_cast<Texture>(object);
+    return texture ? texture->GetTextureID() : 0;
+}
+
 // The colour space the renderer works in: the player settings' choice as the
 // device allows it.
 int PlayerActiveColorSpace()
@@ -412,6 +419,8 @@ void InstallShellHooks()
 
     SetGfxSupportsSRGBQuery(DeviceSupportsSRGB);
     SetGfxDeviceAvailableQuery(GfxDeviceExists);
+    // Cursor records are kept per device texture.
+    SetCursorTextureDeviceIDFunction(CursorTextureDeviceID);
     SetActiveColorSpaceFunction(PlayerActiveColorSpace);
 
     SetPlayerClockFunction(RunLoopClockSeconds);

@@ -126,6 +126,8 @@ void RegisterHandheldInternalCalls();
 // requests (the shell's game-centre service).
 void RegisterAdInternalCalls();
 void RegisterGameCenterInternalCalls();
+// The native half of the managed Cursor (the engine core's cursor manager).
+void RegisterCursorInternalCalls();
 // The native halves of the managed Camera; of Light and LightProbeGroup; of
 // Texture, Texture2D, Cubemap and RenderTexture; of Screen, QualitySettings
 // and RenderSettings.

@@ -227,6 +227,7 @@ void RegisterEngineApiInternalCalls()
     RegisterHandheldInternalCalls();
     RegisterAdInternalCalls();
     RegisterGameCenterInternalCalls();
+    RegisterCursorInternalCalls();
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
     RegisterLODGroupInternalCalls();

@@ -51,6 +51,14 @@ public:
         return record;
     }
 
+    // Whether the record is still live (an answer that outlived its owner
+    // finds it gone).
+    bool IsLive(const T* record)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Live.count(const_cast<T*>(record)) != 0;
+    }
+
     void Forget(T* record)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

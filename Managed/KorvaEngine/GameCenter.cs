@@ -1,9 +1,154 @@
 using System;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using KorvaEngine.SocialPlatforms.Impl;
 
 namespace KorvaEngine.SocialPlatforms.GameCenter
 {
+    // The records the native side fills field by field (looked up by name)
+    // and hands to the callbacks below.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct GcUserProfileData
+    {
+        public string userName;
+        public string userID;
+        public int isFriend;
+        public Texture2D image;
+
+        public UserProfile ToUserProfile()
+        {
+            return new UserProfile(userName, userID, isFriend == 1, UserPresence.Absent, image);
+        }
+
+        public void AddToArray(ref UserProfile[] array, int index)
+        {
+            if (array != null && index >= 0 && index < array.Length)
+                array[index] = ToUserProfile();
+            else
+                Debug.Log(GameCenterPlatform.kOutOfRange);
+        }
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct GcAchievementDescriptionData
+    {
+        public string identifier;
+        public string title;
+        public Texture2D image;
+        public string achievedDescription;
+        public string unachievedDescription;
+        public int hidden;
+        public int points;
+
+        public AchievementDescription ToAchievementDescription()
+        {
+            return new AchievementDescription(identifier, title, image, achievedDescription, unachievedDescription,
+                hidden != 0, points);
+        }
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct GcAchievementData
+    {
+        public string identifier;
+        public double percentCompleted;
+        public int completed;
+        public int hidden;
+        public int lastReportedDate;
+
+        public Achievement ToAchievement()
+        {
+            return new Achievement(identifier, percentCompleted, completed != 0, hidden != 0,
+                GameCenterPlatform.FromUnixSeconds(lastReportedDate));
+        }
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct GcScoreData
+    {
+        public string category;
+        public int valueLow;
+        public int valueHigh;
+        public int date;
+        public string formattedValue;
+        public string playerID;
+        public int rank;
+
+        public Score ToScore()
+        {
+            long value = ((long)valueHigh << 32) + (long)(uint)valueLow;
+            return new Score(category, value, playerID, GameCenterPlatform.FromUnixSeconds(date), formattedValue, rank);
+        }
+
+        public static Score[] ToScores(GcScoreData[] records)
+        {
+            Score[] scores = new Score[records == null ? 0 : records.Length];
+            for (int i = 0; i < scores.Length; ++i)
+                scores[i] = records[i].ToScore();
+            return scores;
+        }
+    }
+
+    // One leaderboard request of the platform: the native request's handle
+    // and the board that receives its scores. The native side calls the
+    // setters by name when the network answers. The handle is the first
+    // field, where the native side looks for it.
+    [StructLayout(LayoutKind.Sequential)]
+    public class GcLeaderboard
+    {
+        private IntPtr m_InternalLeaderboard;
+        private Leaderboard m_GenericLeaderboard;
+
+        internal GcLeaderboard(Leaderboard board)
+        {
+            m_GenericLeaderboard = board;
+        }
+
+        ~GcLeaderboard()
+        {
+            Dispose();
+        }
+
+        internal bool Contains(Leaderboard board)
+        {
+            return ReferenceEquals(m_GenericLeaderboard, board);
+        }
+
+        internal void SetScores(GcScoreData[] scoreDatas)
+        {
+            if (m_GenericLeaderboard != null)
+                m_GenericLeaderboard.SetScores(GcScoreData.ToScores(scoreDatas));
+        }
+
+        internal void SetLocalScore(GcScoreData scoreData)
+        {
+            if (m_GenericLeaderboard != null)
+                m_GenericLeaderboard.SetLocalUserScore(scoreData.ToScore());
+        }
+
+        internal void SetMaxRange(uint maxRange)
+        {
+            if (m_GenericLeaderboard != null)
+                m_GenericLeaderboard.SetMaxRange(maxRange);
+        }
+
+        internal void SetTitle(string title)
+        {
+            if (m_GenericLeaderboard != null)
+                m_GenericLeaderboard.SetTitle(title);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void Internal_LoadScores(string category, int from, int count, int playerScope, int timeScope);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void Internal_LoadScoresWithUsers(string category, int timeScope, string[] userIDs);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern bool Loading();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void Dispose();
+    }
+
     // The device's game-centre service as a social provider. Requests go to
     // the shell; its answers come back on the main thread, at once where the
     // platform answers at once and otherwise one answer per frame, through
@@ -13,17 +158,38 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
     public class GameCenterPlatform : ISocialProvider
     {
         private const string kNotSignedIn = "The local user is not signed in to the social service.";
-        private const string kOutOfRange = "Game centre: a player outside the announced count was ignored.";
-        private const string kNotOffered = "Game centre: this player's service offers no {0}; the request is answered as failed.";
+        internal const string kOutOfRange = "Game centre: a record outside the announced count was ignored.";
+        private const string kNoDescriptions = "Game centre: the service answered with no achievement descriptions.";
+        private const string kNoAchievements = "Game centre: the service answered with no achievements.";
 
         private static Action<bool> s_AuthenticateCallback;
         private static Action<bool> s_FriendsCallback;
+        private static Action<IAchievementDescription[]> s_AchievementDescriptionLoaderCallback;
+        private static Action<IAchievement[]> s_AchievementLoaderCallback;
         private static Action<bool> s_ProgressCallback;
         private static Action<bool> s_ScoreCallback;
+        private static Action<IScore[]> s_ScoreLoaderCallback;
+        private static Action<bool> s_LeaderboardCallback;
         private static Action<IUserProfile[]> s_UsersCallback;
-        private static UserProfile[] s_Friends = new UserProfile[0];
-        private static UserProfile[] s_Users = new UserProfile[0];
+        private static AchievementDescription[] s_AchievementDescriptions;
+        private static UserProfile[] s_Friends;
+        private static UserProfile[] s_Users;
+        private static Action<bool> s_ResetAchievements;
         private static LocalUserProfile s_LocalUser;
+        private static List<GcLeaderboard> m_GcBoards;
+
+        static GameCenterPlatform()
+        {
+            s_AchievementDescriptions = new AchievementDescription[0];
+            s_Friends = new UserProfile[0];
+            s_Users = new UserProfile[0];
+            m_GcBoards = new List<GcLeaderboard>();
+        }
+
+        internal static DateTime FromUnixSeconds(int seconds)
+        {
+            return new DateTime(1970, 1, 1, 0, 0, 0, 0, DateTimeKind.Unspecified).AddSeconds((double)seconds);
+        }
 
         public ILocalUserProfile localUser
         {
@@ -59,21 +225,26 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             Internal_ReportProgress(id, progress);
         }
 
-        // The shell's service keeps no achievement list, score tables or
-        // leaderboard requests: these answer in the refused form, with an
-        // error line that says so.
         public void LoadAchievementDescriptions(Action<IAchievementDescription[]> callback)
         {
-            if (VerifyAuthentication())
-                Debug.LogError(string.Format(kNotOffered, "achievement descriptions"));
-            callback(new AchievementDescription[0]);
+            if (!VerifyAuthentication())
+            {
+                callback(new AchievementDescription[0]);
+                return;
+            }
+            s_AchievementDescriptionLoaderCallback = callback;
+            Internal_LoadAchievementDescriptions();
         }
 
         public void LoadAchievements(Action<IAchievement[]> callback)
         {
-            if (VerifyAuthentication())
-                Debug.LogError(string.Format(kNotOffered, "achievement list"));
-            callback(new Achievement[0]);
+            if (!VerifyAuthentication())
+            {
+                callback(new Achievement[0]);
+                return;
+            }
+            s_AchievementLoaderCallback = callback;
+            Internal_LoadAchievements();
         }
 
         public IAchievement NewAchievement()
@@ -94,9 +265,13 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
 
         public void LoadScores(string leaderboardID, Action<IScore[]> callback)
         {
-            if (VerifyAuthentication())
-                Debug.LogError(string.Format(kNotOffered, "score tables"));
-            callback(new Score[0]);
+            if (!VerifyAuthentication())
+            {
+                callback(new Score[0]);
+                return;
+            }
+            s_ScoreLoaderCallback = callback;
+            Internal_LoadScores(leaderboardID);
         }
 
         public IRankingBoard NewRankingBoard()
@@ -127,25 +302,42 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             Internal_LoadFriends();
         }
 
+        // Each request gets its own native request object, kept for the
+        // life of the process; the board's settings are read now.
         public void LoadScores(IRankingBoard board, Action<bool> callback)
         {
-            if (VerifyAuthentication())
-                Debug.LogError(string.Format(kNotOffered, "leaderboard requests"));
-            callback(false);
+            if (!VerifyAuthentication())
+            {
+                callback(false);
+                return;
+            }
+            s_LeaderboardCallback = callback;
+            Leaderboard genericBoard = (Leaderboard)board;
+            GcLeaderboard request = new GcLeaderboard(genericBoard);
+            m_GcBoards.Add(request);
+            string[] filter = genericBoard.GetUserFilter();
+            if (filter != null && filter.Length > 0)
+                request.Internal_LoadScoresWithUsers(board.id, (int)board.timeScope, filter);
+            else
+                request.Internal_LoadScores(board.id, board.range.from, board.range.count, (int)board.userScope,
+                    (int)board.timeScope);
         }
 
         public bool IsBoardLoading(IRankingBoard board)
         {
+            if (!VerifyAuthentication())
+                return false;
+            foreach (GcLeaderboard request in m_GcBoards)
+            {
+                if (request.Contains((Leaderboard)board))
+                    return request.Loading();
+            }
             return false;
         }
 
-        public static void ShowLeaderboardUI(string leaderboardID, TimeScope timeScope)
+        public static void ResetAllAchievements(Action<bool> callback)
         {
-            Internal_ShowSpecificLeaderboardUI(leaderboardID, (int)timeScope);
-        }
-
-        public static void ResetAllAchievements()
-        {
+            s_ResetAchievements = callback;
             Internal_ResetAllAchievements();
         }
 
@@ -154,11 +346,16 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             Internal_ShowDefaultAchievementBanner(value);
         }
 
+        public static void ShowLeaderboardUI(string leaderboardID, TimeScope timeScope)
+        {
+            Internal_ShowSpecificLeaderboardUI(leaderboardID, (int)timeScope);
+        }
+
         private bool VerifyAuthentication()
         {
             if (localUser.authenticated)
                 return true;
-            Debug.LogError(kNotSignedIn);
+            Debug.Log(kNotSignedIn);
             return false;
         }
 
@@ -170,6 +367,15 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             s_LocalUser.SetUserName(Internal_UserName());
             s_LocalUser.SetUserID(Internal_UserID());
             s_LocalUser.SetUnderage(Internal_Underage());
+            s_LocalUser.SetImage(Internal_UserImage());
+        }
+
+        private static void SetImage(UserProfile[] list, Texture2D texture, int index)
+        {
+            if (list != null && index >= 0 && index < list.Length && list[index] != null)
+                list[index].SetImage(texture);
+            else
+                Debug.Log(kOutOfRange);
         }
 
         // ---- Called by the shell, on the main thread ----------------------------
@@ -182,23 +388,38 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
             s_AuthenticateCallback(result == 1);
         }
 
-        private static void FriendsCallbackWrapper(int result)
-        {
-            if (s_Friends != null && s_LocalUser != null)
-                s_LocalUser.SetFriends(s_Friends);
-            if (s_FriendsCallback != null)
-                s_FriendsCallback(result == 1);
-        }
-
         private static void ClearFriends(int size)
         {
             if (s_Friends == null || s_Friends.Length != size)
                 s_Friends = new UserProfile[size];
         }
 
-        private static void SetFriends(string userName, string userID, int isFriend, int index)
+        private static void SetFriends(GcUserProfileData data, int index)
         {
-            Store(s_Friends, userName, userID, isFriend, index);
+            data.AddToArray(ref s_Friends, index);
+        }
+
+        private static void SetFriendImage(Texture2D texture, int index)
+        {
+            SetImage(s_Friends, texture, index);
+        }
+
+        private static void TriggerFriendsCallbackWrapper(int result)
+        {
+            if (s_Friends != null)
+            {
+                if (s_LocalUser == null)
+                    s_LocalUser = new LocalUserProfile();
+                s_LocalUser.SetFriends(s_Friends);
+            }
+            if (s_FriendsCallback != null)
+                s_FriendsCallback(result == 1);
+        }
+
+        private static void FriendsCallbackWrapper(int result)
+        {
+            if (s_FriendsCallback != null)
+                s_FriendsCallback(result == 1);
         }
 
         private static void ClearUsers(int size)
@@ -207,15 +428,63 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
                 s_Users = new UserProfile[size];
         }
 
-        private static void SetUser(string userName, string userID, int isFriend, int index)
+        private static void SetUser(GcUserProfileData data, int index)
         {
-            Store(s_Users, userName, userID, isFriend, index);
+            data.AddToArray(ref s_Users, index);
         }
 
-        private static void UsersCallbackWrapper()
+        private static void SetUserImage(Texture2D texture, int index)
+        {
+            SetImage(s_Users, texture, index);
+        }
+
+        private static void TriggerUsersCallbackWrapper()
         {
             if (s_UsersCallback != null)
                 s_UsersCallback(s_Users);
+        }
+
+        private static void ClearAchievementDescriptions(int size)
+        {
+            if (s_AchievementDescriptions == null || s_AchievementDescriptions.Length != size)
+                s_AchievementDescriptions = new AchievementDescription[size];
+        }
+
+        private static void SetAchievementDescription(GcAchievementDescriptionData data, int index)
+        {
+            s_AchievementDescriptions[index] = data.ToAchievementDescription();
+        }
+
+        private static void SetAchievementDescriptionImage(Texture2D texture, int index)
+        {
+            if (s_AchievementDescriptions == null || index < 0 || index >= s_AchievementDescriptions.Length ||
+                s_AchievementDescriptions[index] == null)
+            {
+                Debug.Log(kOutOfRange);
+                return;
+            }
+            s_AchievementDescriptions[index].SetImage(texture);
+        }
+
+        private static void TriggerAchievementDescriptionCallback()
+        {
+            if (s_AchievementDescriptionLoaderCallback == null || s_AchievementDescriptions == null)
+                return;
+            if (s_AchievementDescriptions.Length == 0)
+                Debug.Log(kNoDescriptions);
+            s_AchievementDescriptionLoaderCallback(s_AchievementDescriptions);
+        }
+
+        private static void AchievementCallbackWrapper(GcAchievementData[] result)
+        {
+            if (s_AchievementLoaderCallback == null)
+                return;
+            if (result == null || result.Length == 0)
+                Debug.Log(kNoAchievements);
+            Achievement[] achievements = new Achievement[result == null ? 0 : result.Length];
+            for (int i = 0; i < achievements.Length; ++i)
+                achievements[i] = result[i].ToAchievement();
+            s_AchievementLoaderCallback(achievements);
         }
 
         private static void ProgressCallbackWrapper(bool success)
@@ -230,14 +499,22 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
                 s_ScoreCallback(success);
         }
 
-        private static void Store(UserProfile[] list, string userName, string userID, int isFriend, int index)
+        private static void ScoreLoaderCallbackWrapper(GcScoreData[] result)
         {
-            if (index < 0 || index >= list.Length)
-            {
-                Debug.LogError(kOutOfRange);
-                return;
-            }
-            list[index] = new UserProfile(userName, userID, isFriend == 1);
+            if (s_ScoreLoaderCallback != null)
+                s_ScoreLoaderCallback(GcScoreData.ToScores(result));
+        }
+
+        private static void LeaderboardCallbackWrapper(bool success)
+        {
+            if (s_LeaderboardCallback != null)
+                s_LeaderboardCallback(success);
+        }
+
+        private static void TriggerResetAchievementCallback(bool result)
+        {
+            if (s_ResetAchievements != null)
+                s_ResetAchievements(result);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -251,11 +528,19 @@ namespace KorvaEngine.SocialPlatforms.GameCenter
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool Internal_Underage();
         [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Texture2D Internal_UserImage();
+        [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_LoadFriends();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_LoadAchievementDescriptions();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_LoadAchievements();
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_ReportProgress(string id, double progress);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_ReportScore(long score, string category);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_LoadScores(string category);
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_ShowAchievementsUI();
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -223,5 +223,85 @@ namespace KorvaEngine
         public static extern string vendorIdentifier { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string advertisingIdentifier { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool advertisingTrackingEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // A platform error that a plug-in handed to scripts; the wrapper
+        // keeps the object alive until it is collected.
+        public sealed class NSError
+        {
+            private IntPtr m_Handle;
+
+            private NSError(IntPtr handle)
+            {
+                m_Handle = handle;
+                KorvaNSObject_RetainObject(m_Handle);
+            }
+
+            ~NSError()
+            {
+                KorvaNSObject_ReleaseObject(m_Handle);
+            }
+
+            public static NSError CreateNSError(IntPtr handle)
+            {
+                return handle == IntPtr.Zero ? null : new NSError(handle);
+            }
+
+            public int code { get { return KorvaNSError_Code(m_Handle); } }
+            public string localizedDescription { get { return Utf8Text(KorvaNSError_Description(m_Handle)); } }
+            public string localizedFailureReason { get { return Utf8Text(KorvaNSError_Reason(m_Handle)); } }
+
+            [DllImport("__Internal")]
+            private static extern int KorvaNSError_Code(IntPtr error);
+            [DllImport("__Internal")]
+            private static extern IntPtr KorvaNSError_Description(IntPtr error);
+            [DllImport("__Internal")]
+            private static extern IntPtr KorvaNSError_Reason(IntPtr error);
+        }
+
+        // A platform notification that a plug-in handed to scripts, kept
+        // alive the same way.
+        public sealed class NSNotification
+        {
+            private IntPtr m_Handle;
+
+            private NSNotification(IntPtr handle)
+            {
+                m_Handle = handle;
+                KorvaNSObject_RetainObject(m_Handle);
+            }
+
+            ~NSNotification()
+            {
+                KorvaNSObject_ReleaseObject(m_Handle);
+            }
+
+            public static NSNotification CreateNSNotification(IntPtr handle)
+            {
+                return handle == IntPtr.Zero ? null : new NSNotification(handle);
+            }
+
+            public string name { get { return Utf8Text(KorvaNSNotification_Name(m_Handle)); } }
+
+            [DllImport("__Internal")]
+            private static extern IntPtr KorvaNSNotification_Name(IntPtr notification);
+        }
+
+        // UTF-8 text owned by the platform object; null stays null.
+        private static string Utf8Text(IntPtr text)
+        {
+            if (text == IntPtr.Zero)
+                return null;
+            int length = 0;
+            while (Marshal.ReadByte(text, length) != 0)
+                ++length;
+            byte[] bytes = new byte[length];
+            Marshal.Copy(text, bytes, 0, length);
+            return System.Text.Encoding.UTF8.GetString(bytes);
+        }
+
+        [DllImport("__Internal")]
+        private static extern IntPtr KorvaNSObject_RetainObject(IntPtr handle);
+        [DllImport("__Internal")]
+        private static extern void KorvaNSObject_ReleaseObject(IntPtr handle);
     }
 }

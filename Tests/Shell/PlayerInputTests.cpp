@@ -84,8 +84,11 @@ TEST(PlayerInput, GameCentreAndAdAnswersReachTheScriptOnePerFrame)
     ASSERT_GE(asked, 0) << output;
     EXPECT_GE(signedIn, asked) << output;
     EXPECT_LT(output.find("DeviceServiceWatcher: asking"), output.find("DeviceServiceWatcher: signed in")) << output;
-    EXPECT_EQ(signedIn + 1, friends) << output;
-    EXPECT_EQ(friends + 1, score) << output;
+    // The friends' records come with the network's answer (the frame after
+    // sign-in); the score's answer takes the next frame and the friends'
+    // callback the one after.
+    EXPECT_EQ(signedIn + 2, score) << output;
+    EXPECT_EQ(score + 1, friends) << output;
     EXPECT_GT(banner, asked) << output;
     EXPECT_EQ(std::string::npos, output.find("on another thread")) << output;
     EXPECT_EQ(1u, Count(output, "DeviceServiceWatcher: banner loaded True")) << output;

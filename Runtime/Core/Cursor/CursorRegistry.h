@@ -32,3 +32,9 @@ void SetDefaultCursor(Object* texture, float hotspotX, float hotspotY);
 // Made on first use; destroyed at engine shutdown.
 CursorRegistry& GetCursorRegistry();
 void DestroyCursorRegistry();
+
+// The manager's entry for the script-facing cursor call.
+struct CursorManager
+{
+    static void SetCursor(Object* texture, float hotspotX, float hotspotY) { ::SetCursor(texture, hotspotX, hotspotY); }
+};

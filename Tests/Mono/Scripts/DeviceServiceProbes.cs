@@ -2,6 +2,7 @@ using System;
 using KorvaEngine;
 using KorvaEngine.SocialPlatforms;
 using KorvaEngine.SocialPlatforms.GameCenter;
+using KorvaEngine.SocialPlatforms.Impl;
 
 namespace KorvaTests
 {
@@ -44,6 +45,118 @@ namespace KorvaTests
         public static string Signed()
         {
             return s_Platform.localUser.authenticated + "|" + s_Platform.localUser.id;
+        }
+
+        static string Scores(IScore[] scores)
+        {
+            string text = "";
+            foreach (IScore score in scores)
+                text += score.userID + "=" + score.value + "@" + score.rank + "/" + score.date.ToString("yyyy-MM-dd") + ";";
+            return text;
+        }
+
+        // Descriptions, achievements, progress against the cached value, the
+        // single top score and a reset, each answer noted as it arrives.
+        public static void LoadAchievementsAndScores()
+        {
+            s_Platform.LoadAchievementDescriptions(list =>
+            {
+                string text = "";
+                foreach (IAchievementDescription d in list)
+                    text += d.id + ":" + d.title + ":" + d.points + ":" + d.hidden + ";";
+                Note("descriptions:" + text);
+            });
+            s_Platform.LoadAchievements(list =>
+            {
+                string text = "";
+                foreach (IAchievement a in list)
+                    text += a.id + ":" + a.percentCompleted + ":" + a.completed + ":" + a.lastReportedDate.ToString("yyyy-MM-dd") + ";";
+                Note("achievements:" + text);
+            });
+            s_Platform.ReportProgress("first", 40.0, ok => Note("progress:" + ok));
+            s_Platform.LoadScores("weekly", list => Note("top:" + Scores(list)));
+        }
+
+        public static void ProgressAndReset()
+        {
+            s_Platform.ReportProgress("first", 60.0, ok => Note("progress:" + ok));
+            GameCenterPlatform.ResetAllAchievements(ok => Note("reset:" + ok));
+        }
+
+        static Leaderboard s_Board;
+
+        // A ranged request and a request for two players on the same board.
+        public static string LoadBoard()
+        {
+            s_Board = (Leaderboard)s_Platform.NewRankingBoard();
+            s_Board.id = "weekly";
+            s_Board.range = new KorvaEngine.SocialPlatforms.Range(2, 2);
+            s_Platform.LoadScores(s_Board, ok => Note("board:" + ok + ":" + Scores(s_Board.scores) + s_Board.maxRange + ":" +
+                                                      s_Board.title + ":" + s_Board.localUserScore.value));
+            return s_Board.loading.ToString();
+        }
+
+        public static string BoardLoading()
+        {
+            return s_Board.loading.ToString();
+        }
+
+        public static void LoadBoardForUsers()
+        {
+            Leaderboard board = new Leaderboard();
+            board.id = "weekly";
+            board.SetUserIdFilter(new string[] { "G:7" });
+            s_Platform.LoadScores(board, ok => Note("users board:" + ok + ":" + Scores(board.scores)));
+        }
+
+        // A request whose handle field a script overwrote: the native side
+        // finds no live request behind it and does nothing.
+        public static string ForgedRequest()
+        {
+            const System.Reflection.BindingFlags inside = System.Reflection.BindingFlags.NonPublic |
+                                                          System.Reflection.BindingFlags.Instance;
+            Type type = typeof(GcLeaderboard);
+            object request = Activator.CreateInstance(type, inside, null, new object[] { new Leaderboard() }, null);
+            System.Reflection.FieldInfo field = type.GetField("m_InternalLeaderboard", inside);
+            field.SetValue(request, new IntPtr(0x1000));
+            bool loading = (bool)type.GetMethod("Loading", inside).Invoke(request, null);
+            type.GetMethod("Dispose", inside).Invoke(request, null);
+            return loading + "|" + ((IntPtr)field.GetValue(request)).ToInt64();
+        }
+
+        public static string UserImage()
+        {
+            Texture2D image = s_Platform.localUser.image;
+            return (image == null ? "none" : image.width + "x" + image.height) + "|" +
+                   (image != null && image == s_Platform.localUser.image);
+        }
+
+        static Texture2D s_CursorTexture;
+
+        public static void SetCursors()
+        {
+            s_CursorTexture = new Texture2D(8, 8);
+            Cursor.SetCursor(s_CursorTexture, new Vector2(1f, 2f), CursorMode.Auto);
+            Cursor.SetCursor(s_CursorTexture, new Vector2(1.0000001f, 2f), CursorMode.Auto);
+        }
+
+        public static void MoveCursorHotspot()
+        {
+            Cursor.SetCursor(s_CursorTexture, new Vector2(3f, 4f), CursorMode.ForceSoftware);
+        }
+
+        public static void ResetCursor()
+        {
+            Cursor.SetCursor(null, CursorMode.Auto);
+        }
+
+        // A platform error and a notification as a plug-in hands them over.
+        public static string PlatformObjects(string error, string notification)
+        {
+            iPhone.NSError e = iPhone.NSError.CreateNSError(new IntPtr(long.Parse(error)));
+            iPhone.NSNotification n = iPhone.NSNotification.CreateNSNotification(new IntPtr(long.Parse(notification)));
+            return e.code + "|" + e.localizedDescription + "|" + (e.localizedFailureReason ?? "null") + "|" +
+                   (n == null ? "none" : n.name) + "|" + (iPhone.NSError.CreateNSError(IntPtr.Zero) == null);
         }
 
         public static void CreateBanner()
