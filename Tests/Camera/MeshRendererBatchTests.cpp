@@ -118,3 +118,51 @@ TEST_F(MeshRendererBatchTest, SingleItemsAndMissingMeshesAreDrawnOneByOne)
     EXPECT_EQ(single, batched);
     EXPECT_EQ(16, CountGreen(batched));
 }
+
+// Three renderers of one combined mesh whose sub-meshes are quads already
+// placed in world space: statically batched they are one batch with the
+// pixels of three separate draws; a renderer that is not statically batched
+// in the middle breaks the run, and every item is drawn on its own.
+TEST_F(MeshRendererBatchTest, StaticBatchJoinsTheSubMeshesOfOneCombinedMesh)
+{
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    std::vector<Vector3f> p;
+    for (float x : {-0.6f, 0.0f, 0.6f})
+        p.insert(p.end(), {{x - 0.25f, -0.25f, 0}, {x + 0.25f, -0.25f, 0}, {x + 0.25f, 0.25f, 0}, {x - 0.25f, 0.25f, 0}});
+    mesh->SetVertices(p.data(), int(p.size()));
+    mesh->SetSubMeshCount(3);
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        const uint32_t b = 4 * k;
+        const uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+        ASSERT_TRUE(mesh->SetIndices(quad, 6, int(k), kPrimitiveTriangles));
+    }
+    struct Case
+    {
+        bool middleStatic;
+        int batches;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}})
+    {
+        SCOPED_TRACE(c.middleStatic);
+        std::vector<BatchEntry> items;
+        for (int k = 0; k < 3; ++k)
+        {
+            Korva::GameObject* owner = MakeGameObject("part");
+            MeshRenderer* r = AddComponent<MeshRenderer>(*owner);
+            r->SetMaterialCount(1);
+            r->SetSharedMesh(PPtr<Mesh>(mesh));
+            if (k != 1 || c.middleStatic)
+                r->SetSubsetIndex(0, k);
+            ASSERT_EQ(k != 1 || c.middleStatic, r->IsStaticBatched());
+            BatchEntry item = ItemAt(r, 0.0f);
+            item.subsetIndex = k;
+            items.push_back(item);
+        }
+        std::vector<uint8_t> batched, single;
+        EXPECT_EQ(c.batches, DrawBothWays(items, batched, single));
+        EXPECT_EQ(single, batched);
+        EXPECT_EQ(48, CountGreen(single));
+    }
+}

@@ -82,6 +82,17 @@ TEST(MeshDerivedDataTest, ClearKeepsOrDropsChannelsAndStripSubMeshesReadAsTriang
     EXPECT_TRUE(mesh.GetIndexBuffer().empty());
 }
 
+namespace
+{
+// A count of items that take no bytes at all.
+template <class Packed> void ClaimWithoutBits(Packed& v)
+{
+    v.m_NumItems = 0xFFFFFFF0u;
+    v.m_BitSize = 0;
+    v.m_Data.clear();
+}
+} // namespace
+
 TEST(MeshDerivedDataTest, DecompressRefusesInconsistentPackedVectors)
 {
     TestMesh source;
@@ -106,6 +117,12 @@ TEST(MeshDerivedDataTest, DecompressRefusesInconsistentPackedVectors)
         {"index data short", [](CompressedMesh& c) { c.m_Triangles.m_Data.clear(); }},
         {"more vertices claimed than stored", [](CompressedMesh& c) { c.m_Vertices.m_NumItems = 300; }},
         {"bone indices missing", [](CompressedMesh& c) { c.m_BoneIndices = PackedIntVector(); }},
+        // Bit size 0 stores no bytes: these counts cost nothing in the file
+        // and would be decoded into gigabytes.
+        {"billions of normal signs", [](CompressedMesh& c) { ClaimWithoutBits(c.m_NormalSigns); }},
+        {"billions of colours", [](CompressedMesh& c) { ClaimWithoutBits(c.m_Colors); }},
+        {"billions of indices", [](CompressedMesh& c) { ClaimWithoutBits(c.m_Triangles); }},
+        {"billions of bind-pose values", [](CompressedMesh& c) { ClaimWithoutBits(c.m_BindPoses); }},
     };
     for (const Case& c : cases)
     {

@@ -562,3 +562,97 @@ TEST(MeshTest, StoredSkinAndBlendShapesOutOfRangeAreRefusedNamingTheMesh)
         EXPECT_TRUE(back.GetBlendShapeData().channels.empty());
     }
 }
+
+// Stored forms of a mesh with every channel, two sub-meshes, skin and blend
+// shapes, plain and compressed, damaged at random (bytes, bits, whole words
+// set to edge values, truncation): whatever is refused or kept, the mesh
+// only ever holds indices, skin and sub-mesh ranges that fit its vertices.
+TEST(MeshTest, RandomlyDamagedStoredFormsKeepOnlyInRangeData)
+{
+    const int n = 12;
+    std::vector<Vector3f> p = Positions(n), up(n, Vector3f(0, 1, 0));
+    std::vector<Vector2f> uv(n, Vector2f(0.25f, 0.5f));
+    std::vector<ColorRGBA32> colors(n, ColorRGBA32(255, 0, 0, 128));
+    std::vector<Vector4f> tangents(n, Vector4f(1, 0, 0, 1));
+    std::vector<BoneInfluence> skin(n);
+    std::vector<uint32_t> idx;
+    for (int i = 0; i < n; ++i)
+    {
+        skin[i].weight[0] = skin[i].weight[1] = 0.5f;
+        skin[i].boneIndex[0] = i % 4;
+        skin[i].boneIndex[1] = (i + 1) % 4;
+        if (i + 2 < n)
+            idx.insert(idx.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+    }
+    std::vector<Matrix4x4f> poses(4);
+    const uint32_t edges[] = {0, 1, 3, 31, 32, 33, 255, 65535, 65536, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7FC00000};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (int compression = 0; compression < 4; ++compression)
+    {
+        SCOPED_TRACE(compression);
+        TestMesh mesh;
+        mesh.SetName("damaged");
+        mesh.SetVertices(p.data(), n);
+        mesh.SetNormals(up.data(), n);
+        mesh.SetUV(0, uv.data(), n);
+        mesh.SetUV(1, uv.data(), n);
+        mesh.SetColors32(colors.data(), n);
+        mesh.SetTangents(tangents.data(), n);
+        mesh.SetSubMeshCount(2);
+        ASSERT_TRUE(mesh.SetIndices(idx.data(), int(idx.size()), 0, kPrimitiveTriangles));
+        ASSERT_TRUE(mesh.SetIndices(idx.data(), 6, 1, kPrimitiveTriangleStrip));
+        mesh.SetBindposes(poses.data(), 4);
+        ASSERT_TRUE(mesh.SetBoneWeights(skin.data(), n));
+        BlendShapeData& shapes = mesh.GetBlendShapeData();
+        shapes.vertices.resize(3);
+        for (uint32_t i = 0; i < 3; ++i)
+            shapes.vertices[i].index = i * 2;
+        shapes.shapes.resize(2);
+        shapes.shapes[0].vertexCount = 2;
+        shapes.shapes[1].firstVertex = 2;
+        shapes.shapes[1].vertexCount = 1;
+        shapes.fullWeights = {50, 100};
+        MeshBlendShapeChannel channel;
+        channel.name = "A";
+        channel.frameCount = 2;
+        shapes.channels = {channel};
+        mesh.m_MeshCompression = uint8_t(compression);
+        const std::vector<uint8_t> good = Write(mesh);
+
+        for (int round = 0; round < 400; ++round)
+        {
+            std::vector<uint8_t> bytes = good;
+            for (int k = 1 + int(next() % 3); k > 0; --k)
+            {
+                const size_t at = next() % bytes.size();
+                const uint32_t kind = next() % 3;
+                if (kind == 0)
+                    bytes[at] = uint8_t(next());
+                else if (kind == 1)
+                    bytes[at] ^= uint8_t(1u << (next() % 8));
+                else if ((at & ~size_t(3)) + 4 <= bytes.size())
+                    std::memcpy(&bytes[at & ~size_t(3)], &edges[next() % 13], 4);
+            }
+            if (next() % 10 == 0)
+                bytes.resize(next() % bytes.size());
+            TestMesh back;
+            Capture log;
+            Read(back, bytes);
+            const uint32_t vertices = back.GetVertexCount();
+            std::vector<uint32_t> t;
+            back.GetTriangles(t);
+            for (uint32_t i : t)
+                ASSERT_LT(i, vertices) << round;
+            ASSERT_TRUE(back.GetSkinInfluences().empty() || back.GetSkinInfluences().size() == vertices) << round;
+            for (uint32_t s = 0; s < back.GetSubMeshCount(); ++s)
+            {
+                const SubMesh& sub = back.GetSubMesh(s);
+                ASSERT_LE(uint64_t(sub.firstByte) + 2ull * sub.indexCount, back.GetIndexBuffer().size()) << round;
+            }
+            back.RecalculateNormals();
+            back.GetSkin(2);
+            back.GetCachedBoneBounds();
+        }
+    }
+}

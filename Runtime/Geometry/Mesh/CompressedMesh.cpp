@@ -196,6 +196,30 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string* error) const
     if (vertexCount > kMeshMaxVertices)
         return fail("the compressed mesh has more than 65535 vertices");
 
+    // Items of bit size 0 take no bytes, so a damaged count could claim
+    // billions of them and each would be decoded into memory. Per-vertex
+    // vectors hold at most a few items a vertex; the indices and bind poses
+    // of bit size 0 are bounded by the sub-meshes and the bone names.
+    const struct
+    {
+        uint32_t items, perVertex;
+    } perVertex[] = {{m_UV.m_NumItems, 4},      {m_Normals.m_NumItems, 2},      {m_NormalSigns.m_NumItems, 1},
+                     {m_Tangents.m_NumItems, 2}, {m_TangentSigns.m_NumItems, 2}, {m_Colors.m_NumItems, 1},
+                     {m_Weights.m_NumItems, 4},  {m_BoneIndices.m_NumItems, 4}};
+    for (const auto& v : perVertex)
+        if (uint64_t(v.items) > uint64_t(vertexCount) * v.perVertex)
+            return fail("a compressed vector holds more items than the vertices need");
+    uint64_t subMeshIndices = 0;
+    for (uint32_t s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
+        const SubMesh& sub = mesh.GetSubMesh(s);
+        subMeshIndices = std::max<uint64_t>(subMeshIndices, sub.firstByte / 2 + uint64_t(sub.indexCount));
+    }
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > subMeshIndices)
+        return fail("the compressed indices reach beyond the sub-meshes");
+    if (m_BindPoses.m_BitSize == 0 && m_BindPoses.m_NumItems / 16 > mesh.m_BoneNameHashes.size())
+        return fail("the compressed bind poses outnumber the bones");
+
     std::vector<uint8_t>& ib = mesh.GetIndexBufferForWriting();
     ib.assign(size_t(m_Triangles.m_NumItems) * 2, 0);
     m_Triangles.UnpackUInt16(reinterpret_cast<uint16_t*>(ib.data()));
