@@ -18,6 +18,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/DataDescription.h"
 
 namespace
@@ -411,4 +412,50 @@ TEST_F(DeferredShadowTest, NoShadowDistanceLeavesTheWallLit)
     ASSERT_FALSE(Shadowed(2).empty());
     Quality().SetShadowDistance(0.0f);
     EXPECT_TRUE(Shadowed(2).empty());
+}
+
+// The light volumes hold what their light reaches: every face of the two
+// spheres lies at least one unit from the centre, every face of the pyramid
+// outside the cone through the unit circle at z = 1, and all faces are
+// wound outward like the engine's other meshes (the light pass culls by
+// winding).
+TEST_F(DeferredRenderLoopTest, LightVolumeMeshesHoldTheirLightAndFaceOutward)
+{
+    struct Row
+    {
+        LightVolumeKind kind;
+        Vector3f inside;
+        size_t minTriangles;
+    };
+    const Row rows[] = {{kLightVolumeIcosahedron, Vector3f(0, 0, 0), 20},
+                        {kLightVolumeIcosphere, Vector3f(0, 0, 0), 320},
+                        {kLightVolumePyramid, Vector3f(0, 0, 0.75f), 6}};
+    for (const Row& row : rows)
+    {
+        Mesh* mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        BuildLightVolumeMesh(row.kind, *mesh);
+        EXPECT_EQ(std::string(GetLightVolumeMeshName(row.kind)), std::string(mesh->GetName()));
+        std::vector<Vector3f> p(mesh->GetVertexCount());
+        mesh->GetVertices(p.data());
+        std::vector<uint32_t> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_GE(indices.size() / 3, row.minTriangles) << GetLightVolumeMeshName(row.kind);
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        {
+            const Vector3f& a = p[indices[i]];
+            const Vector3f n = Normalize(Cross(p[indices[i + 1]] - a, p[indices[i + 2]] - a));
+            EXPECT_GT(Dot(n, a - row.inside), 0.0f) << GetLightVolumeMeshName(row.kind) << " face " << i / 3;
+            if (row.kind != kLightVolumePyramid)
+                EXPECT_GE(Dot(n, a), 0.999f) << "a sphere face cuts into the light's range";
+            else if (std::fabs(n.z) < 0.99f)
+            {
+                // A side face: the farthest point of the unit circle at z = 1
+                // towards it stays behind it.
+                const Vector3f towards = Normalize(Vector3f(n.x, n.y, 0));
+                EXPECT_LE(Dot(n, Vector3f(towards.x, towards.y, 1) - a), 1e-4f) << "the cone pokes out";
+            }
+        }
+        DeleteObject(mesh);
+    }
 }

@@ -158,28 +158,22 @@ std::vector<Object*> MakeBuiltinMeshesForFile(const std::string& fileName)
     std::vector<Object*> meshes;
     if (ToLowerPath(fileName) != kDefaultResourcesPath)
         return meshes;
+    // One mesh object under its path id, filled by `build`; an object that
+    // cannot be made is reported and left out.
+    auto make = [&](int pathID, const char* name, auto build) {
+        Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, pathID));
+        if (!mesh)
+        {
+            ErrorString(std::string("The built-in mesh ") + name + " could not be made.");
+            return;
+        }
+        build(*mesh);
+        meshes.push_back(mesh);
+    };
     for (const BuiltinMeshRow& row : kBuiltinMeshes)
-    {
-        Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, row.pathID));
-        if (!mesh)
-        {
-            ErrorString(std::string("The built-in mesh ") + GetPrimitiveMeshName(row.kind) + " could not be made.");
-            continue;
-        }
-        BuildPrimitiveMesh(row.kind, *mesh);
-        meshes.push_back(mesh);
-    }
+        make(row.pathID, GetPrimitiveMeshName(row.kind), [&](Mesh& m) { BuildPrimitiveMesh(row.kind, m); });
     for (const LightVolumeRow& row : kLightVolumes)
-    {
-        Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, row.pathID));
-        if (!mesh)
-        {
-            ErrorString(std::string("The built-in mesh ") + GetLightVolumeMeshName(row.kind) + " could not be made.");
-            continue;
-        }
-        BuildLightVolumeMesh(row.kind, *mesh);
-        meshes.push_back(mesh);
-    }
+        make(row.pathID, GetLightVolumeMeshName(row.kind), [&](Mesh& m) { BuildLightVolumeMesh(row.kind, m); });
     return meshes;
 }
 
