@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Camera/ShadowMaps.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -120,13 +122,6 @@ void EnsureResources()
     }
     for (int i = 0; i < 3; ++i)
         LightMesh(i);
-}
-
-// The shadow keywords without shadows.
-void SetNoShadowKeywords()
-{
-    g_ShaderKeywords.Disable(IDs().shadowsOn);
-    g_ShaderKeywords.Enable(IDs().shadowsOff);
 }
 
 const DeviceStencilState* MakeStencil(GfxDevice& device, bool enabled, int readMask, int writeMask, int compare,
@@ -263,6 +258,7 @@ struct LightCallContext
     const ReceiverBounds* receivers;
     Vector4f fade;
     const LayerStencilBits* bits;
+    const SavedDeviceMatrices* saved;
 };
 
 RenderTexture* RenderPrePassLight(LightCallContext& ctx, const VisibleLight& record, bool isMain)
@@ -354,12 +350,20 @@ RenderTexture* RenderPrePassLight(LightCallContext& ctx, const VisibleLight& rec
     RenderTexture* shadow = nullptr;
     if (record.shadowedLight && !ctx.receivers->IsEmpty() && ctx.qualityShadows != 0)
     {
-        shadow = RenderDeferredLightShadows(record, *ctx.receivers);
-        if (!shadow)
-            SetNoShadowKeywords();
+        int viewport[4];
+        device.GetViewport(viewport);
+        shadow = RenderDeferredLightShadows(loop, record, *ctx.receivers, ctx.qualityShadows, ctx.stencilOff);
+        // Back to the light buffer with the camera's viewport and matrices.
+        RenderSurfaceHandle color = buffer->GetColorSurface();
+        RenderTexture::SetActiveTargets(1, &color, ctx.depthTarget->GetDepthSurface(), buffer, 0, -1, 0);
+        device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        RestoreDeviceMatrices(*ctx.saved);
+        device.SetWorldMatrix(Matrix4x4f());
+        SetCameraWorldClipPlanes();
+        device.SetNormalizationAndWinding(0, false);
     }
     else
-        SetNoShadowKeywords();
+        SetNoShadowsKeywords();
 
     int refs[2];
     const int passes = LightPassReferences(lmL, ctx.lightmapsMode, refs);
@@ -463,15 +467,50 @@ int ExcludedLayerBits(uint32_t cullingMask, const LayerStencilBits& bits)
     return excluded;
 }
 
-RenderTexture* RenderDeferredLightShadows(const VisibleLight&, const ReceiverBounds&)
+RenderTexture* RenderDeferredLightShadows(RenderLoop& loop, const VisibleLight& record, const ReceiverBounds& receivers,
+                                          int qualityShadows, const DeviceStencilState* stencilOff)
 {
-    static bool logged = false;
-    if (!logged)
+    static const int world2Shadow = ShadowBuiltinMatrix("korva_World2Shadow");
+    static const int offsets0 = ShadowBuiltinVector("_ShadowOffsets0");
+    const Light& light = *record.light;
+    GfxDevice& device = GetGfxDevice();
+    // Quality "hard only" turns soft shadows hard.
+    const int shadowType = qualityShadows == 1 && light.GetShadows() != 0 ? 1 : light.GetShadows();
+    SetShadowsKeywords(light.GetType(), shadowType, false, true);
+    device.SetViewMatrix(loop.worldToCamera);
+    device.SetStencilState(stencilOff, 0);
+    RenderTexture* map = nullptr;
+    ShadowCullData data;
+    Matrix4x4f matrices[4];
+    if (loop.shadowCullData)
     {
-        LogString("Deferred lighting: shadows not available");
-        logged = true;
+        // The shadow-map renderer writes its cascade values into the copy.
+        data = *loop.shadowCullData;
+        map = RenderShadowMap(data, record, MinMaxAABB(receivers.min, receivers.max), matrices);
     }
-    return nullptr;
+    if (!map)
+    {
+        SetNoShadowsKeywords();
+        return nullptr;
+    }
+    SetBuiltinVector(IDs().lightShadowData, 1.0f - light.GetShadowSettings().m_Strength, 0, 0, 0);
+    if (light.GetType() != kLightPoint)
+        SetBuiltinMatrix(world2Shadow, matrices[0]);
+    if (light.GetType() == kLightDirectional)
+    {
+        Vector4f spheres[4];
+        for (int i = 0; i < 4; ++i)
+            spheres[i] = Vector4f(data.splitSpheres[i].center.x, data.splitSpheres[i].center.y,
+                                  data.splitSpheres[i].center.z, data.splitSpheres[i].radiusSq);
+        SetCascadeShaderValues(matrices, data.splitDistances, spheres);
+    }
+    const float u = 0.5f / float(map->GetPixelWidth()), v = 0.5f / float(map->GetPixelHeight());
+    SetBuiltinVector(offsets0 + 0, -u, -v, 0, 0);
+    SetBuiltinVector(offsets0 + 1, u, -v, 0, 0);
+    SetBuiltinVector(offsets0 + 2, -u, v, 0, 0);
+    SetBuiltinVector(offsets0 + 3, u, v, 0, 0);
+    SetGlobalRenderTexture(IDs().shadowMapTexture, *map, false);
+    return map;
 }
 
 void DrawFullScreenPass(Material& material, int pass)
@@ -527,7 +566,7 @@ void RenderPrePassLighting(PrePassState& state, const VisibleLightSet& lights, R
 
     if (Resources().Lighting())
     {
-        LightCallContext ctx{&loop, q, lm, &lightBuffer, depthTarget, stencilOff, &receivers, fade, &bits};
+        LightCallContext ctx{&loop, q, lm, &lightBuffer, depthTarget, stencilOff, &receivers, fade, &bits, &saved};
         const VisibleLight* main = lights.hasMainLight && !lights.lights.empty() ? &lights.lights[0] : nullptr;
         for (const VisibleLight& record : lights.lights)
             if (record.onScreen && &record != main && record.light)
@@ -548,7 +587,7 @@ void RenderPrePassLighting(PrePassState& state, const VisibleLightSet& lights, R
         logged = true;
     }
 
-    SetNoShadowKeywords();
+    SetNoShadowsKeywords();
     if (lm == 1)
         SetBuiltinVector(ids.lightmapFade, fade.x, fade.y, fade.z, fade.w);
     else

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/DeferredRenderLoop.h"
 
 class Light;
+class DeviceStencilState;
 class Mesh;
 struct VisibleLight;
 struct VisibleLightSet;
@@ -37,10 +38,14 @@ int LightPassReferences(int lmMode, int lightmapsMode, int refs[2]);
 int ExcludedLayerBits(uint32_t cullingMask, const LayerStencilBits& bits);
 
 // Renders a shadowed deferred light's shadow map over the receivers and
-// returns the texture the lighting pass samples, or null. Shadow maps are not
-// part of this loop yet: it logs once and returns null, so the light is drawn
-// unshadowed.
-RenderTexture* RenderDeferredLightShadows(const VisibleLight& light, const ReceiverBounds& receivers);
+// returns it, or null with the no-shadow keywords set. The light's passes
+// find the map as "_ShadowMapTexture" with "_World2Shadow", the cascade
+// values and the shadow keywords; every light, the main directional one
+// too, samples the map itself in the light pass (the device collects no
+// shadows in screen space). The caller makes the light buffer current
+// again and releases the map.
+RenderTexture* RenderDeferredLightShadows(RenderLoop& loop, const VisibleLight& light, const ReceiverBounds& receivers,
+                                          int qualityShadows, const DeviceStencilState* stencilOff);
 
 // One quad over the whole viewport with the pass that is set.
 void DrawFullScreenPass(Korva::Material& material, int pass);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DeferredLightPass.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Light.h"
@@ -94,25 +95,6 @@ RenderTexture* ScreenTemporary(int depthFormat, int colorFormat)
     return rt;
 }
 
-// The shadow fade for strength 1: fade = (0, far / c, z, w) with shadows
-// fading out linearly over the last fifth of c = min(far, the quality's
-// shadow distance) from the camera; centre = (camera position, 0).
-void ShadowFade(const RenderLoop& loop, Vector4f& fade, Vector4f& centre)
-{
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    const float distance = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetShadowDistance() : 0.0f;
-    const float far = loop.camera->GetProjectionFar();
-    const float c = std::min(far, distance);
-    const Vector3f eye = loop.cameraPosition;
-    centre = Vector4f(eye.x, eye.y, eye.z, 0);
-    if (c <= 0.0f)
-    {
-        fade = Vector4f(0, std::numeric_limits<float>::infinity(), 0, 1);
-        return;
-    }
-    const float band = 0.2f * c;
-    fade = Vector4f(0, far / c, 1.0f / band, -(c - band) / band);
-}
 // What decides whether a statically batched record joins the running
 // batch of the base or final pass.
 struct PrePassBatchKey
@@ -413,20 +395,6 @@ void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, Rend
 
 namespace
 {
-// The built-in shader of that name made into an engine material once; looked
-// up again while it is missing.
-Material* EngineMaterial(int& cachedID, const char* shaderName)
-{
-    if (Material* cached = cachedID ? static_cast<Material*>(PPtr<Object>(cachedID).Get()) : nullptr)
-        return cached;
-    cachedID = 0;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper ? mapper->FindShader(shaderName) : nullptr;
-    Material* made = shader ? Material::CreateMaterial(shader, 13) : nullptr;
-    cachedID = made ? made->GetInstanceID() : 0;
-    return made;
-}
-
 Shader* FindSupportedShader(const char* name)
 {
     ScriptMapper* mapper = GetScriptMapper();
@@ -517,6 +485,18 @@ PrePassTargets ChooseTargets(RenderLoop& loop)
 }
 } // namespace
 
+Material* EngineMaterial(int& cachedID, const char* shaderName)
+{
+    if (Material* cached = cachedID ? static_cast<Material*>(PPtr<Object>(cachedID).Get()) : nullptr)
+        return cached;
+    cachedID = 0;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper ? mapper->FindShader(shaderName) : nullptr;
+    Material* made = shader ? Material::CreateMaterial(shader, 13) : nullptr;
+    cachedID = made ? made->GetInstanceID() : 0;
+    return made;
+}
+
 void RenderPrePassLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderObjectDataList& leftovers,
                        RenderTexture*& normalsBuffer, RenderTexture*& depthNormals, RenderTexture*& mainShadow,
                        const VisibleLightSet& lights, bool linear, bool& plainTarget)
@@ -538,7 +518,7 @@ void RenderPrePassLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
     state.batcher = &batcher;
 
     Vector4f fade, centre;
-    ShadowFade(loop, fade, centre);
+    CalculateShadowFade(camera, 1.0f, fade, centre);
     SetBuiltinVector(ids.lightmapFade, fade.x, fade.y, fade.z, fade.w);
     SetBuiltinVector(ids.shadowFadeCenter, centre.x, centre.y, centre.z, centre.w);
     const RenderSettings* settings = GetRenderSettingsPtr();

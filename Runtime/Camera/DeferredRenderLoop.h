@@ -6,6 +6,11 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
+namespace Korva
+{
+class Material;
+}
+
 class BatchRenderer;
 struct CameraCullOutput;
 class RenderTexture;
@@ -91,6 +96,10 @@ RenderTexture* RenderPrePassBase(PrePassState& state, const PrePassTargets& targ
                                  RenderObjectDataList& leftovers, ReceiverBounds& receivers);
 void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, RenderTexture* lightBuffer, bool usingHDR,
                         bool linear);
+
+// The built-in shader of that name made into an engine material once (hide
+// flags 13); looked up again while it is missing.
+Korva::Material* EngineMaterial(int& cachedID, const char* shaderName);
 
 // The opaque half of a camera on the deferred path: the deferred loop, then
 // the forward loop over the records it leaves (without clearing again).

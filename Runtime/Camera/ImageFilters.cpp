@@ -312,6 +312,14 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool force, bool opaqueP
     {
         GraphicsBlitDefault(source, finalTarget);
         blitted = true;
+        // The camera drew into its intermediate target, so the back buffer's
+        // depth still holds an earlier frame: clear it, or whatever is drawn
+        // over the frame afterwards (script GL, the GUI) is depth-rejected.
+        if (!finalTarget)
+        {
+            const float none[4] = {0, 0, 0, 0};
+            device.Clear(kGfxClearDepth, none, 1.0f, 0);
+        }
     }
     if (blitted || !list.empty())
         lastTarget = finalTarget;

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
+#include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/DataDescription.h"
 
 namespace
@@ -66,7 +69,7 @@ protected:
         camera->SetClearFlags(kCameraClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         mapper = MakeManager<ScriptMapper>(kScriptMapper);
-        for (const char* name : {"Hidden/Internal-PrePassLighting", "Korva/Pixel Lit"})
+        for (const char* name : {"Hidden/Internal-PrePassLighting", "Korva/Pixel Lit", "Korva/Shadow Receiver"})
         {
             Shader* shader = static_cast<Shader*>(
                 CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
@@ -305,4 +308,154 @@ TEST_F(DeferredRenderLoopTest, AnHDRLightBufferGivesTheSameImage)
         GTEST_SKIP() << "the device has no HDR render-texture format";
     EXPECT_GT(Lit(hdr), 40);
     EXPECT_LE(MaxDifference(ldr, hdr), 6);
+}
+
+namespace
+{
+// Deferred shadows: a quality level with shadows, a wall facing the camera
+// and a small caster left of the middle, lit by a directional light turned
+// to the right so that the caster's shadow falls right of it on the wall.
+class DeferredShadowTest : public DeferredRenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredRenderLoopTest::SetUp();
+        quality = CreateObjectFromClassID(QualitySettings::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
+        quality->Reset();
+        quality->PostLoad(0);
+        SetGameManagerAtIndex(kQualitySettings, quality);
+        Quality().SetShadowDistance(50.0f);
+        Quality().SetShadowProjection(0);
+        Quality().SetShadowCascades(1);
+        sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Euler(0, 30, 0), 0.5f, ColorRGBAf(1, 1, 1, 1));
+        sun->SetShadows(1);
+        sun->GetShadowSettings().m_Strength = 0.8f;
+        sun->GetShadowSettings().m_Resolution = 3;
+        // The map's memory budget is a share of the video memory, which the
+        // test device does not report.
+        savedVideoMemory = gGraphicsCaps.videoMemoryMB;
+        gGraphicsCaps.videoMemoryMB = 256;
+        caster = MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(-1.5f, 0, 5), Quaternionf(0, 0, 0, 1), 1.5f);
+    }
+    void TearDown() override
+    {
+        gGraphicsCaps.videoMemoryMB = savedVideoMemory;
+        SetGameManagerAtIndex(kQualitySettings, nullptr);
+        DeleteObject(quality);
+        DeferredRenderLoopTest::TearDown();
+    }
+    QualitySettings& Quality() { return *static_cast<QualitySettings*>(quality); }
+    // Pixels of the wall's rows that the caster's shadow darkens: darker by
+    // more than 30 than in the same frame with the caster casting nothing.
+    std::vector<int> Shadowed(int path)
+    {
+        caster->SetCastShadows(true);
+        const std::vector<uint32_t> shadowed = Frame(path);
+        caster->SetCastShadows(false);
+        const std::vector<uint32_t> open = Frame(path);
+        caster->SetCastShadows(true);
+        std::vector<int> dark;
+        for (int y = 6; y < 10; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const size_t i = size_t(y * kWidth + x);
+                if (Channel(open[i], 0) - Channel(shadowed[i], 0) > 30)
+                    dark.push_back(x);
+            }
+        return dark;
+    }
+
+    Object* quality = nullptr;
+    float savedVideoMemory = 0;
+    Light* sun = nullptr;
+    MeshRenderer* caster = nullptr;
+};
+} // namespace
+
+// The deferred light pass draws the light's shadow map and darkens the wall
+// where the forward loop's shadow receiver is darkened: right of the
+// caster, over the same columns.
+TEST_F(DeferredShadowTest, ACasterDarkensTheWallInBothPaths)
+{
+    Korva::Material* receiver = Korva::Material::CreateMaterial(mapper->FindShader("Korva/Shadow Receiver"), 0);
+    receiver->SetColor(DeferredPropertyID("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    MeshRenderer* wall = MakeCube(receiver, Vector3f(0, 0, 12), Quaternionf(0, 0, 0, 1), 8.0f);
+    wall->SetCastShadows(false);
+    const std::vector<int> forward = Shadowed(1);
+    ASSERT_GE(forward.size(), 4u) << "the forward receiver shows the shadow";
+
+    wall->SetMaterialID(PPtr<Korva::Material>(PixelLit(ColorRGBAf(1, 1, 1, 1))), 0);
+    const std::vector<int> deferred = Shadowed(2);
+    ASSERT_GE(deferred.size(), 4u) << "the deferred wall shows the shadow";
+    // Columns as a histogram: the two paths darken the same columns, give
+    // or take one at the shadow's edges.
+    std::vector<int> columns(kWidth, 0);
+    for (int x : forward)
+        columns[size_t(x)]++;
+    for (int x : deferred)
+        columns[size_t(x)]--;
+    int mismatched = 0;
+    for (int c : columns)
+        mismatched += std::abs(c);
+    EXPECT_LE(mismatched, 3);
+    for (int x : deferred)
+        EXPECT_GE(x, 6) << "the shadow falls right of the caster";
+}
+
+// With no shadow distance the light draws no shadow map and the wall stays
+// lit, as it does without a caster.
+TEST_F(DeferredShadowTest, NoShadowDistanceLeavesTheWallLit)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 12), Quaternionf(0, 0, 0, 1), 8.0f)
+        ->SetCastShadows(false);
+    ASSERT_FALSE(Shadowed(2).empty());
+    Quality().SetShadowDistance(0.0f);
+    EXPECT_TRUE(Shadowed(2).empty());
+}
+
+// The light volumes hold what their light reaches: every face of the two
+// spheres lies at least one unit from the centre, every face of the pyramid
+// outside the cone through the unit circle at z = 1, and all faces are
+// wound outward like the engine's other meshes (the light pass culls by
+// winding).
+TEST_F(DeferredRenderLoopTest, LightVolumeMeshesHoldTheirLightAndFaceOutward)
+{
+    struct Row
+    {
+        LightVolumeKind kind;
+        Vector3f inside;
+        size_t minTriangles;
+    };
+    const Row rows[] = {{kLightVolumeIcosahedron, Vector3f(0, 0, 0), 20},
+                        {kLightVolumeIcosphere, Vector3f(0, 0, 0), 320},
+                        {kLightVolumePyramid, Vector3f(0, 0, 0.75f), 6}};
+    for (const Row& row : rows)
+    {
+        Mesh* mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        BuildLightVolumeMesh(row.kind, *mesh);
+        EXPECT_EQ(std::string(GetLightVolumeMeshName(row.kind)), std::string(mesh->GetName()));
+        std::vector<Vector3f> p(mesh->GetVertexCount());
+        mesh->GetVertices(p.data());
+        std::vector<uint32_t> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_GE(indices.size() / 3, row.minTriangles) << GetLightVolumeMeshName(row.kind);
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        {
+            const Vector3f& a = p[indices[i]];
+            const Vector3f n = Normalize(Cross(p[indices[i + 1]] - a, p[indices[i + 2]] - a));
+            EXPECT_GT(Dot(n, a - row.inside), 0.0f) << GetLightVolumeMeshName(row.kind) << " face " << i / 3;
+            if (row.kind != kLightVolumePyramid)
+                EXPECT_GE(Dot(n, a), 0.999f) << "a sphere face cuts into the light's range";
+            else if (std::fabs(n.z) < 0.99f)
+            {
+                // A side face: the farthest point of the unit circle at z = 1
+                // towards it stays behind it.
+                const Vector3f towards = Normalize(Vector3f(n.x, n.y, 0));
+                EXPECT_LE(Dot(n, Vector3f(towards.x, towards.y, 1) - a), 1e-4f) << "the cone pokes out";
+            }
+        }
+        DeleteObject(mesh);
+    }
 }
