@@ -120,6 +120,20 @@ TEST_F(RendererFamilyTest, BufferTargetsRefuseMixesAndForgedSurfaces)
     EXPECT_EQ(1, CountOccurrences(logged, "Invalid color buffer count for SetRenderTarget"));
 }
 
+// A later colour buffer of a list that names no render texture is refused
+// before its surface reaches the device.
+TEST_F(RendererFamilyTest, BufferListsRefuseScreenEntriesAfterTheFirst)
+{
+    std::string result, logged;
+    {
+        LogCapture log;
+        result = Call("MultipleBufferTargets");
+        logged = log.Text();
+    }
+    EXPECT_EQ("True True", result);
+    EXPECT_EQ(1, CountOccurrences(logged, "You're trying to set color buffer from the screen."));
+}
+
 TEST_F(RendererFamilyTest, RendererComponentFieldsThroughScripts)
 {
     std::string skinned, text, lines, logged;
