@@ -542,12 +542,21 @@ void Graphics_Internal_SetRTBuffers(ScriptingArrayPtr colorBuffers, const Script
     RenderTexture* colorTexture = nullptr;
     if (!ResolveTargetPair(buffers[0], *depth, colorTexture))
         return;
+    // The later entries are held to the first's rule: a buffer that names no
+    // render texture carries a surface no texture vouches for, so it never
+    // reaches the device.
     RenderSurfaceHandle colors[4] = {};
     for (int i = 0; i < count; ++i)
     {
         RenderTexture* texture = nullptr;
         if (!ResolveRenderBuffer(buffers[i], texture))
             return;
+        if (!texture)
+        {
+            ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to "
+                        "set color buffer from the screen.");
+            return;
+        }
         colors[i] = buffers[i].surface;
     }
     RenderTexture::SetActiveTargets(count, colors, depth->surface, colorTexture, 0, -1, 0);

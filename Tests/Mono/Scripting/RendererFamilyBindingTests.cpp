@@ -65,6 +65,15 @@ protected:
         return CallStaticString("RendererFamilyProbes", method, arguments);
     }
 
+    // The probe's result, with what it logged into logged.
+    std::string CallLogged(const char* method, std::string& logged)
+    {
+        LogCapture log;
+        std::string result = Call(method);
+        logged = log.Text();
+        return result;
+    }
+
     OffscreenTarget target;
     GfxDevice* device = nullptr;
     std::vector<int32_t> made;
@@ -107,17 +116,23 @@ TEST_F(RendererFamilyTest, ImmediateDrawsNeedAPass)
 // screen buffers the back buffer.
 TEST_F(RendererFamilyTest, BufferTargetsRefuseMixesAndForgedSurfaces)
 {
-    std::string result, logged;
-    {
-        LogCapture log;
-        result = Call("BufferTargets");
-        logged = log.Text();
-    }
+    std::string logged;
+    const std::string result = CallLogged("BufferTargets", logged);
     EXPECT_EQ("True True True True/True True/0", result);
     EXPECT_EQ(1, CountOccurrences(logged, "You're trying to set depth buffer from the screen."));
     EXPECT_EQ(1, CountOccurrences(logged, "You're trying to set color buffer from the screen."));
     EXPECT_EQ(1, CountOccurrences(logged, "the buffer's surface does not belong to its render texture"));
     EXPECT_EQ(1, CountOccurrences(logged, "Invalid color buffer count for SetRenderTarget"));
+}
+
+// A later colour buffer of a list that names no render texture is refused
+// before its surface reaches the device.
+TEST_F(RendererFamilyTest, BufferListsRefuseScreenEntriesAfterTheFirst)
+{
+    std::string logged;
+    const std::string result = CallLogged("MultipleBufferTargets", logged);
+    EXPECT_EQ("True True", result);
+    EXPECT_EQ(1, CountOccurrences(logged, "You're trying to set color buffer from the screen."));
 }
 
 TEST_F(RendererFamilyTest, RendererComponentFieldsThroughScripts)

@@ -186,6 +186,24 @@ namespace KorvaTests
             return mixed + " " + reverse + " " + forgedResult + " " + both + " " + back;
         }
 
+        // Every colour buffer of a list must be one of a render texture's own:
+        // a later entry that names no texture, with a surface a script wrote,
+        // is refused like the first; a list of two textures' buffers selects
+        // the first texture.
+        public static string MultipleBufferTargets()
+        {
+            RenderTexture first = Made(new RenderTexture(4, 4, 16));
+            RenderTexture second = Made(new RenderTexture(4, 4, 0));
+            RenderTexture.active = null;
+            RenderBuffer forgedScreen = WithSurface(new RenderBuffer(), new IntPtr(0x1234));
+            Graphics.SetRenderTarget(new RenderBuffer[] { first.colorBuffer, forgedScreen }, first.depthBuffer);
+            string screenEntry = (RenderTexture.active == null) + "";
+            Graphics.SetRenderTarget(new RenderBuffer[] { first.colorBuffer, second.colorBuffer }, first.depthBuffer);
+            string both = (RenderTexture.active == first) + "";
+            RenderTexture.active = null;
+            return screenEntry + " " + both;
+        }
+
         // ---- Renderer components ---------------------------------------------------
 
         public static string SkinnedFields(SkinnedMeshRenderer skinned, Transform bone)
