@@ -232,6 +232,7 @@ void RegisterEngineApiInternalCalls()
     RegisterLODGroupInternalCalls();
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
+    RegisterWebCamInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();
     RegisterSpriteInternalCalls();
