@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -102,7 +102,8 @@ int ChooseCapturePreset(int requestedWidth, const std::vector<bool>& usable)
     {
         if (i >= (int)usable.size() || !usable[i])
             continue;
-        if (choice < 0 || std::abs(kPresets[i].width - requestedWidth) < std::abs(kPresets[choice].width - requestedWidth))
+        if (choice < 0 ||
+            std::abs(kPresets[i].width - requestedWidth) < std::abs(kPresets[choice].width - requestedWidth))
             choice = i;
     }
     return choice;
@@ -167,10 +168,12 @@ private:
             else
             {
                 std::weak_ptr<bool> alive = m_Alive;
-                RunLoop::Main().PerformOnNextTurn([target, frame, alive] {
-                    if (alive.lock())
-                        target(*frame);
-                });
+                RunLoop::Main().PerformOnNextTurn(
+                    [target, frame, alive]
+                    {
+                        if (alive.lock())
+                            target(*frame);
+                    });
             }
             std::this_thread::sleep_for(interval);
         }

@@ -228,8 +228,7 @@ MonoBoolean get_didUpdateThisFrame(ScriptingObjectPtr self)
 }
 } // namespace
 
-#define WEBCAM_CALL(method)                                                                                            \
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WebCamTexture::" #method, method)
+#define WEBCAM_CALL(method) REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WebCamTexture::" #method, method)
 
 void RegisterWebCamInternalCalls()
 {

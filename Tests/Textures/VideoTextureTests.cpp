@@ -94,8 +94,7 @@ TEST_F(VideoTextureTest, AFrameIsCopiedBottomUpAndUploadedWithItsLastRowAndColum
 
     // The GPU copy as RGBA: image row 0 is the frame's bottom row (green
     // 20), and column 3 repeats column 2.
-    const std::vector<uint8_t> pixels =
-        ReadTexture(GLuint(device->GetNativeTextureID(texture->GetTextureID())), 4, 2);
+    const std::vector<uint8_t> pixels = ReadTexture(GLuint(device->GetNativeTextureID(texture->GetTextureID())), 4, 2);
     const uint8_t expected[2][4][4] = {{{0, 20, 1, 255}, {0, 20, 2, 255}, {0, 20, 3, 255}, {0, 20, 3, 255}},
                                        {{0, 10, 1, 255}, {0, 10, 2, 255}, {0, 10, 3, 255}, {0, 10, 3, 255}}};
     ASSERT_EQ(sizeof(expected), pixels.size());
