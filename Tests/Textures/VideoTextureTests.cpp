@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -138,6 +139,30 @@ TEST_F(VideoTextureTest, AFrameTooLargeToHoldLeavesTheTextureWithoutImage)
     EXPECT_EQ(nullptr, texture->GetImageBuffer());
     texture->UploadFrame();
     EXPECT_FALSE(texture->DidUpdateThisFrame());
+}
+
+// The capture gets the requested rate truncated; a rate no integer holds
+// (NaN, negative, too large) reaches it as 0, the capture's own default.
+TEST_F(VideoTextureTest, TheRequestedRateReachesTheCaptureTruncated)
+{
+    static std::vector<int> s_Rates;
+    s_Rates.clear();
+    WebCamCaptureHooks hooks;
+    hooks.enumerateDevices = [](std::vector<WebCamDeviceDescription>& devices) { devices = {{"Camera", 0}}; };
+    hooks.createCapture = [](int, int, int, int fps, bool) -> WebCamCapture*
+    {
+        s_Rates.push_back(fps);
+        return nullptr;
+    };
+    SetWebCamCaptureHooks(hooks);
+    WebCamTexture* texture = NewObject<WebCamTexture>();
+    for (float fps : {29.9f, -5.0f, 1e30f, std::nanf("")})
+    {
+        texture->SetRequestedFPS(fps);
+        texture->Play();
+        EXPECT_FALSE(texture->IsCaptureReady());
+    }
+    EXPECT_EQ((std::vector<int>{29, 0, 0, 0}), s_Rates);
 }
 
 TEST_F(VideoTextureTest, ThePlayerLoopUpdatesAndStopsTheVideoTextures)

@@ -93,6 +93,8 @@ TEST_F(ScriptedWebCamTest, WithoutACameraPlayStillPlaysAndPixelReadsExplainWhy)
         LogCapture quiet;
         EXPECT_EQ("0", Probe("EmptyBlock"));
         EXPECT_EQ("", quiet.Text());
+        // A negative block is refused before anything is allocated for it.
+        EXPECT_EQ("ArgumentException: Pixel rectangle -1 x 4 is out of range", Probe("NegativeBlock"));
     }
 }
 

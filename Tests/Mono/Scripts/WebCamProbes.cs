@@ -103,6 +103,18 @@ namespace KorvaTests
             return s_Texture.GetPixels(0, 0, 0, 5).Length.ToString();
         }
 
+        public static string NegativeBlock()
+        {
+            try
+            {
+                return s_Texture.GetPixels(0, 0, -1, 4).Length.ToString();
+            }
+            catch (System.ArgumentException e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+
         public static string WrongLengthCopy()
         {
             Color32[] result = s_Texture.GetPixels32(new Color32[10]);
