@@ -1,5 +1,4 @@
 using System;
-using System.Diagnostics;
 using KorvaEngine;
 
 // A script that lists the cameras, plays the first one and watches its
@@ -9,7 +8,8 @@ using KorvaEngine;
 public class WebCamWatcher : MonoBehaviour
 {
     WebCamTexture m_Camera;
-    Stopwatch m_Clock = Stopwatch.StartNew();
+    // The camera runs on the wall clock, whatever the player's own time does.
+    DateTime m_Started = DateTime.UtcNow;
     int m_LastFrameIndex = -1;
     int m_Moves;
     int m_Step;
@@ -50,7 +50,7 @@ public class WebCamWatcher : MonoBehaviour
 
     void Watch()
     {
-        if (m_Clock.ElapsedMilliseconds > 15000)
+        if ((DateTime.UtcNow - m_Started).TotalSeconds > 15)
         {
             Console.WriteLine("WebCamWatcher: the picture did not move");
             Application.Quit();
