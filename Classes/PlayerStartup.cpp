@@ -21,6 +21,7 @@
 #include "Classes/PlayerPrefs.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Classes/WebCam.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
 #include "Classes/TouchInput.h"
@@ -416,6 +417,8 @@ void InstallShellHooks()
 
     // The engine's downloads are the shell's web requests.
     RegisterPlatformWebRequests();
+    // The engine's webcam textures capture from the shell's cameras.
+    InstallWebCamCapture();
 
     SetGfxSupportsSRGBQuery(DeviceSupportsSRGB);
     SetGfxDeviceAvailableQuery(GfxDeviceExists);

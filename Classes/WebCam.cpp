@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
-#include "Classes/Korva/CMVideoSampling.h"
 #include "Classes/Korva/CVTextureCache.h"
-#include "Classes/Korva/GLESHelpers.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/OperationQueue.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxDeviceCaps.h"
-#include "Runtime/Textures/ScreenManager.h"
 
 namespace
 {
@@ -41,19 +38,6 @@ std::vector<bool>& UsablePresets()
 {
     static std::vector<bool> s_Usable(kPresetCount, true);
     return s_Usable;
-}
-
-int NextPowerOfTwo(int v)
-{
-    int p = 1;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
 }
 
 // One captured picture: 32-bit BGRA rows from the top.
@@ -88,19 +72,19 @@ void SyntheticCameraPixel(unsigned frameIndex, unsigned x, unsigned y, uint8_t o
     out[3] = 255;
 }
 
-void GetWebCamDevices(std::vector<WebCamDevice>& devices)
+void GetWebCamDevices(std::vector<WebCamDeviceDescription>& devices)
 {
     devices.clear();
     for (const CaptureDeviceInfo& device : Devices())
     {
-        WebCamDevice entry;
+        WebCamDeviceDescription entry;
         entry.name = device.localizedName;
         // Clashing names take " 1", " 2", ... one after another.
         int counter = 1;
         for (;;)
         {
             bool clash = false;
-            for (const WebCamDevice& listed : devices)
+            for (const WebCamDeviceDescription& listed : devices)
                 clash = clash || listed.name == entry.name;
             if (!clash)
                 break;
@@ -111,25 +95,6 @@ void GetWebCamDevices(std::vector<WebCamDevice>& devices)
     }
 }
 
-int FindWebCamDevice(const std::string& name)
-{
-    std::vector<WebCamDevice> devices;
-    GetWebCamDevices(devices);
-    if (!name.empty())
-    {
-        for (size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].name == name)
-                return (int)i;
-        ErrorString("Cannot find webcam device " + name + ".");
-        return -1;
-    }
-    if (!devices.empty())
-        return 0;
-    ErrorString("No available webcams are found. Either there is no webcam connected, or they are all in use by "
-                "other applications (like Skype).");
-    return -1;
-}
-
 int ChooseCapturePreset(int requestedWidth, const std::vector<bool>& usable)
 {
     int choice = -1;
@@ -137,7 +102,8 @@ int ChooseCapturePreset(int requestedWidth, const std::vector<bool>& usable)
     {
         if (i >= (int)usable.size() || !usable[i])
             continue;
-        if (choice < 0 || std::abs(kPresets[i].width - requestedWidth) < std::abs(kPresets[choice].width - requestedWidth))
+        if (choice < 0 ||
+            std::abs(kPresets[i].width - requestedWidth) < std::abs(kPresets[choice].width - requestedWidth))
             choice = i;
     }
     return choice;
@@ -202,10 +168,12 @@ private:
             else
             {
                 std::weak_ptr<bool> alive = m_Alive;
-                RunLoop::Main().PerformOnNextTurn([target, frame, alive] {
-                    if (alive.lock())
-                        target(*frame);
-                });
+                RunLoop::Main().PerformOnNextTurn(
+                    [target, frame, alive]
+                    {
+                        if (alive.lock())
+                            target(*frame);
+                    });
             }
             std::this_thread::sleep_for(interval);
         }
@@ -217,13 +185,13 @@ private:
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
 
-// The capture controller: the session, and what the last frame left for
-// the texture. The frame copy into the CPU image and the upload from it
-// take the image lock, so they never overlap.
-class MyAVController
+// The capture controller of one camera: the session, and what the last
+// frame left for the texture. The frame copy into the CPU image and the
+// texture's upload from it take the image lock, so they never overlap.
+class MyAVController : public WebCamCapture
 {
 public:
-    ~MyAVController() { stop(); }
+    ~MyAVController() override { stop(); }
 
     void initCapture(int deviceIndex, int width, int /*height*/, int fps, bool readable)
     {
@@ -239,14 +207,41 @@ public:
         m_Session->preset = ChooseCapturePreset(width, UsablePresets());
     }
 
-    bool needInitTexture() const { return !m_ImageBuffer && !m_HasCache; }
+    void Start() override
+    {
+        if (m_Session)
+            m_Session->startRunning();
+    }
 
-    void initTexture(uint32_t* image, int pitch, unsigned rows)
+    // The session stops running; it stays, so Start resumes it.
+    void Pause() override
+    {
+        if (m_Session)
+            m_Session->stopRunning();
+    }
+
+    bool IsFrontFacing() const override { return m_isFrontFacing; }
+    // Only texture-cache textures can be flipped, and this machine has none.
+    bool IsVerticallyMirrored() const override { return false; }
+
+    bool TakeNewFrameSize(unsigned* width, unsigned* height) override
+    {
+        std::lock_guard<std::mutex> lock(m_ImageLock);
+        if (!m_IsUpdated)
+            return false;
+        *width = m_Width;
+        *height = m_Height;
+        return true;
+    }
+
+    bool NeedInitTexture() const override { return !m_ImageBuffer && !m_HasCache; }
+
+    void InitTexture(uint32_t* image, int rowLength, int rows) override
     {
         std::lock_guard<std::mutex> lock(m_ImageLock);
         m_ImageBuffer = image;
-        m_ImagePitch = pitch;
-        m_ImageRows = rows;
+        m_ImagePitch = rowLength;
+        m_ImageRows = rows > 0 ? unsigned(rows) : 0;
         // Non-readable textures go through the platform's texture cache.
         if (!image && IsCVTextureCacheSupported())
         {
@@ -255,17 +250,13 @@ public:
         }
     }
 
-    void start()
-    {
-        if (m_Session)
-            m_Session->startRunning();
-    }
+    // Frames reach a texture cache only where the platform has one; this
+    // machine has none, so there is nothing to point the texture at.
+    void UpdateTexture(TextureID) override {}
 
-    void pause()
-    {
-        if (m_Session)
-            m_Session->stopRunning();
-    }
+    void LockImage() override { m_ImageLock.lock(); }
+    void UnlockImage() override { m_ImageLock.unlock(); }
+    void FrameConsumed() override { m_IsUpdated = false; }
 
     // Stops the session and waits for the frames already on their way, so
     // nothing writes into the image afterwards.
@@ -281,19 +272,20 @@ public:
 
     void captureOutput(const CapturedFrame& frame)
     {
+        VideoPixelBuffer buffer;
+        buffer.width = frame.width;
+        buffer.height = frame.height;
+        buffer.bytesPerRow = size_t(frame.width) * 4;
+        buffer.baseAddress = frame.pixels.data();
         std::lock_guard<std::mutex> lock(m_ImageLock);
-        m_Width = frame.width;
-        m_Height = frame.height;
-        if (m_ImageBuffer && frame.width <= (unsigned)m_ImagePitch && frame.height <= m_ImageRows)
-        {
-            // Rows from the last to the first: the image is stored bottom-up.
-            for (unsigned y = 0; y < frame.height; ++y)
-                std::memcpy(m_ImageBuffer + (size_t)(frame.height - 1 - y) * m_ImagePitch,
-                            &frame.pixels[(size_t)y * frame.width * 4], frame.width * 4);
-        }
+        // A frame larger than the image it would land in is only measured.
+        const bool fits = m_ImageBuffer && BaseVideoTexture::ImageRowLength(int(frame.width)) == m_ImagePitch &&
+                          frame.height <= m_ImageRows;
+        BaseVideoTexture::CopyPixelBuffer(buffer, &m_Width, &m_Height, fits ? m_ImageBuffer : nullptr);
         m_IsUpdated = true;
     }
 
+private:
     std::mutex m_ImageLock;
     uint32_t* m_ImageBuffer = nullptr;
     int m_ImagePitch = 0;
@@ -303,186 +295,24 @@ public:
     unsigned m_Width = 0, m_Height = 0;
     bool m_IsUpdated = false;
     bool m_isFrontFacing = false;
-
-private:
     std::unique_ptr<SyntheticCaptureSession> m_Session;
     std::unique_ptr<OperationQueue> m_CaptureQueue;
 };
 
-WebCamTexture::WebCamTexture() = default;
-
-WebCamTexture::~WebCamTexture()
+WebCamCapture* CreateWebCamCapture(int deviceIndex, int width, int height, int fps, bool readable)
 {
-    DestroyController();
-    ReleaseVideoMemory();
-    if (m_TextureName)
-        GLESCHK(glDeleteTextures(1, &m_TextureName));
+    if (deviceIndex < 0 || deviceIndex >= (int)Devices().size())
+        return nullptr;
+    MyAVController* controller = new MyAVController;
+    controller->initCapture(deviceIndex, width, height, fps, readable);
+    return controller;
 }
 
-void WebCamTexture::DestroyController()
+void InstallWebCamCapture()
 {
-    if (!m_Controller)
-        return;
-    (*m_Controller)->stop();
-    delete m_Controller;
-    m_Controller = nullptr;
-}
-
-bool WebCamTexture::Play()
-{
-    if (!m_CaptureReady)
-    {
-        const int device = FindWebCamDevice(deviceName);
-        if (device >= 0)
-        {
-            m_Controller = new std::unique_ptr<MyAVController>(new MyAVController);
-            (*m_Controller)->initCapture(device, requestedWidth, requestedHeight, (int)requestedFPS, m_Readable);
-            m_CaptureReady = true;
-        }
-    }
-    if (m_CaptureReady)
-        (*m_Controller)->start();
-    m_Playing = true;
-    return true;
-}
-
-void WebCamTexture::Pause()
-{
-    if (m_CaptureReady)
-        (*m_Controller)->pause();
-    m_Playing = false;
-}
-
-void WebCamTexture::Stop()
-{
-    if (m_CaptureReady)
-    {
-        DestroyController();
-        m_CaptureReady = false;
-        ReleaseVideoMemory();
-    }
-    m_Playing = false;
-}
-
-void WebCamTexture::UpdateVideoTexture()
-{
-    if (!m_Controller)
-        return;
-    MyAVController& controller = **m_Controller;
-    unsigned width, height;
-    {
-        std::lock_guard<std::mutex> lock(controller.m_ImageLock);
-        if (!controller.m_IsUpdated)
-            return;
-        width = controller.m_Width;
-        height = controller.m_Height;
-    }
-    if (controller.needInitTexture())
-    {
-        InitVideoMemory((int)width, (int)height);
-        controller.initTexture(m_Readable ? m_Image : nullptr, m_ImagePitch, (unsigned)m_ImageRows);
-    }
-    {
-        std::lock_guard<std::mutex> lock(controller.m_ImageLock);
-        UploadTextureData();
-        controller.m_IsUpdated = false;
-    }
-}
-
-void WebCamTexture::InitVideoMemory(int width, int height)
-{
-    ReleaseVideoMemory();
-    m_VideoWidth = width;
-    m_VideoHeight = height;
-    const bool needsPowerOfTwo = gGraphicsCaps.npotSupport == 0;
-    m_TextureWidth = needsPowerOfTwo ? NextPowerOfTwo(width) : width;
-    m_TextureHeight = needsPowerOfTwo ? NextPowerOfTwo(height) : height;
-    if (!m_Readable)
-        return;
-    const int w = std::min(width + 1, m_TextureWidth), h = std::min(height + 1, m_TextureHeight);
-    const size_t count = (size_t)w * (size_t)h;
-    if (w <= 0 || h <= 0 || count / (size_t)w != (size_t)h || count > SIZE_MAX / 4)
-    {
-        ErrorString("integer overflow in multiplication");
-        return;
-    }
-    m_Image = new uint32_t[count];
-    std::memset(m_Image, 255, count * 4);
-    m_ImagePitch = w;
-    m_ImageRows = h;
-}
-
-void WebCamTexture::UploadTextureData()
-{
-    if (!m_Image)
-    {
-        m_DidUpdateThisFrame = !m_Readable;
-        return;
-    }
-    // The padding repeats the last row and column so filtering at the edge
-    // does not pull in the fill colour.
-    if (m_ImagePitch > m_VideoWidth)
-        for (int y = 0; y < m_VideoHeight; ++y)
-            m_Image[(size_t)y * m_ImagePitch + m_VideoWidth] = m_Image[(size_t)y * m_ImagePitch + m_VideoWidth - 1];
-    if (m_ImageRows > m_VideoHeight)
-        std::memcpy(m_Image + (size_t)m_VideoHeight * m_ImagePitch, m_Image + (size_t)(m_VideoHeight - 1) * m_ImagePitch,
-                    (size_t)m_ImagePitch * 4);
-    if (GetCurrentGLESContext())
-    {
-        if (!m_TextureName)
-            GLESCHK(glGenTextures(1, &m_TextureName));
-        UploadBGRATexture(m_TextureName, (const uint8_t*)m_Image, m_ImagePitch, m_ImageRows);
-    }
-    m_DidUpdateThisFrame = true;
-}
-
-void WebCamTexture::ReleaseVideoMemory()
-{
-    delete[] m_Image;
-    m_Image = nullptr;
-    m_ImagePitch = m_ImageRows = 0;
-}
-
-int WebCamTexture::GetVideoRotationAngle() const
-{
-    const bool front = m_Controller && (*m_Controller)->m_isFrontFacing;
-    ScreenManager* screen = GetScreenManagerIfCreated();
-    switch (screen ? screen->GetScreenOrientation() : 0)
-    {
-    case 1:
-        return 90;
-    case 2:
-        return 270;
-    case 3:
-        return front ? 180 : 0;
-    case 4:
-        return front ? 0 : 180;
-    default:
-        return 0;
-    }
-}
-
-bool WebCamTexture::IsVideoVerticallyMirrored() const
-{
-    // Only cache textures can be flipped, and this machine has no cache.
-    return false;
-}
-
-bool WebCamTexture::CanSetReadable(bool readable) const
-{
-    if (m_Playing)
-    {
-        ErrorString("Can't change readable state while already playing.");
-        return false;
-    }
-    if (readable || IsCVTextureCacheSupported())
-        return true;
-    ErrorString("Can't change readable state because CVOpenGLESTextureCache is not supported.");
-    return false;
-}
-
-void WebCamTexture::SetReadable(bool readable)
-{
-    if (CanSetReadable(readable))
-        m_Readable = readable;
+    WebCamCaptureHooks hooks;
+    hooks.enumerateDevices = &GetWebCamDevices;
+    hooks.createCapture = &CreateWebCamCapture;
+    hooks.textureCacheSupported = &IsCVTextureCacheSupported;
+    SetWebCamCaptureHooks(hooks);
 }

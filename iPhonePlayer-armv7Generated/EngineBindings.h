@@ -137,6 +137,8 @@ void RegisterLightInternalCalls();
 void RegisterLODGroupInternalCalls();
 void RegisterWindZoneInternalCalls();
 void RegisterTextureInternalCalls();
+// The native halves of the managed WebCamTexture and WebCamDevice.
+void RegisterWebCamInternalCalls();
 void RegisterScreenInternalCalls();
 // The native halves of the managed ComputeShader and ComputeBuffer.
 void RegisterComputeInternalCalls();

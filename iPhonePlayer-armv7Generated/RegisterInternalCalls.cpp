@@ -233,6 +233,7 @@ void RegisterEngineApiInternalCalls()
     RegisterLODGroupInternalCalls();
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
+    RegisterWebCamInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();
     RegisterSpriteInternalCalls();

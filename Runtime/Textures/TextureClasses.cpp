@@ -15,6 +15,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/VideoTexture.h"
 
 namespace
 {
@@ -41,6 +42,7 @@ void RegisterTextureClasses()
     RegisterClassCallbacks(LightmapSettings::GetClassIDStatic(), &LightmapSettings::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(Sprite::GetClassIDStatic(), &Sprite::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterVideoTextureClasses();
     RegisterClassCallbacks(LightProbeGroup::GetClassIDStatic(), &LightProbeGroup::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     // The device decodes the levels it cannot sample through the texture

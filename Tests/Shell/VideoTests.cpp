@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,15 +201,16 @@ TEST_F(GLTest, TheTextureShowsThePictureAfterThePlayersTime)
 TEST(WebCamDevices, NamesPresetsAndErrors)
 {
     SetCaptureDevices({{"Camera", false}, {"Camera", true}, {"Camera", false}});
-    std::vector<WebCamDevice> devices;
+    std::vector<WebCamDeviceDescription> devices;
     GetWebCamDevices(devices);
     ASSERT_EQ(3u, devices.size());
     EXPECT_EQ("Camera", devices[0].name);
     EXPECT_EQ("Camera 1", devices[1].name);
     EXPECT_EQ(1, devices[1].flags);
     EXPECT_EQ("Camera 1 2", devices[2].name);
-    EXPECT_EQ(1, FindWebCamDevice("Camera 1"));
-    EXPECT_EQ(-1, FindWebCamDevice("Other"));
+    InstallWebCamCapture();
+    EXPECT_EQ(1, FindWebCamDeviceIndex("Camera 1"));
+    EXPECT_EQ(-1, FindWebCamDeviceIndex("Other"));
 
     const std::vector<bool> all(4, true);
     for (const auto& c : std::vector<std::pair<int, int>>{{700, 2}, {1000, 3}, {560, 1}, {561, 2}, {0, 0}})
@@ -217,44 +219,52 @@ TEST(WebCamDevices, NamesPresetsAndErrors)
     EXPECT_EQ(-1, ChooseCapturePreset(700, {false, false, false, false}));
 
     SetCaptureDevices({});
-    WebCamTexture empty;
-    EXPECT_TRUE(empty.Play());
-    EXPECT_TRUE(empty.IsPlaying());
-    EXPECT_FALSE(empty.IsCaptureReady());
+    EXPECT_EQ(-1, FindWebCamDeviceIndex(""));
+    EXPECT_EQ(nullptr, CreateWebCamCapture(0, 0, 0, 30, true));
     SetCaptureDevices({{"Back Camera", false}, {"Front Camera", true}});
 }
 
-TEST(WebCamTexture, ReadableFramesArriveFromTheCameraQueueBottomUp)
+// The capture delivers frames on the camera queue into the image it was
+// given, rows bottom-up; pausing stops the delivery.
+TEST(WebCamCapture, ReadableFramesArriveFromTheCameraQueueBottomUp)
 {
-    WebCamTexture texture;
-    texture.requestedWidth = 200; // the 192 x 144 preset
-    texture.requestedFPS = 60;
-    ASSERT_TRUE(texture.Play());
-    EXPECT_FALSE(texture.CanSetReadable(false)); // while playing
+    std::unique_ptr<WebCamCapture> capture(CreateWebCamCapture(1, 200, 0, 60, true)); // 192 x 144, front
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(capture->IsFrontFacing());
+    EXPECT_TRUE(capture->NeedInitTexture());
+    const int rowLength = BaseVideoTexture::ImageRowLength(192);
+    std::vector<uint32_t> image(size_t(rowLength) * 145, 0);
+    capture->InitTexture(image.data(), rowLength, 145);
+    EXPECT_FALSE(capture->NeedInitTexture());
+    capture->Start();
     std::vector<int> indices;
+    unsigned width = 0, height = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (indices.size() < 2 && std::chrono::steady_clock::now() < end)
     {
-        texture.UpdateVideoTexture();
-        // The first update only sizes the image (still its fill colour).
-        if (texture.DidUpdateThisFrame() && texture.GetImage() && texture.GetImage()[5] != 0xFFFFFFFFu)
+        if (capture->TakeNewFrameSize(&width, &height))
         {
+            capture->LockImage();
             // Row 0 of the image is the picture's last row (y = 143).
-            const uint8_t* p = (const uint8_t*)&texture.GetImage()[5];
+            const uint8_t* p = (const uint8_t*)&image[5];
             EXPECT_EQ(5, p[1]);
             EXPECT_EQ(143, p[2]);
             if (indices.empty() || indices.back() != p[0])
                 indices.push_back(p[0]);
+            capture->FrameConsumed();
+            capture->UnlockImage();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(2u, indices.size()) << "the pattern did not move";
-    EXPECT_EQ(192, texture.GetVideoWidth());
-    EXPECT_EQ(144, texture.GetVideoHeight());
-    if (texture.GetImagePitch() > 192)
-        EXPECT_EQ(texture.GetImage()[191], texture.GetImage()[192]); // padding repeats the last column
-    texture.Stop();
-    EXPECT_FALSE(texture.IsPlaying());
-    EXPECT_FALSE(texture.IsCaptureReady());
-    EXPECT_EQ(nullptr, texture.GetImage());
+    EXPECT_EQ(192u, width);
+    EXPECT_EQ(144u, height);
+    capture->Pause();
+    // Whatever was already queued lands; after that nothing arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    capture->LockImage();
+    capture->FrameConsumed();
+    capture->UnlockImage();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(capture->TakeNewFrameSize(&width, &height));
 }

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "Classes/WebCam.h"
+#include "Runtime/Textures/VideoTexture.h"
+#include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+
+// The webcam texture as scripts use it, on the real runtime over the
+// shell's synthetic cameras.
+namespace
+{
+std::string Probe(const char* method)
+{
+    return CallStaticString("WebCamProbes", method);
+}
+
+std::string ProbeXY(const char* method, int x, int y)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddInt(x);
+    arguments.AddInt(y);
+    return CallStaticString("WebCamProbes", method, &arguments);
+}
+
+std::string Make(const char* device, int width, int height, int fps)
+{
+    ScriptingArgumentList arguments;
+    if (device)
+        arguments.AddString(device);
+    else
+        arguments.AddObject(nullptr);
+    arguments.AddInt(width);
+    arguments.AddInt(height);
+    arguments.AddInt(fps);
+    return CallStaticString("WebCamProbes", "Make", &arguments);
+}
+
+class ScriptedWebCamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCaptureDevices({{"Back Camera", false}, {"Front Camera", true}});
+        InstallWebCamCapture();
+    }
+    void TearDown() override
+    {
+        CallStatic("WebCamProbes", "Release");
+        SetCaptureDevices({{"Back Camera", false}, {"Front Camera", true}});
+    }
+};
+} // namespace
+
+TEST_F(ScriptedWebCamTest, DevicesAndNamesComeFromThePlatformList)
+{
+    SetCaptureDevices({{"Cam", false}, {"Cam", true}});
+    EXPECT_EQ("Cam/back;Cam 1/front;", Probe("Devices"));
+    EXPECT_EQ("Cam", Probe("MakeDefault"));
+    EXPECT_EQ("Cam 1|640x480@15", Make("Cam 1", 640, 480, 15));
+    EXPECT_EQ("Cam|320x240@0", Make(nullptr, 320, 240, 0));
+    SetCaptureDevices({});
+    EXPECT_EQ("", Probe("Devices"));
+    EXPECT_EQ("no camera available.", Probe("MakeDefault"));
+}
+
+TEST_F(ScriptedWebCamTest, WithoutACameraPlayStillPlaysAndPixelReadsExplainWhy)
+{
+    struct Case
+    {
+        const char* device;
+        const char* message;
+    };
+    SetCaptureDevices({});
+    for (const Case& c : {Case{"", "No available webcams are found."}, Case{"Nope", "Cannot find webcam device Nope."}})
+    {
+        Make(c.device, 0, 0, 0);
+        std::string logged, state, pixel;
+        {
+            LogCapture log;
+            state = Probe("Play");
+            pixel = ProbeXY("Pixel", 0, 0);
+            logged = log.Text();
+        }
+        EXPECT_EQ(0u, state.find("playing=True updated=False")) << state;
+        EXPECT_NE(std::string::npos, logged.find(c.message)) << logged;
+        EXPECT_NE(std::string::npos, logged.find("Cannot get pixels when webcam is not running")) << logged;
+        EXPECT_EQ("0,0,0,0", pixel);
+        // A zero-width block is empty and says nothing, running or not.
+        LogCapture quiet;
+        EXPECT_EQ("0", Probe("EmptyBlock"));
+        EXPECT_EQ("", quiet.Text());
+        // A negative block is refused before anything is allocated for it.
+        EXPECT_EQ("ArgumentException: Pixel rectangle -1 x 4 is out of range", Probe("NegativeBlock"));
+    }
+}
+
+TEST_F(ScriptedWebCamTest, APlayingCameraUpdatesAndItsPixelsMoveUntilStopped)
+{
+    Make("Front Camera", 200, 150, 60); // the 192 x 144 preset
+    Probe("Play");
+    {
+        LogCapture log;
+        EXPECT_EQ("True", Probe("MarkNonReadable"));
+        EXPECT_NE(std::string::npos, log.Text().find("Can't change readable state while already playing."));
+    }
+    // Frames reach the texture in the video textures' per-frame update. The
+    // first one sizes the image; later ones carry the moving pattern.
+    std::set<std::string> seen;
+    bool updated = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < end)
+    {
+        BaseVideoTexture::UpdateVideoTextures();
+        if (Probe("State").find("updated=True") != std::string::npos)
+        {
+            updated = true;
+            const std::string pixel = ProbeXY("Agreeing", 5, 5);
+            ASSERT_EQ(std::string::npos, pixel.find("differ")) << pixel;
+            ASSERT_EQ(std::string::npos, pixel.find("length")) << pixel;
+            // Opaque pattern pixels only (the first update shows the fill):
+            // green is x, red the row from the top (143 - 5 = 138).
+            if (pixel.size() > 2 && pixel.compare(pixel.size() - 2, 2, ",1") == 0)
+            {
+                EXPECT_EQ(0u, pixel.find("0.541,0.02,")) << pixel;
+                seen.insert(pixel);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(updated);
+    ASSERT_EQ(2u, seen.size()) << "the picture did not move";
+    EXPECT_EQ(0u, Probe("State").find("playing=True")) << Probe("State");
+    EXPECT_NE(std::string::npos, Probe("State").find("size=192x144")) << Probe("State");
+    {
+        LogCapture log;
+        EXPECT_EQ("null", Probe("WrongLengthCopy"));
+        EXPECT_NE(std::string::npos,
+                  log.Text().find("Input color array length needs to match width * height, but 10 != 192 * 144"));
+    }
+    EXPECT_EQ("0 False", Probe("Turned")); // no screen orientation in this host
+
+    // Paused, the capture stays and its last picture can still be read.
+    EXPECT_EQ(0u, Probe("Pause").find("playing=False")) << Probe("State");
+    {
+        LogCapture log;
+        EXPECT_NE("0,0,0,0", ProbeXY("Pixel", 5, 5));
+        EXPECT_EQ("", log.Text());
+    }
+    // Stopped, the capture is gone.
+    EXPECT_EQ(0u, Probe("Stop").find("playing=False")) << Probe("State");
+    {
+        LogCapture log;
+        EXPECT_EQ("0,0,0,0", ProbeXY("Pixel", 5, 5));
+        // Without a texture cache the texture cannot become non-readable.
+        EXPECT_EQ("True", Probe("MarkNonReadable"));
+        const std::string logged = log.Text();
+        EXPECT_NE(std::string::npos, logged.find("Cannot get pixels when webcam is not running")) << logged;
+        EXPECT_NE(std::string::npos,
+                  logged.find("Can't change readable state because CVOpenGLESTextureCache is not supported."))
+            << logged;
+    }
+}
