@@ -341,3 +341,39 @@ namespace KorvaTests
         }
     }
 }
+
+namespace KorvaTests
+{
+    // A script with style and offset fields between two plain ones.
+    public class StyleField : MonoBehaviour
+    {
+        public int before = 0;
+        public GUIStyle style;
+        public RectOffset offset;
+        public int after = 0;
+
+        public void Fill()
+        {
+            before = 5;
+            style = new GUIStyle();
+            style.name = "ab";
+            style.hover.textColor = new Color(0.5f, 0.25f, 1, 1);
+            style.padding = new RectOffset(1, 2, 3, 4);
+            style.fontSize = 14;
+            style.wordWrap = true;
+            style.contentOffset = new Vector2(6, 7);
+            style.stretchHeight = true;
+            offset = new RectOffset(-1, 8, 9, 10);
+            after = 9;
+        }
+
+        public string Describe()
+        {
+            if (style == null)
+                return before + " null " + after;
+            return before + " " + style.name + " " + style.hover.textColor + " " + style.padding + " " +
+                   style.fontSize + " " + style.wordWrap + " " + style.contentOffset.y + " " + style.stretchWidth +
+                   style.stretchHeight + " " + offset + " " + after;
+        }
+    }
+}
