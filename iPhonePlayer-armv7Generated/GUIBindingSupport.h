@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 struct GUIContent;
@@ -23,3 +24,18 @@ GUIStyle* FindManagedGUIStyle(ScriptingObjectPtr style);
 struct ScriptValueRecordKind;
 extern const ScriptValueRecordKind kGUIStyleRecordKind;
 extern const ScriptValueRecordKind kRectOffsetRecordKind;
+
+// A managed boolean argument: true when its low half-word is non-zero.
+inline int MonoBool(int value)
+{
+    return (value & 0xffff) != 0;
+}
+
+// The static style calls receive the style's address from its own managed
+// object; a null address (a style whose record was never made) is refused.
+inline GUIStyle& StyleAt(void* style)
+{
+    if (!style)
+        RaiseNullReferenceException("%s", "");
+    return *static_cast<GUIStyle*>(style);
+}

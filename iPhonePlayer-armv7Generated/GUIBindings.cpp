@@ -18,20 +18,6 @@
 
 namespace
 {
-int MonoBool(int value)
-{
-    return (value & 0xffff) != 0;
-}
-
-// The static draw calls receive the style's address from its own managed
-// object; a null address (a style whose record was never made) is refused.
-GUIStyle& StyleAt(void* style)
-{
-    if (!style)
-        RaiseNullReferenceException("%s", "");
-    return *static_cast<GUIStyle*>(style);
-}
-
 ScriptingStringPtr TooltipString(const Utf16Text* text)
 {
     if (!text || text->empty())

@@ -67,8 +67,8 @@ Utf16Text CopyText(ScriptingStringPtr text)
     return Utf16Text((const uint16_t*)mono_string_chars(text), mono_string_length(text));
 }
 
-// The second offset-bearing field of a borrowed wrapper: the style whose
-// record it points into (null for a standalone wrapper).
+// Where a state or offset wrapper keeps the style whose record it points
+// into (null for a standalone wrapper).
 size_t SourceStyleOffset(const char* className)
 {
     MonoClass* klass = (MonoClass*)GetMonoManager().GetEngineClass(className);
@@ -137,12 +137,6 @@ GUIStyle& SelfStyle(ScriptingObjectPtr self)
     return Require(s_Styles.Find(self));
 }
 
-// The static calls receive the style's address from its own managed object.
-GUIStyle& StyleAt(void* pointer)
-{
-    return Require(static_cast<GUIStyle*>(pointer));
-}
-
 template <typename T> void ReleaseRecord(ScriptOwnedRecords<T>& records, ScriptingObjectPtr self)
 {
     if (T* record = records.Release(self))
@@ -150,11 +144,6 @@ template <typename T> void ReleaseRecord(ScriptOwnedRecords<T>& records, Scripti
         records.Forget(record);
         delete record;
     }
-}
-
-int MonoBool(int value)
-{
-    return (value & 0xffff) != 0;
 }
 
 // ---- GUIStyleState ---------------------------------------------------------------

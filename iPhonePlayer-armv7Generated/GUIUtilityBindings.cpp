@@ -12,14 +12,10 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/GUIBindingSupport.h"
 
 namespace
 {
-int MonoBool(int value)
-{
-    return (value & 0xffff) != 0;
-}
-
 ScriptingObjectPtr SkinObject(MonoBehaviour* skin)
 {
     return skin ? skin->GetInstance() : nullptr;

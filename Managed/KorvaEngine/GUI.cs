@@ -135,10 +135,16 @@ namespace KorvaEngine
         // empty skin whose styles draw text in the built-in font.
         private static GUISkin FallbackSkin()
         {
-            if (!s_FallbackSkin)
+            if (ReferenceEquals(s_FallbackSkin, null))
             {
                 Debug.LogError("The default GUI skin could not be loaded; GUI controls draw unstyled");
-                s_FallbackSkin = ScriptableObject.CreateInstance<GUISkin>();
+                GUISkin made = ScriptableObject.CreateInstance<GUISkin>();
+                // Without a script object for skins the skin lives on the
+                // managed side only, which is all its styles need.
+                if (ReferenceEquals(made, null))
+                    made = new GUISkin();
+                made.BuildStyleCache();
+                s_FallbackSkin = made;
             }
             return s_FallbackSkin;
         }

@@ -9,6 +9,9 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptBehaviourModules.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 namespace
@@ -112,4 +115,38 @@ TEST(GUIUtilityScripts, OutsideAGUIPass)
 {
     EXPECT_EQ("ArgumentException|True,True,False|True,True,True,True|0,0,0,0|[]",
               Call("UtilityOutsideGUI"));
+}
+
+// A script's label and button through the GUI pass of the real runtime: the
+// press is a mouse down and up over the button, and only the release counts.
+TEST(GUIPassScripts, AButtonCountsAPressAndRelease)
+{
+    World();
+    ScriptGUIServices savedGUI = GetScriptGUIServices();
+    PlayerFrameServices savedFrame = GetPlayerFrameServices();
+    InstallIMGUIServices();
+    {
+        ScriptComponentFixture::TestGameObject object;
+        MonoBehaviour* probe = object.AddScript("GUIButtonProbe");
+        probe->DoGUI(1, 0);
+        GUIManager& manager = GetGUIManager();
+        auto send = [&](int type, float x, float y) {
+            InputEventRecord e;
+            e.type = type;
+            e.mousePosition[0] = x;
+            e.mousePosition[1] = y;
+            manager.QueueEvent(e);
+            manager.ProcessQueuedEvents();
+        };
+        CallStaticString("GUIButtonProbe", "Report"); // class initialised
+        send(0, 50, 55); // down on the button
+        send(1, 50, 55); // up on it: pressed
+        send(0, 50, 15); // down on the label
+        send(1, 50, 15);
+        const std::string report = CallStaticString("GUIButtonProbe", "Report");
+        EXPECT_EQ(0u, report.find("1|")) << report;
+        EXPECT_NE(std::string::npos, report.find("|True")) << report;
+    }
+    GetScriptGUIServices() = savedGUI;
+    GetPlayerFrameServices() = savedFrame;
 }

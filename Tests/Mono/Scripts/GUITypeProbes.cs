@@ -377,3 +377,29 @@ namespace KorvaTests
         }
     }
 }
+
+namespace KorvaTests
+{
+    // A label and a button through the GUI pass; the button's presses are
+    // counted.
+    public class GUIButtonProbe : MonoBehaviour
+    {
+        public static int presses;
+        public static string seen = "";
+        public static bool skinned;
+
+        void OnGUI()
+        {
+            seen += (int)Event.current.type + ",";
+            skinned = !ReferenceEquals(GUI.skin, null) && GUI.skin.button != null;
+            GUI.Label(new Rect(10, 10, 100, 20), "Deck");
+            if (GUI.Button(new Rect(10, 40, 100, 30), "Play"))
+                ++presses;
+        }
+
+        public static string Report()
+        {
+            return presses + "|" + seen + "|" + skinned;
+        }
+    }
+}
