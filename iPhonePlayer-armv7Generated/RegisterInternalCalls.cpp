@@ -239,6 +239,11 @@ void RegisterEngineApiInternalCalls()
     RegisterSpriteInternalCalls();
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
+    RegisterGUIStyleInternalCalls();
+    RegisterGUISettingsInternalCalls();
+    RegisterEventInternalCalls();
+    RegisterGUIInternalCalls();
+    RegisterGUIUtilityInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
