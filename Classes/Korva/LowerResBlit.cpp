@@ -4,6 +4,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -139,8 +140,10 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
     if (!IsGfxDevice())
         return;
     GfxDeviceGLES20& device = GetGLES20Device();
+    // GL's viewport is saved, not the device's record of it: the shell may
+    // have set it directly.
     GLint savedViewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, savedViewport);
+    g_GL.GetIntegerv(GL_VIEWPORT, savedViewport);
     // The copy fills the screen: the render manager's window is the screen
     // while it draws.
     const bool manager = HasRenderManager();
@@ -154,16 +157,14 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     device.Clear(kGfxClearColor, clear, 1.0f, 0);
     device.ForceDepthTestOff();
-    GLESCHK(glViewport(0, 0, screenW, screenH));
+    device.SetViewport(0, 0, int(screenW), int(screenH));
     if (GetBlitCopyMaterial(false))
-    {
-        device.SetViewport(0, 0, int(screenW), int(screenH));
         GraphicsBlitDefault(texture, nullptr);
-    }
     else
         DrawWithOwnProgram(device, texture);
 
     if (manager)
         GetRenderManager().SetWindowRect(savedWindow);
-    GLESCHK(glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]));
+    // Through the device, so that its viewport record matches GL again.
+    device.SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
 }
