@@ -1,6 +1,7 @@
 #include "Classes/Korva/LowerResBlit.h"
 
 #include "Classes/Korva/GLESHelpers.h"
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -91,6 +92,15 @@ void SetLowerResBlitSource(LowerResBlitTexture* texture, unsigned glName, int wi
 
 namespace
 {
+// The render manager's window and its pixel rectangle, in whole pixels, move
+// together.
+void SetRenderManagerWindow(const Rectf& window)
+{
+    RenderManager& manager = GetRenderManager();
+    manager.SetWindowRect(window);
+    manager.SetCurrentViewport(RoundRectToPixels(window));
+}
+
 void DrawWithOwnProgram(GfxDeviceGLES20& device, LowerResBlitTexture* texture)
 {
     if (!EnsureProgram())
@@ -149,7 +159,7 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
     const bool manager = HasRenderManager();
     const Rectf savedWindow = manager ? GetRenderManager().GetWindowRect() : Rectf();
     if (manager)
-        GetRenderManager().SetWindowRect(Rectf(0, 0, float(screenW), float(screenH)));
+        SetRenderManagerWindow(Rectf(0, 0, float(screenW), float(screenH)));
 
     LowerResBlitTexture* texture = GetLowerResBlitTexture();
     SetLowerResBlitSource(texture, glName, int(width), int(height));
@@ -164,7 +174,7 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
         DrawWithOwnProgram(device, texture);
 
     if (manager)
-        GetRenderManager().SetWindowRect(savedWindow);
+        SetRenderManagerWindow(savedWindow);
     // Through the device, so that its viewport record matches GL again.
     device.SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
 }

@@ -208,6 +208,9 @@ TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedWithTheEngin
 
     CheckLowerResolutionPresent();
     EXPECT_EQ(window, GetRenderManager().GetWindowRect());
+    // Its pixel rectangle follows the restored window.
+    const PixelRect pixels = GetRenderManager().GetCurrentViewport();
+    EXPECT_EQ((std::array<int, 4>{3, 4, 50, 20}), (std::array<int, 4>{pixels.x, pixels.y, pixels.width, pixels.height}));
     CleanupRenderManager();
     EXPECT_EQ(kTexDim2D, GetLowerResBlitTexture()->GetDimension());
     EXPECT_EQ(16, GetLowerResBlitTexture()->GetPixelWidth());
