@@ -1,9 +1,11 @@
 #include "Classes/Korva/LowerResBlit.h"
 
 #include "Classes/Korva/GLESHelpers.h"
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -90,6 +92,15 @@ void SetLowerResBlitSource(LowerResBlitTexture* texture, unsigned glName, int wi
 
 namespace
 {
+// The render manager's window and its pixel rectangle, in whole pixels, move
+// together.
+void SetRenderManagerWindow(const Rectf& window)
+{
+    RenderManager& manager = GetRenderManager();
+    manager.SetWindowRect(window);
+    manager.SetCurrentViewport(RoundRectToPixels(window));
+}
+
 void DrawWithOwnProgram(GfxDeviceGLES20& device, LowerResBlitTexture* texture)
 {
     if (!EnsureProgram())
@@ -139,14 +150,16 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
     if (!IsGfxDevice())
         return;
     GfxDeviceGLES20& device = GetGLES20Device();
+    // GL's viewport is saved, not the device's record of it: the shell may
+    // have set it directly.
     GLint savedViewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, savedViewport);
+    g_GL.GetIntegerv(GL_VIEWPORT, savedViewport);
     // The copy fills the screen: the render manager's window is the screen
     // while it draws.
     const bool manager = HasRenderManager();
     const Rectf savedWindow = manager ? GetRenderManager().GetWindowRect() : Rectf();
     if (manager)
-        GetRenderManager().SetWindowRect(Rectf(0, 0, float(screenW), float(screenH)));
+        SetRenderManagerWindow(Rectf(0, 0, float(screenW), float(screenH)));
 
     LowerResBlitTexture* texture = GetLowerResBlitTexture();
     SetLowerResBlitSource(texture, glName, int(width), int(height));
@@ -154,16 +167,14 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     device.Clear(kGfxClearColor, clear, 1.0f, 0);
     device.ForceDepthTestOff();
-    GLESCHK(glViewport(0, 0, screenW, screenH));
+    device.SetViewport(0, 0, int(screenW), int(screenH));
     if (GetBlitCopyMaterial(false))
-    {
-        device.SetViewport(0, 0, int(screenW), int(screenH));
         GraphicsBlitDefault(texture, nullptr);
-    }
     else
         DrawWithOwnProgram(device, texture);
 
     if (manager)
-        GetRenderManager().SetWindowRect(savedWindow);
-    GLESCHK(glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]));
+        SetRenderManagerWindow(savedWindow);
+    // Through the device, so that its viewport record matches GL again.
+    device.SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
 }

@@ -116,6 +116,33 @@ TEST_F(VertexBufferTest, EmptyChunkDrawsNothing)
     EXPECT_EQ(0u, gl.Total());
 }
 
+// A request whose byte size does not fit is refused; it is never lent a
+// buffer smaller than asked for (2^31 indices of two bytes wrap to zero in
+// 32 bits).
+TEST_F(VertexBufferTest, AChunkTooLargeToSizeIsRefused)
+{
+    DynamicVBO& dynamic = device->GetDynamicVBO();
+    const struct
+    {
+        uint32_t vertices, indices;
+    } cases[] = {{0x80000000u, 6}, {4, 0x80000000u}, {4, 0xFFFFFFFFu}};
+    for (const auto& c : cases)
+    {
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        EXPECT_FALSE(dynamic.GetChunk(1u << kShaderChannelVertex, c.vertices, c.indices, DynamicVBO::kDrawTriangles,
+                                      &vertices, &indices))
+            << c.vertices << " vertices, " << c.indices << " indices";
+        dynamic.ReleaseChunk(0, 0);
+    }
+    // The buffer still lends ordinary chunks afterwards.
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    EXPECT_TRUE(dynamic.GetChunk(1u << kShaderChannelVertex, 3, 3, DynamicVBO::kDrawTriangles, &vertices, &indices));
+    EXPECT_NE(nullptr, indices);
+    dynamic.ReleaseChunk(0, 0);
+}
+
 TEST_F(VertexBufferTest, DynamicStreamRotatesThroughThreeBuffers)
 {
     VBO* vbo = device->CreateVBO();

@@ -14,6 +14,7 @@
 #include "Classes/Korva/LowerResBlit.h"
 #include "Classes/ShaderTextureServices.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialClasses.h"
@@ -157,6 +158,11 @@ protected:
     GLint viewportAfter[4];
     glGetIntegerv(GL_VIEWPORT, viewportAfter);
     EXPECT_EQ(0, std::memcmp(viewportBefore, viewportAfter, sizeof(viewportBefore)));
+    // The device's viewport record agrees with GL afterwards, so that code
+    // saving and restoring the viewport through the device restores this one.
+    int deviceViewport[4];
+    GetGfxDevice().GetViewport(deviceViewport);
+    EXPECT_EQ(0, std::memcmp(viewportAfter, deviceViewport, sizeof(deviceViewport)));
 
     // The copy went to the screen framebuffer, which is bound afterwards.
     glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
@@ -195,8 +201,17 @@ TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedWithTheEngin
     mapper->AddShader(copy, "Hidden/BlitCopy");
     SetGameManagerAtIndex(kScriptMapper, mapper);
     ASSERT_NE(nullptr, GetBlitCopyMaterial(false));
+    // The render manager's window is the screen only while the copy draws.
+    InitializeRenderManager();
+    const Rectf window(3, 4, 50, 20);
+    GetRenderManager().SetWindowRect(window);
 
     CheckLowerResolutionPresent();
+    EXPECT_EQ(window, GetRenderManager().GetWindowRect());
+    // Its pixel rectangle follows the restored window.
+    const PixelRect pixels = GetRenderManager().GetCurrentViewport();
+    EXPECT_EQ((std::array<int, 4>{3, 4, 50, 20}), (std::array<int, 4>{pixels.x, pixels.y, pixels.width, pixels.height}));
+    CleanupRenderManager();
     EXPECT_EQ(kTexDim2D, GetLowerResBlitTexture()->GetDimension());
     EXPECT_EQ(16, GetLowerResBlitTexture()->GetPixelWidth());
     SetGameManagerAtIndex(kScriptMapper, nullptr);

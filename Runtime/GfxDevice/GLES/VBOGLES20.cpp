@@ -565,7 +565,10 @@ bool DynamicGLES2VBO::GetChunk(uint32_t shaderChannelMask, uint32_t maxVertices,
     m_IndexRing = nullptr;
     if (maxIndices != 0 && mode != kDrawTriangleStrip && mode != kDrawQuads)
     {
-        const uint32_t indexRoom = (maxIndices * 2u + 1023u) / 1024u * 1024u;
+        const uint64_t indexRoom64 = (uint64_t(maxIndices) * 2u + 1023u) / 1024u * 1024u;
+        if (indexRoom64 > 0x7FFFFFFF)
+            return false;
+        const uint32_t indexRoom = uint32_t(indexRoom64);
         if (!m_UseRings)
         {
             if (m_ClientIndexSize < indexRoom)
