@@ -237,6 +237,8 @@ void RegisterEngineApiInternalCalls()
     RegisterSpriteInternalCalls();
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
+    RegisterGUILayoutUtilityInternalCalls();
+    RegisterGizmosInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
