@@ -152,3 +152,14 @@ void RegisterFontInternalCalls();
 // The native halves of the managed GUIElement, GUITexture, GUIText and
 // GUILayer.
 void RegisterGUIElementInternalCalls();
+
+// The native halves of the managed GUI style family (GUIStyleState,
+// RectOffset, GUIStyle), of GUISettings and of Event (which also fills the
+// GUI pass's master-event hook).
+void RegisterGUIStyleInternalCalls();
+void RegisterGUISettingsInternalCalls();
+void RegisterEventInternalCalls();
+// The native halves of the managed GUI (which also fills the window hooks),
+// GUIUtility and GUIClip.
+void RegisterGUIInternalCalls();
+void RegisterGUIUtilityInternalCalls();

@@ -237,6 +237,11 @@ void RegisterEngineApiInternalCalls()
     RegisterSpriteInternalCalls();
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
+    RegisterGUIStyleInternalCalls();
+    RegisterGUISettingsInternalCalls();
+    RegisterEventInternalCalls();
+    RegisterGUIInternalCalls();
+    RegisterGUIUtilityInternalCalls();
     RegisterGUILayoutUtilityInternalCalls();
     RegisterGizmosInternalCalls();
 }

@@ -339,6 +339,76 @@ void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& 
                    Pack(Mul(cursorColor, state.color)), GetGUIClipMaterial());
 }
 
+void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
+                                     bool isActive, bool on, bool hasKeyboardFocus, bool drawAsComposition,
+                                     int firstPos, int lastPos, const ColorRGBAf& cursorColor,
+                                     const ColorRGBAf& selectionColor)
+{
+    const float width = m_FixedWidth != 0 ? m_FixedWidth : rect.width;
+    const float height = m_FixedHeight != 0 ? m_FixedHeight : rect.height;
+    const float x0 = Nearest(rect.x), y0 = Nearest(rect.y);
+    const Rectf drawn(x0, y0, Nearest(rect.x + width) - x0, Nearest(rect.y + height) - y0);
+    const GUIStyleState& look =
+        GetStyleState(state, isHover && state.sharedIDs->hoverAllowed, isActive, on, hasKeyboardFocus);
+    if (Texture* background = look.GetBackground())
+        DrawGUITexture(m_Overflow.Add(drawn), background, m_Border.m_Left, m_Border.m_Right, m_Border.m_Top,
+                       m_Border.m_Bottom, Pack(Disabled(state, Mul(state.color, state.backgroundColor))),
+                       GetGUIClipMaterial());
+
+    if (hasKeyboardFocus && state.enabled)
+    {
+        const Rectf contentRect = m_Padding.Remove(drawn);
+        const bool clip = m_TextClipping == 1 && BeginContentClip(state, *this, contentRect, true);
+        const float lineHeight = GetLineHeight();
+        Texture* white = GetBuiltinWhiteTexture();
+        Korva::Material* material = GetGUIClipMaterial();
+        auto at = [&](int index) { return GetCursorPixelPosition(state, drawn, content, index) - m_ClipOffset; };
+        const int lo = std::min(firstPos, lastPos), hi = std::max(firstPos, lastPos);
+        const Vector2f a = at(lo), b = at(hi);
+        if (drawAsComposition)
+        {
+            const ColorRGBA32 color = Pack(Mul(Mul(cursorColor, state.color), state.contentColor));
+            const float thickness = std::max(1.0f, lineHeight * 0.03f);
+            const float step = std::ceil(lineHeight);
+            for (float top = a.y; top <= b.y + 0.5f && step > 0; top += step)
+            {
+                const float left = top == a.y ? a.x : contentRect.x;
+                const float right = top + step > b.y + 0.5f ? b.x : contentRect.x + contentRect.width;
+                if (right > left)
+                    DrawGUITexture(Rectf(left, top + lineHeight * 0.95f - thickness, right - left, thickness), white,
+                                   color, material);
+            }
+        }
+        if (firstPos == lastPos)
+        {
+            float x = a.x;
+            if (lo >= content.text.length() && x >= drawn.x + drawn.width)
+                x -= 1;
+            DrawGUITexture(Rectf(x, a.y, 1, lineHeight), white, Pack(Mul(cursorColor, state.color)), material);
+        }
+        else
+        {
+            const ColorRGBA32 color = Pack(Mul(selectionColor, state.color));
+            if (a.y == b.y)
+                DrawGUITexture(Rectf(a.x, a.y, b.x + 1 - a.x, lineHeight), white, color, material);
+            else
+            {
+                DrawGUITexture(Rectf(a.x, a.y, contentRect.x + contentRect.width - a.x, lineHeight), white, color,
+                               material);
+                if (b.y > a.y + lineHeight)
+                    DrawGUITexture(Rectf(contentRect.x, a.y + lineHeight, contentRect.width, b.y - a.y - lineHeight),
+                                   white, color, material);
+                if (b.x > contentRect.x)
+                    DrawGUITexture(Rectf(contentRect.x, b.y, b.x + 1 - contentRect.x, lineHeight), white, color,
+                                   material);
+            }
+        }
+        if (clip)
+            GUIClip::SetClipTextureMatrix(state.clipState, state.clipState.visibleRect);
+    }
+    DrawContent(state, drawn, content, look);
+}
+
 Vector2f GUIStyle::GetCursorPixelPosition(GUIState& state, const Rectf& rect, const GUIContent& content, int index)
 {
     const Rectf contentRect = m_Padding.Remove(rect);

@@ -106,6 +106,12 @@ public:
     void DrawForControl(GUIState& state, const Rectf& rect, const GUIContent& content, int controlID, bool on);
     void DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int index,
                     const ColorRGBAf& cursorColor);
+    // Background, then (with keyboard focus) the composition underline and
+    // the selection or the cursor between the two character positions, then
+    // the content.
+    void DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
+                               bool isActive, bool on, bool hasKeyboardFocus, bool drawAsComposition, int firstPos,
+                               int lastPos, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor);
 
     Vector2f GetCursorPixelPosition(GUIState& state, const Rectf& rect, const GUIContent& content, int index);
     int GetCursorStringIndex(GUIState& state, const Rectf& rect, const GUIContent& content, const Vector2f& point);

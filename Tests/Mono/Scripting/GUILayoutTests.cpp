@@ -67,6 +67,10 @@ struct InstalledGUI
 {
     InstalledGUI() : gui(GetScriptGUIServices()), frame(GetPlayerFrameServices())
     {
+        // The test data has no built-in skin: the GUI falls back to an empty
+        // skin, a script object that needs its script.
+        static MonoScript* skinScript = CreateMonoScriptForClass(TestClass("GUISkin", "KorvaEngine"));
+        (void)skinScript;
         InstallIMGUIServices();
         TakeTrace();
     }
@@ -129,7 +133,8 @@ TEST(GUILayoutPass, RequestsReplayThePlacedRects)
         // Four 50-wide buttons with margins 2: 50 * 4 + 2 + 2 + 2 + 2 + 2.
         {"bar", "Layout:0,0,1,1;Repaint:0,0,210,20;"},
         // The filler takes the surplus: the second button ends at 300.
-        {"filler", "Layout:0,0,1,1;Repaint:250,0,50,20;"},
+        // A fixed width keeps the children's top margins inside the row.
+        {"filler", "Layout:0,0,1,1;Repaint:250,2,50,20;"},
     };
     for (const LayoutCase& c : cases)
         EXPECT_EQ(c.expected, RepaintTrace(c.name)) << c.name;

@@ -258,6 +258,8 @@ namespace KorvaTests
 
         void OnGUI()
         {
+            if (Event.current == null)
+                return;
             string type = Event.current.type.ToString();
             try
             {
