@@ -6,8 +6,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 korva_bench(GUILayoutBench ${CMAKE_SOURCE_DIR}/bench/GUILayoutBench.cpp LIBS korva_platform PkgConfig::IMGUI)
 target_compile_definitions(GUILayoutBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"
-                                                  KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}"
-                                                  KORVA_DATA_BUILDER_EXE="$<TARGET_FILE:KorvaDataBuilder>"
-                                                  KORVA_SAMPLE_DESCRIPTION="${CMAKE_SOURCE_DIR}/Tools/DataBuilder/SampleData.txt")
-add_dependencies(GUILayoutBench KorvaPlayer korva_sample_bundle KorvaDataBuilder)
+                                                  KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}")
+add_dependencies(GUILayoutBench KorvaPlayer korva_sample_bundle)
 set_tests_properties(bench.GUILayoutBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0)

@@ -4,8 +4,8 @@
 // context of the same device (the floor).
 //
 // The laid-out frame is measured in the running player: the sample level
-// with its GUI panel laying out the 200 controls, against the same level
-// with the panel laying out none; each run for 1 and for 61 frames, so that
+// with its GUI panel laying out the 200 controls (KORVA_GUI_PANEL_LOAD),
+// against the same level with the panel laying out none; each run for 1 and for 61 frames, so that
 // start-up and the rest of the frame cancel out. Counters: "layout_gui_ms"
 // (one frame's 200 controls: layout and repaint events), "imgui_ms" (one
 // Dear ImGui frame of 200 controls, drawn and finished) and their ratio.
@@ -17,8 +17,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <stdlib.h>
@@ -32,38 +30,10 @@ namespace
 const int kControls = 200;
 const int kWidth = 640, kHeight = 960;
 
-std::string ReadText(const char* path)
+// The sample level's GUI panel lays out this many controls in every frame.
+void SetPanelLoad(int controls)
 {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The sample bundle rebuilt with the GUI panel laying out the given number
-// of controls; the folder holding Data/.
-std::string MakeBundle(int controls)
-{
-    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
-    const std::string panel = "object 503 MonoBehaviour\n  m_Script = ref 500\n";
-    const size_t at = description.find(panel);
-    if (at == std::string::npos)
-        ScriptingBench::Fail("the sample description has no GUI panel");
-    description.insert(at + panel.size(), "  m_LayoutControls = " + std::to_string(controls) + "\n");
-    char pattern[] = "/tmp/korva-gui-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        ScriptingBench::Fail("cannot make the bundle folder");
-    const std::string root = pattern;
-    std::ofstream(root + "/level.txt") << description;
-    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root + "/Data > " +
-                              root + "/build.log 2>&1";
-    if (std::system(build.c_str()) != 0)
-        ScriptingBench::Fail("the data builder failed on the bench level");
-    const std::string copy = "mkdir -p " + root + "/Data/Managed && cp " + KORVA_SAMPLE_BUNDLE +
-                             "/Data/Managed/*.dll " + root + "/Data/Managed/";
-    if (std::system(copy.c_str()) != 0)
-        ScriptingBench::Fail("cannot copy the assemblies");
-    return root;
+    setenv("KORVA_GUI_PANEL_LOAD", std::to_string(controls).c_str(), 1);
 }
 
 // Seconds per frame of the level beyond start-up.
@@ -224,15 +194,16 @@ struct ImGuiOnES2
 
 void BM_GUIFrameOf200Controls(benchmark::State& state)
 {
-    static const std::string loaded = MakeBundle(kControls);
-    static const std::string bare = MakeBundle(0);
     double layoutSeconds = 0, imguiSeconds = 0;
     int runs = 0, pressed = 0;
     ImGuiOnES2 imgui;
     for (auto _ : state)
     {
         bool ok = true;
-        layoutSeconds += FrameSeconds(loaded, ok) - FrameSeconds(bare, ok);
+        SetPanelLoad(kControls);
+        const double loaded = FrameSeconds(KORVA_SAMPLE_BUNDLE, ok);
+        SetPanelLoad(0);
+        layoutSeconds += loaded - FrameSeconds(KORVA_SAMPLE_BUNDLE, ok);
         if (!ok)
         {
             state.SkipWithError("the player did not run the bench level");

@@ -42,10 +42,10 @@ TEST(PlayerGUI, OnGUIRunsEveryFrameAndATouchBecomesGUIEvents)
 TEST(PlayerGUI, ATouchOnTheSampleLevelsButtonPressesIt)
 {
     const std::string input = MakeTempFolder("korva-gui-panel-") + "/input.txt";
-    // The button spans x 400-600 and y 40-100 from the top of the 960-high
-    // screen; the input file counts y from the bottom.
-    WriteTextFile(input, "4 touch 1 began 500 890\n"
-                         "5 touch 1 ended 500 890\n");
+    // The button spans x 400-600 and y 40-100 from the top of the screen,
+    // as the input file counts.
+    WriteTextFile(input, "4 touch 1 began 500 70\n"
+                         "5 touch 1 ended 500 70\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 8 -input " + input, &output))
         << output;
@@ -57,8 +57,8 @@ TEST(PlayerGUI, ATouchOnTheSampleLevelsButtonPressesIt)
 TEST(PlayerGUI, ATouchBesideTheSampleLevelsButtonPressesNothing)
 {
     const std::string input = MakeTempFolder("korva-gui-panel-") + "/input.txt";
-    WriteTextFile(input, "4 touch 1 began 300 890\n"
-                         "5 touch 1 ended 300 890\n");
+    WriteTextFile(input, "4 touch 1 began 300 70\n"
+                         "5 touch 1 ended 300 70\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 8 -input " + input, &output))
         << output;
