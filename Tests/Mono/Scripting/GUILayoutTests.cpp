@@ -188,5 +188,12 @@ TEST(GUISliderPaging, PagesOnTheClockUntilTheThumbReachesTheMouse)
 
     manager.QueueEvent(MouseEvent(kGUIMouseUp, 150, 10));
     manager.ProcessQueuedEvents();
-    TakeTrace();
+    EXPECT_EQ("", TakeTrace()) << "a release is not traced";
+    EXPECT_EQ(0, GetGUIState().GetHotControl()) << "the release leaves no hot control";
+    // With no GUI behaviour left, an event clears the manager's used-mouse
+    // flag for later passes.
+    slider->SetEnabled(false);
+    manager.QueueEvent(MouseEvent(kGUIMouseDown, 150, 10));
+    manager.ProcessQueuedEvents();
+    EXPECT_FALSE(manager.GetMouseUsed());
 }
