@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/GUIBindingSupport.h"
 #include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
 
 namespace
@@ -138,7 +139,8 @@ void AnimationCurve_set_postWrapMode(ScriptingObjectPtr self, int mode)
     SelfCurve(self).SetPostWrapMode(mode);
 }
 
-const ScriptValueRecordAccess kRecordAccess = {&FindCurve};
+// Curves here; the style family's records through their own bindings.
+const ScriptValueRecordAccess kRecordAccess = {&FindCurve, &kGUIStyleRecordKind, &kRectOffsetRecordKind};
 } // namespace
 
 void RegisterAnimationCurveInternalCalls()

@@ -18,3 +18,8 @@ GUIContent& ManagedToTempGUIContent(ScriptingObjectPtr content);
 // The native style a managed GUIStyle owns; null for a null style or one
 // whose record is not live.
 GUIStyle* FindManagedGUIStyle(ScriptingObjectPtr style);
+
+// How the script-field walk reaches the records of style and offset fields.
+struct ScriptValueRecordKind;
+extern const ScriptValueRecordKind kGUIStyleRecordKind;
+extern const ScriptValueRecordKind kRectOffsetRecordKind;

@@ -9,11 +9,16 @@
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -534,6 +539,42 @@ void GUIStyle_Internal_CalcMinMaxWidth(void* style, ScriptingObjectPtr content, 
     target.CalcMinMaxWidth(GetGUIState(), ManagedToTempGUIContent(content), minWidth, maxWidth);
 }
 
+// ---- Script fields holding styles and offsets ----------------------------------
+
+// A missing record (no owner instance) still gives the whole layout and takes
+// what is read, through a default one.
+template <typename Record>
+void TransferRecord(int pass, void* transferFunction, void* record, const char* name, uint32_t metaFlags)
+{
+    Record scratch;
+    Record& value = record ? *static_cast<Record*>(record) : scratch;
+    switch (pass)
+    {
+    case kScriptRecordDescribe:
+        static_cast<TypeTreeBuilder*>(transferFunction)->Transfer(value, name, metaFlags);
+        break;
+    case kScriptRecordRead:
+        static_cast<BinaryStreamReader*>(transferFunction)->Transfer(value, name, metaFlags);
+        break;
+    case kScriptRecordWrite:
+        static_cast<BinaryStreamWriter*>(transferFunction)->Transfer(value, name, metaFlags);
+        break;
+    case kScriptRecordRemap:
+        static_cast<ReferenceRemapper*>(transferFunction)->Transfer(value, name, metaFlags);
+        break;
+    }
+}
+
+void* StyleRecordOf(ScriptingObjectPtr style)
+{
+    return s_Styles.Find(style);
+}
+
+void* OffsetRecordOf(ScriptingObjectPtr offset)
+{
+    return FindOffset(offset);
+}
+
 // ---- GUISettings -----------------------------------------------------------------
 
 // The text cursor's flash period on this platform, in seconds.
@@ -542,6 +583,9 @@ float GUISettings_Internal_GetCursorFlashSpeed()
     return 2.0f;
 }
 } // namespace
+
+const ScriptValueRecordKind kGUIStyleRecordKind = {&StyleRecordOf, &TransferRecord<GUIStyle>};
+const ScriptValueRecordKind kRectOffsetRecordKind = {&OffsetRecordOf, &TransferRecord<RectOffset>};
 
 GUIContent& ConvertManagedGUIContent(ScriptingObjectPtr content, GUIContent& record)
 {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
@@ -9,6 +10,7 @@
 
 class Font;
 class Texture;
+class Texture2D;
 class TextMeshGenerator;
 struct GUIState;
 namespace Korva
@@ -25,6 +27,15 @@ struct RectOffset
     int m_Right = 0;
     int m_Top = 0;
     int m_Bottom = 0;
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Left, "m_Left");
+        transfer.Transfer(m_Right, "m_Right");
+        transfer.Transfer(m_Top, "m_Top");
+        transfer.Transfer(m_Bottom, "m_Bottom");
+    }
 
     Rectf Remove(const Rectf& r) const
     {
@@ -43,6 +54,16 @@ struct GUIStyleState
     ColorRGBAf m_TextColor = ColorRGBAf(0, 0, 0, 1);
 
     Texture* GetBackground() const;
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        PPtr<Texture2D> background;
+        background.SetInstanceID(m_Background);
+        transfer.Transfer(background, "m_Background");
+        m_Background = background.GetInstanceID();
+        transfer.Transfer(m_TextColor, "m_TextColor");
+    }
 };
 
 // The content of a GUI call as the native side sees it. The texts are own
@@ -91,6 +112,10 @@ public:
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
 
+    static const char* GetTypeString() { return "GUIStyle"; }
+    // The persistent layout of a style (script fields, skins).
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
     // The states by index 0-7 and the offsets by index 0-3, as managed code
     // addresses them; null outside the range.
     GUIStyleState* GetState(int index);
@@ -136,3 +161,39 @@ Korva::Material* GetGUIClipTextMaterial();
 void CleanupGUIMaterials();
 // Draws a text generator's mesh for the rect with the clip-text material.
 void DrawTextGenerator(TextMeshGenerator& generator, const Rectf& rect);
+
+template <class TransferFunction> void GUIStyle::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    transfer.Transfer(m_Normal, "m_Normal");
+    transfer.Transfer(m_Hover, "m_Hover");
+    transfer.Transfer(m_Active, "m_Active");
+    transfer.Transfer(m_Focused, "m_Focused");
+    transfer.Transfer(m_OnNormal, "m_OnNormal");
+    transfer.Transfer(m_OnHover, "m_OnHover");
+    transfer.Transfer(m_OnActive, "m_OnActive");
+    transfer.Transfer(m_OnFocused, "m_OnFocused");
+    transfer.Transfer(m_Border, "m_Border");
+    transfer.Transfer(m_Margin, "m_Margin");
+    transfer.Transfer(m_Padding, "m_Padding");
+    transfer.Transfer(m_Overflow, "m_Overflow");
+    PPtr<Font> font;
+    font.SetInstanceID(m_Font);
+    transfer.Transfer(font, "m_Font");
+    m_Font = font.GetInstanceID();
+    transfer.Transfer(m_FontSize, "m_FontSize");
+    transfer.Transfer(m_FontStyle, "m_FontStyle");
+    transfer.Transfer(m_Alignment, "m_Alignment");
+    transfer.Transfer(m_WordWrap, "m_WordWrap");
+    transfer.Transfer(m_RichText, "m_RichText");
+    transfer.Align();
+    transfer.Transfer(m_TextClipping, "m_TextClipping");
+    transfer.Transfer(m_ImagePosition, "m_ImagePosition");
+    transfer.Transfer(m_ContentOffset, "m_ContentOffset");
+    transfer.Transfer(m_FixedWidth, "m_FixedWidth");
+    transfer.Transfer(m_FixedHeight, "m_FixedHeight");
+    transfer.Transfer(m_StretchWidth, "m_StretchWidth");
+    transfer.Transfer(m_StretchHeight, "m_StretchHeight");
+    transfer.Align();
+}

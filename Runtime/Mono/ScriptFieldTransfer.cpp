@@ -487,6 +487,28 @@ void TransferCurveField(TransferFunction& transfer, const ScriptFieldContext& ct
     transfer.Transfer(curve ? *curve : scratch, name, kMetaScriptField);
 }
 
+template <class TransferFunction> constexpr int RecordPass()
+{
+    return IsDescribe<TransferFunction> ? kScriptRecordDescribe
+           : IsRead<TransferFunction>   ? kScriptRecordRead
+           : IsWrite<TransferFunction>  ? kScriptRecordWrite
+                                        : kScriptRecordRemap;
+}
+
+// A style or offset field: like a curve field, it always holds an object
+// after any pass of an existing instance; its record crosses with the
+// record's own layout, through the bindings that own the record.
+template <class TransferFunction>
+void TransferRecordField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
+                         MonoClass* klass, const char* name, const ScriptValueRecordKind* kind)
+{
+    MonoObject* object = GetOrCreateFieldObject(ctx, field, klass);
+    if (!kind)
+        return;
+    void* record = object ? kind->recordOf(object) : nullptr;
+    kind->transfer(RecordPass<TransferFunction>(), &transfer, record, name, kMetaScriptField);
+}
+
 // ---- Nested classes --------------------------------------------------------------
 
 // A nested class in a plain field. False when the walk of the holding class
@@ -1097,6 +1119,13 @@ bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& c
         if (klass == c.animationCurve)
         {
             TransferCurveField(transfer, ctx, field, klass, name);
+            return true;
+        }
+        if (klass == c.guiStyle || klass == c.rectOffset)
+        {
+            const ScriptValueRecordAccess* access = s_RecordAccess;
+            TransferRecordField(transfer, ctx, field, klass, name,
+                                access ? (klass == c.guiStyle ? access->guiStyle : access->rectOffset) : nullptr);
             return true;
         }
         if (GetClassIDForScriptingClass(klass) != -1)

@@ -57,8 +57,27 @@ ScriptingObjectPtr ManagedObjectForInstanceID(int32_t instanceID, bool threaded)
 // owned by the bindings of those classes and found through them: null when
 // the managed object holds none. Installed at start-up with the internal
 // calls; without it such fields keep their layout and carry default values.
+// The pass a record of a class the walk cannot see (a style, an offset) is
+// carried through: the record's own bindings transfer it.
+enum ScriptValueRecordPass
+{
+    kScriptRecordDescribe = 0, // TypeTreeBuilder
+    kScriptRecordRead = 1,     // BinaryStreamReader
+    kScriptRecordWrite = 2,    // BinaryStreamWriter
+    kScriptRecordRemap = 3     // ReferenceRemapper
+};
+struct ScriptValueRecordKind
+{
+    // The record behind a managed object of the kind; null when there is none.
+    void* (*recordOf)(ScriptingObjectPtr object);
+    // Transfers the record (a default one when null) through the pass's
+    // transfer function under the field's name and meta flags.
+    void (*transfer)(int pass, void* transferFunction, void* record, const char* name, uint32_t metaFlags);
+};
 struct ScriptValueRecordAccess
 {
     AnimationCurve* (*curveOf)(ScriptingObjectPtr curve);
+    const ScriptValueRecordKind* guiStyle;
+    const ScriptValueRecordKind* rectOffset;
 };
 void SetScriptValueRecordAccess(const ScriptValueRecordAccess* access);

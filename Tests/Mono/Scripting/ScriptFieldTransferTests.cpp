@@ -569,3 +569,48 @@ TEST(ScriptFieldTransfer, ACollectionInTheMiddleOfAWalkLosesNothing)
         EXPECT_EQ(bytes, WriteFields(target));
     }
 }
+
+// Style and offset fields cross as the native records' layouts: the name,
+// eight states of a background reference and a colour, four offsets, the
+// font reference and the text settings with their two alignments; a null
+// field is read into a new object.
+TEST(ScriptFieldTransfer, StyleAndOffsetFieldsCrossAsTheNativeRecords)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("StyleField");
+    CallOn(source, "Fill");
+    const Bytes noReference = Cat({LE(0), LE(0)});
+    const Bytes black = Cat({noReference, F(0), F(0), F(0), F(1)});
+    const Bytes none = Cat({LE(0), LE(0), LE(0), LE(0)});
+    const Bytes expected =
+        Cat({LE(5), LE(2), Bytes{'a', 'b', 0, 0}, black, Cat({noReference, F(0.5f), F(0.25f), F(1), F(1)}), black, black,
+             black, black, black, black, none, none, Cat({LE(1), LE(2), LE(3), LE(4)}), none,
+             noReference,                    // font
+             LE(14), LE(0), LE(0),           // size, style, alignment
+             Bytes{1, 1, 0, 0},              // word wrap, rich text, padding
+             LE(0), LE(0), F(6), F(7), F(0), F(0), // clipping, image position, content offset, fixed size
+             Bytes{1, 1, 0, 0},              // stretch width and height, padding
+             Cat({LE(uint32_t(-1)), LE(8), LE(9), LE(10)}), LE(9)});
+    EXPECT_EQ(expected, WriteFields(source));
+
+    MonoBehaviour* target = object.AddScript("StyleField");
+    EXPECT_EQ("0 null 0", Describe(target));
+    EXPECT_EQ(0u, ReadFields(target, expected));
+    EXPECT_EQ("5 ab RGBA(0.500, 0.250, 1.000, 1.000) RectOffset (l:1 r:2 t:3 b:4) 14 True 7 TrueTrue "
+              "RectOffset (l:-1 r:8 t:9 b:10) 9",
+              Describe(target));
+
+    TypeTree tree;
+    DescribeFields(target, tree);
+    const TypeTree* style = FindTypeTreeNode(tree, "style");
+    ASSERT_NE(nullptr, style);
+    EXPECT_EQ("GUIStyle", std::string(style->m_Type.c_str()));
+    EXPECT_EQ(0x800u, style->m_MetaFlag & 0x800u);
+    EXPECT_EQ(26u, style->m_Children.size());
+    const TypeTree* background = FindTypeTreeNode(tree, "style.m_Normal.m_Background");
+    ASSERT_NE(nullptr, background);
+    EXPECT_EQ("PPtr<Texture2D>", std::string(background->m_Type.c_str()));
+    const TypeTree* offset = FindTypeTreeNode(tree, "offset");
+    ASSERT_NE(nullptr, offset);
+    EXPECT_EQ((std::vector<std::string>{"m_Left", "m_Right", "m_Top", "m_Bottom"}), ChildNames(*offset));
+}
