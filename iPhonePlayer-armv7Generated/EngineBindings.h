@@ -142,6 +142,10 @@ void RegisterWebCamInternalCalls();
 void RegisterScreenInternalCalls();
 // The native halves of the managed ComputeShader and ComputeBuffer.
 void RegisterComputeInternalCalls();
+// The window calls of the managed automatic-layout utility.
+void RegisterGUILayoutUtilityInternalCalls();
+// The native half of the managed Gizmos (accepted, nothing drawn).
+void RegisterGizmosInternalCalls();
 // The native halves of the managed Sprite.
 void RegisterSpriteInternalCalls();
 

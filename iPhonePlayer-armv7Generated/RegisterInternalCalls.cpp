@@ -244,6 +244,8 @@ void RegisterEngineApiInternalCalls()
     RegisterEventInternalCalls();
     RegisterGUIInternalCalls();
     RegisterGUIUtilityInternalCalls();
+    RegisterGUILayoutUtilityInternalCalls();
+    RegisterGizmosInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

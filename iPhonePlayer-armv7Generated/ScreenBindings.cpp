@@ -65,13 +65,17 @@ MonoBoolean Screen_get_lockCursor()
     return 0;
 }
 void Screen_set_lockCursor(MonoBoolean) {}
+// Without a screen (a GUI pass run before the platform made one) the size
+// reads as 0 rather than through a missing manager.
 int Screen_get_width()
 {
-    return GetScreenManager().GetWidth();
+    ScreenManager* screen = GetScreenManagerIfCreated();
+    return screen ? screen->GetWidth() : 0;
 }
 int Screen_get_height()
 {
-    return GetScreenManager().GetHeight();
+    ScreenManager* screen = GetScreenManagerIfCreated();
+    return screen ? screen->GetHeight() : 0;
 }
 float Screen_get_dpi()
 {

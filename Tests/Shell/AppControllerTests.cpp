@@ -84,8 +84,8 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     for (Object* o : gameObjects)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Corner Marker", "Cube", "Directional Light", "Frame Counter", "Ground", "Halo",
-                                        "Inset Camera", "Lit Cube", "Main Camera", "Shadow Light", "Skinned Strip",
+    EXPECT_EQ((std::vector<std::string>{"Corner Marker", "Cube", "Directional Light", "Frame Counter", "GUI Panel",
+                                        "Ground", "Halo", "Inset Camera", "Lit Cube", "Main Camera", "Shadow Light", "Skinned Strip",
                                         "Strip Root Bone", "Strip Tip Bone", "Title"}),
               names);
 

@@ -222,3 +222,30 @@ TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
     };
     ExpectProbes(rgba, width, height, probes);
 }
+
+// The level's GUI panel draws its button (the skin's button background over
+// GUI x 400-600, y 40-100 from the top) and its label text below it (y
+// 110-140) over the sky, after the cameras.
+TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    auto isSky = [](const uint8_t* px)
+    { return std::abs(px[0] - 102) <= 2 && std::abs(px[1] - 153) <= 2 && std::abs(px[2] - 230) <= 2; };
+    // Inside the button, clear of its centred text: its background.
+    const unsigned buttonProbes[][2] = {{410, 910}, {590, 910}, {410, 870}, {590, 870}};
+    for (const auto& p : buttonProbes)
+        EXPECT_FALSE(isSky(PixelAt(rgba, width, height, p[0], p[1]))) << "button at " << p[0] << "," << p[1];
+    // Beside the button: the sky.
+    EXPECT_TRUE(isSky(PixelAt(rgba, width, height, 390, 890)));
+    EXPECT_TRUE(isSky(PixelAt(rgba, width, height, 610, 890)));
+    // The label is text alone: some pixels of its band differ from the sky,
+    // most do not.
+    int text = 0;
+    for (unsigned x = 400; x < 600; ++x)
+        for (unsigned y = 820; y < 850; ++y)
+            text += isSky(PixelAt(rgba, width, height, x, y)) ? 0 : 1;
+    EXPECT_GT(text, 30) << "the label's glyphs";
+    EXPECT_LT(text, 200 * 30 / 2) << "a label draws no background";
+}

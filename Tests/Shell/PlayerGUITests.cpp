@@ -36,3 +36,32 @@ TEST(PlayerGUI, OnGUIRunsEveryFrameAndATouchBecomesGUIEvents)
     EXPECT_EQ(6, CallsBefore(output, 9)) << "the release and the shell's far-away release\n" << output;
     EXPECT_EQ(2, CallsBefore(output, 12)) << output;
 }
+
+// The sample level's GUI panel: a touch on its button, through the shell's
+// input file, presses the button once and the level's script says so.
+TEST(PlayerGUI, ATouchOnTheSampleLevelsButtonPressesIt)
+{
+    const std::string input = MakeTempFolder("korva-gui-panel-") + "/input.txt";
+    // The button spans x 400-600 and y 40-100 from the top of the screen,
+    // as the input file counts.
+    WriteTextFile(input, "4 touch 1 began 500 70\n"
+                         "5 touch 1 ended 500 70\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 8 -input " + input, &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("GUIButtonPanel pressed 1\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("GUIButtonPanel pressed 2\n")) << "one touch is one press\n" << output;
+}
+
+// A touch beside the button presses nothing.
+TEST(PlayerGUI, ATouchBesideTheSampleLevelsButtonPressesNothing)
+{
+    const std::string input = MakeTempFolder("korva-gui-panel-") + "/input.txt";
+    WriteTextFile(input, "4 touch 1 began 300 70\n"
+                         "5 touch 1 ended 300 70\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 8 -input " + input, &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("FrameCounter update 8")) << output;
+    EXPECT_EQ(std::string::npos, output.find("GUIButtonPanel pressed")) << output;
+}

@@ -1,0 +1,232 @@
+// One GUI frame of 200 automatically laid-out controls (100 buttons and 100
+// labels in rows and columns inside an area, laid out, then drawn), against
+// the same 200 controls through Dear ImGui drawn with GLES 2.0 on an ES 2.0
+// context of the same device (the floor).
+//
+// The laid-out frame is measured in the running player: the sample level
+// with its GUI panel laying out the 200 controls (KORVA_GUI_PANEL_LOAD),
+// against the same level with the panel laying out none; each run for 1 and for 61 frames, so that
+// start-up and the rest of the frame cancel out. Counters: "layout_gui_ms"
+// (one frame's 200 controls: layout and repaint events), "imgui_ms" (one
+// Dear ImGui frame of 200 controls, drawn and finished) and their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include <stdlib.h>
+
+#include "Platform/OpenGLES/GLESContext.h"
+#include "bench/PlayerRunSupport.h"
+#include "bench/ScriptingBenchSupport.h"
+
+namespace
+{
+const int kControls = 200;
+const int kWidth = 640, kHeight = 960;
+
+// The sample level's GUI panel lays out this many controls in every frame.
+void SetPanelLoad(int controls)
+{
+    setenv("KORVA_GUI_PANEL_LOAD", std::to_string(controls).c_str(), 1);
+}
+
+// Seconds per frame of the level beyond start-up.
+double FrameSeconds(const std::string& bundle, bool& ok)
+{
+    const double one = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
+    const double many = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 61, ok);
+    return (many - one) / 60.0;
+}
+
+GLuint Compile(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint done = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &done);
+    if (!done)
+        ScriptingBench::Fail("a Dear ImGui drawing shader does not compile");
+    return shader;
+}
+
+// Dear ImGui on an ES 2.0 context, drawing into a 640 x 960 framebuffer
+// with a minimal textured, vertex-coloured, alpha-blended program.
+struct ImGuiOnES2
+{
+    GLESContext* context = nullptr;
+    GLuint framebuffer = 0, colour = 0, program = 0, fontTexture = 0, vbo = 0, ibo = 0;
+    GLint projection = -1;
+
+    ImGuiOnES2()
+    {
+        std::string error;
+        context = CreateGLESContext(2, nullptr, &error);
+        if (!context || !SetCurrentGLESContext(context))
+            ScriptingBench::Fail("no ES 2.0 context");
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            ScriptingBench::Fail("the bench framebuffer is incomplete");
+        program = glCreateProgram();
+        glAttachShader(program, Compile(GL_VERTEX_SHADER, "uniform mat4 P;\n"
+                                                          "attribute vec2 pos; attribute vec2 uv; attribute vec4 col;\n"
+                                                          "varying vec2 vUV; varying vec4 vCol;\n"
+                                                          "void main() { vUV = uv; vCol = col;"
+                                                          " gl_Position = P * vec4(pos, 0.0, 1.0); }\n"));
+        glAttachShader(program, Compile(GL_FRAGMENT_SHADER, "precision mediump float;\n"
+                                                            "uniform sampler2D T; varying vec2 vUV; varying vec4 vCol;\n"
+                                                            "void main() { gl_FragColor = vCol * texture2D(T, vUV); }\n"));
+        glBindAttribLocation(program, 0, "pos");
+        glBindAttribLocation(program, 1, "uv");
+        glBindAttribLocation(program, 2, "col");
+        glLinkProgram(program);
+        projection = glGetUniformLocation(program, "P");
+        glGenBuffers(1, &vbo);
+        glGenBuffers(1, &ibo);
+
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(float(kWidth), float(kHeight));
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        glGenTextures(1, &fontTexture);
+        glBindTexture(GL_TEXTURE_2D, fontTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+    }
+    ~ImGuiOnES2()
+    {
+        ImGui::DestroyContext();
+        SetCurrentGLESContext(nullptr);
+        DestroyGLESContext(context);
+    }
+
+    // The same controls as the laid-out frame: ten rows of a button and a
+    // label per column, ten columns.
+    void Frame(int& pressed)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(320, float(kHeight)));
+        ImGui::Begin("controls", nullptr, ImGuiWindowFlags_NoDecoration);
+        for (int i = 0; i < kControls; i += 2)
+        {
+            if (i % 20 == 0)
+            {
+                if (i > 0)
+                    ImGui::EndGroup(), ImGui::SameLine();
+                ImGui::BeginGroup();
+            }
+            ImGui::PushID(i);
+            if (ImGui::Button("B"))
+                ++pressed;
+            ImGui::TextUnformatted("L");
+            ImGui::PopID();
+        }
+        ImGui::EndGroup();
+        ImGui::End();
+        ImGui::Render();
+        Draw(ImGui::GetDrawData());
+        glFinish();
+    }
+
+    void Draw(const ImDrawData* data)
+    {
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.4f, 0.6f, 0.9f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_SCISSOR_TEST);
+        glUseProgram(program);
+        const float l = 0, r = float(kWidth), t = 0, b = float(kHeight);
+        const float ortho[16] = {2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0,
+                                 (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+        glUniformMatrix4fv(projection, 1, GL_FALSE, ortho);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        for (int n = 0; n < data->CmdListsCount; ++n)
+        {
+            const ImDrawList* list = data->CmdLists[n];
+            glBufferData(GL_ARRAY_BUFFER, list->VtxBuffer.Size * sizeof(ImDrawVert), list->VtxBuffer.Data,
+                         GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, list->IdxBuffer.Size * sizeof(ImDrawIdx), list->IdxBuffer.Data,
+                         GL_STREAM_DRAW);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                                  reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                                  reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                                  reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+            for (const ImDrawCmd& cmd : list->CmdBuffer)
+            {
+                const ImVec4 c = cmd.ClipRect;
+                glScissor(int(c.x), int(kHeight - c.w), int(c.z - c.x), int(c.w - c.y));
+                glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+                glDrawElements(GL_TRIANGLES, GLsizei(cmd.ElemCount),
+                               sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(cmd.IdxOffset * sizeof(ImDrawIdx)));
+            }
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+};
+
+void BM_GUIFrameOf200Controls(benchmark::State& state)
+{
+    double layoutSeconds = 0, imguiSeconds = 0;
+    int runs = 0, pressed = 0;
+    ImGuiOnES2 imgui;
+    for (auto _ : state)
+    {
+        bool ok = true;
+        SetPanelLoad(kControls);
+        const double loaded = FrameSeconds(KORVA_SAMPLE_BUNDLE, ok);
+        SetPanelLoad(0);
+        layoutSeconds += loaded - FrameSeconds(KORVA_SAMPLE_BUNDLE, ok);
+        if (!ok)
+        {
+            state.SkipWithError("the player did not run the bench level");
+            return;
+        }
+        SetCurrentGLESContext(imgui.context);
+        const int frames = 600;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i)
+            imgui.Frame(pressed);
+        imguiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+        ++runs;
+    }
+    benchmark::DoNotOptimize(pressed);
+    if (runs > 0)
+    {
+        state.counters["layout_gui_ms"] = 1000.0 * layoutSeconds / runs;
+        state.counters["imgui_ms"] = 1000.0 * imguiSeconds / runs;
+        state.counters["ratio"] = imguiSeconds > 0 ? layoutSeconds / imguiSeconds : 0;
+    }
+}
+} // namespace
+
+BENCHMARK(BM_GUIFrameOf200Controls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
