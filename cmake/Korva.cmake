@@ -133,7 +133,7 @@ function(korva_full_aot target)
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}
       COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
-              ${MONO_EXECUTABLE} --debug --aot=full,static,outfile=${object} ${dll} > ${aotdir}/${name}.log
+              ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,outfile=${object} ${dll} > ${aotdir}/${name}.log
       COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
       # A module records the assemblies it was compiled against: it is
       # compiled again when any of them changes.
