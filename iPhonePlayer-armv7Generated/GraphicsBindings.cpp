@@ -16,6 +16,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
@@ -679,6 +680,25 @@ void Graphics_SetupVertexLights(ScriptingArrayPtr lights)
     ApplyVertexLights(resolved.data(), count);
 }
 
+// The managed screen-space texture record, in the runtime's own layout of
+// its fields (two references, two rectangles, four borders, a tint).
+struct ScriptingDrawTextureArguments
+{
+    Rectf screenRect;
+    ScriptingObjectPtr texture;
+    Rectf sourceRect;
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    ColorRGBA32 color;
+    ScriptingObjectPtr material;
+};
+
+void Graphics_DrawTexture(const ScriptingDrawTextureArguments* arguments)
+{
+    DrawGUITexture(arguments->screenRect, ScriptingObjectToNative<Texture>(arguments->texture), arguments->sourceRect,
+                   arguments->leftBorder, arguments->rightBorder, arguments->topBorder, arguments->bottomBorder,
+                   arguments->color, ScriptingObjectToNative<Korva::Material>(arguments->material));
+}
+
 // ---- GeometryUtility ---------------------------------------------------------------
 
 // The planes are written into the array's body: it must hold six.
@@ -788,6 +808,7 @@ void RegisterGraphicsInternalCalls()
                                      Graphics_Internal_SetRandomWriteTargetBuffer);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::DrawProceduralIndirect", Graphics_DrawProceduralIndirect);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::SetupVertexLights", Graphics_SetupVertexLights);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Graphics::DrawTexture", Graphics_DrawTexture);
 }
 
 void RegisterGeometryUtilityInternalCalls()

@@ -25,6 +25,22 @@ namespace KorvaEngine
 
     // Static drawing entry points outside the renderer components: the
     // render target, random-write targets and the device's description.
+    // What a screen-space texture draw hands to the engine, field for field
+    // as the native side reads it.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
+    internal struct InternalDrawTextureArguments
+    {
+        public Rect screenRect;
+        public Texture texture;
+        public Rect sourceRect;
+        public int leftBorder;
+        public int rightBorder;
+        public int topBorder;
+        public int bottomBorder;
+        public Color32 color;
+        public Material mat;
+    }
+
     public sealed class Graphics
     {
         public Graphics()
@@ -212,6 +228,76 @@ namespace KorvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void Internal_SetRT(RenderTexture rt, int mipLevel, int face);
+
+        // Screen-space textures: a quad (or a nine-slice grid with the
+        // borders) in GUI pixels, tinted, drawn with the material or the
+        // shared GUI texture material when it is null.
+        public static void DrawTexture(Rect screenRect, Texture texture)
+        {
+            DrawTexture(screenRect, texture, null);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Material mat)
+        {
+            DrawTexture(screenRect, texture, 0, 0, 0, 0, mat);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder,
+                                       int bottomBorder)
+        {
+            DrawTexture(screenRect, texture, leftBorder, rightBorder, topBorder, bottomBorder, null);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder,
+                                       int bottomBorder, Material mat)
+        {
+            DrawTexture(screenRect, texture, new Rect(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder, mat);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder)
+        {
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, null);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Material mat)
+        {
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder,
+                        new Color32(128, 128, 128, 128), mat);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Color color)
+        {
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder, color, null);
+        }
+
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Color color, Material mat)
+        {
+            DrawTexture(screenRect, texture, sourceRect, leftBorder, rightBorder, topBorder, bottomBorder,
+                        (Color32)color, mat);
+        }
+
+        private static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                        int rightBorder, int topBorder, int bottomBorder, Color32 color, Material mat)
+        {
+            InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
+            arguments.screenRect = screenRect;
+            arguments.texture = texture;
+            arguments.sourceRect = sourceRect;
+            arguments.leftBorder = leftBorder;
+            arguments.rightBorder = rightBorder;
+            arguments.topBorder = topBorder;
+            arguments.bottomBorder = bottomBorder;
+            arguments.color = color;
+            arguments.mat = mat;
+            DrawTexture(ref arguments);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
         // Full-screen copies: source becomes the material's main texture and
         // every pass (pass -1) or the given one draws a quad over dest (null:

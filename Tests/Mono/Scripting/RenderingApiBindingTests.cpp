@@ -68,6 +68,21 @@ TEST_F(RenderingApiTest, AScriptsMaterialColourDrawsAnImmediateQuad)
     EXPECT_EQ(0xFF0000FFu, Pixel(0, 15));
 }
 
+TEST_F(RenderingApiTest, ScreenSpaceTexturesDrawInGUIPixelsWithTheirTint)
+{
+    ClearTo(0, 0, 0, 1);
+    LogCapture log;
+    EXPECT_EQ("drawn", Call("DrawTextureLeftHalf"));
+    for (int y : {1, 8, 14})
+    {
+        EXPECT_EQ(0xFF0000FFu, Pixel(2, y)) << y;
+        EXPECT_EQ(0xFF0000FFu, Pixel(7, y)) << y;
+        EXPECT_EQ(0x000000FFu, Pixel(9, y)) << y;
+        EXPECT_EQ(0x000000FFu, Pixel(14, y)) << y;
+    }
+    EXPECT_EQ(1, CountOccurrences(log.Text(), "DrawGUITexture: texture is null")) << log.Text();
+}
+
 // A live buffer binds its device handle, a released one binds 0; the device
 // cannot draw indirectly and says so.
 TEST_F(RenderingApiTest, ComputeBuffersBindToMaterialsGlobalsAndTargets)

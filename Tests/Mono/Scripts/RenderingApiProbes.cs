@@ -40,6 +40,26 @@ namespace KorvaTests
             GL.PopMatrix();
         }
 
+        // The tint reaches the quad's vertex colours; the shader shows them.
+        const string kVertexColour = "Shader \"Test/Vertex Colour\" { Properties { _MainTex (\"Tex\", 2D) = \"white\" {} } " +
+                                     "SubShader { Pass { Cull Off ZTest Always ZWrite Off BindChannels { Bind \"Vertex\", vertex " +
+                                     "Bind \"Color\", color } SetTexture [_MainTex] { combine primary } } } }";
+
+        // A red-tinted texture over the left half of the 16 x 16 target in
+        // GUI pixels; a draw without a texture is refused.
+        public static string DrawTextureLeftHalf()
+        {
+            Texture2D texture = new Texture2D(2, 2, TextureFormat.ARGB32, false);
+            Material material = new Material(kVertexColour);
+            GL.PushMatrix();
+            GL.LoadPixelMatrix(0, 16, 16, 0);
+            Graphics.DrawTexture(new Rect(0, 0, 8, 16), texture, new Rect(0, 0, 1, 1), 0, 0, 0, 0,
+                                 new Color(1, 0, 0, 1), material);
+            Graphics.DrawTexture(new Rect(8, 0, 8, 16), null, material);
+            GL.PopMatrix();
+            return "drawn";
+        }
+
         public static string DrawColouredQuad()
         {
             Material material = new Material(kFlatColor);
