@@ -407,22 +407,19 @@ void Material::SnapshotProperty(int32_t id, PropertySnapshot& out)
         return;
     auto f = sheet->GetFloats().find(id);
     if ((out.hadFloat = f != sheet->GetFloats().end()))
-        out.value[0] = f->second;
+        out.floatValue = f->second;
     auto v = sheet->GetVectors().find(id);
     if ((out.hadVector = v != sheet->GetVectors().end()))
     {
-        out.value[0] = v->second.x;
-        out.value[1] = v->second.y;
-        out.value[2] = v->second.z;
-        out.value[3] = v->second.w;
+        out.vectorValue[0] = v->second.x;
+        out.vectorValue[1] = v->second.y;
+        out.vectorValue[2] = v->second.z;
+        out.vectorValue[3] = v->second.w;
     }
     int count = 0;
     const float* values = sheet->GetValueArray(id, &count);
     if ((out.hadArray = values != nullptr))
-    {
-        out.arrayCount = count;
         out.arrayValues.assign(values, values + count);
-    }
 }
 
 void Material::RestoreProperty(const PropertySnapshot& snapshot)
@@ -434,13 +431,20 @@ void Material::RestoreProperty(const PropertySnapshot& snapshot)
         m_SavedProperties.m_Colors[id] = snapshot.savedColor;
     if (PropertySheet* sheet = GetProperties())
     {
-        sheet->RemoveValue(id);
+        // A value that was there is written back in place (an array keeps its
+        // range); one the override added is removed.
         if (snapshot.hadFloat)
-            sheet->SetFloat(id, snapshot.value[0]);
+            sheet->SetFloat(id, snapshot.floatValue);
+        else
+            sheet->RemoveFloat(id);
         if (snapshot.hadVector)
-            sheet->SetVector(id, snapshot.value);
+            sheet->SetVector(id, snapshot.vectorValue);
+        else
+            sheet->RemoveVector(id);
         if (snapshot.hadArray)
-            sheet->SetValueArray(id, snapshot.arrayCount, snapshot.arrayValues.data());
+            sheet->SetValueArray(id, int(snapshot.arrayValues.size()), snapshot.arrayValues.data());
+        else
+            sheet->RemoveArray(id);
     }
     m_PropertiesChanged = true;
     UpdateHashesForProperty(id);

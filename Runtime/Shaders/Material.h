@@ -95,8 +95,8 @@ public:
         int32_t id = 0;
         bool hadFloat = false, hadVector = false, hadArray = false;
         bool hadSavedFloat = false, hadSavedColor = false;
-        float value[16] = {};
-        int32_t arrayCount = 0;
+        float floatValue = 0.0f;
+        float vectorValue[4] = {};
         std::vector<float> arrayValues;
         ColorRGBAf savedColor;
         float savedFloat = 0.0f;

@@ -286,10 +286,8 @@ ComputeBufferID PropertySheet::GetComputeBuffer(int32_t id) const
     return found != m_Buffers.end() ? found->second : 0;
 }
 
-void PropertySheet::RemoveValue(int32_t id)
+void PropertySheet::RemoveArray(int32_t id)
 {
-    m_Floats.erase(id);
-    m_Vectors.erase(id);
     auto array = m_Arrays.find(id);
     if (array == m_Arrays.end())
         return;

@@ -58,10 +58,12 @@ public:
     void SetValueArray(int32_t id, int count, const float* values);
     void MarkColorProperty(int32_t id) { m_ColorProperties.insert(id); }
     void SetComputeBuffer(int32_t id, ComputeBufferID handle) { m_Buffers[id] = handle; }
-    // Removes the id's float, vector and array values (textures and buffers
-    // stay). An array range at the end of the value store is given back, so
-    // an override that is added and removed every frame does not grow it.
-    void RemoveValue(int32_t id);
+    // Remove the id's float, vector or array value. An array range at the end
+    // of the value store is given back, so an override that is added and
+    // removed every frame does not grow it.
+    void RemoveFloat(int32_t id) { m_Floats.erase(id); }
+    void RemoveVector(int32_t id) { m_Vectors.erase(id); }
+    void RemoveArray(int32_t id);
     // Every float and vector of from moves towards to's value (0 when to
     // lacks the id) by t; textures, arrays and buffers are untouched.
     void LerpProperties(const PropertySheet& from, const PropertySheet& to, float t);

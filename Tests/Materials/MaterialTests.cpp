@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,41 @@ TEST_F(MaterialTest, ColoursRoundTripAndSavedValuesStayAsAuthored)
     material->SetColorIndexed(color, 0, 0.5f);
     EXPECT_NEAR(0.214f, material->GetProperties()->GetVectors().at(color).x, 1e-3f);
     EXPECT_EQ(0.5f, material->GetSavedProperties().m_Colors.at(color).r);
+}
+
+// A temporary override undone from its snapshot leaves the material as it
+// was: an existing matrix is written back in place (the value store does
+// not grow frame after frame), values the override added are gone again,
+// and the stored colour keeps its authored value.
+TEST_F(MaterialTest, OverridesUndoneFromSnapshotsLeaveTheMaterialAsItWas)
+{
+    Material* material = NewMaterial(colorShader);
+    const int32_t transform = PropertyID("_Transform");
+    const int32_t added = PropertyID("_AddedByOverride");
+    const int32_t color = PropertyID("_Color");
+    const float original[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+    const float other[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 9, 9, 9, 1};
+    material->SetMatrix(transform, original);
+    const ColorRGBAf authored = material->GetSavedProperties().m_Colors.at(color);
+    const size_t storeSize = material->GetProperties()->GetArrayValues().size();
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        Material::PropertySnapshot snapshots[3];
+        material->SnapshotProperty(transform, snapshots[0]);
+        material->SnapshotProperty(added, snapshots[1]);
+        material->SnapshotProperty(color, snapshots[2]);
+        material->SetMatrix(transform, other);
+        material->SetMatrix(added, other);
+        material->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+        for (int i = 2; i >= 0; --i)
+            material->RestoreProperty(snapshots[i]);
+    }
+    float m[16];
+    material->GetMatrix(transform, m);
+    EXPECT_TRUE(std::equal(original, original + 16, m));
+    EXPECT_FALSE(material->HasProperty(added));
+    EXPECT_EQ(storeSize, material->GetProperties()->GetArrayValues().size()) << "restores must not grow the store";
+    EXPECT_EQ(authored, material->GetSavedProperties().m_Colors.at(color));
 }
 
 TEST_F(MaterialTest, UndeclaredPropertiesLiveOnlyInTheRuntimeSheetUntilItIsRebuilt)
