@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -34,8 +35,7 @@ std::string CrashReportsFolder()
 
 bool IsCrashReportName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos && name.find(':') == std::string::npos;
+    return IsPlainFileName(name) && name.find(':') == std::string::npos;
 }
 
 std::vector<std::string> ListCrashReports()

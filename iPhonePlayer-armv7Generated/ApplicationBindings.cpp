@@ -16,6 +16,7 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
@@ -242,13 +243,6 @@ MonoString* Application_get_absoluteURL()
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
     return CreateScriptingStringFromCString(settings ? settings->absoluteURL.c_str() : "");
-}
-
-// A screenshot's name comes from a script and lands in the documents folder:
-// it must be one plain file name there, never a path that leaves it.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 // Recorded for the player, which writes the shot after the frame.

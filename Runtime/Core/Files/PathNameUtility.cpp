@@ -94,6 +94,12 @@ bool IsSamePathOrChild(const std::string& path, const std::string& folder)
            folder[folder.size() - 1] == '/';
 }
 
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 bool IsContainedRelativePath(const std::string& path)
 {
     if (path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'))

@@ -40,6 +40,10 @@ bool IsSamePathOrChild(const std::string& path, const std::string& folder);
 // with "\\" read as a separator too.
 bool IsContainedRelativePath(const std::string& path);
 
+// One file name inside a folder, as scripts name screenshots and crash
+// reports: not empty, not "." or "..", and no "/", "\\" or NUL in it.
+bool IsPlainFileName(const std::string& name);
+
 // The pieces between the separators, in order, without empty pieces.
 std::vector<std::string> SplitString(const char* text, size_t length, char separator);
 inline std::vector<std::string> SplitString(const std::string& text, char separator)
