@@ -7,42 +7,10 @@
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
+#include "Runtime/GfxDevice/TextureCombiner.h"
 
 namespace
 {
-struct DecodedCombiner
-{
-    int source[3];
-    int operand[3];
-    int operation;
-    int scale;
-    int argCount;
-};
-
-DecodedCombiner DecodeCombiner(uint32_t word)
-{
-    DecodedCombiner d = {};
-    d.source[1] = int(word & 3);
-    d.operand[1] = int((word >> 2) & 0x3F);
-    d.source[0] = int((word >> 16) & 3);
-    d.operand[0] = int((word >> 18) & 0x3F);
-    d.scale = int(word >> 24);
-    if (word & 0x8000)
-    {
-        d.source[2] = int((word >> 8) & 3);
-        d.operand[2] = int((word >> 11) & 3) * 2 + 1;
-        const int op = int((word >> 13) & 3);
-        d.operation = op == 1 ? 8 : (op == 3 ? 9 : 5);
-        d.argCount = 3;
-    }
-    else
-    {
-        d.operation = int((word >> 8) & 0xFF);
-        d.argCount = 2;
-    }
-    return d;
-}
-
 std::string SourceName(int source, int unit)
 {
     switch (source)
@@ -62,13 +30,13 @@ std::string SourceName(int source, int unit)
 }
 
 // channel: 0 all four, 1 rgb, 2 alpha only.
-std::string Argument(const DecodedCombiner& d, int n, int unit, int channel)
+std::string Argument(const TextureCombiner& d, int n, int unit, int channel)
 {
-    const int operand = d.operand[n];
+    const int operand = d.modifiers[n];
     std::string s = "(";
     if (operand == 2 || operand == 3)
         s += "vec4(1.0) - ";
-    s += SourceName(d.source[n], unit) + ")";
+    s += SourceName(d.sources[n], unit) + ")";
     if (operand <= 3)
     {
         const bool alpha = operand == 1 || operand == 3;
@@ -84,7 +52,10 @@ std::string Argument(const DecodedCombiner& d, int n, int unit, int channel)
 
 void WriteCombinerLine(std::ostringstream& out, int unit, uint32_t word, int channel)
 {
-    const DecodedCombiner d = DecodeCombiner(word);
+    // The fixed-function stages have no fourth three-operand operation: its
+    // selector falls back to the interpolation, as on the device.
+    const TextureCombiner d = DecodeTextureCombiner(word, false);
+    const bool threeOperands = (word & 0x8000) != 0;
     if (d.operation == 6 || d.operation == 7)
     {
         if (channel == 2)
@@ -95,7 +66,7 @@ void WriteCombinerLine(std::ostringstream& out, int unit, uint32_t word, int cha
     static const char* const kType[3] = {"vec4", "vec3", "float"};
     const std::string T = kType[channel];
     const std::string s0 = Argument(d, 0, unit, channel), s1 = Argument(d, 1, unit, channel);
-    const std::string s2 = d.argCount == 3 ? Argument(d, 2, unit, channel) : std::string("vec4(1.0)");
+    const std::string s2 = threeOperands ? Argument(d, 2, unit, channel) : std::string("vec4(1.0)");
     std::string e;
     switch (d.operation)
     {

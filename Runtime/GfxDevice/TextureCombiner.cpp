@@ -1,4 +1,4 @@
-#include "Runtime/Geometry/Utilities/TextureCombiner.h"
+#include "Runtime/GfxDevice/TextureCombiner.h"
 
 TextureCombiner DecodeTextureCombiner(uint32_t word, bool allowExtraOperation)
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Geometry/Utilities/TextureCombiner.h"
+#include "Runtime/GfxDevice/TextureCombiner.h"
 
 TEST(TextureCombinerTest, WordsDecodeToOperandsOperationAndScale)
 {

@@ -34,5 +34,6 @@ enum
 // the word has three operands: C's source in bits 8-9, C's modifier from bits
 // 11-12 (always taken by its alpha) and the operation from the selector in
 // bits 13-14; selector 2 gives operation 10 only when the caller allows it.
-// Otherwise bits 8-15 are the operation.
+// Otherwise bits 8-15 are the operation. The fixed-function program
+// generator decodes every stage's colour and alpha words with it.
 TextureCombiner DecodeTextureCombiner(uint32_t word, bool allowExtraOperation);
