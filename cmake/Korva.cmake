@@ -131,9 +131,13 @@ function(korva_full_aot target)
     string(MAKE_C_IDENTIFIER ${name} symbol)
     set(object ${aotdir}/${name}.o)
     add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}
+      # The compiler's assembly text goes to a folder of the module's own,
+      # removed afterwards: by default it is left behind in /tmp (about
+      # 100 MB for the core library on every compile).
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}/${name}.tmp
       COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
-              ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,outfile=${object} ${dll} > ${aotdir}/${name}.log
+              ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${dll} > ${aotdir}/${name}.log
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${aotdir}/${name}.tmp
       COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
       # A module records the assemblies it was compiled against: it is
       # compiled again when any of them changes.

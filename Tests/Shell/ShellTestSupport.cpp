@@ -13,8 +13,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -29,6 +31,32 @@ public:
     void SetUp() override { RecordMainThread(); }
 };
 ::testing::Environment* const s_MainThread = ::testing::AddGlobalTestEnvironment(new MainThreadEnvironment);
+
+std::vector<std::string>& TempFolders()
+{
+    static std::vector<std::string> s_Folders;
+    return s_Folders;
+}
+
+// The temporary folders the tests made (bundles, homes, screenshots) are
+// removed when the process's tests are done. A run with a failure keeps them
+// for a look at what the player wrote.
+class TempFolderCleanup : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (::testing::UnitTest::GetInstance()->Failed())
+            return;
+        for (const std::string& folder : TempFolders())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+        TempFolders().clear();
+    }
+};
+::testing::Environment* const s_TempFolderCleanup = ::testing::AddGlobalTestEnvironment(new TempFolderCleanup);
 } // namespace
 
 MonoImage* ShellTestAssembly()
@@ -52,7 +80,10 @@ std::string MakeTempFolder(const char* prefix)
 {
     std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
     char* made = mkdtemp(&pattern[0]);
-    return made ? std::string(made) : std::string();
+    if (!made)
+        return std::string();
+    TempFolders().push_back(made);
+    return std::string(made);
 }
 
 void WriteTextFile(const std::string& path, const std::string& text)
