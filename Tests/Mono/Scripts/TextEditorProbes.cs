@@ -1,0 +1,109 @@
+using System;
+using System.Text;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    // Runs text editor operations on a text and answers with the result as
+    // "text|cursor,anchor|returns|clipboard".
+    public static class TextEditorProbes
+    {
+        // Steps, separated by ";": an operation name (TextEditor.TextEditOp),
+        // "key:<key string>" for a key event, "word" and "paragraph" for the
+        // double-click selections, "password" to make it a password field,
+        // "clip:<text>" to put text on the clipboard, "backup" and "undo".
+        public static string Apply(string text, int cursor, int anchor, string steps)
+        {
+            TextEditor editor = new TextEditor();
+            // An id that never has the keyboard focus.
+            editor.controlID = -1;
+            editor.content.text = text;
+            editor.cursor = cursor;
+            editor.anchor = anchor;
+            StringBuilder returns = new StringBuilder();
+            foreach (string step in steps.Split(';'))
+            {
+                if (step.StartsWith("key:"))
+                    returns.Append(editor.HandleKeyEvent(Event.FromKeyString(step.Substring(4))) ? 'T' : 'F');
+                else if (step.StartsWith("clip:"))
+                    GUIUtility.systemCopyBuffer = step.Substring(5);
+                else if (step == "word")
+                    editor.SelectCurrentWord();
+                else if (step == "paragraph")
+                    editor.SelectCurrentParagraph();
+                else if (step == "password")
+                    editor.isPasswordField = true;
+                else if (step == "backup")
+                    editor.SaveBackup();
+                else if (step == "undo")
+                    editor.Undo();
+                else if (step == "selected")
+                    returns.Append('[').Append(editor.SelectedText).Append(']');
+                else
+                {
+                    TextEditor.TextEditOp op = (TextEditor.TextEditOp)Enum.Parse(typeof(TextEditor.TextEditOp), step);
+                    returns.Append(editor.PerformOperation(op) ? 'T' : 'F');
+                }
+            }
+            return editor.content.text + "|" + editor.cursor + "," + editor.anchor + "|" + returns + "|" +
+                   GUIUtility.systemCopyBuffer;
+        }
+
+        // A key event whose caps-lock bit is set still finds its binding, and
+        // keeps the bit afterwards.
+        public static string CapsLockKey()
+        {
+            TextEditor editor = new TextEditor();
+            editor.content.text = "abc";
+            editor.cursor = editor.anchor = 3;
+            Event e = Event.FromKeyString("left");
+            e.modifiers = e.modifiers | EventModifiers.CapsLock;
+            bool handled = editor.HandleKeyEvent(e);
+            return handled + "," + editor.cursor + "," + ((e.modifiers & EventModifiers.CapsLock) != 0);
+        }
+
+        // A new editor's state, and the focus rules for a control id that has
+        // the keyboard focus or loses it.
+        public static string Defaults()
+        {
+            TextEditor editor = new TextEditor();
+            return (editor.content != null && editor.content.text == "") + "," + (editor.style == GUIStyle.none) +
+                   "," + editor.alternateCursor + "," + editor.scrollOffset.x + "," + editor.scrollOffset.y;
+        }
+    }
+}
+
+namespace KorvaTests
+{
+    // A text field and a password field with their own plain styles; each
+    // key press and repaint traces "<event>:<text>:<password>:<changed>".
+    public class TextFieldScript : KorvaEngine.MonoBehaviour
+    {
+        public static string text = "";
+        public static string password = "";
+        public static int maxLength = -1;
+        static KorvaEngine.GUIStyle s_Style;
+
+        public static void Reset(string newText, string newPassword, int newMaxLength)
+        {
+            text = newText;
+            password = newPassword;
+            maxLength = newMaxLength;
+            KorvaEngine.GUIUtility.systemCopyBuffer = "";
+        }
+
+        void OnGUI()
+        {
+            // The first call, which makes the script known to the GUI, has no event.
+            if (KorvaEngine.Event.current == null)
+                return;
+            if (s_Style == null)
+                s_Style = new KorvaEngine.GUIStyle();
+            KorvaEngine.EventType type = KorvaEngine.Event.current.type;
+            text = KorvaEngine.GUI.TextField(new KorvaEngine.Rect(0, 0, 200, 20), text, maxLength);
+            password = KorvaEngine.GUI.PasswordField(new KorvaEngine.Rect(0, 40, 200, 20), password, '*', s_Style);
+            if (type == KorvaEngine.EventType.KeyDown || type == KorvaEngine.EventType.Repaint)
+                Trace.Add(type + ":" + text + ":" + password + ":" + KorvaEngine.GUI.changed);
+        }
+    }
+}
