@@ -315,3 +315,18 @@ TEST(GUITextField, AFocusedWindowEatsKeyPresses)
     GetGUIWindowCallbacks() = callbacks;
     input->SetEatKeyPressOnTextFieldFocus(saved);
 }
+
+// One of the four single-line layout forms edits several lines, as the GUI
+// text field of the same shape does; the text blocks all do; the masked
+// entry is a password field and returns the password.
+TEST(GUITextField, LayoutFormsChooseSingleOrMultipleLines)
+{
+    TextFieldGUI installed;
+    TestGameObject object;
+    MonoBehaviour* script = object.AddScript("LayoutTextEntries");
+    script->DoGUI(1, 0);
+    TakeTrace();
+    EXPECT_EQ("pw;", Repaint());
+    EXPECT_EQ("SSSMMMMMP", CallStaticString("LayoutTextEntries", "Flags"));
+    script->SetEnabled(false);
+}

@@ -107,3 +107,56 @@ namespace KorvaTests
         }
     }
 }
+
+namespace KorvaTests
+{
+    // The layout forms of the text entries, in one style of their own; their
+    // editors tell which ones edit several lines.
+    public class LayoutTextEntries : KorvaEngine.MonoBehaviour
+    {
+        static KorvaEngine.GUIStyle s_Style;
+        static int s_FirstID;
+
+        void OnGUI()
+        {
+            if (KorvaEngine.Event.current == null)
+                return;
+            if (s_Style == null)
+                s_Style = new KorvaEngine.GUIStyle();
+            KorvaEngine.GUIStyle s = s_Style;
+            // The fields take the ids after this one.
+            s_FirstID = KorvaEngine.GUIUtility.GetControlID(KorvaEngine.FocusType.Passive);
+            KorvaEngine.AutoLayout.PlaceTextLine("a");
+            KorvaEngine.AutoLayout.PlaceTextLine("a", 5);
+            KorvaEngine.AutoLayout.PlaceTextLine("a", s);
+            KorvaEngine.AutoLayout.PlaceTextLine("a", 5, s);
+            KorvaEngine.AutoLayout.PlaceTextBlock("a");
+            KorvaEngine.AutoLayout.PlaceTextBlock("a", 5);
+            KorvaEngine.AutoLayout.PlaceTextBlock("a", s);
+            KorvaEngine.AutoLayout.PlaceTextBlock("a", 5, s);
+            string masked = KorvaEngine.AutoLayout.PlaceMaskedText("pw", '*', s);
+            if (KorvaEngine.Event.current.type == KorvaEngine.EventType.Repaint)
+                Trace.Add(masked);
+        }
+
+        // "M" or "S" per text editor of this script's fields, in control-id
+        // order, and "P" for the password field.
+        public static string Flags()
+        {
+            System.Type cache = typeof(KorvaEngine.GUI).Assembly.GetType("KorvaEngine.ControlStateCache");
+            System.Collections.IDictionary store = (System.Collections.IDictionary)cache.GetField(
+                "s_StateCache", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+                .GetValue(null);
+            System.Collections.Generic.SortedDictionary<int, string> flags =
+                new System.Collections.Generic.SortedDictionary<int, string>();
+            foreach (object value in store.Values)
+            {
+                KorvaEngine.TextEditor editor = value as KorvaEngine.TextEditor;
+                if (editor == null || editor.controlID <= s_FirstID || editor.controlID > s_FirstID + 9)
+                    continue;
+                flags[editor.controlID] = editor.isPasswordField ? "P" : editor.multiline ? "M" : "S";
+            }
+            return string.Join("", new System.Collections.Generic.List<string>(flags.Values).ToArray());
+        }
+    }
+}
