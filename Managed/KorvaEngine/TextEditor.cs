@@ -1003,15 +1003,17 @@ namespace KorvaEngine
                 content.text = newText ?? "";
             }
 
-            graphicalCursorPosition =
+            // Measured inside the field's own area; kept apart from the
+            // positions of the vertical moves, which are in GUI coordinates.
+            Vector2 cursorPixel =
                 style.GetCursorPixelPosition(new Rect(0, 0, position.width, position.height), content, drawCursor);
-            KeepCursorVisible();
+            KeepCursorVisible(cursorPixel);
 
             Vector2 savedContentOffset = style.contentOffset;
             Vector2 savedClipOffset = style.Internal_clipOffset;
             style.contentOffset = savedContentOffset - scrollOffset;
             style.Internal_clipOffset = scrollOffset;
-            Input.compositionCursorPos = graphicalCursorPosition +
+            Input.compositionCursorPos = cursorPixel +
                                          new Vector2(position.x, position.y + style.lineHeight) - scrollOffset;
             if (!string.IsNullOrEmpty(composition))
                 style.DrawWithTextSelection(position, content, controlID, cursor, cursor + composition.Length, true);
@@ -1024,14 +1026,14 @@ namespace KorvaEngine
             content.text = realText;
         }
 
-        void KeepCursorVisible()
+        void KeepCursorVisible(Vector2 cursorPixel)
         {
             RectOffset padding = style.padding;
             Rect inner = padding.Remove(position);
             Vector2 size = style.CalcSize(content);
             float contentHeight = style.CalcHeight(content, position.width);
-            float cx = graphicalCursorPosition.x;
-            float cy = graphicalCursorPosition.y;
+            float cx = cursorPixel.x;
+            float cy = cursorPixel.y;
             float lineHeight = style.lineHeight;
 
             if (size.x < position.width)

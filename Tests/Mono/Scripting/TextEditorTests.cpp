@@ -3,12 +3,16 @@
 // fed by queued key events and by the shell's on-screen keyboard.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/UI/Keyboard.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -18,6 +22,7 @@
 #include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 using namespace ScriptComponentFixture;
@@ -117,6 +122,34 @@ TEST(TextEditorKeys, TheKeyTableOfThisPlayer)
         EXPECT_EQ(c.expected, Apply(c)) << c.text << " / " << c.steps;
     EXPECT_EQ("True,2,True", CallStaticString("TextEditorProbes", "CapsLockKey")) << "caps lock is ignored and kept";
     EXPECT_EQ("True,True,-1,0,0", CallStaticString("TextEditorProbes", "Defaults"));
+}
+
+// Vertical moves keep the cursor's column (in a field away from the left
+// edge, also after the field was drawn); graphical line moves find the
+// line's ends. The text is measured with a real font.
+TEST(TextEditorOperations, VerticalAndGraphicalLineMovesMeasureTheText)
+{
+    const int savedMaxTextureSize = gGraphicsCaps.maxTextureSize;
+    gGraphicsCaps.maxTextureSize = 8192;
+    std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
+    Font* font = static_cast<Font*>(NewObject(Font::GetClassIDStatic()));
+    Texture2D* texture = static_cast<Texture2D*>(NewObject(Texture2D::GetClassIDStatic()));
+    font->SetConvertCase(Font::kDynamicFont);
+    font->SetFontSize(16);
+    font->SetLineSpacing(19.0f);
+    font->GetFontData().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
+    font->PostLoad(1);
+
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(font));
+    EXPECT_EQ("MoveDown=6,6 MoveDown=10,10 MoveUp=6,6 SelectUp=2,6 MoveGraphicalLineEnd=7,7 "
+              "MoveGraphicalLineStart=4,4",
+              CallStaticString("TextEditorLayoutProbes", "VerticalMoves", &arguments));
+
+    DestroyTestObject(texture);
+    DestroyTestObject(font);
+    gGraphicsCaps.maxTextureSize = savedMaxTextureSize;
 }
 
 namespace

@@ -160,3 +160,41 @@ namespace KorvaTests
         }
     }
 }
+
+namespace KorvaTests
+{
+    // Moves that measure the text with a real font, in a field that does
+    // not start at the left edge.
+    public static class TextEditorLayoutProbes
+    {
+        public static string VerticalMoves(KorvaEngine.Font font)
+        {
+            KorvaEngine.GUIStyle style = new KorvaEngine.GUIStyle();
+            style.font = font;
+            KorvaEngine.TextEditor editor = new KorvaEngine.TextEditor();
+            editor.controlID = -1;
+            editor.style = style;
+            editor.multiline = true;
+            editor.position = new KorvaEngine.Rect(100, 0, 300, 200);
+            editor.content.text = "abc\nabc\nabc";
+            editor.cursor = editor.anchor = 2;
+            System.Text.StringBuilder trace = new System.Text.StringBuilder();
+            System.Action<string> op = delegate(string name)
+            {
+                editor.PerformOperation(
+                    (KorvaEngine.TextEditor.TextEditOp)System.Enum.Parse(typeof(KorvaEngine.TextEditor.TextEditOp), name));
+                trace.Append(name).Append('=').Append(editor.cursor).Append(',').Append(editor.anchor).Append(' ');
+            };
+            op("MoveDown");
+            // Drawing measures the cursor inside the field's own area; the
+            // next vertical move keeps its column all the same.
+            editor.DrawCursor(editor.content.text);
+            op("MoveDown");
+            op("MoveUp");
+            op("SelectUp");
+            op("MoveGraphicalLineEnd");
+            op("MoveGraphicalLineStart");
+            return trace.ToString().TrimEnd();
+        }
+    }
+}
