@@ -147,16 +147,18 @@ namespace KorvaTests
             System.Collections.IDictionary store = (System.Collections.IDictionary)cache.GetField(
                 "s_StateCache", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
                 .GetValue(null);
-            System.Collections.Generic.SortedDictionary<int, string> flags =
-                new System.Collections.Generic.SortedDictionary<int, string>();
+            KorvaEngine.TextEditor[] editors = new KorvaEngine.TextEditor[9];
             foreach (object value in store.Values)
             {
                 KorvaEngine.TextEditor editor = value as KorvaEngine.TextEditor;
                 if (editor == null || editor.controlID <= s_FirstID || editor.controlID > s_FirstID + 9)
                     continue;
-                flags[editor.controlID] = editor.isPasswordField ? "P" : editor.multiline ? "M" : "S";
+                editors[editor.controlID - s_FirstID - 1] = editor;
             }
-            return string.Join("", new System.Collections.Generic.List<string>(flags.Values).ToArray());
+            System.Text.StringBuilder flags = new System.Text.StringBuilder();
+            foreach (KorvaEngine.TextEditor editor in editors)
+                flags.Append(editor == null ? "-" : editor.isPasswordField ? "P" : editor.multiline ? "M" : "S");
+            return flags.ToString();
         }
     }
 }
@@ -179,22 +181,23 @@ namespace KorvaTests
             editor.content.text = "abc\nabc\nabc";
             editor.cursor = editor.anchor = 2;
             System.Text.StringBuilder trace = new System.Text.StringBuilder();
-            System.Action<string> op = delegate(string name)
-            {
-                editor.PerformOperation(
-                    (KorvaEngine.TextEditor.TextEditOp)System.Enum.Parse(typeof(KorvaEngine.TextEditor.TextEditOp), name));
-                trace.Append(name).Append('=').Append(editor.cursor).Append(',').Append(editor.anchor).Append(' ');
-            };
-            op("MoveDown");
+            Step(editor, "MoveDown", trace);
             // Drawing measures the cursor inside the field's own area; the
             // next vertical move keeps its column all the same.
             editor.DrawCursor(editor.content.text);
-            op("MoveDown");
-            op("MoveUp");
-            op("SelectUp");
-            op("MoveGraphicalLineEnd");
-            op("MoveGraphicalLineStart");
+            Step(editor, "MoveDown", trace);
+            Step(editor, "MoveUp", trace);
+            Step(editor, "SelectUp", trace);
+            Step(editor, "MoveGraphicalLineEnd", trace);
+            Step(editor, "MoveGraphicalLineStart", trace);
             return trace.ToString().TrimEnd();
+        }
+
+        static void Step(KorvaEngine.TextEditor editor, string name, System.Text.StringBuilder trace)
+        {
+            editor.PerformOperation(
+                (KorvaEngine.TextEditor.TextEditOp)System.Enum.Parse(typeof(KorvaEngine.TextEditor.TextEditOp), name));
+            trace.Append(name).Append('=').Append(editor.cursor).Append(',').Append(editor.anchor).Append(' ');
         }
     }
 }
