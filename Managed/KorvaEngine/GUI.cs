@@ -844,6 +844,192 @@ namespace KorvaEngine
             return found;
         }
 
+        // ---- text fields ----
+
+        public static string TextField(Rect position, string text) { return DoTextLine(position, text, -1, false, skin.textField); }
+        public static string TextField(Rect position, string text, int maxLength) { return DoTextLine(position, text, maxLength, false, skin.textField); }
+        public static string TextField(Rect position, string text, GUIStyle style) { return DoTextLine(position, text, -1, false, style); }
+        // This one form edits several lines.
+        public static string TextField(Rect position, string text, int maxLength, GUIStyle style) { return DoTextLine(position, text, maxLength, true, style); }
+
+        public static string TextArea(Rect position, string text) { return DoTextLine(position, text, -1, true, skin.textArea); }
+        public static string TextArea(Rect position, string text, int maxLength) { return DoTextLine(position, text, maxLength, true, skin.textArea); }
+        public static string TextArea(Rect position, string text, GUIStyle style) { return DoTextLine(position, text, -1, true, style); }
+        // This one form edits a single line.
+        public static string TextArea(Rect position, string text, int maxLength, GUIStyle style) { return DoTextLine(position, text, maxLength, false, style); }
+
+        // A text area over a content's text and image, edited as one line.
+        internal static string TextArea(Rect position, GUIContent content)
+        {
+            GUIContent temporary = GUIContent.Temporary(content.text, content.image);
+            return DoTextLine(position, temporary, -1, false, skin.textArea);
+        }
+
+        static string DoTextLine(Rect position, string text, int maxLength, bool multiline, GUIStyle style)
+        {
+            return DoTextLine(position, GUIContent.Temporary(text), maxLength, multiline, style);
+        }
+
+        static string DoTextLine(Rect position, GUIContent content, int maxLength, bool multiline, GUIStyle style)
+        {
+            int id = GUIUtility.GetControlID(0, FocusType.Keyboard, position);
+            DoTextField(position, id, content, multiline, maxLength, style, null, '\0');
+            return content.text;
+        }
+
+        public static string PasswordField(Rect position, string password, char maskChar) { return PasswordField(position, password, maskChar, -1, skin.textField); }
+        public static string PasswordField(Rect position, string password, char maskChar, int maxLength) { return PasswordField(position, password, maskChar, maxLength, skin.textField); }
+        public static string PasswordField(Rect position, string password, char maskChar, GUIStyle style) { return PasswordField(position, password, maskChar, -1, style); }
+
+        public static string PasswordField(Rect position, string password, char maskChar, int maxLength, GUIStyle style)
+        {
+            GUIContent content = GUIContent.Temporary(PasswordFieldDisplayText(password, maskChar));
+            bool wasChanged = changed;
+            changed = false;
+            int id = GUIUtility.GetControlID(0, FocusType.Keyboard);
+            DoTextField(position, id, content, false, maxLength, style, password ?? "", maskChar);
+            if (changed)
+                password = content.text;
+            changed = changed || wasChanged;
+            return password;
+        }
+
+        // What a password field shows for a password: the mask in its place
+        // while the field draws or takes the pointer, the password otherwise.
+        internal static string PasswordFieldDisplayText(string password, char maskChar)
+        {
+            string clear = password ?? "";
+            EventType t = Event.current.type;
+            if (t == EventType.Repaint || t == EventType.MouseDown)
+                return new string(maskChar, clear.Length);
+            return clear;
+        }
+
+        static string CutToLength(string text, int maxLength)
+        {
+            if (text != null && maxLength >= 0 && text.Length > maxLength)
+                return text.Substring(0, maxLength);
+            return text;
+        }
+
+        // The core of every text field. A press inside the field takes the
+        // keyboard focus and opens the on-screen keyboard, whose text the
+        // field shows from then on and hands back once the keyboard is done.
+        // Key presses from a hardware keyboard edit a focused field at once.
+        internal static void DoTextField(Rect position, int id, GUIContent content, bool multiline, int maxLength,
+                                         GUIStyle style, string secureText, char maskChar)
+        {
+            content.text = CutToLength(content.text ?? "", maxLength);
+            GUIUtility.CheckOnGUI();
+            TextEditor editor = (TextEditor)GUIUtility.GetStateObject(typeof(TextEditor), id);
+            editor.content.text = content.text;
+            editor.SaveBackup();
+            editor.position = position;
+            editor.style = style;
+            editor.multiline = multiline;
+            editor.controlID = id;
+            editor.isPasswordField = secureText != null;
+            editor.ClampPos();
+
+            Event e = Event.current;
+            switch (e.GetTypeForControl(id))
+            {
+                case EventType.MouseDown:
+                    if (!position.Contains(e.mousePosition))
+                        break;
+                    GUIUtility.hotControl = id;
+                    if (keyboardTextFieldId != -1 && keyboardTextFieldId != id)
+                    {
+                        TextEditor other =
+                            GUIUtility.QueryStateObject(typeof(TextEditor), keyboardTextFieldId) as TextEditor;
+                        if (other != null)
+                            other.keyboardOnScreen = null;
+                    }
+                    keyboardTextFieldId = id;
+                    if (GUIUtility.keyboardControl != id)
+                        GUIUtility.keyboardControl = id;
+                    editor.keyboardOnScreen = TouchScreenKeyboard.Open(secureText ?? content.text,
+                                                                       TouchScreenKeyboardType.Default, true,
+                                                                       multiline, secureText != null);
+                    e.Use();
+                    break;
+                case EventType.MouseUp:
+                    if (GUIUtility.hotControl == id)
+                    {
+                        GUIUtility.hotControl = 0;
+                        e.Use();
+                    }
+                    break;
+                case EventType.KeyDown:
+                    if (GUIUtility.keyboardControl != id)
+                        break;
+                    if (TypeIntoField(editor, e, multiline, maxLength))
+                    {
+                        content.text = editor.content.text;
+                        // An open on-screen keyboard follows, so that the
+                        // next repaint does not bring its old text back.
+                        if (editor.keyboardOnScreen != null)
+                            editor.keyboardOnScreen.text = content.text;
+                        changed = true;
+                    }
+                    break;
+                case EventType.Repaint:
+                    if (editor.keyboardOnScreen != null)
+                    {
+                        content.text = CutToLength(editor.keyboardOnScreen.text ?? "", maxLength);
+                        if (editor.keyboardOnScreen.done)
+                        {
+                            editor.keyboardOnScreen = null;
+                            changed = true;
+                        }
+                    }
+                    string clear = content.text;
+                    if (secureText != null)
+                        content.text = new string(maskChar, clear.Length);
+                    if (GUIUtility.keyboardControl == id)
+                    {
+                        GUIUtility.textFieldInput = true;
+                        editor.DrawCursor(content.text);
+                    }
+                    else
+                    {
+                        style.Draw(position, content, id, false);
+                    }
+                    content.text = clear;
+                    break;
+            }
+        }
+
+        // One key press on a focused field: an editing key of the text
+        // editor's table, or a printable character inserted at the cursor
+        // while the maximum length allows. True when the text changed.
+        static bool TypeIntoField(TextEditor editor, Event e, bool multiline, int maxLength)
+        {
+            string before = editor.content.text;
+            if (editor.HandleKeyEvent(e))
+            {
+                e.Use();
+                return editor.content.text != before;
+            }
+            char c = e.character;
+            if (c == '\n' || c == '\r')
+            {
+                if (!multiline)
+                    return false;
+                c = '\n';
+            }
+            else if (c == '\0' || char.IsControl(c))
+            {
+                return false;
+            }
+            e.Use();
+            int kept = before.Length - editor.SelectedText.Length;
+            if (maxLength >= 0 && kept >= maxLength)
+                return false;
+            editor.Insert(c);
+            return true;
+        }
+
         // ---- sliders and scroll bars ----
 
         public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue)

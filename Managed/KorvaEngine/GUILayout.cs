@@ -120,6 +120,45 @@ namespace KorvaEngine
             return GUI.Toggle(GUILayoutUtility.RequestRect(content, style, options), value, content, style);
         }
 
+        // ---- text entry ----
+
+        public static string PlaceTextLine(string text, params LayoutParam[] options) { return DoTextEntry(text, -1, false, GUI.skin.textField, options); }
+        public static string PlaceTextLine(string text, int maxLength, params LayoutParam[] options) { return DoTextEntry(text, maxLength, false, GUI.skin.textField, options); }
+        public static string PlaceTextLine(string text, GUIStyle style, params LayoutParam[] options) { return DoTextEntry(text, -1, false, style, options); }
+        // Like the GUI text field of the same shape, this form edits several lines.
+        public static string PlaceTextLine(string text, int maxLength, GUIStyle style, params LayoutParam[] options) { return DoTextEntry(text, maxLength, true, style, options); }
+
+        public static string PlaceTextBlock(string text, params LayoutParam[] options) { return DoTextEntry(text, -1, true, GUI.skin.textArea, options); }
+        public static string PlaceTextBlock(string text, int maxLength, params LayoutParam[] options) { return DoTextEntry(text, maxLength, true, GUI.skin.textArea, options); }
+        public static string PlaceTextBlock(string text, GUIStyle style, params LayoutParam[] options) { return DoTextEntry(text, -1, true, style, options); }
+        public static string PlaceTextBlock(string text, int maxLength, GUIStyle style, params LayoutParam[] options) { return DoTextEntry(text, maxLength, true, style, options); }
+
+        // A focused field is sized for its text plus what the input method is
+        // composing, but edits the bare text.
+        static string DoTextEntry(string text, int maxLength, bool multiline, GUIStyle style, LayoutParam[] options)
+        {
+            int id = GUIUtility.GetControlID(0, FocusType.Keyboard);
+            bool focused = GUIUtility.keyboardControl == id;
+            GUIContent content = GUIContent.Temporary(focused ? text + Input.compositionString : text);
+            Rect rect = GUILayoutUtility.RequestRect(content, style, options);
+            if (focused)
+                content = GUIContent.Temporary(text);
+            GUI.DoTextField(rect, id, content, multiline, maxLength, style, null, '\0');
+            return content.text;
+        }
+
+        public static string PlaceMaskedText(string password, char maskChar, params LayoutParam[] options) { return DoMaskedText(password, maskChar, -1, GUI.skin.textField, options); }
+        public static string PlaceMaskedText(string password, char maskChar, int maxLength, params LayoutParam[] options) { return DoMaskedText(password, maskChar, maxLength, GUI.skin.textField, options); }
+        public static string PlaceMaskedText(string password, char maskChar, GUIStyle style, params LayoutParam[] options) { return DoMaskedText(password, maskChar, -1, style, options); }
+        public static string PlaceMaskedText(string password, char maskChar, int maxLength, GUIStyle style, params LayoutParam[] options) { return DoMaskedText(password, maskChar, maxLength, style, options); }
+
+        static string DoMaskedText(string password, char maskChar, int maxLength, GUIStyle style, LayoutParam[] options)
+        {
+            GUIContent content = GUIContent.Temporary(GUI.PasswordFieldDisplayText(password, maskChar));
+            Rect rect = GUILayoutUtility.RequestRect(content, style, options);
+            return GUI.PasswordField(rect, password, maskChar, maxLength, style);
+        }
+
         // ---- button bars and grids ----
 
         public static int PlaceButtonBar(int selected, string[] texts, params LayoutParam[] options) { return PlaceButtonBar(selected, GUIContent.TemporaryArray(texts), GUI.skin.button, options); }

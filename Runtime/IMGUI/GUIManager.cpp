@@ -395,6 +395,10 @@ void InstallIMGUIServices()
     frame.getMouseUsedByGUI = [] { return GetGUIManager().GetMouseUsed(); };
     frame.guiRepaint = [] { GetGUIManager().Repaint(); };
 
+    // A key press counts as typed into a text field while a GUI window of
+    // the current GUI state has the focus.
+    SetFocusedGUIWindowQuery([] { return HasGUIState() && GetFocusedWindow(GetGUIState()) != nullptr; });
+
     GUIClipDeviceHooks& device = GetGUIClipDeviceHooks();
     device.getTargetSize = &TargetSize;
     device.applyDevice = &ApplyDevice;

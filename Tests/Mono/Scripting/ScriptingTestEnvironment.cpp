@@ -19,6 +19,9 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Classes/ScreenManagerIPhone.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -148,8 +151,20 @@ template <class T> void MakeManager(int index)
     SetGameManagerAtIndex(index, manager);
 }
 
+// The system clipboard as the player binds it: the shell's copy buffer.
+ScriptingStringPtr GetShellCopyBuffer()
+{
+    return CreateScriptingStringFromCString(GetSystemCopyBuffer().c_str());
+}
+void SetShellCopyBuffer(ScriptingStringPtr value)
+{
+    SetSystemCopyBuffer(ScriptingStringToStdString(value));
+}
+
 void RegisterTestInternalCalls()
 {
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GUIUtility::get_systemCopyBuffer", GetShellCopyBuffer);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.GUIUtility::set_systemCopyBuffer", SetShellCopyBuffer);
     RegisterScriptingBridgeInternalCalls();
     RegisterNativeProbeCalls();
     RegisterEngineApiInternalCalls();
