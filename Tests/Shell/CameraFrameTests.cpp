@@ -277,3 +277,25 @@ TEST(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
     EXPECT_EQ(0, captionPixels(28, 200, 800, 830)) << "below one line";
     EXPECT_EQ(0, captionPixels(0, 160, 0, 240)) << "the inset camera draws no GUI layer";
 }
+
+// The level's texture strip (red, green, blue, yellow texels) drawn by a
+// script's OnGUI with GUI.DrawTexture: fitted into a 200 x 100 box at GUI
+// (400, 160) it keeps its 4:1 shape (200 x 50, centred: GUI y 185-235) with
+// the sky above and below; cropped into a 100 x 50 box at (400, 280) only
+// the middle texels show; by texture coordinates the last texel alone fills
+// the box at (520, 280). Probes count from the bottom (960 - GUI y).
+TEST(CameraFrame, ScriptsDrawTexturesFittedCroppedAndByTextureCoordinates)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"fitted, first texel", 425, 750, 255, 0, 0},   {"fitted, second texel", 475, 750, 0, 255, 0},
+        {"fitted, third texel", 525, 750, 0, 0, 255},   {"fitted, last texel", 575, 750, 255, 255, 0},
+        {"above the fitted strip", 425, 790, 102, 153, 230}, {"below the fitted strip", 575, 710, 102, 153, 230},
+        {"cropped, left half", 420, 655, 0, 255, 0},     {"cropped, right half", 480, 655, 0, 0, 255},
+        {"texture coordinates, left", 525, 655, 255, 255, 0}, {"texture coordinates, right", 595, 655, 255, 255, 0},
+        {"between the lower boxes", 510, 655, 102, 153, 230},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}
