@@ -197,3 +197,54 @@ TEST(GUISliderPaging, PagesOnTheClockUntilTheThumbReachesTheMouse)
     manager.ProcessQueuedEvents();
     EXPECT_FALSE(manager.GetMouseUsed());
 }
+
+// A script that stops drawing keeps its layout cache through 2 frames; the
+// first layout of a later frame releases it, while a script that draws every
+// frame keeps its own. Drawing again starts from a fresh cache that the next
+// layout event fills.
+TEST(GUILayoutCaches, ACacheUnusedForMoreThanTwoFramesIsReleased)
+{
+    InstalledGUI installed;
+    auto scriptCaches = []
+    {
+        ScriptingArgumentList arguments;
+        arguments.AddBoolean(false);
+        return UnboxInt(CallStatic("GUILayoutProbes", "CacheCount", &arguments));
+    };
+    TestGameObject object;
+    SetMode("LayoutScript", "column");
+    MonoBehaviour* steady = object.AddScript("LayoutScript");
+    MonoBehaviour* stopping = object.AddScript("LayoutScript");
+    steady->DoGUI(1, 0);
+    stopping->DoGUI(1, 0);
+    // Frames in which both draw: caches left by earlier scripts go first.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        RunPlayerFrame(0.02f);
+        GetPlayerFrameServices().guiRepaint();
+    }
+    const int both = scriptCaches();
+    ASSERT_GE(both, 2);
+
+    stopping->SetEnabled(false);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        RunPlayerFrame(0.02f);
+        GetPlayerFrameServices().guiRepaint();
+        EXPECT_EQ(both, scriptCaches()) << "still kept " << frame << " frames after its last use";
+    }
+    RunPlayerFrame(0.02f);
+    GetPlayerFrameServices().guiRepaint();
+    EXPECT_EQ(both - 1, scriptCaches()) << "released once unused for more than 2 frames";
+    TakeTrace();
+    GetPlayerFrameServices().guiRepaint();
+    EXPECT_EQ("Layout:0,0,1,1;Layout:0,0,1,1;Layout:0,0,1,1;Repaint:0,0,50,20;Repaint:0,22,50,20;Repaint:0,44,50,20;",
+              TakeTrace())
+        << "the steady script still lays out from its kept cache";
+
+    stopping->SetEnabled(true);
+    stopping->DoGUI(1, 0);
+    GetPlayerFrameServices().guiRepaint();
+    EXPECT_EQ(both, scriptCaches()) << "a fresh cache for the script drawing again";
+    TakeTrace();
+}
