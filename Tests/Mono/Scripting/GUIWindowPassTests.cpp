@@ -87,11 +87,13 @@ void Mouse(int type, float x, float y)
     GetGUIManager().ProcessQueuedEvents();
 }
 
-std::string KeyDown()
+std::string KeyDown(uint16_t character = 'a', int modifiers = 0)
 {
     InputEventRecord e;
     e.type = kGUIKeyDown;
-    e.keycode = 'a';
+    e.keycode = character;
+    e.character = character;
+    e.modifiers = modifiers;
     GetGUIManager().QueueEvent(e);
     GetGUIManager().ProcessQueuedEvents();
     return TakeTrace();
@@ -228,4 +230,29 @@ TEST(GUIWindowPass, WindowsSitBetweenScriptsInFrontAndBehind)
                  front = repaint.find("scriptfront:Repaint");
     EXPECT_LT(behind, window) << repaint;
     EXPECT_LT(window, front) << repaint;
+}
+
+// Tab moves the keyboard focus to the next control of the focused window,
+// wrapping round; Shift-Tab to the previous one. The controls of the other
+// window are never reached while this one has the focus.
+TEST(GUIWindowPass, TabCyclesThroughTheFocusedWindowsControls)
+{
+    WindowsGUI installed;
+    TestGameObject object;
+    AddWindowScript(object, "tab");
+    Repaint();
+    Press("10,10"); // focuses window 1
+    const PressCase steps[] = {
+        {"tab", "focus1a;"}, {"tab", "focus1b;"}, {"tab", "focus1a;"}, {"shift-tab", "focus1b;"},
+        {"shift-tab", "focus1a;"},
+    };
+    for (const PressCase& step : steps)
+    {
+        KeyDown('\t', std::string(step.point) == "shift-tab" ? 1 : 0);
+        EXPECT_EQ(step.trace, Repaint()) << step.point;
+    }
+    Press("140,140"); // focuses window 2; the press leaves no keyboard control
+    EXPECT_EQ("", Repaint());
+    KeyDown('\t');
+    EXPECT_EQ("focus2a;", Repaint());
 }

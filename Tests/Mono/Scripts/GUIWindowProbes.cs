@@ -43,6 +43,17 @@ namespace KorvaTests
         void Window(int id)
         {
             Event e = Event.current;
+            if (mode == "tab")
+            {
+                // Two controls that take the keyboard; a repaint names the one
+                // holding it.
+                int first = GUIUtility.GetControlID(FocusType.Keyboard);
+                int second = GUIUtility.GetControlID(FocusType.Keyboard);
+                int held = GUIUtility.keyboardControl;
+                if (e.type == EventType.Repaint && (held == first || held == second))
+                    Trace.Add("focus" + id + (held == first ? "a" : "b"));
+                return;
+            }
             Trace.Add("w" + id + ":" + e.type);
             if (mode != "drag" && e.type == EventType.MouseDown && new Rect(0f, 0f, s_Rects[id].width, s_Rects[id].height).Contains(e.mousePosition))
             {
@@ -84,6 +95,7 @@ namespace KorvaTests
             {
                 case "pair":
                 case "drag":
+                case "tab":
                     Declare(1);
                     Declare(2);
                     break;
