@@ -355,6 +355,21 @@ void GUITexture::BuildSheet()
         sheet->SetTextureScale(mainTex.index, 1.0f, 1.0f);
 }
 
+void GUITexture::BuildGrid(const Rectf& r, int leftBorder, int rightBorder, int topBorder, int bottomBorder, float tw,
+                           float th, ColorRGBA32 color, GUITextureVertex out[16])
+{
+    const float x0 = std::floor(r.x + 0.5f), x3 = std::floor(r.x + r.width + 0.5f);
+    const float y0 = std::floor(r.y + 0.5f), y3 = std::floor(r.y + r.height + 0.5f);
+    const float L = float(leftBorder), R = float(rightBorder), T = float(topBorder), B = float(bottomBorder);
+    const float xs[4] = {x0, x0 + L, x3 - R, x3};
+    const float us[4] = {0.0f, L / tw, 1.0f - R / tw, 1.0f};
+    const float ys[4] = {y0, y0 + B, y3 - T, y3};
+    const float vs[4] = {0.0f, B / th, 1.0f - T / th, 1.0f};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            out[row * 4 + col] = GUITextureVertex{xs[col], ys[row], 0.0f, color, us[col], vs[row]};
+}
+
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 {
     Texture* texture = m_Texture.Get();
@@ -371,20 +386,9 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     if (!shader || !m_Sheet)
         return;
 
-    const Rectf r = GetScreenRect(cameraRect);
-    const float x0 = std::floor(r.x + 0.5f), x3 = std::floor(r.x + r.width + 0.5f);
-    const float y0 = std::floor(r.y + 0.5f), y3 = std::floor(r.y + r.height + 0.5f);
-    const float L = float(m_LeftBorder), R = float(m_RightBorder), T = float(m_TopBorder), B = float(m_BottomBorder);
-    const float tw = float(texture->GetPixelWidth()), th = float(texture->GetPixelHeight());
-    const float xs[4] = {x0, x0 + L, x3 - R, x3};
-    const float us[4] = {0.0f, L / tw, 1.0f - R / tw, 1.0f};
-    const float ys[4] = {y0, y0 + B, y3 - T, y3};
-    const float vs[4] = {0.0f, B / th, 1.0f - T / th, 1.0f};
-    const ColorRGBA32 color = PackColor(m_Color);
     GUITextureVertex grid[16];
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            grid[row * 4 + col] = GUITextureVertex{xs[col], ys[row], 0.0f, color, us[col], vs[row]};
+    BuildGrid(GetScreenRect(cameraRect), m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder,
+              float(texture->GetPixelWidth()), float(texture->GetPixelHeight()), PackColor(m_Color), grid);
 
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved);

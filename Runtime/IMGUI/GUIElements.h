@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
 class Font;
@@ -129,6 +130,11 @@ public:
     // sheet stays when the texture does not resolve.
     void BuildSheet();
     const Glimweave::PropertySheet* GetSheet() const { return m_Sheet; }
+    // The 4 x 4 grid over a screen rectangle (pixels, y up): its edges
+    // rounded, rows from the bottom, columns from the left, the inner lines
+    // the borders away from the edges in pixels and in texture coordinates.
+    static void BuildGrid(const Rectf& screenRect, int leftBorder, int rightBorder, int topBorder, int bottomBorder,
+                          float textureWidth, float textureHeight, ColorRGBA32 color, GUITextureVertex out[16]);
 
     int m_LeftBorder = 0, m_RightBorder = 0, m_TopBorder = 0, m_BottomBorder = 0;
     PPtr<Texture> m_Texture;
