@@ -1,27 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-#include <string>
-
 #include "Runtime/IMGUI/GUIElements.h"
-
-namespace
-{
-std::string Dump(const GUITextureVertex (&v)[16])
-{
-    std::ostringstream dump;
-    for (int row = 0; row < 4; ++row)
-    {
-        for (int col = 0; col < 4; ++col)
-        {
-            const GUITextureVertex& p = v[4 * row + col];
-            dump << p.x << "," << p.y << "@" << p.u << "," << p.v << (col < 3 ? " " : "");
-        }
-        dump << "\n";
-    }
-    return dump.str();
-}
-} // namespace
+#include "Tests/IMGUI/IMGUITestSupport.h"
 
 // A screen texture's grid in y-up pixels: the 64 x 64 inset around the
 // centre of a 640 x 960 camera with borders left 4, right 8, top 2 and
@@ -36,7 +16,7 @@ TEST(GUIElementGrid, BordersStayFixedAndRowsRunFromTheBottomUp)
               "288,454@0,0.375 292,454@0.125,0.375 344,454@0.75,0.375 352,454@1,0.375\n"
               "288,510@0,0.875 292,510@0.125,0.875 344,510@0.75,0.875 352,510@1,0.875\n"
               "288,512@0,1 292,512@0.125,1 344,512@0.75,1 352,512@1,1\n",
-              Dump(v));
+              DumpGUIGrid(v));
     for (const GUITextureVertex& p : v)
     {
         EXPECT_EQ(grey.GetUInt32(), p.color.GetUInt32());
@@ -54,5 +34,5 @@ TEST(GUIElementGrid, ZeroBordersKeepTheFullGridAndEdgesRound)
               "11,0@0,0 11,0@0,0 111,0@1,0 111,0@1,0\n"
               "11,20@0,1 11,20@0,1 111,20@1,1 111,20@1,1\n"
               "11,20@0,1 11,20@0,1 111,20@1,1 111,20@1,1\n",
-              Dump(v));
+              DumpGUIGrid(v));
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Tests/Mono/Scripting/InstalledGUIServices.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 using namespace ScriptComponentFixture;
@@ -61,33 +62,6 @@ TEST(GUILayoutTrees, MeasureAndPlace)
 
 namespace
 {
-// The GUI module's services for the test's lifetime, as the player installs
-// them at start-up.
-struct InstalledGUI
-{
-    InstalledGUI() : gui(GetScriptGUIServices()), frame(GetPlayerFrameServices())
-    {
-        // The test data has no built-in skin: the GUI falls back to an empty
-        // skin, a script object that needs its script.
-        static MonoScript* skinScript = CreateMonoScriptForClass(TestClass("GUISkin", "KorvaEngine"));
-        (void)skinScript;
-        InstallIMGUIServices();
-        TakeTrace();
-    }
-    ~InstalledGUI()
-    {
-        GetScriptGUIServices() = gui;
-        GetPlayerFrameServices() = frame;
-    }
-    ScriptGUIServices gui;
-    PlayerFrameServices frame;
-    // The layout places a script's tree within the screen.
-    struct Screen : ScreenManager
-    {
-        Screen() { SetWindowSize(640, 960); }
-    } screen;
-};
-
 InputEventRecord MouseEvent(int type, float x, float y)
 {
     InputEventRecord e;
@@ -108,7 +82,7 @@ void SetMode(const char* className, const char* mode)
 // script in the given mode.
 std::string RepaintTrace(const char* mode)
 {
-    InstalledGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     SetMode("LayoutScript", mode);
     MonoBehaviour* script = object.AddScript("LayoutScript");
@@ -144,7 +118,7 @@ TEST(GUILayoutPass, RequestsReplayThePlacedRects)
 // then every 30 ms on repaint, until the thumb reaches the mouse and lets go.
 TEST(GUISliderPaging, PagesOnTheClockUntilTheThumbReachesTheMouse)
 {
-    InstalledGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     CallStatic("PagingSlider", "Reset");
     MonoBehaviour* slider = object.AddScript("PagingSlider");
@@ -204,7 +178,7 @@ TEST(GUISliderPaging, PagesOnTheClockUntilTheThumbReachesTheMouse)
 // layout event fills.
 TEST(GUILayoutCaches, ACacheUnusedForMoreThanTwoFramesIsReleased)
 {
-    InstalledGUI installed;
+    InstalledGUIServices installed;
     auto scriptCaches = []
     {
         ScriptingArgumentList arguments;

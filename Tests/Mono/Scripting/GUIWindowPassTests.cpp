@@ -12,35 +12,13 @@
 #include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Tests/Mono/Scripting/InstalledGUIServices.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 using namespace ScriptComponentFixture;
 
 namespace
 {
-// The GUI module's services for the test's lifetime, as the player installs
-// them at start-up, on a 640 x 960 screen.
-struct WindowsGUI
-{
-    WindowsGUI() : gui(GetScriptGUIServices()), frame(GetPlayerFrameServices())
-    {
-        static MonoScript* skinScript = CreateMonoScriptForClass(TestClass("GUISkin", "KorvaEngine"));
-        (void)skinScript;
-        InstallIMGUIServices();
-        TakeTrace();
-    }
-    ~WindowsGUI()
-    {
-        GetScriptGUIServices() = gui;
-        GetPlayerFrameServices() = frame;
-    }
-    ScriptGUIServices gui;
-    PlayerFrameServices frame;
-    struct Screen : ScreenManager
-    {
-        Screen() { SetWindowSize(640, 960); }
-    } screen;
-};
 
 void CallWithString(const char* method, const char* value)
 {
@@ -129,7 +107,7 @@ MonoBehaviour* AddWindowScript(TestGameObject& object, const char* mode)
 // back: its trace shows the order.
 TEST(GUIWindowPass, PressesReachTheFrontWindowUnderThePointerAndStopThere)
 {
-    WindowsGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     AddWindowScript(object, "pair");
     Repaint();
@@ -157,7 +135,7 @@ TEST(GUIWindowPass, PressesReachTheFrontWindowUnderThePointerAndStopThere)
 // The modal window is laid out first and drawn last.
 TEST(GUIWindowPass, AModalWindowTakesEveryPress)
 {
-    WindowsGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     AddWindowScript(object, "modal");
     Repaint();
@@ -176,7 +154,7 @@ TEST(GUIWindowPass, AModalWindowTakesEveryPress)
 // focus: key events go to the focused window only.
 TEST(GUIWindowPass, ScriptsReorderWindowsAndMoveTheFocus)
 {
-    WindowsGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     AddWindowScript(object, "pair");
     Repaint();
@@ -199,7 +177,7 @@ TEST(GUIWindowPass, ScriptsReorderWindowsAndMoveTheFocus)
 // declaration with the rect it got back keeps the dragged position.
 TEST(GUIWindowPass, AWindowDraggedByItsAreaFollowsThePointer)
 {
-    WindowsGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     AddWindowScript(object, "drag");
     Repaint();
@@ -218,7 +196,7 @@ TEST(GUIWindowPass, AWindowDraggedByItsAreaFollowsThePointer)
 // the script behind sees it used; repaint goes the other way.
 TEST(GUIWindowPass, WindowsSitBetweenScriptsInFrontAndBehind)
 {
-    WindowsGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     AddWindowScript(object, "front");
     AddWindowScript(object, "behind");
@@ -237,7 +215,7 @@ TEST(GUIWindowPass, WindowsSitBetweenScriptsInFrontAndBehind)
 // window are never reached while this one has the focus.
 TEST(GUIWindowPass, TabCyclesThroughTheFocusedWindowsControls)
 {
-    WindowsGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     AddWindowScript(object, "tab");
     Repaint();
