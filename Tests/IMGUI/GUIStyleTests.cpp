@@ -1,6 +1,5 @@
 #include "Tests/IMGUI/IMGUIEngineFixture.h"
 
-
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
