@@ -1,14 +1,18 @@
 // One GUI frame of 200 automatically laid-out controls (100 buttons and 100
-// labels in rows and columns inside an area, laid out, then drawn), against
-// the same 200 controls through Dear ImGui drawn with GLES 2.0 on an ES 2.0
-// context of the same device (the floor).
+// labels in rows and columns inside an area: the layout event, then the
+// repaint) through the real runtime, against the same 200 controls through
+// Dear ImGui drawn with GLES 2.0 on an ES 2.0 context of the same device (the
+// floor).
 //
-// The laid-out frame is measured in the running player: the sample level
-// with its GUI panel laying out the 200 controls (KORVA_GUI_PANEL_LOAD),
-// against the same level with the panel laying out none; each run for 1 and for 61 frames, so that
-// start-up and the rest of the frame cancel out. Counters: "layout_gui_ms"
-// (one frame's 200 controls: layout and repaint events), "imgui_ms" (one
-// Dear ImGui frame of 200 controls, drawn and finished) and their ratio.
+// The laid-out frame runs in a child of the bench process that is the player
+// itself: the shell, the engine, the managed runtime and the sample level,
+// whose GUI panel lays out the 200 controls (KORVA_GUI_PANEL_LOAD). Once the
+// player has started, the GUI steps of its frame loop (input dispatch and
+// repaint, each with its layout event) are timed in that process around the
+// real services, past a warm-up, and the totals come back through a pipe.
+// Counters: "layout_gui_ms" (one frame's GUI steps over the 200 controls),
+// "imgui_ms" (one Dear ImGui frame of 200 controls, drawn and finished) and
+// their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -16,13 +20,22 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "Classes/KorvaAppController.h"
+#include "Classes/PlayerStartup.h"
+#include "Classes/RegisterMonoModules.h"
+#include "Platform/Application/Application.h"
+#include "Platform/Application/RunLoop.h"
 #include "Platform/OpenGLES/GLESContext.h"
-#include "bench/PlayerRunSupport.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "bench/ScriptingBenchSupport.h"
 
 namespace
@@ -30,18 +43,114 @@ namespace
 const int kControls = 200;
 const int kWidth = 640, kHeight = 960;
 
-// The sample level's GUI panel lays out this many controls in every frame.
-void SetPanelLoad(int controls)
+const int kWarmupFrames = 20;
+const int kTimedFrames = 200;
+
+// ---- the player's side (the child process)
+
+typedef std::chrono::steady_clock Clock;
+void (*s_Dispatch)() = nullptr;
+void (*s_Repaint)() = nullptr;
+double s_GUISeconds = 0;
+int s_GUIFrames = 0;
+int s_ResultPipe = -1;
+
+// The frame's GUI input step: its time is added to the frame's repaint.
+void TimedDispatch()
 {
-    setenv("KORVA_GUI_PANEL_LOAD", std::to_string(controls).c_str(), 1);
+    const Clock::time_point start = Clock::now();
+    s_Dispatch();
+    if (s_GUIFrames >= kWarmupFrames)
+        s_GUISeconds += std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Seconds per frame of the level beyond start-up.
-double FrameSeconds(const std::string& bundle, bool& ok)
+// The frame's repaint step closes one GUI frame; each closed timed frame
+// sends the running totals to the bench.
+void TimedRepaint()
 {
-    const double one = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
-    const double many = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 61, ok);
-    return (many - one) / 60.0;
+    const Clock::time_point start = Clock::now();
+    s_Repaint();
+    if (s_GUIFrames >= kWarmupFrames)
+    {
+        s_GUISeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        char line[64];
+        const int n = std::snprintf(line, sizeof line, "%d %.9f\n", s_GUIFrames - kWarmupFrames + 1, s_GUISeconds);
+        if (write(s_ResultPipe, line, size_t(n)) != n)
+            std::_Exit(3);
+    }
+    ++s_GUIFrames;
+}
+
+// Once the player has installed its GUI services, wraps them in the timers.
+void WrapGUIServicesWhenInstalled()
+{
+    PlayerFrameServices& services = GetPlayerFrameServices();
+    if (!services.guiRepaint || !services.guiDispatchInput)
+    {
+        RunLoop::Main().PerformOnNextTurn(&WrapGUIServicesWhenInstalled);
+        return;
+    }
+    s_Dispatch = services.guiDispatchInput;
+    s_Repaint = services.guiRepaint;
+    services.guiDispatchInput = &TimedDispatch;
+    services.guiRepaint = &TimedRepaint;
+}
+
+// The player's own start, as its process entry makes it, for enough frames;
+// the run loop ends the process.
+[[noreturn]] void RunPlayer(int resultPipe)
+{
+    s_ResultPipe = resultPipe;
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    std::string name = "GUILayoutBench", flag = "-frames", count = std::to_string(kWarmupFrames + kTimedFrames + 2);
+    char* argv[] = {&name[0], &flag[0], &count[0], nullptr};
+    const int argc = 3;
+    DetectOSVersionAndConsole();
+    InstallShellHooks();
+    if (EnginePreInit(argc, argv) != 1)
+        std::_Exit(2);
+    RegisterAotModulesAndPInvokes();
+    RegisterKorvaAppControllerClass();
+    RunLoop::Main().PerformOnNextTurn(&WrapGUIServicesWhenInstalled);
+    ApplicationMain(argc, argv, nullptr, "KorvaAppController");
+    std::_Exit(2);
+}
+
+// Runs the player on the sample bundle with the panel's 200 controls in a
+// child process; seconds per GUI frame, or a negative value when it failed.
+double LaidOutGUIFrameSeconds()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    setenv("KORVA_BUNDLE_PATH", KORVA_SAMPLE_BUNDLE, 1);
+    setenv("KORVA_GUI_PANEL_LOAD", std::to_string(kControls).c_str(), 1);
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(fds[0]);
+        RunPlayer(fds[1]);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    int frames = 0;
+    double seconds = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str() + (last == std::string::npos ? 0 : last + 1), "%d %lf", &frames, &seconds) != 2 ||
+        frames < kTimedFrames / 2)
+        return -1;
+    return seconds / frames;
 }
 
 GLuint Compile(GLenum kind, const char* source)
@@ -196,33 +305,33 @@ void BM_GUIFrameOf200Controls(benchmark::State& state)
 {
     double layoutSeconds = 0, imguiSeconds = 0;
     int runs = 0, pressed = 0;
-    ImGuiOnES2 imgui;
     for (auto _ : state)
     {
-        bool ok = true;
-        SetPanelLoad(kControls);
-        const double loaded = FrameSeconds(KORVA_SAMPLE_BUNDLE, ok);
-        SetPanelLoad(0);
-        layoutSeconds += loaded - FrameSeconds(KORVA_SAMPLE_BUNDLE, ok);
-        if (!ok)
+        const double laidOut = LaidOutGUIFrameSeconds();
+        if (laidOut < 0)
         {
             state.SkipWithError("the player did not run the bench level");
             return;
         }
-        SetCurrentGLESContext(imgui.context);
-        const int frames = 600;
+        layoutSeconds += laidOut;
+        ++runs;
+    }
+    // The floor's context is made only after the player children have gone,
+    // so that no child inherits it.
+    {
+        ImGuiOnES2 imgui;
+        const int frames = 600 * runs;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i)
             imgui.Frame(pressed);
-        imguiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
-        ++runs;
+        imguiSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
     }
     benchmark::DoNotOptimize(pressed);
     if (runs > 0)
     {
         state.counters["layout_gui_ms"] = 1000.0 * layoutSeconds / runs;
-        state.counters["imgui_ms"] = 1000.0 * imguiSeconds / runs;
-        state.counters["ratio"] = imguiSeconds > 0 ? layoutSeconds / imguiSeconds : 0;
+        state.counters["imgui_ms"] = 1000.0 * imguiSeconds;
+        state.counters["ratio"] = imguiSeconds > 0 ? layoutSeconds / runs / imguiSeconds : 0;
     }
 }
 } // namespace

@@ -1,10 +1,9 @@
 #include "Tests/IMGUI/IMGUIEngineFixture.h"
 
-#include <sstream>
-
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Tests/IMGUI/IMGUITestSupport.h"
 
 namespace
 {
@@ -108,21 +107,11 @@ TEST(GUITextureGrid, NineSliceDumpHasFixedBordersAndAStretchedMiddle)
     EXPECT_FLOAT_EQ(0, v[0].v);
 
     ASSERT_EQ(16, BuildGUITextureVertices(Rectf(0, 0, 100, 60), 32, 16, Rectf(0, 0, 1, 1), 4, 8, 2, 6, white, v));
-    std::ostringstream dump;
-    for (int row = 0; row < 4; ++row)
-    {
-        for (int col = 0; col < 4; ++col)
-        {
-            const GUITextureVertex& p = v[4 * row + col];
-            dump << p.x << "," << p.y << "@" << p.u << "," << p.v << (col < 3 ? " " : "");
-        }
-        dump << "\n";
-    }
     EXPECT_EQ("0,60@0,0 4,60@0.125,0 92,60@0.75,0 100,60@1,0\n"
               "0,54@0,0.375 4,54@0.125,0.375 92,54@0.75,0.375 100,54@1,0.375\n"
               "0,2@0,0.875 4,2@0.125,0.875 92,2@0.75,0.875 100,2@1,0.875\n"
               "0,0@0,1 4,0@0.125,1 92,0@0.75,1 100,0@1,1\n",
-              dump.str());
+              DumpGUIGrid(v));
     // Each cell (a = 4 x row + column) is drawn as (a, a + 4, a + 1) and
     // (a + 1, a + 4, a + 5).
     for (int r = 0, n = 0; r < 3; ++r)

@@ -1,5 +1,7 @@
 #include "Tests/IMGUI/IMGUITestSupport.h"
 
+#include <sstream>
+
 namespace
 {
 LogLines* s_Active = nullptr;
@@ -24,4 +26,19 @@ bool LogLines::Has(const std::string& part) const
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+std::string DumpGUIGrid(const GUITextureVertex* grid)
+{
+    std::ostringstream dump;
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int col = 0; col < 4; ++col)
+        {
+            const GUITextureVertex& p = grid[4 * row + col];
+            dump << p.x << "," << p.y << "@" << p.u << "," << p.v << (col < 3 ? " " : "");
+        }
+        dump << "\n";
+    }
+    return dump.str();
 }

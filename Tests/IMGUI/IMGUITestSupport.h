@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 
 // Collects the log lines emitted while it lives.
 class LogLines
@@ -15,3 +16,7 @@ public:
     void Clear() { lines.clear(); }
     std::vector<std::string> lines;
 };
+
+// A 4 x 4 grid of GUI texture vertices as text, a row a line:
+// "x,y@u,v" per vertex.
+std::string DumpGUIGrid(const GUITextureVertex* grid);

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptBehaviourModules.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Tests/Mono/Scripting/InstalledGUIServices.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
 using namespace ScriptComponentFixture;
@@ -61,33 +62,6 @@ TEST(GUILayoutTrees, MeasureAndPlace)
 
 namespace
 {
-// The GUI module's services for the test's lifetime, as the player installs
-// them at start-up.
-struct InstalledGUI
-{
-    InstalledGUI() : gui(GetScriptGUIServices()), frame(GetPlayerFrameServices())
-    {
-        // The test data has no built-in skin: the GUI falls back to an empty
-        // skin, a script object that needs its script.
-        static MonoScript* skinScript = CreateMonoScriptForClass(TestClass("GUISkin", "KorvaEngine"));
-        (void)skinScript;
-        InstallIMGUIServices();
-        TakeTrace();
-    }
-    ~InstalledGUI()
-    {
-        GetScriptGUIServices() = gui;
-        GetPlayerFrameServices() = frame;
-    }
-    ScriptGUIServices gui;
-    PlayerFrameServices frame;
-    // The layout places a script's tree within the screen.
-    struct Screen : ScreenManager
-    {
-        Screen() { SetWindowSize(640, 960); }
-    } screen;
-};
-
 InputEventRecord MouseEvent(int type, float x, float y)
 {
     InputEventRecord e;
@@ -108,7 +82,7 @@ void SetMode(const char* className, const char* mode)
 // script in the given mode.
 std::string RepaintTrace(const char* mode)
 {
-    InstalledGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     SetMode("LayoutScript", mode);
     MonoBehaviour* script = object.AddScript("LayoutScript");
@@ -144,7 +118,7 @@ TEST(GUILayoutPass, RequestsReplayThePlacedRects)
 // then every 30 ms on repaint, until the thumb reaches the mouse and lets go.
 TEST(GUISliderPaging, PagesOnTheClockUntilTheThumbReachesTheMouse)
 {
-    InstalledGUI installed;
+    InstalledGUIServices installed;
     TestGameObject object;
     CallStatic("PagingSlider", "Reset");
     MonoBehaviour* slider = object.AddScript("PagingSlider");
@@ -196,4 +170,55 @@ TEST(GUISliderPaging, PagesOnTheClockUntilTheThumbReachesTheMouse)
     manager.QueueEvent(MouseEvent(kGUIMouseDown, 150, 10));
     manager.ProcessQueuedEvents();
     EXPECT_FALSE(manager.GetMouseUsed());
+}
+
+// A script that stops drawing keeps its layout cache through 2 frames; the
+// first layout of a later frame releases it, while a script that draws every
+// frame keeps its own. Drawing again starts from a fresh cache that the next
+// layout event fills.
+TEST(GUILayoutCaches, ACacheUnusedForMoreThanTwoFramesIsReleased)
+{
+    InstalledGUIServices installed;
+    auto scriptCaches = []
+    {
+        ScriptingArgumentList arguments;
+        arguments.AddBoolean(false);
+        return UnboxInt(CallStatic("GUILayoutProbes", "CacheCount", &arguments));
+    };
+    TestGameObject object;
+    SetMode("LayoutScript", "column");
+    MonoBehaviour* steady = object.AddScript("LayoutScript");
+    MonoBehaviour* stopping = object.AddScript("LayoutScript");
+    steady->DoGUI(1, 0);
+    stopping->DoGUI(1, 0);
+    // Frames in which both draw: caches left by earlier scripts go first.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        RunPlayerFrame(0.02f);
+        GetPlayerFrameServices().guiRepaint();
+    }
+    const int both = scriptCaches();
+    ASSERT_GE(both, 2);
+
+    stopping->SetEnabled(false);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        RunPlayerFrame(0.02f);
+        GetPlayerFrameServices().guiRepaint();
+        EXPECT_EQ(both, scriptCaches()) << "still kept " << frame << " frames after its last use";
+    }
+    RunPlayerFrame(0.02f);
+    GetPlayerFrameServices().guiRepaint();
+    EXPECT_EQ(both - 1, scriptCaches()) << "released once unused for more than 2 frames";
+    TakeTrace();
+    GetPlayerFrameServices().guiRepaint();
+    EXPECT_EQ("Layout:0,0,1,1;Layout:0,0,1,1;Layout:0,0,1,1;Repaint:0,0,50,20;Repaint:0,22,50,20;Repaint:0,44,50,20;",
+              TakeTrace())
+        << "the steady script still lays out from its kept cache";
+
+    stopping->SetEnabled(true);
+    stopping->DoGUI(1, 0);
+    GetPlayerFrameServices().guiRepaint();
+    EXPECT_EQ(both, scriptCaches()) << "a fresh cache for the script drawing again";
+    TakeTrace();
 }
