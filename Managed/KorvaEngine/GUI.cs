@@ -4,6 +4,16 @@ using System.Runtime.CompilerServices;
 
 namespace KorvaEngine
 {
+    // How GUI.DrawTexture fits a texture into its rectangle: stretched over
+    // it, scaled to fill it with the overflow cropped, or scaled to fit inside
+    // it at the image's aspect.
+    public enum TextureScaleMode
+    {
+        Stretch = 0,
+        Crop = 1,
+        Fit = 2
+    }
+
     // The stack of open scroll views and of open layout groups.
     public class GUIObjectStack : Stack
     {
@@ -300,6 +310,118 @@ namespace KorvaEngine
         internal static extern Material blendMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         internal static extern Material blitMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // ---- Texture drawing ---------------------------------------------------------------
+
+        public static void DrawTexture(Rect position, Texture image)
+        {
+            DrawTexture(position, image, TextureScaleMode.Stretch);
+        }
+
+        public static void DrawTexture(Rect position, Texture image, TextureScaleMode scaleMode)
+        {
+            DrawTexture(position, image, scaleMode, true);
+        }
+
+        public static void DrawTexture(Rect position, Texture image, TextureScaleMode scaleMode, bool alphaBlend)
+        {
+            DrawTexture(position, image, scaleMode, alphaBlend, 0f);
+        }
+
+        // On repaint: the texture stretched over position, cropped to fill it
+        // or fitted inside it at the image's aspect (0: the texture's own),
+        // tinted by GUI.color, blended or copied.
+        public static void DrawTexture(Rect position, Texture image, TextureScaleMode scaleMode, bool alphaBlend,
+                                       float imageAspect)
+        {
+            Event current = Event.current;
+            if (current == null || current.type != EventType.Repaint)
+                return;
+            if (image == null)
+            {
+                Debug.LogWarning("GUI.DrawTexture: the texture is null; nothing is drawn.");
+                return;
+            }
+            if (imageAspect == 0f)
+                imageAspect = (float)image.width / image.height;
+            InternalDrawTextureArguments arguments = TextureArguments(image, alphaBlend);
+            if (!ScaledTextureRects(position, scaleMode, imageAspect, ref arguments.screenRect, ref arguments.sourceRect))
+                return;
+            Graphics.DrawTexture(ref arguments);
+        }
+
+        public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords)
+        {
+            DrawTextureWithTexCoords(position, image, texCoords, true);
+        }
+
+        // On repaint: the part texCoords (texture coordinates, v upwards) of
+        // the texture over position.
+        public static void DrawTextureWithTexCoords(Rect position, Texture image, Rect texCoords, bool alphaBlend)
+        {
+            Event current = Event.current;
+            if (current == null || current.type != EventType.Repaint)
+                return;
+            InternalDrawTextureArguments arguments = TextureArguments(image, alphaBlend);
+            arguments.screenRect = position;
+            arguments.sourceRect = texCoords;
+            Graphics.DrawTexture(ref arguments);
+        }
+
+        // The drawing record without its rectangles: no borders, the GUI colour,
+        // the blend or the blit material.
+        static InternalDrawTextureArguments TextureArguments(Texture image, bool alphaBlend)
+        {
+            InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
+            arguments.texture = image;
+            arguments.color = (Color32)color;
+            arguments.mat = alphaBlend ? blendMaterial : blitMaterial;
+            return arguments;
+        }
+
+        // The screen and source rectangles of a texture of the given aspect
+        // drawn into position by the scale mode; false for an unknown mode.
+        internal static bool ScaledTextureRects(Rect position, TextureScaleMode scaleMode, float imageAspect,
+                                                ref Rect screenRect, ref Rect sourceRect)
+        {
+            float screenAspect = position.width / position.height;
+            switch (scaleMode)
+            {
+                case TextureScaleMode.Stretch:
+                    screenRect = position;
+                    sourceRect = new Rect(0f, 0f, 1f, 1f);
+                    return true;
+                case TextureScaleMode.Crop:
+                    screenRect = position;
+                    if (imageAspect < screenAspect)
+                    {
+                        float s = imageAspect / screenAspect;
+                        sourceRect = new Rect(0f, (1f - s) * 0.5f, 1f, s);
+                    }
+                    else
+                    {
+                        float s = screenAspect / imageAspect;
+                        sourceRect = new Rect(0.5f - s * 0.5f, 0f, s, 1f);
+                    }
+                    return true;
+                case TextureScaleMode.Fit:
+                    sourceRect = new Rect(0f, 0f, 1f, 1f);
+                    if (imageAspect < screenAspect)
+                    {
+                        float s = imageAspect / screenAspect;
+                        screenRect = new Rect(position.x + position.width * (1f - s) * 0.5f, position.y,
+                                              s * position.width, position.height);
+                    }
+                    else
+                    {
+                        float s = screenAspect / imageAspect;
+                        screenRect = new Rect(position.x, position.y + position.height * (1f - s) * 0.5f,
+                                              position.width, s * position.height);
+                    }
+                    return true;
+            }
+            return false;
+        }
 
         public static bool Button(Rect position, string text)
         {

@@ -90,6 +90,11 @@ struct CameraRenderHooks
 void SetCameraRenderHooks(const CameraRenderHooks& hooks);
 const CameraRenderHooks& GetCameraRenderHooks();
 
+// Draws the screen-space GUI elements a camera's GUI layer shows, after the
+// camera's image filters; the GUI module installs it when it registers.
+typedef void (*CameraGUILayerHook)(class Camera& camera);
+void SetCameraGUILayerHook(CameraGUILayerHook hook);
+
 // The component that looks at the scene: view and projection, the viewport
 // on its target, clear settings, layer masks and cull distances.
 class Camera : public Behaviour

@@ -32,6 +32,7 @@
 namespace
 {
 CameraRenderHooks s_RenderHooks = {};
+CameraGUILayerHook s_GUILayerHook = nullptr;
 
 void SendToGameObject(Camera& camera, const MessageRecord& message)
 {
@@ -276,9 +277,21 @@ void Camera::DoRender(CameraCullOutput& cull, int options)
         GetGfxDevice().SetNormalizationAndWinding(0, false);
 }
 
-void Camera::RenderGUILayer(int)
+void SetCameraGUILayerHook(CameraGUILayerHook hook)
 {
-    // The GUI layer component draws here once the GUI module provides it.
+    s_GUILayerHook = hook;
+}
+
+void Camera::RenderGUILayer(int options)
+{
+    // Replacement-shader renders draw no GUI; a disabled camera draws its
+    // layer only when rendered explicitly.
+    if (options & kRenderWithReplacementShader)
+        return;
+    if (!(options & kRenderExplicit) && !GetEnabled())
+        return;
+    if (s_GUILayerHook)
+        s_GUILayerHook(*this);
 }
 
 void SaveRenderState(SavedRenderState& state)

@@ -106,6 +106,13 @@ void CleanupGUITextureMaterial()
     s_Shader = nullptr;
 }
 
+bool GUITextureKeepsScale(Texture& texture, int width, int height)
+{
+    const int npot = gGraphicsCaps.npotSupport;
+    const bool npotCovered = texture.GetMipCount() > 1 ? npot >= 2 : npot > 0;
+    return texture.GetDimension() != kTexDim2D || (IsPOT(width) && IsPOT(height)) || npotCovered;
+}
+
 void BindGUITexture(Glimweave::PropertySheet& sheet, Texture& texture)
 {
     const int32_t id = MainTexID();
@@ -116,9 +123,7 @@ void BindGUITexture(Glimweave::PropertySheet& sheet, Texture& texture)
     float sx = texture.GetUVScaleX(), sy = texture.GetUVScaleY();
     const int w = texture.GetPixelWidth(), h = texture.GetPixelHeight();
     const bool mips = texture.GetMipCount() > 1;
-    const int npot = gGraphicsCaps.npotSupport;
-    const bool npotCovered = mips ? npot >= 2 : npot > 0;
-    if (texture.GetDimension() == kTexDim2D && !(IsPOT(w) && IsPOT(h)) && !npotCovered)
+    if (!GUITextureKeepsScale(texture, w, h))
     {
         const int s = std::min(mips ? Texture::GetMasterTextureLimit() : 0, 31);
         const float storedW = float(std::max(texture.GetGLWidth() >> s, 1));

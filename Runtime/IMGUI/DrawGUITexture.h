@@ -50,6 +50,11 @@ bool DrawGUIVertices(const GUITextureVertex* vertices, int vertexCount, const ui
                      const VertexChannelMap& channels);
 
 void BindGUITexture(Glimweave::PropertySheet& sheet, Texture& texture);
+// Whether a texture of this size is sampled over its whole image as it is:
+// it is not two-dimensional, both sides are powers of two, or the device
+// samples other sizes directly. Otherwise its image was stored padded and
+// the GUI scales its coordinates down to the used part.
+bool GUITextureKeepsScale(Texture& texture, int width, int height);
 Korva::Material* GetGUITextureMaterial();
 // Forgets the shared shader and material (class clean-up).
 void CleanupGUITextureMaterial();

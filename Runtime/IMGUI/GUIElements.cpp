@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include <algorithm>
+
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -15,8 +18,15 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Geometry/Text/TextLayout.h"
+#include "Runtime/Geometry/Renderers/LineBuilder.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/IMGUI/TextMeshGenerator.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(GUIText)
@@ -37,6 +47,36 @@ Transform* TransformOf(const Korva::Component& component)
 Rectf WindowRect()
 {
     return HasRenderManager() ? GetRenderManager().GetWindowRect() : Rectf(0, 0, 0, 0);
+}
+
+float LocalZ(const GUIElement& element)
+{
+    Transform* transform = TransformOf(element);
+    return transform ? transform->GetLocalPosition().z : 0.0f;
+}
+
+// The camera's render step draws the game object's enabled GUI layer.
+void RenderCameraGUILayer(Camera& camera)
+{
+    Korva::GameObject* go = camera.GetGameObjectPtr();
+    GUILayer* layer =
+        go ? static_cast<GUILayer*>(go->FindComponentDerivedFrom(GUILayer::GetClassIDStatic())) : nullptr;
+    if (layer && layer->GetEnabled())
+        layer->RenderGUILayer();
+}
+
+// The master texture limit when the texture has mip maps, else 0.
+int TextureLimitFor(Texture& texture)
+{
+    return texture.HasMipChain() ? Texture::GetMasterTextureLimit() : 0;
+}
+
+// Loads the device's projection for pixels of a rectangle of this size from
+// its lower left corner, with identity view and world matrices.
+void LoadPixelMatrixForSize(const Rectf& rect)
+{
+    LoadPixelMatrixForRect(Rectf(0, 0, rect.width, rect.height), true);
+    GetGfxDevice().SetWorldMatrix(Matrix4x4f());
 }
 } // namespace
 
@@ -178,11 +218,78 @@ Rectf GUIText::GetScreenRect(const Rectf&)
     return Rectf(x, b < 0.0f ? y0 + b : y0, width, std::fabs(b));
 }
 
+void GUIText::RenderGUIElement(const Rectf& cameraRect)
+{
+    if (m_Text.empty() || !IsGfxDevice())
+        return;
+    std::pair<Font*, Korva::Material*> fontAndMaterial = GetFontAndMaterial();
+    Font* font = fontAndMaterial.first;
+    Korva::Material* material = fontAndMaterial.second;
+    if (!font || !material)
+        return;
+    TextMeshGenerator* generator =
+        TextMeshGenerator::Get(Utf16Text(m_Text), font, m_Anchor, m_Alignment, 0.0f, m_TabSize, m_LineSpacing,
+                               m_RichText, m_PixelCorrect, m_Color, m_FontSize, m_FontStyle);
+    if (!generator)
+        return;
+    const float w = generator->GetSize().x, h = generator->GetSize().y;
+    Vector2f o = generator->GetTextOffset(Rectf(0, 0, -w, 2.0f * h));
+    if (m_Alignment == 1)
+        o.x += m_PixelCorrect ? std::floor(w / 2.0f + 0.5f) : w / 2.0f;
+    else if (m_Alignment == 2)
+        o.x += w;
+
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved);
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f p = GetWorldPosition();
+    Matrix4x4f placement, step;
+    if (m_PixelCorrect)
+    {
+        LoadPixelMatrixForSize(cameraRect);
+        const float px = std::floor(cameraRect.width * p.x + m_PixelOffset.x + 0.5f);
+        const float py = std::floor(cameraRect.height * p.y + m_PixelOffset.y + 0.5f);
+        // The text's rows grow downwards: mirror them into the y-up pixels.
+        placement.SetTranslate(Vector3f(px, py, 0.0f));
+        placement *= step.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+        placement *= step.SetTranslate(Vector3f(o.x, -o.y, 0.0f));
+    }
+    else
+    {
+        Matrix4x4f unit;
+        unit.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(unit);
+        device.SetWorldMatrix(Matrix4x4f());
+        const Vector3f s = GetWorldScale();
+        const float k = font->GetPixelScale() * 0.05f;
+        const float sx = k * s.x, sy = -k * s.y;
+        placement.SetTranslate(Vector3f(p.x + sx * o.x, p.y - sy * o.y, 0.0f));
+        placement *= step.SetScale(Vector3f(sx, sy, 1.0f));
+    }
+    device.SetViewMatrix(placement);
+    const int passes = material->GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
+        if (const VertexChannelMap* channels = material->SetPass(pass))
+            generator->Render(*channels);
+    RestoreDeviceMatrices(saved);
+}
+
 // ---- GUITexture
 
 GUITexture::GUITexture(MemLabel label, ObjectCreationMode mode) : GUIElement(label, mode)
 {
     m_CachedTextureLimit = Texture::GetMasterTextureLimit();
+}
+
+GUITexture::~GUITexture()
+{
+    if (m_Sheet)
+        m_Sheet->Release();
+}
+
+void GUITexture::CleanupClass()
+{
+    CleanupGUITextureMaterial();
 }
 
 void GUITexture::Reset()
@@ -197,6 +304,7 @@ void GUITexture::PostLoad(int mode)
 {
     Super::PostLoad(mode);
     CacheTextureSize(m_Texture.Get());
+    BuildSheet();
 }
 
 void GUITexture::CacheTextureSize(Texture* texture)
@@ -205,7 +313,7 @@ void GUITexture::CacheTextureSize(Texture* texture)
     {
         m_CachedWidth = texture->GetPixelWidth();
         m_CachedHeight = texture->GetPixelHeight();
-        m_CachedTextureLimit = texture->HasMipChain() ? Texture::GetMasterTextureLimit() : 0;
+        m_CachedTextureLimit = TextureLimitFor(*texture);
     }
     else
         m_CachedTextureLimit = Texture::GetMasterTextureLimit();
@@ -215,11 +323,81 @@ void GUITexture::SetTexture(Texture* texture)
 {
     m_Texture = PPtr<Texture>(texture ? texture->GetInstanceID() : 0);
     CacheTextureSize(texture);
+    BuildSheet();
 }
 
 void GUITexture::SetColor(const ColorRGBAf& color)
 {
     m_Color = color;
+    BuildSheet();
+}
+
+void GUITexture::BuildSheet()
+{
+    Korva::Material* material = GetGUITextureMaterial();
+    Shader* shader = material ? material->GetShader() : nullptr;
+    Texture* texture = m_Texture.Get();
+    if (!shader || !texture)
+        return;
+    Glimweave::PropertySheet* sheet = shader->CreatePropertySheet();
+    if (!sheet)
+        return;
+    if (m_Sheet)
+        m_Sheet->Release();
+    m_Sheet = sheet;
+    BindGUITexture(*sheet, *texture);
+    // A texture sampled over its whole image keeps the full range whatever
+    // its own UV scale says.
+    static FastPropertyName mainTex;
+    if (mainTex.index == -1)
+        mainTex.SetFromString("_MainTex");
+    if (GUITextureKeepsScale(*texture, m_CachedWidth, m_CachedHeight))
+        sheet->SetTextureScale(mainTex.index, 1.0f, 1.0f);
+}
+
+void GUITexture::RenderGUIElement(const Rectf& cameraRect)
+{
+    Texture* texture = m_Texture.Get();
+    if (!texture || !IsGfxDevice())
+        return;
+    if (texture->GetPixelWidth() != m_CachedWidth || texture->GetPixelHeight() != m_CachedHeight ||
+        TextureLimitFor(*texture) != m_CachedTextureLimit)
+    {
+        CacheTextureSize(texture);
+        BuildSheet();
+    }
+    Korva::Material* material = GetGUITextureMaterial();
+    Shader* shader = material ? material->GetShader() : nullptr;
+    if (!shader || !m_Sheet)
+        return;
+
+    const Rectf r = GetScreenRect(cameraRect);
+    const float x0 = std::floor(r.x + 0.5f), x3 = std::floor(r.x + r.width + 0.5f);
+    const float y0 = std::floor(r.y + 0.5f), y3 = std::floor(r.y + r.height + 0.5f);
+    const float L = float(m_LeftBorder), R = float(m_RightBorder), T = float(m_TopBorder), B = float(m_BottomBorder);
+    const float tw = float(texture->GetPixelWidth()), th = float(texture->GetPixelHeight());
+    const float xs[4] = {x0, x0 + L, x3 - R, x3};
+    const float us[4] = {0.0f, L / tw, 1.0f - R / tw, 1.0f};
+    const float ys[4] = {y0, y0 + B, y3 - T, y3};
+    const float vs[4] = {0.0f, B / th, 1.0f - T / th, 1.0f};
+    const ColorRGBA32 color = PackColor(m_Color);
+    GUITextureVertex grid[16];
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            grid[row * 4 + col] = GUITextureVertex{xs[col], ys[row], 0.0f, color, us[col], vs[row]};
+
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved);
+    LoadPixelMatrixForSize(cameraRect);
+    const int subShader = shader->GetActiveSubShaderIndex();
+    const int passes = material->GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const VertexChannelMap* channels = shader->ApplyPass(subShader, pass, 0, m_Sheet);
+        if (!channels || !DrawGUIVertices(grid, 16, kGUINineSliceIndices, 54, *channels))
+            break;
+    }
+    RestoreDeviceMatrices(saved);
 }
 
 Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
@@ -241,12 +419,45 @@ void GUILayer::InitializeClass()
 {
     if (!s_Registry)
         s_Registry = new GUIElementRegistry();
+    SetCameraGUILayerHook(&RenderCameraGUILayer);
 }
 
 void GUILayer::CleanupClass()
 {
+    SetCameraGUILayerHook(nullptr);
     delete s_Registry;
     s_Registry = nullptr;
+}
+
+void GUILayer::RenderGUILayer()
+{
+    if (!s_Registry)
+        return;
+    s_Registry->ApplyPending();
+    if (s_Registry->GetElements().empty())
+        return;
+    Korva::GameObject* go = GetGameObjectPtr();
+    Camera* camera = go ? static_cast<Camera*>(go->FindComponentDerivedFrom(Camera::GetClassIDStatic())) : nullptr;
+    if (!camera)
+        return;
+    std::vector<GUIElement*> elements;
+    elements.reserve(s_Registry->GetElements().size());
+    for (int id : s_Registry->GetElements())
+        // An element leaves the registry before it is destroyed; one that
+        // does not resolve is passed over rather than drawn through.
+        if (GUIElement* element = dynamic_korva_cast<GUIElement>(PPtr<Object>(id).Get()))
+            elements.push_back(element);
+    // Equal depths draw in instance-id order.
+    std::stable_sort(elements.begin(), elements.end(),
+              [](const GUIElement* a, const GUIElement* b) { return LocalZ(*a) < LocalZ(*b); });
+    const uint32_t mask = camera->GetCullingMask();
+    const Rectf cameraRect = camera->GetPixelRect();
+    for (GUIElement* element : elements)
+    {
+        Korva::GameObject* owner = element->GetGameObjectPtr();
+        if (owner && owner->GetLayer() < 32 && (mask & (1u << owner->GetLayer())))
+            element->RenderGUIElement(cameraRect);
+    }
 }
 
 GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
@@ -289,5 +500,6 @@ void RegisterGUIElementClasses()
     RegisterClassCallbacks(GUILayer::GetClassIDStatic(), &GUILayer::RegisterClassInfo, &GUILayer::InitializeClass,
                            nullptr, &GUILayer::CleanupClass);
     RegisterClassCallbacks(GUIText::GetClassIDStatic(), &GUIText::RegisterClassInfo, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(GUITexture::GetClassIDStatic(), &GUITexture::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(GUITexture::GetClassIDStatic(), &GUITexture::RegisterClassInfo, nullptr, nullptr,
+                           &GUITexture::CleanupClass);
 }

@@ -19,6 +19,10 @@ namespace Korva
 {
 class Material;
 }
+namespace Glimweave
+{
+class PropertySheet;
+}
 
 // The screen-space GUI elements: components that show a texture or a text
 // in front of what a camera drew, placed by their transform in viewport
@@ -52,6 +56,9 @@ public:
     // camera rectangle, y upwards; each kind of element overrides it (the
     // class is abstract and never made itself).
     virtual Rectf GetScreenRect(const Rectf&) { return Rectf(0, 0, 0, 0); }
+    // Draws the element over the camera rectangle (its size; the device's
+    // viewport is the camera's).
+    virtual void RenderGUIElement(const Rectf&) {}
     // Whether the point is inside the screen rectangle: the left and bottom
     // edges inside, the right and top edges outside.
     bool HitTest(const Vector2f& point, const Rectf& cameraRect);
@@ -73,6 +80,7 @@ public:
 
     void Reset() override;
     Rectf GetScreenRect(const Rectf& cameraRect) override;
+    void RenderGUIElement(const Rectf& cameraRect) override;
 
     // The font and material the text draws with: its own, else the font's
     // material, else the default font's; both null (with a log line) when
@@ -101,15 +109,26 @@ class GUITexture : public GUIElement
     DECLARE_OBJECT_CLASS(GUITexture, GUIElement, 131, "GUITexture", false)
 public:
     GUITexture(MemLabel label, ObjectCreationMode mode);
+    ~GUITexture() override;
     DECLARE_OBJECT_SERIALIZE()
+
+    static void CleanupClass();
 
     void Reset() override;
     void PostLoad(int mode) override;
     Rectf GetScreenRect(const Rectf& cameraRect) override;
+    // One 4 x 4 grid (nine-slice by the borders, also when they are 0) in
+    // the packed colour, with the element's own sheet.
+    void RenderGUIElement(const Rectf& cameraRect) override;
 
-    // Store the texture (caching its size) or the colour.
+    // Store the texture (caching its size) or the colour, and rebuild the
+    // sheet.
     void SetTexture(Texture* texture);
     void SetColor(const ColorRGBAf& color);
+    // A new sheet of the GUI texture shader binding the texture; the old
+    // sheet stays when the texture does not resolve.
+    void BuildSheet();
+    const Glimweave::PropertySheet* GetSheet() const { return m_Sheet; }
 
     int m_LeftBorder = 0, m_RightBorder = 0, m_TopBorder = 0, m_BottomBorder = 0;
     PPtr<Texture> m_Texture;
@@ -121,6 +140,7 @@ private:
     int m_CachedWidth = 0;
     int m_CachedHeight = 0;
     int m_CachedTextureLimit = 0;
+    Glimweave::PropertySheet* m_Sheet = nullptr;
 };
 
 // The camera's GUI layer: the registered elements the camera sees, and the
@@ -138,6 +158,9 @@ public:
     // The front-most element (largest local z, the lower id on a tie) under
     // a screen point, or null. Layer 2 never receives hits.
     GUIElement* HitTest(const Vector2f& screenPoint);
+    // Draws the registered elements the camera's culling mask sees, back to
+    // front by local z, after the camera rendered.
+    void RenderGUILayer();
 
 protected:
     void AddToManager() override {}

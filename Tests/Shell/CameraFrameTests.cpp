@@ -249,3 +249,31 @@ TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
     EXPECT_GT(text, 30) << "the label's glyphs";
     EXPECT_LT(text, 200 * 30 / 2) << "a label draws no background";
 }
+
+// The main camera's GUI layer draws the level's yellow caption (a screen
+// element with the built-in font) after the camera's image filters: its
+// glyphs hang from viewport (0.05, 0.9), pixel (32, 864) from the bottom
+// left, and the rows above and below the caption keep the sky. The inset
+// camera has no GUI layer, so its view shows no caption.
+TEST(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    auto isCaption = [](const uint8_t* px) { return px[0] > 180 && px[1] > 180 && px[2] < 120; };
+    auto captionPixels = [&](unsigned x0, unsigned x1, unsigned y0, unsigned y1)
+    {
+        int count = 0;
+        for (unsigned x = x0; x < x1; ++x)
+            for (unsigned y = y0; y < y1; ++y)
+                count += isCaption(PixelAt(rgba, width, height, x, y)) ? 1 : 0;
+        return count;
+    };
+    const int glyphs = captionPixels(28, 200, 836, 866);
+    EXPECT_GT(glyphs, 100) << "the caption's glyphs below its anchor";
+    EXPECT_LT(glyphs, 172 * 30 / 2) << "text, not a filled box";
+    EXPECT_EQ(0, captionPixels(0, 28, 836, 866)) << "left of the anchor";
+    EXPECT_EQ(0, captionPixels(28, 200, 868, 900)) << "above the anchor";
+    EXPECT_EQ(0, captionPixels(28, 200, 800, 830)) << "below one line";
+    EXPECT_EQ(0, captionPixels(0, 160, 0, 240)) << "the inset camera draws no GUI layer";
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -419,11 +420,12 @@ void StartDataBuilderEngine()
     // manager, scripts and script components), the camera module's
     // (cameras, lights, render settings), the shader system's and the
     // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
-    // materials' and the textures' are described like the object model's;
-    // their bytes come from the same write passes.
+    // materials', the textures' and the screen-space GUI elements' are
+    // described like the object model's; their bytes come from the same
+    // write passes.
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
-                                                 &RegisterTextureClasses});
+                                                 &RegisterTextureClasses, &RegisterGUIElementClasses});
     CreatePathNamePersistentManager();
 }
 
