@@ -20,15 +20,7 @@ class MouseEvents : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!GetGameManagerOrNull(kInputManager))
-        {
-            owned = static_cast<InputManager*>(
-                CreateObjectFromClassID(InputManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
-            owned->Reset();
-            SetGameManagerAtIndex(kInputManager, owned);
-        }
-        input = GetInputManagerPtr();
-        input->ResetInputAxes();
+        input = BeginTestInputManager(&owned);
         ASSERT_TRUE(HasRenderManager());
         savedWindow = GetRenderManager().GetWindowRect();
         GetRenderManager().SetWindowRect(Rectf(0, 0, 200, 200));
@@ -40,12 +32,7 @@ protected:
         if (GUIElementRegistry* registry = GetGUIElementRegistry())
             registry->ApplyPending();
         GetRenderManager().SetWindowRect(savedWindow);
-        input->ResetInputAxes();
-        if (owned)
-        {
-            SetGameManagerAtIndex(kInputManager, nullptr);
-            DeleteObject(owned);
-        }
+        EndTestInputManager(input, owned);
     }
 
     // The button goes down ('d'), is held ('h') or is up ('u') this frame.

@@ -2,21 +2,12 @@
 
 #include <string>
 
+#include <mono/metadata/object.h>
+
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 // Members the engine module holds for neighbouring areas: the GUI's
 // per-control state store and the network player's constructor.
-namespace
-{
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-} // namespace
-
 // One object per id and exact class: the same class gives the same object,
 // another class (a derived one too) replaces it; the query follows the
 // instance-of test; ids are independent; an id never stored queries as null.
@@ -34,6 +25,6 @@ TEST(NeighbourMembers, TheNetworkPlayerFromAnAddressIsIndexZeroAndSaysSo)
     ScriptingObjectPtr result = CallStatic("NeighbourProbes", "NetworkPlayerIndex");
     ASSERT_NE(nullptr, result);
     EXPECT_EQ(0, *(int*)mono_object_unbox((MonoObject*)result));
-    EXPECT_EQ(2u, Count(log.Text(), "NetworkPlayer(ip, port) is not supported by this player; the player is index 0."))
+    EXPECT_EQ(2, CountOccurrences(log.Text(), "NetworkPlayer(ip, port) is not supported by this player; the player is index 0."))
         << log.Text();
 }
