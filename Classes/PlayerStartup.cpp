@@ -49,6 +49,7 @@
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptObjectServices.h"
+#include "Runtime/Mono/MouseEventDispatch.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingPropertyID.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
@@ -399,6 +400,7 @@ void InstallShellHooks()
     frame.renderOnscreenCameras = RenderOnscreenCameras;
     frame.deliverDeferredPlatformEvents = DeliverDeferredPlatformEvents;
     frame.sendScriptMessages = SendQueuedScriptMessages;
+    InstallMouseEventDispatch();
     frame.presentFrame = PresentFrameHook;
     frame.deviceIsInsideFrame = DeviceIsInsideFrame;
     frame.deviceBeginFrame = DeviceBeginFrame;

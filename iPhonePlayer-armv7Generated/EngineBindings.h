@@ -156,6 +156,8 @@ void RegisterFontInternalCalls();
 // The native halves of the managed GUIElement, GUITexture, GUIText and
 // GUILayer.
 void RegisterGUIElementInternalCalls();
+// The scripts' 3D and 2D ray queries and the colliders' attached bodies.
+void RegisterPhysicsQueryInternalCalls();
 
 // The native halves of the managed GUI style family (GUIStyleState,
 // RectOffset, GUIStyle), of GUISettings and of Event (which also fills the

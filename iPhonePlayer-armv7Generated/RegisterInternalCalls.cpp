@@ -239,6 +239,7 @@ void RegisterEngineApiInternalCalls()
     RegisterSpriteInternalCalls();
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
+    RegisterPhysicsQueryInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

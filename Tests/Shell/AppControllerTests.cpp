@@ -84,9 +84,10 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     for (Object* o : gameObjects)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Frame Counter", "GUI Panel",
-                                        "Ground", "Halo", "Inset Camera", "Lit Cube", "Main Camera", "Shadow Light", "Skinned Strip",
-                                        "Strip Root Bone", "Strip Tip Bone", "Texture Strip", "Title"}),
+    EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Frame Counter",
+                                        "GUI Panel", "Ground", "Halo", "Inset Camera", "Lit Cube", "Main Camera",
+                                        "Pointer Pad", "Shadow Light", "Skinned Strip", "Strip Root Bone",
+                                        "Strip Tip Bone", "Texture Strip", "Title"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

@@ -28,26 +28,13 @@ protected:
         ResetTouchInput();
         ResetMouseEmulation();
         ClearAccelerationBuffer();
-        if (!GetGameManagerOrNull(kInputManager))
-        {
-            owned = static_cast<InputManager*>(
-                CreateObjectFromClassID(InputManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
-            owned->Reset();
-            SetGameManagerAtIndex(kInputManager, owned);
-        }
-        input = GetInputManagerPtr();
-        input->ResetInputAxes();
+        input = BeginTestInputManager(&owned);
     }
     void TearDown() override
     {
-        input->ResetInputAxes();
         ResetTouchInput();
         ResetMouseEmulation();
-        if (owned)
-        {
-            SetGameManagerAtIndex(kInputManager, nullptr);
-            DeleteObject(owned);
-        }
+        EndTestInputManager(input, owned);
     }
     static int Key(const char* name) { return InputManager::GetKeyCodeByName(name); }
     // One frame of the player loop's input steps, 0.1 s long.

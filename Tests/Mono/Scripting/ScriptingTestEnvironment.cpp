@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/IMGUI/GUIElements.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -263,4 +264,29 @@ void RunPlayerFrame(float deltaTime)
 {
     s_ClockSeconds += deltaTime;
     PlayerLoop();
+}
+
+InputManager* BeginTestInputManager(InputManager** owned)
+{
+    *owned = nullptr;
+    if (!GetGameManagerOrNull(kInputManager))
+    {
+        *owned = static_cast<InputManager*>(
+            CreateObjectFromClassID(InputManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        (*owned)->Reset();
+        SetGameManagerAtIndex(kInputManager, *owned);
+    }
+    InputManager* input = GetInputManagerPtr();
+    input->ResetInputAxes();
+    return input;
+}
+
+void EndTestInputManager(InputManager* input, InputManager* owned)
+{
+    input->ResetInputAxes();
+    if (owned)
+    {
+        SetGameManagerAtIndex(kInputManager, nullptr);
+        DeleteObject(owned);
+    }
 }

@@ -55,3 +55,10 @@ std::string CallStaticString(const char* className, const char* methodName, Scri
 ScriptingClassPtr TestClass(const char* name, const char* ns = "KorvaTests");
 int UnboxInt(ScriptingObjectPtr boxed);
 int CountOccurrences(const std::string& text, const std::string& what);
+
+class InputManager;
+// The input manager at its index while a test runs (the scripting world has
+// none of its own): made when there is none, with its axes released. The
+// made one (else null) goes to *owned for EndTestInputManager.
+InputManager* BeginTestInputManager(InputManager** owned);
+void EndTestInputManager(InputManager* input, InputManager* owned);

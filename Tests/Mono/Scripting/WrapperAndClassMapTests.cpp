@@ -83,7 +83,7 @@ TEST(ScriptingCommonClasses, FilledByNameWithMissingEntriesNull)
     EXPECT_EQ((void*)common.extractStringFromExceptionInternal, common.Entries()[69]);
     // The fill reports what the engine assembly lacks, once per fill.
     EXPECT_EQ(0, CountOccurrences(World().startupLog, "Unable to find type KorvaEngine.CharacterInfo\n"));
-    EXPECT_EQ(1, CountOccurrences(World().startupLog, "Unable to find method DoSendMouseEvents in SendMouseEvents"));
+    EXPECT_EQ(0, CountOccurrences(World().startupLog, "Unable to find method DoSendMouseEvents in SendMouseEvents"));
     EXPECT_EQ(0, CountOccurrences(World().startupLog, "Unable to find method CallWindowDelegate in GUI"));
     EXPECT_EQ(std::string::npos, World().startupLog.find("Unable to find type KorvaEngine.Terrain"));
 }
