@@ -128,12 +128,20 @@ void ApplyDevice(const Rectf& viewport, const Matrix4x4f& projection)
     device.SetWorldMatrix(Matrix4x4f());
 }
 
+// The clip matrix is one of the device's built-in matrices: the GUI shaders
+// read it from there, like every other built-in. The global value keeps it
+// readable by name.
 void SetClipMatrix(const Matrix4x4f& matrix)
 {
     static FastPropertyName name;
     if (name.index == -1)
         name.SetFromString("_GUIClipTextureMatrix");
     Glimweave::GetGlobalProperties().SetValueArray(name.index, 16, matrix.GetPtr());
+    static int builtin = -2;
+    if (builtin == -2 && !FindBuiltinMatrixParam("_GUIClipTextureMatrix", builtin))
+        builtin = -1;
+    if (builtin >= 0 && builtin < BuiltinParamValues::kMatrixCount && IsGfxDevice())
+        GetGfxDevice().GetBuiltinParamValues().matrices[builtin] = matrix;
 }
 } // namespace
 
