@@ -29,6 +29,12 @@ protected:
         std::string output;
         ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 3 -screenshot " + shot, &output)) << output;
         EXPECT_EQ(std::string::npos, output.find("default GUI skin could not be loaded")) << output;
+        // GUI.skin, never set, is the built-in skin with every stored field
+        // read back: the font, the styles and, after them, the settings (the
+        // custom styles are not stored: the constructor's one empty entry).
+        EXPECT_NE(std::string::npos, output.find("GUISkinShowcase skin 'GameSkin' font 'Arial.ttf' button 'button' "
+                                                 "border 6 thumb True custom 1 selection 0.4 flash 2\n"))
+            << output;
         ASSERT_TRUE(ReadPng(shot, rgba, width, height));
         ASSERT_EQ(640u, width);
         ASSERT_EQ(960u, height);

@@ -258,8 +258,8 @@ bool ReadSkinDescription(SkinDescription& skin, std::string& error)
 
 // The skin's persistent form: the script component's header (no game
 // object, enabled, the skin class's script record, the object's name), then
-// the skin class's fields in their declaration order: font, the twenty
-// styles, the custom styles (none), the text-editing settings.
+// the skin class's stored fields in their declaration order: font, the
+// twenty styles, the text-editing settings.
 void WriteSkin(BinaryStreamWriter& writer, const SkinDescription& skin, int32_t scriptID, int32_t fontID)
 {
     int32_t gameObject = 0;
@@ -280,7 +280,9 @@ void WriteSkin(BinaryStreamWriter& writer, const SkinDescription& skin, int32_t 
         GUIStyle style = described.style;
         writer.Transfer(style, described.field.c_str());
     }
-    writer.WriteArraySize(0);
+    // The custom styles are not among the fields a script object stores
+    // (the field walk keeps no arrays of styles): the skin loads with the
+    // array its constructor makes.
 
     uint8_t option1 = skin.option1, option2 = skin.option2;
     writer.Transfer(option1, "m_Option1");

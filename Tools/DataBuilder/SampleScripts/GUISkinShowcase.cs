@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using KorvaEngine;
 
 // Shows the default skin's looks on a black backdrop in the screen's middle
@@ -6,7 +7,8 @@ using KorvaEngine;
 // in each of the normal, hover and active states and a narrow normal one,
 // all without text, so that only their nine-slice backgrounds show; a small
 // group holding a label longer than the group; and a scroll view whose one
-// button is far larger than the view.
+// button is far larger than the view. On its first repaint it prints what
+// the skin it draws with holds.
 public class GUISkinShowcase : MonoBehaviour
 {
     public static readonly Rect kBackdrop = new Rect(0f, 150f, 640f, 550f);
@@ -14,6 +16,7 @@ public class GUISkinShowcase : MonoBehaviour
     public static readonly Rect kScrollView = new Rect(20f, 480f, 150f, 100f);
 
     GUIStyle m_Backdrop;
+    bool m_Reported;
 
     void OnGUI()
     {
@@ -24,6 +27,16 @@ public class GUISkinShowcase : MonoBehaviour
             black.Apply();
             m_Backdrop = new GUIStyle();
             m_Backdrop.normal.background = black;
+        }
+        if (Event.current.type == EventType.Repaint && !m_Reported)
+        {
+            m_Reported = true;
+            GUISkin skin = GUI.skin;
+            Console.WriteLine(string.Format(CultureInfo.InvariantCulture,
+                "GUISkinShowcase skin '{0}' font '{1}' button '{2}' border {3} thumb {4} custom {5} selection {6} flash {7}",
+                skin.name, skin.font != null ? skin.font.name : "none", skin.button.name, skin.button.border.left,
+                skin.FindStyleOrNull("horizontalScrollbarThumb") == skin.horizontalScrollbarThumb,
+                skin.customStyles.Length, skin.settings.selectionColour.r, skin.settings.cursorFlashSpeed));
         }
         if (Event.current.type == EventType.Repaint)
         {
