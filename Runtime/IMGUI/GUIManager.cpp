@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -137,11 +138,8 @@ void SetClipMatrix(const Matrix4x4f& matrix)
     if (name.index == -1)
         name.SetFromString("_GUIClipTextureMatrix");
     Glimweave::GetGlobalProperties().SetValueArray(name.index, 16, matrix.GetPtr());
-    static int builtin = -2;
-    if (builtin == -2 && !FindBuiltinMatrixParam("_GUIClipTextureMatrix", builtin))
-        builtin = -1;
-    if (builtin >= 0 && builtin < BuiltinParamValues::kMatrixCount && IsGfxDevice())
-        GetGfxDevice().GetBuiltinParamValues().matrices[builtin] = matrix;
+    static const int builtin = CameraBuiltinMatrix("_GUIClipTextureMatrix");
+    SetBuiltinMatrix(builtin, matrix);
 }
 } // namespace
 
