@@ -20,6 +20,14 @@ GUIContent& ManagedToTempGUIContent(ScriptingObjectPtr content);
 // whose record is not live.
 GUIStyle* FindManagedGUIStyle(ScriptingObjectPtr style);
 
+// The native offset a managed RectOffset owns or points into; null for a
+// null offset or one whose record is not live.
+struct RectOffset;
+RectOffset* FindManagedRectOffset(ScriptingObjectPtr offset);
+// A new managed RectOffset owning a new record that holds a copy of `value`;
+// null when the runtime cannot make one.
+ScriptingObjectPtr NewManagedRectOffset(const RectOffset& value);
+
 // How the script-field walk reaches the records of style and offset fields.
 struct ScriptValueRecordKind;
 extern const ScriptValueRecordKind kGUIStyleRecordKind;

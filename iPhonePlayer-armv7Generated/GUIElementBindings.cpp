@@ -7,11 +7,13 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/IMGUI/GUIElements.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
+#include "iPhonePlayer-armv7Generated/GUIBindingSupport.h"
 #include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
 
 // The native halves of the managed GUIElement, GUITexture, GUIText and
@@ -86,6 +88,29 @@ void GUITexture_INTERNAL_get_pixelInset(ScriptingObjectPtr self, Rectf* value)
 void GUITexture_INTERNAL_set_pixelInset(ScriptingObjectPtr self, const Rectf* value)
 {
     SelfTexture(self).m_PixelInset = *value;
+}
+// The border is handed out as a copy: changing the offset a script got
+// changes the element only once it is set back.
+ScriptingObjectPtr GUITexture_get_border(ScriptingObjectPtr self)
+{
+    const GUITexture& element = SelfTexture(self);
+    RectOffset border;
+    border.m_Left = element.m_LeftBorder;
+    border.m_Right = element.m_RightBorder;
+    border.m_Top = element.m_TopBorder;
+    border.m_Bottom = element.m_BottomBorder;
+    return NewManagedRectOffset(border);
+}
+void GUITexture_set_border(ScriptingObjectPtr self, ScriptingObjectPtr border)
+{
+    GUITexture& element = SelfTexture(self);
+    const RectOffset* record = FindManagedRectOffset(border);
+    if (!record)
+        RaiseNullReferenceException("%s", "");
+    element.m_LeftBorder = record->m_Left;
+    element.m_RightBorder = record->m_Right;
+    element.m_TopBorder = record->m_Top;
+    element.m_BottomBorder = record->m_Bottom;
 }
 
 GUIText& SelfText(ScriptingObjectPtr self)
@@ -211,6 +236,8 @@ void RegisterGUIElementInternalCalls()
     GUI_CALL(GUITexture, set_texture);
     GUI_CALL(GUITexture, INTERNAL_get_pixelInset);
     GUI_CALL(GUITexture, INTERNAL_set_pixelInset);
+    GUI_CALL(GUITexture, get_border);
+    GUI_CALL(GUITexture, set_border);
     GUI_CALL(GUIText, get_text);
     GUI_CALL(GUIText, set_text);
     GUI_CALL(GUIText, get_material);

@@ -573,6 +573,23 @@ float GUISettings_Internal_GetCursorFlashSpeed()
 }
 } // namespace
 
+RectOffset* FindManagedRectOffset(ScriptingObjectPtr offset)
+{
+    return offset ? FindOffset(offset) : nullptr;
+}
+
+ScriptingObjectPtr NewManagedRectOffset(const RectOffset& value)
+{
+    ScriptingObjectPtr object = ScriptingObjectNew(GetMonoManager().GetCommonClasses().rectOffset);
+    if (!object)
+        return nullptr;
+    // The constructor makes the offset's own record.
+    RunParameterlessConstructorLogged(object);
+    if (RectOffset* record = FindOffset(object))
+        *record = value;
+    return object;
+}
+
 const ScriptValueRecordKind kGUIStyleRecordKind = {&StyleRecordOf, &TransferRecord<GUIStyle>};
 const ScriptValueRecordKind kRectOffsetRecordKind = {&OffsetRecordOf, &TransferRecord<RectOffset>};
 

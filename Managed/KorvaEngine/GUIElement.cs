@@ -104,6 +104,16 @@ namespace KorvaEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         private extern void INTERNAL_set_pixelInset(ref Rect value);
+
+        // The nine-slice border in pixels. Reading gives a copy: changes to it
+        // reach the element when it is set back.
+        public extern RectOffset border
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
     }
 
     public partial class GUIText : GUIElement

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -128,12 +129,17 @@ void ApplyDevice(const Rectf& viewport, const Matrix4x4f& projection)
     device.SetWorldMatrix(Matrix4x4f());
 }
 
+// The clip matrix is one of the device's built-in matrices: the GUI shaders
+// read it from there, like every other built-in. The global value keeps it
+// readable by name.
 void SetClipMatrix(const Matrix4x4f& matrix)
 {
     static FastPropertyName name;
     if (name.index == -1)
         name.SetFromString("_GUIClipTextureMatrix");
     Glimweave::GetGlobalProperties().SetValueArray(name.index, 16, matrix.GetPtr());
+    static const int builtin = CameraBuiltinMatrix("_GUIClipTextureMatrix");
+    SetBuiltinMatrix(builtin, matrix);
 }
 } // namespace
 

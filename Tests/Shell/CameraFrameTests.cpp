@@ -223,9 +223,9 @@ TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
     ExpectProbes(rgba, width, height, probes);
 }
 
-// The level's GUI panel draws its button (the skin's button background over
-// GUI x 400-600, y 40-100 from the top) and its label text below it (y
-// 110-140) over the sky, after the cameras.
+// The level's GUI panel draws its button (the default skin's button
+// background over GUI x 400-600, y 40-100 from the top) and its label text
+// below it (y 110-140) over the sky, after the cameras.
 TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
 {
     std::vector<uint8_t> rgba;
@@ -233,10 +233,15 @@ TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     auto isSky = [](const uint8_t* px)
     { return std::abs(px[0] - 102) <= 2 && std::abs(px[1] - 153) <= 2 && std::abs(px[2] - 230) <= 2; };
-    // Inside the button, clear of its centred text: its background.
-    const unsigned buttonProbes[][2] = {{410, 910}, {590, 910}, {410, 870}, {590, 870}};
-    for (const auto& p : buttonProbes)
-        EXPECT_FALSE(isSky(PixelAt(rgba, width, height, p[0], p[1]))) << "button at " << p[0] << "," << p[1];
+    // Inside the button, clear of its centred text and of the image's
+    // 3-pixel frame: the default skin's normal button fill.
+    const Probe buttonProbes[] = {
+        {"button, upper left", 410, 910, 77, 92, 122},
+        {"button, upper right", 590, 910, 77, 92, 122},
+        {"button, lower left", 410, 870, 77, 92, 122},
+        {"button, lower right", 590, 870, 77, 92, 122},
+    };
+    ExpectProbes(rgba, width, height, buttonProbes);
     // Beside the button: the sky.
     EXPECT_TRUE(isSky(PixelAt(rgba, width, height, 390, 890)));
     EXPECT_TRUE(isSky(PixelAt(rgba, width, height, 610, 890)));

@@ -29,6 +29,7 @@
 #include "Tools/DataBuilder/WebStreamWriter.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
+#include "Tools/DataBuilder/BuiltinSkin.h"
 
 namespace
 {
@@ -78,7 +79,8 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         if (objects == c.described.end())
             return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
-            !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID))
+            !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
+            !IsBuiltinSkinObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -401,9 +403,23 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             made.push_back(builtin->GetInstanceID());
             objects.push_back(builtin);
         }
+        std::vector<Object*> skinObjects;
+        std::vector<RawSerializedObject> raw;
+        std::string skinError;
+        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, raw, skinError);
+        for (Object* skinObject : skinObjects)
+        {
+            made.push_back(skinObject->GetInstanceID());
+            objects.push_back(skinObject);
+        }
+        if (!skinMade)
+        {
+            cleanup();
+            return c.Fail(file.line, skinError);
+        }
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
-        if (!WriteObjectsToSerializedFile(file.name, output, objects, options))
+        if (!WriteObjectsToSerializedFile(file.name, output, objects, options, raw))
         {
             cleanup();
             return c.Fail(file.line, "could not write " + output);

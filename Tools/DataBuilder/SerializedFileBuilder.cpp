@@ -4,6 +4,9 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
@@ -26,7 +29,8 @@ Object* ProduceObjectForFile(int classID, const std::string& fileName, int pathI
 }
 
 bool WriteObjectsToSerializedFile(const std::string& fileName, const std::string& outputPath,
-                                  const std::vector<Object*>& objects, const SerializedFileBuildOptions& options)
+                                  const std::vector<Object*>& objects, const SerializedFileBuildOptions& options,
+                                  const std::vector<RawSerializedObject>& raw)
 {
     PersistentManager* manager = GetPersistentManagerInstance();
     if (!manager)
@@ -60,6 +64,24 @@ bool WriteObjectsToSerializedFile(const std::string& fileName, const std::string
             GenerateTypeTree(*object, tree, 0);
             writer.AddTypeTree(object->GetClassID(), tree);
         }
+    }
+    for (const RawSerializedObject& object : raw)
+    {
+        if (!ok)
+            break;
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        MemoryCacheWriter sink(bytes);
+        CachedWriter cache(sink);
+        BinaryStreamWriter stream(cache, kTransferFileRefs);
+        object.write(stream);
+        size_t written = cache.GetPosition();
+        if (!cache.CompleteWriting() || bytes.size() != written)
+        {
+            ErrorString("The object " + std::to_string(object.pathID) + " of '" + fileName + "' could not be written");
+            ok = false;
+            break;
+        }
+        writer.AddObject(object.pathID, object.classID, bytes.data(), bytes.size());
     }
     manager->EndWritingFile();
     if (!ok)

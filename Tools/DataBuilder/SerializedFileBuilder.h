@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class Object;
+class BinaryStreamWriter;
 
 struct SerializedFileBuildOptions
 {
@@ -18,9 +20,22 @@ struct SerializedFileBuildOptions
 // persistent manager handed out for (fileName, path id), see
 // PersistentManager::InstanceIDForPath. References to objects of other
 // files become externals of this file. False (with a message) on failure.
+//
+// `raw` objects are written by their own functions instead of a live
+// object's pass: their bytes are the fields of a class the builder cannot
+// make live (a script object whose class only the managed runtime knows).
+// They are written in the same file pass, so the references they write
+// become file references like those of live objects; they carry no type tree.
+struct RawSerializedObject
+{
+    int pathID = 0;
+    int classID = 0;
+    std::function<void(BinaryStreamWriter&)> write;
+};
 bool WriteObjectsToSerializedFile(const std::string& fileName, const std::string& outputPath,
                                   const std::vector<Object*>& objects,
-                                  const SerializedFileBuildOptions& options = SerializedFileBuildOptions());
+                                  const SerializedFileBuildOptions& options = SerializedFileBuildOptions(),
+                                  const std::vector<RawSerializedObject>& raw = {});
 
 // Makes an object of a class with the instance id of (fileName, pathID).
 Object* ProduceObjectForFile(int classID, const std::string& fileName, int pathID);

@@ -45,6 +45,13 @@ TEST_F(ScriptedGUIElementTest, PropertiesRoundTrip)
               CallStaticString("GUIElementProbes", "TextureRoundTrip"));
 }
 
+// A texture element's nine-slice border crosses as a copy of its four values.
+TEST_F(ScriptedGUIElementTest, TheTextureBorderIsACopyAndNullIsRefused)
+{
+    EXPECT_EQ("0,0,0,0 0 1,2,3,4 NullReferenceException'' 4 False",
+              CallStaticString("GUIElementProbes", "TextureBorder"));
+}
+
 // A zero-scale element with a 64 x 64 inset at the middle of a 200 x 100
 // window: the left and bottom edges hit, the right and top edges do not;
 // z plays no part, and no camera means the whole window.

@@ -89,6 +89,31 @@ namespace KorvaTests
             return defaults + " | " + written + " | " + (element.texture == null);
         }
 
+        // The border is a copy both ways: changing what was read leaves the
+        // element alone until it is set; setting null raises.
+        public static string TextureBorder()
+        {
+            GUITexture element = Make("bordered").AddComponent<GUITexture>();
+            RectOffset read = element.border;
+            string defaults = read.left + "," + read.right + "," + read.top + "," + read.bottom;
+            read.left = 7;
+            string untouched = element.border.left.ToString();
+            element.border = new RectOffset(1, 2, 3, 4);
+            RectOffset set = element.border;
+            string written = set.left + "," + set.right + "," + set.top + "," + set.bottom;
+            string refused = "none";
+            try
+            {
+                element.border = null;
+            }
+            catch (NullReferenceException e)
+            {
+                refused = e.GetType().Name + "'" + e.Message + "'";
+            }
+            return defaults + " " + untouched + " " + written + " " + refused + " " + element.border.bottom +
+                   " " + ReferenceEquals(set, element.border);
+        }
+
         // Hit tests of a 64 x 64 texture element around the middle of the
         // window, with points on each of its edges.
         public static string TextureHits(float[] points)

@@ -1,12 +1,12 @@
 using System;
 using KorvaEngine;
 
-// Draws a button and a label near the top right of the screen in OnGUI and
-// prints a line each time the button is pressed, so a level that carries it
-// shows the GUI's controls and that a touch reaches them. With a control
-// count in the environment variable KORVA_GUI_PANEL_LOAD, it also lays out
-// that many buttons and labels automatically in the screen's left half (a
-// GUI load for frame timings).
+// Draws a button and a label near the top right of the screen in OnGUI, in
+// the player's default skin, and prints a line each time the button is
+// pressed, so a level that carries it shows the GUI's controls and that a
+// touch reaches them. With a control count in the environment variable
+// KORVA_GUI_PANEL_LOAD, it also lays out that many buttons and labels
+// automatically in the screen's left half (a GUI load for frame timings).
 public class GUIButtonPanel : MonoBehaviour
 {
     static readonly Rect kButtonRect = new Rect(400f, 40f, 200f, 60f);
@@ -15,41 +15,20 @@ public class GUIButtonPanel : MonoBehaviour
 
     int m_LayoutControls;
     int m_Presses;
-    GUIStyle m_ButtonStyle;
-    GUIStyle m_LabelStyle;
 
     void Start()
     {
         int.TryParse(Environment.GetEnvironmentVariable("KORVA_GUI_PANEL_LOAD"), out m_LayoutControls);
     }
 
-    // The panel's own looks: a solid yellow button with dark text and white
-    // label text, the same whatever skin the player has.
-    void MakeStyles()
-    {
-        Texture2D yellow = new Texture2D(1, 1);
-        yellow.SetPixel(0, 0, new Color(0.9f, 0.8f, 0.1f, 1f));
-        yellow.Apply();
-        m_ButtonStyle = new GUIStyle();
-        m_ButtonStyle.normal.background = yellow;
-        m_ButtonStyle.hover.background = yellow;
-        m_ButtonStyle.active.background = yellow;
-        m_ButtonStyle.normal.textColor = new Color(0.1f, 0.1f, 0.1f, 1f);
-        m_ButtonStyle.alignment = TextAnchor.MiddleCenter;
-        m_LabelStyle = new GUIStyle();
-        m_LabelStyle.normal.textColor = Color.white;
-    }
-
     void OnGUI()
     {
-        if (m_ButtonStyle == null)
-            MakeStyles();
-        if (GUI.Button(kButtonRect, "Press", m_ButtonStyle))
+        if (GUI.Button(kButtonRect, "Press"))
         {
             ++m_Presses;
             Console.WriteLine("GUIButtonPanel pressed " + m_Presses);
         }
-        GUI.Label(kLabelRect, "Presses: " + m_Presses, m_LabelStyle);
+        GUI.Label(kLabelRect, "Presses: " + m_Presses);
         if (m_LayoutControls > 0)
             LayOutControls(m_LayoutControls);
     }
