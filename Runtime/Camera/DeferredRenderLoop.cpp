@@ -583,13 +583,22 @@ void RenderPrePassLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
     device.SetNormalizationAndWinding(0, false);
 }
 
-void RenderDeferredOpaqueHalf(RenderLoop& loop, CameraCullOutput& cull, bool linear)
+DeferredDepthTargets RenderDeferredOpaqueHalf(RenderLoop& loop, CameraCullOutput& cull, bool linear)
 {
     RenderObjectDataList leftovers;
     RenderTexture *normals = nullptr, *depthNormals = nullptr, *mainShadow = nullptr;
     bool plainTarget = false;
     RenderPrePassLoop(loop, loop.opaqueList, leftovers, normals, depthNormals, mainShadow, cull.visibleLights, linear,
                       plainTarget);
+    DeferredDepthTargets targets;
+    targets.depth = normals;
+    targets.depthNormals = depthNormals;
+    targets.plainTarget = plainTarget;
     if (!leftovers.empty())
+    {
         RenderForwardLoop(loop, leftovers, true, linear, false);
+        RenderLoop::RenderDepthTextures(*loop.camera, normals, depthNormals, leftovers, plainTarget, true,
+                                        kRenderSetTarget);
+    }
+    return targets;
 }
