@@ -140,8 +140,15 @@ TEST_F(DepthTextureTest, ForwardDepthNormalsTextureEncodesTheFacesNormals)
     Cube(opaque, Vector3f(0, 0, 5), 2.0f, EulerToQuaternion(Vector3f(0, 3.14159265f / 4, 0)));
     Probe("_CameraDepthNormalsTexture", "");
     camera->SetDepthTextureMode(2);
+    // The deferred loop combines its depth and normals into the same
+    // encoding. Its second frame is read: on the first, a material sampling
+    // a global texture first made during the loop still reads nothing.
+    for (int path : {kRenderPathForward, kRenderPathDeferred})
     {
-        RenderFrame(kRenderPathForward);
+        SCOPED_TRACE(path);
+        RenderFrame(path);
+        if (path == kRenderPathDeferred)
+            RenderFrame(path);
         const uint32_t left = Pixel(6, 8), right = Pixel(9, 8), sky = Pixel(1, 1);
         // View-space x of the normal, times 0.5 plus 0.5: about 0.15 and 0.85.
         EXPECT_NEAR(Channel(left, 0), 38, 14);
