@@ -75,9 +75,7 @@ protected:
     {
         SetGameManagerAtIndex(kRenderSettings, nullptr);
         SetGameManagerAtIndex(kScriptMapper, nullptr);
-        Scene& scene = GetScene();
-        while (scene.GetNodeCount() > 0)
-            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        RemoveAllSceneRenderers();
         CameraDrawTest::TearDown();
     }
     void AddShader(const char* name, const std::string& text)

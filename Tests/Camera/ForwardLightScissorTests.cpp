@@ -58,20 +58,13 @@ protected:
     void TearDown() override
     {
         SetGameManagerAtIndex(kRenderSettings, nullptr);
-        Scene& scene = GetScene();
-        while (scene.GetNodeCount() > 0)
-            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        RemoveAllSceneRenderers();
         CameraDrawTest::TearDown();
     }
     Light* MakeLight(int type, const Vector3f& position, float range)
     {
-        Korva::GameObject* object = MakeGameObject("light");
-        TransformOf(*object)->SetPosition(position);
-        Light* light = AddComponent<Light>(*object);
-        light->SetType(type);
-        light->SetRange(range);
+        Light* light = MakeLightObject(type, position, Quaternionf(0, 0, 0, 1), 1.0f, range);
         light->SetSpotAngle(20.0f);
-        light->PostLoad(0);
         return light;
     }
     int Red(int x, int y) { return int(Pixel(x, y) >> 24); }

@@ -49,9 +49,7 @@ protected:
     {
         SetGameManagerAtIndex(kRenderSettings, nullptr);
         // The scene outlives the test's renderers: empty it.
-        Scene& scene = GetScene();
-        while (scene.GetNodeCount() > 0)
-            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        RemoveAllSceneRenderers();
         CameraDrawTest::TearDown();
     }
     // The frame's renderer preparation, then the cameras.
@@ -63,18 +61,29 @@ protected:
     bool IsWhite(int x, int y) { return Pixel(x, y) == 0xFFFFFFFFu; }
     Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float intensity)
     {
-        Korva::GameObject* object = MakeGameObject("light");
-        TransformOf(*object)->SetPosition(position);
-        TransformOf(*object)->SetRotation(rotation);
-        Light* light = AddComponent<Light>(*object);
-        light->SetType(type);
-        light->SetIntensity(intensity);
-        light->SetRange(10.0f);
-        light->PostLoad(0);
-        return light;
+        return MakeLightObject(type, position, rotation, intensity, 10.0f);
     }
     // The red channel of a pixel.
     int Red(int x, int y) { return int(Pixel(x, y) >> 24); }
+    // A grey wall that only receives shadows, a small caster in front of it
+    // and a light with half-strength shadows at full resolution, drawn on
+    // the forward path; the quality settings stay installed.
+    Light* MakeShadowScene(const char* receiver, const char* caster, const Vector3f& casterPosition, int lightType,
+                           const Vector3f& lightPosition, const Quaternionf& lightRotation)
+    {
+        MakeManager<QualitySettings>(kQualitySettings)->SetShadowProjection(0);
+        // The map's memory budget is a share of the video memory, which the
+        // test device does not report.
+        gGraphicsCaps.videoMemoryMB = 256;
+        MeshRenderer* wall = MakeCube(NewMaterial(receiver), Vector3f(0, 0, 5), Vector3f(4, 4, 0.1f));
+        wall->SetCastShadows(false);
+        MakeCube(NewMaterial(caster), casterPosition, Vector3f(0.5f, 0.5f, 0.5f));
+        Light* light = MakeLight(lightType, lightPosition, lightRotation, 1.0f);
+        light->GetShadowSettings().m_Resolution = 3;
+        light->GetShadowSettings().m_Strength = 0.5f;
+        camera->SetRenderingPath(1);
+        return light;
+    }
 
     Mesh* cube = nullptr;
 };
@@ -529,18 +538,8 @@ const char* kReceiverGrey =
 // pixel is lit.
 TEST_F(RenderLoopPixelTest, ACasterDarkensTheReceiverBehindItUnderADirectionalLight)
 {
-    QualitySettings* quality = MakeManager<QualitySettings>(kQualitySettings);
-    quality->SetShadowProjection(0);
-    // The map's memory budget is a share of the video memory, which the test
-    // device does not report.
-    gGraphicsCaps.videoMemoryMB = 256;
-    MeshRenderer* wall = MakeCube(NewMaterial(kReceiverGrey), Vector3f(0, 0, 5), Vector3f(4, 4, 0.1f));
-    wall->SetCastShadows(false);
-    MakeCube(NewMaterial(kCasterWhite), Vector3f(-0.5f, 0, 3), Vector3f(0.5f, 0.5f, 0.5f));
-    Light* light = MakeLight(kLightDirectional, Vector3f(0, 0, 0), AboutY(30), 1.0f);
-    light->GetShadowSettings().m_Resolution = 3;
-    light->GetShadowSettings().m_Strength = 0.5f;
-    camera->SetRenderingPath(1);
+    Light* light = MakeShadowScene(kReceiverGrey, kCasterWhite, Vector3f(-0.5f, 0, 3), kLightDirectional,
+                                   Vector3f(0, 0, 0), AboutY(30));
 
     light->SetShadows(1);
     Render();
@@ -598,15 +597,8 @@ const char* kReceiverCube =
 // light; elsewhere, and with the light's shadows off, it keeps its grey.
 TEST_F(RenderLoopPixelTest, ACasterNearAPointLightDarkensTheReceiverBehindIt)
 {
-    QualitySettings* quality = MakeManager<QualitySettings>(kQualitySettings);
-    gGraphicsCaps.videoMemoryMB = 256;
-    MeshRenderer* wall = MakeCube(NewMaterial(kReceiverCube), Vector3f(0, 0, 5), Vector3f(4, 4, 0.1f));
-    wall->SetCastShadows(false);
-    MakeCube(NewMaterial(kCasterDistance), Vector3f(-0.5f, 0, 3.5f), Vector3f(0.5f, 0.5f, 0.5f));
-    Light* light = MakeLight(kLightPoint, Vector3f(-1, 0, 2.5f), Quaternionf(0, 0, 0, 1), 1.0f);
-    light->GetShadowSettings().m_Resolution = 3;
-    light->GetShadowSettings().m_Strength = 0.5f;
-    camera->SetRenderingPath(1);
+    Light* light = MakeShadowScene(kReceiverCube, kCasterDistance, Vector3f(-0.5f, 0, 3.5f), kLightPoint,
+                                   Vector3f(-1, 0, 2.5f), Quaternionf(0, 0, 0, 1));
 
     light->SetShadows(1);
     Render();
