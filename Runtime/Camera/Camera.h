@@ -97,6 +97,12 @@ void SetCameraGUILayerHook(CameraGUILayerHook hook);
 
 // The component that looks at the scene: view and projection, the viewport
 // on its target, clear settings, layer masks and cull distances.
+// The shaders of the camera's depth and depth-normals textures, looked up
+// by name on every call (a level may bring its own); null when missing or
+// not supported, and the texture is then not drawn.
+Shader* GetDepthTextureShader();
+Shader* GetDepthNormalsTextureShader();
+
 class Camera : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Camera, Behaviour, 20, "Camera", false)
@@ -236,6 +242,13 @@ public:
     void SetCameraShaderProps();
     void SetupCurrent();
     bool IsRendering() const { return m_IsRendering; }
+    // The depth and depth-normals textures the depth texture mode asks for,
+    // drawn from the cull before the render loop and published as global
+    // textures; back to the pool at the end of the render.
+    void RenderDepthTextures(CameraCullOutput& cull);
+    // The texture of this render (null outside one or when not drawn).
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
 
     // Image filters: scripts with OnRenderImage on the camera's game object.
     void AddImageFilter(const struct ImageFilter& filter);
@@ -272,6 +285,9 @@ private:
     void UpdateVelocity();
     void DoRender(CameraCullOutput& cull, int options);
     void RenderGUILayer(int options);
+    void RenderDepthTexture(CameraCullOutput& cull, RenderTexture*& slot, int format, Shader* shader,
+                            const float clearColor[4], int32_t propertyID);
+    void ReleaseDepthTextures();
     // What a cube render changes on the camera, and puts back.
     struct CubeRenderScope;
     void RenderCubeFaces(RenderTexture& target, int faceMask, class Cubemap* readBack);
@@ -291,6 +307,8 @@ private:
     RenderSurfaceHandle m_TargetDepthBuffer = nullptr;
     RenderTexture* m_TargetBuffersTexture = nullptr;
     RenderTexture* m_CurrentTarget = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     int m_ReplacementShader = 0;
     std::string m_ReplacementTag;
     uint32_t m_ClearFlags = kCameraClearSkybox;

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ReplacementRendering.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -23,6 +24,8 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -53,7 +56,30 @@ float ClampDelta(float dt)
 {
     return std::min(0.2f, std::max(0.005f, dt));
 }
+
+Shader* FindSupportedShaderByName(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper ? mapper->FindShader(name) : nullptr;
+    return shader && shader->IsSupported() ? shader : nullptr;
+}
+
+bool QualitySoftParticles()
+{
+    QualitySettings* q = GetQualitySettingsPtr();
+    return q && q->GetQualitySettingsCount() > 0 && q->GetCurrent().softParticles;
+}
 } // namespace
+
+Shader* GetDepthTextureShader()
+{
+    return FindSupportedShaderByName("Hidden/Camera-DepthTexture");
+}
+
+Shader* GetDepthNormalsTextureShader()
+{
+    return FindSupportedShaderByName("Hidden/Camera-DepthNormalTexture");
+}
 
 void SetCameraRenderHooks(const CameraRenderHooks& hooks)
 {
@@ -246,6 +272,7 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
     UpdateVelocity();
     if (HasRenderManager())
         GetRenderManager().SetCurrentCamera(this);
+    RenderDepthTextures(cull);
     SetupRender(options | kRenderPrepareImageFilters);
     DoRender(cull, options);
     if ((options & kRenderExplicit) || GetEnabled())
@@ -261,6 +288,94 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
     RenderGUILayer(options);
     // This camera's one-frame draws are done.
     m_IntermediateRenderers->Resize(0);
+    // The loop's targets of this render are done with as well.
+    GetRenderLoop().ReleaseTemporaries();
+    ReleaseDepthTextures();
+}
+
+void Camera::ReleaseDepthTextures()
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    for (RenderTexture** slot : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*slot && pool)
+            pool->Release(*slot);
+        *slot = nullptr;
+    }
+}
+
+void Camera::RenderDepthTextures(CameraCullOutput& cull)
+{
+    static const int softParticlesKeyword = ShaderKeywordFromName("SOFTPARTICLES_ON");
+    g_ShaderKeywords.Disable(softParticlesKeyword);
+    const bool deferred = cull.sceneCullParameters.renderingPath == kRenderPathDeferred;
+    const bool softParticles = QualitySoftParticles();
+    int mode = m_DepthTextureMode;
+    if (softParticles && deferred)
+        g_ShaderKeywords.Enable(softParticlesKeyword);
+    // The deferred loop makes both textures itself from its own buffers;
+    // without native depth textures it has no depth to share.
+    const bool nativeDepth = gGraphicsCaps.supportsDepthTextures;
+    if (deferred)
+    {
+        if (!nativeDepth)
+            mode |= 1;
+        else
+            mode &= ~1;
+        mode &= ~2;
+    }
+    if (mode == 0 || !gGraphicsCaps.supportsRenderTextures || gGraphicsCaps.shaderCaps < 20 ||
+        !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])
+        return;
+    if (softParticles && (mode & 1))
+        g_ShaderKeywords.Enable(softParticlesKeyword);
+    if (!IsValidToRender() || !IsGfxDevice())
+        return;
+    static FastPropertyName depthName, depthNormalsName;
+    const int32_t depthID = depthName.SetFromString("_CameraDepthTexture");
+    const int32_t depthNormalsID = depthNormalsName.SetFromString("_CameraDepthNormalsTexture");
+    if (mode & 1)
+    {
+        const float white[4] = {1, 1, 1, 1};
+        RenderDepthTexture(cull, m_DepthTexture, kRTFormatDepth, GetDepthTextureShader(), white, depthID);
+    }
+    if (mode & 2)
+    {
+        const float flat[4] = {0.5f, 0.5f, 1, 1};
+        RenderDepthTexture(cull, m_DepthNormalsTexture, kRTFormatARGB32, GetDepthNormalsTextureShader(), flat,
+                           depthNormalsID);
+    }
+    // The OpenGL ES devices lose the camera's target when another is made
+    // active.
+    const int device = GetGfxDevice().GetRenderer();
+    if ((mode & 3) && (device == 8 || device == 10 || device == 11))
+        RenderTexture::SetActive(m_CurrentTarget, 0, -1, 0);
+}
+
+void Camera::RenderDepthTexture(CameraCullOutput& cull, RenderTexture*& slot, int format, Shader* shader,
+                                const float clearColor[4], int32_t propertyID)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (slot && pool)
+        pool->Release(slot);
+    slot = nullptr;
+    if (!shader || !pool)
+        return;
+    slot = pool->Get(-1, -1, 1, format, 0, 1, 1);
+    if (!slot)
+        return;
+    // Point sampling: depths are not to be blended across edges.
+    slot->SetFilterMode(0);
+    if (!slot->IsCreated())
+        slot->Create();
+    RenderTexture::SetActive(slot, 0, -1, 0);
+    GetGfxDevice().Clear(kGfxClearAll, clearColor, 1.0f, 0);
+    SetupRender(0);
+    RenderNodesWithReplacement(cull.visibleNodes, shader, "RenderType");
+    GetGfxDevice().SetNormalizationAndWinding(0, false);
+    const int w = slot->GetPixelWidth(), h = slot->GetPixelHeight();
+    Glimweave::GetGlobalProperties().SetTextureWithID(propertyID, slot->GetTextureID(), w, h, 1.0f / float(w),
+                                                      1.0f / float(h), 1.0f, 1.0f);
 }
 
 void Camera::DoRender(CameraCullOutput& cull, int options)

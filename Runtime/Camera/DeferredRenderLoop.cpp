@@ -395,13 +395,6 @@ void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, Rend
 
 namespace
 {
-Shader* FindSupportedShader(const char* name)
-{
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper ? mapper->FindShader(name) : nullptr;
-    return shader && shader->IsSupported() ? shader : nullptr;
-}
-
 // The depth of the records the forward loop will draw, into the shared
 // depth buffer, so that screen-space shadows fall on them too.
 void RenderLeftoverDepth(RenderLoop& loop, const PrePassTargets& targets, RenderTexture* normals,
@@ -418,7 +411,7 @@ void RenderLeftoverDepth(RenderLoop& loop, const PrePassTargets& targets, Render
     }
     if (!mainShadowed && !(mode & 1))
         return;
-    Shader* depthShader = FindSupportedShader("Hidden/Camera-DepthTexture");
+    Shader* depthShader = GetDepthTextureShader();
     if (!depthShader)
         return;
     RenderObjectDataList list;
@@ -583,13 +576,22 @@ void RenderPrePassLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
     device.SetNormalizationAndWinding(0, false);
 }
 
-void RenderDeferredOpaqueHalf(RenderLoop& loop, CameraCullOutput& cull, bool linear)
+DeferredDepthTargets RenderDeferredOpaqueHalf(RenderLoop& loop, CameraCullOutput& cull, bool linear)
 {
     RenderObjectDataList leftovers;
     RenderTexture *normals = nullptr, *depthNormals = nullptr, *mainShadow = nullptr;
     bool plainTarget = false;
     RenderPrePassLoop(loop, loop.opaqueList, leftovers, normals, depthNormals, mainShadow, cull.visibleLights, linear,
                       plainTarget);
+    DeferredDepthTargets targets;
+    targets.depth = normals;
+    targets.depthNormals = depthNormals;
+    targets.plainTarget = plainTarget;
     if (!leftovers.empty())
+    {
         RenderForwardLoop(loop, leftovers, true, linear, false);
+        RenderLoop::RenderDepthTextures(*loop.camera, normals, depthNormals, leftovers, plainTarget, true,
+                                        kRenderSetTarget);
+    }
+    return targets;
 }

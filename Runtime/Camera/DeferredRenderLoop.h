@@ -101,6 +101,17 @@ void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, Rend
 // flags 13); looked up again while it is missing.
 Korva::Material* EngineMaterial(int& cachedID, const char* shaderName);
 
+// What the deferred loop leaves for the depth textures of the records it
+// does not draw: its normals buffer (the depth target), its depth-normals
+// texture and whether the normals buffer is made current on its own.
+struct DeferredDepthTargets
+{
+    RenderTexture* depth = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    bool plainTarget = false;
+};
+
 // The opaque half of a camera on the deferred path: the deferred loop, then
-// the forward loop over the records it leaves (without clearing again).
-void RenderDeferredOpaqueHalf(RenderLoop& loop, CameraCullOutput& cull, bool linear);
+// the forward loop over the records it leaves (without clearing again) and
+// their share of the depth-normals texture.
+DeferredDepthTargets RenderDeferredOpaqueHalf(RenderLoop& loop, CameraCullOutput& cull, bool linear);

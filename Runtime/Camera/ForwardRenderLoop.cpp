@@ -433,6 +433,11 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         loop.camera->ClearNoSkybox(false);
 
     GfxDevice& device = GetGfxDevice();
+    // The additional point and spot lights draw inside their screen
+    // rectangles; the scissor state of the caller comes back after each.
+    const int savedScissorEnable = device.IsScissorEnabled() ? 1 : 0;
+    int savedScissor[4];
+    device.GetScissorRect(savedScissor);
     RenderSettings* settings = GetRenderSettingsPtr();
     device.SetSRGBWrite(linear);
     BatchRenderer batch;
@@ -497,12 +502,19 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
         {
             batch.Flush();
             bool shadowKeywordsSet = false;
+            bool scissored = false;
             if (mode == Glimweave::kLightModeForwardAdd)
             {
                 const VisibleLight* light = set.GetPixelLight(d);
                 if (!light || !light->light)
                     continue;
                 ApplyForwardAddLight(*light->light, d == set.pixelLightCount - 1 ? set.lastPixelLightFade : 1.0f);
+                scissored = light->light->GetType() != kLightDirectional;
+                if (scissored)
+                {
+                    const float* r = light->screenRect;
+                    SetLightScissorRect(Rectf(r[0], r[1], r[2], r[3]), loop.renderRect, false, device);
+                }
                 const ForwardShadowRecord* shadow = receivesShadows ? FindShadowRecord(shadowedLights, light) : nullptr;
                 if (shadow && shadow->texture)
                 {
@@ -515,7 +527,10 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             else
             {
                 ApplyBasePassLighting(mode, set, rec);
-                if (mode == Glimweave::kLightModeForwardBase && receivesShadows && set.mainLight == mainShadow.light)
+                // Without a main shadow light (no directional light at all,
+                // or one without a map) the base pass takes no shadow.
+                if (mode == Glimweave::kLightModeForwardBase && receivesShadows && mainShadow.light &&
+                    set.mainLight == mainShadow.light)
                 {
                     const Light& light = *mainShadow.light->light;
                     SetupShadowMapForLight(*loop.camera, light, mainShadow.texture, mainShadow.matrices[0], false);
@@ -536,6 +551,12 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             // The pass picked its variant when it was set.
             if (shadowKeywordsSet)
                 SetNoShadowsKeywords();
+            if (scissored)
+            {
+                // The draw goes out before the scissor changes back.
+                batch.Flush();
+                ApplyScissor(savedScissorEnable, savedScissor, device);
+            }
         }
         // A pass that could not be set leaves nothing for the next item to
         // build on.
@@ -544,6 +565,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     }
     batch.Flush();
     SetNoShadowsKeywords();
+    ApplyScissor(savedScissorEnable, savedScissor, device);
     renderables.Finish();
     device.SetSRGBWrite(false);
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())

@@ -8,11 +8,13 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/ReplacementRendering.h"
 #include "Runtime/Camera/VertexLitRenderLoop.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -48,6 +50,40 @@ void RenderLoop::AddTemporary(RenderTexture* texture)
 {
     if (temporaryCount < 8)
         temporaries[temporaryCount++] = texture;
+}
+
+void RenderLoop::RenderDepthTextures(Camera& camera, RenderTexture* depthTarget, RenderTexture* depthNormalsTarget,
+                                     const RenderObjectDataList& records, bool depthTargetIsPlain,
+                                     bool depthAlreadyRendered, int setupOptions)
+{
+    if (!depthTarget || records.empty() || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* current = camera.GetCurrentTargetTexture();
+    const RenderSurfaceHandle currentDepth = current ? current->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    Shader* depthShader = nullptr;
+    if (!depthAlreadyRendered && gGraphicsCaps.supportsDepthTextures && (camera.GetDepthTextureMode() & 1) &&
+        (depthShader = GetDepthTextureShader()) != nullptr)
+    {
+        if (depthTargetIsPlain)
+            RenderTexture::SetActive(depthTarget, 0, -1, 0);
+        else
+        {
+            RenderSurfaceHandle color = depthTarget->GetColorSurface();
+            RenderTexture::SetActiveTargets(1, &color, currentDepth, depthTarget, 0, -1, 0);
+        }
+        RenderRecordsWithReplacement(records, depthShader, "RenderType");
+        camera.SetupRender(setupOptions);
+    }
+    Shader* depthNormalsShader = nullptr;
+    if (depthNormalsTarget && (camera.GetDepthTextureMode() & 2) &&
+        (depthNormalsShader = GetDepthNormalsTextureShader()) != nullptr)
+    {
+        RenderSurfaceHandle color = depthNormalsTarget->GetColorSurface();
+        RenderTexture::SetActiveTargets(1, &color, currentDepth, depthNormalsTarget, 0, -1, 0);
+        RenderRecordsWithReplacement(records, depthNormalsShader, "RenderType");
+        camera.SetupRender(setupOptions);
+    }
 }
 
 void RenderLoop::ReleaseTemporaries()
@@ -172,8 +208,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
     auto drawHalf = vertexLit ? &RenderVertexLitLoop : &RenderForwardLoop;
     loop.queueStart = 0;
     loop.queueEnd = kLastOpaqueQueue + 1;
+    DeferredDepthTargets depthTargets;
     if (renderingPath == kLoopPathDeferred)
-        RenderDeferredOpaqueHalf(loop, cull, linear);
+        depthTargets = RenderDeferredOpaqueHalf(loop, cull, linear);
     else
         drawHalf(loop, loop.opaqueList, true, linear, true);
 
@@ -187,6 +224,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
     loop.queueStart = kLastOpaqueQueue + 1;
     loop.queueEnd = kQueueEnd;
     drawHalf(loop, loop.transparentList, false, linear, false);
+    RenderLoop::RenderDepthTextures(camera, depthTargets.depth, depthTargets.depthNormals, loop.transparentList,
+                                    depthTargets.plainTarget, false, kRenderSetTarget | kRenderSecondImageFilterTarget);
     loop.cullOutput = nullptr;
     loop.shadowCullData = nullptr;
 }

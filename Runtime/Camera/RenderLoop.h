@@ -79,6 +79,13 @@ struct RenderLoop
     void AddTemporary(RenderTexture* texture);
     void ReleaseTemporaries();
     struct ImageFilters& GetImageFilters();
+    // Draws the records into the depth target (unless its depth counts as
+    // drawn) and the depth-normals target that a loop made, with the
+    // camera's depth shaders where the camera asks for those textures; the
+    // camera's targets are set up again with setupOptions after each.
+    static void RenderDepthTextures(Camera& camera, RenderTexture* depthTarget, RenderTexture* depthNormalsTarget,
+                                    const RenderObjectDataList& records, bool depthTargetIsPlain,
+                                    bool depthAlreadyRendered, int setupOptions);
 };
 
 // Queues up to this one are opaque.

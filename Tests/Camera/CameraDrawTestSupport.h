@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
@@ -33,6 +35,29 @@ inline MeshRenderer* MakeMeshRendererObject(Mesh* mesh, Korva::Material* materia
     filter->SetMesh(mesh);
     renderer->PostLoad(0);
     return renderer;
+}
+
+// A new active light of the type at the position and rotation.
+inline Light* MakeLightObject(int type, const Vector3f& position, const Quaternionf& rotation, float intensity,
+                              float range)
+{
+    Korva::GameObject* object = MakeGameObject("light");
+    TransformOf(*object)->SetPosition(position);
+    TransformOf(*object)->SetRotation(rotation);
+    Light* light = AddComponent<Light>(*object);
+    light->SetType(type);
+    light->SetIntensity(intensity);
+    light->SetRange(range);
+    light->PostLoad(0);
+    return light;
+}
+
+// Empties the scene's renderer table, which outlives a test's renderers.
+inline void RemoveAllSceneRenderers()
+{
+    Scene& scene = GetScene();
+    while (scene.GetNodeCount() > 0)
+        scene.RemoveRenderer(scene.GetNodeCount() - 1);
 }
 
 // A 16 x 16 device with one full-screen camera as the render manager's

@@ -121,15 +121,8 @@ protected:
     Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float intensity,
                      const ColorRGBAf& color)
     {
-        Korva::GameObject* object = MakeGameObject("light");
-        TransformOf(*object)->SetPosition(position);
-        TransformOf(*object)->SetRotation(rotation);
-        Light* light = AddComponent<Light>(*object);
-        light->SetType(type);
-        light->SetIntensity(intensity);
+        Light* light = MakeLightObject(type, position, rotation, intensity, 6.0f);
         light->SetColor(color);
-        light->SetRange(6.0f);
-        light->PostLoad(0);
         return light;
     }
     // The whole frame of one rendering path, row by row.

@@ -49,9 +49,7 @@ protected:
     {
         SetGameManagerAtIndex(kRenderSettings, nullptr);
         // The scene outlives the test's renderers: empty it.
-        Scene& scene = GetScene();
-        while (scene.GetNodeCount() > 0)
-            scene.RemoveRenderer(scene.GetNodeCount() - 1);
+        RemoveAllSceneRenderers();
         CameraDrawTest::TearDown();
     }
     // The frame's renderer preparation, then the cameras.
@@ -63,18 +61,29 @@ protected:
     bool IsWhite(int x, int y) { return Pixel(x, y) == 0xFFFFFFFFu; }
     Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float intensity)
     {
-        Korva::GameObject* object = MakeGameObject("light");
-        TransformOf(*object)->SetPosition(position);
-        TransformOf(*object)->SetRotation(rotation);
-        Light* light = AddComponent<Light>(*object);
-        light->SetType(type);
-        light->SetIntensity(intensity);
-        light->SetRange(10.0f);
-        light->PostLoad(0);
-        return light;
+        return MakeLightObject(type, position, rotation, intensity, 10.0f);
     }
     // The red channel of a pixel.
     int Red(int x, int y) { return int(Pixel(x, y) >> 24); }
+    // A grey wall that only receives shadows, a small caster in front of it
+    // and a light with half-strength shadows at full resolution, drawn on
+    // the forward path; the quality settings stay installed.
+    Light* MakeShadowScene(const char* receiver, const char* caster, const Vector3f& casterPosition, int lightType,
+                           const Vector3f& lightPosition, const Quaternionf& lightRotation)
+    {
+        MakeManager<QualitySettings>(kQualitySettings)->SetShadowProjection(0);
+        // The map's memory budget is a share of the video memory, which the
+        // test device does not report.
+        gGraphicsCaps.videoMemoryMB = 256;
+        MeshRenderer* wall = MakeCube(NewMaterial(receiver), Vector3f(0, 0, 5), Vector3f(4, 4, 0.1f));
+        wall->SetCastShadows(false);
+        MakeCube(NewMaterial(caster), casterPosition, Vector3f(0.5f, 0.5f, 0.5f));
+        Light* light = MakeLight(lightType, lightPosition, lightRotation, 1.0f);
+        light->GetShadowSettings().m_Resolution = 3;
+        light->GetShadowSettings().m_Strength = 0.5f;
+        camera->SetRenderingPath(1);
+        return light;
+    }
 
     Mesh* cube = nullptr;
 };
@@ -529,18 +538,8 @@ const char* kReceiverGrey =
 // pixel is lit.
 TEST_F(RenderLoopPixelTest, ACasterDarkensTheReceiverBehindItUnderADirectionalLight)
 {
-    QualitySettings* quality = MakeManager<QualitySettings>(kQualitySettings);
-    quality->SetShadowProjection(0);
-    // The map's memory budget is a share of the video memory, which the test
-    // device does not report.
-    gGraphicsCaps.videoMemoryMB = 256;
-    MeshRenderer* wall = MakeCube(NewMaterial(kReceiverGrey), Vector3f(0, 0, 5), Vector3f(4, 4, 0.1f));
-    wall->SetCastShadows(false);
-    MakeCube(NewMaterial(kCasterWhite), Vector3f(-0.5f, 0, 3), Vector3f(0.5f, 0.5f, 0.5f));
-    Light* light = MakeLight(kLightDirectional, Vector3f(0, 0, 0), AboutY(30), 1.0f);
-    light->GetShadowSettings().m_Resolution = 3;
-    light->GetShadowSettings().m_Strength = 0.5f;
-    camera->SetRenderingPath(1);
+    Light* light = MakeShadowScene(kReceiverGrey, kCasterWhite, Vector3f(-0.5f, 0, 3), kLightDirectional,
+                                   Vector3f(0, 0, 0), AboutY(30));
 
     light->SetShadows(1);
     Render();
@@ -553,5 +552,72 @@ TEST_F(RenderLoopPixelTest, ACasterDarkensTheReceiverBehindItUnderADirectionalLi
     light->SetShadows(0);
     Render();
     EXPECT_NEAR(204, Red(12, 8), 3) << "no shadows: lit";
+    SetGameManagerAtIndex(kQualitySettings, nullptr);
+}
+
+namespace
+{
+// A caster for every kind of map: its caster pass writes the distance to the
+// point light over the light's range (the cube map's colour); depth maps
+// keep only its depth.
+const char* kCasterDistance =
+    "Shader \"Test/Distance Caster\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine "
+    "constant } } Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Program \"vp\" { SubProgram \"gles \" { \"!!GLES\n"
+    "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\n"
+    "uniform highp vec4 _LightPositionRange;\nvarying highp float vDistance;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; vDistance = length((_Object2World * "
+    "_glesVertex).xyz - _LightPositionRange.xyz) * _LightPositionRange.w; }\n#endif\n"
+    "#ifdef FRAGMENT\nvarying highp float vDistance;\nvoid main() { gl_FragColor = vec4(vDistance); }\n#endif\" } "
+    "} } } }";
+
+// Black in the base pass; each additional light adds its grey, and a point
+// light with a cube shadow map adds it darkened to the shadow strength
+// where the map holds a nearer caster along the same direction.
+const char* kReceiverCube =
+    "Shader \"Test/Cube Receiver\" { Properties { _Color (\"Color\", Color) = (0.8,0.8,0.8,1) } SubShader { Pass { "
+    "Tags { \"LightMode\" = \"ForwardBase\" } SetTexture [_Dummy] { constantColor (0,0,0,1) combine constant } } "
+    "Pass { Tags { \"LightMode\" = \"ForwardAdd\" } ZWrite Off Blend One One Program \"vp\" { SubProgram \"gles \" "
+    "{ Keywords { \"SHADOWS_OFF\" } \"!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nvoid main() { gl_FragColor = _Color; }\n#endif\" } "
+    "SubProgram \"gles \" { Keywords { \"SHADOWS_CUBE\" } \"!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\n"
+    "uniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\nuniform highp vec4 _LightPositionRange;\n"
+    "varying highp vec3 vToLight;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+    "vToLight = (_Object2World * _glesVertex).xyz - _LightPositionRange.xyz; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform highp vec4 _LightShadowData;\n"
+    "uniform highp vec4 _LightPositionRange;\nuniform samplerCube _ShadowMapTexture;\n"
+    "varying highp vec3 vToLight;\nvoid main() { highp float stored = textureCube(_ShadowMapTexture, vToLight).r; "
+    "lowp float lit = stored < length(vToLight) * _LightPositionRange.w - 0.02 ? _LightShadowData.x : 1.0; "
+    "gl_FragColor = vec4(_Color.rgb * lit, 0.0); }\n#endif\" } } } } }";
+} // namespace
+
+// A point light left of the view axis with shadows of half strength: its
+// cube map holds the caster's distances, and the wall behind the caster
+// (offset to +x) is darkened to half its grey where the caster hides the
+// light; elsewhere, and with the light's shadows off, it keeps its grey.
+TEST_F(RenderLoopPixelTest, ACasterNearAPointLightDarkensTheReceiverBehindIt)
+{
+    Light* light = MakeShadowScene(kReceiverCube, kCasterDistance, Vector3f(-0.5f, 0, 3.5f), kLightPoint,
+                                   Vector3f(-1, 0, 2.5f), Quaternionf(0, 0, 0, 1));
+
+    light->SetShadows(1);
+    Render();
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(4, 8)) << "the caster itself";
+    EXPECT_NEAR(102, Red(11, 8), 4) << "the wall in the caster's shadow";
+    EXPECT_NEAR(204, Red(11, 15), 4) << "lit wall above the shadow";
+    EXPECT_NEAR(204, Red(0, 8), 4) << "lit wall left of the caster";
+    EXPECT_EQ(0u, GetTempRenderTexturePool()->GetTakenCount()) << "the map went back to the pool";
+
+    light->SetShadows(0);
+    Render();
+    EXPECT_NEAR(204, Red(11, 8), 4) << "no shadows: lit";
+
+    // Without cube render textures a point light gets no map and lights the
+    // wall unshadowed.
+    light->SetShadows(1);
+    gGraphicsCaps.supportsRenderToCubemap = false;
+    Render();
+    gGraphicsCaps.supportsRenderToCubemap = true;
+    EXPECT_NEAR(204, Red(11, 8), 4) << "no cube render textures: lit";
     SetGameManagerAtIndex(kQualitySettings, nullptr);
 }
