@@ -71,7 +71,8 @@ std::string Base64(const std::string& in)
 {
     static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    int val = 0, bits = -6;
+    unsigned val = 0;
+    int bits = -6;
     for (unsigned char c : in)
     {
         val = (val << 8) + c;
