@@ -22,6 +22,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Player/Streams/UrlParts.h"
 
 namespace
 {
@@ -180,7 +181,7 @@ public:
         std::string error;
         if (!m_Decoder.Open(m_Location, &error))
         {
-            ErrorString("Movie " + m_Location + " cannot be played: " + error);
+            ErrorString("Movie " + RedactUrlCredentials(m_Location) + " cannot be played: " + error);
             PostFinished();
             return;
         }
@@ -506,7 +507,7 @@ bool PlayFullScreenMovie(const char* path, const unsigned char background[4], in
     const std::string location = ResolveMoviePath(requested);
     if (location.empty())
     {
-        ErrorString("Movie path '" + requested +
+        ErrorString("Movie path '" + RedactUrlCredentials(requested) +
                     "' is refused: only files inside the bundle's folders and http or https addresses are played.");
         return false;
     }
@@ -522,7 +523,8 @@ bool PlayFullScreenMovie(const char* path, const unsigned char background[4], in
     for (int i = 0; i < 4; ++i)
         colour[i] = background[i] / 255.0f;
     DismissKeyboard();
-    ConsolePrint("Playing full-screen movie %s\n", location.c_str());
+    // A stream address may carry a user name and password: they are never printed.
+    ConsolePrint("Playing full-screen movie %s\n", RedactUrlCredentials(location).c_str());
     MoviePlayerContext* context = new MoviePlayerContext;
     context->initAndPlay(location, colour, MovieControlStyleForMode(controlMode), scalingMode,
                          MovieCancelsOnTouch(controlMode));

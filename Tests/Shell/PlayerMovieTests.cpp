@@ -84,3 +84,19 @@ TEST(PlayerMovie, RefusedAndMissingMoviesLeaveThePlayerRunning)
             EXPECT_NE(std::string::npos, run.output.find("is refused")) << path << run.output;
     }
 }
+
+TEST(PlayerMovie, AStreamAddressesPasswordNeverReachesTheConsole)
+{
+    // Port 1 on the loopback answers nothing: the movie is announced, cannot
+    // be played, and the player goes on; the address's user and password are
+    // never printed, nor is the refused address of another scheme's.
+    for (const char* path : {"http://viewer:hunter2secret@127.0.0.1:1/clip.mp4",
+                             "ftp://viewer:hunter2secret@127.0.0.1/clip.mp4"})
+    {
+        const MovieRun run = RunMovie(path, 3, "");
+        ASSERT_EQ(0, run.status) << path << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("MovieWatcher: running again at frame 4")) << path << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("127.0.0.1")) << path << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("hunter2secret")) << path << run.output;
+    }
+}

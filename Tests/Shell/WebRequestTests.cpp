@@ -71,7 +71,8 @@ std::string Base64(const std::string& in)
 {
     static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    int val = 0, bits = -6;
+    unsigned val = 0;
+    int bits = -6;
     for (unsigned char c : in)
     {
         val = (val << 8) + c;
@@ -437,4 +438,42 @@ TEST_F(WebRequests, AnUntrustedCertificateFailsTheRequest)
     ASSERT_NE(nullptr, www->GetError());
     EXPECT_NE(std::string::npos, std::string(www->GetError()).find("certificate")) << www->GetError();
     EXPECT_EQ(0u, www->GetSize());
+}
+
+TEST_F(WebRequests, MalformedAnswersFinishWithAnErrorAndKeepWhatArrived)
+{
+    // Each answer is written byte for byte; none may leave the request
+    // running forever, report success, or read past what arrived.
+    const struct
+    {
+        const char* path;
+        const char* raw;
+        bool failed;
+    } kCases[] = {
+        {"/short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", true},
+        {"/negative", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc", true},
+        {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999999999\r\n\r\nabc", true},
+        {"/status", "HTTP/1.1 abc nonsense\r\n\r\nabc", true},
+        {"/garbage", "\x01\x02\x03 not http at all\r\n\r\n", true},
+        {"/nocolon", "HTTP/1.1 200 OK\r\nno colon here\r\n: empty name\r\nContent-Length: 2\r\n\r\nok", true},
+        {"/badchunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n", true},
+        {"/empty", "", true},
+        {"/longer", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA", false},
+    };
+    for (const auto& c : kCases)
+    {
+        const std::string raw = c.raw;
+        server.Route(c.path, [raw](const Request&, Response& r) {
+            if (raw.empty())
+                r.WriteRaw(std::string());
+            else
+                r.WriteRaw(raw);
+        });
+        WWWHandle www(Get(server.Url(c.path)));
+        ASSERT_TRUE(Finished(*www.www)) << c.path;
+        EXPECT_EQ(c.failed, www->GetError() != nullptr) << c.path << ": " << (www->GetError() ? www->GetError() : "");
+        if (!c.failed)
+            EXPECT_EQ("ok", Body(*www.www)) << c.path;
+        EXPECT_LE(www->GetSize(), raw.size()) << c.path;
+    }
 }
