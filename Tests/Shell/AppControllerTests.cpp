@@ -85,8 +85,8 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"Corner Marker", "Cube", "Directional Light", "Frame Counter", "GUI Panel",
-                                        "Ground", "Halo", "Inset Camera", "Lit Cube", "Main Camera", "Shadow Light", "Skinned Strip",
-                                        "Strip Root Bone", "Strip Tip Bone", "Title"}),
+                                        "Ground", "Halo", "Inset Camera", "Line", "Lit Cube", "Main Camera", "Shadow Light",
+                                        "Skinned Strip", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Title"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the
