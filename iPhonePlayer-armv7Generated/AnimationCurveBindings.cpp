@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/AnimationCurveEditing.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -88,6 +89,21 @@ int AnimationCurve_AddKey_Internal(ScriptingObjectPtr self, const Keyframe* key)
     return SelfCurve(self).AddKey(*RequireNonNull(key));
 }
 
+int AnimationCurve_AddKey(ScriptingObjectPtr self, float time, float value)
+{
+    return AddKeySmoothTangents(SelfCurve(self), time, value);
+}
+
+int AnimationCurve_MoveKey(ScriptingObjectPtr self, int index, const Keyframe* key)
+{
+    return MoveCurveKey(SelfCurveAtKey(self, index), index, *RequireNonNull(key));
+}
+
+void AnimationCurve_SmoothTangents(ScriptingObjectPtr self, int index, float weight)
+{
+    SmoothTangents(SelfCurveAtKey(self, index), index, weight);
+}
+
 void AnimationCurve_RemoveKey(ScriptingObjectPtr self, int index)
 {
     SelfCurveAtKey(self, index).RemoveKeyRange(index, index + 1);
@@ -149,6 +165,9 @@ void RegisterAnimationCurveInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::Cleanup", AnimationCurve_Cleanup);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::Evaluate", AnimationCurve_Evaluate);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal", AnimationCurve_AddKey_Internal);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::AddKey", AnimationCurve_AddKey);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::INTERNAL_CALL_MoveKey", AnimationCurve_MoveKey);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::SmoothTangents", AnimationCurve_SmoothTangents);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::RemoveKey", AnimationCurve_RemoveKey);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::get_length", AnimationCurve_get_length);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.AnimationCurve::SetKeys", AnimationCurve_SetKeys);

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/LightmapSettings.h"
@@ -26,6 +27,11 @@ static_assert(sizeof(GradientColorKey) == 20 && sizeof(GradientAlphaKey) == 8,
               "gradient keys cross as the managed key records");
 
 ScriptOwnedRecords<Gradient> s_Gradients;
+
+Gradient* FindGradient(ScriptingObjectPtr self)
+{
+    return s_Gradients.Find(self);
+}
 
 Gradient& SelfGradient(ScriptingObjectPtr self)
 {
@@ -346,6 +352,7 @@ void RegisterGradientInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Gradient::get_alphaKeys", Gradient_get_alphaKeys);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Gradient::set_alphaKeys", Gradient_set_alphaKeys);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Gradient::SetKeys", Gradient_SetKeys);
+    SetScriptGradientLookup(&FindGradient);
 }
 
 void RegisterLightmapSettingsInternalCalls()

@@ -62,6 +62,13 @@ namespace KorvaEngine
             get { return m_OutTangent; }
             set { m_OutTangent = value; }
         }
+
+        // Keys carry no tangent mode: it reads 0 and writing it does nothing.
+        public int tangentMode
+        {
+            get { return 0; }
+            set { }
+        }
     }
 
     // A float curve held in a native curve that this object owns from its
@@ -102,6 +109,12 @@ namespace KorvaEngine
             set { SetKeys(value); }
         }
 
+        // Inserts the key (time, value) with smooth slopes, recomputing those
+        // of its neighbours too; -1, and nothing added, when a key has exactly
+        // that time.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int AddKey(float time, float value);
+
         // Inserts the key at its place by time; -1, and nothing added, when a
         // key has exactly that time.
         public int AddKey(Keyframe key)
@@ -117,8 +130,37 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern int INTERNAL_CALL_AddKey_Internal(AnimationCurve self, ref Keyframe key);
 
+        // Replaces the key at the index and returns where it now stands by
+        // time; a time on top of another key's keeps the old time.
+        public int MoveKey(int index, Keyframe key)
+        {
+            return INTERNAL_CALL_MoveKey(this, index, ref key);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int INTERNAL_CALL_MoveKey(AnimationCurve self, int index, ref Keyframe key);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void RemoveKey(int index);
+
+        // Recomputes the key's slopes from its neighbours; a weight of 1 uses
+        // only the slope towards the previous key, -1 only the next one.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SmoothTangents(int index, float weight);
+
+        // A straight line between the two points.
+        public static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+        {
+            float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
+            return new AnimationCurve(new Keyframe(timeStart, valueStart, 0, slope),
+                                      new Keyframe(timeEnd, valueEnd, slope, 0));
+        }
+
+        // Flat at both ends: eases out of the start and into the end.
+        public static AnimationCurve EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd)
+        {
+            return new AnimationCurve(new Keyframe(timeStart, valueStart, 0, 0), new Keyframe(timeEnd, valueEnd, 0, 0));
+        }
 
         public Keyframe this[int index]
         {

@@ -384,6 +384,7 @@ GUIManager* GetGUIManagerPtr()
 void InstallIMGUIServices()
 {
     InitializeGUIManager();
+    InstallTextMeshLayout();
     ScriptGUIServices& gui = GetScriptGUIServices();
     gui.addGUIScript = [](BehaviourListNode& node) { GetGUIManager().AddGUIScript(node); };
     gui.createObjectGUIState = []() { return new ObjectGUIState(); };

@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Geometry/Text/TextMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -786,4 +787,44 @@ void TextMeshGenerator::Render(const VertexChannelMap& channels)
         return;
     DrawGUIVertices(m_Vertices.data(), int(m_Vertices.size()), m_SubMeshes[0].data(), int(m_SubMeshes[0].size()),
                     channels);
+}
+
+namespace
+{
+// A text mesh's layout: the cached generator's quads of every material as
+// one triangle list, in font pixels.
+bool LayOutTextMesh(const uint16_t* text, int length, Font* font, int anchor, int alignment, float tabSize,
+                    float lineSpacing, bool richText, ColorRGBA32 color, int fontSize, int fontStyle,
+                    GeneratedText& out, Vector2f& anchorOffset)
+{
+    TextMeshGenerator* generator = TextMeshGenerator::Get(Utf16Text(text, length), font, anchor, alignment, 0.0f,
+                                                          tabSize, lineSpacing, richText, false, color, fontSize,
+                                                          fontStyle);
+    if (!generator)
+        return false;
+    const std::vector<GUITextureVertex>& vertices = generator->GetVertices();
+    out.positions.resize(vertices.size());
+    out.uvs.resize(vertices.size());
+    out.colors.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        out.positions[i] = Vector3f(vertices[i].x, vertices[i].y, vertices[i].z);
+        out.uvs[i] = Vector2f(vertices[i].u, vertices[i].v);
+        out.colors[i] = vertices[i].color;
+    }
+    out.indices.clear();
+    for (const std::vector<uint16_t>& subMesh : generator->GetSubMeshes())
+        out.indices.insert(out.indices.end(), subMesh.begin(), subMesh.end());
+    const Vector2f size = generator->GetSize();
+    out.width = size.x;
+    out.height = size.y;
+    out.anchor = anchor;
+    anchorOffset = generator->GetTextOffset(Rectf(0.0f, 0.0f, -size.x, 2.0f * size.y));
+    return true;
+}
+} // namespace
+
+void InstallTextMeshLayout()
+{
+    SetTextMeshLayoutFunction(&LayOutTextMesh);
 }

@@ -105,3 +105,6 @@ private:
     std::vector<Vector2f> m_Cursor;
     int m_LastUsedFrame = 0;
 };
+
+// Lets text meshes lay their text out with this generator and its cache.
+void InstallTextMeshLayout();

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
@@ -47,6 +48,7 @@ const uint32_t kFieldAccessMask = 0x7;
 const uint32_t kFieldAccessFamily = 4;
 
 const ScriptValueRecordAccess* s_RecordAccess = nullptr;
+ScriptGradientLookup s_GradientLookup = nullptr;
 
 // A managed object the walk keeps across calls that can run the collector
 // (making strings, wrappers, arrays and nested instances, and the managed
@@ -471,20 +473,20 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
 
 // ---- Class-backed engine values ------------------------------------------------------
 
-// A curve field: the field always holds a curve after any pass of an existing
-// instance; its native curve crosses with the curve's own layout. Without an
-// instance (or a curve to act on) a default curve gives the layout and takes
-// what is read.
-template <class TransferFunction>
-void TransferCurveField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
-                        MonoClass* klass, const char* name)
+// A curve or gradient field: the field always holds an object after any pass
+// of an existing instance; its native value crosses with the value's own
+// layout. Without an instance (or a native value to act on) a default value
+// gives the layout and takes what is read.
+template <class Value, class TransferFunction>
+void TransferNativeValueField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field,
+                              MonoClass* klass, const char* name, Value* (*lookup)(ScriptingObjectPtr))
 {
     MonoObject* object = GetOrCreateFieldObject(ctx, field, klass);
     if constexpr (IsRemap<TransferFunction>)
         return;
-    AnimationCurve* curve = object && s_RecordAccess ? s_RecordAccess->curveOf(object) : nullptr;
-    AnimationCurve scratch;
-    transfer.Transfer(curve ? *curve : scratch, name, kMetaScriptField);
+    Value* value = object && lookup ? lookup(object) : nullptr;
+    Value scratch;
+    transfer.Transfer(value ? *value : scratch, name, kMetaScriptField);
 }
 
 template <class TransferFunction> constexpr int RecordPass()
@@ -1118,7 +1120,13 @@ bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& c
             return true;
         if (klass == c.animationCurve)
         {
-            TransferCurveField(transfer, ctx, field, klass, name);
+            TransferNativeValueField<AnimationCurve>(transfer, ctx, field, klass, name,
+                                                     s_RecordAccess ? s_RecordAccess->curveOf : nullptr);
+            return true;
+        }
+        if (klass == c.gradient)
+        {
+            TransferNativeValueField<Gradient>(transfer, ctx, field, klass, name, s_GradientLookup);
             return true;
         }
         if (klass == c.guiStyle || klass == c.rectOffset)
@@ -1180,6 +1188,11 @@ void TransferScriptInstanceImpl(TransferFunction& transfer, ScriptingObjectPtr i
 void SetScriptValueRecordAccess(const ScriptValueRecordAccess* access)
 {
     s_RecordAccess = access;
+}
+
+void SetScriptGradientLookup(ScriptGradientLookup lookup)
+{
+    s_GradientLookup = lookup;
 }
 
 bool HasSerializePrivateVariables(ScriptingClassPtr klass)

@@ -10,6 +10,7 @@ class BinaryStreamWriter;
 class ReferenceRemapper;
 template <class T> class AnimationCurveTpl;
 typedef AnimationCurveTpl<float> AnimationCurve;
+class Gradient;
 
 // Meta flags of the nodes of script fields.
 enum ScriptFieldMetaFlags : uint32_t
@@ -81,3 +82,8 @@ struct ScriptValueRecordAccess
     const ScriptValueRecordKind* rectOffset;
 };
 void SetScriptValueRecordAccess(const ScriptValueRecordAccess* access);
+// The native gradient behind a managed Gradient (null when it holds none),
+// installed by the gradient's own bindings; without it gradient fields keep
+// their layout and carry default values.
+typedef Gradient* (*ScriptGradientLookup)(ScriptingObjectPtr gradient);
+void SetScriptGradientLookup(ScriptGradientLookup lookup);

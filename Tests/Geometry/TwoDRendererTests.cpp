@@ -8,6 +8,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Renderers/LineRenderer.h"
 #include "Runtime/Geometry/Renderers/SpriteRenderer.h"
+#include "Runtime/Geometry/Renderers/SpriteRendererAnimationBinding.h"
 #include "Runtime/Geometry/Renderers/TrailRenderer.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Textures/Sprite.h"
@@ -126,6 +127,50 @@ TEST_F(TwoDRendererTest, SpriteRendererWritesItsSpriteTintedAndOffset)
     renderer->UpdateTransformInfo();
     EXPECT_EQ(int(kNonUniformScaleTransform), renderer->GetTransformInfo().transformType & 3)
         << "sprites always carry the non-uniform scale bits";
+}
+
+// The class's sprite-swap binding is in the registry under its type while
+// the class is initialised: only an object-reference curve on exactly
+// "m_Sprite" binds, it swaps the sprite through SetSprite (so the texture
+// properties follow), and float values read 0 and are ignored.
+TEST_F(TwoDRendererTest, SpriteSwapCurvesBindThroughTheRegistry)
+{
+    IAnimationBinding* binding = GetAnimationBinding(kSpriteRendererBindingIndex);
+    ASSERT_NE(nullptr, binding);
+
+    BoundCurve curve;
+    curve.attribute = 77;
+    EXPECT_FALSE(binding->GenerateBinding("m_Sprite", false, curve)) << "a float curve on the sprite";
+    EXPECT_FALSE(binding->GenerateBinding("m_Sprites", true, curve));
+    EXPECT_FALSE(binding->GenerateBinding("m_Color", true, curve));
+    EXPECT_EQ(77u, curve.attribute) << "a refused binding leaves the record alone";
+    ASSERT_TRUE(binding->GenerateBinding("m_Sprite", true, curve));
+    EXPECT_EQ(0u, curve.attribute);
+
+    SpriteRenderer* renderer = MakeOnObject<SpriteRenderer>();
+    int index = -1;
+    EXPECT_EQ(213, binding->BindValue(*renderer, curve, index));
+    EXPECT_EQ(213, binding->GetValueType(curve));
+
+    Texture2D* texture = Make<Texture2D>();
+    ASSERT_TRUE(texture->InitStorage(8, 8, kTexFormatRGBA32, 0, 1));
+    Sprite* sprite = Make<Sprite>();
+    sprite->Initialize(texture, Rectf(0, 0, 8, 8), Vector2f(0.5f, 0.5f), 8.0f, 0, 0);
+    curve.targetObject = renderer;
+    EXPECT_EQ(0, binding->GetPPtrValue(curve));
+    binding->SetPPtrValue(curve, sprite->GetInstanceID());
+    EXPECT_EQ(sprite->GetInstanceID(), renderer->GetSprite().GetInstanceID());
+    EXPECT_EQ(sprite->GetInstanceID(), binding->GetPPtrValue(curve));
+    EXPECT_NE(nullptr, renderer->GetCustomProperties()) << "the swap refreshes the texture properties";
+
+    binding->SetFloatValue(curve, 5.0f);
+    EXPECT_EQ(0.0f, binding->GetFloatValue(curve));
+    EXPECT_EQ(sprite->GetInstanceID(), binding->GetPPtrValue(curve));
+
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(nullptr, GetAnimationBinding(kSpriteRendererBindingIndex)) << "class clean-up frees it";
+    SpriteRenderer::InitializeClass();
+    EXPECT_NE(nullptr, GetAnimationBinding(kSpriteRendererBindingIndex));
 }
 
 // Strips built from camera-space points: two vertices per point, offset

@@ -1,6 +1,13 @@
 #include "Tests/IMGUI/IMGUIEngineFixture.h"
 
+#include <algorithm>
 #include <string>
+
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Text/TextLayout.h"
+#include "Runtime/Geometry/Text/TextMesh.h"
 
 namespace
 {
@@ -147,4 +154,53 @@ TEST_F(TextMeshGeneratorTest, TheSameLabelReusesOneGenerator)
     EXPECT_EQ(2, TextMeshGenerator::GetCacheSize());
     TextMeshGenerator::Flush();
     EXPECT_EQ(0, TextMeshGenerator::GetCacheSize());
+}
+
+// Once the GUI has installed its layout, a text mesh is laid out by this
+// generator (one entry in its cache, none in the geometry's own) and placed
+// as before: the ten-letter line of 100 x 20 font pixels, anchored
+// middle-centre at pixel scale 0.1, spans x -5..5 and y 1..-1.
+TEST_F(TextMeshGeneratorTest, TextMeshesLayOutThroughTheGUIGenerator)
+{
+    InstallTextMeshLayout();
+    Font* font = MakeSyntheticFont();
+    Korva::GameObject* go = Make<Korva::GameObject>("text");
+    go->PostLoad(4);
+    go->AttachComponent(*Make<Transform>("transform"));
+    go->Activate();
+    TextMesh* text = Make<TextMesh>("component");
+    go->AttachComponent(*text);
+    text->SetAnchor(4);
+    text->SetFont(PPtr<Font>(font->GetInstanceID()));
+    FlushTextMeshCache();
+    TextMeshGenerator::Flush();
+    text->SetText("ABCDEFGHIJ");
+    Mesh* mesh = text->GetMesh();
+    ASSERT_NE(nullptr, mesh);
+    made.push_back(mesh);
+    SetTextMeshLayoutFunction(nullptr);
+
+    EXPECT_EQ(0, GetTextMeshCacheSize());
+    ASSERT_EQ(1, TextMeshGenerator::GetCacheSize());
+    EXPECT_EQ(60u, mesh->GetSubMesh(0).indexCount);
+    std::vector<Vector3f> p(mesh->GetVertexCount());
+    ASSERT_GE(p.size(), 40u);
+    mesh->GetVertices(p.data());
+    // Each glyph's quad, corners in any order: the first spans x -5..-4,
+    // the last 4..5, both y -1..1.
+    for (int glyph : {0, 9})
+    {
+        Vector3f lo = p[4 * glyph], hi = p[4 * glyph];
+        for (int corner = 1; corner < 4; ++corner)
+        {
+            lo = Vector3f(std::min(lo.x, p[4 * glyph + corner].x), std::min(lo.y, p[4 * glyph + corner].y), 0.0f);
+            hi = Vector3f(std::max(hi.x, p[4 * glyph + corner].x), std::max(hi.y, p[4 * glyph + corner].y), 0.0f);
+        }
+        EXPECT_EQ(Vector3f(-5.0f + glyph, -1.0f, 0.0f), lo) << glyph;
+        EXPECT_EQ(Vector3f(-4.0f + glyph, 1.0f, 0.0f), hi) << glyph;
+    }
+    const AABB& bounds = mesh->GetLocalAABB();
+    EXPECT_NEAR(0.0f, bounds.m_Center.x, 1e-5f);
+    EXPECT_NEAR(5.0f, bounds.m_Extent.x, 1e-5f);
+    EXPECT_NEAR(1.0f, bounds.m_Extent.y, 1e-5f);
 }

@@ -85,8 +85,8 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Frame Counter",
-                                        "GUI Panel", "Ground", "Halo", "Inset Camera", "Lit Cube", "Main Camera",
-                                        "Pointer Pad", "Shadow Light", "Skinned Strip", "Strip Root Bone",
+                                        "GUI Panel", "Ground", "Halo", "Inset Camera", "Line", "Lit Cube", "Main Camera",
+                                        "Pointer Pad", "Shadow Light", "Skinned Strip", "Sprite", "Strip Root Bone",
                                         "Strip Tip Bone", "Texture Strip", "Title"}),
               names);
 

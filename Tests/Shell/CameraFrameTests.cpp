@@ -226,6 +226,54 @@ TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
 // The level's GUI panel draws its button (the default skin's button
 // background over GUI x 400-600, y 40-100 from the top) and its label text
 // below it (y 110-140) over the sky, after the cameras.
+// The sample level's sprite (a one-unit square above the lit cube, tinted
+// (1, 0.5, 1)) is drawn by its sprite renderer from the sprite's own quad
+// with the built-in sprite material: the sprite has no texture of its own,
+// so it samples the engine's grey default texture (128 in every channel and
+// alpha), and the tinted result is blended half over the sky: (64, 32, 64)
+// + sky / 2. Just outside its edges the sky shows.
+TEST(CameraFrame, TheLevelsSpriteIsDrawnTintedFromItsOwnQuad)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"sprite centre", 137, 854, 115, 108, 179},
+        {"inside its lower-left corner", 98, 815, 115, 108, 179},
+        {"inside its upper-right corner", 177, 894, 115, 108, 179},
+        {"left of the sprite", 92, 854, 102, 153, 230},
+        {"right of the sprite", 183, 854, 102, 153, 230},
+        {"above the sprite", 137, 900, 102, 153, 230},
+        {"below the sprite", 137, 809, 102, 153, 230},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}
+
+// The sample level's line renderer (two world-space points 2.5 units apart,
+// 0.3 units wide, purple (128, 0, 128) at both ends) is drawn as a
+// camera-facing strip with the sprite material: the same grey default
+// texture halves its colour and its alpha, so it shows as (32, 0, 32) + sky
+// / 2 along its whole length, with the sky beyond its ends and edges.
+TEST(CameraFrame, TheLevelsLineIsDrawnAsAStripBetweenItsPoints)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
+    const Probe probes[] = {
+        {"line middle", 175, 729, 83, 76, 147},
+        {"near its first point", 74, 729, 83, 76, 147},
+        {"near its last point", 274, 729, 83, 76, 147},
+        {"beyond its first point", 66, 729, 102, 153, 230},
+        {"beyond its last point", 282, 729, 102, 153, 230},
+        {"above the strip", 175, 746, 102, 153, 230},
+        {"below the strip", 175, 712, 102, 153, 230},
+    };
+    ExpectProbes(rgba, width, height, probes);
+}
+
+// The level's GUI panel draws its button (the skin's button background over
+// GUI x 400-600, y 40-100 from the top) and its label text below it (y
+// 110-140) over the sky, after the cameras.
 TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
 {
     std::vector<uint8_t> rgba;

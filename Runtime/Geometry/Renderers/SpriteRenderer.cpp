@@ -1,4 +1,5 @@
 #include "Runtime/Geometry/Renderers/SpriteRenderer.h"
+#include "Runtime/Geometry/Renderers/SpriteRendererAnimationBinding.h"
 
 #include <cmath>
 
@@ -85,9 +86,15 @@ SpriteRenderer::SpriteRenderer(MemLabel label, ObjectCreationMode mode) : Render
     SetReceiveShadows(false);
 }
 
-void SpriteRenderer::InitializeClass() {}
+void SpriteRenderer::InitializeClass()
+{
+    InitializeSpriteRendererAnimationBinding();
+}
 
-void SpriteRenderer::CleanupClass() {}
+void SpriteRenderer::CleanupClass()
+{
+    CleanupSpriteRendererAnimationBinding();
+}
 
 void SpriteRenderer::ResetWithDefaults()
 {

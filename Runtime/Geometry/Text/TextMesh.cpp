@@ -29,11 +29,18 @@ void RebuildTextMeshesForFont(Font*)
     TextMesh::ApplyToAllTextMeshes();
 }
 
+TextMeshLayoutFunction s_Layout = nullptr;
+
 MeshRenderer* FindMeshRenderer(const Korva::GameObject* go)
 {
     return go ? dynamic_korva_cast<MeshRenderer>(go->FindComponentExact(MeshRenderer::GetClassIDStatic())) : nullptr;
 }
 } // namespace
+
+void SetTextMeshLayoutFunction(TextMeshLayoutFunction layout)
+{
+    s_Layout = layout;
+}
 
 TextMesh::TextMesh(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
 
@@ -128,15 +135,26 @@ void TextMesh::ApplyToMesh()
     if (!mesh)
         return;
     Utf16Text text(m_Text);
-    const GeneratedText* generated =
-        font ? GetTextMeshGenerator(text.text(), text.length(), font, m_Anchor, m_Alignment, 0.0f, m_TabSize,
-                                    m_LineSpacing, m_RichText, false, m_Color, m_FontSize, m_FontStyle)
-             : nullptr;
-    mesh->Clear(false);
-    if (generated && !generated->positions.empty())
+    GeneratedText laidOut;
+    Vector2f offset(0.0f, 0.0f);
+    const GeneratedText* generated = nullptr;
+    if (font && s_Layout)
     {
-        const float w = generated->width, h = generated->height;
-        Vector2f offset = GetTextAnchorOffset(*generated, 0.0f, 0.0f, -w, 2.0f * h);
+        if (s_Layout(text.text(), text.length(), font, m_Anchor, m_Alignment, m_TabSize, m_LineSpacing, m_RichText,
+                     m_Color, m_FontSize, m_FontStyle, laidOut, offset))
+            generated = &laidOut;
+    }
+    else if (font)
+    {
+        generated = GetTextMeshGenerator(text.text(), text.length(), font, m_Anchor, m_Alignment, 0.0f, m_TabSize,
+                                         m_LineSpacing, m_RichText, false, m_Color, m_FontSize, m_FontStyle);
+        if (generated)
+            offset = GetTextAnchorOffset(*generated, 0.0f, 0.0f, -generated->width, 2.0f * generated->height);
+    }
+    mesh->Clear(false);
+    if (generated && !generated->indices.empty())
+    {
+        const float w = generated->width;
         if (m_Alignment == 1)
             offset.x += w * 0.5f;
         else if (m_Alignment == 2)
@@ -147,13 +165,16 @@ void TextMesh::ApplyToMesh()
         matrix.PostScale(Vector3f(s, -s, s));
 
         std::vector<Vector3f> positions(generated->positions.size());
-        Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
         for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = matrix.MultiplyPoint3(generated->positions[i]);
+        // The bounds cover the drawn quads only: a layout may keep unused
+        // vertices (skipped characters, the end position) at the origin.
+        Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+        for (uint32_t index : generated->indices)
         {
-            const Vector3f& p = generated->positions[i];
+            const Vector3f& p = generated->positions[index];
             lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
             hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-            positions[i] = matrix.MultiplyPoint3(p);
         }
         const int count = int(positions.size());
         mesh->SetVertices(positions.data(), count);

@@ -5,9 +5,22 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Geometry/Text/Font.h"
 
 class Mesh;
+struct GeneratedText;
+
+// The GUI's text generator as text meshes use it, installed by the GUI at
+// start-up: lays the text out (no wrapping, no pixel correction) into `out`
+// as glyph quads in font pixels, y growing downward, with the text's width
+// and height, and gives the generator's anchor offset for the rectangle
+// (0, 0, -width, 2 height). False when there is no font to lay out with.
+// Without it text meshes use the geometry's own text layout.
+typedef bool (*TextMeshLayoutFunction)(const uint16_t* text, int length, Font* font, int anchor, int alignment,
+                                       float tabSize, float lineSpacing, bool richText, ColorRGBA32 color,
+                                       int fontSize, int fontStyle, GeneratedText& out, Vector2f& anchorOffset);
+void SetTextMeshLayoutFunction(TextMeshLayoutFunction layout);
 
 // A text shown in the scene: lays its text out with its font and hands the
 // glyph quads, as a hidden mesh of its own, to the game object's mesh

@@ -33,3 +33,16 @@ TEST(AnimationCurveBindings, WrapModesReadBackAsStoredAndShapeTheEvaluation)
 {
     EXPECT_EQ("8/8=1 2/2=0.15625 4/4=0.84375 8/8=1 ", CallStaticString("CurveProbes", "WrapModes"));
 }
+
+// AddKey(time, value) gives the new key (1, 1) the blend of its segments'
+// slopes (1 and 3) and its neighbours their one segment's; a taken time adds
+// nothing. The first key moved to time 3 goes to the end; smoothing the
+// middle key with weight -1 uses only its slope towards the next key (2).
+TEST(AnimationCurveBindings, SmoothingMembersReachTheNativeCurveEdits)
+{
+    EXPECT_EQ("1 -1 | 0:0:1:1 1:1:2:2 2:4:3:3 | 2 1:1:2:2 2:4:3:3 3:6:0:0 | 1:1:2:2 2:4:2:2 3:6:0:0 ",
+              CallStaticString("CurveProbes", "Smoothing"));
+    EXPECT_EQ("IndexOutOfRangeException IndexOutOfRangeException IndexOutOfRangeException IndexOutOfRangeException 2",
+              CallStaticString("CurveProbes", "SmoothingBadIndices"));
+    EXPECT_EQ("0:0:0:2 1:2:2:0 | 1:3:0:0 2:5:0:0 | 0", CallStaticString("CurveProbes", "Factories"));
+}

@@ -545,6 +545,55 @@ TEST(ScriptFieldTransfer, CurveFieldsCrossAsTheNativeCurve)
     EXPECT_EQ((std::vector<std::string>{"time", "value", "inSlope", "outSlope"}), ChildNames(*key));
 }
 
+// A gradient field crosses as the native gradient's layout: eight colour
+// keys as bytes, eight colour and eight alpha times in 1/65535, the two key
+// counts and two bytes of padding. Keys given out of time order are stored
+// sorted; a null field is read into a new gradient whose native half
+// evaluates the keys read.
+TEST(ScriptFieldTransfer, GradientFieldsCrossAsTheNativeGradient)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("GradientField");
+    CallOn(source, "Fill");
+    const Bytes zeroKeys = Cat({LE(0), LE(0), LE(0), LE(0), LE(0)});
+    const Bytes expected = Cat({LE(5),
+                                {0xFF, 0x00, 0x00, 0xFF}, // red, opaque
+                                {0x00, 0xFF, 0x00, 0x33}, // green, alpha 0.2
+                                {0x00, 0x00, 0xFF, 0x00}, // blue; the third alpha is unused
+                                zeroKeys,
+                                {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF}, // colour times 0, 0.5, 1
+                                Bytes(10, 0),
+                                {0x00, 0x00, 0xFF, 0xFF}, // alpha times 0, 1
+                                Bytes(12, 0),
+                                {3, 2, 0, 0}, // the key counts, then padding
+                                LE(9)});
+    EXPECT_EQ(expected, WriteFields(source));
+
+    MonoBehaviour* target = object.AddScript("GradientField");
+    EXPECT_EQ("0 null 0", Describe(target));
+    EXPECT_EQ(0u, ReadFields(target, expected));
+    // A quarter of the way is half-way between red and green; alpha is a
+    // quarter of the way from 255 to 51.
+    EXPECT_EQ("5 255,0,0@0 0,255,0@32768 0,0,255@65535 255@0 51@65535 127,127,0,204 9", Describe(target));
+    EXPECT_EQ(expected, WriteFields(target));
+
+    TypeTree tree;
+    DescribeFields(target, tree);
+    const TypeTree* gradient = FindTypeTreeNode(tree, "gradient");
+    ASSERT_NE(nullptr, gradient);
+    EXPECT_EQ("GradientNEW", std::string(gradient->m_Type.c_str()));
+    EXPECT_EQ(0x800u, gradient->m_MetaFlag & 0x800u);
+    const std::vector<std::string> names = ChildNames(*gradient);
+    ASSERT_EQ(26u, names.size());
+    EXPECT_EQ("key0", names[0]);
+    EXPECT_EQ("ctime0", names[8]);
+    EXPECT_EQ("atime7", names[23]);
+    EXPECT_EQ("m_NumAlphaKeys", names[25]);
+    EXPECT_EQ("ColorRGBA", std::string(FindTypeTreeNode(tree, "gradient.key0")->m_Type.c_str()));
+    EXPECT_EQ("UInt16", std::string(FindTypeTreeNode(tree, "gradient.ctime0")->m_Type.c_str()));
+    EXPECT_EQ("UInt8", std::string(FindTypeTreeNode(tree, "gradient.m_NumAlphaKeys")->m_Type.c_str()));
+}
+
 // The walk holds the instances, lists and arrays it fills across the calls
 // that make objects: the constructors of the nested class run a full
 // collection, in the middle of the instance's fields and between a list's

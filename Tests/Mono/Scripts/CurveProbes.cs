@@ -77,6 +77,59 @@ namespace KorvaTests
             return text.Append(curve.length).ToString();
         }
 
+        // The smoothing members: AddKey(time, value) smooths the new key and
+        // its neighbours, MoveKey re-sorts, SmoothTangents weights one side.
+        public static string Smoothing()
+        {
+            AnimationCurve curve = new AnimationCurve(new Keyframe(0, 0, 9, 9), new Keyframe(2, 4, 9, 9));
+            int added = curve.AddKey(1, 1);
+            int taken = curve.AddKey(2, 100);
+            string smoothed = Keys(curve);
+            int moved = curve.MoveKey(0, new Keyframe(3, 6));
+            string afterMove = Keys(curve);
+            curve.SmoothTangents(1, -1);
+            return added + " " + taken + " | " + smoothed + "| " + moved + " " + afterMove + "| " + Keys(curve);
+        }
+
+        // Bad indices of the two index-taking calls raise; the key count stays.
+        public static string SmoothingBadIndices()
+        {
+            AnimationCurve curve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(1, 2));
+            StringBuilder text = new StringBuilder();
+            int[] indices = { -1, 2 };
+            foreach (int index in indices)
+            {
+                try
+                {
+                    curve.MoveKey(index, new Keyframe(5, 5));
+                    text.Append("none ");
+                }
+                catch (Exception e)
+                {
+                    text.Append(e.GetType().Name).Append(' ');
+                }
+                try
+                {
+                    curve.SmoothTangents(index, 0);
+                    text.Append("none ");
+                }
+                catch (Exception e)
+                {
+                    text.Append(e.GetType().Name).Append(' ');
+                }
+            }
+            return text.Append(curve.length).ToString();
+        }
+
+        // The two-key factories and the key's tangent mode, which keeps 0.
+        public static string Factories()
+        {
+            Keyframe key = new Keyframe(1, 2);
+            key.tangentMode = 5;
+            return Keys(AnimationCurve.Linear(0, 0, 1, 2)) + "| " + Keys(AnimationCurve.EaseInOut(1, 3, 2, 5)) + "| " +
+                   key.tangentMode;
+        }
+
         // Once reads back as clamp forever; loop and ping-pong stay.
         public static string WrapModes()
         {
