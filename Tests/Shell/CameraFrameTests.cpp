@@ -260,13 +260,13 @@ TEST(CameraFrame, TheLevelsLineIsDrawnAsAStripBetweenItsPoints)
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
-        {"line middle", 175, 729, 83, 76, 147},
-        {"near its first point", 74, 729, 83, 76, 147},
-        {"near its last point", 274, 729, 83, 76, 147},
-        {"beyond its first point", 66, 729, 102, 153, 230},
-        {"beyond its last point", 282, 729, 102, 153, 230},
-        {"above the strip", 175, 746, 102, 153, 230},
-        {"below the strip", 175, 712, 102, 153, 230},
+        {"line middle", 216, 729, 83, 76, 147},
+        {"near its first point", 115, 729, 83, 76, 147},
+        {"near its last point", 315, 729, 83, 76, 147},
+        {"beyond its first point", 107, 729, 102, 153, 230},
+        {"beyond its last point", 323, 729, 102, 153, 230},
+        {"above the strip", 216, 746, 102, 153, 230},
+        {"below the strip", 216, 712, 102, 153, 230},
     };
     ExpectProbes(rgba, width, height, probes);
 }
@@ -305,7 +305,7 @@ TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
 
 // The main camera's GUI layer draws the level's yellow caption (a screen
 // element with the built-in font) after the camera's image filters: its
-// glyphs hang from viewport (0.05, 0.9), pixel (32, 864) from the bottom
+// glyphs hang from viewport (0.05, 0.5), pixel (32, 480) from the bottom
 // left, and the rows above and below the caption keep the sky. The inset
 // camera has no GUI layer, so its view shows no caption.
 TEST(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
@@ -322,12 +322,12 @@ TEST(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
                 count += isCaption(PixelAt(rgba, width, height, x, y)) ? 1 : 0;
         return count;
     };
-    const int glyphs = captionPixels(28, 200, 836, 866);
+    const int glyphs = captionPixels(28, 200, 452, 482);
     EXPECT_GT(glyphs, 100) << "the caption's glyphs below its anchor";
     EXPECT_LT(glyphs, 172 * 30 / 2) << "text, not a filled box";
-    EXPECT_EQ(0, captionPixels(0, 28, 836, 866)) << "left of the anchor";
-    EXPECT_EQ(0, captionPixels(28, 200, 868, 900)) << "above the anchor";
-    EXPECT_EQ(0, captionPixels(28, 200, 800, 830)) << "below one line";
+    EXPECT_EQ(0, captionPixels(0, 28, 452, 482)) << "left of the anchor";
+    EXPECT_EQ(0, captionPixels(28, 200, 484, 516)) << "above the anchor";
+    EXPECT_EQ(0, captionPixels(28, 200, 416, 446)) << "below one line";
     EXPECT_EQ(0, captionPixels(0, 160, 0, 240)) << "the inset camera draws no GUI layer";
 }
 
