@@ -279,6 +279,9 @@ int CalculateShadowMapSize(int lightType, float viewWidth, float viewHeight, con
 {
     const GfxDeviceCaps& caps = gGraphicsCaps;
     const bool bigMemory = caps.videoMemoryMB >= 480.0f;
+    // A light's stored resolution class can be any int; a shift past the
+    // int's width would be undefined, and from 31 on every size is 0 anyway.
+    shift = std::min(std::max(shift, 0), 30);
     int raw, upper, lower;
     if (lightType == kLightSpot)
     {
