@@ -424,7 +424,8 @@ RenderTexture* RenderShadowMap(ShadowCullData& data, const VisibleLight& visible
     const QualitySetting* quality = CurrentQuality();
     GfxDevice& device = GetGfxDevice();
 
-    data.resolutionShift = 3 - light.GetShadowResolution();
+    // Bounded first: the stored class may be any int, and 3 - INT_MIN overflows.
+    data.resolutionShift = 3 - std::max(light.GetShadowResolution(), -64);
     int cascades = 1;
     if (type == kLightDirectional && !camera.GetOrthographic())
     {
