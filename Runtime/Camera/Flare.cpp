@@ -76,14 +76,16 @@ FlareImageRange GetFlareImageRange(int layout, uint32_t image, float hx, float h
 {
     float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
     bool both = true;
-    const int k = int(image);
+    // In 64 bits: an image index from data may use all 32 bits, and must not
+    // wrap to a negative cell.
+    const int64_t k = image;
     if (layout == 0)
     {
         if (k == 0)
             u0 = 0, u1 = 1, v0 = 0, v1 = 0.5f;
         else
         {
-            const int i = k - 1, column = i & 1, row = i >> 1;
+            const int64_t i = k - 1, column = i & 1, row = i >> 1;
             u0 = 0.5f * column, u1 = 0.5f * (column + 1);
             v0 = 0.5f + 0.25f * row, v1 = 0.5f + 0.25f * (row + 1);
         }
@@ -100,14 +102,14 @@ FlareImageRange GetFlareImageRange(int layout, uint32_t image, float hx, float h
         }
         else
         {
-            const int i = k - 3, column = i & 1, row = i >> 1;
+            const int64_t i = k - 3, column = i & 1, row = i >> 1;
             u0 = 0.5f + 0.25f * column, u1 = 0.5f + 0.25f * (column + 1);
             v0 = 0.5f + 0.125f * row, v1 = 0.5f + 0.125f * (row + 1);
         }
     }
     else
     {
-        const int n = layout - 1, column = k % n, row = k / n;
+        const int64_t n = int64_t(layout) - 1, column = k % n, row = k / n;
         u0 = float(column) / n, u1 = float(column + 1) / n;
         v0 = float(row) / n, v1 = float(row + 1) / n;
     }

@@ -131,7 +131,10 @@ void LODGroupManager::ComputeLODMasks(const SceneCullingParameters& params, uint
     const float v = CalculateLODViewValue(params) / m_LODBias;
     outMasks[0] = 0;
     outFades[0] = 0.0f;
-    const uint32_t startBit = m_MaximumLODLevel >= 32 ? 0u : 1u << m_MaximumLODLevel;
+    // A negative highest level (a script may set any int) chooses from level
+    // 0; reading from below it would index before the distance table.
+    const int firstLevel = std::max(m_MaximumLODLevel, 0);
+    const uint32_t startBit = firstLevel >= 32 ? 0u : 1u << firstLevel;
     const Vector3f camera = params.lodPosition;
     for (int i = 1; i < count; ++i)
     {
@@ -144,12 +147,12 @@ void LODGroupManager::ComputeLODMasks(const SceneCullingParameters& params, uint
             fade = 1.0f;
         }
         else if (params.orthographic)
-            SelectLOD<false>(record, v, m_MaximumLODLevel, startBit, mask, fade);
+            SelectLOD<false>(record, v, firstLevel, startBit, mask, fade);
         else
         {
             const float s = SqrMagnitude(record.worldReferencePoint - camera) * v * v;
             if (s <= record.maxDistanceSqr)
-                SelectLOD<true>(record, s, m_MaximumLODLevel, startBit, mask, fade);
+                SelectLOD<true>(record, s, firstLevel, startBit, mask, fade);
         }
         outMasks[i] = mask;
         outFades[i] = fade;

@@ -279,6 +279,9 @@ int CalculateShadowMapSize(int lightType, float viewWidth, float viewHeight, con
 {
     const GfxDeviceCaps& caps = gGraphicsCaps;
     const bool bigMemory = caps.videoMemoryMB >= 480.0f;
+    // A light's stored resolution class can be any int; a shift past the
+    // int's width would be undefined, and from 31 on every size is 0 anyway.
+    shift = std::min(std::max(shift, 0), 30);
     int raw, upper, lower;
     if (lightType == kLightSpot)
     {
@@ -421,7 +424,8 @@ RenderTexture* RenderShadowMap(ShadowCullData& data, const VisibleLight& visible
     const QualitySetting* quality = CurrentQuality();
     GfxDevice& device = GetGfxDevice();
 
-    data.resolutionShift = 3 - light.GetShadowResolution();
+    // Bounded first: the stored class may be any int, and 3 - INT_MIN overflows.
+    data.resolutionShift = 3 - std::max(light.GetShadowResolution(), -64);
     int cascades = 1;
     if (type == kLightDirectional && !camera.GetOrthographic())
     {

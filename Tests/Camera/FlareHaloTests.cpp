@@ -118,6 +118,14 @@ TEST(FlareImageRanges, LayoutsOfSubImages)
         EXPECT_NEAR(c.range.vMin, r.vMin, 1e-6f) << c.layout << "/" << c.image;
         EXPECT_NEAR(c.range.vMax, r.vMax, 1e-6f) << c.layout << "/" << c.image;
     }
+    // An index with the top bit set runs off the texture downwards in its
+    // own column, like any other index past the layout's end.
+    const FlareImageRange first = GetFlareImageRange(3, 1, h, h);
+    const FlareImageRange far = GetFlareImageRange(3, 0x80000001u, h, h);
+    EXPECT_NEAR(first.uMin, far.uMin, 1e-6f);
+    EXPECT_NEAR(first.uMax, far.uMax, 1e-6f);
+    EXPECT_GT(far.vMin, 1.0f);
+    EXPECT_GT(GetFlareImageRange(0, 0x80000000u, h, h).vMin, 1.0f);
 }
 
 class FlareTest : public CameraDrawTest

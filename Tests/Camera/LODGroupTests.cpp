@@ -128,6 +128,8 @@ TEST_F(LODGroupTest, CullShowsTheLevelOfTheScreenHeightWithBiasAndHighestLevel)
         {19.9f, 2, 0, 4},  {20.1f, 2, 0, 0},
         {1.00f, 1, 1, 2},  // the highest level 1 never shows level 0
         {1.00f, 1, 3, 0},  // highest level at the level count: always culled
+        {1.00f, 1, -1, 1}, // a negative highest level chooses from level 0
+        {3.40f, 1, -1, 4},
     };
     for (const Case& c : cases)
     {

@@ -101,6 +101,8 @@ TEST(ShadowMapSize, TheViewAndTheLightsScreenRectangleGiveTheMapSize)
         {"spot, raw size 8", kLightSpot, 640, 480, 512, tiny, 0, 16},
         {"point, raw size 8", kLightPoint, 1600, 480, 512, tiny, 0, 16},
         {"directional, raw size 8", kLightDirectional, 2, 2, 512, whole, 0, 32},
+        {"a resolution class far below the lowest", kLightDirectional, 1024, 768, 512, whole, 33, 32},
+        {"the same for a spot light", kLightSpot, 640, 480, 512, whole, 64, 16},
     };
     for (const Case& c : cases)
     {
