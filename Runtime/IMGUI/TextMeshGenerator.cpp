@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/TextMeshGenerator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +72,12 @@ ColorRGBA32 FromRGBA(uint32_t v)
     return ColorRGBA32(uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
 }
 
+// Values beyond the int range saturate instead of wrapping round.
 int ParseInt(const uint16_t* s, int n)
 {
     std::string text = LowerAscii(s, n);
-    return int(std::strtol(text.c_str(), nullptr, 10));
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return int(std::max<long long>(INT_MIN, std::min<long long>(value, INT_MAX)));
 }
 
 float ParseFloat(const uint16_t* s, int n)
@@ -614,7 +617,10 @@ void TextMeshGenerator::Generate()
         }
         if (c == '\t')
         {
-            float stop = m_TabSize * (std::floor(penX / m_TabSize) + 1);
+            // A tab size of 0, infinity or NaN has no next stop: the pen stays.
+            const float next = m_TabSize * (std::floor(penX / m_TabSize) + 1);
+            const bool usableTab = std::isfinite(next);
+            float stop = usableTab ? next : penX;
             if (m_WrapWidth != 0 && stop > m_WrapWidth && i > lineStart)
             {
                 alignLine(lineStart, i - 1, lineWidth);
@@ -622,8 +628,8 @@ void TextMeshGenerator::Generate()
                 lineStart = i;
                 newLine();
                 m_Cursor[size_t(i)] = Vector2f(penX, penY - baseline);
-                stop = m_TabSize;
-                textWidth = std::max(textWidth, m_TabSize);
+                stop = usableTab ? m_TabSize : penX;
+                textWidth = std::max(textWidth, stop);
             }
             quadAtPen(i);
             penX = stop;

@@ -1,6 +1,8 @@
 #include "Tests/IMGUI/IMGUIEngineFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -71,6 +73,25 @@ TEST_F(TextMeshGeneratorTest, TabsWrapAndLinesFollowTheLayoutTable)
     EXPECT_FLOAT_EQ(20, wrapped.generator->GetVertices()[4 * 5].y);
 }
 
+// A damaged tab size (a GUI text element's stored field) must not turn the
+// rest of the text into non-finite positions: such a tab leaves the pen where
+// it is.
+TEST_F(TextMeshGeneratorTest, TabsWithoutAUsableSizeKeepThePenFinite)
+{
+    Font* font = MakeSyntheticFont();
+    for (float tab : {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        TextMeshGenerator* g = TextMeshGenerator::Get(Utf16Text(std::string(".\tb")), font, 0, 0, 0, tab, 1, false,
+                                                      true, White(), 0, 0);
+        ASSERT_NE(nullptr, g) << tab;
+        const Vector2f afterTab = g->GetCursorPositions()[2];
+        EXPECT_FLOAT_EQ(g->GetCursorPositions()[1].x, afterTab.x) << tab;
+        for (const GUITextureVertex& v : g->GetVertices())
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << tab;
+        EXPECT_TRUE(std::isfinite(g->GetSize().x)) << tab;
+    }
+}
+
 TEST_F(TextMeshGeneratorTest, AlignmentMovesEachLineByItsOwnWidth)
 {
     // Alignment 3 takes the column of anchor 5 (middle right).
@@ -127,6 +148,15 @@ TEST_F(TextMeshGeneratorTest, HugeSizeTagsAreCutBeforeAnythingIsRasterised)
     const std::vector<RichTextFormat> formats = ParseRichTextMarkup(text.text(), text.length());
     ASSERT_EQ(2u, formats.size());
     EXPECT_EQ(kMaxRichTextSize, formats[0].size);
+    // Values past the integer range are still cut to the maximum, not wrapped
+    // round to a small or negative size.
+    for (const char* huge : {"<size=4294967306>a</size>", "<size=99999999999999999999>a</size>"})
+    {
+        const Utf16Text wide{std::string(huge)};
+        const std::vector<RichTextFormat> parsed = ParseRichTextMarkup(wide.text(), wide.length());
+        ASSERT_EQ(2u, parsed.size()) << huge;
+        EXPECT_EQ(kMaxRichTextSize, parsed[0].size) << huge;
+    }
     // A font with a size: lines grow with the largest size asked for.
     Font* sized = MakeSyntheticFont(16);
     const Layout l = Lay("<size=100000>a</size>", 0, 0, 0, true, sized);
