@@ -179,11 +179,18 @@ bool IsInstance(MonoObject* object, MonoClass* klass)
     return klass && mono_object_isinst(object, klass) != nullptr;
 }
 
+// Script user info nested deeper than this is refused like an unsupported
+// value, so a dictionary or list that holds itself ends in an exception
+// instead of exhausting the stack.
+const int kMaxUserInfoDepth = 32;
+
 // False for null (the entry is skipped).
-bool FromManaged(MonoObject* object, PlistValue* out)
+bool FromManaged(MonoObject* object, PlistValue* out, int depth = 1)
 {
     if (!object)
         return false;
+    if (depth > kMaxUserInfoDepth)
+        RaiseKorvaException("%s", kInvalidType);
     MonoClass* klass = mono_object_get_class(object);
     MonoClass* dictionaryClass = CorlibClass("System.Collections", "IDictionary");
     MonoClass* listClass = CorlibClass("System.Collections", "IList");
@@ -205,7 +212,7 @@ bool FromManaged(MonoObject* object, PlistValue* out)
             const std::string name = ScriptingStringToStdString((ScriptingStringPtr)key);
             MonoObject* item = Call(enumerator.get(), enumClass, "get_Value", 0, nullptr);
             PlistValue converted;
-            if (FromManaged(item, &converted))
+            if (FromManaged(item, &converted, depth + 1))
                 out->Set(name, std::move(converted));
         }
         return true;
@@ -232,7 +239,7 @@ bool FromManaged(MonoObject* object, PlistValue* out)
                 continue;
             }
             PlistValue converted;
-            if (FromManaged(item, &converted))
+            if (FromManaged(item, &converted, depth + 1))
                 items.push_back(std::move(converted));
         }
         if (bytes)

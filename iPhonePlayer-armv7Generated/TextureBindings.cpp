@@ -335,9 +335,14 @@ ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
         list[size_t(i)] = texture;
     }
     ScriptingArrayPtr rects = CreateScriptingArray(GetMonoManager().GetCommonClasses().rect, size_t(count));
+    // A negative spacing would make every split of the packer's tree leave a
+    // leaf that is still too small and still accepts the texture, so the
+    // tree would grow until memory runs out: a script's negative spacing
+    // packs without any.
+    const int spacing = padding < 0 ? 0 : padding;
     const bool packed =
         PackTextureAtlas(&atlas, maximumAtlasSize, count, list.data(), count > 0 ? ArrayData<Rectf>(rects) : nullptr,
-                         padding, true, makeNoLongerReadable != 0);
+                         spacing, true, makeNoLongerReadable != 0);
     return packed ? rects : nullptr;
 }
 void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const Rectf* source, int destX, int destY,

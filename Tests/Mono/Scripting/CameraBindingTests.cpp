@@ -160,6 +160,21 @@ TEST_F(ScriptedRenderingTest, PixelAccessIsRefusedOnUnreadableTexturesAndOversiz
     EXPECT_NE(std::string::npos, log.Text().find("Texture is not readable.")) << log.Text();
 }
 
+// A negative spacing from a script packs as no spacing instead of growing
+// the packer's tree until memory runs out.
+TEST_F(ScriptedRenderingTest, PackedTexturesWithANegativeSpacingPackWithoutSpacing)
+{
+    const auto pack = [](int spacing)
+    {
+        ScriptingArgumentList arguments;
+        arguments.AddInt(spacing);
+        return CallStaticString("CameraProbes", "PackTwo", &arguments);
+    };
+    EXPECT_EQ("16x8 (0 0 0.5 1) (0.5 0 0.5 1)", pack(0));
+    EXPECT_EQ(pack(0), pack(-5));
+    EXPECT_EQ(pack(0), pack(-2147483647));
+}
+
 TEST_F(ScriptedRenderingTest, EncodedPngLoadsBackToTheSamePixels)
 {
     EXPECT_EQ("True 3x2 same 6 garbage True 8x8", CallStaticString("CameraProbes", "EncodeAndLoad"));

@@ -17,6 +17,14 @@ TEST(NotificationBindings, UserInfoConvertsBothWays)
         EXPECT_EQ("Invalid key/value type.", CallStaticString("NotificationProbes", "MixedByteListIsRefused"));
 }
 
+// A dictionary that holds itself is refused like an unsupported value
+// instead of overflowing the stack, and the previous user info stays.
+TEST(NotificationBindings, SelfHoldingUserInfoIsRefusedAndThePreviousOneStays)
+{
+        EXPECT_EQ("Invalid key/value type.|Invalid key/value type.|1:3",
+                  CallStaticString("NotificationProbes", "SelfHoldingUserInfoIsRefused"));
+}
+
 TEST(NotificationBindings, PropertiesScheduleCancelAndErrors)
 {
         EXPECT_EQ("True|True|GregorianCalendar|Dinner|HebrewCalendar|Day|2030-05-01 12:00|True|True",

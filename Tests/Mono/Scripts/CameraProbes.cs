@@ -253,6 +253,24 @@ namespace KorvaTests
             return string.Join(" | ", new string[] { pixel, set, resized, huge, negative, shortRaw, fullRaw });
         }
 
+        // Two 8 x 8 textures packed with the given spacing: the atlas size
+        // and each rectangle, or "null" when the packer fails.
+        public static string PackTwo(int spacing)
+        {
+            Texture2D a = new Texture2D(8, 8, TextureFormat.RGBA32, false);
+            Texture2D b = new Texture2D(8, 8, TextureFormat.RGBA32, false);
+            Texture2D atlas = new Texture2D(1, 1, TextureFormat.RGBA32, false);
+            Rect[] rects = atlas.PackTextures(new Texture2D[] { a, b }, spacing, 64);
+            string text = rects == null ? "null" : atlas.width + "x" + atlas.height;
+            if (rects != null)
+                foreach (Rect r in rects)
+                    text += " (" + R(r.x) + " " + R(r.y) + " " + R(r.width) + " " + R(r.height) + ")";
+            Object.DestroyImmediate(a);
+            Object.DestroyImmediate(b);
+            Object.DestroyImmediate(atlas);
+            return text;
+        }
+
         // A PNG encoded from a texture decodes to the same pixels.
         public static string EncodeAndLoad()
         {

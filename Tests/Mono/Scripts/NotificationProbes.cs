@@ -46,6 +46,36 @@ namespace KorvaTests
             }
         }
 
+        // User info that holds itself, through a dictionary or a list: the
+        // exception's message, then the user info the notification kept.
+        public static string SelfHoldingUserInfoIsRefused()
+        {
+            LocalNotification n = new LocalNotification();
+            Hashtable kept = new Hashtable();
+            kept["level"] = 3;
+            n.userInfo = kept;
+            Hashtable loop = new Hashtable();
+            loop["self"] = loop;
+            Hashtable viaList = new Hashtable();
+            ArrayList list = new ArrayList();
+            list.Add(viaList);
+            viaList["list"] = list;
+            string text = "";
+            foreach (Hashtable info in new Hashtable[] { loop, viaList })
+            {
+                try
+                {
+                    n.userInfo = info;
+                    text += "accepted|";
+                }
+                catch (KorvaException e)
+                {
+                    text += e.Message + "|";
+                }
+            }
+            return text + n.userInfo.Count + ":" + n.userInfo["level"];
+        }
+
         public static string PropertiesAndCalendar()
         {
             LocalNotification n = new LocalNotification();
