@@ -6,11 +6,8 @@
 
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBehaviourModules.h"
-#include "Runtime/Player/Loop/PlayerLoopHooks.h"
-#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tests/Mono/Scripting/InstalledGUIServices.h"
 
 using namespace ScriptComponentFixture;
 
@@ -40,17 +37,6 @@ std::string RequestText(int mode)
     return text ? ScriptingStringToStdString((ScriptingStringPtr)text) : "<null>";
 }
 
-struct InstalledGUI
-{
-    InstalledGUI() : gui(GetScriptGUIServices()), frame(GetPlayerFrameServices()) { InstallIMGUIServices(); }
-    ~InstalledGUI()
-    {
-        GetScriptGUIServices() = gui;
-        GetPlayerFrameServices() = frame;
-    }
-    ScriptGUIServices gui;
-    PlayerFrameServices frame;
-};
 } // namespace
 
 // Centred with the halves truncated before the subtraction; a text for each
@@ -87,51 +73,71 @@ TEST(AuthorizationDialog, WindowPlacementAndRequestTextsFollowTheScreenAndTheMod
 }
 
 // While a request is pending the manager's dialog is made on demand by its
-// script class name, hidden, and runs alone. The test world has no screen,
-// so the dialog's start-up finds it too small and denies the request with
-// one error line; the next pass removes the dialog and the game's GUI
-// behaviours run again.
-TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogAndATooSmallScreenDeniesIt)
+// script class name, hidden, and runs alone. On a large enough screen it
+// waits for the answer; on one below 385 x 155 its start-up denies the
+// request with one error line. The pass after the answer removes the dialog
+// and the game's GUI behaviours run again.
+TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
 {
-    InstalledGUI installed;
-    TestGameObject object;
-    ScriptingInvocation set(TestClass("GUIProbe"), "SetMode");
-    set.arguments.AddString("plain");
-    set.InvokeDefault();
-    MonoBehaviour* probe = object.AddScript("GUIProbe");
-    probe->DoGUI(1, 0);
-    TakeTrace();
-
-    UserAuthorizationManager& manager = GetUserAuthorizationManager();
-    AsyncOperation* request = manager.RequestUserAuthorization(16);
-    ASSERT_EQ(16, manager.GetRequestedMode());
     const std::string tooSmall = "The window is too small for the permission dialog; the request is denied.";
+    struct Case
     {
-        LogCapture console;
-        GetPlayerFrameServices().guiRepaint();
-        const std::string text = console.Text();
-        const size_t at = text.find(tooSmall);
-        EXPECT_NE(std::string::npos, at) << text;
-        EXPECT_EQ(std::string::npos, text.find(tooSmall, at + 1)) << "one error line\n" << text;
-    }
-    Korva::GameObject* dialog = manager.GetDialogGameObject();
-    ASSERT_NE(nullptr, dialog);
-    EXPECT_EQ(1, dialog->GetHideFlags());
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(dialog->FindComponentDerivedFrom(114));
-    ASSERT_NE(nullptr, behaviour);
-    MonoScript* script = dynamic_korva_cast<MonoScript>(behaviour->GetScript());
-    ASSERT_NE(nullptr, script);
-    EXPECT_EQ("UserAuthorizationDialog", script->GetScriptClassName());
-    EXPECT_TRUE(behaviour->IsStartCalled()) << "started before its first GUI pass";
-    EXPECT_EQ("", TakeTrace()) << "the game's GUI waits while the dialog is open";
-    EXPECT_TRUE(request->IsDone()) << "denied at start-up";
-    EXPECT_FALSE(manager.HasUserAuthorization(16));
-    EXPECT_EQ(0, manager.GetRequestedMode());
-    request->Release();
+        int width, height;
+        bool deniedAtStart;
+    };
+    for (const Case& c : {Case{640, 960, false}, Case{384, 600, true}, Case{600, 154, true}})
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        InstalledGUIServices installed;
+        installed.screen.SetWindowSize(c.width, c.height);
+        TestGameObject object;
+        ScriptingInvocation set(TestClass("GUIProbe"), "SetMode");
+        set.arguments.AddString("plain");
+        set.InvokeDefault();
+        MonoBehaviour* probe = object.AddScript("GUIProbe");
+        probe->DoGUI(1, 0);
+        TakeTrace();
 
-    const int dialogID = dialog->GetInstanceID();
-    GetPlayerFrameServices().guiRepaint();
-    EXPECT_EQ(nullptr, ObjectFromInstanceID(dialogID)) << "the answered request's dialog is destroyed";
-    EXPECT_EQ(nullptr, manager.GetDialogGameObject());
-    EXPECT_NE("", TakeTrace()) << "the game's GUI runs again";
+        UserAuthorizationManager& manager = GetUserAuthorizationManager();
+        AsyncOperation* request = manager.RequestUserAuthorization(16);
+        ASSERT_EQ(16, manager.GetRequestedMode());
+        {
+            LogCapture console;
+            GetPlayerFrameServices().guiRepaint();
+            const std::string text = console.Text();
+            const size_t at = text.find(tooSmall);
+            EXPECT_EQ(c.deniedAtStart, at != std::string::npos) << text;
+            if (at != std::string::npos)
+                EXPECT_EQ(std::string::npos, text.find(tooSmall, at + 1)) << "one error line\n" << text;
+        }
+        Korva::GameObject* dialog = manager.GetDialogGameObject();
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ(1, dialog->GetHideFlags());
+        MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(dialog->FindComponentDerivedFrom(114));
+        ASSERT_NE(nullptr, behaviour);
+        MonoScript* script = dynamic_korva_cast<MonoScript>(behaviour->GetScript());
+        ASSERT_NE(nullptr, script);
+        EXPECT_EQ("UserAuthorizationDialog", script->GetScriptClassName());
+        EXPECT_TRUE(behaviour->IsStartCalled()) << "started before its first GUI pass";
+        EXPECT_EQ("", TakeTrace()) << "the game's GUI waits while the dialog is open";
+        EXPECT_EQ(c.deniedAtStart, request->IsDone());
+        const int dialogID = dialog->GetInstanceID();
+
+        if (!c.deniedAtStart)
+        {
+            GetPlayerFrameServices().guiRepaint();
+            EXPECT_EQ(dialog, manager.GetDialogGameObject()) << "one dialog for the whole request";
+            EXPECT_EQ("", TakeTrace());
+            manager.ReplyToUserAuthorizationRequest(false);
+            EXPECT_TRUE(request->IsDone());
+        }
+        EXPECT_FALSE(manager.HasUserAuthorization(16));
+        EXPECT_EQ(0, manager.GetRequestedMode());
+        request->Release();
+
+        GetPlayerFrameServices().guiRepaint();
+        EXPECT_EQ(nullptr, ObjectFromInstanceID(dialogID)) << "the answered request's dialog is destroyed";
+        EXPECT_EQ(nullptr, manager.GetDialogGameObject());
+        EXPECT_NE("", TakeTrace()) << "the game's GUI runs again";
+    }
 }
