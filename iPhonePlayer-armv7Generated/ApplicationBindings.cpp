@@ -288,6 +288,30 @@ void AnswerLikeTheDialog()
     });
 }
 
+// The devices granted at start-up: both, unless the configuration names
+// fewer (mode bits 0 to 3), as on a device whose user has not yet allowed
+// them. Other values are reported and leave both granted.
+void ApplyGrantedDevicesSetting()
+{
+    // Once per process: a later start of the runtime keeps what was granted.
+    static bool applied = false;
+    if (applied)
+        return;
+    applied = true;
+    const char* granted = std::getenv("KORVA_USER_AUTHORIZATION_GRANTED");
+    if (!granted)
+        return;
+    char* end = nullptr;
+    const long mode = std::strtol(granted, &end, 10);
+    if (*granted == '\0' || *end != '\0' || mode < 0 || mode > 3)
+    {
+        ErrorString(std::string("KORVA_USER_AUTHORIZATION_GRANTED '") + granted +
+                    "' is not a device mode from 0 to 3; both devices stay granted.");
+        return;
+    }
+    GetUserAuthorizationManager().SetGrantedMode(int(mode));
+}
+
 // User authorisation: the manager holds the request; the returned operation
 // finishes when the request is answered (at once when nothing is asked).
 ScriptingObjectPtr Application_RequestUserAuthorization(int mode)
@@ -368,6 +392,7 @@ void Application_OpenURL(ScriptingStringPtr url)
 
 void RegisterApplicationInternalCalls()
 {
+    ApplyGrantedDevicesSetting();
     static const InternalCallEntry kEntries[] = {
         {"KorvaEngine.Application::SetLogCallbackDefined", (const void*)&Application_SetLogCallbackDefined},
         {"KorvaEngine.Application::Quit", (const void*)&Application_Quit},

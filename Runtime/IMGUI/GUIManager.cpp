@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows/GUIWindow.h"
@@ -235,7 +236,12 @@ void GUIManager::DoGUIEvent(InputEventRecord& source, bool frontToBack)
     InputEventRecord& e = state.Event();
     e = source;
 
-    if (m_Behaviours.next == &m_Behaviours)
+    // While a permission request is pending its dialog is the only GUI
+    // behaviour that runs; the manager makes it on demand and removes it
+    // once the request is answered.
+    Korva::Component* dialogComponent = GetUserAuthorizationManager().GetAuthorizationDialog();
+    MonoBehaviour* dialog = dynamic_korva_cast<MonoBehaviour>(dialogComponent);
+    if (m_Behaviours.next == &m_Behaviours && !dialog)
     {
         m_MouseUsed = false;
         return;
@@ -253,7 +259,9 @@ void GUIManager::DoGUIEvent(InputEventRecord& source, bool frontToBack)
     // once, until one of them uses the event.
     m_Calls.clear();
     bool used = false;
-    BehaviourListNode* node = m_Behaviours.next;
+    if (dialog)
+        m_Calls.push_back(dialog->GetInstanceID());
+    BehaviourListNode* node = dialog ? &m_Behaviours : m_Behaviours.next;
     while (node != &m_Behaviours)
     {
         BehaviourListNode* next = node->next;

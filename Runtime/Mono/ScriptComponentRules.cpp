@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptComponentRules.h"
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -122,6 +123,27 @@ bool BeingDestroyed(Korva::Component* component)
     MonoBehaviour* behaviour = AsBehaviour(component);
     return behaviour && behaviour->IsBeingDestroyed();
 }
+
+// A component named by a script class: a script of the registry by that
+// name, else a behaviour class of the managed engine (the engine's own
+// dialogs), with its registered script or one made for it now.
+Korva::Component* AddScriptComponentByName(Korva::GameObject& gameObject, const char* className, EngineString* error)
+{
+    if (Object* script = ScriptByClassName(className))
+        return AddComponentChecked(gameObject, MonoBehaviour::GetClassIDStatic(), script, error);
+    ScriptingClassPtr klass = HasMonoManager() ? GetMonoManager().GetEngineClass(className, true) : nullptr;
+    ScriptingClassPtr behaviour = klass ? GetMonoManager().GetCommonClasses().monoBehaviour : nullptr;
+    if (!behaviour || klass == behaviour || !IsScriptingSubclassOf(klass, behaviour))
+    {
+        if (error)
+            *error = (std::string("Can't add component because class '") + className + "' doesn't exist!").c_str();
+        return nullptr;
+    }
+    MonoScript* script = AsScript(ScriptByClass(klass));
+    if (!script)
+        script = CreateMonoScriptForClass(klass);
+    return AddComponentChecked(gameObject, MonoBehaviour::GetClassIDStatic(), script, error);
+}
 } // namespace
 
 ScriptingArrayPtr GetRequiredComponentTypes(ScriptingClassPtr klass)
@@ -160,9 +182,11 @@ void InstallComponentScriptServices()
     services.findScriptByClassName = &ScriptByClassName;
     services.findScriptByClass = &ScriptByClass;
     services.isScriptBeingDestroyed = &BeingDestroyed;
+    SetAddScriptComponentFunction(&AddScriptComponentByName);
 }
 
 void RemoveComponentScriptServices()
 {
     GetComponentScriptServices() = ComponentScriptServices();
+    SetAddScriptComponentFunction(nullptr);
 }

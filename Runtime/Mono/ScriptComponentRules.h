@@ -13,7 +13,8 @@
 ScriptingArrayPtr GetRequiredComponentTypes(ScriptingClassPtr klass);
 
 // Installs (and removes) the scripting bridge's answers to the component
-// rules' script questions; run at the script component class's start-up
+// rules' script questions and the game-object creation's add of a script
+// component by class name; run at the script component class's start-up
 // and clean-up.
 void InstallComponentScriptServices();
 void RemoveComponentScriptServices();

@@ -365,12 +365,29 @@ ScriptingObjectPtr CreateScriptableObjectFromClass(ScriptingClassPtr klass)
     return script ? CreateScriptableObject(*script) : nullptr;
 }
 
+namespace
+{
+// A scriptable class of the engine assembly itself (a skin, for one) has no
+// script asset of its own: one is made and registered the first time it is
+// asked for by name.
+MonoScript* ScriptForEngineScriptableClass(const char* className)
+{
+    ScriptingClassPtr klass = GetMonoManager().GetEngineClass(className, true);
+    ScriptingClassPtr base = klass ? GetMonoManager().GetCommonClasses().scriptableObject : nullptr;
+    if (!base || klass == base || !IsScriptingSubclassOf(klass, base))
+        return nullptr;
+    return CreateMonoScriptForClass(klass);
+}
+} // namespace
+
 ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
 {
     MonoScript* script =
         HasMonoManager()
             ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClassName(className)))
             : nullptr;
+    if (!script && HasMonoManager() && className)
+        script = ScriptForEngineScriptableClass(className);
     if (!script)
     {
         ErrorString(std::string("Instance of ") + className +

@@ -12,6 +12,7 @@ namespace
 {
 std::map<int, std::vector<int>>* g_Conflicts = nullptr;
 CheckedDestroyFunction g_CheckedDestroy = nullptr;
+AddScriptComponentFunction g_AddScriptComponent = nullptr;
 } // namespace
 
 const std::vector<int>& GetConflictingClasses(int classID)
@@ -90,7 +91,12 @@ Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* 
     {
         EngineString error;
         int classID = ClassIDFromCString(className);
-        if (classID == -1 || !AddComponentByClassID(*gameObject, classID, nullptr, &error))
+        Korva::Component* added = nullptr;
+        if (classID != -1)
+            added = AddComponentByClassID(*gameObject, classID, nullptr, &error);
+        else if (g_AddScriptComponent)
+            added = g_AddScriptComponent(*gameObject, className, &error);
+        if (!added)
         {
             ErrorString(std::string("Could not create game object '") + (name ? name : "") + "' with component '" +
                         className + "'" + (error.empty() ? std::string() : ": " + std::string(error.c_str())));
@@ -106,6 +112,11 @@ Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* 
     }
     gameObject->Activate();
     return gameObject;
+}
+
+void SetAddScriptComponentFunction(AddScriptComponentFunction function)
+{
+    g_AddScriptComponent = function;
 }
 
 void SetCheckedDestroyFunction(CheckedDestroyFunction function)

@@ -29,6 +29,13 @@ void ClearConflictingClasses();
 // unknown or cannot be added.
 Korva::GameObject* CreateGameObjectWithComponents(const char* name, const char* componentClassName, ...);
 
+// Adds a component named by a class the object model does not know (a
+// script class of the managed engine); the scripting bridge installs it at
+// start-up. Without it such names are refused.
+typedef Korva::Component* (*AddScriptComponentFunction)(Korva::GameObject& gameObject, const char* className,
+                                                         EngineString* error);
+void SetAddScriptComponentFunction(AddScriptComponentFunction function);
+
 // The object model's own code destroys game objects and components through
 // the player runtime's checked destruction (the rules of immediate
 // destruction, a game object with its whole subtree, each component told

@@ -50,6 +50,9 @@ public:
     bool HasUserAuthorization(int mode) const { return (m_AuthorizationMode & mode) == mode; }
     int GetRequestedMode() const { return m_AuthorizationRequest; }
     int GetGrantedMode() const { return m_AuthorizationMode; }
+    // The devices granted before anything is asked (both, unless the
+    // player's configuration says otherwise).
+    void SetGrantedMode(int mode) { m_AuthorizationMode = mode; }
 
     // Called every frame by the GUI: keeps a hidden dialog game object alive
     // while a request is pending and returns its script behaviour.

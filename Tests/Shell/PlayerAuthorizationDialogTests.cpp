@@ -1,0 +1,99 @@
+// The permission dialog on the running player: a level script asks for the
+// web cam, which this run has not granted; the dialog's window is drawn in
+// the middle of the screen, and a scripted tap on one of its buttons answers
+// the request, which the waiting script then reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// The 640 x 960 screen's window: (640 / 2 - 192, 960 / 2 - 77, 385, 155).
+const unsigned kWindowX = 128, kWindowY = 403, kWindowW = 385, kWindowH = 155;
+
+struct Shot
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+
+    // The pixel at GUI coordinates (from the top left).
+    const uint8_t* At(unsigned x, unsigned y) const { return &rgba[(y * width + x) * 4]; }
+
+    // Pixels of the block that are brighter than the level behind it.
+    int Bright(unsigned x, unsigned y, unsigned w, unsigned h) const
+    {
+        int n = 0;
+        for (unsigned j = y; j < y + h; ++j)
+            for (unsigned i = x; i < x + w; ++i)
+                n += (At(i, j)[0] > 150 && At(i, j)[1] > 150 && At(i, j)[2] > 150) ? 1 : 0;
+        return n;
+    }
+};
+
+bool Dark(const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 110; }
+bool Sky(const uint8_t* p) { return p[2] > 180 && p[0] < 150; }
+
+struct Answer
+{
+    const char* button;
+    unsigned x, y; // the tap, in screen points from the top left
+    const char* said;
+};
+
+// Runs the level with the asking script, only the microphone granted, and
+// a tap at frame 5; the screenshot of frame 3 goes to shot.
+std::string RunWithTap(const Answer& answer, Shot& shot)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("AuthorizationAsker", &error);
+    EXPECT_FALSE(bundle.empty()) << error;
+    if (bundle.empty())
+        return "";
+    CopyFile(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
+    const std::string home = MakeTempFolder("korva-authorization-home-");
+    const std::string input = bundle + "/input.txt";
+    const std::string x = std::to_string(answer.x), y = std::to_string(answer.y);
+    WriteTextFile(input, "5 touch 1 began " + x + " " + y + "\n6 touch 1 ended " + x + " " + y + "\n");
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_USER_AUTHORIZATION_GRANTED=2 KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
+                           "-frames 10 -input " + input, &output))
+        << output;
+    EXPECT_TRUE(ReadPng(home + "/Documents/authorization.png", shot.rgba, shot.width, shot.height)) << output;
+    return output;
+}
+} // namespace
+
+// Each button gives its answer to the script that waits; the window was
+// drawn with its frame and title while the question was open, and nothing
+// else was answered before the tap.
+TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
+{
+#if defined(KORVA_FULL_AOT_PLAYER)
+    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
+#endif
+    const Answer answers[] = {
+        {"allow", 478, 537, "AuthorizationAsker answered in frame 5: web cam allowed"},
+        {"deny", 160, 537, "AuthorizationAsker answered in frame 5: web cam denied"},
+        {"always allow", 330, 537, "AuthorizationAsker answered in frame 5: web cam allowed"},
+    };
+    for (const Answer& answer : answers)
+    {
+        SCOPED_TRACE(answer.button);
+        Shot shot;
+        const std::string output = RunWithTap(answer, shot);
+        EXPECT_NE(std::string::npos, output.find("AuthorizationAsker asked, done False")) << output;
+        EXPECT_NE(std::string::npos, output.find(answer.said)) << output;
+        ASSERT_EQ(640u, shot.width);
+        ASSERT_EQ(960u, shot.height);
+        // The title is lit on the window's dark frame, which stands on the
+        // level's sky just outside it.
+        EXPECT_GT(shot.Bright(kWindowX + 100, kWindowY + 2, kWindowW - 200, 14), 40) << "the title";
+        EXPECT_TRUE(Dark(shot.At(kWindowX + 5, kWindowY + 137))) << "the window's frame, left of the deny button";
+        EXPECT_TRUE(Dark(shot.At(kWindowX + 200, kWindowY + 150))) << "the window's bottom edge";
+        EXPECT_TRUE(Sky(shot.At(kWindowX - 8, kWindowY + 137))) << "left of the window";
+        EXPECT_TRUE(Sky(shot.At(kWindowX + 172, kWindowY - 8))) << "above the window";
+    }
+}

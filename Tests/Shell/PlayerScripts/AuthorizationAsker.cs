@@ -1,0 +1,26 @@
+using System.Collections;
+using KorvaEngine;
+
+// Asks for the web cam as the level starts, takes a screenshot of frame 3
+// while the question is open, waits for the answer and says what the user
+// chose and in which frame.
+public class AuthorizationAsker : MonoBehaviour
+{
+    private int m_Frame;
+
+    IEnumerator Start()
+    {
+        AsyncOperation request = Application.RequestUserAuthorization(UserAuthorization.WebCam);
+        Debug.Log("AuthorizationAsker asked, done " + request.isDone);
+        yield return request;
+        Debug.Log("AuthorizationAsker answered in frame " + m_Frame + ": web cam " +
+                  (Application.HasUserAuthorization(UserAuthorization.WebCam) ? "allowed" : "denied"));
+    }
+
+    void Update()
+    {
+        ++m_Frame;
+        if (m_Frame == 3)
+            Application.CaptureScreenshot("authorization.png");
+    }
+}
