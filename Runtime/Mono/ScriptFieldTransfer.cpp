@@ -561,6 +561,7 @@ enum ElementKind
     kElementString,
     kElementValue,
     kElementBool,
+    kElementRecord, // a style or offset: its native record's own layout
     kElementNested,
     kElementReference
 };
@@ -575,6 +576,7 @@ struct ScriptArrayContext
     MonoClassField* sizeField = nullptr; // a list's size field; null for an array
     int depth = 0;
     ValueKind valueKind = kValueNone;
+    const ScriptValueRecordKind* record = nullptr;
 
     MonoArray* Array() const { return (MonoArray*)array.Get(); }
     MonoObject* Owner() const { return owner.Get(); }
@@ -630,9 +632,10 @@ void* ElementAddress(const ScriptArrayContext& a, int32_t index)
 }
 
 ElementKind ClassifyElement(MonoClass* elementClass, const ScriptFieldContext& ctx, MonoClassField* field,
-                            ValueKind& valueKind, bool& enumError)
+                            ValueKind& valueKind, const ScriptValueRecordKind*& record, bool& enumError)
 {
     valueKind = kValueNone;
+    record = nullptr;
     enumError = false;
     const CommonScriptingClasses& c = *ctx.common;
     MonoType* elementType = mono_class_get_type(elementClass);
@@ -655,6 +658,13 @@ ElementKind ClassifyElement(MonoClass* elementClass, const ScriptFieldContext& c
         return kElementValue;
     if (code == MONO_TYPE_BOOLEAN)
         return kElementBool;
+    if (elementClass == c.rectOffset || elementClass == c.guiStyle)
+    {
+        // Without the style bindings there is no record layout to carry.
+        if (s_RecordAccess)
+            record = elementClass == c.guiStyle ? s_RecordAccess->guiStyle : s_RecordAccess->rectOffset;
+        return record ? kElementRecord : kElementSkipped;
+    }
     if (code == MONO_TYPE_VALUETYPE && mono_class_is_enum(elementClass))
     {
         int underlying = EnumUnderlyingCode(elementClass);
@@ -794,6 +804,9 @@ void DescribeArray(TypeTreeBuilder& builder, const ScriptFieldContext& ctx, cons
     case kElementReference:
         DescribeReference(builder, "data", ReferenceTypeName(a.elementClass), 0);
         break;
+    case kElementRecord:
+        a.record->transfer(kScriptRecordDescribe, &builder, nullptr, "data", 0);
+        break;
     default:
         break;
     }
@@ -803,18 +816,27 @@ void DescribeArray(TypeTreeBuilder& builder, const ScriptFieldContext& ctx, cons
     builder.EndNode();
 }
 
+// The element at index, a new default instance stored there first when the
+// array holds null. Null when none could be made.
+MonoObject* GetOrCreateElementObject(MonoArray* array, MonoClass* elementClass, int32_t index)
+{
+    MonoObject* element = (MonoObject*)GetScriptingArrayElementObject(array, size_t(index));
+    if (element)
+        return element;
+    HeldObject held((MonoObject*)array);
+    element = NewConstructedInstance(elementClass);
+    if (element)
+        SetScriptingArrayElementObject((MonoArray*)held.Get(), size_t(index), element);
+    return element;
+}
+
 template <class TransferFunction>
 void TransferNestedElement(TransferFunction& transfer, const ScriptFieldContext& ctx, ScriptArrayContext& a,
                            int32_t index)
 {
-    MonoObject* element = (MonoObject*)GetScriptingArrayElementObject(a.Array(), size_t(index));
+    MonoObject* element = GetOrCreateElementObject(a.Array(), a.elementClass, index);
     if (!element)
-    {
-        element = NewConstructedInstance(a.elementClass);
-        if (!element)
-            return;
-        SetScriptingArrayElementObject(a.Array(), size_t(index), element);
-    }
+        return;
     HeldObject held(element);
     ScriptFieldContext nested{&held, a.elementClass, HasSerializePrivateVariables(a.elementClass), ctx.common,
                               a.depth};
@@ -858,6 +880,14 @@ void WriteArray(BinaryStreamWriter& writer, const ScriptFieldContext& ctx, Scrip
             writer.TransferPPtr(id);
             break;
         }
+        case kElementRecord:
+        {
+            // A null element is written as the default record.
+            MonoObject* element = (MonoObject*)GetScriptingArrayElementObject(a.Array(), size_t(i));
+            a.record->transfer(kScriptRecordWrite, &writer, element ? a.record->recordOf(element) : nullptr, "data",
+                               0);
+            break;
+        }
         case kElementNested:
             TransferNestedElement(writer, ctx, a, i);
             break;
@@ -867,6 +897,34 @@ void WriteArray(BinaryStreamWriter& writer, const ScriptFieldContext& ctx, Scrip
     }
     if (kind == kElementByte || kind == kElementBool)
         writer.Align();
+}
+
+size_t RecordMinimumSize(const ScriptValueRecordKind& record)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    record.transfer(kScriptRecordDescribe, &builder, nullptr, "data", 0);
+    return MinimumStreamSize(tree);
+}
+
+// Styles and offsets: every element a new instance whose native record takes
+// the stored value. The field keeps its old array unless all elements read.
+void ReadRecordArray(BinaryStreamReader& reader, ScriptArrayContext& a, int32_t count)
+{
+    HeldObject array((MonoObject*)CreateScriptingArray(a.elementClass, size_t(count)));
+    if (!array.Get())
+        return;
+    for (int32_t i = 0; i < count && !reader.HasFailed(); ++i)
+    {
+        MonoObject* element = GetOrCreateElementObject((MonoArray*)array.Get(), a.elementClass, i);
+        void* record = element ? a.record->recordOf(element) : nullptr;
+        // Without a record the value is still read, so the stream stays in step.
+        a.record->transfer(kScriptRecordRead, &reader, record, "data", 0);
+    }
+    if (reader.HasFailed())
+        return;
+    StoreArray(a, (MonoArray*)array.Get());
+    SetIntField(a.Owner(), a.sizeField, count);
 }
 
 void ReadArray(BinaryStreamReader& reader, const ScriptFieldContext& ctx, ScriptArrayContext& a, ElementKind kind)
@@ -888,12 +946,20 @@ void ReadArray(BinaryStreamReader& reader, const ScriptFieldContext& ctx, Script
     case kElementNested:
         minimum = NestedElementMinimumSize(ctx, a.elementClass, a.depth);
         break;
+    case kElementRecord:
+        minimum = RecordMinimumSize(*a.record);
+        break;
     default:
         break;
     }
     int32_t count = ReadArrayCount(reader, minimum);
     if (count < 0)
         return;
+    if (kind == kElementRecord)
+    {
+        ReadRecordArray(reader, a, count);
+        return;
+    }
     bool threaded = LoadingThreadOption(reader.GetFlags());
     if (kind == kElementNested)
     {
@@ -1011,6 +1077,22 @@ void RemapArray(ReferenceRemapper& remapper, const ScriptFieldContext& ctx, Scri
         }
         SetIntField(a.Owner(), a.sizeField, count);
     }
+    else if (kind == kElementRecord)
+    {
+        // Null elements become default instances and a missing array an
+        // empty one; a style's references are visited in place.
+        int32_t count = ArrayCount(a);
+        StoreArray(a, a.Array() ? a.Array() : CreateScriptingArray(a.elementClass, 0));
+        remapper.PushMetaFlags(kMetaScriptField);
+        for (int32_t i = 0; i < count && a.Array(); ++i)
+        {
+            MonoObject* element = GetOrCreateElementObject(a.Array(), a.elementClass, i);
+            a.record->transfer(kScriptRecordRemap, &remapper, element ? a.record->recordOf(element) : nullptr,
+                               "data", 0);
+        }
+        remapper.PopMetaFlags();
+        SetIntField(a.Owner(), a.sizeField, count);
+    }
     else if (kind == kElementNested)
     {
         int32_t count = ArrayCount(a);
@@ -1032,7 +1114,7 @@ void TransferScriptArray(TransferFunction& transfer, const ScriptFieldContext& c
     if (!ResolveArrayField(typeCode, type, field, ctx, a))
         return;
     bool enumError = false;
-    ElementKind kind = ClassifyElement(a.elementClass, ctx, field, a.valueKind, enumError);
+    ElementKind kind = ClassifyElement(a.elementClass, ctx, field, a.valueKind, a.record, enumError);
     if (kind == kElementSkipped)
         return;
     if constexpr (IsDescribe<TransferFunction>)

@@ -280,9 +280,11 @@ void WriteSkin(BinaryStreamWriter& writer, const SkinDescription& skin, int32_t 
         GUIStyle style = described.style;
         writer.Transfer(style, described.field.c_str());
     }
-    // The custom styles are not among the fields a script object stores
-    // (the field walk keeps no arrays of styles): the skin loads with the
-    // array its constructor makes.
+    // The skin describes no custom styles: the one default style a new
+    // skin holds.
+    writer.WriteArraySize(1);
+    GUIStyle custom;
+    writer.Transfer(custom, "data");
 
     uint8_t option1 = skin.option1, option2 = skin.option2;
     writer.Transfer(option1, "m_Option1");

@@ -378,6 +378,25 @@ TEST(ScriptFieldTransfer, CorruptArrayCountIsRefused)
     EXPECT_NE(std::string::npos, log.Text().find("Corrupt script array length 2147483632"));
 }
 
+// Every cut of a stream holding each field kind fails the read cleanly: no
+// read past the bytes, no field left half-made for the next read.
+TEST(ScriptFieldTransfer, CutStreamsFailAtEveryLength)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("AllFieldKinds");
+    CallOn(source, "Fill");
+    const Bytes bytes = WriteFields(source);
+    ASSERT_GT(bytes.size(), 100u);
+    MonoBehaviour* target = object.AddScript("AllFieldKinds");
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        LogCapture log;
+        EXPECT_EQ(size_t(-1), ReadFields(target, Bytes(bytes.begin(), bytes.begin() + length))) << length;
+    }
+    EXPECT_EQ(0u, ReadFields(target, bytes));
+    EXPECT_EQ(bytes, WriteFields(target));
+}
+
 TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
 {
     char pattern[] = "/tmp/korva-fields-XXXXXX";
@@ -623,6 +642,60 @@ TEST(ScriptFieldTransfer, ACollectionInTheMiddleOfAWalkLosesNothing)
 // eight states of a background reference and a colour, four offsets, the
 // font reference and the text settings with their two alignments; a null
 // field is read into a new object.
+TEST(ScriptFieldTransfer, StyleAndOffsetArraysCrossAsTheNativeRecords)
+{
+    TestGameObject object;
+    MonoBehaviour* source = object.AddScript("StyleArrayField");
+    CallOn(source, "Fill");
+    const Bytes written = WriteFields(source);
+    // A style with the two-letter name takes 316 bytes, the default style
+    // (empty name) 312; the null offset is written as zero offsets.
+    const size_t stylesEnd = 4 + 316 + 312;
+    ASSERT_EQ(stylesEnd + 4 + 32 + 4, written.size());
+    EXPECT_EQ(LE(2), Bytes(written.begin(), written.begin() + 4));
+    EXPECT_EQ(Cat({LE(2), LE(2), Bytes{'a', 'b', 0, 0}}), Bytes(written.begin(), written.begin() + 12));
+    EXPECT_EQ(Cat({LE(2), LE(1), LE(2), LE(3), LE(4), LE(0), LE(0), LE(0), LE(0), LE(9)}),
+              Bytes(written.begin() + stylesEnd, written.end()));
+
+    MonoBehaviour* target = object.AddScript("StyleArrayField");
+    EXPECT_EQ(0u, ReadFields(target, written));
+    EXPECT_EQ("2 'ab' 14 '' 0 2 RectOffset (l:1 r:2 t:3 b:4) RectOffset (l:0 r:0 t:0 b:0) 9", Describe(target));
+    EXPECT_EQ(written, WriteFields(target));
+
+    // A damaged count is refused and leaves the arrays as they were.
+    {
+        LogCapture log;
+        EXPECT_EQ(size_t(-1), ReadFields(target, Cat({LE(1000), LE(0)})));
+        EXPECT_NE(std::string::npos, log.Text().find("Corrupt script array length 1000"));
+    }
+    EXPECT_EQ(0u, Describe(target).rfind("2 'ab' 14 '' 0 2 RectOffset (l:1 r:2 t:3 b:4) RectOffset (l:0 r:0 t:0 b:0) ", 0));
+
+    TypeTree tree;
+    DescribeFields(target, tree);
+    const TypeTree* styles = FindTypeTreeNode(tree, "styles");
+    ASSERT_NE(nullptr, styles);
+    EXPECT_EQ("vector", std::string(styles->m_Type.c_str()));
+    const TypeTree* style = FindTypeTreeNode(tree, "styles.Array.data");
+    ASSERT_NE(nullptr, style);
+    EXPECT_EQ("GUIStyle", std::string(style->m_Type.c_str()));
+    EXPECT_EQ(26u, style->m_Children.size());
+    const TypeTree* offset = FindTypeTreeNode(tree, "offsets.Array.data");
+    ASSERT_NE(nullptr, offset);
+    EXPECT_EQ((std::vector<std::string>{"m_Left", "m_Right", "m_Top", "m_Bottom"}), ChildNames(*offset));
+
+    // A remap leaves no null element and no missing array behind; a style's
+    // nine references are visited.
+    MonoBehaviour* empty = object.AddScript("StyleArrayField");
+    MapOneID remap(0, 0);
+    ReferenceRemapper remapper(0, true);
+    remapper.SetGenerateIDFunctor(&remap);
+    TransferScriptInstance(remapper, source->GetInstance(), source->GetScriptClass());
+    TransferScriptInstance(remapper, empty->GetInstance(), empty->GetScriptClass());
+    EXPECT_EQ(18u, remap.seen.size());
+    EXPECT_EQ("2 'ab' 14 '' 0 2 RectOffset (l:1 r:2 t:3 b:4) RectOffset (l:0 r:0 t:0 b:0) 9", Describe(source));
+    EXPECT_EQ("0 0 0", Describe(empty));
+}
+
 TEST(ScriptFieldTransfer, StyleAndOffsetFieldsCrossAsTheNativeRecords)
 {
     TestGameObject object;

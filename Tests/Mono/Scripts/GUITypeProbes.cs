@@ -376,6 +376,37 @@ namespace KorvaTests
                    style.stretchHeight + " " + offset + " " + after;
         }
     }
+
+    // Arrays and lists of styles and offsets, with null elements.
+    public class StyleArrayField : MonoBehaviour
+    {
+        public GUIStyle[] styles;
+        public List<RectOffset> offsets;
+        public int after = 0;
+
+        public void Fill()
+        {
+            GUIStyle named = new GUIStyle();
+            named.name = "ab";
+            named.fontSize = 14;
+            styles = new GUIStyle[] { named, null };
+            offsets = new List<RectOffset> { new RectOffset(1, 2, 3, 4), null };
+            after = 9;
+        }
+
+        public string Describe()
+        {
+            string text = styles == null ? "null" : styles.Length.ToString();
+            if (styles != null)
+                foreach (GUIStyle style in styles)
+                    text += style == null ? " null" : " '" + style.name + "' " + style.fontSize;
+            text += offsets == null ? " null" : " " + offsets.Count;
+            if (offsets != null)
+                foreach (RectOffset offset in offsets)
+                    text += " " + (offset == null ? "null" : offset.ToString());
+            return text + " " + after;
+        }
+    }
 }
 
 namespace KorvaTests
