@@ -34,3 +34,26 @@ TEST(PlayerPrefsBindings, ScriptsStoreTypedValuesThatOutliveTheStore)
     }
     std::system(("rm -rf " + std::string(pattern)).c_str());
 }
+
+// A text comes back exactly as it was stored, NUL and control characters
+// included, in the same run and after the store is read again from its file.
+TEST(PlayerPrefsBindings, TextsAndFloatsComeBackUnchangedAfterARestart)
+{
+    char pattern[] = "/tmp/korva-prefs-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string file = std::string(pattern) + "/preferences";
+    {
+        UserDefaults first(file);
+        PlayerPrefs::SetUserDefaultsForTests(&first);
+        ASSERT_EQ("stored", CallStaticString("PrefsProbes", "StoreAwkwardValues"));
+        EXPECT_EQ("True|True|True|True", CallStaticString("PrefsProbes", "ReadAwkwardValues"));
+        PlayerPrefs::SetUserDefaultsForTests(nullptr);
+    }
+    {
+        UserDefaults second(file);
+        PlayerPrefs::SetUserDefaultsForTests(&second);
+        EXPECT_EQ("True|True|True|True", CallStaticString("PrefsProbes", "ReadAwkwardValues"));
+        PlayerPrefs::SetUserDefaultsForTests(nullptr);
+    }
+    std::system(("rm -rf " + std::string(pattern)).c_str());
+}
