@@ -41,7 +41,7 @@ ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingString
     std::string value;
     if (!PlayerPrefs::TryGetString(ScriptingStringToStdString(key), &value))
         return defaultValue;
-    return CreateScriptingStringFromCString(value.c_str());
+    return CreateScriptingStringFromStd(value);
 }
 
 bool PlayerPrefs_HasKey(ScriptingStringPtr key)

@@ -197,7 +197,9 @@ void Light::SetIntensity(float intensity)
 
 void Light::SetRange(float range)
 {
-    m_Range = std::max(range, 0.0f);
+    // A range that is not above 0, NaN included, becomes 0, as the
+    // consistency check makes it.
+    m_Range = std::max(0.0f, range);
     Invalidate();
     UpdateDerivedValues();
 }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "Runtime/Camera/ForwardLightSet.h"
@@ -59,8 +60,11 @@ TEST_F(LightTest, ANewLightHasTheDefaultsAndSettersClamp)
         light->SetIntensity(c.in);
         EXPECT_EQ(light->GetIntensity(), c.stored);
     }
-    light->SetRange(-5);
-    EXPECT_EQ(light->GetRange(), 0.0f);
+    for (float range : {-5.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        light->SetRange(range);
+        EXPECT_EQ(light->GetRange(), 0.0f) << range;
+    }
     EXPECT_FALSE(light->IsValidForRendering());
     light->GetShadowSettings().m_Bias = -3;
     light->GetShadowSettings().m_Softness = 20;

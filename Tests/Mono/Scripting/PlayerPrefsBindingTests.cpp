@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "Classes/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -11,26 +13,62 @@
 
 using namespace ScriptComponentFixture;
 
+namespace
+{
+// A preferences file in a folder of its own, removed at the end. Each Run is
+// one run of the player: a new store over the file serves the scripts'
+// preferences while the named probes of PrefsProbes run, in order.
+class PrefsFile
+{
+public:
+    PrefsFile()
+    {
+        char pattern[] = "/tmp/korva-prefs-XXXXXX";
+        if (mkdtemp(pattern))
+            m_Folder = pattern;
+    }
+    ~PrefsFile()
+    {
+        if (!m_Folder.empty())
+            std::system(("rm -rf " + m_Folder).c_str());
+    }
+    bool Made() const { return !m_Folder.empty(); }
+
+    std::vector<std::string> Run(std::initializer_list<const char*> probes)
+    {
+        UserDefaults store(m_Folder + "/preferences");
+        PlayerPrefs::SetUserDefaultsForTests(&store);
+        std::vector<std::string> results;
+        for (const char* probe : probes)
+            results.push_back(CallStaticString("PrefsProbes", probe));
+        PlayerPrefs::SetUserDefaultsForTests(nullptr);
+        return results;
+    }
+
+private:
+    std::string m_Folder;
+};
+
+typedef std::vector<std::string> Results;
+} // namespace
+
 // Scripts' preferences go to the user defaults: an '@' in a key is stored as
 // '_', reads of another kind give the caller's default, and what was saved is
 // there for a second store on the same file (the next run of the player).
 TEST(PlayerPrefsBindings, ScriptsStoreTypedValuesThatOutliveTheStore)
 {
-    char pattern[] = "/tmp/korva-prefs-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string file = std::string(pattern) + "/preferences";
-    {
-        UserDefaults first(file);
-        PlayerPrefs::SetUserDefaultsForTests(&first);
-        EXPECT_EQ("42|True|0.25|Ilse|-1|-1|fallback|True|empty key|7", CallStaticString("PrefsProbes", "WriteAndRead"));
-        PlayerPrefs::SetUserDefaultsForTests(nullptr);
-    }
-    {
-        UserDefaults second(file);
-        PlayerPrefs::SetUserDefaultsForTests(&second);
-        EXPECT_EQ("42|Ilse", CallStaticString("PrefsProbes", "ReadBack"));
-        EXPECT_EQ("True|False", CallStaticString("PrefsProbes", "DeleteAndRead"));
-        PlayerPrefs::SetUserDefaultsForTests(nullptr);
-    }
-    std::system(("rm -rf " + std::string(pattern)).c_str());
+    PrefsFile prefs;
+    ASSERT_TRUE(prefs.Made());
+    EXPECT_EQ(Results({"42|True|0.25|Ilse|-1|-1|fallback|True|empty key|7"}), prefs.Run({"WriteAndRead"}));
+    EXPECT_EQ(Results({"42|Ilse", "True|False"}), prefs.Run({"ReadBack", "DeleteAndRead"}));
+}
+
+// A text comes back exactly as it was stored, NUL and control characters
+// included, in the same run and after the store is read again from its file.
+TEST(PlayerPrefsBindings, TextsAndFloatsComeBackUnchangedAfterARestart)
+{
+    PrefsFile prefs;
+    ASSERT_TRUE(prefs.Made());
+    EXPECT_EQ(Results({"stored", "True|True|True|True"}), prefs.Run({"StoreAwkwardValues", "ReadAwkwardValues"}));
+    EXPECT_EQ(Results({"True|True|True|True"}), prefs.Run({"ReadAwkwardValues"}));
 }

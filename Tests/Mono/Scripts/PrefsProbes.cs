@@ -25,6 +25,28 @@ namespace KorvaTests
             return PlayerPrefs.GetInt("coins@bank") + "|" + PlayerPrefs.GetString("name");
         }
 
+        // Texts with a NUL, with control characters, and a long one with
+        // non-ASCII letters; and a float that is not a number.
+        static readonly string[] kAwkwardTexts = {"a\0b", "line\nnext\ttab\\", "\u00fcn\u00ef" + new string('x', 300)};
+
+        public static string StoreAwkwardValues()
+        {
+            for (int i = 0; i < kAwkwardTexts.Length; i++)
+                PlayerPrefs.SetString("awkward" + i, kAwkwardTexts[i]);
+            PlayerPrefs.SetFloat("nan", float.NaN);
+            PlayerPrefs.Save();
+            return "stored";
+        }
+
+        // For each text whether it came back unchanged, then the float.
+        public static string ReadAwkwardValues()
+        {
+            string result = "";
+            for (int i = 0; i < kAwkwardTexts.Length; i++)
+                result += (PlayerPrefs.GetString("awkward" + i) == kAwkwardTexts[i]) + "|";
+            return result + float.IsNaN(PlayerPrefs.GetFloat("nan", 1.0f));
+        }
+
         public static string DeleteAndRead()
         {
             PlayerPrefs.DeleteKey("name");
