@@ -454,14 +454,16 @@ Rectf Camera::GetRenderTargetRect() const
 
 bool Camera::IsValidToRender() const
 {
+    // Written as the positive tests so that a NaN from damaged data or a
+    // script fails them too and the camera draws nothing.
     const Rectf& v = m_NormalizedViewPortRect;
-    if (v.width <= 1e-5f || v.height <= 1e-5f)
+    if (!(v.width > 1e-5f) || !(v.height > 1e-5f))
         return false;
-    if (v.x >= 1.0f || v.x + v.width <= 0.0f || v.y >= 1.0f || v.y + v.height <= 0.0f)
+    if (!(v.x < 1.0f) || !(v.x + v.width > 0.0f) || !(v.y < 1.0f) || !(v.y + v.height > 0.0f))
         return false;
-    if (m_NearClip >= m_FarClip)
+    if (!(m_NearClip < m_FarClip))
         return false;
-    if (!m_Orthographic && m_NearClip <= 0.0f)
+    if (!m_Orthographic && !(m_NearClip > 0.0f))
         return false;
     const float size = m_Orthographic ? m_OrthographicSize : m_FieldOfView;
     return std::fabs(size) >= 1e-6f;

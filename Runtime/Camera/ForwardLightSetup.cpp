@@ -198,7 +198,13 @@ Rectf LightScissorRect(const Rectf& rect, const Rectf& viewport, bool viewportRe
 
 void SetLightScissorRect(const Rectf& rect, const Rectf& viewport, bool viewportRelative, GfxDevice& device)
 {
-    const PixelRect p = FlipRectForDevice(RoundRectToPixels(LightScissorRect(rect, viewport, viewportRelative)));
+    // A light's screen rectangle may reach far past the view (a large light
+    // close to the camera) or be NaN: only its part inside the viewport can
+    // be drawn, and keeping to it keeps the pixel conversion within range.
+    const auto unit = [](float v) { return std::min(1.0f, std::max(0.0f, v)); };
+    const float x0 = unit(rect.x), y0 = unit(rect.y);
+    const Rectf inside(x0, y0, unit(rect.x + rect.width) - x0, unit(rect.y + rect.height) - y0);
+    const PixelRect p = FlipRectForDevice(RoundRectToPixels(LightScissorRect(inside, viewport, viewportRelative)));
     device.SetScissorRect(p.x, p.y, p.width, p.height);
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "Runtime/GfxDevice/GLES/RenderSurfaceGLES20.h"
 #include "Tests/Camera/CameraTestSupport.h"
@@ -127,6 +128,23 @@ TEST_F(CameraMathTest, PixelRectsComeFromTheNormalizedViewportClippedToTheTarget
                                << r.width << "," << r.height;
         EXPECT_EQ(camera->IsValidToRender(), c.valid) << c.viewport.x << " " << c.viewport.width;
     }
+    // A NaN in the viewport or the clip planes (damaged data, a script) is
+    // not valid to render.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Rectf nanViewports[] = {Rectf(nan, 0, 1, 1), Rectf(0, nan, 1, 1), Rectf(0, 0, nan, 1), Rectf(0, 0, 1, nan)};
+    for (const Rectf& v : nanViewports)
+    {
+        camera->SetNormalizedViewportRect(v);
+        EXPECT_FALSE(camera->IsValidToRender()) << v.x << " " << v.y << " " << v.width << " " << v.height;
+    }
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    camera->SetNear(nan);
+    EXPECT_FALSE(camera->IsValidToRender()) << "NaN near plane";
+    camera->SetNear(0.3f);
+    camera->SetFar(nan);
+    EXPECT_FALSE(camera->IsValidToRender()) << "NaN far plane";
+    camera->SetFar(1000.0f);
+    EXPECT_TRUE(camera->IsValidToRender());
     // Back from pixels, and the aspect follows while it is implicit.
     camera->SetPixelRect(Rectf(50, 25, 100, 25));
     EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.25f, 0.25f, 0.5f, 0.25f));

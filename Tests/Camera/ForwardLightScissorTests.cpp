@@ -1,3 +1,6 @@
+#include <limits>
+#include <vector>
+
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
@@ -110,6 +113,36 @@ TEST_F(ForwardLightScissorTest, SpotAndPointLightsDrawOnlyInsideTheirScreenRecta
         EXPECT_FALSE(device->IsScissorEnabled()) << "the scissor state is put back";
         light->SetEnabled(false);
     }
+}
+
+TEST_F(ForwardLightScissorTest, AHugeLightCloseToTheCameraIsScissoredToTheWholeView)
+{
+    // Its screen rectangle reaches millions of screens past the view on
+    // every side: the scissor keeps to the view and the pass covers it all.
+    MakeLight(kLightPoint, Vector3f(0, 0, 1), 1e9f);
+    RenderFrame();
+    EXPECT_EQ(kWidth * kHeight, CountRed());
+    EXPECT_FALSE(device->IsScissorEnabled());
+    // The rectangles far outside, or NaN from damaged lights, keep to the
+    // viewport instead of overflowing the pixel conversion.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        Rectf rect;
+        int expected[4];
+    } rows[] = {
+        {Rectf(-1e8f, -1e8f, 2e8f, 2e8f), {10, 20, 200, 100}},
+        {Rectf(0.5f, -1e9f, 1e9f, 2e9f), {110, 20, 100, 100}},
+        {Rectf(nan, nan, nan, nan), {10, 20, 0, 0}},
+    };
+    for (const auto& row : rows)
+    {
+        SetLightScissorRect(row.rect, Rectf(10, 20, 200, 100), false, *device);
+        int r[4];
+        device->GetScissorRect(r);
+        EXPECT_EQ(std::vector<int>(r, r + 4), std::vector<int>(row.expected, row.expected + 4)) << row.rect.x;
+    }
+    device->DisableScissor();
 }
 
 TEST_F(ForwardLightScissorTest, DirectionalAdditionalLightIsNotScissored)

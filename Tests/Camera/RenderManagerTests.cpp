@@ -9,6 +9,14 @@ class RenderManagerTest : public CameraObjectTest
 {
 protected:
     std::vector<int32_t> Onscreen() { return GetRenderManager().GetOnscreenCameras(); }
+    // Puts a test's hooks in place and the start-up ones back afterwards, so
+    // that the scene updates and the sky still work in the tests after it.
+    struct ScopedHooks
+    {
+        CameraRenderHooks saved = GetCameraRenderHooks();
+        explicit ScopedHooks(const CameraRenderHooks& hooks) { SetCameraRenderHooks(hooks); }
+        ~ScopedHooks() { SetCameraRenderHooks(saved); }
+    };
     static std::vector<int32_t> Ids(std::initializer_list<Camera*> cameras)
     {
         std::vector<int32_t> ids;
@@ -85,9 +93,10 @@ TEST_F(RenderManagerTest, ChangesDuringAPassWaitUntilItEnds)
         s_ToDisable->SetEnabled(false);
         EXPECT_EQ(&camera, s_ToDisable);
     };
-    SetCameraRenderHooks(hooks);
-    GetRenderManager().RenderCameras();
-    SetCameraRenderHooks(CameraRenderHooks{});
+    {
+        ScopedHooks scoped(hooks);
+        GetRenderManager().RenderCameras();
+    }
     EXPECT_EQ(s_DuringPass, Ids({a}));
     EXPECT_EQ(Onscreen(), Ids({late}));
     EXPECT_FALSE(GetRenderManager().IsInsideRender());
@@ -150,10 +159,11 @@ TEST_F(RenderManagerTest, ACameraThatIsRenderingRefusesToRenderAgain)
         CameraCullOutput inner;
         s_Camera->RenderFromCullResults(inner, kRenderSetTarget);
     };
-    SetCameraRenderHooks(hooks);
     LogCapture log;
-    GetRenderManager().RenderCameras();
-    SetCameraRenderHooks(CameraRenderHooks{});
+    {
+        ScopedHooks scoped(hooks);
+        GetRenderManager().RenderCameras();
+    }
     EXPECT_EQ(s_Loops, 1);
     EXPECT_TRUE(log.Contains("Attempting to render from a camera that is currently rendering"));
     EXPECT_FALSE(a->IsRendering());
@@ -176,10 +186,11 @@ TEST_F(RenderManagerTest, ATargetTextureMovesTheCameraToTheOffscreenListWhichRen
     s_Order.clear();
     CameraRenderHooks hooks = {};
     hooks.renderLoop = [](Camera& camera, CameraCullOutput&) { s_Order.push_back(camera.GetGameObject().GetName()); };
-    SetCameraRenderHooks(hooks);
-    GetRenderManager().RenderOffscreenCameras();
-    GetRenderManager().RenderCameras();
-    SetCameraRenderHooks(CameraRenderHooks{});
+    {
+        ScopedHooks scoped(hooks);
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras();
+    }
     EXPECT_EQ(s_Order, (std::vector<std::string>{"to texture", "screen"})) << "whatever their depths";
     toTexture->SetTargetTexture(nullptr);
     EXPECT_EQ(Onscreen(), Ids({screen, toTexture}));
