@@ -275,7 +275,10 @@ TEST(PolygonTessellatorTests, RejectsNonFinitePointsAndKeepsEarlierContours)
 {
     PolygonTessellator* tess = PolygonTessellator::Create(nullptr);
     const Contour good = Square(0, 0, 2, 2);
-    const Contour bad[] = {{{0, 0}, {NAN, 1}, {1, 1}}, {{0, 0}, {INFINITY, 1}, {1, 1}}, {{0, 0}, {1, -INFINITY}, {1, 1}}};
+    // Finite but huge coordinates are refused too: their products overflow
+    // inside the sweep.
+    const Contour bad[] = {{{0, 0}, {NAN, 1}, {1, 1}}, {{0, 0}, {INFINITY, 1}, {1, 1}}, {{0, 0}, {1, -INFINITY}, {1, 1}},
+                           {{0, 0}, {1e20f, 1}, {1, 1}}, {{0, 0}, {1, -3e38f}, {1, 1}}};
     EXPECT_TRUE(PolygonTessellator::AddContour(tess, 2, good.data(), sizeof(Pt), 4));
     for (const Contour& c : bad)
         EXPECT_FALSE(PolygonTessellator::AddContour(tess, 2, c.data(), sizeof(Pt), 3));
@@ -287,6 +290,34 @@ TEST(PolygonTessellatorTests, RejectsNonFinitePointsAndKeepsEarlierContours)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(idx[i] >= 0 && idx[i] < 4);
     PolygonTessellator::Destroy(tess);
+}
+
+// A square and a self-crossing contour at the largest accepted magnitude
+// still tessellate under every rule and mode, and a point just past it is
+// refused instead of taking the sweep apart.
+TEST(PolygonTessellatorTests, LargestCoordinatesStillTessellate)
+{
+    for (const float s : {kTessMaxCoordinate, 1e20f, 1e30f})
+        for (int rule = kTessWindingOdd; rule <= kTessWindingAbsGeqTwo; ++rule)
+            for (int type = kTessPolygons; type <= kTessBoundaryContours; ++type)
+            {
+                PolygonTessellator* tess = PolygonTessellator::Create(nullptr);
+                const Contour square = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
+                const Contour crossing = {{-s, 0}, {s, s * 0.5f}, {s, -s * 0.5f}, {-s, s * 0.3f}};
+                const bool accepted = s <= kTessMaxCoordinate;
+                EXPECT_EQ(PolygonTessellator::AddContour(tess, 2, square.data(), sizeof(Pt), 4), accepted);
+                EXPECT_EQ(PolygonTessellator::AddContour(tess, 2, crossing.data(), sizeof(Pt), 4), accepted);
+                EXPECT_EQ(PolygonTessellator::Tessellate(tess, rule, type, 3, 2, kUp), accepted ? 1 : 0);
+                if (accepted && type != kTessBoundaryContours)
+                {
+                    const int per = type == kTessConnectedPolygons ? 6 : 3;
+                    const int* e = PolygonTessellator::GetElements(tess);
+                    for (int i = 0; i < PolygonTessellator::GetElementCount(tess) * per; ++i)
+                        if (i % per < 3)
+                            EXPECT_LT(e[i], PolygonTessellator::GetVertexCount(tess));
+                }
+                PolygonTessellator::Destroy(tess);
+            }
 }
 
 TEST(PolygonTessellatorTests, SharedPointsMergeAndCrossingsMakeWeightedVertices)

@@ -366,7 +366,7 @@ bool PolygonTessellator::AddContour(PolygonTessellator* tess, int size, const vo
     {
         const float* c = reinterpret_cast<const float*>(static_cast<const char*>(points) + ptrdiff_t(i) * stride);
         for (int k = 0; k < used; ++k)
-            if (!std::isfinite(c[k]))
+            if (!(std::fabs(c[k]) <= kTessMaxCoordinate))
                 return false;
     }
 

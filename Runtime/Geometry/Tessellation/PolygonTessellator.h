@@ -23,6 +23,12 @@ enum TessElementType
     kTessBoundaryContours = 2,
 };
 
+// Largest coordinate magnitude a contour may use. The sweep multiplies
+// coordinate differences; beyond this their products overflow to infinity,
+// the edge order becomes inconsistent and the sweep would walk off its
+// dictionary.
+const float kTessMaxCoordinate = 1e18f;
+
 struct TessEdgeDict;
 struct TessVertexQueue;
 
@@ -66,7 +72,8 @@ struct PolygonTessellator
     static PolygonTessellator* Create(const TessellatorAllocator* allocator);
     static void Destroy(PolygonTessellator* tess);
     // Adds one closed contour. Returns false, adding nothing, when size is
-    // below 2, the points are missing or any coordinate is NaN or infinite.
+    // below 2, the points are missing or any coordinate is NaN, infinite or
+    // larger in magnitude than kTessMaxCoordinate.
     static bool AddContour(PolygonTessellator* tess, int size, const void* points, int stride, int count);
     static int Tessellate(PolygonTessellator* tess, int windingRule, int elementType, int polygonSize,
         int vertexSize, const float* normal);
