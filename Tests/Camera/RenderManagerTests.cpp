@@ -77,7 +77,8 @@ TEST_F(RenderManagerTest, ChangesDuringAPassWaitUntilItEnds)
     static std::vector<int32_t> s_DuringPass;
     s_ToDisable = a;
     s_ToEnable = late;
-    CameraRenderHooks hooks = {};
+    const CameraRenderHooks saved = GetCameraRenderHooks();
+    CameraRenderHooks hooks = saved;
     hooks.renderLoop = [](Camera& camera, CameraCullOutput&)
     {
         s_DuringPass = GetRenderManager().GetOnscreenCameras();
@@ -87,7 +88,7 @@ TEST_F(RenderManagerTest, ChangesDuringAPassWaitUntilItEnds)
     };
     SetCameraRenderHooks(hooks);
     GetRenderManager().RenderCameras();
-    SetCameraRenderHooks(CameraRenderHooks{});
+    SetCameraRenderHooks(saved);
     EXPECT_EQ(s_DuringPass, Ids({a}));
     EXPECT_EQ(Onscreen(), Ids({late}));
     EXPECT_FALSE(GetRenderManager().IsInsideRender());
@@ -143,7 +144,8 @@ TEST_F(RenderManagerTest, ACameraThatIsRenderingRefusesToRenderAgain)
     static int s_Loops;
     s_Camera = a;
     s_Loops = 0;
-    CameraRenderHooks hooks = {};
+    const CameraRenderHooks saved = GetCameraRenderHooks();
+    CameraRenderHooks hooks = saved;
     hooks.renderLoop = [](Camera&, CameraCullOutput&)
     {
         ++s_Loops;
@@ -153,7 +155,7 @@ TEST_F(RenderManagerTest, ACameraThatIsRenderingRefusesToRenderAgain)
     SetCameraRenderHooks(hooks);
     LogCapture log;
     GetRenderManager().RenderCameras();
-    SetCameraRenderHooks(CameraRenderHooks{});
+    SetCameraRenderHooks(saved);
     EXPECT_EQ(s_Loops, 1);
     EXPECT_TRUE(log.Contains("Attempting to render from a camera that is currently rendering"));
     EXPECT_FALSE(a->IsRendering());
@@ -174,12 +176,13 @@ TEST_F(RenderManagerTest, ATargetTextureMovesTheCameraToTheOffscreenListWhichRen
     EXPECT_EQ(toTexture->GetPixelRect(), Rectf(0, 0, 64, 32)) << "the texture is the target rectangle";
     static std::vector<std::string> s_Order;
     s_Order.clear();
-    CameraRenderHooks hooks = {};
+    const CameraRenderHooks saved = GetCameraRenderHooks();
+    CameraRenderHooks hooks = saved;
     hooks.renderLoop = [](Camera& camera, CameraCullOutput&) { s_Order.push_back(camera.GetGameObject().GetName()); };
     SetCameraRenderHooks(hooks);
     GetRenderManager().RenderOffscreenCameras();
     GetRenderManager().RenderCameras();
-    SetCameraRenderHooks(CameraRenderHooks{});
+    SetCameraRenderHooks(saved);
     EXPECT_EQ(s_Order, (std::vector<std::string>{"to texture", "screen"})) << "whatever their depths";
     toTexture->SetTargetTexture(nullptr);
     EXPECT_EQ(Onscreen(), Ids({screen, toTexture}));
