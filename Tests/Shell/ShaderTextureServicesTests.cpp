@@ -40,6 +40,16 @@ protected:
         SetGlobalTexturePropertySetter(nullptr);
         TextureTest::TearDown();
     }
+    // A material of a shader parsed from text; both go at tear-down.
+    Korva::Material* MaterialFromText(const std::string& text)
+    {
+        Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
+        created.push_back(shader);
+        EXPECT_TRUE(shader->SetShaderText(text));
+        Korva::Material* material = Korva::Material::CreateMaterial(shader, 0);
+        created.push_back(material);
+        return material;
+    }
 };
 
 std::vector<std::string> s_Errors;
@@ -245,14 +255,11 @@ TEST_F(ShaderTextureServicesTest, AnUnassignedPropertySamplesItsDeclaredBuiltinD
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.defaultName);
-        Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
-        created.push_back(shader);
-        ASSERT_TRUE(shader->SetShaderText(std::string("Shader \"Defaulted\" { Properties { _MainTex (\"Base\", 2D) = \"") +
-                                          c.defaultName +
-                                          "\" {} } SubShader { Pass { Cull Off ZTest Always "
-                                          "SetTexture [_MainTex] { combine texture, texture } } } }"));
-        Korva::Material* material = Korva::Material::CreateMaterial(shader, 0);
-        created.push_back(material);
+        Korva::Material* material =
+            MaterialFromText(std::string("Shader \"Defaulted\" { Properties { _MainTex (\"Base\", 2D) = \"") +
+                             c.defaultName +
+                             "\" {} } SubShader { Pass { Cull Off ZTest Always "
+                             "SetTexture [_MainTex] { combine texture, texture } } } }");
         const float blue[4] = {0, 0, 1, 1};
         device->Clear(1, blue, 1.0f, 0);
         material->SetPass(0, 0);
@@ -268,14 +275,10 @@ TEST_F(ShaderTextureServicesTest, TheHaloFalloffFadesTheColourTowardsTheRim)
     InitializeBuiltinTextures();
     ASSERT_NE(nullptr, GetBuiltinHaloTexture());
     SetGlobalTextureProperty("_HaloFalloff", GetBuiltinHaloTexture());
-    Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
-    created.push_back(shader);
-    ASSERT_TRUE(shader->SetShaderText(
+    Korva::Material* material = MaterialFromText(
         "Shader \"Halo\" { SubShader { Pass { Lighting Off ZWrite Off Cull Off ZTest Always Blend One One BindChannels "
         "{ Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord } SetTexture [_HaloFalloff] { "
-        "combine primary * texture alpha, primary * texture } } } }"));
-    Korva::Material* material = Korva::Material::CreateMaterial(shader, 0);
-    created.push_back(material);
+        "combine primary * texture alpha, primary * texture } } } }");
     const float black[4] = {0, 0, 0, 1};
     device->Clear(1, black, 1.0f, 0);
     material->SetPass(0, 0);
