@@ -22,8 +22,9 @@ public:
     void SetUsedTexture(Texture* texture, int index) override
     {
         m_Index = index;
-        if (texture)
-            m_Env->SetUsedTexture(texture, index);
+        // A texture that goes away tells its users with null: the
+        // environment forgets it, so it never calls back into a dead texture.
+        m_Env->SetUsedTexture(texture, index);
     }
     int GetUsedTextureIndex() const override { return m_Index; }
     void SetUVScale(float x, float y) override { m_Env->SetUVScale(x, y); }
@@ -81,11 +82,17 @@ void InstallShaderTextureServices()
     services.getDefaultTexture = &GetBuiltinDefaultTextureID;
     Glimweave::SetTexEnvTextureServices(services);
     // Textures bound by name (built-in textures, a render texture made a
-    // global property) land in the global sheet with identity placement.
+    // global property) land in the global sheet with identity placement. A
+    // built-in texture name ("white", "bump", ...) is also the device's
+    // built-in environment of that name: that is where lookups of built-in
+    // ids and texture properties defaulting to such a name resolve.
     SetGlobalTexturePropertySetter([](const char* name, Texture* texture) {
         FastPropertyName property;
         property.SetFromString(name);
         Glimweave::GetGlobalProperties().SetTextureWithPlacement(property.index, texture, 1, 1, 0, 0);
+        if ((property.index & FastPropertyName::kGroupMask) == FastPropertyName::kBuiltinTextureGroup)
+            if (Glimweave::TexEnv* env = Glimweave::FindBuiltinTexEnv(property.index & ~FastPropertyName::kGroupMask))
+                env->SetTextureFromObject(texture, nullptr, -1);
     });
 }
 

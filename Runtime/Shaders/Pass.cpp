@@ -87,8 +87,12 @@ uint32_t Pass::PrepareChannels(const PropertySheet* sheet)
             {
                 for (size_t i = 0; i < m_TextureStages.size(); ++i)
                 {
-                    const TexEnv* env = sheet ? sheet->FindTexEnv(m_TextureStages[i].textureProperty) : nullptr;
-                    if (env && env->m_TexGenMode == 0 && 5 + int(i) < VertexChannelMap::kTargetCount)
+                    // A stage's texture may come from the global sheet or a
+                    // built-in texture (the halo's falloff); it needs the
+                    // coordinates as much as one the material holds.
+                    int dimension = -1, mode = -1;
+                    FindTexEnvTexGen(sheet, m_TextureStages[i].textureProperty, &dimension, &mode);
+                    if (mode == 0 && 5 + int(i) < VertexChannelMap::kTargetCount)
                         m_Channels.Bind(source, 5 + int(i));
                 }
                 m_Channels.Unbind(4);

@@ -8,6 +8,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tests/Camera/CameraTestSupport.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
 
@@ -59,6 +61,32 @@ inline void RemoveAllSceneRenderers()
     while (scene.GetNodeCount() > 0)
         scene.RemoveRenderer(scene.GetNodeCount() - 1);
 }
+
+// Lets materials find their textures' device ids, dimensions and texel
+// sizes as the player's start-up arranges; puts the previous services back
+// when it goes.
+class ScopedMaterialTextureServices
+{
+public:
+    ScopedMaterialTextureServices() : m_Saved(Glimweave::GetTexEnvTextureServices())
+    {
+        Glimweave::TexEnvTextureServices services = m_Saved;
+        services.getTextureID = [](Texture* t) { return t->GetTextureID(); };
+        services.getDimension = [](Texture* t) { return t->GetDimension(); };
+        services.getTexelSize = [](Texture* t, float out[4])
+        {
+            out[0] = t->GetTexelSizeX();
+            out[1] = t->GetTexelSizeY();
+            out[2] = float(t->GetGLWidth());
+            out[3] = float(t->GetGLHeight());
+        };
+        Glimweave::SetTexEnvTextureServices(services);
+    }
+    ~ScopedMaterialTextureServices() { Glimweave::SetTexEnvTextureServices(m_Saved); }
+
+private:
+    Glimweave::TexEnvTextureServices m_Saved;
+};
 
 // A 16 x 16 device with one full-screen camera as the render manager's
 // current camera.

@@ -111,6 +111,9 @@ protected:
     RenderSettings* settings = nullptr;
     Mesh* cube = nullptr;
     Korva::Material* opaque = nullptr;
+    // The camera's copy to the screen samples its target through the copy
+    // material's texture, as in the player.
+    ScopedMaterialTextureServices textureServices;
 };
 
 TEST_F(DepthTextureTest, ForwardDepthTextureHoldsNearerObjectsAsSmallerDepths)
@@ -139,14 +142,12 @@ TEST_F(DepthTextureTest, ForwardDepthNormalsTextureEncodesTheFacesNormals)
     Probe("_CameraDepthNormalsTexture", "");
     camera->SetDepthTextureMode(2);
     // The deferred loop combines its depth and normals into the same
-    // encoding. Its second frame is read: on the first, a material sampling
-    // a global texture first made during the loop still reads nothing.
+    // encoding. Its first frame is read: the texture made during the loop
+    // must already be what a material samples.
     for (int path : {kRenderPathForward, kRenderPathDeferred})
     {
         SCOPED_TRACE(path);
         RenderFrame(path);
-        if (path == kRenderPathDeferred)
-            RenderFrame(path);
         const uint32_t left = Pixel(6, 8), right = Pixel(9, 8), sky = Pixel(1, 1);
         // View-space x of the normal, times 0.5 plus 0.5: about 0.15 and 0.85.
         EXPECT_NEAR(Channel(left, 0), 38, 14);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <GLES2/gl2.h>
 
 #include <cstdlib>
@@ -75,20 +76,7 @@ protected:
         cube = static_cast<Mesh*>(
             CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
         BuildPrimitiveMesh(kPrimitiveMeshCube, *cube);
-        // Materials find their textures' device ids as the player's start-up
-        // arranges.
-        m_SavedTextureServices = Glimweave::GetTexEnvTextureServices();
-        Glimweave::TexEnvTextureServices services = m_SavedTextureServices;
-        services.getTextureID = [](Texture* t) { return t->GetTextureID(); };
-        services.getDimension = [](Texture* t) { return t->GetDimension(); };
-        services.getTexelSize = [](Texture* t, float out[4])
-        {
-            out[0] = t->GetTexelSizeX();
-            out[1] = t->GetTexelSizeY();
-            out[2] = float(t->GetGLWidth());
-            out[3] = float(t->GetGLHeight());
-        };
-        Glimweave::SetTexEnvTextureServices(services);
+        textureServices.reset(new ScopedMaterialTextureServices);
         invert = NewMaterial(kInvertShader);
         s_Calls.clear();
         s_FilterMaterials.clear();
@@ -99,7 +87,7 @@ protected:
         while (scene.GetNodeCount() > 0)
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
         CameraDrawTest::TearDown();
-        Glimweave::SetTexEnvTextureServices(m_SavedTextureServices);
+        textureServices.reset();
     }
     MeshRenderer* MakeObject(Korva::Material* material, const Vector3f& position, float scale = 1.0f)
     {
@@ -143,7 +131,8 @@ protected:
     }
     Mesh* cube = nullptr;
     Korva::Material* invert = nullptr;
-    Glimweave::TexEnvTextureServices m_SavedTextureServices;
+    // Materials find their textures as in the player.
+    std::unique_ptr<ScopedMaterialTextureServices> textureServices;
 };
 } // namespace
 

@@ -208,19 +208,33 @@ TEST(CameraFrame, TheCubeCastsItsShadowOnTheGround)
 
 // The sample level's halo (colour 200, 100, 0 at size 0.6, right of and
 // below the cube) is drawn by the level's halo manager after the opaque
-// queues, added onto the sky; around it the sky shows unchanged.
+// queues, added onto the sky and faded by the falloff texture: full at its
+// centre, falling off smoothly towards its rim, with the sky unchanged
+// around it (a disc, not a square: the corners of its quad show the sky).
 TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
 {
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
-        {"halo centre: sky plus the halo colour", 528, 190, 255, 253, 230},
-        {"inside the halo's left edge", 485, 190, 255, 253, 230},
+        {"halo centre: sky plus the halo colour", 528, 190, 255, 251, 230},
         {"below the halo", 528, 120, 102, 153, 230},
         {"right of the halo", 600, 190, 102, 153, 230},
+        {"the quad's corner, beyond the disc", 488, 150, 102, 153, 230},
     };
     ExpectProbes(rgba, width, height, probes);
+    // Leftwards from the centre the added red falls off step by step.
+    const unsigned xs[] = {528, 500, 485, 470};
+    int previous = 256;
+    for (unsigned x : xs)
+    {
+        const int red = PixelAt(rgba, width, height, x, 190)[0];
+        EXPECT_LE(red, previous) << x;
+        previous = red;
+    }
+    const int edge = PixelAt(rgba, width, height, 485, 190)[0];
+    EXPECT_GT(edge, 102 + 20) << "towards the rim the glow still shows";
+    EXPECT_LT(edge, 255 - 40) << "but it is much fainter than at the centre";
 }
 
 // The level's GUI panel draws its button (the default skin's button
@@ -229,18 +243,18 @@ TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
 // The sample level's sprite (a one-unit square above the lit cube, tinted
 // (1, 0.5, 1)) is drawn by its sprite renderer from the sprite's own quad
 // with the built-in sprite material: the sprite has no texture of its own,
-// so it samples the engine's grey default texture (128 in every channel and
-// alpha), and the tinted result is blended half over the sky: (64, 32, 64)
-// + sky / 2. Just outside its edges the sky shows.
+// so it samples the white texture its shader names as the default, and the
+// tint covers the sky fully: (255, 128, 255). Just outside its edges the
+// sky shows.
 TEST(CameraFrame, TheLevelsSpriteIsDrawnTintedFromItsOwnQuad)
 {
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
-        {"sprite centre", 137, 854, 115, 108, 179},
-        {"inside its lower-left corner", 98, 815, 115, 108, 179},
-        {"inside its upper-right corner", 177, 894, 115, 108, 179},
+        {"sprite centre", 137, 854, 255, 128, 255},
+        {"inside its lower-left corner", 98, 815, 255, 128, 255},
+        {"inside its upper-right corner", 177, 894, 255, 128, 255},
         {"left of the sprite", 92, 854, 102, 153, 230},
         {"right of the sprite", 183, 854, 102, 153, 230},
         {"above the sprite", 137, 900, 102, 153, 230},
@@ -251,18 +265,18 @@ TEST(CameraFrame, TheLevelsSpriteIsDrawnTintedFromItsOwnQuad)
 
 // The sample level's line renderer (two world-space points 2.5 units apart,
 // 0.3 units wide, purple (128, 0, 128) at both ends) is drawn as a
-// camera-facing strip with the sprite material: the same grey default
-// texture halves its colour and its alpha, so it shows as (32, 0, 32) + sky
-// / 2 along its whole length, with the sky beyond its ends and edges.
+// camera-facing strip with the sprite material: the same white default
+// texture keeps its colour and alpha, so it shows as (128, 0, 128) along its
+// whole length, with the sky beyond its ends and edges.
 TEST(CameraFrame, TheLevelsLineIsDrawnAsAStripBetweenItsPoints)
 {
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
-        {"line middle", 216, 729, 83, 76, 147},
-        {"near its first point", 115, 729, 83, 76, 147},
-        {"near its last point", 315, 729, 83, 76, 147},
+        {"line middle", 216, 729, 128, 0, 128},
+        {"near its first point", 115, 729, 128, 0, 128},
+        {"near its last point", 315, 729, 128, 0, 128},
         {"beyond its first point", 107, 729, 102, 153, 230},
         {"beyond its last point", 323, 729, 102, 153, 230},
         {"above the strip", 216, 746, 102, 153, 230},

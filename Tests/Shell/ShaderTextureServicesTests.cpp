@@ -40,6 +40,16 @@ protected:
         SetGlobalTexturePropertySetter(nullptr);
         TextureTest::TearDown();
     }
+    // A material of a shader parsed from text; both go at tear-down.
+    Korva::Material* MaterialFromText(const std::string& text)
+    {
+        Shader* shader = static_cast<Shader*>(CreateObjectFromClassID(48, 0, kMemShader, kCreateObjectDefault));
+        created.push_back(shader);
+        EXPECT_TRUE(shader->SetShaderText(text));
+        Korva::Material* material = Korva::Material::CreateMaterial(shader, 0);
+        created.push_back(material);
+        return material;
+    }
 };
 
 std::vector<std::string> s_Errors;
@@ -85,6 +95,30 @@ TEST_F(ShaderTextureServicesTest, ASheetBindsATextureObjectAndFollowsItsUserList
     }
     // Both sheets are gone and so are their entries in the user list.
     EXPECT_EQ(0u, texture->GetUserCount());
+}
+
+// A texture deleted while a sheet still binds it leaves the sheet's
+// environment without it: the next assignment must not reach back into the
+// dead texture's user list.
+TEST_F(ShaderTextureServicesTest, ADeletedTextureIsForgottenByTheSheetsThatBoundIt)
+{
+    Texture2D* first = NewTexture2D();
+    ASSERT_TRUE(first->Resize(4, 4, kTexFormatRGBA32, false));
+    created.pop_back();
+    Texture2D* second = NewTexture2D();
+    ASSERT_TRUE(second->Resize(4, 4, kTexFormatRGBA32, false));
+    const int32_t main = ID("_MainTex");
+    Glimweave::PropertySheet sheet;
+    sheet.SetTexture(main, first);
+    Glimweave::TexEnv* env = sheet.FindTexEnv(main);
+    ASSERT_NE(nullptr, env);
+    ASSERT_EQ(static_cast<Texture*>(first), env->m_Texture);
+    DeleteObject(first);
+    EXPECT_EQ(nullptr, env->m_Texture);
+    EXPECT_EQ(-1, env->m_UserIndex);
+    sheet.SetTexture(main, second);
+    EXPECT_EQ(static_cast<Texture*>(second), env->m_Texture);
+    EXPECT_EQ(1u, second->GetUserCount());
 }
 
 TEST_F(ShaderTextureServicesTest, ATextureOfAnotherDimensionIsKeptWithAnError)
@@ -203,4 +237,62 @@ TEST_F(ShaderTextureServicesTest, AnUnassignedTexturePropertySamplesTheStandInNo
     EXPECT_NEAR(0x80, int(bare1 >> 24), 2);
     EXPECT_NEAR(0x80, int((bare1 >> 16) & 0xFF), 2);
     EXPECT_NEAR(0x80, int((bare1 >> 8) & 0xFF), 2);
+}
+
+// A texture property whose declaration names a built-in texture and that a
+// material leaves unassigned samples that texture: the sheet filled from
+// the shader's defaults resolves "white" and "black" to the built-in
+// textures, not to the grey stand-in.
+TEST_F(ShaderTextureServicesTest, AnUnassignedPropertySamplesItsDeclaredBuiltinDefault)
+{
+    InitializeBuiltinTextures();
+    struct Case
+    {
+        const char* defaultName;
+        uint32_t expected;
+    };
+    const Case cases[] = {{"white", 0xFFFFFFFFu}, {"black", 0x000000FFu}, {"red", 0xFF0000FFu}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.defaultName);
+        Korva::Material* material =
+            MaterialFromText(std::string("Shader \"Defaulted\" { Properties { _MainTex (\"Base\", 2D) = \"") +
+                             c.defaultName +
+                             "\" {} } SubShader { Pass { Cull Off ZTest Always "
+                             "SetTexture [_MainTex] { combine texture, texture } } } }");
+        const float blue[4] = {0, 0, 1, 1};
+        device->Clear(1, blue, 1.0f, 0);
+        material->SetPass(0, 0);
+        DrawImmediateQuad();
+        EXPECT_EQ(c.expected, Pixel(8, 8) | 0xFFu);
+    }
+}
+
+// The halo pass scales its vertex colour by the built-in falloff texture's
+// alpha: full at the centre of the halo's square, none at its corners.
+TEST_F(ShaderTextureServicesTest, TheHaloFalloffFadesTheColourTowardsTheRim)
+{
+    InitializeBuiltinTextures();
+    ASSERT_NE(nullptr, GetBuiltinHaloTexture());
+    SetGlobalTextureProperty("_HaloFalloff", GetBuiltinHaloTexture());
+    Korva::Material* material = MaterialFromText(
+        "Shader \"Halo\" { SubShader { Pass { Lighting Off ZWrite Off Cull Off ZTest Always Blend One One BindChannels "
+        "{ Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord } SetTexture [_HaloFalloff] { "
+        "combine primary * texture alpha, primary * texture } } } }");
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
+    material->SetPass(0, 0);
+    device->ImmediateBegin(kPrimitiveQuads);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners)
+    {
+        device->ImmediateColor(1.0f, 0.5f, 0.0f, 1.0f);
+        device->ImmediateTexCoordAll(c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f, 0);
+        device->ImmediateVertex(c[0], c[1], 0);
+    }
+    device->ImmediateEnd();
+    const uint32_t centre = Pixel(kWidth / 2, kHeight / 2), corner = Pixel(0, 0);
+    EXPECT_GT(int(centre >> 24), 230) << std::hex << centre;
+    EXPECT_NEAR(int((centre >> 16) & 0xFF), 120, 16) << std::hex << centre;
+    EXPECT_LT(int(corner >> 24), 10) << std::hex << corner;
 }
