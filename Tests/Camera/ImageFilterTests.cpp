@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Camera/SampleShaderText.h"
+#include "Tests/Player/PlayerObjectTest.h"
 
 namespace
 {
@@ -254,6 +256,45 @@ TEST_F(ImageFilterTest, MultiTapBlitOffsetsAreInSourceTexels)
     EXPECT_TRUE(Near(Pixel(6, 8), 0, 255, 0)) << std::hex << Pixel(6, 8);
     EXPECT_TRUE(Near(Pixel(7, 8), 255, 0, 0)) << "column 7 samples column 8, " << std::hex << Pixel(7, 8);
     GetTempRenderTexturePool()->Release(source);
+}
+
+// A soft screen-space shadow texture is blurred with the built-in rotated
+// blur: a hard black-to-white edge comes out as a ramp a few texels wide,
+// while texels further from it than the pattern reaches keep their value.
+// The input goes back to the pool and the blurred texture is the caller's.
+TEST_F(ImageFilterTest, SoftScreenSpaceShadowsBlurAcrossTheirEdges)
+{
+    ScriptMapper* mapper = MakeManager<ScriptMapper>(kScriptMapper);
+    for (const char* name : {"Hidden/Shadow-ScreenBlur", "Hidden/Shadow-ScreenBlurRotated"})
+    {
+        Shader* shader = static_cast<Shader*>(
+            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+        ASSERT_TRUE(shader->SetShaderText(SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, name))) << name;
+        ASSERT_TRUE(shader->IsSupported()) << name;
+        mapper->AddShader(shader, name);
+    }
+    RenderTexture* shadows = GetTempRenderTexturePool()->Get(32, 32, 0, kRTFormatARGB32, 0, 1, 1);
+    ASSERT_NE(nullptr, shadows);
+    RenderTexture::SetActive(shadows, 0, -1, 0);
+    Fill(1, 1, 1);
+    device->SetScissorRect(0, 0, 16, 32);
+    Fill(0, 0, 0); // columns 0-15 in shadow
+    device->DisableScissor();
+
+    RenderTexture* blurred = BlurScreenSpaceShadows(shadows, 20.0f, 3.0f, 1.0f);
+    ASSERT_NE(nullptr, blurred);
+    ASSERT_NE(shadows, blurred);
+    EXPECT_EQ(blurred, RenderTexture::GetActive());
+    const auto red = [&](int x) { return int(Pixel(x, 16) >> 24); };
+    EXPECT_LT(red(2), 8) << "deep in the shadow";
+    EXPECT_GT(red(29), 247) << "far in the light";
+    EXPECT_GT(red(15), 10) << "the last shadowed column takes some light";
+    EXPECT_LT(red(16), 245) << "the first lit column takes some shadow";
+    EXPECT_LT(red(15), red(16));
+    EXPECT_LE(red(13), red(15));
+    EXPECT_LE(red(16), red(18));
+    GetTempRenderTexturePool()->Release(blurred);
+    SetGameManagerAtIndex(kScriptMapper, nullptr);
 }
 
 namespace
