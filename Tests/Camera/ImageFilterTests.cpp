@@ -273,26 +273,26 @@ TEST_F(ImageFilterTest, SoftScreenSpaceShadowsBlurAcrossTheirEdges)
         ASSERT_TRUE(shader->IsSupported()) << name;
         mapper->AddShader(shader, name);
     }
-    RenderTexture* shadows = GetTempRenderTexturePool()->Get(32, 32, 0, kRTFormatARGB32, 0, 1, 1);
+    RenderTexture* shadows = GetTempRenderTexturePool()->Get(16, 16, 0, kRTFormatARGB32, 0, 1, 1);
     ASSERT_NE(nullptr, shadows);
     RenderTexture::SetActive(shadows, 0, -1, 0);
     Fill(1, 1, 1);
-    device->SetScissorRect(0, 0, 16, 32);
-    Fill(0, 0, 0); // columns 0-15 in shadow
-    device->DisableScissor();
+    FillLeftHalf(0, 0, 0); // columns 0-7 in shadow
 
-    RenderTexture* blurred = BlurScreenSpaceShadows(shadows, 20.0f, 3.0f, 1.0f);
+    // The blurred texture has the screen's size, as the collected shadows
+    // do in the player; here both are 16 x 16.
+    RenderTexture* blurred = BlurScreenSpaceShadows(shadows, 20.0f, 2.0f, 1.0f);
     ASSERT_NE(nullptr, blurred);
     ASSERT_NE(shadows, blurred);
     EXPECT_EQ(blurred, RenderTexture::GetActive());
-    const auto red = [&](int x) { return int(Pixel(x, 16) >> 24); };
-    EXPECT_LT(red(2), 8) << "deep in the shadow";
-    EXPECT_GT(red(29), 247) << "far in the light";
-    EXPECT_GT(red(15), 10) << "the last shadowed column takes some light";
-    EXPECT_LT(red(16), 245) << "the first lit column takes some shadow";
-    EXPECT_LT(red(15), red(16));
-    EXPECT_LE(red(13), red(15));
-    EXPECT_LE(red(16), red(18));
+    const auto red = [&](int x) { return int(Pixel(x, 8) >> 24); };
+    EXPECT_LT(red(1), 8) << "deep in the shadow";
+    EXPECT_GT(red(14), 247) << "far in the light";
+    EXPECT_GT(red(7), 10) << "the last shadowed column takes some light";
+    EXPECT_LT(red(8), 245) << "the first lit column takes some shadow";
+    EXPECT_LT(red(7), red(8));
+    EXPECT_LE(red(5), red(7));
+    EXPECT_LE(red(8), red(10));
     GetTempRenderTexturePool()->Release(blurred);
     SetGameManagerAtIndex(kScriptMapper, nullptr);
 }
