@@ -62,6 +62,24 @@ inline void RemoveAllSceneRenderers()
         scene.RemoveRenderer(scene.GetNodeCount() - 1);
 }
 
+// Makes a shader from its text and registers it under its name in the
+// script mapper, where the engine looks its built-in shaders up by name as in
+// the player. Fails on a missing text, a parse error or a shader this device
+// cannot run.
+inline ::testing::AssertionResult RegisterNamedShader(ScriptMapper& mapper, const char* name, const std::string& text)
+{
+    if (text.empty())
+        return ::testing::AssertionFailure() << "no " << name << " in the sample data";
+    Shader* shader = static_cast<Shader*>(
+        CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    if (!shader->SetShaderText(text))
+        return ::testing::AssertionFailure() << name << " does not parse";
+    if (!shader->IsSupported())
+        return ::testing::AssertionFailure() << name << " is not supported here";
+    mapper.AddShader(shader, name);
+    return ::testing::AssertionSuccess();
+}
+
 // Lets materials find their textures' device ids, dimensions and texel
 // sizes as the player's start-up arranges; puts the previous services back
 // when it goes.

@@ -70,12 +70,7 @@ protected:
         camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         mapper = MakeManager<ScriptMapper>(kScriptMapper);
         for (const char* name : {"Hidden/Internal-PrePassLighting", "Korva/Pixel Lit", "Korva/Shadow Receiver"})
-        {
-            Shader* shader = static_cast<Shader*>(
-                CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-            ASSERT_TRUE(shader->SetShaderText(SampleShaderText(name)));
-            mapper->AddShader(shader, name);
-        }
+            ASSERT_TRUE(RegisterNamedShader(*mapper, name, SampleShaderText(name)));
         settings = MakeManager<RenderSettings>(kRenderSettings);
         settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
         // The forward additive pass reads the attenuation ramp from here; the

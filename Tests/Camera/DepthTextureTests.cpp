@@ -63,7 +63,7 @@ protected:
         mapper = MakeManager<ScriptMapper>(kScriptMapper);
         for (const char* name : {"Hidden/Camera-DepthTexture", "Hidden/Camera-DepthNormalTexture",
                                  "Hidden/Internal-CombineDepthNormals", "Hidden/Internal-PrePassLighting", "Hidden/BlitCopy"})
-            AddShader(name, SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, name));
+            ASSERT_TRUE(RegisterNamedShader(*mapper, name, SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, name)));
         settings = MakeManager<RenderSettings>(kRenderSettings);
         settings->SetAmbientLight(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
         cube = static_cast<Mesh*>(
@@ -77,15 +77,6 @@ protected:
         SetGameManagerAtIndex(kScriptMapper, nullptr);
         RemoveAllSceneRenderers();
         CameraDrawTest::TearDown();
-    }
-    void AddShader(const char* name, const std::string& text)
-    {
-        ASSERT_FALSE(text.empty()) << "no " << name << " in the sample data";
-        Shader* shader = static_cast<Shader*>(
-            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-        ASSERT_TRUE(shader->SetShaderText(text));
-        ASSERT_TRUE(shader->IsSupported()) << name;
-        mapper->AddShader(shader, name);
     }
     MeshRenderer* Cube(Korva::Material* material, const Vector3f& position, float scale,
                        const Quaternionf& rotation = Quaternionf(0, 0, 0, 1))

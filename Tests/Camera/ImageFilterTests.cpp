@@ -266,13 +266,7 @@ TEST_F(ImageFilterTest, SoftScreenSpaceShadowsBlurAcrossTheirEdges)
 {
     ScriptMapper* mapper = MakeManager<ScriptMapper>(kScriptMapper);
     for (const char* name : {"Hidden/Shadow-ScreenBlur", "Hidden/Shadow-ScreenBlurRotated"})
-    {
-        Shader* shader = static_cast<Shader*>(
-            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-        ASSERT_TRUE(shader->SetShaderText(SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, name))) << name;
-        ASSERT_TRUE(shader->IsSupported()) << name;
-        mapper->AddShader(shader, name);
-    }
+        ASSERT_TRUE(RegisterNamedShader(*mapper, name, SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, name)));
     RenderTexture* shadows = GetTempRenderTexturePool()->Get(16, 16, 0, kRTFormatARGB32, 0, 1, 1);
     ASSERT_NE(nullptr, shadows);
     RenderTexture::SetActive(shadows, 0, -1, 0);
