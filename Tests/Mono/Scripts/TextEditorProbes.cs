@@ -56,7 +56,7 @@ namespace KorvaTests
         // every operation kept to the text.
         public static string OutOfRangeIndices(string text)
         {
-            int[] indices = { -1, text.Length + 1, 100, 2 };
+            int[] indices = { -1, text.Length + 1, 100, Math.Min(2, text.Length) };
             StringBuilder faults = new StringBuilder();
             foreach (TextEditor.TextEditOp op in Enum.GetValues(typeof(TextEditor.TextEditOp)))
             {
