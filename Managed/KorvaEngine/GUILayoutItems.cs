@@ -547,91 +547,39 @@ namespace KorvaEngine
         public override void PlaceHorizontally(float x, float width)
         {
             base.PlaceHorizontally(x, width);
-            int count = items.Count;
-            if (count == 0)
-                return;
-            if (resetCoords)
-                x = 0f;
-            RectOffset padding = style.padding;
-            if (isVertical)
-            {
-                if (!HasVisibleStyle)
-                {
-                    RectOffset own = GetMargin();
-                    float start = x - own.left;
-                    float available = width + own.horizontal;
-                    foreach (LayoutItem item in items)
-                    {
-                        RectOffset margin = item.GetMargin();
-                        PlaceAcross(item, start + margin.left, available - margin.horizontal, true);
-                    }
-                }
-                else
-                {
-                    foreach (LayoutItem item in items)
-                    {
-                        RectOffset margin = item.GetMargin();
-                        float offset = Math.Max(margin.left, padding.left);
-                        float childWidth = width - Math.Max(margin.right, padding.right) - offset;
-                        PlaceAcross(item, x + offset, childWidth, true);
-                    }
-                }
-                return;
-            }
-            if (HasVisibleStyle)
-            {
-                float left = padding.left;
-                float right = padding.right;
-                left = Mathf.Max(left, items[0].GetMargin().left);
-                right = Mathf.Max(right, items[count - 1].GetMargin().right);
-                x += left;
-                width -= left + right;
-            }
-            float widthLeft = width - spacing * (count - 1);
-            float t = 0f;
-            if (childMinWidth != childMaxWidth)
-                t = Mathf.Clamp((widthLeft - childMinWidth) / (childMaxWidth - childMinWidth), 0f, 1f);
-            float extra = 0f;
-            if (widthLeft > childMaxWidth && stretchableCountX > 0)
-                extra = (widthLeft - childMaxWidth) / stretchableCountX;
-            int previousRight = 0;
-            bool first = true;
-            foreach (LayoutItem item in items)
-            {
-                float childWidth = Mathf.Lerp(item.minWidth, item.maxWidth, t) + extra * item.stretchWidth;
-                if (!item.IsGap)
-                {
-                    RectOffset margin = item.GetMargin();
-                    int leftMargin = first ? 0 : margin.left;
-                    first = false;
-                    x += Math.Max(leftMargin, previousRight);
-                    previousRight = margin.right;
-                }
-                item.PlaceHorizontally(RoundPlaced(x), RoundPlaced(childWidth));
-                x += childWidth + spacing;
-            }
+            PlaceChildren(true, x, width);
         }
 
         public override void PlaceVertically(float y, float height)
         {
             base.PlaceVertically(y, height);
+            PlaceChildren(false, y, height);
+        }
+
+        // Places the children along one axis (horizontal: x and widths, else
+        // y and heights). Along the stacking axis they follow one another,
+        // shared out between their minimum and maximum sizes with the rest
+        // going to the stretching ones; across it each gets the box's extent.
+        void PlaceChildren(bool horizontal, float position, float extent)
+        {
             int count = items.Count;
             if (count == 0)
                 return;
             if (resetCoords)
-                y = 0f;
+                position = 0f;
             RectOffset padding = style.padding;
-            if (!isVertical)
+            if (isVertical == horizontal)
             {
                 if (!HasVisibleStyle)
                 {
                     RectOffset own = GetMargin();
-                    float start = y - own.top;
-                    float available = height + own.vertical;
+                    float start = position - StartOf(own, horizontal);
+                    float available = extent + SumOf(own, horizontal);
                     foreach (LayoutItem item in items)
                     {
                         RectOffset margin = item.GetMargin();
-                        PlaceAcross(item, start + margin.top, available - margin.vertical, false);
+                        PlaceAcross(item, start + StartOf(margin, horizontal), available - SumOf(margin, horizontal),
+                                    horizontal);
                     }
                 }
                 else
@@ -639,45 +587,71 @@ namespace KorvaEngine
                     foreach (LayoutItem item in items)
                     {
                         RectOffset margin = item.GetMargin();
-                        float offset = Math.Max(margin.top, padding.top);
-                        float childHeight = height - Math.Max(margin.bottom, padding.bottom) - offset;
-                        PlaceAcross(item, y + offset, childHeight, false);
+                        float offset = Math.Max(StartOf(margin, horizontal), StartOf(padding, horizontal));
+                        float childExtent =
+                            extent - Math.Max(EndOf(margin, horizontal), EndOf(padding, horizontal)) - offset;
+                        PlaceAcross(item, position + offset, childExtent, horizontal);
                     }
                 }
                 return;
             }
             if (HasVisibleStyle)
             {
-                float top = padding.top;
-                float bottom = padding.bottom;
-                top = Mathf.Max(top, items[0].GetMargin().top);
-                bottom = Mathf.Max(bottom, items[count - 1].GetMargin().bottom);
-                y += top;
-                height -= top + bottom;
+                float before = StartOf(padding, horizontal);
+                float after = EndOf(padding, horizontal);
+                before = Mathf.Max(before, StartOf(items[0].GetMargin(), horizontal));
+                after = Mathf.Max(after, EndOf(items[count - 1].GetMargin(), horizontal));
+                position += before;
+                extent -= before + after;
             }
-            float heightLeft = height - spacing * (count - 1);
+            float childMin = horizontal ? childMinWidth : childMinHeight;
+            float childMax = horizontal ? childMaxWidth : childMaxHeight;
+            int stretchableCount = horizontal ? stretchableCountX : stretchableCountY;
+            float extentLeft = extent - spacing * (count - 1);
             float t = 0f;
-            if (childMinHeight != childMaxHeight)
-                t = Mathf.Clamp((heightLeft - childMinHeight) / (childMaxHeight - childMinHeight), 0f, 1f);
+            if (childMin != childMax)
+                t = Mathf.Clamp((extentLeft - childMin) / (childMax - childMin), 0f, 1f);
             float extra = 0f;
-            if (heightLeft > childMaxHeight && stretchableCountY > 0)
-                extra = (heightLeft - childMaxHeight) / stretchableCountY;
-            int previousBottom = 0;
+            if (extentLeft > childMax && stretchableCount > 0)
+                extra = (extentLeft - childMax) / stretchableCount;
+            int previousEnd = 0;
             bool first = true;
             foreach (LayoutItem item in items)
             {
-                float childHeight = Mathf.Lerp(item.minHeight, item.maxHeight, t) + extra * item.stretchHeight;
+                float childExtent = horizontal
+                                        ? Mathf.Lerp(item.minWidth, item.maxWidth, t) + extra * item.stretchWidth
+                                        : Mathf.Lerp(item.minHeight, item.maxHeight, t) + extra * item.stretchHeight;
                 if (!item.IsGap)
                 {
                     RectOffset margin = item.GetMargin();
-                    int topMargin = first ? 0 : margin.top;
+                    int startMargin = first ? 0 : StartOf(margin, horizontal);
                     first = false;
-                    y += Math.Max(topMargin, previousBottom);
-                    previousBottom = margin.bottom;
+                    position += Math.Max(startMargin, previousEnd);
+                    previousEnd = EndOf(margin, horizontal);
                 }
-                item.PlaceVertically(RoundPlaced(y), RoundPlaced(childHeight));
-                y += childHeight + spacing;
+                if (horizontal)
+                    item.PlaceHorizontally(RoundPlaced(position), RoundPlaced(childExtent));
+                else
+                    item.PlaceVertically(RoundPlaced(position), RoundPlaced(childExtent));
+                position += childExtent + spacing;
             }
+        }
+
+        // A rectangle offset's leading side, trailing side and both together
+        // along one axis.
+        static int StartOf(RectOffset offset, bool horizontal)
+        {
+            return horizontal ? offset.left : offset.top;
+        }
+
+        static int EndOf(RectOffset offset, bool horizontal)
+        {
+            return horizontal ? offset.right : offset.bottom;
+        }
+
+        static int SumOf(RectOffset offset, bool horizontal)
+        {
+            return horizontal ? offset.horizontal : offset.vertical;
         }
 
         // A child across the stacking axis gets the full extent; one that

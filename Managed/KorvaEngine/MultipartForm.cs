@@ -171,12 +171,16 @@ namespace KorvaEngine
         }
 
         // A name outside seven-bit ASCII (or one that looks like an encoded
-        // word) goes into a part head as a Q-encoded word.
+        // word) goes into a part head as a Q-encoded word; carriage returns
+        // and line feeds are outside it too, and the Q encoding escapes them
+        // and double quotes. Any other name goes as it stands, except that a
+        // double quote, which would end the quoted parameter early, becomes
+        // %22 as browsers write it.
         private static string HeaderWord(string text)
         {
             if (!WebTextTranscoder.SevenBitClean(text, Encoding.UTF8) || text.IndexOf("=?") > -1)
                 return "=?" + Encoding.UTF8.HeaderName + "?Q?" + WebTextTranscoder.QPEncode(text, Encoding.UTF8) + "?=";
-            return text;
+            return text.Replace("\"", "%22");
         }
     }
 }

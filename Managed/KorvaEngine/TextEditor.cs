@@ -261,11 +261,16 @@ namespace KorvaEngine
                 OnLostFocus();
             if (!hasFocus && controlID == GUIUtility.keyboardControl)
                 OnFocus();
+            ClampIndicesToText();
+            if (m_AlternateCursor > text.Length)
+                m_AlternateCursor = text.Length;
+        }
+
+        void ClampIndicesToText()
+        {
             int length = text.Length;
             cursor = Mathf.Clamp(cursor, 0, length);
             anchor = Mathf.Clamp(anchor, 0, length);
-            if (m_AlternateCursor > length)
-                m_AlternateCursor = length;
         }
 
         // ---- keys ----
@@ -383,13 +388,6 @@ namespace KorvaEngine
         // Runs one operation; true only when an edit changed the text.
         public bool PerformOperation(TextEditOp operation)
         {
-            switch (operation)
-            {
-                case TextEditOp.MoveUp: MoveUp(); return false;
-                case TextEditOp.MoveDown: MoveDown(); return false;
-                case TextEditOp.SelectUp: SelectUp(); return false;
-                case TextEditOp.SelectDown: SelectDown(); return false;
-            }
             int code = (int)operation;
             if (code < 0 || code >= (int)TextEditOp.ScrollStart || operation == TextEditOp.MovePageUp ||
                 operation == TextEditOp.MovePageDown || operation == TextEditOp.SelectPageUp ||
@@ -397,6 +395,16 @@ namespace KorvaEngine
             {
                 Debug.Log(kUnimplementedPrefix + operation);
                 return false;
+            }
+            // A script may have moved the indices outside the text, or changed
+            // the text under them; every operation works on the clamped ones.
+            ClampIndicesToText();
+            switch (operation)
+            {
+                case TextEditOp.MoveUp: MoveUp(); return false;
+                case TextEditOp.MoveDown: MoveDown(); return false;
+                case TextEditOp.SelectUp: SelectUp(); return false;
+                case TextEditOp.SelectDown: SelectDown(); return false;
             }
             keepHorizontalPosition = false;
             m_AlternateCursor = -1;
@@ -664,7 +672,7 @@ namespace KorvaEngine
         {
             if (DeleteSelection())
                 return true;
-            if (cursor < text.Length)
+            if (cursor >= 0 && cursor < text.Length)
             {
                 text = text.Remove(cursor, 1);
                 return true;

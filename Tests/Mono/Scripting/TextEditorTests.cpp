@@ -89,6 +89,34 @@ TEST(TextEditorOperations, EditsMovesAndSelections)
         EXPECT_EQ(c.expected, Apply(c)) << c.text << " / " << c.steps;
 }
 
+// A script may leave the cursor or the anchor outside the text (negative, or
+// past its end after the text got shorter). The operations work on the
+// indices clamped to the text and never raise.
+TEST(TextEditorOperations, IndicesOutsideTheTextAreClamped)
+{
+    const EditCase cases[] = {
+        {"abc def", 100, 100, "clip:;DeleteWordBack", "abc |4,4|T|"},
+        {"abc def", -1, -1, "clip:;DeleteWordBack", "abc def|0,0|F|"},
+        {"abc def", 100, 2, "clip:;DeleteWordBack", "ab|2,2|T|"},
+        {"one\ntwo", 100, 100, "clip:;DeleteLineBack", "one\n|4,4|T|"},
+        {"one\ntwo", 8, 8, "clip:;DeleteLineBack", "one\n|4,4|T|"},
+        {"one\ntwo", -1, -1, "clip:;DeleteLineBack", "one\ntwo|0,0|F|"},
+        {"one\ntwo", -5, 2, "clip:;DeleteLineBack", "e\ntwo|0,0|T|"},
+        {"abc", -1, -1, "clip:;Delete", "bc|0,0|T|"},
+        {"abc", 100, 100, "clip:;Backspace", "ab|2,2|T|"},
+        {"abc", 100, 100, "clip:;MoveLeft", "abc|2,2|F|"},
+        {"abc", -1, 100, "clip:;Copy", "abc|0,3|F|abc"},
+    };
+    for (const EditCase& c : cases)
+        EXPECT_EQ(c.expected, Apply(c)) << c.text << " " << c.cursor << "," << c.anchor << " / " << c.steps;
+    for (const char* text : {"ab cd\nef", "", "x"})
+    {
+        ScriptingArgumentList arguments;
+        arguments.AddString(text);
+        EXPECT_EQ("", CallStaticString("TextEditorProbes", "OutOfRangeIndices", &arguments)) << '"' << text << '"';
+    }
+}
+
 // Copy, cut and paste go through the shell's system clipboard.
 TEST(TextEditorOperations, ClipboardThroughTheShell)
 {

@@ -61,6 +61,16 @@ TEST(WebForms, UrlEncodedAndMultipartBodiesAndHeaders)
               CallStaticString("WebProbes", "MultipartBody"));
 }
 
+// A double quote, carriage return or line feed in a field or file name
+// would end the name parameter early or start a header line of its own:
+// such names are escaped in the part head and read back as given, while
+// every other name goes as it stands.
+TEST(WebForms, NamesThatWouldBreakAPartHeadReadBackAsGiven)
+{
+    EXPECT_EQ("a\"b|x\".txt\"; name=\"evil|a\r\nX-Injected: 1|f\nile|\xC3\xA4\"|plain.txt|100% plain|-|",
+              CallStaticString("WebProbes", "HeadNamesReadBack"));
+}
+
 TEST(WebForms, TranscodingAndEscaping)
 {
     EXPECT_EQ("%e4|=E4|a+b~|a_b|x%4|?q|a bA|True|False|100% +&=\xC3\xA9|=_? \xC3\xA9",

@@ -130,14 +130,38 @@ namespace KorvaTests
         }
 
         // The state right after the class initialised; the due time as its
-        // distance in seconds from now, rounded.
+        // distance in seconds from now, rounded. GUI code run earlier in the
+        // process may have changed these statics, so for the reading the
+        // class is put back to its freshly loaded state (every static at its
+        // default) and its initialiser runs once more; afterwards every static
+        // gets back the value it had.
         public static string GuiInitialState()
         {
-            DateTime due = (DateTime)GuiStatic("scrollRepeatDueTime");
-            GUIObjectStack stack = (GUIObjectStack)GuiStatic("scrollViewStateStack");
-            return GuiValue("scrollButtonStep") + " " + GuiValue("keyboardTextFieldId") + " " +
-                   GuiValue("heldScrollbarId") + " " + GuiValue("pageScrollSide") + " " + stack.Count + " " +
-                   Math.Round(Math.Abs((DateTime.Now - due).TotalSeconds)) + " " + due.Kind;
+            FieldInfo[] fields =
+                typeof(GUI).GetFields(BindingFlags.NonPublic | BindingFlags.Public | BindingFlags.Static);
+            object[] saved = new object[fields.Length];
+            for (int i = 0; i < fields.Length; ++i)
+                if (!fields[i].IsLiteral)
+                    saved[i] = fields[i].GetValue(null);
+            try
+            {
+                foreach (FieldInfo field in fields)
+                    if (!field.IsLiteral)
+                        field.SetValue(null,
+                                       field.FieldType.IsValueType ? Activator.CreateInstance(field.FieldType) : null);
+                typeof(GUI).TypeInitializer.Invoke(null, null);
+                DateTime due = (DateTime)GuiStatic("scrollRepeatDueTime");
+                GUIObjectStack stack = (GUIObjectStack)GuiStatic("scrollViewStateStack");
+                return GuiValue("scrollButtonStep") + " " + GuiValue("keyboardTextFieldId") + " " +
+                       GuiValue("heldScrollbarId") + " " + GuiValue("pageScrollSide") + " " + stack.Count + " " +
+                       Math.Round(Math.Abs((DateTime.Now - due).TotalSeconds)) + " " + due.Kind;
+            }
+            finally
+            {
+                for (int i = 0; i < fields.Length; ++i)
+                    if (!fields[i].IsLiteral)
+                        fields[i].SetValue(null, saved[i]);
+            }
         }
 
         public static int HintOf(string text)

@@ -49,6 +49,45 @@ namespace KorvaTests
                    GUIUtility.systemCopyBuffer;
         }
 
+        // Runs every implemented operation on a text whose cursor and anchor a
+        // script has put outside it (before the start, one past the end, far
+        // past it) or inside it, in every combination. Answers one line per
+        // operation that raised or left an index outside the text; empty when
+        // every operation kept to the text.
+        public static string OutOfRangeIndices(string text)
+        {
+            int[] indices = { -1, text.Length + 1, 100, Math.Min(2, text.Length) };
+            StringBuilder faults = new StringBuilder();
+            foreach (TextEditor.TextEditOp op in Enum.GetValues(typeof(TextEditor.TextEditOp)))
+            {
+                int code = (int)op;
+                if (code == 8 || code == 9 || code == 24 || code == 25 || code > 45)
+                    continue;
+                foreach (int cursor in indices)
+                {
+                    foreach (int anchor in indices)
+                    {
+                        TextEditor editor = new TextEditor();
+                        editor.controlID = -1;
+                        editor.content.text = text;
+                        editor.cursor = cursor;
+                        editor.anchor = anchor;
+                        GUIUtility.systemCopyBuffer = "xy";
+                        string outcome = Outcome.TypeOf(() => editor.PerformOperation(op));
+                        int length = editor.content.text.Length;
+                        if (outcome != "none")
+                            faults.Append(op).Append(' ').Append(cursor).Append(',').Append(anchor).Append(": ")
+                                .Append(outcome).Append('\n');
+                        else if (editor.cursor < 0 || editor.cursor > length || editor.anchor < 0 ||
+                                 editor.anchor > length)
+                            faults.Append(op).Append(' ').Append(cursor).Append(',').Append(anchor).Append(": left ")
+                                .Append(editor.cursor).Append(',').Append(editor.anchor).Append('\n');
+                    }
+                }
+            }
+            return faults.ToString();
+        }
+
         // A key event whose caps-lock bit is set still finds its binding, and
         // keeps the bit afterwards.
         public static string CapsLockKey()

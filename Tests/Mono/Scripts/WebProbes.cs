@@ -58,6 +58,53 @@ namespace KorvaTests
             return Hex(form.data).Replace(boundary, "B");
         }
 
+        // Names a script may give a field or a file: with a double quote, with
+        // a line break that would start a header of its own, and plain ones.
+        // The multipart body is read back as a server reads it: each part's
+        // head must be its two header lines, and the name and file name
+        // parameters (a Q-encoded word decoded, the %22, %0D and %0A escapes
+        // undone) must give the names added. Answers the names read back, or
+        // what was wrong with a head.
+        public static string HeadNamesReadBack()
+        {
+            MultipartForm form = new MultipartForm();
+            form.AddBinaryData("a\"b", new byte[] {1}, "x\".txt\"; name=\"evil");
+            form.AddBinaryData("a\r\nX-Injected: 1", new byte[] {2}, "f\nile");
+            form.AddBinaryData("\u00e4\"", new byte[] {3}, "plain.txt");
+            form.AddBinaryData("100% plain", new byte[] {4}, "-");
+            string type = (string)form.headers["Content-Type"];
+            string delimiter = "\r\n--" + type.Substring(31, 40);
+            string body = Encoding.UTF8.GetString(form.data);
+            string[] parts = body.Split(new[] {delimiter}, StringSplitOptions.None);
+            StringBuilder names = new StringBuilder();
+            // The text before the first delimiter is empty, the last part is the closing "--".
+            for (int i = 1; i < parts.Length - 1; i++)
+            {
+                int headEnd = parts[i].IndexOf("\r\n\r\n");
+                string[] lines = parts[i].Substring(2, headEnd - 2).Split(new[] {"\r\n"}, StringSplitOptions.None);
+                if (lines.Length != 2 || !lines[1].StartsWith("Content-Disposition: form-data; name=\""))
+                    return "bad head: " + Hex(Encoding.UTF8.GetBytes(parts[i].Substring(0, headEnd)));
+                string rest = lines[1].Substring("Content-Disposition: form-data; name=\"".Length);
+                int close = rest.IndexOf('"');
+                names.Append(ReadHeadName(rest.Substring(0, close))).Append('|');
+                rest = rest.Substring(close + 1);
+                const string fileStart = "; filename=\"";
+                if (!rest.StartsWith(fileStart) || rest.IndexOf('"', fileStart.Length) != rest.Length - 1)
+                    return "bad file name parameter: " + rest;
+                names.Append(ReadHeadName(rest.Substring(fileStart.Length, rest.Length - fileStart.Length - 1)))
+                    .Append('|');
+            }
+            return names.ToString();
+        }
+
+        static string ReadHeadName(string word)
+        {
+            const string opener = "=?utf-8?Q?";
+            if (word.StartsWith(opener) && word.EndsWith("?="))
+                word = WebTextTranscoder.QPDecode(word.Substring(opener.Length, word.Length - opener.Length - 2));
+            return word.Replace("%22", "\"").Replace("%0D", "\r").Replace("%0A", "\n");
+        }
+
         public static string Transcoding()
         {
             byte[] e4 = {0xE4};
