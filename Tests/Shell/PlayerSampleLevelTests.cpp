@@ -110,18 +110,18 @@ TEST_F(PlayerSampleLevel, TheLitCubesFaceTowardsTheLightIsBrighterThanItsShadowe
 }
 
 // The sphere (the built-in sphere mesh, vertex lit, over the grey checker)
-// sits right of the ground with the orange point light beside it on the
+// sits right of the ground with the red-orange point light beside it on the
 // right. Its right side faces away from both directional lights, so what
-// lights it there is the point light: it is orange and far brighter than the
-// lit cube's ambient-only face. Its left side, lit by the white directional
-// lights, stays close to grey. Along its middle row the checker's squares
-// show as sharp steps that smooth lighting alone never makes.
+// lights it there is the point light: it takes the light's colour and is far
+// brighter than the lit cube's ambient-only face. Its left side, lit by the
+// white directional lights, stays close to grey. Along its middle row the
+// checker's squares show as sharp steps that smooth lighting never makes.
 TEST_F(PlayerSampleLevel, TheSphereIsLitByThePointLightAndShowsItsTexture)
 {
     int right[3], left[3];
     Mean(585, 598, 445, 466, right);
     Mean(507, 520, 445, 466, left);
-    EXPECT_GT(right[0] - right[2], 80) << "the point light's orange on its side: " << right[0] << " " << right[1]
+    EXPECT_GT(right[0] - right[2], 80) << "the point light's colour on its side: " << right[0] << " " << right[1]
                                        << " " << right[2];
     EXPECT_LT(std::abs(left[0] - left[2]), 40) << "the far side keeps the white lights' grey: " << left[0] << " "
                                                << left[1] << " " << left[2];

@@ -18,8 +18,10 @@ const int kCheckerSize = 16;
 const int kCheckerSquare = 2;
 const unsigned char kCheckerLight = 230;
 const unsigned char kCheckerDark = 110;
-} // namespace
 
+// The checker's texels, RGBA32 rows bottom-up: light where the square's
+// column and row have the same parity, mid-grey elsewhere; both neutral
+// grey, so any tint on a lit surface comes from its lights.
 std::vector<unsigned char> DrawCheckerTexels(int size, int square)
 {
     std::vector<unsigned char> texels(size_t(size) * size * 4);
@@ -33,6 +35,7 @@ std::vector<unsigned char> DrawCheckerTexels(int size, int square)
         }
     return texels;
 }
+} // namespace
 
 bool IsSampleTextureObject(const std::string& fileName, int pathID)
 {

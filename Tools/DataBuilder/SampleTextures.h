@@ -14,8 +14,3 @@ std::vector<Object*> MakeSampleTexturesForFile(const std::string& fileName);
 // that a description may refer to it.
 bool IsSampleTextureObject(const std::string& fileName, int pathID);
 
-// The checker's texels, RGBA32 rows bottom-up: `size` x `size` texels in
-// squares of `square` texels, light (230) where the square's column and row
-// have the same parity, mid-grey (110) elsewhere; both neutral grey, so any
-// tint on a lit surface comes from its lights.
-std::vector<unsigned char> DrawCheckerTexels(int size, int square);
