@@ -14,6 +14,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Shaders/PassState.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/GlobalTextureProperties.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -22,14 +23,15 @@ IMPLEMENT_OBJECT_SERIALIZE(RenderSettings)
 
 namespace
 {
-int s_CurrentFogMode = 0;
 const int kTexture2DClassID = 28;
 const int kLightClassID = 108;
 } // namespace
 
+// The current fog mode is the one every pass without a fog mode of its own
+// draws with, so it is kept in the shader system's own value.
 int GetCurrentFogMode()
 {
-    return s_CurrentFogMode;
+    return Glimweave::g_SceneFogMode;
 }
 
 RenderSettings::RenderSettings(MemLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
@@ -87,7 +89,7 @@ void RenderSettings::PostLoad(int mode)
 void RenderSettings::ApplyFog()
 {
     const int mode = m_Fog ? m_FogMode : 0;
-    s_CurrentFogMode = mode;
+    Glimweave::g_SceneFogMode = mode;
     const float start = mode ? m_LinearFogStart : 10000.0f;
     const float end = mode ? m_LinearFogEnd : 20000.0f;
     const float density = mode ? m_FogDensity : 0.0f;

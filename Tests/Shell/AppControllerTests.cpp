@@ -84,10 +84,11 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     for (Object* o : gameObjects)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Frame Counter",
-                                        "GUI Panel", "Ground", "Halo", "Inset Camera", "Line", "Lit Cube", "Main Camera",
-                                        "Pointer Pad", "Shadow Light", "Skinned Strip", "Sprite", "Strip Root Bone",
-                                        "Strip Tip Bone", "Texture Strip", "Title"}),
+    EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Far Cube",
+                                        "Frame Counter", "GUI Panel", "Ground", "Halo", "Inset Camera", "Line",
+                                        "Lit Cube", "Main Camera", "Point Light", "Pointer Pad", "Shadow Light",
+                                        "Skinned Strip", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone",
+                                        "Texture Strip", "Title"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

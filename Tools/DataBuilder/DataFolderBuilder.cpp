@@ -30,6 +30,7 @@
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
+#include "Tools/DataBuilder/SampleTextures.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
             return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
             !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
-            !IsBuiltinSkinObject(file, value.pathID))
+            !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -394,6 +395,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             objects.push_back(builtin);
         }
         for (Object* sample : MakeSampleMeshesForFile(file.name))
+        {
+            made.push_back(sample->GetInstanceID());
+            objects.push_back(sample);
+        }
+        for (Object* sample : MakeSampleTexturesForFile(file.name))
         {
             made.push_back(sample->GetInstanceID());
             objects.push_back(sample);

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+// The first frame of the sample level as the player draws it on the real
+// device: the main camera with its sky, the directional lights and the point
+// light, the lit cube, the textured sphere and the fog, read back from the
+// PNG a headless run writes. The player runs once for the whole suite.
+namespace
+{
+const int kFrames = 5;
+
+struct SampleFrame
+{
+    bool ran = false;
+    std::string output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+};
+
+class PlayerSampleLevel : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Frame = new SampleFrame;
+        const std::string shot = MakeTempFolder("korva-sample-level-") + "/last.png";
+        const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
+                                     "-frames " + std::to_string(kFrames) + " -screenshot " + shot, &s_Frame->output);
+        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Frame;
+        s_Frame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
+        ASSERT_EQ(640u, s_Frame->width);
+        ASSERT_EQ(960u, s_Frame->height);
+    }
+
+    static const uint8_t* At(unsigned x, unsigned yFromBottom)
+    {
+        return PixelAt(s_Frame->rgba, s_Frame->width, s_Frame->height, x, yFromBottom);
+    }
+    static int Brightness(const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); }
+    // The mean colour of a small patch, so that single texels and rasteriser
+    // rounding do not decide a probe.
+    static void Mean(unsigned x0, unsigned x1, unsigned y0, unsigned y1, int out[3])
+    {
+        int sum[3] = {}, n = 0;
+        for (unsigned x = x0; x < x1; ++x)
+            for (unsigned y = y0; y < y1; ++y, ++n)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += At(x, y)[c];
+        for (int c = 0; c < 3; ++c)
+            out[c] = sum[c] / n;
+    }
+
+    static SampleFrame* s_Frame;
+};
+SampleFrame* PlayerSampleLevel::s_Frame = nullptr;
+} // namespace
+
+// The sample script's update runs once in every frame of the player loop
+// (the loop reports how many it ran, start-up frames included), and no more
+// often.
+TEST_F(PlayerSampleLevel, TheScriptRunsEveryFrame)
+{
+    const std::string& output = s_Frame->output;
+    const std::string ran = "player loop ran ";
+    const size_t at = output.find(ran);
+    ASSERT_NE(std::string::npos, at) << output;
+    const int frames = std::atoi(output.c_str() + at + ran.size());
+    EXPECT_GE(frames, kFrames);
+    for (int frame = 1; frame <= frames; ++frame)
+        EXPECT_NE(std::string::npos, output.find("\nFrameCounter update " + std::to_string(frame) + "\n"))
+            << "frame " << frame << "\n"
+            << output;
+    EXPECT_EQ(std::string::npos, output.find("FrameCounter update " + std::to_string(frames + 1) + "\n"));
+}
+
+// The main camera clears with the level's six-colour sky: at the screen's
+// corners it shows the front face's colour (0.4, 0.6, 0.9), not the camera's
+// own background (0.2, 0.4, 0.8) and not the fog's grey, though the sky lies
+// far beyond the fog's end.
+TEST_F(PlayerSampleLevel, TheSkyShowsUnfoggedAtTheCorners)
+{
+    const Probe probes[] = {
+        {"top left corner", 2, 957, 102, 153, 230},
+        {"top right corner", 637, 957, 102, 153, 230},
+        {"right edge, mid height", 637, 300, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
+
+// The lit cube's face towards the directional light is lit, its side-on face
+// only shows the ambient light.
+TEST_F(PlayerSampleLevel, TheLitCubesFaceTowardsTheLightIsBrighterThanItsShadowedSide)
+{
+    const int lit = Brightness(At(118, 610)), shadowed = Brightness(At(180, 610));
+    EXPECT_GT(lit - shadowed, 3 * 80);
+    EXPECT_GT(shadowed, 3 * 15) << "the ambient light still shows";
+}
+
+// The sphere (the built-in sphere mesh, vertex lit, over the grey checker)
+// sits right of the ground with the red-orange point light beside it on the
+// right. Its right side faces away from both directional lights, so what
+// lights it there is the point light: it takes the light's colour and is far
+// brighter than the lit cube's ambient-only face. Its left side, lit by the
+// white directional lights, stays close to grey. Along its middle row the
+// checker's squares show as sharp steps that smooth lighting never makes.
+TEST_F(PlayerSampleLevel, TheSphereIsLitByThePointLightAndShowsItsTexture)
+{
+    int right[3], left[3];
+    Mean(585, 598, 445, 466, right);
+    Mean(507, 520, 445, 466, left);
+    EXPECT_GT(right[0] - right[2], 80) << "the point light's colour on its side: " << right[0] << " " << right[1]
+                                       << " " << right[2];
+    EXPECT_LT(std::abs(left[0] - left[2]), 40) << "the far side keeps the white lights' grey: " << left[0] << " "
+                                               << left[1] << " " << left[2];
+    EXPECT_GT(right[0], left[0]) << "brighter in the light's colour on the light's side";
+    EXPECT_GT(right[0] + right[1] + right[2], 2 * Brightness(At(180, 610)))
+        << "lit well above the ambient light alone";
+    for (const auto& side : {left, right})
+        EXPECT_FALSE(side[0] == 102 && side[1] == 153 && side[2] == 230) << "the sphere covers its probes";
+
+    int steps = 0;
+    for (unsigned x = 508; x + 2 <= 596; ++x)
+        if (std::abs(Brightness(At(x + 2, 455)) - Brightness(At(x, 455))) > 90)
+        {
+            ++steps;
+            x += 2;
+        }
+    EXPECT_GE(steps, 2) << "the checker's squares show across the sphere";
+}
+
+// The far cube, 43 units in front of the camera, has the first cube's white
+// material but is drawn through the level's linear grey fog (start 15, end
+// 60): it keeps (60 - 43) / 45 of its white and takes the rest from the fog's
+// grey, while the near cube, inside the fog's start, stays white. The sky
+// around the far cube is unfogged.
+TEST_F(PlayerSampleLevel, TheFogGreysTheFarCubeButNotTheNearOne)
+{
+    const uint8_t* near = At(320, 480);
+    const uint8_t* far = At(330, 150);
+    const float kept = (60.0f - 43.0f) / 45.0f;
+    const int expected = int(kept * 255.0f + (1.0f - kept) * 127.5f + 0.5f);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(near[c], 255, 3) << "near cube, channel " << c;
+        EXPECT_NEAR(far[c], expected, 8) << "far cube, channel " << c;
+    }
+    EXPECT_LT(std::abs(int(far[0]) - 128), std::abs(int(near[0]) - 128)) << "the far cube is closer to the fog grey";
+    const Probe sky[] = {{"beside the far cube", 250, 150, 102, 153, 230}};
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, sky);
+}

@@ -1,0 +1,66 @@
+#include "Tools/DataBuilder/SampleTextures.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+namespace
+{
+const char kSampleTextureFile[] = "sharedassets0.assets";
+const int kCheckerPathID = 600;
+// Sixteen texels in squares of two: eight squares around the sphere's
+// circumference and eight from pole to pole, so about four show across its
+// visible half.
+const int kCheckerSize = 16;
+const int kCheckerSquare = 2;
+const unsigned char kCheckerLight = 230;
+const unsigned char kCheckerDark = 110;
+
+// The checker's texels, RGBA32 rows bottom-up: light where the square's
+// column and row have the same parity, mid-grey elsewhere; both neutral
+// grey, so any tint on a lit surface comes from its lights.
+std::vector<unsigned char> DrawCheckerTexels(int size, int square)
+{
+    std::vector<unsigned char> texels(size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const bool light = ((x / square) + (y / square)) % 2 == 0;
+            unsigned char* texel = &texels[(size_t(y) * size + x) * 4];
+            std::fill(texel, texel + 3, light ? kCheckerLight : kCheckerDark);
+            texel[3] = 255;
+        }
+    return texels;
+}
+} // namespace
+
+bool IsSampleTextureObject(const std::string& fileName, int pathID)
+{
+    return fileName == kSampleTextureFile && pathID == kCheckerPathID;
+}
+
+std::vector<Object*> MakeSampleTexturesForFile(const std::string& fileName)
+{
+    std::vector<Object*> textures;
+    if (fileName != kSampleTextureFile)
+        return textures;
+    Texture2D* texture =
+        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kCheckerPathID));
+    if (!texture || !texture->InitStorage(kCheckerSize, kCheckerSize, kTexFormatRGBA32, 0, 1))
+    {
+        ErrorString("The sample level's checker texture could not be made.");
+        return textures;
+    }
+    texture->SetName("Checker");
+    // Point sampling keeps the squares' edges sharp on screen; the checker
+    // repeats around the sphere's seam.
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(0);
+    const std::vector<unsigned char> texels = DrawCheckerTexels(kCheckerSize, kCheckerSquare);
+    std::copy(texels.begin(), texels.end(), texture->GetRawImageData());
+    textures.push_back(texture);
+    return textures;
+}
