@@ -260,10 +260,10 @@ void Application_CaptureScreenshot(MonoString* fileName, int superSize)
     RequestScreenShot(name, superSize);
 }
 
-// This player shows no permission dialog. Its stand-in gives the answer the
-// configuration names ("deny", "allow" for this request, "always"), on the
-// run loop's next turn, as a user would after the frame; without one the
-// request stays pending.
+// A configured answer ("deny", "allow" for this request, "always") stands in
+// for a tap on the permission dialog's button, on the run loop's next turn,
+// as a user would after the frame; without one the request stays pending
+// until the dialog is answered.
 void AnswerLikeTheDialog()
 {
     const char* answer = std::getenv("KORVA_USER_AUTHORIZATION_ANSWER");

@@ -14,6 +14,7 @@ namespace KorvaEngine
         internal const string kDenyText = "Deny";
         internal const string kAlwaysAllowText = "Always allow for this game";
         internal const string kAllowText = "Allow";
+        internal const string kUnknownMode = "The permission dialog asks only for the web cam, the microphone or both; the request for mode {0} is denied.";
 
         const string kWarningIcon = "WarningSign.psd";
         const string kBoxBackground = "GameSkin/box.png";
@@ -24,11 +25,16 @@ namespace KorvaEngine
         const string kSkinClass = "GUISkin";
         const string kContentStyle = "box";
 
-        const string kBothText = "This content asks to use your camera and your microphone. Allow it only if you trust where it " +
-                                 "comes from; you can deny it now.";
-        const string kWebCamText = "This content asks to use your web cam. Allow it only if you trust where it comes from; deny " +
-                                   "it to keep it switched off.";
-        const string kMicrophoneText = "This content asks to use your microphone. Allow it only if you trust where it comes " +
+        // The labels do not wrap: each request text carries its own line
+        // breaks so that it fits the window's width.
+        const string kBothText = "This content asks to use your camera and your\n" +
+                                 "microphone. Allow it only if you trust where\n" +
+                                 "it comes from; you can deny it now.";
+        const string kWebCamText = "This content asks to use your web cam.\n" +
+                                   "Allow it only if you trust where it comes\n" +
+                                   "from; deny it to keep it switched off.";
+        const string kMicrophoneText = "This content asks to use your microphone.\n" +
+                                       "Allow it only if you trust where it comes\n" +
                                        "from; deny it to keep it muted now.";
 
         private Texture2D m_WarningIcon;
@@ -120,9 +126,20 @@ namespace KorvaEngine
 
         void DoWindow(int windowID)
         {
-            string text = RequestText((int)Application.GetUserAuthorizationRequestMode());
+            int mode = (int)Application.GetUserAuthorizationRequestMode();
+            string text = RequestText(mode);
             if (text == null)
+            {
+                // A request the window has no question for could never be
+                // answered, and the game's GUI waits while it is pending:
+                // it is denied instead.
+                if (mode != 0)
+                {
+                    Debug.LogError(string.Format(kUnknownMode, mode));
+                    Application.ReplyToUserAuthorizationRequest(false);
+                }
                 return;
+            }
             AutoLayout.AddFiller();
             GUI.backgroundColor = new Color(0.9f, 0.9f, 0.9f, 0.7f);
             AutoLayout.OpenRow(kContentStyle);

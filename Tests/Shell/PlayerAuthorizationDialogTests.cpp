@@ -95,5 +95,9 @@ TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
         EXPECT_TRUE(Dark(shot.At(kWindowX + 200, kWindowY + 150))) << "the window's bottom edge";
         EXPECT_TRUE(Sky(shot.At(kWindowX - 8, kWindowY + 137))) << "left of the window";
         EXPECT_TRUE(Sky(shot.At(kWindowX + 172, kWindowY - 8))) << "above the window";
+        // The request text is laid out inside the content box: none of it
+        // runs on to the window's right edge, where a line too long for the
+        // window would be cut off.
+        EXPECT_EQ(0, shot.Bright(kWindowX + kWindowW - 10, kWindowY + 30, 8, 80)) << "the request text is cut off";
     }
 }

@@ -75,19 +75,26 @@ TEST(AuthorizationDialog, WindowPlacementAndRequestTextsFollowTheScreenAndTheMod
 // While a request is pending the manager's dialog is made on demand by its
 // script class name, hidden, and runs alone. On a large enough screen it
 // waits for the answer; on one below 385 x 155 its start-up denies the
-// request with one error line. The pass after the answer removes the dialog
-// and the game's GUI behaviours run again.
+// request with one error line, and so does its first pass for a mode it has
+// no question for (which nobody could answer). The pass after the answer
+// removes the dialog and the game's GUI behaviours run again.
 TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
 {
     const std::string tooSmall = "The window is too small for the permission dialog; the request is denied.";
+    const std::string unknownMode = "The permission dialog asks only for the web cam, the microphone or both; the "
+                                    "request for mode 16 is denied.";
     struct Case
     {
-        int width, height;
-        bool deniedAtStart;
+        int width, height, mode;
+        const std::string* deniedWith;
     };
-    for (const Case& c : {Case{640, 960, false}, Case{384, 600, true}, Case{600, 154, true}})
+    UserAuthorizationManager& manager = GetUserAuthorizationManager();
+    manager.SetGrantedMode(0);
+    for (const Case& c : {Case{640, 960, 1, nullptr}, Case{384, 600, 1, &tooSmall}, Case{600, 154, 2, &tooSmall},
+                          Case{640, 960, 16, &unknownMode}})
     {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", mode " + std::to_string(c.mode));
+        const bool deniedAtStart = c.deniedWith != nullptr;
         InstalledGUIServices installed;
         installed.screen.SetWindowSize(c.width, c.height);
         TestGameObject object;
@@ -98,17 +105,19 @@ TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
         probe->DoGUI(1, 0);
         TakeTrace();
 
-        UserAuthorizationManager& manager = GetUserAuthorizationManager();
-        AsyncOperation* request = manager.RequestUserAuthorization(16);
-        ASSERT_EQ(16, manager.GetRequestedMode());
+        AsyncOperation* request = manager.RequestUserAuthorization(c.mode);
+        ASSERT_EQ(c.mode, manager.GetRequestedMode());
         {
             LogCapture console;
             GetPlayerFrameServices().guiRepaint();
             const std::string text = console.Text();
-            const size_t at = text.find(tooSmall);
-            EXPECT_EQ(c.deniedAtStart, at != std::string::npos) << text;
-            if (at != std::string::npos)
-                EXPECT_EQ(std::string::npos, text.find(tooSmall, at + 1)) << "one error line\n" << text;
+            for (const std::string* line : {&tooSmall, &unknownMode})
+            {
+                const size_t at = text.find(*line);
+                EXPECT_EQ(line == c.deniedWith, at != std::string::npos) << text;
+                if (at != std::string::npos)
+                    EXPECT_EQ(std::string::npos, text.find(*line, at + 1)) << "one error line\n" << text;
+            }
         }
         Korva::GameObject* dialog = manager.GetDialogGameObject();
         ASSERT_NE(nullptr, dialog);
@@ -120,10 +129,10 @@ TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
         EXPECT_EQ("UserAuthorizationDialog", script->GetScriptClassName());
         EXPECT_TRUE(behaviour->IsStartCalled()) << "started before its first GUI pass";
         EXPECT_EQ("", TakeTrace()) << "the game's GUI waits while the dialog is open";
-        EXPECT_EQ(c.deniedAtStart, request->IsDone());
+        EXPECT_EQ(deniedAtStart, request->IsDone());
         const int dialogID = dialog->GetInstanceID();
 
-        if (!c.deniedAtStart)
+        if (!deniedAtStart)
         {
             GetPlayerFrameServices().guiRepaint();
             EXPECT_EQ(dialog, manager.GetDialogGameObject()) << "one dialog for the whole request";
@@ -131,7 +140,7 @@ TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
             manager.ReplyToUserAuthorizationRequest(false);
             EXPECT_TRUE(request->IsDone());
         }
-        EXPECT_FALSE(manager.HasUserAuthorization(16));
+        EXPECT_FALSE(manager.HasUserAuthorization(c.mode));
         EXPECT_EQ(0, manager.GetRequestedMode());
         request->Release();
 
@@ -140,4 +149,5 @@ TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
         EXPECT_EQ(nullptr, manager.GetDialogGameObject());
         EXPECT_NE("", TakeTrace()) << "the game's GUI runs again";
     }
+    manager.SetGrantedMode(3);
 }
