@@ -38,6 +38,7 @@ struct Frame
 };
 
 bool IsWhite(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool IsRed(const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] < 80; }
 } // namespace
 
 // The focused text area draws its text through the text editor exactly as
@@ -65,7 +66,12 @@ TEST(PlayerTextField, FieldsDrawTheirTextTheCursorAndOnlyTheMask)
 
     // The fields' left 70 pixels: the level's cube lies further right.
     EXPECT_GT(frame.Count(20, 180, 70, 40, IsWhite), 20) << "the unfocused area shows its text";
-    // Right of the cursor's column (x 24, after the padding).
+    // The focused area's steady red cursor: one pixel wide, a line high, at
+    // the text's start (x 24, after the padding); the unfocused area has none.
+    EXPECT_GE(frame.Count(22, 120, 5, 40, IsRed), 20) << "the cursor shows in the focused area";
+    EXPECT_LE(frame.Count(22, 120, 5, 40, IsRed), 40) << "the cursor is one pixel wide";
+    EXPECT_EQ(0, frame.Count(22, 180, 5, 40, IsRed)) << "the unfocused area draws no cursor";
+    // Right of the cursor's column.
     EXPECT_EQ(frame.Block(27, 180, 63, 40), frame.Block(27, 120, 63, 40))
         << "the focused area draws its text through the editor, in the same place";
 

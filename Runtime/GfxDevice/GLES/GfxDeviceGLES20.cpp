@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
@@ -1314,8 +1318,35 @@ void SetupVertexLightParams(BuiltinParamValues& values, int i, const GfxVertexLi
     }
 }
 
+namespace
+{
+// Heap room a device keeps from one frame to the next (bytes).
+const int kFrameHeapRetention = 64 * 1024 * 1024;
+
+// A GL driver that rasterises on the CPU builds each frame's commands in
+// heap memory and frees it when the frame is flushed: tens of kilobytes of
+// state per draw whose state changed, so megabytes per GUI frame. With the
+// C library's default trim threshold that memory goes back to the system at
+// every flush and each page is faulted in again in the next frame, which
+// costs far more than the drawing. Keeping up to a frame's worth of freed
+// heap lets the next frame reuse it.
+void KeepFrameHeapForReuse()
+{
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        const bool raised = mallopt(M_TRIM_THRESHOLD, kFrameHeapRetention) == 1;
+        if (!raised)
+            WarningString("GLES device: the heap's trim threshold could not be raised");
+        return raised;
+    }();
+    (void)kept;
+#endif
+}
+} // namespace
+
 GfxDevice* CreateGfxDeviceGLES20()
 {
+    KeepFrameHeapForReuse();
     ResetGLExtensionCache();
     gGraphicsCaps.InitGLES20();
     return new GfxDeviceGLES20;
