@@ -2,9 +2,10 @@
 // - BM_ForwardOpaqueSort / BM_ForwardTransparentSort: the loop's two orders
 //   over records of a few queues, layers, lightmaps and material slots,
 //   against BM_BareKeySort, one precomputed word per item (the floor);
-// - BM_ForwardLoopDispatch: the camera's forward loop (pass items, sort,
-//   pass set-up and the renderers' draws through the device) over 5,000
-//   mesh renderers of four meshes and four materials of two shaders, on the
+// - BM_ForwardLoopDispatch: the camera's frame from a cull made once (its
+//   target set-up, then the forward loop's pass items, sort, pass set-up
+//   and the renderers' draws through the device) over 5,000 mesh
+//   renderers of four meshes and four materials of two shaders, on the
 //   real OpenGL ES 2.0 device into a 64x64 target, against
 //   BM_BareSortAndGLDispatch: std::sort of precomputed keys and a plain GLES
 //   2.0 loop making the same draws with programs of the same text and
