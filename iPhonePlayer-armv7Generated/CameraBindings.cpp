@@ -191,37 +191,46 @@ void Camera_set_targetTexture(ScriptingObjectPtr self, ScriptingObjectPtr textur
         static_cast<RenderTexture*>(ScriptingObjectToObject(texture, RenderTexture::GetClassIDStatic())));
 }
 
-// A refusal of the camera's own checks is logged against the camera.
-void StoreTargetBuffers(Camera& camera, int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth)
+// The buffers are checked against their render textures before any handle
+// is used, then by the camera itself; a refusal of either is logged against
+// the camera and changes nothing.
+void StoreTargetBuffers(Camera& camera, int count, const ScriptingRenderBuffer* colorBuffers,
+                        const ScriptingRenderBuffer& depthBuffer)
 {
-    if (const char* refusal = camera.SetTargetBuffers(count, colors, depth))
+    ScriptTargetBuffer buffers[4] = {};
+    for (int i = 0; i < count && i < 4; ++i)
+        buffers[i] = {colorBuffers[i].renderTextureInstanceID, colorBuffers[i].surface};
+    const ScriptTargetBuffer depth = {depthBuffer.renderTextureInstanceID, depthBuffer.surface};
+    RenderSurfaceHandle colors[4] = {};
+    RenderSurfaceHandle depthSurface = nullptr;
+    RenderTexture* owner = nullptr;
+    const char* refusal = ResolveScriptTargetBuffers(count, buffers, depth, colors, depthSurface, owner);
+    if (!refusal)
+        refusal = camera.SetTargetBuffers(count, colors, depthSurface, owner);
+    if (refusal)
         ErrorStringObject(refusal, camera.GetInstanceID());
 }
 
 void Camera_SetTargetBuffersImpl(ScriptingObjectPtr self, const ScriptingRenderBuffer* color,
                                  const ScriptingRenderBuffer* depth)
 {
-    Camera& camera = Self(self);
-    const RenderSurfaceHandle colors[1] = {color->surface};
-    StoreTargetBuffers(camera, 1, colors, depth->surface);
+    StoreTargetBuffers(Self(self), 1, color, *depth);
 }
 
 void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors,
                                     const ScriptingRenderBuffer* depth)
 {
     Camera& camera = Self(self);
-    const int count = GetScriptingArrayLength(colors);
+    const int count = colors ? GetScriptingArrayLength(colors) : 0;
     if (count < 1 || count > 4)
     {
         ErrorStringObject("Invalid color buffer count for SetTargetBuffers", camera.GetInstanceID());
         return;
     }
-    RenderSurfaceHandle surfaces[4] = {};
-    for (int i = 0; i < count; ++i)
-        surfaces[i] = static_cast<const ScriptingRenderBuffer*>(
-                          ScriptingArrayElementAddress(colors, size_t(i), sizeof(ScriptingRenderBuffer)))
-                          ->surface;
-    StoreTargetBuffers(camera, count, surfaces, depth->surface);
+    StoreTargetBuffers(camera, count,
+                       static_cast<const ScriptingRenderBuffer*>(
+                           ScriptingArrayElementAddress(colors, 0, sizeof(ScriptingRenderBuffer))),
+                       *depth);
 }
 
 float Camera_get_pixelWidth(ScriptingObjectPtr self)

@@ -408,9 +408,8 @@ Rectf Camera::GetPixelRect(bool zeroOrigin) const
     Rectf target;
     if (RenderTexture* texture = m_TargetTexture.Get())
         target = Rectf(0, 0, float(texture->GetPixelWidth()), float(texture->GetPixelHeight()));
-    else if (m_TargetBuffersTexture && m_TargetColorBuffers[0])
-        target = Rectf(0, 0, float(m_TargetBuffersTexture->GetPixelWidth()),
-                       float(m_TargetBuffersTexture->GetPixelHeight()));
+    else if (RenderTexture* owner = m_TargetColorBuffers[0] ? m_TargetBuffersTexture.Get() : nullptr)
+        target = Rectf(0, 0, float(owner->GetPixelWidth()), float(owner->GetPixelHeight()));
     else
     {
         target = HasRenderManager() ? GetRenderManager().GetWindowRect() : Rectf(0, 0, 128, 128);
@@ -476,18 +475,25 @@ RenderTexture* Camera::GetTargetTexture() const
     return m_TargetTexture.Get();
 }
 
+bool Camera::TargetBuffersOwnerLost() const
+{
+    return m_TargetBuffersTexture.GetInstanceID() != 0 && !m_TargetBuffersTexture.Get();
+}
+
 RenderSurfaceHandle Camera::GetTargetColorBuffer(int index) const
 {
     if (index < 0 || index >= m_TargetColorBufferCount)
         return nullptr;
-    if (m_TargetColorBuffers[index])
+    // The surfaces of a destroyed texture went with it: the screen instead.
+    const bool lost = TargetBuffersOwnerLost();
+    if (m_TargetColorBuffers[index] && !lost)
         return m_TargetColorBuffers[index];
     return index == 0 && IsGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface() : nullptr;
 }
 
 RenderSurfaceHandle Camera::GetTargetDepthBuffer() const
 {
-    if (m_TargetDepthBuffer)
+    if (m_TargetDepthBuffer && !TargetBuffersOwnerLost())
         return m_TargetDepthBuffer;
     return IsGfxDevice() ? GetGfxDevice().GetBackBufferDepthSurface() : nullptr;
 }
@@ -495,7 +501,7 @@ RenderSurfaceHandle Camera::GetTargetDepthBuffer() const
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
-    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetBuffersTexture != nullptr;
+    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetBuffersTexture.Get() != nullptr;
     const int previous = m_TargetTexture.GetInstanceID();
     m_TargetTexture = PPtr<RenderTexture>(texture);
     m_TargetColorBuffers[0] = texture ? texture->GetColorSurface() : nullptr;
@@ -503,7 +509,7 @@ void Camera::SetTargetTexture(RenderTexture* texture)
         m_TargetColorBuffers[i] = nullptr;
     m_TargetColorBufferCount = 1;
     m_TargetDepthBuffer = texture ? texture->GetDepthSurface() : nullptr;
-    m_TargetBuffersTexture = texture;
+    m_TargetBuffersTexture = PPtr<RenderTexture>(texture);
     if (previous == m_TargetTexture.GetInstanceID())
         return;
     if (IsInRenderManager())
@@ -515,7 +521,8 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     }
 }
 
-const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth)
+const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                                     RenderTexture* owner)
 {
     if (count < 1 || count > 4)
         return "Invalid color buffer count for SetTargetBuffers";
@@ -537,11 +544,79 @@ const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* color
         if (resolved[i] && other && (resolved[i]->width != other->width || resolved[i]->height != other->height))
             return "Camera.SetTargetBuffers can only accept RenderBuffers with same size.";
     }
+    // Nothing changes when no target texture is set and the same buffers
+    // are given again.
+    if (!m_TargetTexture.Get() && count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer &&
+        m_TargetBuffersTexture.GetInstanceID() == (owner ? owner->GetInstanceID() : 0) &&
+        std::equal(colors, colors + count, m_TargetColorBuffers))
+        return nullptr;
+    const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
+    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetBuffersTexture.Get() != nullptr;
+    m_TargetTexture = PPtr<RenderTexture>();
     for (int i = 0; i < 4; ++i)
         m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
     m_TargetColorBufferCount = count;
     m_TargetDepthBuffer = depth;
+    m_TargetBuffersTexture = PPtr<RenderTexture>(owner);
+    // The target decides the camera's list; leaving it resets the current
+    // camera, which a camera drawing into a texture stays.
+    if (IsInRenderManager())
+    {
+        GetRenderManager().RemoveCamera(*this);
+        GetRenderManager().AddCamera(*this);
+        if (wasCurrent && hadTarget && owner)
+            GetRenderManager().SetCurrentCamera(this);
+    }
     return nullptr;
+}
+
+namespace
+{
+const char* ResolveScriptTargetBuffer(const ScriptTargetBuffer& buffer, bool color, RenderSurfaceHandle& surface,
+                                      RenderTexture*& texture)
+{
+    surface = nullptr;
+    texture = nullptr;
+    if (buffer.renderTextureInstanceID == 0)
+    {
+        if (!buffer.surface)
+            return nullptr;
+        const RenderSurfaceHandle screen =
+            !IsGfxDevice() ? nullptr
+            : color        ? GetGfxDevice().GetBackBufferColorSurface()
+                           : GetGfxDevice().GetBackBufferDepthSurface();
+        return buffer.surface == screen ? nullptr : "Camera.SetTargetBuffers: the buffer's surface is not the screen's";
+    }
+    Object* object = ObjectFromInstanceID(buffer.renderTextureInstanceID);
+    if (!object || !object->IsDerivedFrom(RenderTexture::GetClassIDStatic()))
+        return "Camera.SetTargetBuffers: the buffer's render texture does not exist";
+    texture = static_cast<RenderTexture*>(object);
+    if (!buffer.surface || (buffer.surface != texture->GetColorSurface() &&
+                            buffer.surface != texture->GetResolveSurface() &&
+                            buffer.surface != texture->GetDepthSurface()))
+        return "Camera.SetTargetBuffers: the buffer's surface does not belong to its render texture";
+    surface = buffer.surface;
+    return nullptr;
+}
+} // namespace
+
+const char* ResolveScriptTargetBuffers(int count, const ScriptTargetBuffer* colorBuffers,
+                                       const ScriptTargetBuffer& depthBuffer, RenderSurfaceHandle* colors,
+                                       RenderSurfaceHandle& depth, RenderTexture*& owner)
+{
+    owner = nullptr;
+    if (count < 1 || count > 4)
+        return "Invalid color buffer count for SetTargetBuffers";
+    for (int i = 0; i < count; ++i)
+    {
+        RenderTexture* texture = nullptr;
+        if (const char* refusal = ResolveScriptTargetBuffer(colorBuffers[i], true, colors[i], texture))
+            return refusal;
+        if (i == 0)
+            owner = texture;
+    }
+    RenderTexture* depthTexture = nullptr;
+    return ResolveScriptTargetBuffer(depthBuffer, false, depth, depthTexture);
 }
 
 void Camera::CopyFrom(const Camera& other)

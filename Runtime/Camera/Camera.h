@@ -18,6 +18,24 @@ class Shader;
 struct CameraCullOutput;
 struct SceneCullingParameters;
 
+// A render buffer as a script hands it over: the instance id of its render
+// texture (0 for the screen) and a surface handle, which the script could
+// have set to anything.
+struct ScriptTargetBuffer
+{
+    int32_t renderTextureInstanceID;
+    RenderSurfaceHandle surface;
+};
+
+// Checks a script's target buffers before any of their handles is used: a
+// screen buffer carries no surface or the back buffer's own; any other names
+// a live render texture and one of that texture's own surfaces. Returns the
+// refusal, or null with the handles in colors and depth (null for the
+// screen) and the colour buffers' render texture in owner.
+const char* ResolveScriptTargetBuffers(int count, const ScriptTargetBuffer* colorBuffers,
+                                       const ScriptTargetBuffer& depthBuffer, RenderSurfaceHandle* colors,
+                                       RenderSurfaceHandle& depth, RenderTexture*& owner);
+
 enum CameraClearFlags
 {
     kCameraClearSkybox = 1,
@@ -196,9 +214,12 @@ public:
     // Targets.
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
-    // Null colour or depth handles stand for the back buffer. Returns the
-    // refusal message, or null when the buffers were stored.
-    const char* SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
+    // Null colour or depth handles stand for the back buffer. owner is the
+    // render texture the buffers belong to (null for the screen's); the
+    // buffers replace the target texture. Returns the refusal message, or
+    // null when the buffers were stored.
+    const char* SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                                 RenderTexture* owner = nullptr);
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTarget; }
     RenderSurfaceHandle GetTargetColorBuffer(int index) const;
     RenderSurfaceHandle GetTargetDepthBuffer() const;
@@ -281,6 +302,8 @@ private:
     struct RenderLoop* m_RenderLoop = nullptr;
     class IntermediateRenderers* m_IntermediateRenderers = nullptr;
     bool IsInRenderManager() const;
+    // The target buffers came from a render texture that is gone.
+    bool TargetBuffersOwnerLost() const;
     void ReSort();
     void UpdateVelocity();
     void DoRender(CameraCullOutput& cull, int options);
@@ -305,7 +328,9 @@ private:
     RenderSurfaceHandle m_TargetColorBuffers[4] = {nullptr, nullptr, nullptr, nullptr};
     int m_TargetColorBufferCount = 1;
     RenderSurfaceHandle m_TargetDepthBuffer = nullptr;
-    RenderTexture* m_TargetBuffersTexture = nullptr;
+    // The render texture the target buffers belong to, held by id: once it
+    // is destroyed its surfaces are never used again.
+    PPtr<RenderTexture> m_TargetBuffersTexture;
     RenderTexture* m_CurrentTarget = nullptr;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;

@@ -562,8 +562,8 @@ void Camera::SetupRender(int options)
             for (int i = 0; i < count; ++i)
                 colors[i] = GetTargetColorBuffer(i);
             depth = GetTargetDepthBuffer();
-            m_CurrentTarget = m_TargetBuffersTexture;
-            texture = m_TargetBuffersTexture;
+            m_CurrentTarget = m_TargetBuffersTexture.Get();
+            texture = m_CurrentTarget;
         }
         RenderTexture::SetActiveTargets(count, colors, depth, texture, 0, face, 1);
         PixelRect r = viewport;
