@@ -1,5 +1,8 @@
 #include "Classes/NotificationStore.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 const char* const kRepeatCalendars[kRepeatCalendarCount] = {
@@ -39,7 +42,13 @@ RemoteNotificationRecord ParseRemoteNotification(const PlistValue& payload)
                 record.alertBody = alert->text;
         }
         if (const PlistValue* badge = aps.Find("badge"))
-            record.applicationIconBadgeNumber = int(badge->AsInteger());
+        {
+            // The badge is a 32-bit number: larger payload values take the
+            // nearest end of its range rather than wrapping.
+            const int64_t value = badge->AsInteger();
+            record.applicationIconBadgeNumber =
+                int(std::min<int64_t>(std::max<int64_t>(value, INT32_MIN), INT32_MAX));
+        }
         if (const PlistValue* sound = aps.Find("sound"))
             if (sound->kind == PlistValue::kString)
                 record.soundName = sound->text;

@@ -107,7 +107,9 @@ void LODGroup_SetLODS(ScriptingObjectPtr self, ScriptingArrayPtr array)
     {
         const char* element = (const char*)ScriptingArrayElementAddress(array, size_t(i), layout.elementSize);
         float height = *(const float*)(element + layout.heightOffset);
-        height = height < 0.0f ? 0.0f : (height > 1.0f ? 1.0f : height);
+        // Clamped to 0..1; a height that is not a number takes the low end,
+        // so it never reaches the group's levels or the distance table.
+        height = !(height >= 0.0f) ? 0.0f : (height > 1.0f ? 1.0f : height);
         if (i >= 1 && !(height < lods[size_t(i - 1)].screenRelativeHeight))
         {
             ErrorStringObject(kLODOrder, group.GetInstanceID());

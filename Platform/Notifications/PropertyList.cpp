@@ -1,5 +1,8 @@
 #include "Platform/Notifications/PropertyList.h"
 
+#include <cmath>
+#include <limits>
+
 PlistValue PlistValue::Array()
 {
     PlistValue v;
@@ -79,7 +82,18 @@ int64_t PlistValue::AsInteger() const
 {
     if (kind != kNumber)
         return 0;
-    return (typeCode == "f" || typeCode == "d") ? int64_t(real) : integer;
+    if (typeCode != "f" && typeCode != "d")
+        return integer;
+    // A real is cut towards zero; one that is not a number gives 0 and one
+    // beyond the 64-bit range the nearest end, as converting it would be
+    // undefined.
+    if (std::isnan(real))
+        return 0;
+    if (real >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (real <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(real);
 }
 
 bool PlistValue::operator==(const PlistValue& o) const

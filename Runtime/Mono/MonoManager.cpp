@@ -222,6 +222,11 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     return true;
 }
 
+bool IsScriptingRuntimeRunning()
+{
+    return s_RootDomain != nullptr;
+}
+
 void CleanupScriptingRuntime()
 {
     // Shutting down, thread and thread-pool clean-up and the root domain's

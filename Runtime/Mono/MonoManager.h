@@ -18,6 +18,8 @@
 // assembly folder; every path joins the assembly search path.
 bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std::string& configPath);
 void CleanupScriptingRuntime();
+// True from a successful start-up of the runtime until its shutdown.
+bool IsScriptingRuntimeRunning();
 
 // The registration list of internal calls, and the callbacks that modules
 // run once the runtime is up; both are installed before start-up.

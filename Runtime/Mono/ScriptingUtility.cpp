@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/PlatformString.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -152,17 +153,9 @@ std::string ScriptingStringToStdString(ScriptingStringPtr string)
         if (CopyAsciiUTF16(buffer, units, length))
             return std::string(buffer, length);
     }
-    MonoError error;
-    char* utf8 = mono_string_to_utf8_checked(string, &error);
-    if (!mono_error_ok(&error))
-    {
-        mono_error_cleanup(&error);
-        return std::string();
-    }
-    // The conversion is a C string: the text ends at its first NUL.
-    std::string result(utf8 ? utf8 : "");
-    mono_free(utf8);
-    return result;
+    // The whole length is converted: a managed string may hold NULs.
+    const EngineString utf8 = UTF16ToUTF8(reinterpret_cast<const char16_t*>(units), length);
+    return std::string(utf8.data(), utf8.size());
 }
 
 EngineString ScriptingStringToEngineString(ScriptingStringPtr string)

@@ -74,7 +74,40 @@ TEST(SpriteBatches, IndexTotalsCutTheRunIntoGroups)
         {"nothing", {}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.groups, PlanSpriteBatches(c.counts)) << c.what;
+        EXPECT_EQ(c.groups, PlanSpriteBatches(c.counts, std::vector<uint32_t>(c.counts.size(), 4))) << c.what;
+}
+
+// Sprites with few indices but many vertices: a group never holds more
+// vertices than a 16-bit index reaches, so no sprite's indices wrap onto
+// another sprite's vertices.
+TEST(SpriteBatches, VertexTotalsAlsoCutTheRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> indices;
+        std::vector<uint32_t> vertices;
+        std::vector<std::vector<size_t>> groups;
+    };
+    const Case cases[] = {
+        {"two of 40,000 vertices", {6, 6}, {40000, 40000}, {{0}, {1}}},
+        {"exactly 65,536 in total", {6, 6, 6}, {32768, 32768, 4}, {{0, 1}, {2}}},
+        {"one vertex past", {6, 6}, {32768, 32769}, {{0}, {1}}},
+        {"one sprite over the limit is alone", {6, 6, 6}, {4, 70000, 4}, {{0}, {1}, {2}}},
+        {"skipped sprites count no vertices", {6, -1, 6}, {40000, 40000, 20000}, {{0, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::vector<size_t>> groups = PlanSpriteBatches(c.indices, c.vertices);
+        EXPECT_EQ(c.groups, groups) << c.what;
+        for (const std::vector<size_t>& g : groups)
+        {
+            uint64_t total = 0;
+            for (size_t i : g)
+                total += c.vertices[i];
+            EXPECT_TRUE(g.size() == 1 || total <= kMaxSpriteBatchVertices) << c.what;
+        }
+    }
 }
 
 TEST_F(TwoDRendererTest, SpriteRendererWritesItsSpriteTintedAndOffset)
@@ -333,3 +366,39 @@ TEST_F(TwoDRendererTest, TrailPointsExpireOnTheGameClock)
     EXPECT_EQ(Vector3f(-0.5f, -0.5f, -0.5f), trail->GetBounds().min);
 }
 } // namespace
+
+// The lifetime decides when the point added at 0 s leaves: one more update
+// at the same time, then one a second later. A lifetime that is not a number
+// acts as 0, so the trail cannot grow without end.
+TEST_F(TwoDRendererTest, TrailLifetimesIncludingNonFiniteOnes)
+{
+    TimeManager* time = static_cast<TimeManager*>(
+        CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    time->Reset();
+    made.push_back(time);
+    SetGameManagerAtIndex(kTimeManager, time);
+    struct Case
+    {
+        float lifetime;
+        size_t sameTime, secondLater;
+    };
+    const Case cases[] = {
+        {5.0f, 1, 1},      {0.0f, 1, 0},       {-1.0f, 0, 0},    {NAN, 1, 0},
+        {-NAN, 1, 0},      {-INFINITY, 0, 0},  {INFINITY, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lifetime);
+        TrailRenderer* trail = MakeOnObject<TrailRenderer>();
+        trail->SetTime(c.lifetime);
+        time->SetTime(0.0);
+        trail->UpdateSceneMembership();
+        ASSERT_EQ(1u, trail->GetPoints().size());
+        trail->UpdateSceneMembership();
+        EXPECT_EQ(c.sameTime, trail->GetPoints().size());
+        time->SetTime(1.0);
+        trail->UpdateSceneMembership();
+        EXPECT_EQ(c.secondLater, trail->GetPoints().size());
+        EXPECT_EQ(trail->GetPoints().size(), trail->GetTimes().size());
+    }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include "Classes/NotificationStore.h"
 #include "Platform/Application/Application.h"
@@ -71,6 +74,42 @@ TEST(RemoteNotificationPayload, AlertBadgeSoundAndExtraKeys)
     EXPECT_EQ("Hello", plain.alertBody);
     EXPECT_TRUE(plain.hasAction);
     EXPECT_FALSE(plain.userInfo);
+}
+
+// A badge given as a real is cut towards zero; values that are not numbers
+// give 0 and values past the 32-bit range its nearest end.
+TEST(RemoteNotificationPayload, BadgeNumbersStayWithinTheBadgeRange)
+{
+    struct Case
+    {
+        PlistValue badge;
+        int expected;
+    };
+    const Case cases[] = {
+        {PlistValue::Real(7.9, "d"), 7},
+        {PlistValue::Real(-2.5, "f"), -2},
+        {PlistValue::Real(NAN, "d"), 0},
+        {PlistValue::Real(INFINITY, "d"), INT32_MAX},
+        {PlistValue::Real(-INFINITY, "d"), INT32_MIN},
+        {PlistValue::Real(1e30, "d"), INT32_MAX},
+        {PlistValue::Real(3e9, "d"), INT32_MAX},
+        {PlistValue::Real(-3e9, "f"), INT32_MIN},
+        {PlistValue::Integer(int64_t(1) << 40, "q"), INT32_MAX},
+        {PlistValue::Integer(-(int64_t(1) << 40), "q"), INT32_MIN},
+        {PlistValue::Integer(INT32_MAX, "i"), INT32_MAX},
+        {PlistValue::String("9"), 0},
+    };
+    for (const Case& c : cases)
+    {
+        PlistValue aps;
+        aps.Set("badge", c.badge);
+        PlistValue payload;
+        payload.Set("aps", aps);
+        EXPECT_EQ(c.expected, ParseRemoteNotification(payload).applicationIconBadgeNumber)
+            << c.badge.real << " " << c.badge.integer;
+    }
+    EXPECT_EQ(std::numeric_limits<int64_t>::max(), PlistValue::Real(1e300).AsInteger());
+    EXPECT_EQ(std::numeric_limits<int64_t>::min(), PlistValue::Real(-1e300).AsInteger());
 }
 
 TEST(NotificationStore, CopiesWhatItKeepsAndNamesMissingErrors)

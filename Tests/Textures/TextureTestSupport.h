@@ -74,6 +74,9 @@ protected:
         Texture::ResetGlobalSettings();
         // The fixture set GL up behind the device's cache.
         GetGfxDevice().InvalidateState();
+        // Textures that outlive a test (the built-in set, made once per
+        // process) are uploaded again to this test's device.
+        Texture::ReloadAll(false, true, false);
     }
     void TearDown() override
     {
@@ -81,6 +84,9 @@ protected:
             DeleteObject(object);
         created.clear();
         Texture::ResetGlobalSettings();
+        // The device goes with the test: the surviving textures give their
+        // device copies up while it still exists.
+        Texture::ReloadAll(true, false, false);
         GfxDeviceTest::TearDown();
     }
 

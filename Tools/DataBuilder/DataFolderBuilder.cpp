@@ -22,6 +22,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -302,8 +303,12 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             // A script component is bound to its script first: where the
             // managed runtime runs and knows the script's class, the fields
             // of the script's instance join the type tree and can be
-            // described like the component's own.
-            if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object))
+            // described like the component's own. Without the runtime no
+            // class can be looked up, and binding would only report every
+            // script's class as missing; the script reference is written
+            // from the description either way.
+            MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
+            if (behaviour && IsScriptingRuntimeRunning())
                 for (const DescriptionAssignment& assignment : b.spec->assignments)
                     if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
                     {

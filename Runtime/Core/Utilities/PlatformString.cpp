@@ -58,11 +58,15 @@ EngineString CFStringToString(const PlatformString* string)
 {
     if (string == nullptr)
         return EngineString();
+    return UTF16ToUTF8(string->data(), string->size());
+}
 
+EngineString UTF16ToUTF8(const char16_t* units, size_t count)
+{
     // The largest UTF-8 form of n UTF-16 units is 3n bytes (a surrogate pair
     // of two units becomes four bytes); 16 bytes of slack as the platform's
     // own conversion keeps.
-    size_t size = string->size() * 3 + 16;
+    size_t size = count * 3 + 16;
     char stackBuffer[kStackBufferLimit];
     char* buffer = stackBuffer;
     if (size >= kStackBufferLimit)
@@ -72,7 +76,7 @@ EngineString CFStringToString(const PlatformString* string)
             return EngineString();
     }
 
-    long length = ConvertToUTF8(string->data(), string->size(), buffer);
+    long length = ConvertToUTF8(units, count, buffer);
     EngineString result;
     if (length >= 0)
         result.assign(buffer, static_cast<size_t>(length));

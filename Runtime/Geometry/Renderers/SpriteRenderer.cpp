@@ -44,11 +44,13 @@ PPtr<Korva::Material> DefaultSpriteMaterial()
 }
 } // namespace
 
-std::vector<std::vector<size_t>> PlanSpriteBatches(const std::vector<int>& indexCounts)
+std::vector<std::vector<size_t>> PlanSpriteBatches(const std::vector<int>& indexCounts,
+                                                   const std::vector<uint32_t>& vertexCounts)
 {
     std::vector<std::vector<size_t>> groups;
     std::vector<size_t> open;
     uint32_t total = 0;
+    uint64_t vertexTotal = 0;
     for (size_t i = 0; i < indexCounts.size();)
     {
         if (indexCounts[i] < 0)
@@ -57,10 +59,14 @@ std::vector<std::vector<size_t>> PlanSpriteBatches(const std::vector<int>& index
             continue;
         }
         const uint32_t count = uint32_t(indexCounts[i]);
-        if (total + count <= kMaxSpriteBatchIndices)
+        const uint32_t vertices = i < vertexCounts.size() ? vertexCounts[i] : 0;
+        // A group also stops before its vertices outgrow what a 16-bit index
+        // can reach, or the later sprites' indices would wrap.
+        if (total + count <= kMaxSpriteBatchIndices && vertexTotal + vertices <= kMaxSpriteBatchVertices)
         {
             open.push_back(i);
             total += count;
+            vertexTotal += vertices;
             ++i;
         }
         else if (!open.empty())
@@ -68,6 +74,7 @@ std::vector<std::vector<size_t>> PlanSpriteBatches(const std::vector<int>& index
             groups.push_back(open);
             open.clear();
             total = 0;
+            vertexTotal = 0;
         }
         else
         {
@@ -245,16 +252,18 @@ void SpriteRenderer::RenderMultiple(const BatchEntry* entries, int count, const 
     // sprite renderer.
     const auto rendererAt = [entries](size_t i) { return static_cast<SpriteRenderer*>(entries[i].renderer); };
     std::vector<int> indexCounts(size_t(std::max(count, 0)));
+    std::vector<uint32_t> vertexCounts(indexCounts.size());
     for (int i = 0; i < count; ++i)
     {
         uint32_t v, n;
         rendererAt(size_t(i))->GetGeometrySize(&v, &n);
         indexCounts[size_t(i)] = rendererAt(size_t(i))->GetSprite().Get() ? int(n) : -1;
+        vertexCounts[size_t(i)] = v;
     }
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    for (const std::vector<size_t>& group : PlanSpriteBatches(indexCounts))
+    for (const std::vector<size_t>& group : PlanSpriteBatches(indexCounts, vertexCounts))
     {
         uint32_t vertexTotal = 0, indexTotal = 0;
         for (size_t i : group)

@@ -14,10 +14,17 @@ class Sprite;
 // The largest index total of one sprite batch.
 const uint32_t kMaxSpriteBatchIndices = 2048;
 
-// Cuts a run of index counts (-1 for an item that is skipped) into groups
-// of at most kMaxSpriteBatchIndices indices, in order; an item larger than
-// that is a group of its own. Each group is the list of item positions.
-std::vector<std::vector<size_t>> PlanSpriteBatches(const std::vector<int>& indexCounts);
+// The largest vertex total of one sprite batch: every vertex of a batch
+// must be reachable by a 16-bit index.
+const uint32_t kMaxSpriteBatchVertices = 65536;
+
+// Cuts a run of index counts (-1 for an item that is skipped) and the
+// matching vertex counts into groups of at most kMaxSpriteBatchIndices
+// indices and kMaxSpriteBatchVertices vertices, in order; an item larger
+// than either is a group of its own. Each group is the list of item
+// positions.
+std::vector<std::vector<size_t>> PlanSpriteBatches(const std::vector<int>& indexCounts,
+                                                   const std::vector<uint32_t>& vertexCounts);
 
 // Draws one 2D sprite, tinted, from the sprite's own vertices and indices,
 // written into the device's dynamic buffer at every draw.

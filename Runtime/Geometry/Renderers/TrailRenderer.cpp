@@ -76,7 +76,12 @@ void TrailRenderer::UpdateSceneMembership()
 {
     Renderer::UpdateSceneMembership();
     const float now = GameTime();
-    while (!m_Times.empty() && now > m_Times.back() + m_Time)
+    // A lifetime that is not a number compares false with everything, so no
+    // point would ever leave and the trail would grow without end; it counts
+    // as 0 (points last until the clock moves on). Negative lifetimes drop
+    // points at the next update; an infinite one keeps them, as asked.
+    const float lifetime = std::isnan(m_Time) ? 0.0f : m_Time;
+    while (!m_Times.empty() && now > m_Times.back() + lifetime)
     {
         m_Times.pop_back();
         m_Points.pop_back();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Runtime/Camera/LODGroup.h"
@@ -92,6 +93,50 @@ TEST_F(ScriptedLODWindTest, HeightsAreClampedAndAnOrderErrorChangesNothing)
     EXPECT_EQ("2", SetLevels(*group, 1.5f, -0.2f));
     EXPECT_EQ(group->GetLOD(0).screenRelativeHeight, 1.0f);
     EXPECT_EQ(group->GetLOD(1).screenRelativeHeight, 0.0f);
+}
+
+// Heights that are not numbers clamp to 0 like negative ones, so the stored
+// levels only ever hold heights within 0..1; the order rule then applies.
+TEST_F(ScriptedLODWindTest, NonFiniteHeightsClampBeforeTheOrderRule)
+{
+    struct Case
+    {
+        float a, b;
+        bool applied;
+        float storedA, storedB;
+    };
+    const Case cases[] = {
+        {0.5f, NAN, true, 0.5f, 0.0f},
+        {INFINITY, -INFINITY, true, 1.0f, 0.0f},
+        {NAN, 0.3f, false, 0, 0},
+        {NAN, NAN, false, 0, 0},
+        {-NAN, -1.0f, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
+        LODGroup* group = MakeGroup(3);
+        ASSERT_NE(group, nullptr);
+        std::string logged;
+        {
+            LogCapture log;
+            EXPECT_EQ(c.applied ? "2" : "3", SetLevels(*group, c.a, c.b));
+            logged = log.Text();
+        }
+        EXPECT_EQ(c.applied ? 0 : 1, CountOccurrences(logged, "SetLODs: Attempting to set LOD where"));
+        for (int i = 0; i < group->GetLODCount(); ++i)
+        {
+            const float h = group->GetLOD(i).screenRelativeHeight;
+            EXPECT_TRUE(h >= 0.0f && h <= 1.0f) << i;
+        }
+        if (c.applied)
+        {
+            EXPECT_EQ(c.storedA, group->GetLOD(0).screenRelativeHeight);
+            EXPECT_EQ(c.storedB, group->GetLOD(1).screenRelativeHeight);
+        }
+        else
+            EXPECT_FLOAT_EQ(0.95f, group->GetLOD(0).screenRelativeHeight);
+    }
 }
 
 TEST_F(ScriptedLODWindTest, PropertiesAndForcedLevels)

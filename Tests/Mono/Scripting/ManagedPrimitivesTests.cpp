@@ -60,6 +60,32 @@ TEST(ScriptingStrings, InvalidUtf8BecomesTheEmptyStringNotNull)
     EXPECT_EQ("ab", ScriptingStringToStdString(CreateScriptingStringWithLength("abc", 2)));
 }
 
+// Non-ASCII text may hold NULs too: the UTF-8 conversion covers the whole
+// length; an unpaired surrogate is not text and gives the empty string.
+TEST(ScriptingStrings, NonAsciiTextWithNulsKeepsEveryCharacter)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string units;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"non-ascii", std::u16string(u"\u00e9\0\u65e5", 3), std::string("\xC3\xA9\0\xE6\x97\xA5", 6)},
+        {"surrogate pair after a nul", std::u16string(u"\0\U0001F600z", 4), std::string("\0\xF0\x9F\x98\x80z", 6)},
+        {"lone high surrogate", std::u16string(u"a\0", 2) + char16_t(0xD800), ""},
+        {"lone low surrogate", std::u16string(1, char16_t(0xDC00)) + u"\u00e9", ""},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingStringPtr managed =
+            CreateScriptingStringFromUTF16(reinterpret_cast<const uint16_t*>(c.units.data()), c.units.size());
+        ASSERT_NE(nullptr, managed) << c.what;
+        EXPECT_EQ((int)c.units.size(), GetScriptingStringLength(managed)) << c.what;
+        EXPECT_EQ(c.utf8, ScriptingStringToStdString(managed)) << c.what;
+    }
+}
+
 TEST(ScriptingStrings, AsciiFastPathAndRuntimeConversionAgree)
 {
     // 256 ASCII units take the copy; 257 units and any unit of 128 or more
@@ -78,16 +104,16 @@ TEST(ScriptingStrings, AsciiFastPathAndRuntimeConversionAgree)
     EXPECT_EQ('b', copy[1]);
 }
 
-TEST(ScriptingStrings, EmbeddedNulIsKeptOnlyByTheShortAsciiPath)
+TEST(ScriptingStrings, EmbeddedNulIsKeptOnTheAsciiCopyAndTheConversion)
 {
     ScriptingStringPtr shortText = (ScriptingStringPtr)CallStatic("Probe", "WithNul");
     EXPECT_EQ(std::string("ab\0cd", 5), ScriptingStringToStdString(shortText));
-    // A long string with a NUL ends at it.
+    // A long string with a NUL keeps every character after it.
     std::string longText(300, 'x');
     longText[10] = '\0';
     ScriptingStringPtr managed = CreateScriptingStringWithLength(longText.data(), longText.size());
     EXPECT_EQ(300, GetScriptingStringLength(managed));
-    EXPECT_EQ(std::string(10, 'x'), ScriptingStringToStdString(managed));
+    EXPECT_EQ(longText, ScriptingStringToStdString(managed));
 }
 
 TEST(ScriptingArrays, NativeArraysReachManagedCodeAndBack)
