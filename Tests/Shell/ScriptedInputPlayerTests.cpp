@@ -104,18 +104,22 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     ASSERT_TRUE(
         input.Parse("3 key a down\n2 touch 1 began 5 6\n3 key a up\n2 touch 1 lost\n9 accel 0 0 1\n", "t", &error))
         << error;
-    EXPECT_TRUE(input.TakeEventsUpTo(1).empty());
-    std::vector<InputEvent> events = input.TakeEventsUpTo(3);
-    ASSERT_EQ(4u, events.size());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(1).empty());
+    // Frames 2 and 3 are both due: one call takes frame 2 only, the next
+    // frame 3, so the two never arrive as one batch.
+    std::vector<InputEvent> events = input.TakeNextFrameUpTo(3);
+    ASSERT_EQ(2u, events.size());
     EXPECT_EQ(InputEvent::kTouchBegan, events[0].type);
     EXPECT_EQ(1, events[0].finger);
     EXPECT_EQ(5.0f, events[0].x);
     EXPECT_EQ(InputEvent::kTouchLost, events[1].type);
-    EXPECT_EQ(InputEvent::kKeyDown, events[2].type);
-    EXPECT_EQ("a", events[2].key);
-    EXPECT_EQ(InputEvent::kKeyUp, events[3].type);
-    EXPECT_TRUE(input.TakeEventsUpTo(3).empty());
-    events = input.TakeEventsUpTo(100);
+    events = input.TakeNextFrameUpTo(3);
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(InputEvent::kKeyDown, events[0].type);
+    EXPECT_EQ("a", events[0].key);
+    EXPECT_EQ(InputEvent::kKeyUp, events[1].type);
+    EXPECT_TRUE(input.TakeNextFrameUpTo(8).empty());
+    events = input.TakeNextFrameUpTo(100);
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(1.0f, events[0].z);
     EXPECT_TRUE(input.Empty());
