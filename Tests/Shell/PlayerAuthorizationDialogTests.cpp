@@ -61,9 +61,9 @@ struct Answer
     const char* said;
 };
 
-// Runs the level with the asking script, only the microphone granted, and
-// a tap at frame 5; the screenshot of frame 3 goes to shot.
-std::string RunWithTap(const Answer& answer, Shot& shot)
+// Runs the level with the asking script, only the microphone granted, for
+// the frames and input lines given; home is where the run keeps its files.
+std::string RunAsker(const std::string& inputLines, int frames, std::string& home)
 {
     std::string error;
     const std::string bundle = MakeBundleWithScript("AuthorizationAsker", &error);
@@ -71,14 +71,23 @@ std::string RunWithTap(const Answer& answer, Shot& shot)
     if (bundle.empty())
         return "";
     CopyFile(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
-    const std::string home = MakeTempFolder("korva-authorization-home-");
+    home = MakeTempFolder("korva-authorization-home-");
     const std::string input = bundle + "/input.txt";
-    const std::string x = std::to_string(answer.x), y = std::to_string(answer.y);
-    WriteTextFile(input, "5 touch 1 began " + x + " " + y + "\n6 touch 1 ended " + x + " " + y + "\n");
+    WriteTextFile(input, inputLines);
     std::string output;
     EXPECT_EQ(0, RunPlayer("KORVA_USER_AUTHORIZATION_GRANTED=2 KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
-                           "-frames 10 -input " + input, &output))
+                           "-frames " + std::to_string(frames) + " -input " + input, &output))
         << output;
+    return output;
+}
+
+// A tap at frame 5; the screenshot of frame 3 goes to shot.
+std::string RunWithTap(const Answer& answer, Shot& shot)
+{
+    const std::string x = std::to_string(answer.x), y = std::to_string(answer.y);
+    std::string home;
+    const std::string output =
+        RunAsker("5 touch 1 began " + x + " " + y + "\n6 touch 1 ended " + x + " " + y + "\n", 10, home);
     EXPECT_TRUE(ReadPng(home + "/Documents/authorization.png", shot.rgba, shot.width, shot.height)) << output;
     return output;
 }
@@ -129,15 +138,8 @@ TEST(PlayerAuthorizationDialog, AnOpenDialogKeepsTheSkinCountBounded)
 #if defined(KORVA_FULL_AOT_PLAYER)
     GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
 #endif
-    std::string error;
-    const std::string bundle = MakeBundleWithScript("AuthorizationAsker", &error);
-    ASSERT_FALSE(bundle.empty()) << error;
-    CopyFile(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
-    const std::string home = MakeTempFolder("korva-authorization-home-");
-    std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_USER_AUTHORIZATION_GRANTED=2 KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
-                           "-frames 24", &output))
-        << output;
+    std::string home;
+    const std::string output = RunAsker("", 24, home);
     EXPECT_EQ(std::string::npos, output.find("AuthorizationAsker answered")) << output;
     const int early = SkinsInFrame(output, 4);
     const int late = SkinsInFrame(output, 24);

@@ -72,23 +72,12 @@ struct Tap
 {
     const char* what;
     const char* input;
-    int presses; // the presses the panel reports
+    size_t presses; // the presses the panel reports
 };
-
-// Each log line also appears after the process's name: only lines that
-// begin with the script's name count.
-int PanelPresses(const std::string& output)
-{
-    const std::string line = "\nGUIButtonPanel pressed ";
-    int presses = 0;
-    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
-        ++presses;
-    return presses;
-}
 } // namespace
 
 // The button fires for a press and a release on it, whichever frame the
-// touch begins in (the first frame's input arrives before the second), and
+// touch begins in (the first two frames run before any input is read), and
 // never for a press that began beside it and slid onto it.
 TEST(PlayerGUI, TheSampleLevelsButtonFiresOnlyForAPressThatBeganOnIt)
 {
@@ -113,6 +102,6 @@ TEST(PlayerGUI, TheSampleLevelsButtonFiresOnlyForAPressThatBeganOnIt)
                                &output))
             << output;
         EXPECT_NE(std::string::npos, output.find("FrameCounter update 8")) << output;
-        EXPECT_EQ(tap.presses, PanelPresses(output)) << output;
+        EXPECT_EQ(tap.presses, CountConsoleLines(output, "GUIButtonPanel pressed ")) << output;
     }
 }

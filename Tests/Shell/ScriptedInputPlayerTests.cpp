@@ -20,16 +20,6 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// Console lines (the system-log mirror prints them again behind a prefix).
-size_t Count(const std::string& text, const std::string& line)
-{
-    const std::string part = "\n" + line;
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // A copy of the sample bundle whose level script prints the shell's touch
 // records and acceleration samples every frame.
 std::string BundleWithInputScript()
@@ -57,13 +47,13 @@ TEST(ScriptedInputPlayer, ATapInTheInputFileReachesTheTouchRecordsOnItsFrame)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 7 -input " + input, &output)) << output;
     // Began in frame 4 (640 x 960 pixels, origin bottom left), ended in 5,
     // nothing before or after.
-    EXPECT_EQ(1u, Count(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
-    EXPECT_EQ(1u, Count(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
-    EXPECT_EQ(2u, Count(output, "FrameCounter touch ")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
+    EXPECT_EQ(2u, CountConsoleLines(output, "FrameCounter touch ")) << output;
     // The sample went through the motion queue into frame 6's list, which
     // stays until a later sample arrives.
-    EXPECT_EQ(1u, Count(output, "FrameCounter acceleration (50, 0, -100) in update 6\n")) << output;
-    EXPECT_EQ(1u, Count(output, "FrameCounter acceleration (50, 0, -100) in update 7\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter acceleration (50, 0, -100) in update 6\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter acceleration (50, 0, -100) in update 7\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("acceleration (50, 0, -100) in update 5")) << output;
     EXPECT_EQ(std::string::npos, output.find("unknown key name")) << output;
 }
