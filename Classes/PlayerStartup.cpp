@@ -534,8 +534,9 @@ void PlayerFrame()
 
 void DeliverPlatformInput()
 {
-    // The scripted input of a headless run arrives before the frame it names.
-    std::vector<InputEvent> events = MainScriptedInput().TakeEventsUpTo(GetPlayerLoopFrameCount() + 1);
+    // The scripted input of a headless run arrives before the frame it names,
+    // or, for a frame that ran without input, one frame's events per pump.
+    std::vector<InputEvent> events = MainScriptedInput().TakeNextFrameUpTo(GetPlayerLoopFrameCount() + 1);
     std::vector<InputEvent> posted = TakeInputEvents();
     events.insert(events.end(), posted.begin(), posted.end());
     if (events.empty())

@@ -39,6 +39,9 @@ namespace KorvaEngine
 
         private Texture2D m_WarningIcon;
         private Rect m_WindowRect;
+        // The skin of the last GUI pass, destroyed when the next pass has
+        // made its own, so that open dialogs do not pile up skins.
+        private GUISkin m_PassSkin;
 
         void Start()
         {
@@ -74,9 +77,31 @@ namespace KorvaEngine
         void OnGUI()
         {
             GUISkin previous = GUI.skin;
-            GUI.skin = MakeSkin();
-            m_WindowRect = GUI.Window(0, m_WindowRect, DoWindow, kTitle);
-            GUI.skin = previous;
+            GUISkin skin = MakeSkin();
+            GUI.skin = skin;
+            try
+            {
+                m_WindowRect = GUI.Window(0, m_WindowRect, DoWindow, kTitle);
+            }
+            finally
+            {
+                GUI.skin = previous;
+                // The window now holds this pass's skin: the last pass's one is
+                // no longer used by anything.
+                ReplacePassSkin(skin);
+            }
+        }
+
+        void OnDestroy()
+        {
+            ReplacePassSkin(null);
+        }
+
+        void ReplacePassSkin(GUISkin skin)
+        {
+            if (m_PassSkin != null && m_PassSkin != skin)
+                Object.DestroyImmediate(m_PassSkin);
+            m_PassSkin = skin;
         }
 
         // A skin of its own, made on every pass, so that the dialog looks the

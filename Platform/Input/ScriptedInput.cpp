@@ -158,10 +158,12 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
     return true;
 }
 
-std::vector<InputEvent> ScriptedInput::TakeEventsUpTo(int frame)
+std::vector<InputEvent> ScriptedInput::TakeNextFrameUpTo(int frame)
 {
     std::vector<InputEvent> result;
-    const auto end = m_Events.upper_bound(frame);
+    if (m_Events.empty() || m_Events.begin()->first > frame)
+        return result;
+    const auto end = m_Events.upper_bound(m_Events.begin()->first);
     for (auto it = m_Events.begin(); it != end; ++it)
         result.push_back(it->second);
     m_Events.erase(m_Events.begin(), end);

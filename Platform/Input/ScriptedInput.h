@@ -18,8 +18,11 @@
 // Positions are main-screen pixels from the top left, accelerations in g.
 // "lost" makes the platform stop reporting the finger without an end. Empty
 // lines and lines starting with '#' are skipped; events of one frame keep
-// their file order. The first frame runs before any input is read, so events
-// of frames 1 and 2 all arrive before frame 2.
+// their file order. The player's first two frames run before any input is
+// read; the events of a frame that ran without a read arrive at the next
+// reads, one named frame per read, so that each frame's events still close
+// a touch frame of their own (a press and the slide that follows it never
+// merge into one press where the finger ended up).
 class ScriptedInput
 {
 public:
@@ -27,8 +30,10 @@ public:
     // a malformed line; nothing is loaded then.
     bool Load(const std::string& path, std::string* error);
     bool Parse(const std::string& text, const std::string& name, std::string* error);
-    // The events of every frame up to and including `frame` not taken yet.
-    std::vector<InputEvent> TakeEventsUpTo(int frame);
+    // The events of the earliest frame not taken yet, when that frame is at
+    // most `frame`; none otherwise. A later frame's events wait for a later
+    // call even when they are due too.
+    std::vector<InputEvent> TakeNextFrameUpTo(int frame);
     bool Empty() const { return m_Events.empty(); }
 
 private:

@@ -4,6 +4,7 @@
 // the request, which the waiting script then reports.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,23 @@ struct Shot
     }
 };
 
+// The skin count the asking script logged in a frame, -1 when it did not.
+int SkinsInFrame(const std::string& output, int frame)
+{
+    const std::string suffix = " in frame " + std::to_string(frame) + "\n";
+    const std::string prefix = "\nAuthorizationAsker skins ";
+    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+    {
+        const size_t start = at + prefix.size();
+        const size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end + 1 - start);
+        const size_t split = line.find(' ');
+        if (split != std::string::npos && line.substr(split) == suffix)
+            return std::atoi(line.c_str());
+    }
+    return -1;
+}
+
 bool Dark(const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 110; }
 bool Sky(const uint8_t* p) { return p[2] > 180 && p[0] < 150; }
 
@@ -43,9 +61,9 @@ struct Answer
     const char* said;
 };
 
-// Runs the level with the asking script, only the microphone granted, and
-// a tap at frame 5; the screenshot of frame 3 goes to shot.
-std::string RunWithTap(const Answer& answer, Shot& shot)
+// Runs the level with the asking script, only the microphone granted, for
+// the frames and input lines given; home is where the run keeps its files.
+std::string RunAsker(const std::string& inputLines, int frames, std::string& home)
 {
     std::string error;
     const std::string bundle = MakeBundleWithScript("AuthorizationAsker", &error);
@@ -53,14 +71,23 @@ std::string RunWithTap(const Answer& answer, Shot& shot)
     if (bundle.empty())
         return "";
     CopyFile(SHELL_PLAYER_SCRIPTS_DLL, bundle + "/Data/Managed/SampleScripts.dll");
-    const std::string home = MakeTempFolder("korva-authorization-home-");
+    home = MakeTempFolder("korva-authorization-home-");
     const std::string input = bundle + "/input.txt";
-    const std::string x = std::to_string(answer.x), y = std::to_string(answer.y);
-    WriteTextFile(input, "5 touch 1 began " + x + " " + y + "\n6 touch 1 ended " + x + " " + y + "\n");
+    WriteTextFile(input, inputLines);
     std::string output;
     EXPECT_EQ(0, RunPlayer("KORVA_USER_AUTHORIZATION_GRANTED=2 KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
-                           "-frames 10 -input " + input, &output))
+                           "-frames " + std::to_string(frames) + " -input " + input, &output))
         << output;
+    return output;
+}
+
+// A tap at frame 5; the screenshot of frame 3 goes to shot.
+std::string RunWithTap(const Answer& answer, Shot& shot)
+{
+    const std::string x = std::to_string(answer.x), y = std::to_string(answer.y);
+    std::string home;
+    const std::string output =
+        RunAsker("5 touch 1 began " + x + " " + y + "\n6 touch 1 ended " + x + " " + y + "\n", 10, home);
     EXPECT_TRUE(ReadPng(home + "/Documents/authorization.png", shot.rgba, shot.width, shot.height)) << output;
     return output;
 }
@@ -86,6 +113,8 @@ TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
         const std::string output = RunWithTap(answer, shot);
         EXPECT_NE(std::string::npos, output.find("AuthorizationAsker asked, done False")) << output;
         EXPECT_NE(std::string::npos, output.find(answer.said)) << output;
+        // The dialog's last skin goes with the dialog.
+        EXPECT_EQ(SkinsInFrame(output, 4) - 1, SkinsInFrame(output, 9)) << output;
         ASSERT_EQ(640u, shot.width);
         ASSERT_EQ(960u, shot.height);
         // The title is lit on the window's dark frame, which stands on the
@@ -100,4 +129,20 @@ TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
         // window would be cut off.
         EXPECT_EQ(0, shot.Bright(kWindowX + kWindowW - 10, kWindowY + 30, 8, 80)) << "the request text is cut off";
     }
+}
+
+// The dialog makes a fresh skin for every GUI pass; while it stays open for
+// many frames (no answer comes) the number of skins stays the same.
+TEST(PlayerAuthorizationDialog, AnOpenDialogKeepsTheSkinCountBounded)
+{
+#if defined(KORVA_FULL_AOT_PLAYER)
+    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
+#endif
+    std::string home;
+    const std::string output = RunAsker("", 24, home);
+    EXPECT_EQ(std::string::npos, output.find("AuthorizationAsker answered")) << output;
+    const int early = SkinsInFrame(output, 4);
+    const int late = SkinsInFrame(output, 24);
+    ASSERT_GT(early, 0) << output;
+    EXPECT_EQ(early, late) << output;
 }

@@ -65,3 +65,43 @@ TEST(PlayerGUI, ATouchBesideTheSampleLevelsButtonPressesNothing)
     EXPECT_NE(std::string::npos, output.find("FrameCounter update 8")) << output;
     EXPECT_EQ(std::string::npos, output.find("GUIButtonPanel pressed")) << output;
 }
+
+namespace
+{
+struct Tap
+{
+    const char* what;
+    const char* input;
+    size_t presses; // the presses the panel reports
+};
+} // namespace
+
+// The button fires for a press and a release on it, whichever frame the
+// touch begins in (the first two frames run before any input is read), and
+// never for a press that began beside it and slid onto it.
+TEST(PlayerGUI, TheSampleLevelsButtonFiresOnlyForAPressThatBeganOnIt)
+{
+    const Tap taps[] = {
+        {"a tap in the first frame", "1 touch 1 began 500 70\n3 touch 1 ended 500 70\n", 1},
+        {"a tap begun and ended before the second frame", "1 touch 1 began 500 70\n2 touch 1 ended 500 70\n", 1},
+        {"a tap in the fifth frame", "5 touch 1 began 500 70\n6 touch 1 ended 500 70\n", 1},
+        {"a press beside the button in the first frame, slid onto it",
+         "1 touch 1 began 300 70\n3 touch 1 moved 500 70\n4 touch 1 ended 500 70\n", 0},
+        {"a press beside the button, slid onto it",
+         "4 touch 1 began 300 70\n5 touch 1 moved 500 70\n6 touch 1 ended 500 70\n", 0},
+        {"a press on the button, slid off it", "4 touch 1 began 500 70\n5 touch 1 moved 300 70\n6 touch 1 ended 300 70\n",
+         0},
+    };
+    for (const Tap& tap : taps)
+    {
+        SCOPED_TRACE(tap.what);
+        const std::string input = MakeTempFolder("korva-gui-panel-") + "/input.txt";
+        WriteTextFile(input, tap.input);
+        std::string output;
+        ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 8 -input " + input,
+                               &output))
+            << output;
+        EXPECT_NE(std::string::npos, output.find("FrameCounter update 8")) << output;
+        EXPECT_EQ(tap.presses, CountConsoleLines(output, "GUIButtonPanel pressed ")) << output;
+    }
+}

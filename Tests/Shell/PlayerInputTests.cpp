@@ -8,19 +8,6 @@
 
 #include "Tests/Shell/ShellTestSupport.h"
 
-namespace
-{
-// Console lines (the system-log mirror prints them again behind a prefix).
-size_t Count(const std::string& text, const std::string& line)
-{
-    const std::string part = "\n" + line;
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-} // namespace
-
 TEST(PlayerInput, TheScriptReadsTheInputFileThroughTheScriptingApi)
 {
     std::string error;
@@ -38,17 +25,17 @@ TEST(PlayerInput, TheScriptReadsTheInputFileThroughTheScriptingApi)
     std::string output;
     const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 40 -input " + input, &output);
     EXPECT_EQ(0, status) << output;
-    EXPECT_EQ(1u, Count(output, "InputReader: space down in frame 3, jump True\n")) << output;
-    EXPECT_EQ(1u, Count(output, "InputReader: space up in frame 4\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "InputReader: space down in frame 3, jump True\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "InputReader: space up in frame 4\n")) << output;
     // The axis moves while right is held and goes back to rest after it is
     // released (the finger's slot is its id).
-    EXPECT_EQ(1u, Count(output, "InputReader: horizontal 0.10 in frame 5\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "InputReader: horizontal 0.10 in frame 5\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("horizontal 0.00")) << output;
     EXPECT_NE(std::string::npos, output.find("InputReader: touch 0 Began at (320, 480) in frame 8\n")) << output;
     EXPECT_NE(std::string::npos, output.find("InputReader: touch 0 Ended at (320, 480) in frame 9\n")) << output;
     EXPECT_NE(std::string::npos, output.find("InputReader: older touch 0 Began in frame 8\n")) << output;
     EXPECT_NE(std::string::npos, output.find("InputReader: acceleration -1 in frame 10\n")) << output;
-    EXPECT_EQ(1u, Count(output, "InputReader: escape, quitting in frame 12\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "InputReader: escape, quitting in frame 12\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("in frame 13")) << output;
 }
 
@@ -91,5 +78,5 @@ TEST(PlayerInput, GameCentreAndAdAnswersReachTheScriptOnePerFrame)
     EXPECT_EQ(score + 1, friends) << output;
     EXPECT_GT(banner, asked) << output;
     EXPECT_EQ(std::string::npos, output.find("on another thread")) << output;
-    EXPECT_EQ(1u, Count(output, "DeviceServiceWatcher: banner loaded True")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "DeviceServiceWatcher: banner loaded True")) << output;
 }

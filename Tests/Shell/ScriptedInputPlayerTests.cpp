@@ -20,16 +20,6 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// Console lines (the system-log mirror prints them again behind a prefix).
-size_t Count(const std::string& text, const std::string& line)
-{
-    const std::string part = "\n" + line;
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // A copy of the sample bundle whose level script prints the shell's touch
 // records and acceleration samples every frame.
 std::string BundleWithInputScript()
@@ -57,13 +47,13 @@ TEST(ScriptedInputPlayer, ATapInTheInputFileReachesTheTouchRecordsOnItsFrame)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 7 -input " + input, &output)) << output;
     // Began in frame 4 (640 x 960 pixels, origin bottom left), ended in 5,
     // nothing before or after.
-    EXPECT_EQ(1u, Count(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
-    EXPECT_EQ(1u, Count(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
-    EXPECT_EQ(2u, Count(output, "FrameCounter touch ")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
+    EXPECT_EQ(2u, CountConsoleLines(output, "FrameCounter touch ")) << output;
     // The sample went through the motion queue into frame 6's list, which
     // stays until a later sample arrives.
-    EXPECT_EQ(1u, Count(output, "FrameCounter acceleration (50, 0, -100) in update 6\n")) << output;
-    EXPECT_EQ(1u, Count(output, "FrameCounter acceleration (50, 0, -100) in update 7\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter acceleration (50, 0, -100) in update 6\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter acceleration (50, 0, -100) in update 7\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("acceleration (50, 0, -100) in update 5")) << output;
     EXPECT_EQ(std::string::npos, output.find("unknown key name")) << output;
 }
@@ -104,18 +94,22 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     ASSERT_TRUE(
         input.Parse("3 key a down\n2 touch 1 began 5 6\n3 key a up\n2 touch 1 lost\n9 accel 0 0 1\n", "t", &error))
         << error;
-    EXPECT_TRUE(input.TakeEventsUpTo(1).empty());
-    std::vector<InputEvent> events = input.TakeEventsUpTo(3);
-    ASSERT_EQ(4u, events.size());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(1).empty());
+    // Frames 2 and 3 are both due: one call takes frame 2 only, the next
+    // frame 3, so the two never arrive as one batch.
+    std::vector<InputEvent> events = input.TakeNextFrameUpTo(3);
+    ASSERT_EQ(2u, events.size());
     EXPECT_EQ(InputEvent::kTouchBegan, events[0].type);
     EXPECT_EQ(1, events[0].finger);
     EXPECT_EQ(5.0f, events[0].x);
     EXPECT_EQ(InputEvent::kTouchLost, events[1].type);
-    EXPECT_EQ(InputEvent::kKeyDown, events[2].type);
-    EXPECT_EQ("a", events[2].key);
-    EXPECT_EQ(InputEvent::kKeyUp, events[3].type);
-    EXPECT_TRUE(input.TakeEventsUpTo(3).empty());
-    events = input.TakeEventsUpTo(100);
+    events = input.TakeNextFrameUpTo(3);
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(InputEvent::kKeyDown, events[0].type);
+    EXPECT_EQ("a", events[0].key);
+    EXPECT_EQ(InputEvent::kKeyUp, events[1].type);
+    EXPECT_TRUE(input.TakeNextFrameUpTo(8).empty());
+    events = input.TakeNextFrameUpTo(100);
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(1.0f, events[0].z);
     EXPECT_TRUE(input.Empty());

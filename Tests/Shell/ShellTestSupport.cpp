@@ -125,6 +125,15 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+size_t CountConsoleLines(const std::string& output, const std::string& line)
+{
+    const std::string part = "\n" + line;
+    size_t n = 0;
+    for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 void CopyFile(const std::string& from, const std::string& to)
 {
     std::ifstream in(from, std::ios::binary);

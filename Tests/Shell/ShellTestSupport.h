@@ -24,6 +24,10 @@ void CopySampleMainData(const std::string& dataFolder);
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
 
 std::string ReadText(const std::string& path);
+// How often a console line starting with `line` stands in a player's output
+// (the system-log mirror prints each line again behind a prefix, which does
+// not count).
+size_t CountConsoleLines(const std::string& output, const std::string& line);
 void CopyFile(const std::string& from, const std::string& to);
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 
