@@ -276,7 +276,8 @@ public:
         buffer.height = frame.height;
         buffer.bytesPerRow = size_t(frame.width) * 4;
         buffer.baseAddress = frame.pixels.data();
-        // A frame larger than the image it would land in is only measured.
+        // A frame that does not fit the image is dropped (its size was
+        // recorded when it arrived).
         const bool fits = m_ImageBuffer && BaseVideoTexture::ImageRowLength(int(frame.width)) == m_ImagePitch &&
                           frame.height <= m_ImageRows;
         unsigned width, height;
