@@ -23,10 +23,10 @@ namespace
 std::string ProbeShader(const char* texture, const char* swizzle)
 {
     return std::string("Shader \"Test/Probe\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZTest Always "
-                       "ZWrite Off Cull Off Fog { Mode Off } Program \"vp\" { SubProgram \"gles \" { \"!!GLES #ifdef VERTEX attribute "
-                       "vec4 _glesVertex; uniform highp mat4 glstate_matrix_mvp; varying highp vec4 vScreen; void "
-                       "main() { gl_Position = glstate_matrix_mvp * _glesVertex; vScreen = gl_Position; } #endif "
-                       "#ifdef FRAGMENT precision highp float; uniform sampler2D ") +
+                       "ZWrite Off Cull Off Fog { Mode Off } Program \"vp\" { SubProgram \"gles \" { \"!!GLES "
+                       "#ifdef VERTEX attribute vec4 _glesVertex; uniform highp mat4 glstate_matrix_mvp; varying "
+                       "highp vec4 vScreen; void main() { gl_Position = glstate_matrix_mvp * _glesVertex; vScreen = "
+                       "gl_Position; } #endif #ifdef FRAGMENT precision highp float; uniform sampler2D ") +
            texture + "; varying highp vec4 vScreen; void main() { vec2 uv = vScreen.xy / vScreen.w * 0.5 + 0.5; "
                      "gl_FragColor = texture2D(" +
            texture + ", uv)" + swizzle + "; } #endif\" } } } } }";

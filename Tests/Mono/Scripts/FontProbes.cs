@@ -131,11 +131,11 @@ namespace KorvaTests
 
         // The state right after the class initialised; the due time as "now"
         // when it lies between the clock readings just before and just after
-        // the initialiser ran, else its distance from them. GUI code run earlier in the
-        // process may have changed these statics, so for the reading the
-        // class is put back to its freshly loaded state (every static at its
-        // default) and its initialiser runs once more; afterwards every static
-        // gets back the value it had.
+        // the initialiser ran, else its distance from them. GUI code run
+        // earlier in the process may have changed these statics, so for the
+        // reading the class is put back to its freshly loaded state (every
+        // static at its default) and its initialiser runs once more;
+        // afterwards every static gets back the value it had.
         public static string GuiInitialState()
         {
             FieldInfo[] fields =
@@ -157,8 +157,7 @@ namespace KorvaTests
                 GUIObjectStack stack = (GUIObjectStack)GuiStatic("scrollViewStateStack");
                 return GuiValue("scrollButtonStep") + " " + GuiValue("keyboardTextFieldId") + " " +
                        GuiValue("heldScrollbarId") + " " + GuiValue("pageScrollSide") + " " + stack.Count + " " +
-                       (due >= before && due <= after ? "now" : (due - before) + "/" + (due - after)) + " " +
-                       due.Kind;
+                       (due >= before && due <= after ? "now" : (due - before) + "/" + (due - after)) + " " + due.Kind;
             }
             finally
             {
