@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -124,7 +125,7 @@ class SyntheticCaptureSession
 public:
     int preset = -1;
     int fps = kFallbackFPS;
-    std::function<void(const CapturedFrame&)> delegate;
+    std::function<void(const std::shared_ptr<const CapturedFrame>&)> delegate;
     OperationQueue* delegateQueue = nullptr; // null: the main run loop
 
     ~SyntheticCaptureSession() { stopRunning(); }
@@ -162,9 +163,9 @@ private:
                 for (int x = 0; x < width; ++x)
                     SyntheticCameraPixel(m_Index, x, y, &frame->pixels[((size_t)y * width + x) * 4]);
             ++m_Index;
-            std::function<void(const CapturedFrame&)> target = delegate;
+            std::function<void(const std::shared_ptr<const CapturedFrame>&)> target = delegate;
             if (delegateQueue)
-                delegateQueue->AddOperation([target, frame] { target(*frame); });
+                delegateQueue->AddOperation([target, frame] { target(frame); });
             else
             {
                 std::weak_ptr<bool> alive = m_Alive;
@@ -172,7 +173,7 @@ private:
                     [target, frame, alive]
                     {
                         if (alive.lock())
-                            target(*frame);
+                            target(frame);
                     });
             }
             std::this_thread::sleep_for(interval);
@@ -186,8 +187,11 @@ private:
 };
 
 // The capture controller of one camera: the session, and what the last
-// frame left for the texture. The frame copy into the CPU image and the
-// texture's upload from it take the image lock, so they never overlap.
+// frame left for the texture. An arriving frame is only kept (its size
+// recorded); its pixels reach the CPU image in the texture's per-frame
+// update, on the main thread with the image locked. So the image changes
+// only between frames, and every read of it in one frame, like the upload,
+// sees the same picture.
 class MyAVController : public WebCamCapture
 {
 public:
@@ -202,7 +206,7 @@ public:
         m_CaptureQueue.reset(readable ? new OperationQueue : nullptr); // "cameraQueue"
         m_Session.reset(new SyntheticCaptureSession);
         m_Session->fps = fps;
-        m_Session->delegate = [this](const CapturedFrame& frame) { captureOutput(frame); };
+        m_Session->delegate = [this](const std::shared_ptr<const CapturedFrame>& frame) { captureOutput(frame); };
         m_Session->delegateQueue = m_CaptureQueue.get();
         m_Session->preset = ChooseCapturePreset(width, UsablePresets());
     }
@@ -213,11 +217,19 @@ public:
             m_Session->startRunning();
     }
 
-    // The session stops running; it stays, so Start resumes it.
+    // The session stops running; it stays, so Start resumes it. The frames
+    // already on the camera queue land before this returns, so nothing
+    // arrives once paused.
     void Pause() override
     {
         if (m_Session)
             m_Session->stopRunning();
+        if (m_CaptureQueue)
+        {
+            std::promise<void> drained;
+            m_CaptureQueue->AddOperation([&drained] { drained.set_value(); });
+            drained.get_future().wait();
+        }
     }
 
     bool IsFrontFacing() const override { return m_isFrontFacing; }
@@ -254,6 +266,25 @@ public:
     // machine has none, so there is nothing to point the texture at.
     void UpdateTexture(TextureID) override {}
 
+    void CopyLatestFrame() override
+    {
+        if (!m_Frame)
+            return;
+        const CapturedFrame& frame = *m_Frame;
+        VideoPixelBuffer buffer;
+        buffer.width = frame.width;
+        buffer.height = frame.height;
+        buffer.bytesPerRow = size_t(frame.width) * 4;
+        buffer.baseAddress = frame.pixels.data();
+        // A frame that does not fit the image is dropped (its size was
+        // recorded when it arrived).
+        const bool fits = m_ImageBuffer && BaseVideoTexture::ImageRowLength(int(frame.width)) == m_ImagePitch &&
+                          frame.height <= m_ImageRows;
+        unsigned width, height;
+        BaseVideoTexture::CopyPixelBuffer(buffer, &width, &height, fits ? m_ImageBuffer : nullptr);
+        m_Frame.reset();
+    }
+
     void LockImage() override { m_ImageLock.lock(); }
     void UnlockImage() override { m_ImageLock.unlock(); }
     void FrameConsumed() override { m_IsUpdated = false; }
@@ -270,18 +301,13 @@ public:
         m_ImageBuffer = nullptr;
     }
 
-    void captureOutput(const CapturedFrame& frame)
+    // On the delegate's queue: the frame replaces the one not yet taken.
+    void captureOutput(const std::shared_ptr<const CapturedFrame>& frame)
     {
-        VideoPixelBuffer buffer;
-        buffer.width = frame.width;
-        buffer.height = frame.height;
-        buffer.bytesPerRow = size_t(frame.width) * 4;
-        buffer.baseAddress = frame.pixels.data();
         std::lock_guard<std::mutex> lock(m_ImageLock);
-        // A frame larger than the image it would land in is only measured.
-        const bool fits = m_ImageBuffer && BaseVideoTexture::ImageRowLength(int(frame.width)) == m_ImagePitch &&
-                          frame.height <= m_ImageRows;
-        BaseVideoTexture::CopyPixelBuffer(buffer, &m_Width, &m_Height, fits ? m_ImageBuffer : nullptr);
+        m_Frame = frame;
+        m_Width = frame->width;
+        m_Height = frame->height;
         m_IsUpdated = true;
     }
 
@@ -292,6 +318,8 @@ private:
     unsigned m_ImageRows = 0;
     bool m_HasCache = false;
     void* m_Cache = nullptr;
+    // The latest frame not yet copied into the image.
+    std::shared_ptr<const CapturedFrame> m_Frame;
     unsigned m_Width = 0, m_Height = 0;
     bool m_IsUpdated = false;
     bool m_isFrontFacing = false;

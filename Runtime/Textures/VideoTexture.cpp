@@ -350,8 +350,10 @@ void WebCamTexture::UpdateVideoTexture()
         m_Capture->InitTexture(IsReadable() ? GetImageBuffer() : nullptr, GetImageWidth(), GetImageHeight());
     }
     m_Capture->UpdateTexture(GetTextureID());
-    // The frame copy on the camera's queue waits while the image uploads.
+    // The latest frame lands in the image and is uploaded under the image
+    // lock; frames arriving meanwhile wait and are taken next frame.
     FrameLock lock(*this);
+    m_Capture->CopyLatestFrame();
     UploadFrame();
     m_Capture->FrameConsumed();
 }

@@ -109,8 +109,8 @@ struct WebCamDeviceDescription
 };
 
 // The platform's capture of one camera, made by the shell. Frames arrive on
-// the capture's own queue; the texture reads what they left on the main
-// thread, with the image locked while it uploads.
+// the capture's own queue; the texture takes the latest one on the main
+// thread, with the image locked while it is copied in and uploaded.
 class WebCamCapture
 {
 public:
@@ -129,6 +129,11 @@ public:
     virtual void InitTexture(uint32_t* image, int rowLength, int rows) = 0;
     // Points the engine texture at the frame where a texture cache delivers.
     virtual void UpdateTexture(TextureID texture) = 0;
+    // Copies the latest frame into the CPU image given to InitTexture (a
+    // no-op without one). Called in the texture's per-frame update with the
+    // image locked, so the image changes only there and all reads in one
+    // frame agree with each other and with the upload.
+    virtual void CopyLatestFrame() = 0;
     virtual void LockImage() = 0;
     virtual void UnlockImage() = 0;
     // Marks the last frame as taken by the texture.

@@ -19,14 +19,14 @@ namespace
 {
 // Draws over the whole screen after everything opaque and shows what a
 // global texture holds at the pixel: the depth as grey, or the depth-normals
-// texture's four channels as they are.
+// texture's four channels as they are, never fogged.
 std::string ProbeShader(const char* texture, const char* swizzle)
 {
     return std::string("Shader \"Test/Probe\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { ZTest Always "
-                       "ZWrite Off Cull Off Program \"vp\" { SubProgram \"gles \" { \"!!GLES #ifdef VERTEX attribute "
-                       "vec4 _glesVertex; uniform highp mat4 glstate_matrix_mvp; varying highp vec4 vScreen; void "
-                       "main() { gl_Position = glstate_matrix_mvp * _glesVertex; vScreen = gl_Position; } #endif "
-                       "#ifdef FRAGMENT precision highp float; uniform sampler2D ") +
+                       "ZWrite Off Cull Off Fog { Mode Off } Program \"vp\" { SubProgram \"gles \" { \"!!GLES "
+                       "#ifdef VERTEX attribute vec4 _glesVertex; uniform highp mat4 glstate_matrix_mvp; varying "
+                       "highp vec4 vScreen; void main() { gl_Position = glstate_matrix_mvp * _glesVertex; vScreen = "
+                       "gl_Position; } #endif #ifdef FRAGMENT precision highp float; uniform sampler2D ") +
            texture + "; varying highp vec4 vScreen; void main() { vec2 uv = vScreen.xy / vScreen.w * 0.5 + 0.5; "
                      "gl_FragColor = texture2D(" +
            texture + ", uv)" + swizzle + "; } #endif\" } } } } }";
@@ -86,9 +86,9 @@ protected:
         return r;
     }
     // A cube round the camera's view between the two planes, drawn last.
-    void Probe(const char* texture, const char* swizzle)
+    MeshRenderer* Probe(const char* texture, const char* swizzle)
     {
-        Cube(NewMaterial(ProbeShader(texture, swizzle).c_str()), Vector3f(0, 0, 1), 6.0f);
+        return Cube(NewMaterial(ProbeShader(texture, swizzle).c_str()), Vector3f(0, 0, 1), 6.0f);
     }
     void RenderFrame(int path)
     {
@@ -149,6 +149,55 @@ TEST_F(DepthTextureTest, ForwardDepthNormalsTextureEncodesTheFacesNormals)
         EXPECT_NEAR(Channel(sky, 0), 128, 2);
         EXPECT_NEAR(Channel(sky, 2), 255, 2);
     }
+}
+
+// Fog colours what is drawn for the screen, not the depth textures: with a
+// fog that swallows everything past z 4 in magenta, both textures read as
+// they do without fog, on the forward and the deferred path.
+TEST_F(DepthTextureTest, SceneFogLeavesTheDepthTexturesUnchanged)
+{
+    Cube(opaque, Vector3f(-1.0f, 0, 3), 1.0f);
+    Cube(opaque, Vector3f(2.5f, 0, 8), 2.0f);
+    settings->SetFogMode(1); // linear
+    settings->SetFogColor(ColorRGBAf(1, 0, 1, 1));
+    settings->SetLinearFogStart(0.0f);
+    settings->SetLinearFogEnd(4.0f);
+    struct Case
+    {
+        int mode, path;
+        const char* texture;
+        const char* swizzle;
+    };
+    const Case cases[] = {{1, kRenderPathForward, "_CameraDepthTexture", ".rrrr"},
+                          {2, kRenderPathForward, "_CameraDepthNormalsTexture", ""},
+                          {2, kRenderPathDeferred, "_CameraDepthNormalsTexture", ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.texture << " path " << c.path);
+        MeshRenderer* probe = Probe(c.texture, c.swizzle);
+        camera->SetDepthTextureMode(c.mode);
+        uint32_t clear[kWidth], fogged[kWidth];
+        for (bool fog : {false, true})
+        {
+            settings->SetFog(fog);
+            RenderFrame(c.path);
+            for (int x = 0; x < kWidth; ++x)
+                (fog ? fogged : clear)[x] = Pixel(x, 8);
+        }
+        for (int x = 0; x < kWidth; ++x)
+            for (int channel = 0; channel < 4; ++channel)
+                EXPECT_NEAR(Channel(clear[x], channel), Channel(fogged[x], channel), 1)
+                    << "x " << x << " channel " << channel;
+        probe->SetEnabled(false);
+    }
+    // The fog is really on: the far cube drawn for the screen is magenta.
+    camera->SetDepthTextureMode(0);
+    RenderFrame(kRenderPathForward);
+    const uint32_t far = Pixel(13, 8);
+    EXPECT_GT(Channel(far, 0), 200);
+    EXPECT_LT(Channel(far, 1), 40);
+    EXPECT_GT(Channel(far, 2), 200);
+    settings->SetFog(false);
 }
 
 // Which textures a camera's render makes before its loop, by rendering path

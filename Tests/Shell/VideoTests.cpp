@@ -224,9 +224,11 @@ TEST(WebCamDevices, NamesPresetsAndErrors)
     SetCaptureDevices({{"Back Camera", false}, {"Front Camera", true}});
 }
 
-// The capture delivers frames on the camera queue into the image it was
-// given, rows bottom-up; pausing stops the delivery.
-TEST(WebCamCapture, ReadableFramesArriveFromTheCameraQueueBottomUp)
+// The capture keeps the latest frame from the camera queue and copies it
+// into the image it was given, rows bottom-up, only when the texture takes
+// it, so frames arriving in between leave the image alone; pausing lands
+// what is already queued and then nothing arrives.
+TEST(WebCamCapture, ReadableFramesLandInTheImageOnlyWhenTaken)
 {
     std::unique_ptr<WebCamCapture> capture(CreateWebCamCapture(1, 200, 0, 60, true)); // 192 x 144, front
     ASSERT_TRUE(capture);
@@ -236,35 +238,47 @@ TEST(WebCamCapture, ReadableFramesArriveFromTheCameraQueueBottomUp)
     std::vector<uint32_t> image(size_t(rowLength) * 145, 0);
     capture->InitTexture(image.data(), rowLength, 145);
     EXPECT_FALSE(capture->NeedInitTexture());
-    capture->Start();
-    std::vector<int> indices;
     unsigned width = 0, height = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (indices.size() < 2 && std::chrono::steady_clock::now() < end)
+    // Waits for a frame not yet taken; the bound only keeps a broken capture
+    // from hanging the test.
+    auto nextFrame = [&]
     {
-        if (capture->TakeNewFrameSize(&width, &height))
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!capture->TakeNewFrameSize(&width, &height))
         {
-            capture->LockImage();
-            // Row 0 of the image is the picture's last row (y = 143).
-            const uint8_t* p = (const uint8_t*)&image[5];
-            EXPECT_EQ(5, p[1]);
-            EXPECT_EQ(143, p[2]);
-            if (indices.empty() || indices.back() != p[0])
-                indices.push_back(p[0]);
-            capture->FrameConsumed();
-            capture->UnlockImage();
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(2u, indices.size()) << "the pattern did not move";
+        return true;
+    };
+    auto take = [&]
+    {
+        capture->LockImage();
+        capture->CopyLatestFrame();
+        capture->FrameConsumed();
+        capture->UnlockImage();
+    };
+    // Row 0 of the image is the picture's last row (y = 143); blue is the
+    // frame's index.
+    const uint8_t* p = (const uint8_t*)&image[5];
+    capture->Start();
+    ASSERT_TRUE(nextFrame());
+    EXPECT_EQ(0, p[3]) << "a frame landed before it was taken";
+    take();
     EXPECT_EQ(192u, width);
     EXPECT_EQ(144u, height);
+    EXPECT_EQ(5, p[1]);
+    EXPECT_EQ(143, p[2]);
+    EXPECT_EQ(255, p[3]);
+    const uint8_t first = p[0];
+    ASSERT_TRUE(nextFrame());
+    EXPECT_EQ(first, p[0]) << "a later frame changed the image before it was taken";
+    take();
+    EXPECT_NE(first, p[0]) << "the pattern did not move";
+
     capture->Pause();
-    // Whatever was already queued lands; after that nothing arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    capture->LockImage();
-    capture->FrameConsumed();
-    capture->UnlockImage();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(capture->TakeNewFrameSize(&width, &height));
 }

@@ -216,7 +216,7 @@ TEST(ScriptedGUIState, ControlHintsAreTheHashesOfTheirTexts)
 // refuses to pop or peek when empty.
 TEST(ScriptedGUIState, TheClassStartsWithItsInitialValues)
 {
-    EXPECT_EQ("10 -1 0 0 0 0 Local", CallStaticString("FontProbes", "GuiInitialState"));
+    EXPECT_EQ("10 -1 0 0 0 now Local", CallStaticString("FontProbes", "GuiInitialState"));
     EXPECT_EQ("InvalidOperationException InvalidOperationException 40 39", CallStaticString("FontProbes", "ObjectStack"));
 }
 } // namespace

@@ -121,13 +121,16 @@ TEST_F(ScriptedWebCamTest, APlayingCameraUpdatesAndItsPixelsMoveUntilStopped)
             const std::string pixel = ProbeXY("Agreeing", 5, 5);
             ASSERT_EQ(std::string::npos, pixel.find("differ")) << pixel;
             ASSERT_EQ(std::string::npos, pixel.find("length")) << pixel;
-            // Opaque pattern pixels only (the first update shows the fill):
-            // green is x, red the row from the top (143 - 5 = 138).
-            if (pixel.size() > 2 && pixel.compare(pixel.size() - 2, 2, ",1") == 0)
-            {
-                EXPECT_EQ(0u, pixel.find("0.541,0.02,")) << pixel;
-                seen.insert(pixel);
-            }
+            // Every update shows a whole frame of the pattern: green is x,
+            // red the row from the top (143 - 5 = 138).
+            EXPECT_EQ(0u, pixel.find("0.541,0.02,")) << pixel;
+            EXPECT_EQ(",1", pixel.substr(pixel.size() - 2)) << pixel;
+            seen.insert(pixel);
+            // Until the next update the picture holds still, however many
+            // frames the camera delivers meanwhile (at 60 a second, a few in
+            // this pause).
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(pixel, ProbeXY("Agreeing", 5, 5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

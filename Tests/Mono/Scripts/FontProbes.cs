@@ -129,12 +129,13 @@ namespace KorvaTests
             return Convert.ToString(GuiStatic(name), CultureInfo.InvariantCulture);
         }
 
-        // The state right after the class initialised; the due time as its
-        // distance in seconds from now, rounded. GUI code run earlier in the
-        // process may have changed these statics, so for the reading the
-        // class is put back to its freshly loaded state (every static at its
-        // default) and its initialiser runs once more; afterwards every static
-        // gets back the value it had.
+        // The state right after the class initialised; the due time as "now"
+        // when it lies between the clock readings just before and just after
+        // the initialiser ran, else its distance from them. GUI code run
+        // earlier in the process may have changed these statics, so for the
+        // reading the class is put back to its freshly loaded state (every
+        // static at its default) and its initialiser runs once more;
+        // afterwards every static gets back the value it had.
         public static string GuiInitialState()
         {
             FieldInfo[] fields =
@@ -149,12 +150,14 @@ namespace KorvaTests
                     if (!field.IsLiteral)
                         field.SetValue(null,
                                        field.FieldType.IsValueType ? Activator.CreateInstance(field.FieldType) : null);
+                DateTime before = DateTime.Now;
                 typeof(GUI).TypeInitializer.Invoke(null, null);
+                DateTime after = DateTime.Now;
                 DateTime due = (DateTime)GuiStatic("scrollRepeatDueTime");
                 GUIObjectStack stack = (GUIObjectStack)GuiStatic("scrollViewStateStack");
                 return GuiValue("scrollButtonStep") + " " + GuiValue("keyboardTextFieldId") + " " +
                        GuiValue("heldScrollbarId") + " " + GuiValue("pageScrollSide") + " " + stack.Count + " " +
-                       Math.Round(Math.Abs((DateTime.Now - due).TotalSeconds)) + " " + due.Kind;
+                       (due >= before && due <= after ? "now" : (due - before) + "/" + (due - after)) + " " + due.Kind;
             }
             finally
             {

@@ -60,7 +60,7 @@ public class WebCamWatcher : MonoBehaviour
         if (!m_Camera.didUpdateThisFrame)
             return;
         Color pixel = m_Camera.GetPixel(5, 5);
-        // The camera's first update only sizes the picture.
+        // The picture is opaque; anything else is not a camera frame.
         if (pixel.a < 1)
             return;
         int index = (int)Math.Round(pixel.b * 255);
