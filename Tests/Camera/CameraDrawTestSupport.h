@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
@@ -55,6 +57,16 @@ inline Light* MakeLightObject(int type, const Vector3f& position, const Quaterni
 }
 
 // Empties the scene's renderer table, which outlives a test's renderers.
+// Pixels of an RGBA read-back that are pure green (the flat colour the batch
+// tests draw with).
+inline int CountPureGreen(const std::vector<uint8_t>& rgba)
+{
+    int n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        n += rgba[i + 1] == 255 && rgba[i] == 0;
+    return n;
+}
+
 inline void RemoveAllSceneRenderers()
 {
     Scene& scene = GetScene();

@@ -71,14 +71,6 @@ protected:
         item.transformType = 0;
         return item;
     }
-
-    static int CountGreen(const std::vector<uint8_t>& rgba)
-    {
-        int n = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            n += rgba[i + 1] == 255 && rgba[i] == 0;
-        return n;
-    }
 };
 } // namespace
 
@@ -102,7 +94,7 @@ TEST_F(MeshRendererBatchTest, DynamicBatchDrawsTheSamePixelsAsSeparateDraws)
         EXPECT_EQ(c.batches, DrawBothWays(items, batched, single));
         EXPECT_EQ(single, batched);
         // Three quads of 4 x 4 pixels each.
-        EXPECT_EQ(48, CountGreen(single));
+        EXPECT_EQ(48, CountPureGreen(single));
     }
 }
 
@@ -116,7 +108,7 @@ TEST_F(MeshRendererBatchTest, SingleItemsAndMissingMeshesAreDrawnOneByOne)
     std::vector<uint8_t> batched, single;
     EXPECT_EQ(0, DrawBothWays(items, batched, single));
     EXPECT_EQ(single, batched);
-    EXPECT_EQ(16, CountGreen(batched));
+    EXPECT_EQ(16, CountPureGreen(batched));
 }
 
 // Three renderers of one combined mesh whose sub-meshes are quads already
@@ -163,6 +155,6 @@ TEST_F(MeshRendererBatchTest, StaticBatchJoinsTheSubMeshesOfOneCombinedMesh)
         std::vector<uint8_t> batched, single;
         EXPECT_EQ(c.batches, DrawBothWays(items, batched, single));
         EXPECT_EQ(single, batched);
-        EXPECT_EQ(48, CountGreen(single));
+        EXPECT_EQ(48, CountPureGreen(single));
     }
 }

@@ -68,10 +68,7 @@ protected:
     {
         std::vector<uint8_t> rgba(kWidth * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        int n = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            n += rgba[i + 1] == 255 && rgba[i] == 0;
-        return n;
+        return CountPureGreen(rgba);
     }
 };
 } // namespace
