@@ -149,25 +149,21 @@ namespace KorvaEngine
             get
             {
                 int length = text.Length;
-                int c = Math.Min(cursor, length);
-                int a = Math.Min(anchor, length);
+                int c = Mathf.Clamp(cursor, 0, length);
+                int a = Mathf.Clamp(anchor, 0, length);
                 if (c == a)
                     return "";
-                int low = Math.Max(Math.Min(c, a), 0);
+                int low = Math.Min(c, a);
                 return text.Substring(low, Math.Max(c, a) - low);
             }
         }
 
         public bool DeleteSelection()
         {
-            int length = text.Length;
-            if (cursor > length)
-                cursor = length;
-            if (anchor > length)
-                anchor = length;
+            ClampIndicesToText();
             if (cursor == anchor)
                 return false;
-            int low = Math.Max(Math.Min(cursor, anchor), 0);
+            int low = Math.Min(cursor, anchor);
             int high = Math.Max(cursor, anchor);
             text = text.Remove(low, high - low);
             cursor = anchor = low;

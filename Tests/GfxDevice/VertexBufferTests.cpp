@@ -104,6 +104,52 @@ TEST_F(VertexBufferTest, DynamicChunkTrianglesAndQuads)
     EXPECT_EQ(4, device->GetFrameStats().Get(GfxDeviceStats::kVertices));
 }
 
+// One frame of many chunks, with no finish between them: every pixel of the
+// target gets its own quad in its own colour, so each ring of buffers wraps
+// several times while earlier draws are still pending, and every eighth
+// chunk asks for more room than the large rings hold (they grow mid-frame).
+// A chunk that overwrote geometry a pending draw still reads shows as a
+// pixel of the wrong colour.
+TEST_F(VertexBufferTest, ManyChunksInOneFrameEachKeepTheirGeometry)
+{
+    DynamicVBO& dynamic = device->GetDynamicVBO();
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    auto colourOf = [](int i) { return Vertex{0, 0, 0, uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255}; };
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        const float x0 = float(i % kWidth) * 2 / kWidth - 1, y0 = float(i / kWidth) * 2 / kHeight - 1;
+        const float x1 = x0 + 2.0f / kWidth, y1 = y0 + 2.0f / kHeight;
+        const bool large = i % 8 == 0;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(dynamic.GetChunk(mask, large ? 8192 : 4, large ? 24576 : 6, DynamicVBO::kDrawTriangles,
+                                     &vertices, &indices))
+            << i;
+        Vertex quad[4] = {colourOf(i), colourOf(i), colourOf(i), colourOf(i)};
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (int v = 0; v < 4; ++v)
+        {
+            quad[v].x = corners[v][0];
+            quad[v].y = corners[v][1];
+        }
+        std::memcpy(vertices, quad, sizeof(quad));
+        const uint16_t tris[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(indices, tris, sizeof(tris));
+        dynamic.ReleaseChunk(4, 6);
+        dynamic.DrawChunk(*output.channels);
+    }
+    int wrong = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        const Vertex c = colourOf(i);
+        const uint32_t expected = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | 0xFF;
+        const uint32_t got = Pixel(i % kWidth, i / kWidth);
+        if (got != expected && ++wrong <= 5)
+            ADD_FAILURE() << "pixel of chunk " << i << ": " << std::hex << got << " instead of " << expected;
+    }
+    EXPECT_EQ(0, wrong);
+}
+
 TEST_F(VertexBufferTest, EmptyChunkDrawsNothing)
 {
     DynamicVBO& dynamic = device->GetDynamicVBO();

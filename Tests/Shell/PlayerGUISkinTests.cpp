@@ -107,3 +107,24 @@ TEST_F(ShowcaseFrame, GroupsAndScrollViewsClipTheirContentsOnScreen)
     // 620-660, over the frame.)
     EXPECT_EQ(0, LitPixels(20, 95, 585, 690)) << "nothing of the button below the scroll view";
 }
+
+// Two overlapping windows: the first declared is brought to the front and
+// covers the other where they overlap; both cover a plain box declared after
+// them, and each cuts its box (larger than the window) at its own edges.
+TEST_F(ShowcaseFrame, WindowsDrawInTheirOrderOverThePlainControlsAndClipToTheirRects)
+{
+    const int kRed[3] = {255, 0, 0}, kGreen[3] = {0, 255, 0}, kBlue[3] = {0, 0, 255};
+    const Probe probes[] = {
+        At("the front window alone", 420, 320, kRed),
+        At("where the windows overlap", 500, 360, kRed),
+        At("where both windows and the box overlap", 500, 390, kRed),
+        At("the back window alone", 580, 360, kGreen),
+        At("the back window over the box", 580, 420, kGreen),
+        At("the box left of the back window, below the front one", 430, 420, kBlue),
+        At("the box right of the back window", 610, 420, kBlue),
+        At("the box below the back window", 500, 455, kBlue),
+        At("right of the front window, above the back one", 570, 320, kBlack),
+        At("below the front window, left of the box", 410, 430, kBlack),
+    };
+    ExpectProbes(rgba, width, height, probes);
+}

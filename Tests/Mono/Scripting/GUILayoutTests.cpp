@@ -45,6 +45,12 @@ TEST(GUILayoutTrees, MeasureAndPlace)
         {"weights120", "0,0,70,10 70,0,50,10"},
         // Placed values round half to even; the running position stays unrounded.
         {"round", "0,0,33,10 33,0,33,10 67,0,33,10"},
+        // The same as columns.
+        {"gapColumn", "0,0,20,30 0,34,20,30 | range 64-64 margin 4,4,4,4"},
+        {"gapPaddedColumn", "0,4,0,30 0,38,0,30 | range 72-72 margin 1,1"},
+        {"weightsColumn300", "0,0,10,100 0,100,10,200"},
+        {"weightsColumn120", "0,0,10,70 0,70,10,50"},
+        {"roundColumn", "0,0,10,33 0,33,10,33 0,67,10,33"},
         {"halves", "0,0,2,1 2,0,4,1"},
         {"grid", "3 rows 124-124 x 68-68"},
         {"maxWidth", "stretch 0 range 60-60"},

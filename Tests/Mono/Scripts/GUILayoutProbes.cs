@@ -106,6 +106,51 @@ namespace KorvaTests
                     Place(row, 100.2f, 10f);
                     return Rects(row);
                 }
+                // The same rows turned into columns: stacking downwards gives
+                // the same numbers on the other axis.
+                case "gapColumn":
+                {
+                    LayoutBox column = new LayoutBox();
+                    column.Add(new LayoutItem(20f, 20f, 30f, 30f, Margins(4)));
+                    column.Add(new LayoutItem(20f, 20f, 30f, 30f, Margins(4)));
+                    column.MeasureWidth();
+                    column.MeasureHeight();
+                    Place(column, 20f, column.minHeight);
+                    return Rects(column) + " | range " + R(column.minHeight) + "-" + R(column.maxHeight) + " margin "
+                        + column.boxMargin.left + "," + column.boxMargin.right + "," + column.boxMargin.top + ","
+                        + column.boxMargin.bottom;
+                }
+                case "gapPaddedColumn":
+                {
+                    GUIStyle visible = new GUIStyle();
+                    visible.padding = new RectOffset(2, 2, 2, 2);
+                    visible.margin = new RectOffset(1, 1, 1, 1);
+                    LayoutBox column = new LayoutBox(visible, null);
+                    column.Add(new LayoutItem(20f, 20f, 30f, 30f, Margins(4)));
+                    column.Add(new LayoutItem(20f, 20f, 30f, 30f, Margins(4)));
+                    column.MeasureHeight();
+                    column.PlaceVertically(0f, column.minHeight);
+                    return Rects(column) + " | range " + R(column.minHeight) + "-" + R(column.maxHeight) + " margin "
+                        + column.boxMargin.top + "," + column.boxMargin.bottom;
+                }
+                case "weightsColumn300":
+                case "weightsColumn120":
+                {
+                    LayoutBox column = new LayoutBox();
+                    column.Add(new LayoutItem(10f, 10f, 50f, 100f, Plain()));
+                    column.Add(new LayoutItem(10f, 10f, 50f, 50f, Plain(),
+                        new LayoutParam[] { new LayoutParam(LayoutParamKind.kStretchHeight, 1) }));
+                    Place(column, 10f, name == "weightsColumn300" ? 300f : 120f);
+                    return Rects(column);
+                }
+                case "roundColumn":
+                {
+                    LayoutBox column = new LayoutBox();
+                    for (int i = 0; i < 3; ++i)
+                        column.Add(new LayoutItem(10f, 10f, 33.4f, 33.4f, Plain()));
+                    Place(column, 10f, 100.2f);
+                    return Rects(column);
+                }
                 case "halves":
                 {
                     // 2.5 and 3.5 round to the even neighbours 2 and 4.

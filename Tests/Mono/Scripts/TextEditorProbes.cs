@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Text;
 using KorvaEngine;
 
@@ -49,20 +50,31 @@ namespace KorvaTests
                    GUIUtility.systemCopyBuffer;
         }
 
-        // Runs every implemented operation on a text whose cursor and anchor a
-        // script has put outside it (before the start, one past the end, far
-        // past it) or inside it, in every combination. Answers one line per
-        // operation that raised or left an index outside the text; empty when
-        // every operation kept to the text.
+        // Runs every implemented operation, and the selection calls a script
+        // makes directly, on a text whose cursor and anchor a script has put
+        // outside it (before the start, one past the end, far past it) or
+        // inside it, in every combination. Answers one line per call that
+        // raised or left an index outside the text; empty when every call
+        // kept to the text.
         public static string OutOfRangeIndices(string text)
         {
-            int[] indices = { -1, text.Length + 1, 100, Math.Min(2, text.Length) };
-            StringBuilder faults = new StringBuilder();
+            int[] indices = { -1, -5, text.Length + 1, 100, Math.Min(2, text.Length) };
+            List<KeyValuePair<string, Action<TextEditor>>> calls = new List<KeyValuePair<string, Action<TextEditor>>>();
             foreach (TextEditor.TextEditOp op in Enum.GetValues(typeof(TextEditor.TextEditOp)))
             {
                 int code = (int)op;
                 if (code == 8 || code == 9 || code == 24 || code == 25 || code > 45)
                     continue;
+                TextEditor.TextEditOp each = op;
+                calls.Add(new KeyValuePair<string, Action<TextEditor>>(op.ToString(), e => e.PerformOperation(each)));
+            }
+            calls.Add(new KeyValuePair<string, Action<TextEditor>>("SelectedText", e => { string unused = e.SelectedText; }));
+            calls.Add(new KeyValuePair<string, Action<TextEditor>>("DeleteSelection", e => e.DeleteSelection()));
+            calls.Add(new KeyValuePair<string, Action<TextEditor>>("ReplaceSelection", e => e.ReplaceSelection("xy")));
+            calls.Add(new KeyValuePair<string, Action<TextEditor>>("Insert", e => e.Insert('z')));
+            StringBuilder faults = new StringBuilder();
+            foreach (KeyValuePair<string, Action<TextEditor>> call in calls)
+            {
                 foreach (int cursor in indices)
                 {
                     foreach (int anchor in indices)
@@ -73,14 +85,14 @@ namespace KorvaTests
                         editor.cursor = cursor;
                         editor.anchor = anchor;
                         GUIUtility.systemCopyBuffer = "xy";
-                        string outcome = Outcome.TypeOf(() => editor.PerformOperation(op));
+                        string outcome = Outcome.TypeOf(() => call.Value(editor));
                         int length = editor.content.text.Length;
                         if (outcome != "none")
-                            faults.Append(op).Append(' ').Append(cursor).Append(',').Append(anchor).Append(": ")
+                            faults.Append(call.Key).Append(' ').Append(cursor).Append(',').Append(anchor).Append(": ")
                                 .Append(outcome).Append('\n');
-                        else if (editor.cursor < 0 || editor.cursor > length || editor.anchor < 0 ||
-                                 editor.anchor > length)
-                            faults.Append(op).Append(' ').Append(cursor).Append(',').Append(anchor).Append(": left ")
+                        else if (call.Key != "SelectedText" && (editor.cursor < 0 || editor.cursor > length ||
+                                                                editor.anchor < 0 || editor.anchor > length))
+                            faults.Append(call.Key).Append(' ').Append(cursor).Append(',').Append(anchor).Append(": left ")
                                 .Append(editor.cursor).Append(',').Append(editor.anchor).Append('\n');
                     }
                 }
