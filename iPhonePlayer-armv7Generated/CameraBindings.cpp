@@ -203,10 +203,10 @@ void StoreTargetBuffers(Camera& camera, int count, const ScriptingRenderBuffer* 
     const ScriptTargetBuffer depth = {depthBuffer.renderTextureInstanceID, depthBuffer.surface};
     RenderSurfaceHandle colors[4] = {};
     RenderSurfaceHandle depthSurface = nullptr;
-    RenderTexture* owner = nullptr;
-    const char* refusal = ResolveScriptTargetBuffers(count, buffers, depth, colors, depthSurface, owner);
+    TargetBufferTextures textures;
+    const char* refusal = ResolveScriptTargetBuffers(count, buffers, depth, colors, depthSurface, textures);
     if (!refusal)
-        refusal = camera.SetTargetBuffers(count, colors, depthSurface, owner);
+        refusal = camera.SetTargetBuffers(count, colors, depthSurface, textures);
     if (refusal)
         ErrorStringObject(refusal, camera.GetInstanceID());
 }

@@ -408,7 +408,8 @@ Rectf Camera::GetPixelRect(bool zeroOrigin) const
     Rectf target;
     if (RenderTexture* texture = m_TargetTexture.Get())
         target = Rectf(0, 0, float(texture->GetPixelWidth()), float(texture->GetPixelHeight()));
-    else if (RenderTexture* owner = m_TargetColorBuffers[0] ? m_TargetBuffersTexture.Get() : nullptr)
+    else if (RenderTexture* owner =
+                 m_TargetColorBuffers[0] && !TargetBuffersLost() ? m_TargetColorBufferTextures[0].Get() : nullptr)
         target = Rectf(0, 0, float(owner->GetPixelWidth()), float(owner->GetPixelHeight()));
     else
     {
@@ -475,17 +476,40 @@ RenderTexture* Camera::GetTargetTexture() const
     return m_TargetTexture.Get();
 }
 
-bool Camera::TargetBuffersOwnerLost() const
+namespace
 {
-    return m_TargetBuffersTexture.GetInstanceID() != 0 && !m_TargetBuffersTexture.Get();
+bool IsSurfaceOf(const RenderTexture& texture, RenderSurfaceHandle surface)
+{
+    return surface && (surface == texture.GetColorSurface() || surface == texture.GetResolveSurface() ||
+                       surface == texture.GetDepthSurface());
+}
+
+// A buffer of a render texture whose texture is gone or holds other
+// surfaces now.
+bool BufferLost(const PPtr<RenderTexture>& texture, RenderSurfaceHandle surface)
+{
+    if (texture.GetInstanceID() == 0)
+        return false;
+    const RenderTexture* live = texture.Get();
+    return !live || !IsSurfaceOf(*live, surface);
+}
+} // namespace
+
+bool Camera::TargetBuffersLost() const
+{
+    for (int i = 0; i < m_TargetColorBufferCount; ++i)
+        if (BufferLost(m_TargetColorBufferTextures[i], m_TargetColorBuffers[i]))
+            return true;
+    return BufferLost(m_TargetDepthBufferTexture, m_TargetDepthBuffer);
 }
 
 RenderSurfaceHandle Camera::GetTargetColorBuffer(int index) const
 {
     if (index < 0 || index >= m_TargetColorBufferCount)
         return nullptr;
-    // The surfaces of a destroyed texture went with it: the screen instead.
-    const bool lost = TargetBuffersOwnerLost();
+    // The surfaces of a destroyed or released texture went with it: the
+    // screen instead.
+    const bool lost = TargetBuffersLost();
     if (m_TargetColorBuffers[index] && !lost)
         return m_TargetColorBuffers[index];
     return index == 0 && IsGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface() : nullptr;
@@ -493,7 +517,7 @@ RenderSurfaceHandle Camera::GetTargetColorBuffer(int index) const
 
 RenderSurfaceHandle Camera::GetTargetDepthBuffer() const
 {
-    if (m_TargetDepthBuffer && !TargetBuffersOwnerLost())
+    if (m_TargetDepthBuffer && !TargetBuffersLost())
         return m_TargetDepthBuffer;
     return IsGfxDevice() ? GetGfxDevice().GetBackBufferDepthSurface() : nullptr;
 }
@@ -501,7 +525,7 @@ RenderSurfaceHandle Camera::GetTargetDepthBuffer() const
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
-    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetBuffersTexture.Get() != nullptr;
+    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetColorBufferTextures[0].Get() != nullptr;
     const int previous = m_TargetTexture.GetInstanceID();
     m_TargetTexture = PPtr<RenderTexture>(texture);
     m_TargetColorBuffers[0] = texture ? texture->GetColorSurface() : nullptr;
@@ -509,7 +533,9 @@ void Camera::SetTargetTexture(RenderTexture* texture)
         m_TargetColorBuffers[i] = nullptr;
     m_TargetColorBufferCount = 1;
     m_TargetDepthBuffer = texture ? texture->GetDepthSurface() : nullptr;
-    m_TargetBuffersTexture = PPtr<RenderTexture>(texture);
+    for (int i = 0; i < 4; ++i)
+        m_TargetColorBufferTextures[i] = PPtr<RenderTexture>(i == 0 ? texture : nullptr);
+    m_TargetDepthBufferTexture = PPtr<RenderTexture>(texture);
     if (previous == m_TargetTexture.GetInstanceID())
         return;
     if (IsInRenderManager())
@@ -522,7 +548,7 @@ void Camera::SetTargetTexture(RenderTexture* texture)
 }
 
 const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                                     RenderTexture* owner)
+                                     const TargetBufferTextures& textures)
 {
     if (count < 1 || count > 4)
         return "Invalid color buffer count for SetTargetBuffers";
@@ -546,18 +572,26 @@ const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* color
     }
     // Nothing changes when no target texture is set and the same buffers
     // are given again.
-    if (!m_TargetTexture.Get() && count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer &&
-        m_TargetBuffersTexture.GetInstanceID() == (owner ? owner->GetInstanceID() : 0) &&
-        std::equal(colors, colors + count, m_TargetColorBuffers))
+    auto idOf = [](const RenderTexture* t) { return t ? t->GetInstanceID() : 0; };
+    bool same = !m_TargetTexture.Get() && count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer &&
+                m_TargetDepthBufferTexture.GetInstanceID() == idOf(textures.depth);
+    for (int i = 0; i < count && same; ++i)
+        same = colors[i] == m_TargetColorBuffers[i] &&
+               m_TargetColorBufferTextures[i].GetInstanceID() == idOf(textures.colors[i]);
+    if (same)
         return nullptr;
+    RenderTexture* owner = textures.colors[0];
     const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
-    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetBuffersTexture.Get() != nullptr;
+    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetColorBufferTextures[0].Get() != nullptr;
     m_TargetTexture = PPtr<RenderTexture>();
     for (int i = 0; i < 4; ++i)
+    {
         m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
+        m_TargetColorBufferTextures[i] = PPtr<RenderTexture>(i < count ? textures.colors[i] : nullptr);
+    }
     m_TargetColorBufferCount = count;
     m_TargetDepthBuffer = depth;
-    m_TargetBuffersTexture = PPtr<RenderTexture>(owner);
+    m_TargetDepthBufferTexture = PPtr<RenderTexture>(textures.depth);
     // The target decides the camera's list; leaving it resets the current
     // camera, which a camera drawing into a texture stays.
     if (IsInRenderManager())
@@ -591,9 +625,7 @@ const char* ResolveScriptTargetBuffer(const ScriptTargetBuffer& buffer, bool col
     if (!object || !object->IsDerivedFrom(RenderTexture::GetClassIDStatic()))
         return "Camera.SetTargetBuffers: the buffer's render texture does not exist";
     texture = static_cast<RenderTexture*>(object);
-    if (!buffer.surface || (buffer.surface != texture->GetColorSurface() &&
-                            buffer.surface != texture->GetResolveSurface() &&
-                            buffer.surface != texture->GetDepthSurface()))
+    if (!IsSurfaceOf(*texture, buffer.surface))
         return "Camera.SetTargetBuffers: the buffer's surface does not belong to its render texture";
     surface = buffer.surface;
     return nullptr;
@@ -602,21 +634,15 @@ const char* ResolveScriptTargetBuffer(const ScriptTargetBuffer& buffer, bool col
 
 const char* ResolveScriptTargetBuffers(int count, const ScriptTargetBuffer* colorBuffers,
                                        const ScriptTargetBuffer& depthBuffer, RenderSurfaceHandle* colors,
-                                       RenderSurfaceHandle& depth, RenderTexture*& owner)
+                                       RenderSurfaceHandle& depth, TargetBufferTextures& textures)
 {
-    owner = nullptr;
+    textures = TargetBufferTextures();
     if (count < 1 || count > 4)
         return "Invalid color buffer count for SetTargetBuffers";
     for (int i = 0; i < count; ++i)
-    {
-        RenderTexture* texture = nullptr;
-        if (const char* refusal = ResolveScriptTargetBuffer(colorBuffers[i], true, colors[i], texture))
+        if (const char* refusal = ResolveScriptTargetBuffer(colorBuffers[i], true, colors[i], textures.colors[i]))
             return refusal;
-        if (i == 0)
-            owner = texture;
-    }
-    RenderTexture* depthTexture = nullptr;
-    return ResolveScriptTargetBuffer(depthBuffer, false, depth, depthTexture);
+    return ResolveScriptTargetBuffer(depthBuffer, false, depth, textures.depth);
 }
 
 void Camera::CopyFrom(const Camera& other)
@@ -659,7 +685,9 @@ void Camera::CopyFrom(const Camera& other)
     m_TargetColorBufferCount = other.m_TargetColorBufferCount;
     std::memcpy(m_TargetColorBuffers, other.m_TargetColorBuffers, sizeof(m_TargetColorBuffers));
     m_TargetDepthBuffer = other.m_TargetDepthBuffer;
-    m_TargetBuffersTexture = other.m_TargetBuffersTexture;
+    for (int i = 0; i < 4; ++i)
+        m_TargetColorBufferTextures[i] = other.m_TargetColorBufferTextures[i];
+    m_TargetDepthBufferTexture = other.m_TargetDepthBufferTexture;
     m_ReplacementShader = other.m_ReplacementShader;
     m_ReplacementTag = other.m_ReplacementTag;
     m_DepthTextureMode = other.m_DepthTextureMode;

@@ -27,14 +27,22 @@ struct ScriptTargetBuffer
     RenderSurfaceHandle surface;
 };
 
+// The render textures a camera's target buffers belong to, null for the
+// screen's: each colour buffer's and the depth buffer's.
+struct TargetBufferTextures
+{
+    RenderTexture* colors[4] = {nullptr, nullptr, nullptr, nullptr};
+    RenderTexture* depth = nullptr;
+};
+
 // Checks a script's target buffers before any of their handles is used: a
 // screen buffer carries no surface or the back buffer's own; any other names
 // a live render texture and one of that texture's own surfaces. Returns the
 // refusal, or null with the handles in colors and depth (null for the
-// screen) and the colour buffers' render texture in owner.
+// screen) and the buffers' render textures in textures.
 const char* ResolveScriptTargetBuffers(int count, const ScriptTargetBuffer* colorBuffers,
                                        const ScriptTargetBuffer& depthBuffer, RenderSurfaceHandle* colors,
-                                       RenderSurfaceHandle& depth, RenderTexture*& owner);
+                                       RenderSurfaceHandle& depth, TargetBufferTextures& textures);
 
 enum CameraClearFlags
 {
@@ -214,12 +222,13 @@ public:
     // Targets.
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
-    // Null colour or depth handles stand for the back buffer. owner is the
-    // render texture the buffers belong to (null for the screen's); the
-    // buffers replace the target texture. Returns the refusal message, or
-    // null when the buffers were stored.
+    // Null colour or depth handles stand for the back buffer. textures are
+    // the render textures the buffers belong to (none for the screen's); the
+    // first colour buffer's is the target rectangle, and the buffers replace
+    // the target texture. Returns the refusal message, or null when the
+    // buffers were stored.
     const char* SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                                 RenderTexture* owner = nullptr);
+                                 const TargetBufferTextures& textures = TargetBufferTextures());
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTarget; }
     RenderSurfaceHandle GetTargetColorBuffer(int index) const;
     RenderSurfaceHandle GetTargetDepthBuffer() const;
@@ -302,8 +311,9 @@ private:
     struct RenderLoop* m_RenderLoop = nullptr;
     class IntermediateRenderers* m_IntermediateRenderers = nullptr;
     bool IsInRenderManager() const;
-    // The target buffers came from a render texture that is gone.
-    bool TargetBuffersOwnerLost() const;
+    // A target buffer's render texture is gone or no longer holds the
+    // buffer's surface (released or made again).
+    bool TargetBuffersLost() const;
     void ReSort();
     void UpdateVelocity();
     void DoRender(CameraCullOutput& cull, int options);
@@ -328,9 +338,11 @@ private:
     RenderSurfaceHandle m_TargetColorBuffers[4] = {nullptr, nullptr, nullptr, nullptr};
     int m_TargetColorBufferCount = 1;
     RenderSurfaceHandle m_TargetDepthBuffer = nullptr;
-    // The render texture the target buffers belong to, held by id: once it
-    // is destroyed its surfaces are never used again.
-    PPtr<RenderTexture> m_TargetBuffersTexture;
+    // The render textures the target buffers belong to, held by id: once one
+    // is destroyed or released its surfaces are never used again. The first
+    // colour buffer's texture is the target rectangle.
+    PPtr<RenderTexture> m_TargetColorBufferTextures[4];
+    PPtr<RenderTexture> m_TargetDepthBufferTexture;
     RenderTexture* m_CurrentTarget = nullptr;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;

@@ -562,7 +562,7 @@ void Camera::SetupRender(int options)
             for (int i = 0; i < count; ++i)
                 colors[i] = GetTargetColorBuffer(i);
             depth = GetTargetDepthBuffer();
-            m_CurrentTarget = m_TargetBuffersTexture.Get();
+            m_CurrentTarget = TargetBuffersLost() ? nullptr : m_TargetColorBufferTextures[0].Get();
             texture = m_CurrentTarget;
         }
         RenderTexture::SetActiveTargets(count, colors, depth, texture, 0, face, 1);

@@ -75,6 +75,10 @@ void RenderSettings::CheckConsistency()
 void RenderSettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    // The loader runs no consistency pass of its own: a stored fog density
+    // that is not a number or lies outside [0, 1] would otherwise reach the
+    // shaders as it is and fog the whole screen, the GUI included.
+    CheckConsistency();
     // The built-in textures exist once graphics have started.
     if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
         SetGlobalTextureProperty("_LightTextureB0", attenuation);

@@ -68,12 +68,13 @@ TEST_F(CameraTargetBufferTest, ScriptBuffersMustBelongToALiveRenderTexture)
     {
         RenderSurfaceHandle colors[4] = {};
         RenderSurfaceHandle depth = nullptr;
-        RenderTexture* owner = nullptr;
-        const char* refusal = ResolveScriptTargetBuffers(1, &c.color, c.depth, colors, depth, owner);
+        TargetBufferTextures textures;
+        const char* refusal = ResolveScriptTargetBuffers(1, &c.color, c.depth, colors, depth, textures);
         EXPECT_EQ(c.refusal, refusal ? refusal : "") << c.what;
         if (c.refusal.empty())
         {
-            EXPECT_EQ(c.owner, owner) << c.what;
+            EXPECT_EQ(c.owner, textures.colors[0]) << c.what;
+            EXPECT_EQ(c.owner, textures.depth) << c.what;
             EXPECT_EQ(c.owner ? c.color.surface : nullptr, colors[0]) << c.what << ": the screen stands as null";
             EXPECT_EQ(c.owner ? c.depth.surface : nullptr, depth) << c.what;
         }
@@ -83,10 +84,10 @@ TEST_F(CameraTargetBufferTest, ScriptBuffersMustBelongToALiveRenderTexture)
     const ScriptTargetBuffer pair[] = {Color(a), {a->GetInstanceID(), &forged}};
     RenderSurfaceHandle colors[4] = {};
     RenderSurfaceHandle depth = nullptr;
-    RenderTexture* owner = nullptr;
-    EXPECT_EQ(belongs, ResolveScriptTargetBuffers(2, pair, Depth(a), colors, depth, owner));
+    TargetBufferTextures textures;
+    EXPECT_EQ(belongs, ResolveScriptTargetBuffers(2, pair, Depth(a), colors, depth, textures));
     EXPECT_STREQ("Invalid color buffer count for SetTargetBuffers",
-                 ResolveScriptTargetBuffers(0, pair, Depth(a), colors, depth, owner));
+                 ResolveScriptTargetBuffers(0, pair, Depth(a), colors, depth, textures));
 }
 
 // Buffers of a render texture replace the camera's target texture and make
@@ -100,9 +101,9 @@ TEST_F(CameraTargetBufferTest, TextureBuffersSetTheTargetAndAreDroppedWithTheirT
     const ScriptTargetBuffer color = Color(a);
     RenderSurfaceHandle colors[4] = {};
     RenderSurfaceHandle depth = nullptr;
-    RenderTexture* owner = nullptr;
-    ASSERT_EQ(nullptr, ResolveScriptTargetBuffers(1, &color, Depth(a), colors, depth, owner));
-    ASSERT_EQ(nullptr, camera->SetTargetBuffers(1, colors, depth, owner));
+    TargetBufferTextures textures;
+    ASSERT_EQ(nullptr, ResolveScriptTargetBuffers(1, &color, Depth(a), colors, depth, textures));
+    ASSERT_EQ(nullptr, camera->SetTargetBuffers(1, colors, depth, textures));
 
     EXPECT_EQ(nullptr, camera->GetTargetTexture()) << "the buffers replace the target texture";
     EXPECT_EQ(a->GetColorSurface(), camera->GetTargetColorBuffer(0));
@@ -114,4 +115,52 @@ TEST_F(CameraTargetBufferTest, TextureBuffersSetTheTargetAndAreDroppedWithTheirT
     EXPECT_EQ(device->GetBackBufferColorSurface(), camera->GetTargetColorBuffer(0));
     EXPECT_EQ(device->GetBackBufferDepthSurface(), camera->GetTargetDepthBuffer());
     EXPECT_EQ(Rectf(0, 0, kWidth, kHeight), camera->GetPixelRect()) << "the screen again";
+}
+
+// Every buffer is held to its own texture: a depth buffer of a second
+// texture that is destroyed, or a texture released (its surfaces freed, the
+// object alive), sends the camera to the screen instead of into freed
+// surfaces.
+TEST_F(CameraTargetBufferTest, EachBufferIsDroppedWhenItsTextureIsDestroyedOrReleased)
+{
+    const Rectf screen(0, 0, kWidth, kHeight);
+    struct Case
+    {
+        const char* what;
+        bool depthOfAnother;
+        bool destroy; // else release
+    };
+    const Case cases[] = {
+        {"the depth texture destroyed", true, true},
+        {"the depth texture released", true, false},
+        {"the colour and depth texture released", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* colorTexture = MakeTexture(64, 32);
+        RenderTexture* depthTexture = c.depthOfAnother ? MakeTexture(64, 32) : colorTexture;
+        const ScriptTargetBuffer color = Color(colorTexture);
+        RenderSurfaceHandle colors[4] = {};
+        RenderSurfaceHandle depth = nullptr;
+        TargetBufferTextures textures;
+        ASSERT_EQ(nullptr, ResolveScriptTargetBuffers(1, &color, Depth(depthTexture), colors, depth, textures))
+            << c.what;
+        ASSERT_EQ(nullptr, camera->SetTargetBuffers(1, colors, depth, textures)) << c.what;
+        ASSERT_EQ(depthTexture->GetDepthSurface(), camera->GetTargetDepthBuffer()) << c.what;
+
+        if (c.destroy)
+            DeleteObject(depthTexture);
+        else
+            depthTexture->Release();
+        EXPECT_EQ(device->GetBackBufferColorSurface(), camera->GetTargetColorBuffer(0)) << c.what;
+        EXPECT_EQ(device->GetBackBufferDepthSurface(), camera->GetTargetDepthBuffer()) << c.what;
+        EXPECT_EQ(screen, camera->GetPixelRect()) << c.what;
+        camera->SetupRender(kRenderSetTarget);
+        EXPECT_EQ(nullptr, camera->GetCurrentTargetTexture()) << c.what << ": drawn to the screen";
+
+        if (!c.destroy)
+            DeleteObject(depthTexture);
+        if (c.depthOfAnother)
+            DeleteObject(colorTexture);
+    }
 }

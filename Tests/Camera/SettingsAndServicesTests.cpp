@@ -53,6 +53,24 @@ TEST_F(RenderSettingsTest, FogDefaultsApplyAndTheFogFactor)
     SetGameManagerAtIndex(kRenderSettings, nullptr);
 }
 
+// Stored densities reach the shaders only after the loaded values are
+// repaired: one that is not a number means no fog, the range is [0, 1].
+TEST_F(RenderSettingsTest, LoadingKeepsTheFogDensityInItsRange)
+{
+    RenderSettings* s = MakeManager<RenderSettings>(kRenderSettings);
+    const struct
+    {
+        float stored, loaded;
+    } cases[] = {{std::nanf(""), 0.0f}, {-5.0f, 0.0f}, {1e30f, 1.0f}, {0.3f, 0.3f}};
+    for (const auto& c : cases)
+    {
+        s->SetFogDensity(c.stored);
+        s->PostLoad(1);
+        EXPECT_EQ(s->GetFogDensity(), c.loaded) << "stored " << c.stored;
+    }
+    SetGameManagerAtIndex(kRenderSettings, nullptr);
+}
+
 TEST_F(RenderSettingsTest, ColoursConvertFromGammaByTheStandardCurve)
 {
     EXPECT_FLOAT_EQ(GammaToLinearChannel(0.04045f), 0.04045f / 12.92f);
