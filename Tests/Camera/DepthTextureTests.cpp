@@ -272,3 +272,39 @@ TEST_F(DepthTextureTest, MissingDepthShadersSkipTheTexturesSilently)
     EXPECT_GT(Channel(Pixel(8, 8), 0) + Channel(Pixel(8, 8), 1) + Channel(Pixel(8, 8), 2), 0);
 }
 } // namespace
+
+// The GUI's shaders draw screen-space colour whatever the scene's fog: a cube
+// far inside a magenta fog drawn with each of them reads the same with the
+// fog on as off.
+class SceneFogTest : public DepthTextureTest
+{
+};
+
+TEST_F(SceneFogTest, LeavesTheGUIShadersColoursAlone)
+{
+    settings->SetFogMode(1); // linear
+    settings->SetFogColor(ColorRGBAf(1, 0, 1, 1));
+    settings->SetLinearFogStart(0.0f);
+    settings->SetLinearFogEnd(4.0f);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0.5f, 1));
+    const uint32_t background = 0x000080FF;
+    for (const char* name : {"Korva/GUI Texture Clip", "Korva/GUI Text Clip", "Korva/GUI Texture", "Korva/GUI Texture Blit"})
+    {
+        SCOPED_TRACE(name);
+        MeshRenderer* r = Cube(NewMaterial(SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, name).c_str()),
+                               Vector3f(0, 0, 8), 3.0f);
+        uint32_t clear = 0, fogged = 0;
+        for (bool fog : {false, true})
+        {
+            settings->SetFog(fog);
+            RenderFrame(kRenderPathForward);
+            (fog ? fogged : clear) = Pixel(8, 8);
+        }
+        EXPECT_GT(std::abs(Channel(clear, 2) - Channel(background, 2)) + Channel(clear, 0) + Channel(clear, 1), 8)
+            << "the cube draws";
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(Channel(clear, channel), Channel(fogged, channel), 1) << "channel " << channel;
+        r->SetEnabled(false);
+    }
+    settings->SetFog(false);
+}
