@@ -184,6 +184,49 @@ TEST_F(DeferredRenderLoopTest, DeferredAndForwardGiveTheSameImage)
     EXPECT_EQ(0, Lit(ambientOnly));
 }
 
+// In linear fog, a cube lit by a directional light (the base pass) and a
+// point light (an additive pass) takes the fog colour once: each pixel is
+// f * lit + (1 - f) * fog, where the fog factor f is read from the same frame
+// in black fog (f * lit) and the lit colour from the frame without fog. An
+// additive pass that fogged towards the fog colour would add it a second
+// time.
+TEST_F(DeferredRenderLoopTest, AdditiveLightsAddTheFogColourOnce)
+{
+    MakeCube(PixelLit(ColorRGBAf(0.9f, 0.8f, 0.7f, 1)), Vector3f(0, 0, 4), Euler(25, 35, 0), 2.0f);
+    MakeLight(kLightDirectional, Vector3f(0, 0, 0), Euler(40, 20, 0), 0.3f, ColorRGBAf(1, 1, 1, 1));
+    MakeLight(kLightPoint, Vector3f(-1.2f, 1.0f, 2.2f), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(0.2f, 0.6f, 1.0f, 1));
+
+    const std::vector<uint32_t> lit = Frame(1);
+    settings->SetFogMode(1);
+    settings->SetLinearFogStart(1.0f);
+    settings->SetLinearFogEnd(6.0f);
+    settings->SetFog(true);
+    settings->SetFogColor(ColorRGBAf(0, 0, 0, 1));
+    const std::vector<uint32_t> dimmed = Frame(1);
+    const float fog[3] = {0.45f, 0.35f, 0.25f};
+    settings->SetFogColor(ColorRGBAf(fog[0], fog[1], fog[2], 1));
+    const std::vector<uint32_t> fogged = Frame(1);
+
+    int checked = 0, worst = 0, added = 0;
+    for (size_t i = 0; i < lit.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+        {
+            const int unfogged = Channel(lit[i], c);
+            // A dark channel gives a coarse factor; a saturated one hides
+            // the lit colour.
+            if (unfogged < 64 || unfogged > 250)
+                continue;
+            const float factor = float(Channel(dimmed[i], c)) / float(unfogged);
+            const float expected = Channel(dimmed[i], c) + (1.0f - factor) * fog[c] * 255.0f;
+            worst = std::max(worst, int(std::abs(float(Channel(fogged[i], c)) - expected) + 0.5f));
+            added = std::max(added, Channel(fogged[i], c) - Channel(dimmed[i], c));
+            ++checked;
+        }
+    EXPECT_GT(checked, 40) << "the lit cube covers a good part of the frame";
+    EXPECT_GT(added, 15) << "the fog shows on the cube";
+    EXPECT_LE(worst, 4) << "the fog colour is added more than once";
+}
+
 // Objects whose shader has no deferred passes are drawn by the forward loop
 // after the deferred ones, with depth against them: an unlit white cube in
 // front of a lit one hides it, one behind it is hidden.

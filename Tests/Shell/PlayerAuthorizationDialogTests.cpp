@@ -32,6 +32,16 @@ struct Shot
                 n += (At(i, j)[0] > 150 && At(i, j)[1] > 150 && At(i, j)[2] > 150) ? 1 : 0;
         return n;
     }
+
+    // Pixels of the block in the warning icon's yellow.
+    int Yellow(unsigned x, unsigned y, unsigned w, unsigned h) const
+    {
+        int n = 0;
+        for (unsigned j = y; j < y + h; ++j)
+            for (unsigned i = x; i < x + w; ++i)
+                n += (At(i, j)[0] > 200 && At(i, j)[1] > 150 && At(i, j)[2] < 90) ? 1 : 0;
+        return n;
+    }
 };
 
 // The skin count the asking script logged in a frame, -1 when it did not.
@@ -94,8 +104,8 @@ std::string RunWithTap(const Answer& answer, Shot& shot)
 } // namespace
 
 // Each button gives its answer to the script that waits; the window was
-// drawn with its frame and title while the question was open, and nothing
-// else was answered before the tap.
+// drawn with its frame, title and warning icon while the question was open,
+// and nothing else was answered before the tap.
 TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
 {
 #if defined(KORVA_FULL_AOT_PLAYER)
@@ -113,6 +123,7 @@ TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
         const std::string output = RunWithTap(answer, shot);
         EXPECT_NE(std::string::npos, output.find("AuthorizationAsker asked, done False")) << output;
         EXPECT_NE(std::string::npos, output.find(answer.said)) << output;
+        EXPECT_EQ(std::string::npos, output.find("could not be loaded")) << output;
         // The dialog's last skin goes with the dialog.
         EXPECT_EQ(SkinsInFrame(output, 4) - 1, SkinsInFrame(output, 9)) << output;
         ASSERT_EQ(640u, shot.width);
@@ -128,6 +139,10 @@ TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
         // runs on to the window's right edge, where a line too long for the
         // window would be cut off.
         EXPECT_EQ(0, shot.Bright(kWindowX + kWindowW - 10, kWindowY + 30, 8, 80)) << "the request text is cut off";
+        // The warning icon stands left of the text, in the middle of the
+        // content box; none of its yellow is on the text's side.
+        EXPECT_GT(shot.Yellow(kWindowX + 20, kWindowY + 45, 45, 45), 250) << "the warning icon";
+        EXPECT_EQ(0, shot.Yellow(kWindowX + 70, kWindowY + 30, kWindowW - 80, 80)) << "yellow beside the icon";
     }
 }
 

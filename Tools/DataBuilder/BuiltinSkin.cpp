@@ -51,6 +51,10 @@ const int kLastSkinImagePathID = 11026;
 const int kSkinScriptPathID = 12001;
 const char* const kSkinObjectName = "GameSkin";
 const int kLargestSkinImage = 256;
+// The warning icon the permission dialog shows beside its question.
+const int kWarningSignPathID = 10411;
+const char* const kWarningSignName = "WarningSign.psd";
+const int kWarningSignSize = 32;
 
 // The states by index in the order of the style's fields (normal, hover,
 // active, focused, then the "on" ones), and the offsets likewise.
@@ -427,10 +431,48 @@ std::vector<uint8_t> DrawSkinImage(const SkinImageDescription& image)
     return pixels;
 }
 
+std::vector<uint8_t> DrawWarningSign(int size)
+{
+    // Shapes in units of a 32-pixel icon, measured from the top left: the
+    // triangle's apex and base, the mark's bar and dot.
+    const float scale = 32.0f / float(size);
+    auto inTriangle = [](float u, float v)
+    { return v >= 2.0f && v <= 30.0f && std::fabs(u - 16.0f) <= (v - 2.0f) * (15.0f / 28.0f); };
+    auto inMark = [](float u, float v)
+    { return std::fabs(u - 16.0f) <= 1.75f && ((v >= 10.0f && v <= 22.0f) || (v >= 24.5f && v <= 28.0f)); };
+    const float yellow[3] = {1.0f, 0.8f, 0.1f}, dark[3] = {0.15f, 0.12f, 0.05f};
+    const int samples = 4;
+    std::vector<uint8_t> pixels(size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            int inside = 0, marked = 0;
+            for (int sy = 0; sy < samples; ++sy)
+                for (int sx = 0; sx < samples; ++sx)
+                {
+                    const float u = (x + (sx + 0.5f) / samples) * scale;
+                    const float v = (y + (sy + 0.5f) / samples) * scale;
+                    if (inTriangle(u, v))
+                    {
+                        ++inside;
+                        marked += inMark(u, v) ? 1 : 0;
+                    }
+                }
+            // The image's rows run from the bottom; the shapes' from the top.
+            uint8_t* out = &pixels[(size_t(size - 1 - y) * size + x) * 4];
+            const float coverage = float(inside) / float(samples * samples);
+            const float mark = inside ? float(marked) / float(inside) : 0.0f;
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t((yellow[c] + (dark[c] - yellow[c]) * mark) * 255.0f + 0.5f);
+            out[3] = uint8_t(coverage * 255.0f + 0.5f);
+        }
+    return pixels;
+}
+
 bool IsBuiltinSkinObject(const std::string& fileName, int pathID)
 {
     return ToLowerPath(fileName) == kDefaultResourcesPath &&
-           (pathID == kSkinPathID || pathID == kSkinScriptPathID ||
+           (pathID == kSkinPathID || pathID == kSkinScriptPathID || pathID == kWarningSignPathID ||
             (pathID >= kFirstSkinImagePathID && pathID <= kLastSkinImagePathID));
 }
 
@@ -466,6 +508,19 @@ bool MakeBuiltinSkinForFile(const std::string& fileName, std::vector<Object*>& o
         std::copy(pixels.begin(), pixels.end(), texture->GetRawImageData());
         objects.push_back(texture);
     }
+    Texture2D* sign =
+        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kWarningSignPathID));
+    if (!sign || !sign->InitStorage(kWarningSignSize, kWarningSignSize, kTexFormatRGBA32, 0, 1))
+    {
+        error = std::string("the built-in image '") + kWarningSignName + "' could not be made";
+        return false;
+    }
+    sign->SetName(kWarningSignName);
+    sign->SetWrapMode(1);
+    std::vector<uint8_t> signPixels = DrawWarningSign(kWarningSignSize);
+    std::copy(signPixels.begin(), signPixels.end(), sign->GetRawImageData());
+    objects.push_back(sign);
+
     MonoScript* script =
         static_cast<MonoScript*>(ProduceObjectForFile(MonoScript::GetClassIDStatic(), fileName, kSkinScriptPathID));
     if (!script)

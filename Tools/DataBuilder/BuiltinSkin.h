@@ -60,12 +60,17 @@ bool ParseSkinDescription(const std::string& text, const std::string& sourceName
 // The RGBA pixels of a described image, rows from the bottom.
 std::vector<uint8_t> DrawSkinImage(const SkinImageDescription& image);
 
+// The RGBA pixels of the permission dialog's warning icon, size by size:
+// a yellow triangle with a dark exclamation mark, clear outside it, its
+// edges smoothed by coverage; rows from the bottom.
+std::vector<uint8_t> DrawWarningSign(int size);
+
 // The path ids of the built-in resources that the default skin makes: its
-// images, the skin and its script record.
+// images, the skin and its script record, and the warning icon.
 bool IsBuiltinSkinObject(const std::string& fileName, int pathID);
 
-// For the built-in resources file: the skin's images and the skin class's
-// script record as live objects, and the skin itself as a raw object (its
+// For the built-in resources file: the skin's images, the warning icon and
+// the skin class's script record as live objects, and the skin itself as a raw object (its
 // fields belong to a managed class the builder does not run). Nothing for
 // other files. False with a message when the skin's description cannot be
 // read or is wrong.
