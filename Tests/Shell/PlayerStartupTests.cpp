@@ -440,13 +440,7 @@ TEST(PlayerStartupDeathTest, TheEnginesGraphicsStartMakesTheBuiltinTextures)
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            EnginePreInit(0, nullptr);
-            InstallShellHooks();
-            PlayerRuntimeServices& services = GetPlayerRuntimeServices();
-            services.registerEngineClasses();
-            if (services.createInstanceIDTable)
-                services.createInstanceIDTable();
-            services.runClassPostInitializations();
+            StartEngineClasses();
             const bool before = GetBuiltinWhiteTexture() != nullptr;
             InitializeEngineGraphics();
             Texture2D* white = GetBuiltinWhiteTexture();
@@ -462,13 +456,7 @@ TEST(PlayerStartupDeathTest, ShutdownLeavesNoTextureUserRecordsAndNoMotionManage
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            EnginePreInit(0, nullptr);
-            InstallShellHooks();
-            PlayerRuntimeServices& services = GetPlayerRuntimeServices();
-            services.registerEngineClasses();
-            if (services.createInstanceIDTable)
-                services.createInstanceIDTable();
-            services.runClassPostInitializations();
+            StartEngineClasses();
             InitializeEngineGraphics();
             StartMotionSensors();
             // The built-in textures are bound to their named environments.
