@@ -627,9 +627,15 @@ void SetPlayerPaused(bool paused)
 
 void PlayerShutdown()
 {
+    // The motion queue's thread ends before the engine goes away, so no
+    // sample arrives into a torn-down input manager.
+    StopMotionSensors();
     PlayerCleanup();
     DestroyGfxDevice();
     RuntimeCleanup();
+    // Environments that outlive the engine (the built-in and global ones)
+    // still hold texture-user records; they go last.
+    ReleaseShaderTextureUsers();
 }
 
 int QueryMainDisplayForDevice(void** window, unsigned* width, unsigned* height, int* apiLevel)

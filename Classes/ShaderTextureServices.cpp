@@ -13,33 +13,55 @@
 
 namespace
 {
+class TexEnvTextureUser;
+std::unordered_map<Glimweave::TexEnv*, TexEnvTextureUser*>& Users()
+{
+    static std::unordered_map<Glimweave::TexEnv*, TexEnvTextureUser*> s_Users;
+    return s_Users;
+}
+
 // Stands for one texture environment in its texture's user list and passes
-// the texture's changes on to it.
+// the texture's changes on to it. A record lives exactly as long as it sits
+// in a texture's list: once the texture lets it go, it leaves the table and
+// is freed, so environments that outlive their textures leave nothing behind.
 class TexEnvTextureUser : public TextureUser
 {
 public:
     explicit TexEnvTextureUser(Glimweave::TexEnv* env) : m_Env(env) {}
     void SetUsedTexture(Texture* texture, int index) override
     {
+        m_Texture = texture;
         m_Index = index;
         // A texture that goes away tells its users with null: the
         // environment forgets it, so it never calls back into a dead texture.
         m_Env->SetUsedTexture(texture, index);
+        if (!texture && !m_Removing)
+        {
+            Users().erase(m_Env);
+            delete this;
+        }
     }
     int GetUsedTextureIndex() const override { return m_Index; }
     void SetUVScale(float x, float y) override { m_Env->SetUVScale(x, y); }
     void SetMipBias(float bias) override { m_Env->SetMipBias(bias); }
 
+    // Takes the record out of its texture's list and frees it.
+    void Remove()
+    {
+        Users().erase(m_Env);
+        m_Removing = true;
+        if (m_Texture)
+            m_Texture->RemoveUser(this, m_Index);
+        m_Env->SetUsedTexture(nullptr, -1);
+        delete this;
+    }
+
 private:
     Glimweave::TexEnv* m_Env;
+    Texture* m_Texture = nullptr;
     int m_Index = -1;
+    bool m_Removing = false;
 };
-
-std::unordered_map<Glimweave::TexEnv*, TexEnvTextureUser*>& Users()
-{
-    static std::unordered_map<Glimweave::TexEnv*, TexEnvTextureUser*> s_Users;
-    return s_Users;
-}
 } // namespace
 
 void InstallShaderTextureServices()
@@ -67,14 +89,11 @@ void InstallShaderTextureServices()
             user = new TexEnvTextureUser(env);
         t->AddUser(user);
     };
-    services.removeUser = [](Texture* t, Glimweave::TexEnv* env)
+    services.removeUser = [](Texture*, Glimweave::TexEnv* env)
     {
         auto found = Users().find(env);
-        if (found == Users().end())
-            return;
-        t->RemoveUser(found->second, found->second->GetUsedTextureIndex());
-        delete found->second;
-        Users().erase(found);
+        if (found != Users().end())
+            found->second->Remove();
     };
     // A texture property with nothing assigned samples the built-in stand-in
     // of its dimension; without it the unit would keep the previous draw's
@@ -94,6 +113,17 @@ void InstallShaderTextureServices()
             if (Glimweave::TexEnv* env = Glimweave::FindBuiltinTexEnv(property.index & ~FastPropertyName::kGroupMask))
                 env->SetTextureFromObject(texture, nullptr, -1);
     });
+}
+
+void ReleaseShaderTextureUsers()
+{
+    while (!Users().empty())
+        Users().begin()->second->Remove();
+}
+
+size_t GetShaderTextureUserCount()
+{
+    return Users().size();
 }
 
 void ReloadGraphicsResources(int flags)

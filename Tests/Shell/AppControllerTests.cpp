@@ -70,14 +70,17 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     EXPECT_EQ(960u, main->surface.systemH);
     EXPECT_EQ(main->surface.systemW, main->surface.targetW);
 
-    // The engine started from the serialised "mainData": its tag manager was
-    // read from the file, the managers it lacks were made from code, and the
-    // first level's objects are loaded.
-    Object* tags = GetGameManagerOrNull(kTagManager);
-    ASSERT_NE(nullptr, tags);
-    EXPECT_TRUE(tags->IsPersistent());
-    EXPECT_NE(std::string::npos, launchOutput.find("Loading manager failed, creating from code 5\n"));
-    EXPECT_EQ(std::string::npos, launchOutput.find("Loading manager failed, creating from code 2\n"));
+    // The engine started from the serialised "mainData": every global
+    // manager of the build, the clocks, delayed calls and resources among
+    // them, was read from the file, none made from code, and the first
+    // level's objects are loaded.
+    for (int index : {kTagManager, kTimeManager, kDelayedCallManager, kResourceManager})
+    {
+        Object* manager = GetGameManagerOrNull(index);
+        ASSERT_NE(nullptr, manager) << index;
+        EXPECT_TRUE(manager->IsPersistent()) << index;
+    }
+    EXPECT_EQ(std::string::npos, launchOutput.find("Loading manager failed, creating from code")) << launchOutput;
     dynamic_array<Object*> gameObjects;
     FindObjectsOfClass(Korva::GameObject::GetClassIDStatic(), &gameObjects, false);
     std::vector<std::string> names;

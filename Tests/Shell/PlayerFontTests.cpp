@@ -8,13 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Classes/PlayerStartup.h"
-#include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Geometry/Text/FontRasterizer.h"
 #include "Runtime/Geometry/Text/SystemFontLookup.h"
-#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Tests/Shell/ShellTestSupport.h"
 
 TEST(PlayerFontDeathTest, TheEnginesClassStartBringsUpFontsOverTheBundlesSystemFonts)
 {
@@ -23,13 +21,7 @@ TEST(PlayerFontDeathTest, TheEnginesClassStartBringsUpFontsOverTheBundlesSystemF
             dup2(2, 1);
             unsetenv("KORVA_SYSTEM_FONTS_PATH");
             setenv("KORVA_BUNDLE_PATH", KORVA_SAMPLE_BUNDLE, 1);
-            EnginePreInit(0, nullptr);
-            InstallShellHooks();
-            PlayerRuntimeServices& services = GetPlayerRuntimeServices();
-            services.registerEngineClasses();
-            if (services.createInstanceIDTable)
-                services.createInstanceIDTable();
-            services.runClassPostInitializations();
+            StartEngineClasses();
             const bool rasterizer = GetFontRasterizerLibrary() != nullptr;
             const bool folder = GetSystemFontFolder() == std::string(KORVA_SAMPLE_BUNDLE) + "/Data/SystemFonts";
             Font* font = static_cast<Font*>(

@@ -10,8 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "Classes/MotionSensors.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Classes/ShaderTextureServices.h"
+#include "Platform/Input/MotionManager.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -437,13 +440,7 @@ TEST(PlayerStartupDeathTest, TheEnginesGraphicsStartMakesTheBuiltinTextures)
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            EnginePreInit(0, nullptr);
-            InstallShellHooks();
-            PlayerRuntimeServices& services = GetPlayerRuntimeServices();
-            services.registerEngineClasses();
-            if (services.createInstanceIDTable)
-                services.createInstanceIDTable();
-            services.runClassPostInitializations();
+            StartEngineClasses();
             const bool before = GetBuiltinWhiteTexture() != nullptr;
             InitializeEngineGraphics();
             Texture2D* white = GetBuiltinWhiteTexture();
@@ -452,4 +449,24 @@ TEST(PlayerStartupDeathTest, TheEnginesGraphicsStartMakesTheBuiltinTextures)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "white 0 1 4\n");
+}
+
+TEST(PlayerStartupDeathTest, ShutdownLeavesNoTextureUserRecordsAndNoMotionManager)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            StartEngineClasses();
+            InitializeEngineGraphics();
+            StartMotionSensors();
+            // The built-in textures are bound to their named environments.
+            const size_t started = GetShaderTextureUserCount();
+            const bool motion = CurrentMotionManager() != nullptr;
+            PlayerShutdown();
+            std::fprintf(stderr, "records %d %zu, motion %d %d\n", started > 0, GetShaderTextureUserCount(), motion,
+                         CurrentMotionManager() != nullptr);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "records 1 0, motion 1 0\n");
 }

@@ -121,6 +121,45 @@ TEST_F(ShaderTextureServicesTest, ADeletedTextureIsForgottenByTheSheetsThatBound
     EXPECT_EQ(1u, second->GetUserCount());
 }
 
+// Each binding of an environment to a texture keeps one user record; the
+// record goes when the binding ends from either side, so environments that
+// outlive their textures (or textures their environments) leave none behind.
+TEST_F(ShaderTextureServicesTest, UserRecordsLastAsLongAsTheirBindings)
+{
+    const size_t baseline = GetShaderTextureUserCount();
+    const int32_t main = ID("_MainTex");
+    {
+        Texture2D* texture = NewTexture2D();
+        ASSERT_TRUE(texture->Resize(4, 4, kTexFormatRGBA32, false));
+        created.pop_back();
+        Glimweave::PropertySheet sheet;
+        sheet.SetTexture(main, texture);
+        EXPECT_EQ(baseline + 1, GetShaderTextureUserCount());
+        DeleteObject(texture);
+        EXPECT_EQ(baseline, GetShaderTextureUserCount());
+    }
+    EXPECT_EQ(baseline, GetShaderTextureUserCount());
+
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->Resize(4, 4, kTexFormatRGBA32, false));
+    {
+        Glimweave::PropertySheet sheet;
+        sheet.SetTexture(main, texture);
+        EXPECT_EQ(baseline + 1, GetShaderTextureUserCount());
+    }
+    EXPECT_EQ(baseline, GetShaderTextureUserCount());
+
+    // Shut-down takes the remaining bindings apart: the texture's list and
+    // the environment both forget each other.
+    Glimweave::PropertySheet sheet;
+    sheet.SetTexture(main, texture);
+    Glimweave::TexEnv* env = sheet.FindTexEnv(main);
+    ReleaseShaderTextureUsers();
+    EXPECT_EQ(0u, GetShaderTextureUserCount());
+    EXPECT_EQ(0u, texture->GetUserCount());
+    EXPECT_EQ(nullptr, env->m_Texture);
+}
+
 TEST_F(ShaderTextureServicesTest, ATextureOfAnotherDimensionIsKeptWithAnError)
 {
     Texture2D* texture = NewTexture2D();

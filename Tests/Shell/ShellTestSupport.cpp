@@ -18,9 +18,11 @@
 #include <sstream>
 #include <vector>
 
+#include "Classes/PlayerStartup.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 
 namespace
 {
@@ -218,4 +220,15 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
         EXPECT_NEAR(px[1], p.g, 3) << p.where;
         EXPECT_NEAR(px[2], p.b, 3) << p.where;
     }
+}
+
+void StartEngineClasses()
+{
+    EnginePreInit(0, nullptr);
+    InstallShellHooks();
+    PlayerRuntimeServices& services = GetPlayerRuntimeServices();
+    services.registerEngineClasses();
+    if (services.createInstanceIDTable)
+        services.createInstanceIDTable();
+    services.runClassPostInitializations();
 }

@@ -12,6 +12,11 @@ class GLESContext;
 // test assembly; null when either fails.
 MonoImage* ShellTestAssembly();
 
+// Brings the engine up as far as the process entry does before graphics:
+// the runtime, the shell's hooks, the engine's classes and their
+// post-initialisation.
+void StartEngineClasses();
+
 // A fresh folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);
 void WriteTextFile(const std::string& path, const std::string& text);
