@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
@@ -56,7 +57,17 @@ inline Light* MakeLightObject(int type, const Vector3f& position, const Quaterni
     return light;
 }
 
-// Empties the scene's renderer table, which outlives a test's renderers.
+// A batch entry drawing a renderer's first subset moved x along the x axis.
+inline BatchEntry BatchItemAt(BaseRenderer* r, float x)
+{
+    BatchEntry item;
+    item.matrix.SetTranslate(Vector3f(x, 0, 0));
+    item.renderer = r;
+    item.subsetIndex = 0;
+    item.transformType = 0;
+    return item;
+}
+
 // Pixels of an RGBA read-back that are pure green (the flat colour the batch
 // tests draw with).
 inline int CountPureGreen(const std::vector<uint8_t>& rgba)
@@ -67,6 +78,7 @@ inline int CountPureGreen(const std::vector<uint8_t>& rgba)
     return n;
 }
 
+// Empties the scene's renderer table, which outlives a test's renderers.
 inline void RemoveAllSceneRenderers()
 {
     Scene& scene = GetScene();
@@ -82,8 +94,8 @@ inline ::testing::AssertionResult RegisterNamedShader(ScriptMapper& mapper, cons
 {
     if (text.empty())
         return ::testing::AssertionFailure() << "no " << name << " in the sample data";
-    Shader* shader = static_cast<Shader*>(
-        CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    Shader* shader =
+        static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
     if (!shader->SetShaderText(text))
         return ::testing::AssertionFailure() << name << " does not parse";
     if (!shader->IsSupported())
@@ -157,4 +169,3 @@ protected:
     Korva::GameObject* go = nullptr;
     Camera* camera = nullptr;
 };
-

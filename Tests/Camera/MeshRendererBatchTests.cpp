@@ -61,16 +61,6 @@ protected:
         single = Frame();
         return batches;
     }
-
-    static BatchEntry ItemAt(MeshRenderer* r, float x)
-    {
-        BatchEntry item;
-        item.matrix.SetTranslate(Vector3f(x, 0, 0));
-        item.renderer = r;
-        item.subsetIndex = 0;
-        item.transformType = 0;
-        return item;
-    }
 };
 } // namespace
 
@@ -87,9 +77,9 @@ TEST_F(MeshRendererBatchTest, DynamicBatchDrawsTheSamePixelsAsSeparateDraws)
     for (const Case& c : {Case{296, 1}, Case{297, 0}})
     {
         SCOPED_TRACE(c.extraVertices);
-        std::vector<BatchEntry> items = {ItemAt(MakeQuad(c.extraVertices), -0.6f),
-                                        ItemAt(MakeQuad(c.extraVertices), 0.0f),
-                                        ItemAt(MakeQuad(c.extraVertices), 0.6f)};
+        std::vector<BatchEntry> items = {BatchItemAt(MakeQuad(c.extraVertices), -0.6f),
+                                         BatchItemAt(MakeQuad(c.extraVertices), 0.0f),
+                                         BatchItemAt(MakeQuad(c.extraVertices), 0.6f)};
         std::vector<uint8_t> batched, single;
         EXPECT_EQ(c.batches, DrawBothWays(items, batched, single));
         EXPECT_EQ(single, batched);
@@ -104,7 +94,7 @@ TEST_F(MeshRendererBatchTest, SingleItemsAndMissingMeshesAreDrawnOneByOne)
 {
     MeshRenderer* empty = MakeQuad(0);
     empty->SetSharedMesh(PPtr<Mesh>());
-    std::vector<BatchEntry> items = {ItemAt(MakeQuad(0), -0.6f), ItemAt(empty, 0.0f)};
+    std::vector<BatchEntry> items = {BatchItemAt(MakeQuad(0), -0.6f), BatchItemAt(empty, 0.0f)};
     std::vector<uint8_t> batched, single;
     EXPECT_EQ(0, DrawBothWays(items, batched, single));
     EXPECT_EQ(single, batched);
@@ -121,7 +111,8 @@ TEST_F(MeshRendererBatchTest, StaticBatchJoinsTheSubMeshesOfOneCombinedMesh)
         static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
     std::vector<Vector3f> p;
     for (float x : {-0.6f, 0.0f, 0.6f})
-        p.insert(p.end(), {{x - 0.25f, -0.25f, 0}, {x + 0.25f, -0.25f, 0}, {x + 0.25f, 0.25f, 0}, {x - 0.25f, 0.25f, 0}});
+        p.insert(p.end(),
+                 {{x - 0.25f, -0.25f, 0}, {x + 0.25f, -0.25f, 0}, {x + 0.25f, 0.25f, 0}, {x - 0.25f, 0.25f, 0}});
     mesh->SetVertices(p.data(), int(p.size()));
     mesh->SetSubMeshCount(3);
     for (uint32_t k = 0; k < 3; ++k)
@@ -148,7 +139,7 @@ TEST_F(MeshRendererBatchTest, StaticBatchJoinsTheSubMeshesOfOneCombinedMesh)
             if (k != 1 || c.middleStatic)
                 r->SetSubsetIndex(0, k);
             ASSERT_EQ(k != 1 || c.middleStatic, r->IsStaticBatched());
-            BatchEntry item = ItemAt(r, 0.0f);
+            BatchEntry item = BatchItemAt(r, 0.0f);
             item.subsetIndex = k;
             items.push_back(item);
         }

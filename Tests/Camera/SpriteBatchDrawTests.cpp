@@ -54,16 +54,6 @@ protected:
         return r;
     }
 
-    static BatchEntry ItemAt(SpriteRenderer* r, float x)
-    {
-        BatchEntry item;
-        item.matrix.SetTranslate(Vector3f(x, 0, 0));
-        item.renderer = r;
-        item.subsetIndex = 0;
-        item.transformType = 0;
-        return item;
-    }
-
     int CountGreen()
     {
         std::vector<uint8_t> rgba(kWidth * kHeight * 4);
@@ -90,8 +80,9 @@ TEST_F(SpriteBatchDrawTest, EverySpriteDrawsWhenTheRunPassesTheVertexLimit)
     for (const Case& c : {Case{4, 1}, Case{40000, 3}})
     {
         SCOPED_TRACE(c.points);
-        std::vector<BatchEntry> items = {ItemAt(MakeSprite(c.points), -0.5f), ItemAt(MakeSprite(c.points), 0.0f),
-                                        ItemAt(MakeSprite(c.points), 0.5f)};
+        std::vector<BatchEntry> items = {BatchItemAt(MakeSprite(c.points), -0.5f),
+                                         BatchItemAt(MakeSprite(c.points), 0.0f),
+                                         BatchItemAt(MakeSprite(c.points), 0.5f)};
         device->SetProjectionMatrix(Matrix4x4f());
         Fill(0, 0, 0);
         const VertexChannelMap* channels = material->SetPass(0, 0);
