@@ -221,7 +221,7 @@ void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr c
                                     const ScriptingRenderBuffer* depth)
 {
     Camera& camera = Self(self);
-    const int count = colors ? GetScriptingArrayLength(colors) : 0;
+    const int count = GetScriptingArrayLength(colors);
     if (count < 1 || count > 4)
     {
         ErrorStringObject("Invalid color buffer count for SetTargetBuffers", camera.GetInstanceID());

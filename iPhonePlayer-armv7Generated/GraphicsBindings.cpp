@@ -484,9 +484,7 @@ bool ResolveRenderBuffer(const ScriptingRenderBuffer& buffer, RenderTexture*& te
         texture = nullptr;
     if (!texture)
         return true;
-    if (buffer.surface &&
-        (buffer.surface == texture->GetColorSurface() || buffer.surface == texture->GetResolveSurface() ||
-         buffer.surface == texture->GetDepthSurface()))
+    if (texture->OwnsSurface(buffer.surface))
         return true;
     ErrorString("SetRenderTarget: the buffer's surface does not belong to its render texture");
     return false;

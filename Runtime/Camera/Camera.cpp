@@ -478,12 +478,6 @@ RenderTexture* Camera::GetTargetTexture() const
 
 namespace
 {
-bool IsSurfaceOf(const RenderTexture& texture, RenderSurfaceHandle surface)
-{
-    return surface && (surface == texture.GetColorSurface() || surface == texture.GetResolveSurface() ||
-                       surface == texture.GetDepthSurface());
-}
-
 // A buffer of a render texture whose texture is gone or holds other
 // surfaces now.
 bool BufferLost(const PPtr<RenderTexture>& texture, RenderSurfaceHandle surface)
@@ -491,7 +485,7 @@ bool BufferLost(const PPtr<RenderTexture>& texture, RenderSurfaceHandle surface)
     if (texture.GetInstanceID() == 0)
         return false;
     const RenderTexture* live = texture.Get();
-    return !live || !IsSurfaceOf(*live, surface);
+    return !live || !live->OwnsSurface(surface);
 }
 } // namespace
 
@@ -625,7 +619,7 @@ const char* ResolveScriptTargetBuffer(const ScriptTargetBuffer& buffer, bool col
     if (!object || !object->IsDerivedFrom(RenderTexture::GetClassIDStatic()))
         return "Camera.SetTargetBuffers: the buffer's render texture does not exist";
     texture = static_cast<RenderTexture*>(object);
-    if (!IsSurfaceOf(*texture, buffer.surface))
+    if (!texture->OwnsSurface(buffer.surface))
         return "Camera.SetTargetBuffers: the buffer's surface does not belong to its render texture";
     surface = buffer.surface;
     return nullptr;

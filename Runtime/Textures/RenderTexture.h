@@ -70,6 +70,12 @@ public:
     RenderSurfaceHandle GetColorSurface() const { return m_ColorSurface; }
     RenderSurfaceHandle GetResolveSurface() const { return m_ResolveSurface; }
     RenderSurfaceHandle GetDepthSurface() const { return m_DepthSurface; }
+    // The handle is one of this texture's own surfaces (a handle from a
+    // script may be anything).
+    bool OwnsSurface(RenderSurfaceHandle surface) const
+    {
+        return surface && (surface == m_ColorSurface || surface == m_ResolveSurface || surface == m_DepthSurface);
+    }
 
     // The active target and the global switch.
     static RenderTexture* GetActive();
