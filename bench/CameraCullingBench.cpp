@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CameraUtils.h"
-#include "Runtime/Camera/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Scene.h"
 #include "bench/CameraBenchSupport.h"

@@ -26,7 +26,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"

@@ -10,7 +10,7 @@
 
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "bench/CameraBenchSupport.h"
 
 namespace

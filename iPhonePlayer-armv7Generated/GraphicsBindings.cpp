@@ -10,7 +10,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtils.h"
-#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSetup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/IntermediateRenderer.h"
-#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 #include <algorithm>
 #include <cmath>

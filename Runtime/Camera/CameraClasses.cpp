@@ -14,7 +14,7 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Camera/Projector.h"
-#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"

@@ -9,8 +9,8 @@
 
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/RenderLoop.h"
-#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"

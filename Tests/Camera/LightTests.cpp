@@ -2,7 +2,7 @@
 #include <limits>
 #include <memory>
 
-#include "Runtime/Camera/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Tests/Camera/CameraTestSupport.h"

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Camera/ForwardRenderLoop.h"
-#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,16 +6,16 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/ForwardLightSet.h"
-#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSetup.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/ShadowForward.h"
-#include "Runtime/Camera/ShadowKeywords.h"
-#include "Runtime/Camera/ShadowMaps.h"
+#include "Runtime/Camera/Shadows/ShadowForward.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Camera/ShaderWarmup.h"
-#include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/QualitySettings.h"

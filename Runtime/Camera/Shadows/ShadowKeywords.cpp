@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 
 class RenderTexture;
 struct VisibleLight;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"

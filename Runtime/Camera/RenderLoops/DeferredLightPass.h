@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 
 class Light;
 class DeviceStencilState;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Camera/RenderLoop.h"
-#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 
 class Light;
 class RenderTexture;

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,8 +8,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/ForwardLightSet.h"
-#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShaderWarmup.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/ShadowKeywords.h"
-#include "Runtime/Camera/ShadowMaps.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"

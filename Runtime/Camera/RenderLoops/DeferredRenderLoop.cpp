@@ -1,4 +1,4 @@
-#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,16 +7,16 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/DeferredLightPass.h"
-#include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/ForwardLightSetup.h"
-#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Camera/ReplacementRendering.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRendering.h"
 #include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"

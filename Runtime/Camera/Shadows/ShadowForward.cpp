@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ShadowForward.h"
+#include "Runtime/Camera/Shadows/ShadowForward.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
-#include "Runtime/Camera/ShadowKeywords.h"
-#include "Runtime/Camera/ShadowMaps.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"

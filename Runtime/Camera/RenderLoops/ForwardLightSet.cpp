@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/Renderer.h"

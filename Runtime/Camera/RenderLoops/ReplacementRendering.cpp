@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ReplacementRendering.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRendering.h"
 
 #include <algorithm>
 

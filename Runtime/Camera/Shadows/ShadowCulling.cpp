@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 
 #include <algorithm>
 #include <cmath>

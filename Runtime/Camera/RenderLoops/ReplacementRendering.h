@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 class Shader;
 struct VisibleNode;

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Camera/DeferredLightPass.h"
-#include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Math/Quaternion.h"

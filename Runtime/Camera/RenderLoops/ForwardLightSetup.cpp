@@ -1,10 +1,10 @@
-#include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSetup.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Camera/CameraUtils.h"
-#include "Runtime/Camera/ForwardLightSet.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"

@@ -1,5 +1,5 @@
-#include "Runtime/Camera/DeferredLightPass.h"
-#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/ShadowKeywords.h"
-#include "Runtime/Camera/ShadowMaps.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/ReplacementRendering.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRendering.h"
 #include "Runtime/Camera/ShaderWarmup.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Math/Quaternion.h"

@@ -1,15 +1,15 @@
-#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/DeferredRenderLoop.h"
-#include "Runtime/Camera/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Camera/ReplacementRendering.h"
-#include "Runtime/Camera/VertexLitRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRendering.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"

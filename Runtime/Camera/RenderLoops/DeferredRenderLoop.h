@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
