@@ -1,0 +1,80 @@
+using System;
+using System.Collections.Generic;
+using com.attribution.sdk;
+using KorvaTest;
+
+namespace FirstPass.Tests
+{
+    public class ResponseDataTests
+    {
+        [Test]
+        public static void ReadsKindFlagsAndTexts()
+        {
+            ResponseData data = ResponseData.FromText("{\"kind\":\"event\",\"ok\":\"0\",\"message\":42,\"body\":true}");
+            Assert.AreEqual(ResponseData.ActivityKind.Event, data.Kind.Value);
+            Assert.AreEqual("event", data.KindText);
+            Assert.IsTrue(data.Success.Value, "the text 0 is a non-empty text, so true");
+            Assert.IsFalse(data.WillRetry.HasValue, "a missing flag is not present");
+            Assert.AreEqual("42", data.Message);
+            Assert.AreEqual("true", data.Body);
+            Assert.IsNull(data.DeviceId);
+        }
+
+        [Test]
+        public static void UnknownKindsArraysAndBracketlessTexts()
+        {
+            ResponseData noKind = ResponseData.FromText("{\"ok\":\"true\"}");
+            Assert.AreEqual(ResponseData.ActivityKind.Unknown, noKind.Kind.Value);
+            Assert.AreEqual("unknown", noKind.KindText);
+            Assert.AreEqual(ResponseData.ActivityKind.Unknown, ResponseData.KindOf("Event"), "case-sensitive");
+
+            ResponseData array = ResponseData.FromText("[\"event\"]");
+            Assert.AreEqual(ResponseData.ActivityKind.Unknown, array.Kind.Value);
+            Assert.IsFalse(array.Success.HasValue);
+            Assert.IsNull(array.Message);
+
+            ResponseData none = ResponseData.FromText("no brackets");
+            Assert.IsFalse(none.Kind.HasValue);
+            Assert.IsNull(none.KindText);
+            Assert.Throws<Exception>(() => ResponseData.FromText("]"));
+        }
+    }
+
+    public class PlainJsonTests
+    {
+        [Test]
+        public static void ReadsPlainValues()
+        {
+            Assert.IsNull(PlainJson.Read(null));
+            Assert.IsNull(PlainJson.Read(""));
+            Assert.IsNull(PlainJson.Read("   "));
+            Dictionary<string, object> map = (Dictionary<string, object>)PlainJson.Read("{\"a\":1,\"b\":[2.5,true]}");
+            Assert.AreEqual(1L, map["a"]);
+            List<object> b = (List<object>)map["b"];
+            Assert.AreEqual(2.5, b[0]);
+            Assert.AreEqual(true, b[1]);
+            Assert.AreEqual(0L, PlainJson.Read("1e5"));
+            Assert.AreEqual(1500.0, PlainJson.Read("1.5e3"));
+            Assert.IsNull(PlainJson.Read("[1, nope]"));
+            Assert.IsNull(PlainJson.Read("{\"a\":1"), "cut off");
+            Dictionary<string, object> unquoted = (Dictionary<string, object>)PlainJson.Read("{9key\":1}");
+            Assert.IsTrue(unquoted.ContainsKey("key"), "the first character of a key is taken as its quote");
+            Assert.IsNull(PlainJson.Read("{key\":1}"), "a key starting with a letter is a word that is no JSON word");
+            Assert.AreEqual("A\u00e9", PlainJson.Read("\"\\u0041\u00e9\""));
+            Assert.Throws<FormatException>(() => PlainJson.Read("[1 : 2]"));
+            Assert.Throws<FormatException>(() => PlainJson.Read("\"\\u00zz\""));
+            Assert.Throws<FormatException>(() => PlainJson.Read("\"\\u00"));
+        }
+
+        [Test]
+        public static void WritesCompactText()
+        {
+            Assert.AreEqual("[\"a\\\"b\",7,null]", PlainJson.Write(new List<object> {"a\"b", 7, null}));
+            Assert.AreEqual("\"\\u0100\\u007f/\"", PlainJson.Write("\u0100\u007f/"));
+            Assert.AreEqual(3L, PlainJson.Read(PlainJson.Write(3.0)), "an integral double reads back as an integer");
+            Assert.AreEqual(0.25, PlainJson.Read(PlainJson.Write(0.25f)));
+            Assert.AreEqual("{\"k\":\"x\"}", PlainJson.Write(new Dictionary<string, object> {{"k", 'x'}}));
+            Assert.AreEqual("\"" + typeof(PlainJsonTests).ToString() + "\"", PlainJson.Write(typeof(PlainJsonTests)));
+        }
+    }
+}
