@@ -12,7 +12,7 @@ void Unavailable(const char* entryPoint, const char* service)
 
 extern "C"
 {
-    void* webViewPluginInit(const char*)
+    void* webViewPluginInit(const char*, const char*)
     {
         Unavailable("webViewPluginInit", "web view plug-in");
         return nullptr;
@@ -25,7 +25,7 @@ extern "C"
     {
         Unavailable("webViewPluginLoadURL", "web view plug-in");
     }
-    void webViewPluginSetVisibility(void*, bool)
+    void webViewPluginSetVisibility(void*, int)
     {
         Unavailable("webViewPluginSetVisibility", "web view plug-in");
     }

@@ -10,10 +10,10 @@
 // are real.
 extern "C"
 {
-    void* webViewPluginInit(const char* gameObjectName);
+    void* webViewPluginInit(const char* gameObjectName, const char* linkScheme);
     void webViewPluginDestroy(void* instance);
     void webViewPluginLoadURL(void* instance, const char* url);
-    void webViewPluginSetVisibility(void* instance, bool visibility);
+    void webViewPluginSetVisibility(void* instance, int visibility);
     void webViewPluginSetFrame(void* instance, int x, int y, int width, int height);
     void webViewPluginSetMargins(void* instance, int left, int top, int right, int bottom);
     void _share(const char* text, const char* url, const char* filePath);

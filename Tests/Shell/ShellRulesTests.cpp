@@ -200,7 +200,7 @@ TEST(PlatformObjectExports, HandlesAreCheckedBeforeUse)
 TEST(PluginEntryPoints, UnavailableServicesReportFailure)
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, webViewPluginInit("WebViewObject"));
+    EXPECT_EQ(nullptr, webViewPluginInit("WebViewObject", "korva-page:"));
     EXPECT_FALSE(_isSocialnetConnected());
     InAppPurchase("{}");
     const std::string out = testing::internal::GetCapturedStdout();

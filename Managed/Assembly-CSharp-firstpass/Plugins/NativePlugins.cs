@@ -10,13 +10,13 @@ public static class NativePlugins
 {
     // Web view plug-in.
     [DllImport("__Internal")]
-    public static extern IntPtr webViewPluginInit(string gameObjectName);
+    public static extern IntPtr webViewPluginInit(string gameObjectName, string linkScheme);
     [DllImport("__Internal")]
     public static extern void webViewPluginDestroy(IntPtr instance);
     [DllImport("__Internal")]
     public static extern void webViewPluginLoadURL(IntPtr instance, string url);
     [DllImport("__Internal")]
-    public static extern void webViewPluginSetVisibility(IntPtr instance, [MarshalAs(UnmanagedType.I1)] bool visibility);
+    public static extern void webViewPluginSetVisibility(IntPtr instance, int visibility);
     [DllImport("__Internal")]
     public static extern void webViewPluginSetFrame(IntPtr instance, int x, int y, int width, int height);
     [DllImport("__Internal")]
