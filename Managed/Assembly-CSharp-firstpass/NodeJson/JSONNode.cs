@@ -124,31 +124,74 @@ namespace NodeJson
                 WriteBinary(writer);
         }
 
-        public static JSONNode ReadBinary(BinaryReader reader)
+        public const string BadBinaryMessage = "The binary JSON node form is damaged: ";
+
+        public static JSONNode ReadBinary(BinaryReader reader) { return ReadBinary(reader, 0); }
+
+        // Counts and text lengths are checked against the bytes the stream
+        // has left (every node takes at least one), and nesting is bounded, so
+        // damaged input fails instead of allocating or recursing without end.
+        static long BytesLeft(BinaryReader reader)
         {
+            Stream stream = reader.BaseStream;
+            return stream.CanSeek ? stream.Length - stream.Position : long.MaxValue;
+        }
+
+        static int ReadCount(BinaryReader reader)
+        {
+            int count = reader.ReadInt32();
+            if (count < 0 || count > BytesLeft(reader))
+                throw new InvalidDataException(BadBinaryMessage + "a count of " + count + " with " + BytesLeft(reader) + " bytes left");
+            return count;
+        }
+
+        static string ReadText(BinaryReader reader)
+        {
+            int length = 0;
+            for (int shift = 0;; shift += 7)
+            {
+                if (shift > 28)
+                    throw new InvalidDataException(BadBinaryMessage + "a text length runs past 32 bits");
+                byte b = reader.ReadByte();
+                length |= (b & 0x7F) << shift;
+                if ((b & 0x80) == 0)
+                    break;
+            }
+            if (length < 0 || length > BytesLeft(reader))
+                throw new InvalidDataException(BadBinaryMessage + "a text of " + length + " bytes with " + BytesLeft(reader) + " left");
+            byte[] bytes = reader.ReadBytes(length);
+            if (bytes.Length < length)
+                throw new EndOfStreamException();
+            return Encoding.UTF8.GetString(bytes);
+        }
+
+        static JSONNode ReadBinary(BinaryReader reader, int depth)
+        {
+            if (depth > JSONTextReader.MaxDepth)
+                throw new InvalidDataException(BadBinaryMessage + "containers nest too deeply");
             JSONStorageTag tag = (JSONStorageTag)reader.ReadByte();
             switch (tag)
             {
                 case JSONStorageTag.List:
                 {
-                    int count = reader.ReadInt32();
+                    int count = ReadCount(reader);
                     JSONListNode list = new JSONListNode();
                     for (int i = 0; i < count; ++i)
-                        list.Append(ReadBinary(reader));
+                        list.Append(ReadBinary(reader, depth + 1));
                     return list;
                 }
                 case JSONStorageTag.Map:
                 {
-                    int count = reader.ReadInt32();
+                    int count = ReadCount(reader);
                     JSONMapNode map = new JSONMapNode();
                     for (int i = 0; i < count; ++i)
                     {
-                        string key = reader.ReadString();
-                        map.AddMember(key, ReadBinary(reader));
+                        string key = ReadText(reader);
+                        map.AddMember(key, ReadBinary(reader, depth + 1));
                     }
                     return map;
                 }
-                case JSONStorageTag.Text: return new JSONTextNode(reader.ReadString());
+                case JSONStorageTag.Text: return new JSONTextNode(ReadText(reader));
                 case JSONStorageTag.Int: return new JSONTextNode(reader.ReadInt32());
                 case JSONStorageTag.Double: return new JSONTextNode(reader.ReadDouble());
                 case JSONStorageTag.Bool: return new JSONTextNode(reader.ReadBoolean());

@@ -16,6 +16,9 @@ namespace NodeJson
         public const string UnbalancedQuotesMessage = "JSON parse: unbalanced quotation marks";
         public const string BadEscapeMessage = "JSON parse: an escape runs past the end of the text";
         public const string BadUnicodeEscapeMessage = "JSON parse: a \\u escape needs four hexadecimal digits";
+        public const string TooDeepMessage = "JSON parse: containers nest too deeply";
+        // Deeper trees could not be written or walked without running out of stack.
+        public const int MaxDepth = 512;
 
         static void Store(JSONNode current, string key, string token, bool trimKey)
         {
@@ -50,6 +53,8 @@ namespace NodeJson
                             token.Append(c);
                             break;
                         }
+                        if (stack.Count >= MaxDepth)
+                            throw new Exception(TooDeepMessage);
                         JSONNode opened = c == '{' ? (JSONNode)new JSONMapNode() : new JSONListNode();
                         stack.Push(opened);
                         if (current != null)

@@ -14,7 +14,16 @@ public static class PlainJson
         if (text == null)
             return null;
         using (PlainJsonReader reader = new PlainJsonReader(text))
-            return reader.ReadValue();
+        {
+            try
+            {
+                return reader.ReadValue();
+            }
+            catch (PlainJsonReader.TooDeep)
+            {
+                return null;
+            }
+        }
     }
 
     public static string Write(object value)
@@ -46,8 +55,17 @@ public sealed class PlainJsonReader : IDisposable
     public const string ColonInArrayMessage = "Plain JSON: a ':' stands where an array element is expected";
     public const string CutUnicodeEscapeMessage = "Plain JSON: a \\u escape is cut off by the end of the text";
 
+    // Containers nested deeper than this read as absent, like any other
+    // text the reader cannot use; the reader never runs out of stack.
+    public const int MaxDepth = 512;
+
+    internal sealed class TooDeep : Exception
+    {
+    }
+
     static Dictionary<string, PlainJsonToken> s_Words;
     StringReader m_Reader;
+    int m_Depth;
 
     public PlainJsonReader(string text) { m_Reader = new StringReader(text); }
 
@@ -108,8 +126,19 @@ public sealed class PlainJsonReader : IDisposable
     {
         switch (token)
         {
-            case PlainJsonToken.LeftBrace: return ReadObject();
-            case PlainJsonToken.LeftBracket: return ReadArray();
+            case PlainJsonToken.LeftBrace:
+            case PlainJsonToken.LeftBracket:
+                if (m_Depth >= MaxDepth)
+                    throw new TooDeep();
+                ++m_Depth;
+                try
+                {
+                    return token == PlainJsonToken.LeftBrace ? (object)ReadObject() : ReadArray();
+                }
+                finally
+                {
+                    --m_Depth;
+                }
             case PlainJsonToken.String: return ReadString();
             case PlainJsonToken.Number: return ReadNumber();
             case PlainJsonToken.True: return true;

@@ -28,6 +28,17 @@ public class MainThreadQueue : MonoBehaviour
 
     static MainThreadQueue s_Current;
     static bool s_Initialized;
+    // The frame time as the main thread last saw it: other threads date their
+    // delayed actions by it and never call into the engine themselves.
+    static volatile float s_FrameTime;
+    static int s_MainThreadId = -1;
+
+    static float Now()
+    {
+        if (System.Threading.Thread.CurrentThread.ManagedThreadId == s_MainThreadId)
+            s_FrameTime = Time.time;
+        return s_FrameTime;
+    }
 
     public static MainThreadQueue Current
     {
@@ -43,6 +54,8 @@ public class MainThreadQueue : MonoBehaviour
         if (s_Initialized || !Application.isPlaying)
             return;
         s_Initialized = true;
+        s_MainThreadId = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        s_FrameTime = Time.time;
         GameObject host = new GameObject(ObjectName);
         s_Current = host.AddComponent<MainThreadQueue>();
         DontDestroyOnLoad(host);
@@ -60,7 +73,7 @@ public class MainThreadQueue : MonoBehaviour
         if (delay != 0f)
         {
             lock (queue.m_Delayed)
-                queue.m_Delayed.Add(new DelayedQueueItem(Time.time + delay, action));
+                queue.m_Delayed.Add(new DelayedQueueItem(Now() + delay, action));
         }
         else
         {
@@ -73,6 +86,21 @@ public class MainThreadQueue : MonoBehaviour
     {
         s_Current = this;
         s_Initialized = true;
+        s_MainThreadId = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        s_FrameTime = Time.time;
+    }
+
+    // A failing action is logged and the frame's other actions still run.
+    static void Run(Action action)
+    {
+        try
+        {
+            action();
+        }
+        catch (Exception e)
+        {
+            Debug.LogException(e);
+        }
     }
 
     void Start()
@@ -94,9 +122,9 @@ public class MainThreadQueue : MonoBehaviour
             m_Immediate.Clear();
         }
         foreach (Action action in m_ImmediateScratch)
-            action();
+            Run(action);
 
-        float now = Time.time;
+        float now = Now();
         lock (m_Delayed)
         {
             m_DueScratch.Clear();
@@ -107,6 +135,6 @@ public class MainThreadQueue : MonoBehaviour
                 m_Delayed.Remove(item);
         }
         foreach (DelayedQueueItem item in m_DueScratch)
-            item.Action();
+            Run(item.Action);
     }
 }

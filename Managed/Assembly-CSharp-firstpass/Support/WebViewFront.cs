@@ -51,8 +51,11 @@ public class WebViewFront : MonoBehaviour
     [DllImport("__Internal")]
     static extern void webViewPluginSetMargins(IntPtr instance, int left, int top, int right, int bottom);
 
+    public const string RefusedMessage = "WebViewFront: a page message was refused: ";
+
     GameObject m_Target;
     IntPtr m_View;
+    string m_Page;
 
     // A second Init releases the view the first made, so each native view is
     // released exactly once.
@@ -61,6 +64,7 @@ public class WebViewFront : MonoBehaviour
         if (m_View != IntPtr.Zero)
             DestroyView();
         m_View = webViewPluginInit(objectName, linkScheme);
+        m_Page = null;
         m_Target = GameObject.Find(targetObjectName);
     }
 
@@ -84,14 +88,17 @@ public class WebViewFront : MonoBehaviour
 
     public void LoadURL(string address)
     {
-        if (m_View != IntPtr.Zero)
-            webViewPluginLoadURL(m_View, address);
+        if (m_View == IntPtr.Zero)
+            return;
+        m_Page = address;
+        webViewPluginLoadURL(m_View, address);
     }
 
     public void DestroyView()
     {
         webViewPluginDestroy(m_View);
         m_View = IntPtr.Zero;
+        m_Page = null;
     }
 
     void OnDestroy()
@@ -100,14 +107,34 @@ public class WebViewFront : MonoBehaviour
             DestroyView();
     }
 
-    // Without a target object (none of that name existed at Init) the
-    // message is logged and dropped.
+    public bool PageOpen { get { return m_View != IntPtr.Zero && m_Page != null; } }
+
+    // Messages count only while this front's view shows the page it loaded;
+    // a malformed message, or one with no target object to go to, is refused
+    // with a log line (its text, which the page chose, is not logged).
     public void HandleMessage(string text)
     {
-        WebViewMessage message = text == null ? null : new WebViewMessage(text);
+        if (!PageOpen)
+        {
+            Debug.LogWarning(RefusedMessage + "no page is open in this web view");
+            return;
+        }
+        WebViewMessage message = null;
+        if (text != null)
+        {
+            try
+            {
+                message = new WebViewMessage(text);
+            }
+            catch (FormatException)
+            {
+                Debug.LogWarning(RefusedMessage + "a parameter has no '" + WebViewMessage.KeySeparator + "'");
+                return;
+            }
+        }
         if (m_Target == null)
         {
-            Debug.LogWarning("WebViewFront: no target object for the page message " + (text ?? "(none)"));
+            Debug.LogWarning(RefusedMessage + "no target object was found");
             return;
         }
         m_Target.SendMessage(HandlerMethod, message, SendMessageOptions.RequireReceiver);

@@ -10,7 +10,13 @@ namespace GameJson
     {
         public const string Prefix = "JSON error: ";
 
+        // The input that followed the failure point. It is kept out of the
+        // message: answers can carry personal data, and messages get logged.
+        public readonly string Context;
+
         public JsonError(string text) : base(Prefix + text) { }
+
+        public JsonError(string text, string context) : base(Prefix + text) { Context = context; }
     }
 
     // Reads JSON text into values in one pass with one code unit of look-ahead,
@@ -20,6 +26,9 @@ namespace GameJson
     public static class JsonSyntax
     {
         public static int MaxLoopSteps = 100000;
+        // Objects and arrays nest at most this deep; deeper text fails instead
+        // of running the reader out of stack.
+        public const int MaxDepth = 512;
 
         public const string UnexpectedValueMessage = "unexpected character where a value starts";
         public const string ColonExpectedMessage = "a ':' must follow the member name";
@@ -28,7 +37,8 @@ namespace GameJson
         public const string ArrayTooLongMessage = "the array is too long";
         public const string UnterminatedStringMessage = "the string is not terminated";
         public const string BadLiteralMessage = "not a true or false literal";
-        public const string ContextSeparator = " at: ";
+        public const string TooDeepMessage = "objects and arrays nest too deeply";
+        public const string NotFiniteMessage = "NaN and infinite numbers have no JSON text";
 
         // The text being read, one UTF-16 code unit at a time.
         public sealed class Source
@@ -55,6 +65,8 @@ namespace GameJson
             return ParseValue(new Source(text));
         }
 
+        public static JsonData ParseValue(Source source) { return ParseValue(source, 0); }
+
         public static bool IsSkippable(int code)
         {
             return code <= 0x20 || code >= 0x7F;
@@ -65,7 +77,7 @@ namespace GameJson
             return code == '\t' || code == '\n' || code == '\r' || code == ' ' || code == ',';
         }
 
-        public static JsonData ParseValue(Source source)
+        static JsonData ParseValue(Source source, int depth)
         {
             JsonData value = new JsonData();
             while (source.Peek() != -1 && IsSkippable(source.Peek()))
@@ -77,15 +89,15 @@ namespace GameJson
                 source.Read();
                 value.SetScalar(ParseString(source));
             }
-            else if (c == '{')
+            else if (c == '{' || c == '[')
             {
+                if (depth >= MaxDepth)
+                    Fail(source, TooDeepMessage);
                 source.Read();
-                ParseObject(source, value);
-            }
-            else if (c == '[')
-            {
-                source.Read();
-                ParseArray(source, value);
+                if (c == '{')
+                    ParseObject(source, value, depth + 1);
+                else
+                    ParseArray(source, value, depth + 1);
             }
             else if (c == 'N' || c == 'n')
             {
@@ -105,22 +117,32 @@ namespace GameJson
             return value;
         }
 
-        public static void ParseObject(Source source, JsonData value)
+        // Separators are not counted against the loop bound: long answers laid
+        // out with much white space are valid JSON and read in full.
+        public static void ParseObject(Source source, JsonData value) { ParseObject(source, value, 1); }
+
+        static void ParseObject(Source source, JsonData value, int depth)
         {
             value.ChangeKind(JsonKind.Object);
-            for (int turn = 1;; ++turn)
+            for (int turn = 0;;)
             {
                 int c = source.Peek();
                 if (IsSeparator(c))
+                {
                     source.Read();
-                else if (c == '"')
+                    continue;
+                }
+                if (c == '"')
                 {
                     source.Read();
                     string key = ParseString(source);
+                    // White space before the colon is valid JSON and accepted.
+                    while (IsSeparator(source.Peek()) && source.Peek() != ',')
+                        source.Read();
                     if (source.Peek() != ':')
                         Fail(source, ColonExpectedMessage);
                     source.Read();
-                    value.SetMember(key, ParseValue(source));
+                    value.SetMember(key, ParseValue(source, depth));
                 }
                 else if (c == '}')
                 {
@@ -129,27 +151,31 @@ namespace GameJson
                 }
                 else
                     Fail(source, UnexpectedInObjectMessage);
-                if (turn > MaxLoopSteps)
+                if (++turn > MaxLoopSteps)
                     Fail(source, ObjectTooLongMessage);
             }
         }
 
-        public static void ParseArray(Source source, JsonData value)
+        public static void ParseArray(Source source, JsonData value) { ParseArray(source, value, 1); }
+
+        static void ParseArray(Source source, JsonData value, int depth)
         {
             value.ChangeKind(JsonKind.Array);
-            for (int turn = 1;; ++turn)
+            for (int turn = 0;;)
             {
                 int c = source.Peek();
                 if (IsSeparator(c))
+                {
                     source.Read();
-                else if (c == ']')
+                    continue;
+                }
+                if (c == ']')
                 {
                     source.Read();
                     return;
                 }
-                else
-                    value.AsElements().Add(ParseValue(source));
-                if (turn > MaxLoopSteps)
+                value.AsElements().Add(ParseValue(source, depth));
+                if (++turn > MaxLoopSteps)
                     Fail(source, ArrayTooLongMessage);
             }
         }
@@ -221,8 +247,26 @@ namespace GameJson
             }
             else
             {
-                value.ChangeKind(JsonKind.Int);
-                value.SetScalar(int.Parse(text.ToString(), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture));
+                // Whole numbers beyond 32 bits (millisecond times, large ids)
+                // are valid JSON: they are kept as doubles, exact up to 2^53.
+                int small;
+                long large;
+                string digits = text.ToString();
+                if (int.TryParse(digits, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out small))
+                {
+                    value.ChangeKind(JsonKind.Int);
+                    value.SetScalar(small);
+                }
+                else if (long.TryParse(digits, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out large))
+                {
+                    value.ChangeKind(JsonKind.Double);
+                    value.SetScalar((double)large);
+                }
+                else
+                {
+                    value.ChangeKind(JsonKind.Int);
+                    value.SetScalar(int.Parse(digits, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture));
+                }
             }
         }
 
@@ -253,7 +297,7 @@ namespace GameJson
         {
             char[] context = new char[100];
             int n = source.ReadBlock(context, 99);
-            throw new JsonError(message + ContextSeparator + new string(context, 0, n));
+            throw new JsonError(message, new string(context, 0, n));
         }
 
         public static string Write(JsonData value)
@@ -303,13 +347,11 @@ namespace GameJson
                     buffer.Append(JsonText.ToInt(value).ToString(CultureInfo.InvariantCulture));
                     break;
                 case JsonKind.Double:
-                    // The reader has no literal for NaN or the infinities ("NaN" would
-                    // read as null and swallow the next code unit): they go out as null.
+                    // JSON has no text for NaN or the infinities: writing one is an error.
                     double number = JsonText.ToDouble(value);
                     if (double.IsNaN(number) || double.IsInfinity(number))
-                        buffer.Append("null");
-                    else
-                        buffer.Append(number.ToString("R", CultureInfo.InvariantCulture));
+                        throw new JsonError(NotFiniteMessage);
+                    buffer.Append(number.ToString("R", CultureInfo.InvariantCulture));
                     break;
                 case JsonKind.Bool:
                     buffer.Append(JsonText.ToBool(value) ? "true" : "false");
@@ -317,12 +359,22 @@ namespace GameJson
             }
         }
 
-        // The backslash goes first: the later escapes contain one.
+        // The backslash goes first: the later escapes contain one. Control
+        // characters without a short escape go out as \u escapes, so every
+        // written string is valid JSON and reads back unchanged.
         public static void WriteString(StringBuilder buffer, string text)
         {
             string escaped = (text ?? "").Replace("\\", "\\\\").Replace("\"", "\\\"").Replace("\b", "\\b")
                 .Replace("\f", "\\f").Replace("\n", "\\n").Replace("\r", "\\r").Replace("\t", "\\t");
-            buffer.Append('"').Append(escaped).Append('"');
+            buffer.Append('"');
+            foreach (char c in escaped)
+            {
+                if (c < 0x20)
+                    buffer.Append("\\u").Append(((int)c).ToString("x4", CultureInfo.InvariantCulture));
+                else
+                    buffer.Append(c);
+            }
+            buffer.Append('"');
         }
     }
 }

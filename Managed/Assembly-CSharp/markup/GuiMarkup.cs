@@ -9,8 +9,16 @@ namespace HtMarkup
     // one-pixel white texture.
     public sealed class GuiMarkupDevice : MarkupDevice
     {
+        // Texts choose faces, sizes and image sources freely: the caches start
+        // over when full instead of growing with every new name.
+        public const int MaxCachedFonts = 64;
+        public const int MaxCachedImages = 64;
+
         readonly Dictionary<string, GuiMarkupFont> m_Fonts = new Dictionary<string, GuiMarkupFont>();
         readonly Dictionary<string, GuiMarkupImage> m_Images = new Dictionary<string, GuiMarkupImage>();
+
+        public int CachedFonts { get { return m_Fonts.Count; } }
+        public int CachedImages { get { return m_Images.Count; } }
         static Texture2D s_White;
 
         public override void Release() { }
@@ -20,7 +28,11 @@ namespace HtMarkup
             string key = MarkupFont.TextOf(face, size, bold, italic);
             GuiMarkupFont font;
             if (!m_Fonts.TryGetValue(key, out font))
+            {
+                if (m_Fonts.Count >= MaxCachedFonts)
+                    m_Fonts.Clear();
                 m_Fonts[key] = font = new GuiMarkupFont(face, size, bold, italic);
+            }
             return font;
         }
 
@@ -29,7 +41,11 @@ namespace HtMarkup
             string key = source ?? "";
             GuiMarkupImage image;
             if (!m_Images.TryGetValue(key, out image))
+            {
+                if (m_Images.Count >= MaxCachedImages)
+                    m_Images.Clear();
                 m_Images[key] = image = new GuiMarkupImage(key);
+            }
             return image;
         }
 

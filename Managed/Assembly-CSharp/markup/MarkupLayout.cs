@@ -158,6 +158,9 @@ namespace HtMarkup
         public const string SizeAttribute = "size";
         public const string SourceAttribute = "src";
         public const string FramesAttribute = "fps";
+        // Sizes a text asks for are held to what a screen can show.
+        public const int MaxFontSize = 256;
+        public const int MaxImageSide = 4096;
         public const string ShadowEffect = "shadow";
         public const string OutlineEffect = "outline";
         static readonly string[] s_AlignWords = {"left", "right", "center", "justify"};
@@ -505,6 +508,7 @@ namespace HtMarkup
                         string face = tag.GetAttribute(FaceAttribute) ?? m_Font.Face;
                         if (!ReadInt(tag, SizeAttribute, out size))
                             size = m_Font.Size;
+                        size = Math.Max(1, Math.Min(size, MaxFontSize));
                         m_ColorStack.Push(m_Color);
                         PushFont(face, size, m_Font.Bold, m_Font.Italic);
                         m_Color = HtColor.Parse(tag.GetAttribute(ColorAttribute), m_Color);
@@ -579,6 +583,8 @@ namespace HtMarkup
                 width = image.Width();
             if (height < 0)
                 height = image.Height();
+            width = Math.Min(width, MaxImageSide);
+            height = Math.Min(height, MaxImageSide);
             ImageChunk chunk = ObjectPool<ImageChunk>.Get();
             chunk.Image = image;
             chunk.Width = width;

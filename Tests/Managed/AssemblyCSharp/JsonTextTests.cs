@@ -40,16 +40,26 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
-        public static void SyntaxErrorsNameTheStepAndShowWhatFollows()
+        public static void SyntaxErrorsNameTheStepAndKeepWhatFollowsOutOfTheMessage()
         {
-            FailsWith("{\"k\" :1}", JsonSyntax.ColonExpectedMessage);
+            FailsWith("{\"k\" x:1}", JsonSyntax.ColonExpectedMessage);
             FailsWith("{\"k\":1 x}", JsonSyntax.UnexpectedInObjectMessage);
             FailsWith("{\"k\":1", JsonSyntax.UnexpectedInObjectMessage);
             FailsWith("{\"k\":\"open", JsonSyntax.UnterminatedStringMessage);
-            JsonError error = Assert.Throws<JsonError>(() => JsonText.Parse("{\"k\" " + new string('z', 200)));
-            string context = error.Message.Substring(error.Message.IndexOf(JsonSyntax.ContextSeparator) +
-                                                     JsonSyntax.ContextSeparator.Length);
-            Assert.AreEqual(" " + new string('z', 98), context, "99 code units of context");
+            JsonError error = Assert.Throws<JsonError>(() => JsonText.Parse("{\"k\" secret" + new string('z', 200)));
+            Assert.AreEqual("secret" + new string('z', 93), error.Context, "99 code units of context");
+            Assert.IsFalse(error.Message.Contains("secret"), "answer text stays out of the message");
+            // White space before the colon is valid JSON.
+            Assert.AreEqual(1, JsonText.ToInt(JsonText.Parse("{\"k\" \t:1}").Find("k")));
+        }
+
+        [Test]
+        public static void NestingIsBounded()
+        {
+            string deep = new string('[', JsonSyntax.MaxDepth) + new string(']', JsonSyntax.MaxDepth);
+            Assert.AreEqual(1, JsonText.Parse(deep).Count());
+            FailsWith("[" + deep + "]", JsonSyntax.TooDeepMessage);
+            FailsWith(new string('[', 100000), JsonSyntax.TooDeepMessage);
         }
 
         [Test]
@@ -60,7 +70,11 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(1500.0, JsonText.ToDouble(d));
             Assert.AreEqual(JsonKind.Double, JsonText.Parse("1e5").GetKind());
             Assert.AreEqual(-42, JsonText.ToInt(JsonText.Parse("-42")));
-            Assert.Throws<OverflowException>(() => JsonText.Parse("3000000000"));
+            // Whole numbers beyond 32 bits are kept as doubles.
+            JsonData time = JsonText.Parse("1702345678901");
+            Assert.AreEqual(JsonKind.Double, time.GetKind());
+            Assert.AreEqual("1702345678901", JsonText.Write(time));
+            Assert.Throws<OverflowException>(() => JsonText.Parse("99999999999999999999"));
             Assert.Throws<FormatException>(() => JsonText.Parse("-"));
             Assert.Throws<FormatException>(() => JsonText.Parse("1-2"));
         }
@@ -87,19 +101,18 @@ namespace AssemblyCSharp.Tests
             try
             {
                 Assert.AreEqual(100000, saved);
-                JsonSyntax.MaxLoopSteps = 5;
-                // Every space, comma and member is a turn; the closing turn is not counted.
-                JsonText.Parse("{     }");
-                FailsWith("{      }", JsonSyntax.ObjectTooLongMessage);
-                Assert.AreEqual(3, JsonText.Parse("[1,2,3]").Count());
-                FailsWith("[1,2,3,]", JsonSyntax.ArrayTooLongMessage);
+                JsonSyntax.MaxLoopSteps = 3;
+                // Members and elements count; white space and commas do not.
+                Assert.AreEqual(3, JsonText.Parse("{\"a\":1, \"b\":2,,  \"c\":3     }").Count());
+                FailsWith("{\"a\":1,\"b\":2,\"c\":3,\"d\":4}", JsonSyntax.ObjectTooLongMessage);
+                Assert.AreEqual(3, JsonText.Parse("[1,2,3,,,   ]").Count());
+                FailsWith("[1,2,3,4]", JsonSyntax.ArrayTooLongMessage);
             }
             finally
             {
                 JsonSyntax.MaxLoopSteps = saved;
             }
-            JsonText.Parse("{" + new string(' ', 100000) + "}");
-            FailsWith("{" + new string(' ', 100001) + "}", JsonSyntax.ObjectTooLongMessage);
+            Assert.AreEqual(0, JsonText.Parse("{" + new string(' ', 300000) + "}").Count(), "long white space is read");
         }
 
         [Test]
@@ -126,14 +139,16 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
-        public static void NonFiniteDoublesAreWrittenAsNull()
+        public static void NonFiniteDoublesAreRefusedAndControlCharactersEscaped()
         {
-            JsonData list = new JsonData();
-            list.Append(JsonText.FromDouble(double.NaN));
-            list.Append(JsonText.FromDouble(double.PositiveInfinity));
-            list.Append(JsonText.FromInt(3));
-            Assert.AreEqual("[null,null,3]", JsonText.Write(list));
-            Assert.AreEqual(3, JsonText.Parse(JsonText.Write(list)).Count());
+            foreach (double bad in new[] {double.NaN, double.PositiveInfinity, double.NegativeInfinity})
+            {
+                JsonData list = new JsonData();
+                list.Append(JsonText.FromDouble(bad));
+                JsonError error = Assert.Throws<JsonError>(() => JsonText.Write(list));
+                Assert.IsTrue(error.Message.EndsWith(JsonSyntax.NotFiniteMessage));
+            }
+            Assert.AreEqual("\"a\\u0001\\u001f\\n\"", JsonText.Write(JsonText.FromString("a\u0001\u001f\n")));
         }
 
         [Test]

@@ -227,6 +227,16 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public static void AskedSizesAreClamped()
+        {
+            MarkupDocument huge = Compile("<font size=99999>x</font><img src=x width=100000 height=9>", 100000);
+            List<MarkupChunk> chunks = ((List<MarkupLine>)huge.Lines)[0].Chunks;
+            Assert.AreEqual(MarkupLayout.MaxFontSize, chunks[0].Font.Size);
+            Assert.AreEqual(MarkupLayout.MaxImageSide, chunks[1].Width);
+            Assert.AreEqual(1, ((MarkupChunk)((List<MarkupLine>)Compile("<font size=-5>y</font>", 100).Lines)[0].Chunks[0]).Font.Size);
+        }
+
+        [Test]
         public static void ImagesAndBreaks()
         {
             MarkupDocument wide = Compile("<img src=x width=500>", 100);

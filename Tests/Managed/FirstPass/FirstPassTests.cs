@@ -62,6 +62,8 @@ namespace FirstPass.Tests
             Assert.IsNull(PlainJson.Read("{key\":1}"), "a key starting with a letter is a word that is no JSON word");
             Assert.AreEqual("A\u00e9", PlainJson.Read("\"\\u0041\u00e9\""));
             Assert.Throws<FormatException>(() => PlainJson.Read("[1 : 2]"));
+            Assert.IsNull(PlainJson.Read(new string('[', 100000)), "runaway nesting reads as absent");
+            Assert.IsNotNull(PlainJson.Read(new string('[', 500) + new string(']', 500)));
             Assert.Throws<FormatException>(() => PlainJson.Read("\"\\u00zz\""));
             Assert.Throws<FormatException>(() => PlainJson.Read("\"\\u00"));
         }

@@ -102,7 +102,7 @@ namespace FirstPass.Tests
         [Test]
         public static void ReaderErrors()
         {
-            string[] bad = {"]", "{\"a\":\"open", "[\"\\u12zz\"]", "[\"\\", "[\"\\u12"};
+            string[] bad = {"]", "{\"a\":\"open", "[\"\\u12zz\"]", "[\"\\", "[\"\\u12", new string('[', 600)};
             foreach (string text in bad)
                 Assert.Throws<Exception>(() => JSONNode.Parse(text));
         }
@@ -156,7 +156,19 @@ namespace FirstPass.Tests
             Assert.AreEqual(2.25, back.GetMember("a").GetAt(1).GetDouble());
             Exception bad = Assert.Throws<Exception>(() => JSONNode.LoadBinary(new MemoryStream(new byte[] {9})));
             Assert.IsTrue(bad.Message.EndsWith("9"), bad.Message);
-            Assert.Throws<EndOfStreamException>(() => JSONNode.LoadBinary(new MemoryStream(new byte[] {1, 5, 0, 0, 0})));
+            Assert.Throws<EndOfStreamException>(() => JSONNode.LoadBinary(new MemoryStream(new byte[] {4, 1, 0})));
+            // Counts and lengths beyond the bytes left, and runaway nesting, fail before any allocation.
+            byte[][] damaged = {
+                new byte[] {1, 0xFF, 0xFF, 0xFF, 0x7F}, new byte[] {2, 0, 0, 0, 0x80}, new byte[] {3, 0xFF, 0xFF, 0xFF, 0xFF, 0x07},
+                new byte[] {3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}};
+            foreach (byte[] bytes in damaged)
+                Assert.Throws<InvalidDataException>(() => JSONNode.LoadBinary(new MemoryStream(bytes)));
+            byte[] deep = new byte[5 * 600];
+            for (int i = 0; i < 600; ++i)
+                deep[i * 5] = 1;
+            for (int i = 0; i < 600; ++i)
+                deep[i * 5 + 1] = 1;
+            Assert.Throws<InvalidDataException>(() => JSONNode.LoadBinary(new MemoryStream(deep)));
             Assert.Throws<NotSupportedException>(() => JSONNode.LoadCompressed(new MemoryStream()));
         }
 
