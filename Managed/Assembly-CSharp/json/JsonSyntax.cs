@@ -180,11 +180,20 @@ namespace GameJson
             }
         }
 
+        // One buffer per thread for the texts of strings and numbers.
+        [ThreadStatic] static StringBuilder t_Text;
+
+        static StringBuilder Buffer()
+        {
+            StringBuilder text = t_Text ?? (t_Text = new StringBuilder(64));
+            text.Length = 0;
+            return text;
+        }
+
         public static string ParseString(Source source)
         {
-            StringBuilder text = new StringBuilder();
+            StringBuilder text = Buffer();
             bool afterBackslash = false;
-            char[] block = new char[4];
             for (;;)
             {
                 int c = source.Read();
@@ -205,6 +214,7 @@ namespace GameJson
                         case 'r': replacement = '\r'; break;
                         case 't': replacement = '\t'; break;
                         case 'u':
+                            char[] block = new char[4];
                             int n = source.ReadBlock(block, 4);
                             replacement = (char)int.Parse(new string(block, 0, n), NumberStyles.AllowHexSpecifier,
                                 CultureInfo.InvariantCulture);
@@ -225,7 +235,7 @@ namespace GameJson
 
         public static void ParseNumber(Source source, JsonData value)
         {
-            StringBuilder text = new StringBuilder();
+            StringBuilder text = Buffer();
             bool fractional = false;
             for (;;)
             {

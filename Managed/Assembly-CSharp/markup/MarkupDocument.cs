@@ -264,7 +264,10 @@ namespace HtMarkup
                    a.EffectColor.A == b.EffectColor.A;
         }
 
-        // Joins neighbouring words of one style and one link into one chunk.
+        readonly System.Text.StringBuilder m_MergedText = new System.Text.StringBuilder();
+
+        // Joins neighbouring words of one style and one link into one chunk;
+        // a run's text is built once, not word by word.
         void MergeWords()
         {
             foreach (MarkupLine line in m_Layout.Lines)
@@ -273,46 +276,61 @@ namespace HtMarkup
                 if (chunks.Count == 0)
                     continue;
                 MarkupChunk current = chunks[0];
+                bool merging = false;
                 int i = 1;
                 while (i < chunks.Count)
                 {
                     MarkupChunk next = chunks[i];
-                    if (m_Layout.LinkMap[current] != m_Layout.LinkMap[next])
+                    if (!Mergeable(current, next))
                     {
+                        FinishRun(current, merging);
+                        merging = false;
                         current = next;
                         ++i;
                         continue;
                     }
-                    WordChunk a = current as WordChunk, b = next as WordChunk;
-                    EffectWordChunk ea = current as EffectWordChunk, eb = next as EffectWordChunk;
-                    bool merge;
-                    if (ea != null && eb != null)
-                        merge = SameStyle(a, b) && SameEffect(ea, eb);
-                    else if (ea != null || eb != null || a == null || b == null)
-                        merge = false;
-                    else
-                        merge = SameStyle(a, b);
-                    if (!merge)
+                    WordChunk a = (WordChunk)current, b = (WordChunk)next;
+                    if (!merging)
                     {
-                        current = next;
-                        ++i;
-                        continue;
+                        m_MergedText.Length = 0;
+                        m_MergedText.Append(a.Text);
+                        merging = true;
                     }
                     if (b.SpaceBefore)
                     {
-                        a.Text = a.Text + MarkupChunk.WordSpace + b.Text;
+                        m_MergedText.Append(MarkupChunk.WordSpace).Append(b.Text);
                         a.Width += a.Font.SpaceWidth() + b.Width;
                     }
                     else
                     {
-                        a.Text = a.Text + b.Text;
+                        m_MergedText.Append(b.Text);
                         a.Width += b.Width;
                     }
                     chunks.RemoveAt(i);
                     m_Layout.LinkMap.Remove(next);
                     next.Release();
                 }
+                FinishRun(current, merging);
             }
+        }
+
+        void FinishRun(MarkupChunk current, bool merging)
+        {
+            if (merging)
+                ((WordChunk)current).Text = m_MergedText.ToString();
+        }
+
+        bool Mergeable(MarkupChunk current, MarkupChunk next)
+        {
+            if (m_Layout.LinkMap[current] != m_Layout.LinkMap[next])
+                return false;
+            WordChunk a = current as WordChunk, b = next as WordChunk;
+            EffectWordChunk ea = current as EffectWordChunk, eb = next as EffectWordChunk;
+            if (ea != null && eb != null)
+                return SameStyle(a, b) && SameEffect(ea, eb);
+            if (ea != null || eb != null || a == null || b == null)
+                return false;
+            return SameStyle(a, b);
         }
     }
 }

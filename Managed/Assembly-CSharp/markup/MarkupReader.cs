@@ -76,35 +76,51 @@ namespace HtMarkup.Core
             return ignoreCase ? char.ToLowerInvariant(a) == char.ToLowerInvariant(b) : a == b;
         }
 
-        string Collect(Func<int, bool> stopsAt)
+        // What ends a collected run: one code unit, any of a set, a text, or
+        // white space (optionally or one code unit). Kept as fields rather than
+        // closures so reading allocates nothing but the collected text.
+        enum Stop
+        {
+            Char,
+            AnyOf,
+            Text,
+            White,
+            WhiteOrChar,
+        }
+
+        bool StopsAt(int i, Stop stop, char c, string set, bool ignoreCase)
+        {
+            char here = m_Text[i];
+            switch (stop)
+            {
+                case Stop.Char: return Same(here, c, ignoreCase);
+                case Stop.AnyOf:
+                    for (int k = 0; k < set.Length; ++k)
+                        if (Same(here, set[k], ignoreCase))
+                            return true;
+                    return false;
+                case Stop.Text: return MatchesAt(i, set, ignoreCase);
+                case Stop.White: return IsWhite(here);
+                default: return IsWhite(here) || here == c;
+            }
+        }
+
+        string Collect(Stop stop, char c, string set, bool ignoreCase)
         {
             SkipIgnorable();
-            m_Buffer.Length = 0;
-            while (m_Position < m_End && !stopsAt(m_Position))
-                m_Buffer.Append(m_Text[m_Position++]);
-            string collected = m_Buffer.ToString();
+            int from = m_Position;
+            while (m_Position < m_End && !StopsAt(m_Position, stop, c, set, ignoreCase))
+                ++m_Position;
+            string collected = m_Text.Substring(from, m_Position - from);
             SkipIgnorable();
             return collected;
         }
 
-        public string ReadUntil(char c, bool ignoreCase)
-        {
-            return Collect(i => Same(m_Text[i], c, ignoreCase));
-        }
-
-        public string ReadUntilAny(string set, bool ignoreCase)
-        {
-            return Collect(i => {
-                foreach (char s in set)
-                    if (Same(m_Text[i], s, ignoreCase))
-                        return true;
-                return false;
-            });
-        }
-
-        public string ReadUntilText(string text, bool ignoreCase) { return Collect(i => MatchesAt(i, text, ignoreCase)); }
-        public string ReadUntilWhitespace() { return Collect(i => IsWhite(m_Text[i])); }
-        public string ReadUntilWhitespaceOr(char c) { return Collect(i => IsWhite(m_Text[i]) || m_Text[i] == c); }
+        public string ReadUntil(char c, bool ignoreCase) { return Collect(Stop.Char, c, null, ignoreCase); }
+        public string ReadUntilAny(string set, bool ignoreCase) { return Collect(Stop.AnyOf, '\0', set, ignoreCase); }
+        public string ReadUntilText(string text, bool ignoreCase) { return Collect(Stop.Text, '\0', text, ignoreCase); }
+        public string ReadUntilWhitespace() { return Collect(Stop.White, '\0', null, false); }
+        public string ReadUntilWhitespaceOr(char c) { return Collect(Stop.WhiteOrChar, c, null, false); }
 
         public string ReadQuoted()
         {
