@@ -47,8 +47,10 @@ TEST(ScriptedInputPlayer, ATapInTheInputFileReachesTheTouchRecordsOnItsFrame)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 7 -input " + input, &output)) << output;
     // Began in frame 4 (640 x 960 pixels, origin bottom left), ended in 5,
     // nothing before or after.
-    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
-    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n"))
+        << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n"))
+        << output;
     EXPECT_EQ(2u, CountConsoleLines(output, "FrameCounter touch ")) << output;
     // The sample went through the motion queue into frame 6's list, which
     // stays until a later sample arrives.
@@ -129,8 +131,9 @@ TEST(PlayerPrefsInThePlayer, ARunOfThePlayerKeepsThePreferencesOfAnEarlierRunAnd
     ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + std::string(KORVA_SAMPLE_BUNDLE), "-frames 2",
                            &output))
         << output;
-    // The pause and the shutdown saved the store again, values intact.
-    EXPECT_EQ("KorvaUserDefaults 1\nq\tKorvaGraphicsQuality\t2\ns\tplayer_name\tIlka\n", ReadFile(path));
+    // The pause and the shutdown saved the store again, values intact, in
+    // the current format with its end line.
+    EXPECT_EQ("KorvaUserDefaults 2\nq\tKorvaGraphicsQuality\t2\ns\tplayer_name\tIlka\nend 2 64\n", ReadFile(path));
     UserDefaults later(path);
     UserDefaults::Value v;
     ASSERT_TRUE(later.ValueForKey("KorvaGraphicsQuality", &v));
@@ -138,5 +141,15 @@ TEST(PlayerPrefsInThePlayer, ARunOfThePlayerKeepsThePreferencesOfAnEarlierRunAnd
     ASSERT_TRUE(later.ValueForKey("player_name", &v));
     EXPECT_EQ("Ilka", v.text);
     EXPECT_EQ(std::string::npos, output.find("User defaults:")) << output;
+
+    // The saved store cut short: the next run says so and keeps the cut file.
+    const std::string saved = ReadFile(path);
+    const std::string cut = saved.substr(0, saved.size() / 2);
+    WriteTextFile(path, cut);
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + std::string(KORVA_SAMPLE_BUNDLE), "-frames 2",
+                           &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("User defaults: " + path + " is truncated")) << output;
+    EXPECT_EQ(cut, ReadFile(path + ".bad"));
 }
 } // namespace
