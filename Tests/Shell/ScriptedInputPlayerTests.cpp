@@ -47,10 +47,8 @@ TEST(ScriptedInputPlayer, ATapInTheInputFileReachesTheTouchRecordsOnItsFrame)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 7 -input " + input, &output)) << output;
     // Began in frame 4 (640 x 960 pixels, origin bottom left), ended in 5,
     // nothing before or after.
-    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n"))
-        << output;
-    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n"))
-        << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
     EXPECT_EQ(2u, CountConsoleLines(output, "FrameCounter touch ")) << output;
     // The sample went through the motion queue into frame 6's list, which
     // stays until a later sample arrives.
@@ -115,6 +113,53 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(1.0f, events[0].z);
     EXPECT_TRUE(input.Empty());
+}
+
+// Keyboard lines: the text keeps its inner and trailing spaces and its
+// escapes become a line break and a backslash; done and cancel stand alone.
+TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
+{
+    ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("4 keyboard text Ilka  of the  North \n"
+                            "4   keyboard\ttext\tline\\none\\\\two\n"
+                            "4 keyboard text\n"
+                            "4 keyboard text #not a comment\n"
+                            "5 keyboard done\n"
+                            "6 keyboard cancel\n",
+                            "t", &error))
+        << error;
+    std::vector<InputEvent> events = input.TakeNextFrameUpTo(4);
+    ASSERT_EQ(4u, events.size());
+    EXPECT_EQ(InputEvent::kKeyboardText, events[0].type);
+    EXPECT_EQ("Ilka  of the  North ", events[0].text);
+    EXPECT_EQ("line\none\\two", events[1].text);
+    EXPECT_EQ("", events[2].text);
+    EXPECT_EQ("#not a comment", events[3].text);
+    events = input.TakeNextFrameUpTo(5);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kKeyboardDone, events[0].type);
+    events = input.TakeNextFrameUpTo(6);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kKeyboardCancel, events[0].type);
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"4 keyboard text a\\tb\n", "t:1: a keyboard text escapes only"},
+        {"4 keyboard text ends in \\\n", "t:1: a keyboard text escapes only"},
+        {"4 keyboard\n", "t:1: the keyboard is '<frame> keyboard text <text>' or '<frame> keyboard done|cancel'"},
+        {"4 keyboard done now\n", "t:1: the keyboard is"},
+        {"4 keyboard open\n", "t:1: the keyboard is"},
+    };
+    for (const auto& c : refused)
+    {
+        ScriptedInput bad;
+        EXPECT_FALSE(bad.Parse(c.text, "t", &error)) << c.text;
+        EXPECT_EQ(0u, error.find(c.error)) << c.text << error;
+    }
 }
 } // namespace
 
