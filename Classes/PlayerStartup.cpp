@@ -18,6 +18,7 @@
 #include "Classes/ShaderTextureServices.h"
 #include "Classes/KorvaView.h"
 #include "Classes/MotionSensors.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/RegisterMonoModules.h"
@@ -532,6 +533,30 @@ void PlayerFrame()
     }
 }
 
+namespace
+{
+// Text and buttons for the on-screen keyboard that is up; without one the
+// event has nowhere to go and is reported.
+void DeliverKeyboardInput(const InputEvent& e)
+{
+    if (!IsKeyboardActive())
+    {
+        const char* what = e.type == InputEvent::kKeyboardText   ? "text"
+                           : e.type == InputEvent::kKeyboardDone ? "done"
+                                                                 : "cancel";
+        ConsolePrint("Input: no on-screen keyboard is up; keyboard %s ignored\n", what);
+        return;
+    }
+    KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
+    if (e.type == InputEvent::kKeyboardText)
+        keyboard->SetText(e.text.c_str());
+    else if (e.type == InputEvent::kKeyboardDone)
+        keyboard->TextInputDone();
+    else
+        keyboard->TextInputCancel();
+}
+} // namespace
+
 void DeliverPlatformInput()
 {
     // The scripted input of a headless run arrives before the frame it names,
@@ -559,6 +584,11 @@ void DeliverPlatformInput()
             }
             else
                 ConsolePrint("Input: unknown key name '%s' ignored\n", e.key.c_str());
+            break;
+        case InputEvent::kKeyboardText:
+        case InputEvent::kKeyboardDone:
+        case InputEvent::kKeyboardCancel:
+            DeliverKeyboardInput(e);
             break;
         case InputEvent::kAcceleration:
             // Samples reach the acceleration buffer on the motion queue.

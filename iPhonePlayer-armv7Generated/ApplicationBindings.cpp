@@ -3,6 +3,7 @@
 // see, the engine version, the frame-rate and background settings, and the
 // script log callback that hands every engine log entry to the scripts.
 
+#include <mono/jit/jit.h>
 #include <mono/metadata/loader.h>
 
 #include <cstdio>
@@ -51,6 +52,18 @@ void CallScriptLogCallback(const char* message, const char* stackTrace, int logT
     ScriptingMethodHandle* method = GetMonoManager().GetCommonClasses().callLogCallback;
     if (!method)
         return;
+    // A threaded handler also gets the entries of threads the engine did not
+    // attach itself (a script's own threads, native workers): the thread is
+    // attached for the call, as every call into managed code needs.
+    const bool attachedHere =
+        !IsCurrentThreadAttachedToScripting() && AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+    if (!IsCurrentThreadAttachedToScripting())
+    {
+        // Every thread slot is taken. A log entry made here would be dropped
+        // by the log's re-entrancy guard, so the refusal goes to the console.
+        ConsolePrint("Thread is not attached to scripting runtime\n");
+        return;
+    }
     ScriptingInvocation invocation(method);
     invocation.arguments.AddString(message ? message : "");
     invocation.arguments.AddString(stackTrace ? stackTrace : "");
@@ -58,6 +71,8 @@ void CallScriptLogCallback(const char* message, const char* stackTrace, int logT
     invocation.logException = false;
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
+    if (attachedHere)
+        DetachCurrentThreadFromScripting();
 }
 
 void Application_SetLogCallbackDefined(MonoBoolean defined, MonoBoolean threaded)

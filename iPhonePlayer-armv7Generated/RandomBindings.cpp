@@ -32,12 +32,16 @@ const float kSmallLength = 0.00001f;
 struct ScriptRandom
 {
     uint32_t x, y, z, w;
+    // The seed as last set: what a script reads back as Random.seed, however
+    // many draws came since (the first state word moves with every draw).
+    uint32_t seed;
 
     explicit ScriptRandom(uint32_t seed) { SetSeed(seed); }
 
-    void SetSeed(uint32_t seed)
+    void SetSeed(uint32_t value)
     {
-        x = seed;
+        seed = value;
+        x = value;
         y = x * 1812433253u + 1u;
         z = y * 1812433253u + 1u;
         w = z * 1812433253u + 1u;
@@ -69,7 +73,7 @@ Vector3f OnUnitSphere(float u1, float u2)
 
 int Random_get_seed()
 {
-    return int(g_ScriptRandom.x);
+    return int(g_ScriptRandom.seed);
 }
 
 void Random_set_seed(int seed)

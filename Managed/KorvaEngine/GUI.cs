@@ -1037,7 +1037,9 @@ namespace KorvaEngine
         // The core of every text field. A press inside the field takes the
         // keyboard focus and opens the on-screen keyboard, whose text the
         // field shows from then on and hands back once the keyboard is done.
-        // Key presses from a hardware keyboard edit a focused field at once.
+        // The on-screen keyboard is the only way text comes in: key events
+        // pass by the field untouched, and `changed` is set once, by the
+        // repaint that finds the keyboard done.
         internal static void DoTextField(Rect position, int id, GUIContent content, bool multiline, int maxLength,
                                          GUIStyle style, string secureText, char maskChar)
         {
@@ -1082,19 +1084,6 @@ namespace KorvaEngine
                         e.Use();
                     }
                     break;
-                case EventType.KeyDown:
-                    if (GUIUtility.keyboardControl != id)
-                        break;
-                    if (TypeIntoField(editor, e, multiline, maxLength))
-                    {
-                        content.text = editor.content.text;
-                        // An open on-screen keyboard follows, so that the
-                        // next repaint does not bring its old text back.
-                        if (editor.keyboardOnScreen != null)
-                            editor.keyboardOnScreen.text = content.text;
-                        changed = true;
-                    }
-                    break;
                 case EventType.Repaint:
                     if (editor.keyboardOnScreen != null)
                     {
@@ -1120,36 +1109,6 @@ namespace KorvaEngine
                     content.text = clear;
                     break;
             }
-        }
-
-        // One key press on a focused field: an editing key of the text
-        // editor's table, or a printable character inserted at the cursor
-        // while the maximum length allows. True when the text changed.
-        static bool TypeIntoField(TextEditor editor, Event e, bool multiline, int maxLength)
-        {
-            string before = editor.content.text;
-            if (editor.HandleKeyEvent(e))
-            {
-                e.Use();
-                return editor.content.text != before;
-            }
-            char c = e.character;
-            if (c == '\n' || c == '\r')
-            {
-                if (!multiline)
-                    return false;
-                c = '\n';
-            }
-            else if (c == '\0' || char.IsControl(c))
-            {
-                return false;
-            }
-            e.Use();
-            int kept = before.Length - editor.SelectedText.Length;
-            if (maxLength >= 0 && kept >= maxLength)
-                return false;
-            editor.Insert(c);
-            return true;
         }
 
         // ---- sliders and scroll bars ----

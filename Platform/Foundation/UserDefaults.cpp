@@ -16,10 +16,47 @@
 //   <type code> TAB <key> TAB <value>
 // type codes as in Value plus 's' for a string; keys and strings escape
 // backslash, tab, line feed and carriage return as \\ \t \n \r; floats keep
-// every digit ("%.9g", doubles "%.17g").
+// every digit ("%.9g", doubles "%.17g"). The store ends with the line
+//   end <entry count> <byte count of every line before this one>
+// so a file cut short anywhere (or grown) no longer matches its own end line
+// and is refused instead of loading fewer keys or a shortened value. Files of
+// the first format (header "KorvaUserDefaults 1", no end line) still load.
 namespace
 {
-const char kHeader[] = "KorvaUserDefaults 1";
+const char kHeader[] = "KorvaUserDefaults 2";
+const char kHeaderWithoutEndLine[] = "KorvaUserDefaults 1";
+
+// Splits the end line off a store of the current format: false, with the
+// reason, when the file does not end with an end line that matches it.
+bool SplitEndLine(std::string* bytes, std::string* reason)
+{
+    if (bytes->empty() || bytes->back() != '\n')
+    {
+        *reason = "its last line is incomplete";
+        return false;
+    }
+    const size_t start = bytes->size() < 2 ? std::string::npos : bytes->rfind('\n', bytes->size() - 2);
+    unsigned long long count = 0, length = 0;
+    char extra = 0;
+    if (start == std::string::npos ||
+        std::sscanf(bytes->c_str() + start + 1, "end %llu %llu%c", &count, &length, &extra) != 3 || extra != '\n')
+    {
+        *reason = "its end line is missing";
+        return false;
+    }
+    size_t lines = 0;
+    for (size_t i = 0; i <= start; ++i)
+        lines += (*bytes)[i] == '\n';
+    if (length != start + 1 || count + 1 != lines)
+    {
+        *reason = "it holds " + std::to_string(start + 1) + " bytes in " + std::to_string(lines - 1) +
+                  " entries where its end line gives " + std::to_string(length) + " bytes in " + std::to_string(count) +
+                  " entries";
+        return false;
+    }
+    bytes->resize(start + 1);
+    return true;
+}
 
 std::string Escape(const std::string& text)
 {
@@ -160,11 +197,15 @@ bool UserDefaults::Load()
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
 
+    std::string truncation;
+    if (!readError && bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && !SplitEndLine(&bytes, &truncation))
+        return KeepAside(" is truncated (" + truncation + ")");
+
     std::map<std::string, Value> values;
     std::istringstream lines(bytes);
     std::string line;
     int number = 0;
-    bool ok = !readError && std::getline(lines, line) && line == kHeader;
+    bool ok = !readError && std::getline(lines, line) && (line == kHeader || line == kHeaderWithoutEndLine);
     for (++number; ok && std::getline(lines, line);)
     {
         ++number;
@@ -178,16 +219,19 @@ bool UserDefaults::Load()
             values[key] = value;
     }
     if (!ok)
-    {
-        // The next save would replace it: the unreadable file is kept aside.
-        const std::string aside = m_Path + ".bad";
-        const bool kept = ::rename(m_Path.c_str(), aside.c_str()) == 0;
-        ErrorString("User defaults: " + m_Path + " is not a defaults file (line " + std::to_string(number) +
-                    "); starting with empty defaults" + (kept ? ", the file is kept as " + aside : std::string()));
-        return false;
-    }
+        return KeepAside(" is not a defaults file (line " + std::to_string(number) + ")");
     m_Values.swap(values);
     return true;
+}
+
+bool UserDefaults::KeepAside(const std::string& fault)
+{
+    // The next save would replace it: the unreadable file is kept aside.
+    const std::string aside = m_Path + ".bad";
+    const bool kept = ::rename(m_Path.c_str(), aside.c_str()) == 0;
+    ErrorString("User defaults: " + m_Path + fault + "; starting with empty defaults" +
+                (kept ? ", the file is kept as " + aside : std::string()));
+    return false;
 }
 
 void UserDefaults::Set(const std::string& key, const Value& value)
@@ -293,6 +337,7 @@ bool UserDefaults::Synchronize()
             bytes += v.typeCode;
             bytes += '\t' + Escape(entry.first) + '\t' + text + '\n';
         }
+        bytes += "end " + std::to_string(m_Values.size()) + " " + std::to_string(bytes.size()) + "\n";
     }
     MakeParentFolders(m_Path);
     const std::string temp = m_Path + ".tmp" + std::to_string(::getpid());

@@ -32,8 +32,8 @@ public:
     };
 
     // The store of the file at path, read at once; a missing file is an empty
-    // store, a malformed one is reported, kept as "<path>.bad" and read as
-    // empty.
+    // store, a malformed or truncated one is reported, kept as "<path>.bad"
+    // and read as empty.
     explicit UserDefaults(std::string path);
     static UserDefaults& Standard();
     static std::string StandardPath();
@@ -57,6 +57,9 @@ public:
 private:
     void Set(const std::string& key, const Value& value);
     bool Load();
+    // Reports the file as unreadable (fault completes "<path>..."), renames it
+    // to "<path>.bad"; false.
+    bool KeepAside(const std::string& fault);
 
     std::string m_Path;
     mutable std::mutex m_Lock;

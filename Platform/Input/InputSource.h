@@ -26,10 +26,16 @@ struct InputEvent
         kTouchEnded,
         kTouchCancelled,
         kTouchLost,
-        kAcceleration
+        kAcceleration,
+        // The on-screen keyboard: its whole text becomes `text`, as if typed
+        // there; its Done or Cancel button is pressed.
+        kKeyboardText,
+        kKeyboardDone,
+        kKeyboardCancel
     };
     Type type = kKeyDown;
     std::string key;
+    std::string text;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     // The finger of a touch event (the pointer is its own finger).
     int finger = 0;

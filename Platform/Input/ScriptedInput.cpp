@@ -52,8 +52,36 @@ bool TouchPhase(const std::string& word, InputEvent::Type* type)
     return false;
 }
 
+// The text of a keyboard text line: what follows the one space or tab after
+// its third word, with "\n" and "\\" unescaped; false for another escape.
+bool KeyboardText(const std::string& line, std::string* text)
+{
+    size_t at = 0;
+    for (int word = 0; word < 3; ++word)
+    {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+    }
+    text->clear();
+    if (at == std::string::npos)
+        return true;
+    for (size_t i = at + 1; i < line.size(); ++i)
+    {
+        if (line[i] != '\\')
+        {
+            *text += line[i];
+            continue;
+        }
+        if (++i == line.size() || (line[i] != 'n' && line[i] != '\\'))
+            return false;
+        *text += line[i] == 'n' ? '\n' : '\\';
+    }
+    return true;
+}
+
 // One line, split at spaces and tabs; false with the reason.
-bool ParseLine(const std::vector<std::string>& w, int* frame, InputEvent* e, std::string* reason)
+bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* frame, InputEvent* e,
+               std::string* reason)
 {
     if (!ParseInt(w[0], 1, 2147483647, frame))
     {
@@ -111,7 +139,27 @@ bool ParseLine(const std::vector<std::string>& w, int* frame, InputEvent* e, std
         }
         return true;
     }
-    *reason = "unknown event '" + kind + "' (touch, key or accel)";
+    if (kind == "keyboard")
+    {
+        if (w.size() >= 3 && w[2] == "text")
+        {
+            e->type = InputEvent::kKeyboardText;
+            if (!KeyboardText(line, &e->text))
+            {
+                *reason = "a keyboard text escapes only a line break (\\n) and a backslash (\\\\)";
+                return false;
+            }
+            return true;
+        }
+        if (w.size() != 3 || (w[2] != "done" && w[2] != "cancel"))
+        {
+            *reason = "the keyboard is '<frame> keyboard text <text>' or '<frame> keyboard done|cancel'";
+            return false;
+        }
+        e->type = w[2] == "done" ? InputEvent::kKeyboardDone : InputEvent::kKeyboardCancel;
+        return true;
+    }
+    *reason = "unknown event '" + kind + "' (touch, key, accel or keyboard)";
     return false;
 }
 } // namespace
@@ -147,7 +195,7 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
         int frame = 0;
         InputEvent event;
         std::string reason;
-        if (!ParseLine(w, &frame, &event, &reason))
+        if (!ParseLine(line, w, &frame, &event, &reason))
         {
             *error = name + ":" + std::to_string(number) + ": " + reason;
             return false;

@@ -14,8 +14,13 @@
 //   <frame> touch <finger> lost
 //   <frame> key <key name> down|up
 //   <frame> accel <x> <y> <z>
+//   <frame> keyboard text <text>
+//   <frame> keyboard done|cancel
 //
 // Positions are main-screen pixels from the top left, accelerations in g.
+// A keyboard text is everything after the one space that follows "text"
+// (spaces kept, "\n" a line break, "\\" a backslash) and replaces the text
+// of the on-screen keyboard that is up; done and cancel press its buttons.
 // "lost" makes the platform stop reporting the finger without an end. Empty
 // lines and lines starting with '#' are skipped; events of one frame keep
 // their file order. The player's first two frames run before any input is

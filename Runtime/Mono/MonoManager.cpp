@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-debug.h>
@@ -106,6 +107,9 @@ struct ScriptingThreadSlot
     uintptr_t threadID;
     MonoThread* thread;
     int count;
+    // The thread was the runtime's before it took the slot (a thread that
+    // managed code started): freeing the slot leaves it attached.
+    bool runtimeOwned;
 };
 
 // Created at static set-up, destroyed at exit; guards the slots.
@@ -291,6 +295,7 @@ uintptr_t AttachCurrentThreadToScripting(MonoDomain* domain)
         if (slot.threadID == 0)
         {
             slot.threadID = self;
+            slot.runtimeOwned = mono_domain_get() != nullptr;
             slot.thread = mono_thread_attach(domain);
             slot.count = 1;
             t_HoldsSlot = true;
@@ -308,7 +313,8 @@ bool DetachCurrentThreadFromScripting()
         {
             if (--slot.count == 0)
             {
-                mono_thread_detach(slot.thread);
+                if (!slot.runtimeOwned)
+                    mono_thread_detach(slot.thread);
                 slot = ScriptingThreadSlot();
                 t_HoldsSlot = false;
             }

@@ -91,7 +91,7 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
                                         "Frame Counter", "GUI Panel", "Ground", "Halo", "Inset Camera", "Line",
                                         "Lit Cube", "Main Camera", "Point Light", "Pointer Pad", "Shadow Light",
                                         "Skinned Strip", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone",
-                                        "Texture Strip", "Title"}),
+                                        "Texture Strip", "Title", "Trail"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

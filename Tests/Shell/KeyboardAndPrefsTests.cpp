@@ -255,8 +255,9 @@ TEST_F(PlayerPrefsTest, AnUnwritableStoreReportsAndKeepsItsValues)
 TEST_F(PlayerPrefsTest, AMalformedFileIsReportedAndReadAsEmpty)
 {
     const std::string path = folder + "/bad.defaults";
-    for (const char* text : {"garbage\n", "KorvaUserDefaults 1\nq\tkey\tnot-a-number\n",
-                             "KorvaUserDefaults 1\nx\tk\t1\n", "KorvaUserDefaults 1\ns\tk\tbad\\escape\n"})
+    for (const char* text :
+         {"garbage\n", "KorvaUserDefaults 1\nq\tkey\tnot-a-number\n", "KorvaUserDefaults 1\nx\tk\t1\n",
+          "KorvaUserDefaults 1\ns\tk\tbad\\escape\n", "KorvaUserDefaults 2\nq\tk\tx\nend 1 26\n"})
     {
         WriteTextFile(path, text);
         testing::internal::CaptureStdout();
@@ -276,5 +277,63 @@ TEST_F(PlayerPrefsTest, AMalformedFileIsReportedAndReadAsEmpty)
         fclose(f);
         EXPECT_EQ(text, kept);
     }
+}
+TEST_F(PlayerPrefsTest, AStoreOfTheFirstFormatStillLoads)
+{
+    const std::string path = folder + "/first.defaults";
+    WriteTextFile(path, "KorvaUserDefaults 1\ns\tname\tIlka\nq\tlevel\t4\n");
+    testing::internal::CaptureStdout();
+    UserDefaults old(path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, log.find("User defaults:")) << log;
+    PlayerPrefs::SetUserDefaultsForTests(&old);
+    EXPECT_EQ("Ilka", PlayerPrefs::GetString("name", ""));
+    EXPECT_EQ(4, PlayerPrefs::GetInt("level", 0));
+}
+
+// A saved store of a long value and keys after it, cut at every kind of
+// place: inside the long value, at a line end, just before the end line,
+// inside the end line, one byte short, and grown by a line.
+TEST_F(PlayerPrefsTest, ATruncatedStoreIsReportedKeptAsideAndReadAsEmpty)
+{
+    PlayerPrefs::SetString("a_long", std::string(1 << 20, 'x'));
+    PlayerPrefs::SetInt("b_after", 7);
+    PlayerPrefs::SetString("c_last", "tail");
+    PlayerPrefs::Save();
+    const std::string whole = ReadText(store->Path());
+    const size_t endLine = whole.rfind("end ");
+    ASSERT_NE(std::string::npos, endLine);
+    EXPECT_EQ("end 3 " + std::to_string(endLine) + "\n", whole.substr(endLine));
+    const size_t afterLong = whole.find('\n', whole.find("a_long")) + 1;
+    struct Cut
+    {
+        const char* where;
+        std::string bytes;
+    };
+    const Cut cuts[] = {{"half", whole.substr(0, whole.size() / 2)},
+                        {"after the long value", whole.substr(0, afterLong)},
+                        {"before the end line", whole.substr(0, endLine)},
+                        {"inside the end line", whole.substr(0, endLine + 5)},
+                        {"one byte short", whole.substr(0, whole.size() - 1)},
+                        {"grown", whole.substr(0, endLine) + "q\tz\t1\n" + whole.substr(endLine)}};
+    for (const Cut& cut : cuts)
+    {
+        std::remove((store->Path() + ".bad").c_str());
+        WriteTextFile(store->Path(), cut.bytes);
+        testing::internal::CaptureStdout();
+        UserDefaults damaged(store->Path());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, log.find("User defaults: " + store->Path() + " is truncated")) << cut.where << log;
+        EXPECT_NE(std::string::npos, log.find("the file is kept as " + store->Path() + ".bad")) << cut.where << log;
+        EXPECT_TRUE(damaged.Keys().empty()) << cut.where;
+        EXPECT_TRUE(cut.bytes == ReadText(store->Path() + ".bad")) << cut.where;
+    }
+    // The whole store still reads back complete.
+    WriteTextFile(store->Path(), whole);
+    UserDefaults reopened(store->Path());
+    PlayerPrefs::SetUserDefaultsForTests(&reopened);
+    EXPECT_EQ(size_t(1) << 20, PlayerPrefs::GetString("a_long", "").size());
+    EXPECT_EQ(7, PlayerPrefs::GetInt("b_after", 0));
+    EXPECT_EQ("tail", PlayerPrefs::GetString("c_last", ""));
 }
 } // namespace

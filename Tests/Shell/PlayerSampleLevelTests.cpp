@@ -161,3 +161,25 @@ TEST_F(PlayerSampleLevel, TheFogGreysTheFarCubeButNotTheNearOne)
     const Probe sky[] = {{"beside the far cube", 250, 150, 102, 153, 230}};
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, sky);
 }
+
+// The trail right of the title: its object moved 0.4 units to the right in
+// each of its first four frames and then held still, and the trail renderer
+// left an opaque teal ribbon about 25 pixels high along its path, ending at
+// the object's last position (x 3.2, 586 pixels). The sky shows above,
+// below and beyond its head.
+TEST_F(PlayerSampleLevel, TheTrailLeavesARibbonBehindItsMovingObject)
+{
+    const Probe probes[] = {
+        {"the trail near its tail", 495, 306, 0, 128, 128}, {"the trail's middle", 536, 306, 0, 128, 128},
+        {"the trail near its head", 580, 306, 0, 128, 128}, {"above the trail", 536, 330, 102, 153, 230},
+        {"below the trail", 536, 282, 102, 153, 230},       {"beyond its head", 600, 306, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+    int length = 0;
+    for (unsigned x = 420; x < 640; ++x)
+    {
+        const uint8_t* p = At(x, 306);
+        length += p[0] < 20 && std::abs(int(p[1]) - 128) < 10 && std::abs(int(p[2]) - 128) < 10;
+    }
+    EXPECT_GE(length, 95) << "the ribbon covers at least the last three steps (1.2 units)";
+}

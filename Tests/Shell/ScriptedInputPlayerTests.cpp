@@ -114,6 +114,53 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     EXPECT_EQ(1.0f, events[0].z);
     EXPECT_TRUE(input.Empty());
 }
+
+// Keyboard lines: the text keeps its inner and trailing spaces and its
+// escapes become a line break and a backslash; done and cancel stand alone.
+TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
+{
+    ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("4 keyboard text Ilka  of the  North \n"
+                            "4   keyboard\ttext\tline\\none\\\\two\n"
+                            "4 keyboard text\n"
+                            "4 keyboard text #not a comment\n"
+                            "5 keyboard done\n"
+                            "6 keyboard cancel\n",
+                            "t", &error))
+        << error;
+    std::vector<InputEvent> events = input.TakeNextFrameUpTo(4);
+    ASSERT_EQ(4u, events.size());
+    EXPECT_EQ(InputEvent::kKeyboardText, events[0].type);
+    EXPECT_EQ("Ilka  of the  North ", events[0].text);
+    EXPECT_EQ("line\none\\two", events[1].text);
+    EXPECT_EQ("", events[2].text);
+    EXPECT_EQ("#not a comment", events[3].text);
+    events = input.TakeNextFrameUpTo(5);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kKeyboardDone, events[0].type);
+    events = input.TakeNextFrameUpTo(6);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kKeyboardCancel, events[0].type);
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        {"4 keyboard text a\\tb\n", "t:1: a keyboard text escapes only"},
+        {"4 keyboard text ends in \\\n", "t:1: a keyboard text escapes only"},
+        {"4 keyboard\n", "t:1: the keyboard is '<frame> keyboard text <text>' or '<frame> keyboard done|cancel'"},
+        {"4 keyboard done now\n", "t:1: the keyboard is"},
+        {"4 keyboard open\n", "t:1: the keyboard is"},
+    };
+    for (const auto& c : refused)
+    {
+        ScriptedInput bad;
+        EXPECT_FALSE(bad.Parse(c.text, "t", &error)) << c.text;
+        EXPECT_EQ(0u, error.find(c.error)) << c.text << error;
+    }
+}
 } // namespace
 
 namespace
@@ -129,8 +176,9 @@ TEST(PlayerPrefsInThePlayer, ARunOfThePlayerKeepsThePreferencesOfAnEarlierRunAnd
     ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + std::string(KORVA_SAMPLE_BUNDLE), "-frames 2",
                            &output))
         << output;
-    // The pause and the shutdown saved the store again, values intact.
-    EXPECT_EQ("KorvaUserDefaults 1\nq\tKorvaGraphicsQuality\t2\ns\tplayer_name\tIlka\n", ReadFile(path));
+    // The pause and the shutdown saved the store again, values intact, in
+    // the current format with its end line.
+    EXPECT_EQ("KorvaUserDefaults 2\nq\tKorvaGraphicsQuality\t2\ns\tplayer_name\tIlka\nend 2 64\n", ReadFile(path));
     UserDefaults later(path);
     UserDefaults::Value v;
     ASSERT_TRUE(later.ValueForKey("KorvaGraphicsQuality", &v));
@@ -138,5 +186,15 @@ TEST(PlayerPrefsInThePlayer, ARunOfThePlayerKeepsThePreferencesOfAnEarlierRunAnd
     ASSERT_TRUE(later.ValueForKey("player_name", &v));
     EXPECT_EQ("Ilka", v.text);
     EXPECT_EQ(std::string::npos, output.find("User defaults:")) << output;
+
+    // The saved store cut short: the next run says so and keeps the cut file.
+    const std::string saved = ReadFile(path);
+    const std::string cut = saved.substr(0, saved.size() / 2);
+    WriteTextFile(path, cut);
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + std::string(KORVA_SAMPLE_BUNDLE), "-frames 2",
+                           &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("User defaults: " + path + " is truncated")) << output;
+    EXPECT_EQ(cut, ReadFile(path + ".bad"));
 }
 } // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <mono/jit/jit.h>
+
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/Core/Utilities/VersionNumber.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -91,6 +96,72 @@ TEST(ApplicationBindings, TheLogCallbackReceivesEntriesUntilItIsRemoved)
     LogString("after removal");
     EXPECT_EQ("0:first|3:second|2:third|", CallStaticString("ApplicationProbes", "Received"));
     EXPECT_NE(std::string::npos, console.Text().find("after removal"));
+}
+
+// A threaded handler gets the entries of threads the engine never attached:
+// a script's own thread and a native thread, each attached for the call. The
+// runtime's thread stays usable after its lines (it logs three in a row).
+TEST(ApplicationBindings, AThreadedLogCallbackReceivesEntriesOfUnattachedThreads)
+{
+    LogCapture console;
+    HandlerScope handler("RegisterThreadedRecorder");
+    CallStatic("ApplicationProbes", "LogOnOwnThread");
+    std::thread(
+        []
+        {
+            EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+            LogString("native thread");
+            EXPECT_FALSE(IsCurrentThreadAttachedToScripting());
+        })
+        .join();
+    EXPECT_EQ("3:own thread 1|3:own thread 2|3:own thread 3|3:native thread|",
+              CallStaticString("ApplicationProbes", "Received"));
+    EXPECT_EQ(std::string::npos, console.Text().find("Thread is not attached")) << console.Text();
+}
+
+// With every thread slot held by other threads, an entry of one more thread
+// does not reach the handler, and the console says why.
+TEST(ApplicationBindings, AThreadThatCannotBeAttachedIsReportedOnTheConsole)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int holding = 0;
+    bool release = false;
+    std::vector<std::thread> holders;
+    for (int i = 0; i < kScriptingThreadSlots; ++i)
+        holders.emplace_back(
+            [&]
+            {
+                const bool attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+                std::unique_lock<std::mutex> guard(lock);
+                holding += attached ? 1 : 0;
+                changed.notify_all();
+                changed.wait(guard, [&] { return release; });
+                guard.unlock();
+                if (attached)
+                    DetachCurrentThreadFromScripting();
+            });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return holding == kScriptingThreadSlots; });
+    }
+    std::string consoleText;
+    {
+        LogCapture console;
+        HandlerScope handler("RegisterThreadedRecorder");
+        std::thread([] { LogString("fifth thread"); }).join();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            release = true;
+        }
+        changed.notify_all();
+        for (std::thread& holder : holders)
+            holder.join();
+        consoleText = console.Text();
+    }
+    EXPECT_EQ("", CallStaticString("ApplicationProbes", "Received"));
+    EXPECT_NE(std::string::npos, consoleText.find("Thread is not attached to scripting runtime")) << consoleText;
+    EXPECT_NE(std::string::npos, consoleText.find("fifth thread")) << consoleText;
 }
 
 // A handler that throws or logs itself does not disturb the entry: its own

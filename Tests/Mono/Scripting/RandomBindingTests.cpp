@@ -56,11 +56,10 @@ TEST(RandomBindings, AFixedSeedGivesTheSpecifiedSequence)
         {0, "seed value", {0.0f, 0.5841396450996399f}},
         {42,
          "seed value range:1:2 range:2:1 int:0:10 int:5:2 int:-2147483648:2147483647 seed",
-         {42.0f, 0.0008577109547331929f, 1.5822455883026123f, 1.6763434410095215f, 7.0f, 3.0f, -355320716.0f,
-          1700172395.0f}},
-        // The seed reads the first state word: after one step it is no longer
-        // the seed.
-        {42, "seed value seed", {42.0f, 0.0008577109547331929f, -1187214701.0f}},
+         {42.0f, 0.0008577109547331929f, 1.5822455883026123f, 1.6763434410095215f, 7.0f, 3.0f, -355320716.0f, 42.0f}},
+        // The seed reads the seed as last set, not the state the draws moved,
+        // and reading it takes no draw.
+        {42, "seed value seed value", {42.0f, 0.0008577109547331929f, 42.0f, 0.41775447130203247f}},
         // Equal bounds give the bound and take no draw: the state is unchanged.
         {7, "int:3:3 seed oldint:5:5 seed range:5:5", {3.0f, 7.0f, 5.0f, 7.0f, 5.0f}},
         {7, "int:0:1 int:0:1 int:0:1", {0.0f, 0.0f, 0.0f}},

@@ -272,9 +272,10 @@ std::string Repaint()
 }
 } // namespace
 
-// A press focuses the field; typed keys edit it at once and set changed for
-// that event; the maximum length holds.
-TEST(GUITextField, TypedKeysEditTheFocusedField)
+// A press focuses the field; key presses leave it alone (no edit, no
+// changed, the event stays unused for the controls after it): its text comes
+// from the on-screen keyboard only, cut to the maximum length.
+TEST(GUITextField, KeyPressesLeaveTheFocusedFieldToTheOnScreenKeyboard)
 {
     TextFieldGUI installed;
     TestGameObject object;
@@ -286,14 +287,12 @@ TEST(GUITextField, TypedKeysEditTheFocusedField)
     EXPECT_EQ("", Send(Mouse(kGUIMouseDown, 10, 10)));
     EXPECT_EQ("", Send(Mouse(kGUIMouseUp, 10, 10)));
     EXPECT_EQ(0, GetGUIState().GetHotControl()) << "the release gives the mouse back";
-    // Focus selected everything: right collapses to the end.
-    EXPECT_EQ("KeyDown:hello:pw:False;", Send(Key(kRightArrow, 0, kFunctionKey)));
-    EXPECT_EQ("KeyDown:hello!:pw:True;", Send(Key('!', '!')));
-    EXPECT_EQ("KeyDown:hello!?:pw:True;", Send(Key('?', '?')));
-    EXPECT_EQ("KeyDown:hello!?:pw:False;", Send(Key('x', 'x'))) << "seven characters at most";
-    EXPECT_EQ("KeyDown:hello!?:pw:False;", Send(Key(kLeftArrow, 0, kFunctionKey)));
-    EXPECT_EQ("KeyDown:hello?:pw:True;", Send(Key(kBackspace, 0, kFunctionKey)));
-    EXPECT_EQ("Repaint:hello?:pw:False;", Repaint()) << "the repaint keeps the typed text";
+    for (const InputEventRecord& key :
+         {Key(kRightArrow, 0, kFunctionKey), Key('!', '!'), Key(kBackspace, 0, kFunctionKey), Key('\n', '\n')})
+        EXPECT_EQ("KeyDown:hello:pw:False:unused;", Send(key)) << key.keycode;
+    EXPECT_EQ("Repaint:hello:pw:False:unused;", Repaint());
+    SetKeyboardText("hello!?x");
+    EXPECT_EQ("Repaint:hello!?:pw:False:unused;", Repaint()) << "seven characters at most";
     ASSERT_NE(nullptr, GetInputManagerPtr());
     EXPECT_TRUE(GetInputManagerPtr()->GetTextFieldInput()) << "a focused field repaints as text input";
     script->SetEnabled(false);
@@ -315,20 +314,20 @@ TEST(GUITextField, TheOnScreenKeyboardHandsItsTextBackWhenDone)
     ASSERT_TRUE(IsKeyboardActive());
     EXPECT_EQ("hello", GetKeyboardText());
     SetKeyboardText("typed");
-    EXPECT_EQ("Repaint:typed:pw:False;", Repaint());
+    EXPECT_EQ("Repaint:typed:pw:False:unused;", Repaint());
     SetKeyboardText("typed on screen");
-    EXPECT_EQ("Repaint:typed on screen:pw:False;", Repaint());
+    EXPECT_EQ("Repaint:typed on screen:pw:False:unused;", Repaint());
     DismissKeyboard();
-    EXPECT_EQ("Repaint:typed on screen:pw:True;", Repaint());
+    EXPECT_EQ("Repaint:typed on screen:pw:True:unused;", Repaint());
     // The keyboard is dropped: later keyboard text no longer reaches the field.
     SetKeyboardText("ignored");
-    EXPECT_EQ("Repaint:typed on screen:pw:False;", Repaint());
+    EXPECT_EQ("Repaint:typed on screen:pw:False:unused;", Repaint());
     script->SetEnabled(false);
 }
 
-// The password field edits the clear password, opens the keyboard on it as
-// secure text, and keeps the mask for its drawing.
-TEST(GUITextField, PasswordFieldEditsTheClearPassword)
+// The password field opens the keyboard on the clear password as secure
+// text and takes the keyboard's text when it is done.
+TEST(GUITextField, PasswordFieldTakesTheKeyboardsTextWhenDone)
 {
     TextFieldGUI installed;
     TestGameObject object;
@@ -340,9 +339,11 @@ TEST(GUITextField, PasswordFieldEditsTheClearPassword)
     Send(Mouse(kGUIMouseDown, 10, 50));
     Send(Mouse(kGUIMouseUp, 10, 50));
     EXPECT_EQ("pw", GetKeyboardText()) << "the keyboard gets the password, not the mask";
-    EXPECT_EQ("KeyDown::pw:False;", Send(Key(kRightArrow, 0, kFunctionKey)));
-    EXPECT_EQ("KeyDown::pw1:True;", Send(Key('1', '1')));
-    EXPECT_EQ("Repaint::pw1:False;", Repaint());
+    EXPECT_EQ("KeyDown::pw:False:unused;", Send(Key('1', '1')));
+    SetKeyboardText("pw1");
+    EXPECT_EQ("Repaint::pw:False:unused;", Repaint()) << "the password changes when the keyboard is done";
+    DismissKeyboard();
+    EXPECT_EQ("Repaint::pw1:True:unused;", Repaint());
     script->SetEnabled(false);
 }
 

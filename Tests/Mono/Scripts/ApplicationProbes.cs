@@ -38,6 +38,24 @@ namespace KorvaTests
             Application.RegisterLogCallbackThreaded(Throw);
         }
 
+        public static void RegisterThreadedRecorder()
+        {
+            s_Received.Length = 0;
+            Application.RegisterLogCallbackThreaded(Record);
+        }
+
+        // Three lines logged on a thread this script starts itself.
+        public static void LogOnOwnThread()
+        {
+            var thread = new System.Threading.Thread(() =>
+            {
+                for (int i = 1; i <= 3; ++i)
+                    Debug.Log("own thread " + i);
+            });
+            thread.Start();
+            thread.Join();
+        }
+
         public static void RegisterReLogger()
         {
             s_Received.Length = 0;

@@ -154,7 +154,8 @@ namespace KorvaTests
             text = KorvaEngine.GUI.TextField(new KorvaEngine.Rect(0, 0, 200, 20), text, maxLength);
             password = KorvaEngine.GUI.PasswordField(new KorvaEngine.Rect(0, 40, 200, 20), password, '*', s_Style);
             if (type == KorvaEngine.EventType.KeyDown || type == KorvaEngine.EventType.Repaint)
-                Trace.Add(type + ":" + text + ":" + password + ":" + KorvaEngine.GUI.changed);
+                Trace.Add(type + ":" + text + ":" + password + ":" + KorvaEngine.GUI.changed + ":" +
+                          (KorvaEngine.Event.current.type == KorvaEngine.EventType.Used ? "used" : "unused"));
         }
     }
 }
