@@ -141,7 +141,7 @@ namespace NodeJson
         {
             int count = reader.ReadInt32();
             if (count < 0 || count > BytesLeft(reader))
-                throw new InvalidDataException(BadBinaryMessage + "a count of " + count + " with " + BytesLeft(reader) + " bytes left");
+                throw new FormatException(BadBinaryMessage + "a count of " + count + " with " + BytesLeft(reader) + " bytes left");
             return count;
         }
 
@@ -151,14 +151,14 @@ namespace NodeJson
             for (int shift = 0;; shift += 7)
             {
                 if (shift > 28)
-                    throw new InvalidDataException(BadBinaryMessage + "a text length runs past 32 bits");
+                    throw new FormatException(BadBinaryMessage + "a text length runs past 32 bits");
                 byte b = reader.ReadByte();
                 length |= (b & 0x7F) << shift;
                 if ((b & 0x80) == 0)
                     break;
             }
             if (length < 0 || length > BytesLeft(reader))
-                throw new InvalidDataException(BadBinaryMessage + "a text of " + length + " bytes with " + BytesLeft(reader) + " left");
+                throw new FormatException(BadBinaryMessage + "a text of " + length + " bytes with " + BytesLeft(reader) + " left");
             byte[] bytes = reader.ReadBytes(length);
             if (bytes.Length < length)
                 throw new EndOfStreamException();
@@ -168,7 +168,7 @@ namespace NodeJson
         static JSONNode ReadBinary(BinaryReader reader, int depth)
         {
             if (depth > JSONTextReader.MaxDepth)
-                throw new InvalidDataException(BadBinaryMessage + "containers nest too deeply");
+                throw new FormatException(BadBinaryMessage + "containers nest too deeply");
             JSONStorageTag tag = (JSONStorageTag)reader.ReadByte();
             switch (tag)
             {

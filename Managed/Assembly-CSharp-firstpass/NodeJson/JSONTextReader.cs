@@ -36,7 +36,8 @@ namespace NodeJson
 
         public static JSONNode Read(string text)
         {
-            Stack<JSONNode> stack = new Stack<JSONNode>();
+            // The open containers, innermost last.
+            List<JSONNode> stack = new List<JSONNode>();
             JSONNode current = null;
             StringBuilder token = new StringBuilder();
             string key = "";
@@ -56,7 +57,7 @@ namespace NodeJson
                         if (stack.Count >= MaxDepth)
                             throw new Exception(TooDeepMessage);
                         JSONNode opened = c == '{' ? (JSONNode)new JSONMapNode() : new JSONListNode();
-                        stack.Push(opened);
+                        stack.Add(opened);
                         if (current != null)
                         {
                             key = key.Trim();
@@ -78,12 +79,12 @@ namespace NodeJson
                         }
                         if (stack.Count == 0)
                             throw new Exception(TooManyClosingMessage);
-                        stack.Pop();
+                        stack.RemoveAt(stack.Count - 1);
                         Store(current, key, token.ToString(), true);
                         key = "";
                         token.Length = 0;
                         if (stack.Count > 0)
-                            current = stack.Peek();
+                            current = stack[stack.Count - 1];
                         break;
                     case ':':
                         if (quoted)

@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
-using System.Collections.Specialized;
 
 namespace GameJson
 {
@@ -101,7 +100,7 @@ namespace GameJson
     // The game's JSON value: an object, an array, a scalar or null. Lookups
     // answer null, 0 or false for missing members and wrong kinds; only
     // positions outside an array (and negative positions on an object) fail.
-    public class JsonData : IOrderedDictionary, IList
+    public class JsonData : IDictionary, IList
     {
         List<JsonData> m_Elements;
         JsonMembers m_Members;
@@ -346,24 +345,21 @@ namespace GameJson
         void IDictionary.Remove(object key) { m_Members.Remove((string)key); }
         void IDictionary.Clear() { m_Members.Clear(); }
 
-        IDictionaryEnumerator IDictionary.GetEnumerator() { return MembersAsEntries().GetEnumerator(); }
-        IDictionaryEnumerator IOrderedDictionary.GetEnumerator() { return MembersAsEntries().GetEnumerator(); }
+        IDictionaryEnumerator IDictionary.GetEnumerator() { return new MemberEnumerator(m_Members); }
 
-        OrderedDictionary MembersAsEntries()
+        // The members as dictionary entries, in insertion order.
+        sealed class MemberEnumerator : IDictionaryEnumerator
         {
-            OrderedDictionary entries = new OrderedDictionary();
-            foreach (KeyValuePair<string, JsonData> pair in m_Members)
-                entries.Add(pair.Key, pair.Value);
-            return entries;
-        }
+            readonly IEnumerator<KeyValuePair<string, JsonData>> m_Pairs;
 
-        void IOrderedDictionary.Insert(int index, object key, object value) { throw new NotImplementedException(); }
-        void IOrderedDictionary.RemoveAt(int index) { throw new NotImplementedException(); }
+            public MemberEnumerator(JsonMembers members) { m_Pairs = members.GetEnumerator(); }
 
-        object IOrderedDictionary.this[int index]
-        {
-            get { return ItemAt(index); }
-            set { SetMember(new List<string>(m_Members.Keys)[index], (JsonData)value); }
+            public DictionaryEntry Entry { get { return new DictionaryEntry(m_Pairs.Current.Key, m_Pairs.Current.Value); } }
+            public object Key { get { return m_Pairs.Current.Key; } }
+            public object Value { get { return m_Pairs.Current.Value; } }
+            public object Current { get { return Entry; } }
+            public bool MoveNext() { return m_Pairs.MoveNext(); }
+            public void Reset() { m_Pairs.Reset(); }
         }
 
         bool IList.IsFixedSize { get { return false; } }

@@ -36,7 +36,7 @@ namespace HtMarkup
         static ObjectPool<T> s_Pool;
 
         readonly Action<PoolableObject> m_Release;
-        readonly Stack<T> m_Free = new Stack<T>();
+        readonly List<T> m_Free = new List<T>();
         int m_GrowCount;
 
         public ObjectPool(int count)
@@ -51,7 +51,7 @@ namespace HtMarkup
         void Create(int count)
         {
             for (int i = 0; i < count; ++i)
-                m_Free.Push(new T());
+                m_Free.Add(new T());
         }
 
         public int FreeCount { get { return m_Free.Count; } }
@@ -76,7 +76,8 @@ namespace HtMarkup
                 Create(m_GrowCount);
                 m_GrowCount *= 2;
             }
-            T item = m_Free.Pop();
+            T item = m_Free[m_Free.Count - 1];
+            m_Free.RemoveAt(m_Free.Count - 1);
             item.m_ReleaseHook = m_Release;
             item.OnAcquire();
             return item;
@@ -86,7 +87,7 @@ namespace HtMarkup
         {
             item.m_ReleaseHook = null;
             item.OnRelease();
-            m_Free.Push(item);
+            m_Free.Add(item);
         }
     }
 

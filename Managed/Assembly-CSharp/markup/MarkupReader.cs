@@ -193,10 +193,11 @@ namespace HtMarkup
         public const string Image = "img";
         public const string Paragraph = "p";
 
-        static readonly HashSet<string> s_AlwaysSelfClosing =
-            new HashSet<string>(StringComparer.Ordinal) {LineBreak, Image, "rule", "spacer"};
-        static readonly HashSet<string> s_Supported = new HashSet<string>(StringComparer.Ordinal) {
+        static readonly string[] s_AlwaysSelfClosing = {LineBreak, Image, "rule", "spacer"};
+        static readonly string[] s_Supported = {
             Block, Effect, Underline, Strike, StrikeLong, Mono, Bold, Italic, Link, Font, LineBreak, Image, Paragraph};
+
+        static bool IsOneOf(string name, string[] names) { return name != null && Array.IndexOf(names, name) >= 0; }
         const string NameStops = " />";
         const string AttributeNameStops = " =";
 
@@ -238,7 +239,7 @@ namespace HtMarkup
                 Attributes[attribute] = value;
                 reader.SkipWhitespace();
             }
-            SelfClosing = s_AlwaysSelfClosing.Contains(Name) || reader.Is('/');
+            SelfClosing = IsOneOf(Name, s_AlwaysSelfClosing) || reader.Is('/');
             reader.ReadUntil('>', false);
             if (!reader.Is('>'))
                 return false;
@@ -248,7 +249,7 @@ namespace HtMarkup
 
         public bool IsSupported()
         {
-            if (Name != null && s_Supported.Contains(Name))
+            if (IsOneOf(Name, s_Supported))
                 return true;
             MarkupEngine.Log(MarkupLogLevel.Warning, UnsupportedTagMessage, Name);
             return false;

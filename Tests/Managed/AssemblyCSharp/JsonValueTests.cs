@@ -109,7 +109,10 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("[0,1,2]", JsonText.Write(array));
 
             Assert.Throws<JsonError>(() => { int n = ((ICollection)new JsonData(1)).Count; });
-            Assert.Throws<NotImplementedException>(() => ((System.Collections.Specialized.IOrderedDictionary)obj).RemoveAt(0));
+            IDictionaryEnumerator entries = map.GetEnumerator();
+            Assert.IsTrue(entries.MoveNext());
+            Assert.AreEqual("a", entries.Key);
+            Assert.IsFalse(map.IsFixedSize || map.IsReadOnly);
         }
     }
 }

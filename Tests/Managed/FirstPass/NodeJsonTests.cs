@@ -162,13 +162,13 @@ namespace FirstPass.Tests
                 new byte[] {1, 0xFF, 0xFF, 0xFF, 0x7F}, new byte[] {2, 0, 0, 0, 0x80}, new byte[] {3, 0xFF, 0xFF, 0xFF, 0xFF, 0x07},
                 new byte[] {3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}};
             foreach (byte[] bytes in damaged)
-                Assert.Throws<InvalidDataException>(() => JSONNode.LoadBinary(new MemoryStream(bytes)));
+                Assert.Throws<FormatException>(() => JSONNode.LoadBinary(new MemoryStream(bytes)));
             byte[] deep = new byte[5 * 600];
             for (int i = 0; i < 600; ++i)
                 deep[i * 5] = 1;
             for (int i = 0; i < 600; ++i)
                 deep[i * 5 + 1] = 1;
-            Assert.Throws<InvalidDataException>(() => JSONNode.LoadBinary(new MemoryStream(deep)));
+            Assert.Throws<FormatException>(() => JSONNode.LoadBinary(new MemoryStream(deep)));
             Assert.Throws<NotSupportedException>(() => JSONNode.LoadCompressed(new MemoryStream()));
         }
 
