@@ -84,8 +84,13 @@ TEST_F(GlslProgramTest, ProgramKindsByPrefix)
     EXPECT_EQ(nullptr, CreateGpuProgramFromText("!!error", out));
     ASSERT_NE(nullptr, out.errors);
     ASSERT_EQ(2u, out.errors->size());
-    EXPECT_EQ("Empty program string", (*out.errors)[0]);
-    EXPECT_EQ("Unrecognized program string: something  ...", (*out.errors)[1]);
+    EXPECT_EQ("Empty program string", (*out.errors)[0].message);
+    EXPECT_EQ("Unrecognized program string: something  ...", (*out.errors)[1].message);
+    for (const GpuProgramError& error : *out.errors)
+    {
+        EXPECT_EQ(-1, error.line) << error.message;
+        EXPECT_FALSE(error.warning) << error.message;
+    }
     out.Destroy();
 }
 

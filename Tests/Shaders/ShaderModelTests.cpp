@@ -303,6 +303,19 @@ TEST_F(ShaderModelTest, VariantsAreChosenByTheCurrentKeywords)
     none->Release();
 }
 
+TEST_F(ShaderModelTest, ProgramTextsOfNoKnownKindAreRecordedWithoutALine)
+{
+    ShaderErrors errors;
+    delete new SubProgram("", errors, nullptr);
+    delete new SubProgram("not a program at all", errors, nullptr);
+    const ShaderErrors::ErrorSet& recorded = errors.GetErrors();
+    ASSERT_EQ(2u, recorded.size());
+    EXPECT_EQ(1u, recorded.count(ShaderError{"Empty program string", -1, false}));
+    EXPECT_EQ(1u, recorded.count(ShaderError{"Unrecognized program string: not a prog ...", -1, false}));
+    for (const ShaderError& e : recorded)
+        EXPECT_FALSE(e.warning) << e.message;
+}
+
 TEST(TexEnv, ScaleOffsetAndPreparedMatrix)
 {
     TexEnv env;
