@@ -1,9 +1,12 @@
 #include <memory>
 
 #include "Platform/Occlusion/OcclusionCulling.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Tests/Camera/CameraTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
 
@@ -257,6 +260,60 @@ TEST_F(SceneCullingTest, BakedDataHidesStaticAndDynamicBoxesAndCullingFallsBackO
     EXPECT_EQ(GetScene().GetStaticNodeCount(), 3);
     EXPECT_EQ(GetScene().GetNodes()[0].renderer, nullptr);
     SetRendererFromObjectFunction(nullptr);
+}
+
+// The baked renderer list names loaded renderer objects by instance id: with
+// no look-up installed the scene finds them itself, so they become its static
+// nodes in the data's order; an id of an object that is no renderer leaves a
+// placeholder. Culling then answers from the baked data.
+TEST_F(SceneCullingTest, BakedEntriesFindTheirLoadedRendererObjects)
+{
+    auto makeRenderer = [this](const char* name, const Vector3f& position)
+    {
+        Mesh* mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        const Vector3f corners[] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        mesh->SetVertices(corners, 4);
+        const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+        Korva::GameObject* owner = MakeGameObject(name);
+        TransformOf(*owner)->SetPosition(position);
+        MeshRenderer* r = AddComponent<MeshRenderer>(*owner);
+        r->SetSharedMesh(PPtr<Mesh>(mesh));
+        return r;
+    };
+    MeshRenderer* front = makeRenderer("front", Vector3f(0, 0, 2));
+    MeshRenderer* hidden = makeRenderer("hidden", Vector3f(0, 0, 10));
+    MeshRenderer* aside = makeRenderer("aside", Vector3f(20, 0, 10));
+    PrepareRenderersForFrame();
+    ASSERT_GE(front->GetSceneHandle(), 0);
+    const int rendererNodes = GetScene().GetNodeCount();
+    Korva::GameObject* plain = MakeGameObject("no renderer");
+
+    SceneSettings* settings = MakeManager<SceneSettings>(kSceneSettings);
+    // Kit objects 0, 1, 2 are entries 0, 1, 2: hidden, aside, front; a fourth
+    // names the plain game object.
+    settings->SetPVSObjects(
+        {hidden->GetInstanceID(), aside->GetInstanceID(), front->GetInstanceID(), plain->GetInstanceID()});
+    OcclusionDataDescription d = TwoCells();
+    d.objectUserIDs.push_back(3);
+    d.objectBounds.push_back({Vector3f(0, 0, 30), Vector3f(1, 1, 31)});
+    for (OcclusionDataDescription::Cell& cell : d.cells)
+        cell.visibleObjects.push_back(3);
+    settings->SetOcclusionBytes(WriteOcclusionData(d));
+    Camera* camera = MakeCamera("eye", Vector3f(0, 0, -1));
+    camera->SetFar(100);
+    GetScene().PrepareOcclusionData();
+    ASSERT_EQ(GetScene().GetStaticNodeCount(), 4);
+    const RendererNode* nodes = GetScene().GetNodes();
+    EXPECT_EQ(nodes[0].renderer, static_cast<BaseRenderer*>(hidden));
+    EXPECT_EQ(nodes[1].renderer, static_cast<BaseRenderer*>(aside));
+    EXPECT_EQ(nodes[2].renderer, static_cast<BaseRenderer*>(front));
+    EXPECT_EQ(nodes[3].renderer, nullptr);
+    EXPECT_EQ(hidden->GetSceneHandle(), 0);
+    EXPECT_EQ(front->GetSceneHandle(), 2);
+    EXPECT_EQ(GetScene().GetNodeCount(), rendererNodes + 1) << "only the plain object's entry is a placeholder";
+    EXPECT_EQ(Cull(*camera), (std::vector<BaseRenderer*>{front}));
 }
 
 TEST_F(SceneCullingTest, OutdatedOcclusionDataIsDroppedWithAWarning)
