@@ -4,7 +4,9 @@
 
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -12,8 +14,15 @@
 
 namespace
 {
+// A baked entry's renderer among the loaded objects only: the occlusion set-up
+// never loads anything.
+BaseRenderer* LoadedRendererFromObject(int32_t instanceID)
+{
+    return instanceID ? dynamic_korva_cast<Renderer>(FindObjectUnlocked(instanceID)) : nullptr;
+}
+
 Scene* s_Scene = nullptr;
-RendererFromObjectFunction s_RendererFromObject = nullptr;
+RendererFromObjectFunction s_RendererFromObject = &LoadedRendererFromObject;
 OcclusionPortalHooks s_PortalHooks = {};
 
 enum
@@ -71,7 +80,7 @@ CameraCullOutput::~CameraCullOutput()
 
 void SetRendererFromObjectFunction(RendererFromObjectFunction function)
 {
-    s_RendererFromObject = function;
+    s_RendererFromObject = function ? function : &LoadedRendererFromObject;
 }
 
 void SetOcclusionPortalHooks(const OcclusionPortalHooks& hooks)
@@ -273,7 +282,7 @@ void Scene::InitializeOcclusionData()
     {
         const int32_t user = OcclusionObjectUserID(data, i);
         BaseRenderer* renderer = nullptr;
-        if (user >= 0 && size_t(user) < pvsObjects.size() && s_RendererFromObject)
+        if (user >= 0 && size_t(user) < pvsObjects.size())
             renderer = s_RendererFromObject(pvsObjects[size_t(user)]);
         const int handle = renderer ? renderer->GetSceneHandle() : -1;
         if (renderer && handle >= 0 && handle < GetNodeCount() && m_Nodes[size_t(handle)].renderer == renderer &&

@@ -76,8 +76,9 @@ Scene* GetScenePtr();
 void InitializeScene();
 void CleanupScene();
 
-// The renderer behind a loaded object, for the baked renderer list; the
-// renderer module installs it (without it baked entries stay placeholders).
+// The renderer behind a loaded object, for the baked renderer list. By
+// default a loaded Renderer object with that instance id; tests whose
+// renderers are not objects install their own, and null restores the default.
 typedef BaseRenderer* (*RendererFromObjectFunction)(int32_t instanceID);
 void SetRendererFromObjectFunction(RendererFromObjectFunction function);
 // A loaded occlusion portal's open state and index (installed with the

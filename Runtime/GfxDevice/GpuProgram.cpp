@@ -82,11 +82,11 @@ VertexChannelMap* GpuProgramBuildOutput::CreateChannelMap()
     return channels;
 }
 
-void GpuProgramBuildOutput::AddError(const std::string& message)
+void GpuProgramBuildOutput::AddError(const std::string& message, int32_t line, bool warning)
 {
     if (!errors)
-        errors = new std::vector<std::string>;
-    errors->push_back(message);
+        errors = new std::vector<GpuProgramError>;
+    errors->push_back(GpuProgramError{message, line, warning});
 }
 
 void GpuProgramBuildOutput::Destroy()
@@ -304,8 +304,8 @@ GpuProgram* CreateGpuProgramFromText(const std::string& text, GpuProgramBuildOut
     if (text == "!!error")
         ConsolePrint("Shader had programs with errors, disabling subshader\n");
     else if (!text.empty())
-        output.AddError("Unrecognized program string: " + text.substr(0, 10) + " ...");
+        output.AddError("Unrecognized program string: " + text.substr(0, 10) + " ...", -1, false);
     else
-        output.AddError("Empty program string");
+        output.AddError("Empty program string", -1, false);
     return nullptr;
 }

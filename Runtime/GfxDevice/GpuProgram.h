@@ -59,19 +59,29 @@ struct ProgramPropertySizes
     void Add(int32_t id, int32_t bytes);
 };
 
+// A problem found while making a program from its text: the message, the line
+// of the text it concerns (-1 when none does) and whether it is only a
+// warning.
+struct GpuProgramError
+{
+    std::string message;
+    int32_t line;
+    bool warning;
+};
+
 // What program creation reports besides the program. The caller owns it.
 struct GpuProgramBuildOutput
 {
     bool perFogModeParams = false;
     GpuProgramParameters* params = nullptr;
-    std::vector<std::string>* errors = nullptr;
+    std::vector<GpuProgramError>* errors = nullptr;
     VertexChannelMap* channels = nullptr;
     ProgramPropertySizes* propertySizes = nullptr; // not owned
 
     void Clear();
     GpuProgramParameters* CreateParams();
     VertexChannelMap* CreateChannelMap();
-    void AddError(const std::string& message);
+    void AddError(const std::string& message, int32_t line, bool warning);
     void Destroy();
 };
 

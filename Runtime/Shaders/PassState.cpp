@@ -355,8 +355,10 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
     {
         GfxThreadableDevice& threadable = static_cast<GfxThreadableDevice&>(device);
         const int renderer = device.GetRenderer();
+        // A mode outside the fog table has no variant: the device draws it
+        // with the mode-0 program, which only the mode-0 table matches.
         int deviceFog = device.GetFogParams().mode;
-        if (deviceFog < 0)
+        if (deviceFog < 0 || deviceFog >= kFogModeCount)
             deviceFog = 0;
         const int setIndex = (renderer == 0 || renderer == 8 || renderer == 10 || renderer == 11) ? deviceFog : 0;
         GpuProgram* gpuPrograms[kProgramKinds] = {};

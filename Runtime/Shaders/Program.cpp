@@ -32,8 +32,8 @@ SubProgram::SubProgram(const std::string& text, ShaderErrors& errors, ProgramPro
     if (output.errors)
     {
         // Added to what the list holds, so earlier parse messages stay.
-        for (const std::string& message : *output.errors)
-            errors.AddError(message, 0, false);
+        for (const GpuProgramError& error : *output.errors)
+            errors.AddError(error.message, error.line, error.warning);
     }
     output.Destroy();
 }

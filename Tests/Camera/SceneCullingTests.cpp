@@ -1,11 +1,16 @@
 #include <memory>
 
 #include "Platform/Occlusion/OcclusionCulling.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Tests/Camera/CameraTestSupport.h"
 #include "Tests/Player/PlayerObjectTest.h"
+#include "Tools/DataBuilder/OcclusionBake.h"
 
 namespace
 {
@@ -259,6 +264,60 @@ TEST_F(SceneCullingTest, BakedDataHidesStaticAndDynamicBoxesAndCullingFallsBackO
     SetRendererFromObjectFunction(nullptr);
 }
 
+// The baked renderer list names loaded renderer objects by instance id: with
+// no look-up installed the scene finds them itself, so they become its static
+// nodes in the data's order; an id of an object that is no renderer leaves a
+// placeholder. Culling then answers from the baked data.
+TEST_F(SceneCullingTest, BakedEntriesFindTheirLoadedRendererObjects)
+{
+    auto makeRenderer = [this](const char* name, const Vector3f& position)
+    {
+        Mesh* mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        const Vector3f corners[] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        mesh->SetVertices(corners, 4);
+        const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+        Korva::GameObject* owner = MakeGameObject(name);
+        TransformOf(*owner)->SetPosition(position);
+        MeshRenderer* r = AddComponent<MeshRenderer>(*owner);
+        r->SetSharedMesh(PPtr<Mesh>(mesh));
+        return r;
+    };
+    MeshRenderer* front = makeRenderer("front", Vector3f(0, 0, 2));
+    MeshRenderer* hidden = makeRenderer("hidden", Vector3f(0, 0, 10));
+    MeshRenderer* aside = makeRenderer("aside", Vector3f(20, 0, 10));
+    PrepareRenderersForFrame();
+    ASSERT_GE(front->GetSceneHandle(), 0);
+    const int rendererNodes = GetScene().GetNodeCount();
+    Korva::GameObject* plain = MakeGameObject("no renderer");
+
+    SceneSettings* settings = MakeManager<SceneSettings>(kSceneSettings);
+    // Kit objects 0, 1, 2 are entries 0, 1, 2: hidden, aside, front; a fourth
+    // names the plain game object.
+    settings->SetPVSObjects(
+        {hidden->GetInstanceID(), aside->GetInstanceID(), front->GetInstanceID(), plain->GetInstanceID()});
+    OcclusionDataDescription d = TwoCells();
+    d.objectUserIDs.push_back(3);
+    d.objectBounds.push_back({Vector3f(0, 0, 30), Vector3f(1, 1, 31)});
+    for (OcclusionDataDescription::Cell& cell : d.cells)
+        cell.visibleObjects.push_back(3);
+    settings->SetOcclusionBytes(WriteOcclusionData(d));
+    Camera* camera = MakeCamera("eye", Vector3f(0, 0, -1));
+    camera->SetFar(100);
+    GetScene().PrepareOcclusionData();
+    ASSERT_EQ(GetScene().GetStaticNodeCount(), 4);
+    const RendererNode* nodes = GetScene().GetNodes();
+    EXPECT_EQ(nodes[0].renderer, static_cast<BaseRenderer*>(hidden));
+    EXPECT_EQ(nodes[1].renderer, static_cast<BaseRenderer*>(aside));
+    EXPECT_EQ(nodes[2].renderer, static_cast<BaseRenderer*>(front));
+    EXPECT_EQ(nodes[3].renderer, nullptr);
+    EXPECT_EQ(hidden->GetSceneHandle(), 0);
+    EXPECT_EQ(front->GetSceneHandle(), 2);
+    EXPECT_EQ(GetScene().GetNodeCount(), rendererNodes + 1) << "only the plain object's entry is a placeholder";
+    EXPECT_EQ(Cull(*camera), (std::vector<BaseRenderer*>{front}));
+}
+
 TEST_F(SceneCullingTest, OutdatedOcclusionDataIsDroppedWithAWarning)
 {
     SceneSettings* settings = MakeManager<SceneSettings>(kSceneSettings);
@@ -323,4 +382,105 @@ TEST_F(SceneCullingTest, SceneSettingsStoreTheBakedBytesAndReloadThemWhenRead)
     read->SetOcclusionBytes({1, 2, 3, 4, 5, 6, 7, 8, 9});
     EXPECT_EQ(read->GetOcclusionData(), nullptr);
     EXPECT_TRUE(log.Contains("The baked occlusion data could not be read"));
+}
+
+namespace
+{
+DescriptionAssignment BakeLine(const char* kind, std::vector<const char*> numbers, int line)
+{
+    DescriptionAssignment a;
+    a.fieldPath = std::string("occlusion.") + kind;
+    a.value.kind = DescriptionValue::kList;
+    for (const char* n : numbers)
+    {
+        DescriptionValue item;
+        item.kind = DescriptionValue::kNumber;
+        item.text = n;
+        a.value.items.push_back(item);
+    }
+    a.line = line;
+    return a;
+}
+} // namespace
+
+// The data builder's occlusion lines of a SceneSettings become its baked
+// bytes: objects by the renderer list's order, each cell seeing them all with
+// its occluders. Lines that do not make whole data are refused.
+TEST_F(SceneCullingTest, TheBuildersOcclusionLinesBecomeTheSettingsBakedData)
+{
+    SceneSettings* settings = MakeManager<SceneSettings>(kSceneSettings);
+    settings->SetPVSObjects({0, 0});
+    TypeTree tree;
+    GenerateTypeTree(*settings, tree, 0);
+    auto fieldsOf = [&](TypeTreeValue& root)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToVector(*settings, bytes, 0);
+        size_t position = 0;
+        ASSERT_TRUE(ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root));
+    };
+    const char* box[] = {"-1", "-1", "9", "1", "1", "11"};
+    const char* cell[] = {"-50", "-50", "-50", "50", "50", "0"};
+    const char* wall[] = {"-5", "-5", "4", "5", "5", "5"};
+    OcclusionBake bake;
+    std::string error;
+    ASSERT_TRUE(bake.Add(BakeLine("object", {box, box + 6}, 3), error)) << error;
+    ASSERT_TRUE(bake.Add(BakeLine("object", {"19", "-1", "9", "21", "1", "11"}, 4), error)) << error;
+    ASSERT_TRUE(bake.Add(BakeLine("cell", {cell, cell + 6}, 5), error)) << error;
+    ASSERT_TRUE(bake.Add(BakeLine("occluder", {wall, wall + 6}, 6), error)) << error;
+    EXPECT_EQ(bake.GetFirstLine(), 3);
+    TypeTreeValue root;
+    fieldsOf(root);
+    ASSERT_TRUE(bake.WriteInto(root, error)) << error;
+    std::vector<uint8_t> changed;
+    WriteTypeTreeValue(root, changed);
+    dynamic_array<uint8_t> input(kMemTempAlloc);
+    input.assign(changed.begin(), changed.end());
+    ASSERT_TRUE(ReadObjectFromVector(*settings, input, 0));
+    const OcclusionData* data = settings->GetOcclusionData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(OcclusionObjectCount(data), 2);
+    EXPECT_EQ(OcclusionClusterCount(data), 1);
+    EXPECT_EQ(OcclusionObjectUserID(data, 1), 1);
+    // The same bytes as the kit's writer gives for the data spelled out.
+    OcclusionDataDescription expected;
+    expected.objectUserIDs = {0, 1};
+    expected.objectBounds = {{Vector3f(-1, -1, 9), Vector3f(1, 1, 11)}, {Vector3f(19, -1, 9), Vector3f(21, 1, 11)}};
+    OcclusionDataDescription::Cell only;
+    only.bounds = {Vector3f(-50, -50, -50), Vector3f(50, 50, 0)};
+    only.visibleObjects = {0, 1};
+    only.occluders = {{Vector3f(-5, -5, 4), Vector3f(5, 5, 5)}};
+    expected.cells = {only};
+    const std::vector<uint8_t> written(OcclusionDataBytes(data), OcclusionDataBytes(data) + OcclusionDataSize(data));
+    EXPECT_EQ(written, WriteOcclusionData(expected));
+
+    const struct
+    {
+        std::vector<DescriptionAssignment> lines;
+        const char* error;
+    } refused[] = {
+        {{BakeLine("occluder", {wall, wall + 6}, 2)}, "an occluder belongs to a cell"},
+        {{BakeLine("cell", {"0", "0", "0", "1", "1"}, 2)}, "six numbers"},
+        {{BakeLine("cell", {"2", "0", "0", "1", "1", "1"}, 2)}, "minimum lies above its maximum"},
+        {{BakeLine("portal", {cell, cell + 6}, 2)}, "unknown occlusion line 'occlusion.portal'"},
+        {{BakeLine("object", {box, box + 6}, 2), BakeLine("cell", {cell, cell + 6}, 3)},
+         "the occlusion data bounds 1 objects, m_PVSObjectsArray names 2"},
+        {{BakeLine("object", {box, box + 6}, 2), BakeLine("object", {box, box + 6}, 3)},
+         "occlusion data needs at least one cell"},
+    };
+    for (const auto& c : refused)
+    {
+        OcclusionBake b;
+        std::string message;
+        bool added = true;
+        for (const DescriptionAssignment& line : c.lines)
+            added = added && b.Add(line, message);
+        if (added)
+        {
+            TypeTreeValue fields;
+            fieldsOf(fields);
+            EXPECT_FALSE(b.WriteInto(fields, message)) << c.error;
+        }
+        EXPECT_NE(message.find(c.error), std::string::npos) << "got: " << message;
+    }
 }

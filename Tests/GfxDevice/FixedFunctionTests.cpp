@@ -114,6 +114,27 @@ TEST_F(FixedFunctionTest, ConstantCombinerOnAnImmediateQuad)
     EXPECT_EQ(4, device->GetFrameStats().Get(GfxDeviceStats::kVertices));
 }
 
+// A fog mode past the generator's table (or below it) generates the program
+// without fog, so the quad keeps its colour.
+TEST_F(FixedFunctionTest, FogModesOutsideTheTableDrawWithoutFog)
+{
+    for (int mode : {int(kFogModeCount), 9, 1000, -5})
+    {
+        FogParams fog;
+        fog.mode = mode;
+        fog.color = ColorRGBAf(0, 0, 1, 1);
+        fog.start = fog.end = 5.0f;
+        fog.density = 1.0f;
+        device->EnableFog(fog);
+        ClearTo(0, 0, 0, 1);
+        device->ImmediateColor(1, 0, 0, 1);
+        ImmediateQuad(-1, 1);
+        EXPECT_EQ(0xFF0000FFu, Pixel(8, 8)) << mode;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << mode;
+    }
+    device->DisableFog();
+}
+
 TEST_F(FixedFunctionTest, VertexColorsWithoutStagesAndOneProgramPerState)
 {
     device->ImmediateColor(2, -1, 0.5f, 1);

@@ -84,8 +84,13 @@ TEST_F(GlslProgramTest, ProgramKindsByPrefix)
     EXPECT_EQ(nullptr, CreateGpuProgramFromText("!!error", out));
     ASSERT_NE(nullptr, out.errors);
     ASSERT_EQ(2u, out.errors->size());
-    EXPECT_EQ("Empty program string", (*out.errors)[0]);
-    EXPECT_EQ("Unrecognized program string: something  ...", (*out.errors)[1]);
+    EXPECT_EQ("Empty program string", (*out.errors)[0].message);
+    EXPECT_EQ("Unrecognized program string: something  ...", (*out.errors)[1].message);
+    for (const GpuProgramError& error : *out.errors)
+    {
+        EXPECT_EQ(-1, error.line) << error.message;
+        EXPECT_FALSE(error.warning) << error.message;
+    }
     out.Destroy();
 }
 
@@ -252,4 +257,101 @@ TEST_F(GlslProgramTest, LinearFogVariantCompilesAndFogsTheQuad)
     device->DisableFog();
     delete program;
     out.Destroy();
+}
+
+// Fog modes past the device's table (and negative ones) have no variant: the
+// program draws unfogged with its mode-0 program and table.
+TEST_F(GlslProgramTest, FogModesOutsideTheTableDrawWithoutFog)
+{
+    GpuProgramBuildOutput out;
+    out.Clear();
+    GlslGpuProgramGLES20* program = static_cast<GlslGpuProgramGLES20*>(CreateGpuProgramFromText(kColorProgram, out));
+    ASSERT_NE(nullptr, program);
+    s_Vectors[ID("_Color")] = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (int mode : {int(kFogModeCount), 7, 1000, -2})
+    {
+        GpuProgramParameters fogParams;
+        {
+            GLCallRecorder gl;
+            EXPECT_EQ(0, program->GetFogVariant(mode, &fogParams, out.channels)) << mode;
+            EXPECT_EQ(0u, gl.Total()) << mode;
+        }
+        FogParams fog;
+        fog.mode = mode;
+        fog.color = ColorRGBAf(0, 0, 1, 1);
+        fog.start = fog.end = 5.0f; // a real fog here would give the full fog colour
+        fog.density = 1.0f;
+        device->EnableFog(fog);
+        ClearTo(0, 0, 0, 1);
+        std::vector<uint8_t> values;
+        Bind(program, out.params, values);
+        DrawQuad();
+        EXPECT_EQ(0xFF0000FFu, Pixel(8, 8)) << mode;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << mode;
+    }
+    device->DisableFog();
+    delete program;
+    out.Destroy();
+}
+
+namespace
+{
+TextureID s_ParameterTexture = 0;
+}
+
+// A program's parameter lines may name texture units the device does not
+// have (eight): those textures are bound nowhere, the draw still happens and
+// unit 0 keeps its texture.
+TEST_F(GlslProgramTest, TextureParametersOnUnitsOutsideTheDeviceBindNothing)
+{
+    const uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+    s_ParameterTexture = device->CreateTextureID();
+    device->UploadTexture2D(s_ParameterTexture, kTexDim2D, red, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    const GLuint name = GLuint(device->GetNativeTextureID(s_ParameterTexture));
+    GpuProgramPropertyServices services = GetGpuProgramPropertyServices();
+    services.prepareTexEnv = [](const Glimweave::PropertySheet*, int32_t, int dimension, TexEnvData* data)
+    {
+        *data = TexEnvData{};
+        data->textureID = s_ParameterTexture;
+        data->flags = uint32_t(dimension) | 0x100u;
+    };
+    SetGpuProgramPropertyServices(services);
+
+    GpuProgramBuildOutput out;
+    out.Clear();
+    GpuProgram* program = CreateGpuProgramFromText(kColorProgram, out);
+    ASSERT_NE(nullptr, program);
+    s_Vectors[ID("_Color")] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const int units[] = {8, 9, 31, 1000, -1, -1000};
+    for (int unit : units)
+        out.params->AddTextureParam(unit, -1, ("_TestFarTex" + std::to_string(unit)).c_str(), kTexDim2D, nullptr);
+
+    GLint unitCount = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &unitCount);
+    ClearTo(0, 0, 0, 1);
+    std::vector<uint8_t> values;
+    Bind(program, out.params, values);
+    DrawQuad();
+    EXPECT_EQ(0x00FF00FFu, Pixel(8, 8));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_LT(active - GL_TEXTURE0, 8);
+    for (int unit : units)
+    {
+        if (unit < 0 || unit >= unitCount)
+            continue;
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        GLint bound = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(0, bound) << "unit " << unit;
+    }
+    glActiveTexture(GLenum(active));
+    // The upload left the texture on unit 0, and nothing moved it.
+    EXPECT_EQ(int(name), device->GetState().textureUnits[0].boundTexture);
+
+    delete program;
+    out.Destroy();
+    device->DeleteTexture(s_ParameterTexture);
+    s_ParameterTexture = 0;
 }

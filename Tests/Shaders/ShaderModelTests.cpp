@@ -303,6 +303,19 @@ TEST_F(ShaderModelTest, VariantsAreChosenByTheCurrentKeywords)
     none->Release();
 }
 
+TEST_F(ShaderModelTest, ProgramTextsOfNoKnownKindAreRecordedWithoutALine)
+{
+    ShaderErrors errors;
+    delete new SubProgram("", errors, nullptr);
+    delete new SubProgram("not a program at all", errors, nullptr);
+    const ShaderErrors::ErrorSet& recorded = errors.GetErrors();
+    ASSERT_EQ(2u, recorded.size());
+    EXPECT_EQ(1u, recorded.count(ShaderError{"Empty program string", -1, false}));
+    EXPECT_EQ(1u, recorded.count(ShaderError{"Unrecognized program string: not a prog ...", -1, false}));
+    for (const ShaderError& e : recorded)
+        EXPECT_FALSE(e.warning) << e.message;
+}
+
 TEST(TexEnv, ScaleOffsetAndPreparedMatrix)
 {
     TexEnv env;
@@ -493,6 +506,62 @@ TEST_F(ShaderModelTest, AProgramPassDrawsItsSheetValuesWithAndWithoutSceneFog)
     g_SceneFogMode = 0;
     sheet->Release();
     delete shader;
+}
+
+// A program's texture lines may name units the device lacks, and the scene
+// may hold a fog mode outside the table: the pass binds those textures nowhere
+// and draws unfogged with the mode-0 table, even after an exponential-squared
+// draw has filled the table of the last mode.
+TEST_F(ShaderModelTest, AProgramPassOutsideTheUnitAndFogTablesStillDrawsItsValues)
+{
+    const std::string text = std::string("Shader \"Far\" { SubShader { Pass { Cull Off Program \"vp\" { SubProgram "
+                                         "\"gles \" {\nSetTexture 8 [_MainTex] 2D\nSetTexture 4000 [_FarTex] 2D\n\"") +
+                             kColorProgram + "\" } } } } }";
+    ShaderErrors errors;
+    IntShader* shader = Build(text, errors);
+    ASSERT_NE(nullptr, shader);
+    const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const TextureID tex = device->CreateTextureID();
+    device->UploadTexture2D(tex, kTexDim2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    sheet->SetTextureWithID(ID("_MainTex"), tex, 1, 1, 1, 1, 1, 1);
+    sheet->SetTextureWithID(ID("_FarTex"), tex, 1, 1, 1, 1, 1, 1);
+    sheet->SetVector4(ID("_Color"), 0, 1, 0, 1);
+
+    SubProgram* sp = shader->GetSubShader(0).GetPass(0)->m_State.GetProgram(1)->GetMatchingSubProgram();
+    ASSERT_NE(nullptr, sp);
+    // The device builds fog variants through the shader system's sub-program
+    // access.
+    const GfxSubProgramAccess saved = GetGfxSubProgramAccess();
+    GfxSubProgramAccess access;
+    access.getGpuProgram = [](SubProgram* p) { return p->GetGpuProgram(); };
+    access.getParameters = [](SubProgram* p, int fogMode) { return p->GetParameters(fogMode); };
+    access.getChannels = [](SubProgram* p) { return &p->GetChannels(); };
+    SetGfxSubProgramAccess(access);
+    g_SceneFogMode = kFogExp2;
+    DrawQuad(*shader, sheet);
+    EXPECT_EQ(sp->GetParameters(kFogExp2), device->GetState().activeProgramParameters);
+    for (int mode : {int(kFogModeCount), 7, -3})
+    {
+        g_SceneFogMode = mode;
+        sheet->SetVector4(ID("_Color"), 1, 0, mode < 0 ? 1.0f : 0.0f, 1);
+        DrawQuad(*shader, sheet);
+        ExpectNear(mode < 0 ? 0xFF00FFFF : 0xFF0000FF, Pixel(8, 8));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << mode;
+        EXPECT_EQ(sp->GetParameters(0), device->GetState().activeProgramParameters) << mode;
+    }
+    g_SceneFogMode = 0;
+    SetGfxSubProgramAccess(saved);
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE8);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+    glActiveTexture(GLenum(active));
+    sheet->Release();
+    delete shader;
+    device->DeleteTexture(tex);
 }
 
 // A program whose values are larger than the pass set-up keeps on the

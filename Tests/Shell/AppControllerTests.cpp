@@ -88,10 +88,11 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Far Cube",
-                                        "Frame Counter", "GUI Panel", "Ground", "Halo", "Inset Camera", "Line",
-                                        "Lit Cube", "Main Camera", "Point Light", "Pointer Pad", "Shadow Light",
-                                        "Skinned Strip", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone",
-                                        "Texture Strip", "Title", "Trail"}),
+                                        "Frame Counter", "GUI Panel", "Ground", "Halo", "Hidden Box",
+                                        "Inset Camera", "Line", "Lit Cube", "Main Camera", "Occluder Wall",
+                                        "Point Light", "Pointer Pad", "Seen Box", "Shadow Light", "Skinned Strip",
+                                        "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Texture Strip",
+                                        "Title", "Trail"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

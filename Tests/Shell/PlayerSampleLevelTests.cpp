@@ -183,3 +183,20 @@ TEST_F(PlayerSampleLevel, TheTrailLeavesARibbonBehindItsMovingObject)
     }
     EXPECT_GE(length, 95) << "the ribbon covers at least the last three steps (1.2 units)";
 }
+
+// The level's baked occlusion data has one view cell round the cameras, with
+// the white wall in the lower right as its occluder. Of the three baked
+// renderers, the box left of the wall and the wall are drawn; the small box
+// straight behind the wall is culled, so its renderer never becomes visible.
+TEST_F(PlayerSampleLevel, TheBakedOcclusionCullsTheBoxBehindTheWall)
+{
+    const std::string& output = s_Frame->output;
+    EXPECT_NE(std::string::npos, output.find("VisibilityReporter Seen Box became visible\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("VisibilityReporter Hidden Box became visible")) << output;
+    const Probe probes[] = {
+        {"the seen box", 442, 55, 255, 255, 255},
+        {"the wall", 559, 55, 255, 255, 255},
+        {"between the box and the wall", 495, 55, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}

@@ -9,7 +9,6 @@
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -21,17 +20,19 @@
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/TextureClasses.h"
-#include "Tools/DataBuilder/WebStreamWriter.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
+#include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextures.h"
+#include "Tools/DataBuilder/WebStreamWriter.h"
 
 namespace
 {
@@ -336,8 +337,19 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             }
             std::vector<DescriptionAssignment> all = b.extra;
             all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
+            OcclusionBake bake;
             for (const DescriptionAssignment& assignment : all)
             {
+                if (OcclusionBake::IsBakeLine(assignment.fieldPath))
+                {
+                    std::string bakeError;
+                    if (!bake.Add(assignment, bakeError))
+                    {
+                        cleanup();
+                        return c.Fail(assignment.line, bakeError);
+                    }
+                    continue;
+                }
                 TypeTreeValue* field = FindField(root, assignment.fieldPath);
                 if (!field)
                 {
@@ -350,6 +362,12 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                     cleanup();
                     return false;
                 }
+            }
+            std::string bakeError;
+            if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
+            {
+                cleanup();
+                return c.Fail(bake.GetFirstLine(), bakeError);
             }
             for (const auto& component : b.spec->components)
             {

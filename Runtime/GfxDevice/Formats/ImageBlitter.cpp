@@ -51,7 +51,12 @@ BlitChannelShift AlignedShift(uint32_t sourceMask, uint32_t destinationMask)
     return c;
 }
 
-// Shifts that widen or narrow a source mask to an 8-bit value.
+// Shifts that widen or narrow a source mask to an 8-bit value. The mask keeps
+// the channel's own bits only, so a channel narrower than 8 bits gets zero low
+// bits. An 8-bit mask of 0xFF after the shift would instead pull the bits of
+// the channel below it into those low bits (green into red in R4 G4 B4 A4):
+// bilinear weights would carry them up into the channel, and its average would
+// depend on its neighbour. The grey conversion widens the same way.
 BlitChannelShift ExpandTo8(uint32_t sourceMask)
 {
     BlitChannelShift c;

@@ -167,7 +167,7 @@ LevelResult UploadLevel(GLenum target, int glLevel, const uint8_t* level, int wi
         }
         pixels = decoded;
     }
-    else if (u.sourceFormat == kTexFormatARGBFloat)
+    else if (u.sourceFormat == kTexFormatARGBFloat && u.uploadFormat == kTexFormatARGBFloat)
     {
         const size_t count = (size_t)width * (size_t)height;
         uint8_t* reordered = buffer.Get(count * 16);
@@ -178,6 +178,10 @@ LevelResult UploadLevel(GLenum target, int glLevel, const uint8_t* level, int wi
     }
     else if (u.uploadFormat != u.sourceFormat)
     {
+        // The blitter converts integer formats only: a float level on a device
+        // without float textures is refused there with its error, and the
+        // zero-filled buffer goes up in its place, so GL never receives float
+        // bytes as 8-bit channels.
         uint8_t* converted = buffer.Get((size_t)GetImageSize(width, height, u.uploadFormat));
         if (!converted)
             return kLevelFailed;
@@ -362,7 +366,7 @@ void UploadTextureSubData2DGLES20(GfxDeviceGLES20& device, TextureID texture, co
     g_GL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     UploadBuffer buffer;
     const uint8_t* pixels = data;
-    if (format == kTexFormatARGBFloat && data)
+    if (format == kTexFormatARGBFloat && uploadFormat == kTexFormatARGBFloat && data)
     {
         const size_t count = (size_t)std::max(width, 0) * (size_t)std::max(height, 0);
         uint8_t* reordered = buffer.Get(count * 16);

@@ -285,6 +285,20 @@ TEST(DirectBlitLoops, WorkedBilinearCases)
     const uint32_t red31 = 31u << 11;
     EXPECT_EQ(15u << 11,
               RunBlit(k[kKnownBlitR5G6B5], k[kKnownBlitR5G6B5], {0, red31, 0, red31}, 2, 2, 1, 1, kBlitModeFilter)[0]);
+    // Each generic channel is averaged on its own bits: in R4 G4 B4 A4, red 0
+    // and 1 halve to 0 whatever green holds, and likewise green beside blue
+    // and blue beside alpha.
+    const struct
+    {
+        uint32_t a, b, halved;
+    } alone[] = {{0x0000, 0x1000, 0x0000},
+                 {0x0FFF, 0x1FFF, 0x0FFF},
+                 {0xF0FF, 0xF1FF, 0xF0FF},
+                 {0xFF0F, 0xFF1F, 0xFF0F},
+                 {0x0000, 0x0010, 0x0000}};
+    for (const auto& c : alone)
+        EXPECT_EQ(c.halved, RunBlit(g[3], g[3], {c.a, c.b, c.a, c.b}, 2, 2, 1, 1, kBlitModeFilter)[0])
+            << std::hex << c.b;
     // A one-pixel-wide source repeats its pixel at any width.
     const std::vector<uint32_t> wide = RunBlit(g[0], g[0], {0x11223344u}, 1, 1, 5, 1, kBlitModeFilter);
     EXPECT_EQ(std::vector<uint32_t>(5, 0x11223344u), wide);

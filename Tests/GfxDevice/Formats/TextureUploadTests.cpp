@@ -590,6 +590,34 @@ TEST_F(TextureUploadTest, FormatsTheDeviceLacksAreDecodedInSoftware)
     }
 }
 
+TEST_F(TextureUploadTest, FloatLevelsOnADeviceWithoutFloatTexturesAreRefusedByTheBlitter)
+{
+    gGraphicsCaps.supportsTextureFormat[kTexFormatARGBFloat] = false;
+    // 4x4 texels of opaque white as four floats each (A, R, G, B).
+    std::vector<float> floats(16 * 4, 1.0f);
+    ConsoleCapture capture;
+    ImageCallRecorder rec;
+    const TextureID tex = device->CreateTextureID();
+    device->UploadTexture2D(tex, kTexDim2D, (const uint8_t*)floats.data(), 0, 4, 4, kTexFormatARGBFloat, 1, 0, 0, 0, 0);
+    EXPECT_TRUE(capture.Contains("Float blitting is not supported in the standalone player"));
+    ASSERT_EQ(1u, rec.calls.size());
+    EXPECT_EQ(GLenum(GL_RGBA), rec.calls[0].format);
+    EXPECT_EQ(GLenum(GL_UNSIGNED_BYTE), rec.calls[0].type);
+    EXPECT_EQ(std::vector<uint8_t>(4, 0), rec.calls[0].bytes);
+    ExpectNear(std::vector<RGBA>(16, RGBA{0, 0, 0, 0}), Sample(GL_TEXTURE_2D, (GLuint)device->GetNativeTextureID(tex)),
+               0, "refused float level");
+
+    // A float rectangle into an 8-bit texture is refused the same way.
+    std::vector<uint8_t> white(16 * 4, 0xFF);
+    device->UploadTexture2D(tex, kTexDim2D, white.data(), 0, 4, 4, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+    capture.Clear();
+    device->UploadTextureSubData2D(tex, (const uint8_t*)floats.data(), 0, 0, 1, 1, 1, 1, kTexFormatARGBFloat, 0);
+    EXPECT_TRUE(capture.Contains("Float blitting is not supported in the standalone player"));
+    std::vector<RGBA> expected(16, RGBA{0xFF, 0xFF, 0xFF, 0xFF});
+    expected[1 * 4 + 1] = RGBA{0, 0, 0, 0};
+    ExpectNear(expected, Sample(GL_TEXTURE_2D, (GLuint)device->GetNativeTextureID(tex)), 0, "refused float rectangle");
+}
+
 TEST_F(TextureUploadTest, SubImageReplacesARectangle)
 {
     std::vector<uint8_t> base(16 * 4, 0);
