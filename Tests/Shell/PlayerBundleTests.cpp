@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Tests/Shell/ShellTestSupport.h"
+#include "Tools/DataBuilder/WebStreamWriter.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 namespace
@@ -65,26 +66,31 @@ uintmax_t CachedBundleBytes(const std::string& home)
     return total;
 }
 
-// A plain web stream with an empty level table.
-std::string StreamWithoutLevels()
+// A hand-made web stream of one body with `levelCount` levels, all
+// required, that end at `uncompressedEnd` of the content.
+std::string HandMadeStream(bool compressed, uint32_t levelCount, uint32_t uncompressedEnd, const std::string& body)
 {
     std::string s;
-    auto word = [&](uint32_t v)
-    {
+    auto word = [&](uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8)
             s.push_back(char((v >> shift) & 0xFF));
     };
-    s.append("KorvaRaw\0", 9);
+    s.append(compressed ? "KorvaWeb" : "KorvaRaw", 8);
+    s.push_back(0);
     word(2);
     s.append("1\0t\0", 4);
     word(0);
-    const uint32_t headerSize = uint32_t(s.size()) + 4 + 4 + 4 + 4;
+    const uint32_t headerSize = uint32_t(s.size()) + 4 + 4 + 4 + 8 * levelCount + 4;
     word(headerSize);
-    word(0); // levels required
-    word(0); // level count
-    word(headerSize + 4);
-    word(0); // the body: a directory without entries
-    return s;
+    word(levelCount); // levels required
+    word(levelCount);
+    for (uint32_t i = 0; i < levelCount; ++i)
+    {
+        word(uint32_t(body.size()));
+        word(uncompressedEnd);
+    }
+    word(headerSize + uint32_t(body.size()));
+    return s + body;
 }
 } // namespace
 
@@ -102,20 +108,29 @@ TEST(PlayerBundles, AScriptLoadsABundleThroughTheCacheAndAgainFromTheCacheWithTh
     ASSERT_FALSE(stones.empty());
     const std::string home = MakeTempFolder("korva-cache-home-");
 
-    std::string good, empty, missing, output;
+    std::string good, empty, bomb, missing, output;
     {
         LoopbackHttp::Server server;
         server.Route("/bundles/stones.unity3d",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) {
                          r.Send(200, stones, {{"Content-Type", "application/octet-stream"}});
                      });
-        server.Route("/bundles/empty.unity3d", [](const LoopbackHttp::Request&, LoopbackHttp::Response& r)
-                     { r.Send(200, StreamWithoutLevels()); });
+        // No levels (the body: a directory without entries); and 8 MB of
+        // zeros compressed into a body whose level table declares 512 bytes.
+        const std::string noLevels = HandMadeStream(false, 0, 0, std::string(4, '\0'));
+        std::vector<uint8_t> zeros(8 << 20, 0), lzma;
+        ASSERT_TRUE(CompressLzma(zeros, 1u << 16, lzma));
+        const std::string bombStream = HandMadeStream(true, 1, 512, std::string(lzma.begin(), lzma.end()));
+        server.Route("/bundles/empty.unity3d",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, noLevels); });
+        server.Route("/bundles/bomb.unity3d",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, bombStream); });
         good = server.Url("/bundles/stones.unity3d");
         empty = server.Url("/bundles/empty.unity3d");
+        bomb = server.Url("/bundles/bomb.unity3d");
         missing = server.Url("/bundles/missing.unity3d");
         const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home +
-                                         " KORVA_CACHED_BUNDLE_URLS='" + good + " " + empty + " " + missing + "'",
+                                         " KORVA_CACHED_BUNDLE_URLS='" + good + " " + empty + " " + bomb + " " + missing + "'",
                                      "-frames 100000", &output);
         EXPECT_EQ(0, status) << output;
         size_t goodRequests = 0;
@@ -128,6 +143,11 @@ TEST(PlayerBundles, AScriptLoadsABundleThroughTheCacheAndAgainFromTheCacheWithTh
     // A stream that can never be ready ends the wait with its error.
     EXPECT_NE(std::string::npos, output.find("CachedBundleLoader " + empty +
                                              " error: Invalid Korva Web File (The level table is empty).\n"))
+        << output;
+    // A body that would expand past what its header declares is refused.
+    EXPECT_NE(std::string::npos,
+              output.find("CachedBundleLoader " + bomb +
+                          " error: Invalid Korva Web File (LZMA header claims 8388608 bytes, the stream declares 512).\n"))
         << output;
     EXPECT_NE(std::string::npos, output.find("CachedBundleLoader " + missing + " error: 404 not found\n")) << output;
     const uintmax_t cached = CachedBundleBytes(home);
