@@ -183,6 +183,15 @@ int ListenOnLoopback(const std::string& address, int backlog, int* port)
     return listener;
 }
 
+// The next connection waiting on the listener within the time, else -1.
+int AcceptWithin(int listener, int milliseconds)
+{
+    pollfd wait = {listener, POLLIN, 0};
+    if (::poll(&wait, 1, milliseconds) <= 0)
+        return -1;
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 std::string UrlOf(const std::string& address, int port, const std::string& path)
 {
     return "http://" + address + ":" + std::to_string(port) + path;
@@ -233,10 +242,7 @@ void Server::AcceptLoop()
 {
     while (!m_Stopping)
     {
-        pollfd wait = {m_Listen, POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0)
-            continue;
-        int socket = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
+        int socket = AcceptWithin(m_Listen, 100);
         if (socket < 0)
             continue;
         int yes = 1;
@@ -314,10 +320,7 @@ SilentPeer::SilentPeer(Mode mode, const std::string& address) : m_Address(addres
         {
             while (!m_Stopping)
             {
-                pollfd wait = {m_Listen, POLLIN, 0};
-                if (::poll(&wait, 1, 100) <= 0)
-                    continue;
-                int socket = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
+                int socket = AcceptWithin(m_Listen, 100);
                 if (socket < 0)
                     continue;
                 m_Held.push_back(socket);
