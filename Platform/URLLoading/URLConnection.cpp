@@ -155,9 +155,12 @@ bool HasStalled(URLConnection::Transfer& transfer, curl_off_t moved)
     const auto now = std::chrono::steady_clock::now();
     if (!transfer.connected)
     {
-        curl_off_t connectTime = 0;
+        // A new connection has a connect time; a reused one only the time
+        // at which its request went out.
+        curl_off_t connectTime = 0, requestTime = 0;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
-        if (connectTime <= 0)
+        curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &requestTime);
+        if (connectTime <= 0 && requestTime <= 0 && moved <= 0)
             return false;
         transfer.connected = true;
         transfer.lastMoved = moved;

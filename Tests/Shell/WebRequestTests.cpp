@@ -411,6 +411,18 @@ TEST_F(WebRequests, APeerThatNeverConnectsOrGoesSilentEndsInTheTimeOutError)
     }
     EXPECT_EQ(1, silent.Accepted());
 
+    // A request on a kept connection that goes silent times out as well.
+    LoopbackHttp::SilentPeer once(LoopbackHttp::SilentPeer::kAnswerFirstRequestOnly);
+    WWWHandle first(Get(once.Url("/first")));
+    ASSERT_TRUE(Finished(*first.www));
+    EXPECT_EQ(nullptr, first->GetError());
+    EXPECT_EQ("ok", Body(*first.www));
+    WWWHandle second(Get(once.Url("/second")));
+    ASSERT_TRUE(RunUntil([&] { return second->IsTransferDone(); }, 8.0));
+    ASSERT_NE(nullptr, second->GetError());
+    EXPECT_EQ(0u, std::string(second->GetError()).find("Timeout was reached")) << second->GetError();
+    EXPECT_EQ(1, once.Accepted()) << "the second request went out on the first one's connection";
+
     // The blocking form of a request ends the same way.
     URLRequest request;
     request.url = silent.Url("/");

@@ -316,7 +316,7 @@ SilentPeer::SilentPeer(Mode mode, const std::string& address) : m_Address(addres
     }
     m_Listen = ListenOnLoopback(address, 64, &m_Port);
     m_Acceptor = std::thread(
-        [this]
+        [this, mode]
         {
             while (!m_Stopping)
             {
@@ -325,8 +325,28 @@ SilentPeer::SilentPeer(Mode mode, const std::string& address) : m_Address(addres
                     continue;
                 m_Held.push_back(socket);
                 ++m_Accepted;
+                if (mode == kAnswerFirstRequestOnly)
+                    AnswerFirstRequest(socket);
             }
         });
+}
+
+void SilentPeer::AnswerFirstRequest(int socket)
+{
+    std::string head;
+    char chunk[1024];
+    while (!m_Stopping && head.find("\r\n\r\n") == std::string::npos)
+    {
+        pollfd wait = {socket, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0)
+            continue;
+        ssize_t got = ::recv(socket, chunk, sizeof(chunk), 0);
+        if (got <= 0)
+            return;
+        head.append(chunk, (size_t)got);
+    }
+    static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    SendAll(socket, kAnswer, sizeof(kAnswer) - 1);
 }
 
 SilentPeer::~SilentPeer()

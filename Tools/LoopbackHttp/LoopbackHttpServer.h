@@ -93,14 +93,17 @@ private:
 
 // A peer that answers nothing, for time-out tests. With kAcceptAndStaySilent
 // it accepts every connection and keeps it open without sending a byte; with
-// kNeverAccept it accepts nothing and its backlog is already full, so a new
-// connection attempt is never completed. Everything closes with the peer.
+// kAnswerFirstRequestOnly it answers a connection's first request with a
+// short body, keeps the connection open for more and answers nothing else;
+// with kNeverAccept it accepts nothing and its backlog is already full, so a
+// new connection attempt is never completed. Everything closes with the peer.
 class SilentPeer
 {
 public:
     enum Mode
     {
         kAcceptAndStaySilent,
+        kAnswerFirstRequestOnly,
         kNeverAccept
     };
     explicit SilentPeer(Mode mode, const std::string& address = "127.0.0.1");
@@ -115,6 +118,8 @@ public:
     int Accepted() const { return m_Accepted.load(); }
 
 private:
+    void AnswerFirstRequest(int socket);
+
     std::string m_Address;
     int m_Listen = -1;
     int m_Port = 0;
