@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/Loading/WWW.h"
 #include "Runtime/Player/Loading/WWWCached.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -216,6 +217,19 @@ ScriptingStringPtr WWW_get_url(ScriptingObjectPtr self)
     return CreateScriptingStringFromCString(Request(self).GetUrl());
 }
 
+// The bundle of a done request: for a cached download the one loaded from
+// the cache (or, when it could not be cached, from its own download), else
+// the one made from the downloaded web stream; null while not done and for
+// a body that holds no bundle.
+ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
+{
+    WWW& www = Request(self);
+    if (!www.IsDone())
+        return nullptr;
+    AssetBundle* bundle = CreateAssetBundleFromWWW(www);
+    return bundle ? GetOrCreateManagedWrapper(bundle) : nullptr;
+}
+
 int WWW_get_threadPriority(ScriptingObjectPtr self)
 {
     return Request(self).GetThreadPriority();
@@ -281,6 +295,7 @@ void RegisterWWWInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_uploadProgress", WWW_get_uploadProgress);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_bytesDownloaded", WWW_get_bytesDownloaded);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_url", WWW_get_url);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_assetBundle", WWW_get_assetBundle);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_threadPriority", WWW_get_threadPriority);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::set_threadPriority", WWW_set_threadPriority);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::GetURL", WWW_GetURL);

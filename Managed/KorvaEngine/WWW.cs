@@ -162,6 +162,15 @@ namespace KorvaEngine
             get;
         }
 
+        // The asset bundle the download holds: for a cached download the
+        // bundle from the cache; null while not done or when the body holds
+        // no bundle.
+        public extern AssetBundle assetBundle
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern ThreadPriority threadPriority
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

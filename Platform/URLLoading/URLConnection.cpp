@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -11,6 +15,7 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/SystemLog.h"
 
 // What one curl transfer hears, for a connection on the run loop and for a
 // synchronous request alike.
@@ -26,6 +31,13 @@ struct URLConnection::Transfer
     std::function<bool(const uint8_t*, size_t)> onData;
     std::function<bool(int64_t, int64_t)> onUpload;
     int64_t lastUploaded = -1;
+    // The stall time-out: measured from the connection's completion, then
+    // from the last byte moved either way.
+    long stallSeconds = 0;
+    bool connected = false;
+    curl_off_t lastMoved = -1;
+    std::chrono::steady_clock::time_point lastActivity;
+    bool stalled = false;
 
     ~Transfer()
     {
@@ -53,6 +65,44 @@ struct URLConnection::Transfer
 
 namespace
 {
+const long kLongestTimeoutSeconds = 86400;
+
+// A whole number of seconds from 1 to a day from the environment variable,
+// else the default (reported when the variable holds anything else).
+long TimeoutFromEnvironment(const char* name, long fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text)
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != 0 || value < 1 || value > kLongestTimeoutSeconds)
+    {
+        SystemLog("%s '%s' is not a whole number of seconds from 1 to %ld; %ld s is used.", name, text,
+                  kLongestTimeoutSeconds, fallback);
+        return fallback;
+    }
+    return value;
+}
+
+std::mutex s_TimeoutsMutex;
+bool s_TimeoutsRead = false;
+URLTimeouts s_Timeouts;
+
+URLTimeouts CurrentTimeouts()
+{
+    std::lock_guard<std::mutex> lock(s_TimeoutsMutex);
+    if (!s_TimeoutsRead)
+    {
+        const URLTimeouts defaults;
+        s_Timeouts.connectSeconds = TimeoutFromEnvironment("KORVA_URL_CONNECT_TIMEOUT", defaults.connectSeconds);
+        s_Timeouts.stallSeconds = TimeoutFromEnvironment("KORVA_URL_STALL_TIMEOUT", defaults.stallSeconds);
+        s_TimeoutsRead = true;
+    }
+    return s_Timeouts;
+}
+
 void InitialiseCurlOnce()
 {
     static std::once_flag once;
@@ -98,9 +148,42 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user)
     return total;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
+// True once the connected transfer has gone its stall time-out without a
+// byte moving either way.
+bool HasStalled(URLConnection::Transfer& transfer, curl_off_t moved)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!transfer.connected)
+    {
+        // A new connection has a connect time; a reused one only the time
+        // at which its request went out.
+        curl_off_t connectTime = 0, requestTime = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &requestTime);
+        if (connectTime <= 0 && requestTime <= 0 && moved <= 0)
+            return false;
+        transfer.connected = true;
+        transfer.lastMoved = moved;
+        transfer.lastActivity = now;
+        return false;
+    }
+    if (moved != transfer.lastMoved)
+    {
+        transfer.lastMoved = moved;
+        transfer.lastActivity = now;
+        return false;
+    }
+    return now - transfer.lastActivity >= std::chrono::seconds(transfer.stallSeconds);
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded)
 {
     URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
+    if (HasStalled(*transfer, downloaded + uploaded))
+    {
+        transfer->stalled = true;
+        return 1;
+    }
     if (uploadTotal > 0 && uploaded != transfer->lastUploaded)
     {
         transfer->lastUploaded = uploaded;
@@ -123,6 +206,12 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A peer that never completes the connection, or goes silent, ends the
+    // request with the time-out error instead of keeping it open for as
+    // long as the peer likes (the stall is watched in the progress call).
+    const URLTimeouts timeouts = CurrentTimeouts();
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
+    transfer.stallSeconds = timeouts.stallSeconds;
     // With a size limit set, a Content-Length too large for any number fails
     // the transfer; without one it would be dropped and the body read to the
     // connection's end as if its length had never been announced.
@@ -163,6 +252,17 @@ std::string ErrorTextOf(CURLcode code, const char* detail)
     if (detail && *detail)
         text += std::string(": ") + TrimLineEnd(detail, std::strlen(detail));
     return text;
+}
+
+// A stalled transfer ends in the same time-out error as a connection that
+// took too long, with what happened as its detail.
+std::string ErrorTextOf(CURLcode code, const URLConnection::Transfer& transfer)
+{
+    if (!transfer.stalled)
+        return ErrorTextOf(code, transfer.errorText);
+    char detail[96];
+    std::snprintf(detail, sizeof(detail), "nothing was received or sent for %ld seconds", transfer.stallSeconds);
+    return ErrorTextOf(CURLE_OPERATION_TIMEDOUT, detail);
 }
 } // namespace
 
@@ -279,7 +379,7 @@ struct URLLoader
         }
         else
         {
-            delegate->DidFailWithError(connection, ErrorTextOf(result, transfer.errorText));
+            delegate->DidFailWithError(connection, ErrorTextOf(result, transfer));
         }
         connection.m_Delegate.reset();
     }
@@ -360,7 +460,7 @@ void URLConnection::SendSynchronousRequest(const URLRequest& request, URLRespons
     {
         *response = URLResponse();
         data->clear();
-        *error = ErrorTextOf(result, transfer.errorText);
+        *error = ErrorTextOf(result, transfer);
     }
 }
 
@@ -393,6 +493,18 @@ int URLConnection::WaitAndPump(int timeoutMs)
 int URLConnection::RunningCount()
 {
     return (int)URLLoader::Get().running.size();
+}
+
+URLTimeouts URLConnection::GetTimeouts()
+{
+    return CurrentTimeouts();
+}
+
+void URLConnection::SetTimeouts(const URLTimeouts& timeouts)
+{
+    std::lock_guard<std::mutex> lock(s_TimeoutsMutex);
+    s_Timeouts = timeouts;
+    s_TimeoutsRead = true;
 }
 
 const char* LocalizedStringForStatusCode(int status)

@@ -15,9 +15,21 @@
 // verification stay on; only http and https are requested, redirects
 // included. A credential given with a request is answered to the server's
 // authentication challenge of the request's own host only: a redirect to
-// another host never carries it.
+// another host never carries it. A request that cannot connect within the
+// connect time-out, or that goes the stall time-out without a byte moving
+// either way, fails with the layer's time-out error ("Timeout was
+// reached: ...").
 
 typedef std::vector<std::pair<std::string, std::string>> URLHeaderFields;
+
+// Whole seconds. Read once from the environment (KORVA_URL_CONNECT_TIMEOUT,
+// KORVA_URL_STALL_TIMEOUT; a value that is not a whole number from 1 to
+// 86400 is reported and the default kept); requests started later use them.
+struct URLTimeouts
+{
+    long connectSeconds = 30;
+    long stallSeconds = 60;
+};
 
 struct URLRequest
 {
@@ -84,6 +96,10 @@ public:
     // Waits up to timeoutMs for network activity, then pumps.
     static int WaitAndPump(int timeoutMs);
     static int RunningCount();
+
+    // The time-outs new requests get (the environment's, else the defaults).
+    static URLTimeouts GetTimeouts();
+    static void SetTimeouts(const URLTimeouts& timeouts);
 
     struct Transfer;
 

@@ -49,3 +49,26 @@ TEST(PlayerWebRequest, AScriptsCoroutinePostsAFormAndReadsTheDecodedAnswer)
     ASSERT_EQ(1u, server.Received().size());
     EXPECT_EQ("POST", server.Received()[0].method);
 }
+
+TEST(PlayerWebRequest, AScriptsRequestToASilentServerEndsInTheTimeOutErrorOfTheSetting)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("WebFormPoster", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoopbackHttp::SilentPeer silent(LoopbackHttp::SilentPeer::kAcceptAndStaySilent);
+
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_WEB_FORM_URL=" + silent.Url("/form") +
+                                     " KORVA_URL_STALL_TIMEOUT=1 KORVA_URL_CONNECT_TIMEOUT=0",
+                                 "-frames 100000", &output);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("WebFormPoster error: Timeout was reached: nothing was received or sent for 1 seconds\n"))
+        << output;
+    EXPECT_EQ(1, silent.Accepted());
+    // A setting out of range is reported and its default kept.
+    EXPECT_NE(
+        std::string::npos,
+        output.find("KORVA_URL_CONNECT_TIMEOUT '0' is not a whole number of seconds from 1 to 86400; 30 s is used."))
+        << output;
+}

@@ -94,7 +94,11 @@ class WebRequests : public ::testing::Test
 {
 protected:
     void SetUp() override { RegisterPlatformWebRequests(); }
-    void TearDown() override { iPhoneWWW::SetMaximumBodySize(0xFFFFFFFFu); }
+    void TearDown() override
+    {
+        iPhoneWWW::SetMaximumBodySize(0xFFFFFFFFu);
+        URLConnection::SetTimeouts(URLTimeouts());
+    }
     Server server;
 };
 } // namespace
@@ -368,6 +372,66 @@ TEST_F(WebRequests, ConnectionFailureFinishesWithTheLoadingLayersText)
     ASSERT_TRUE(Finished(*www.www));
     ASSERT_NE(nullptr, www->GetError());
     EXPECT_NE(std::string::npos, std::string(www->GetError()).find("onnect"));
+}
+
+TEST_F(WebRequests, APeerThatNeverConnectsOrGoesSilentEndsInTheTimeOutError)
+{
+    URLConnection::SetTimeouts({1, 1});
+    LoopbackHttp::SilentPeer silent(LoopbackHttp::SilentPeer::kAcceptAndStaySilent);
+    LoopbackHttp::SilentPeer unanswered(LoopbackHttp::SilentPeer::kNeverAccept);
+    // A silent peer after part of a body: the stall counts from the last byte.
+    server.Route("/stalls",
+                 [](const Request&, Response& r)
+                 {
+                     r.StartHead(200, {{"Content-Length", "100"}});
+                     r.WriteRaw("first part");
+                     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                 });
+    struct Case
+    {
+        const char* what;
+        std::string url;
+        size_t bodySize;
+    } cases[] = {
+        {"accepted, silent", silent.Url("/"), 0},
+        {"never connected", unanswered.Url("/"), 0},
+        {"stalled in the body", server.Url("/stalls"), 10},
+    };
+    for (const Case& c : cases)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        WWWHandle www(Get(c.url));
+        ASSERT_TRUE(RunUntil([&] { return www->IsTransferDone(); }, 8.0)) << c.what;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, 0.9) << c.what;
+        EXPECT_LT(seconds, 5.0) << c.what;
+        ASSERT_NE(nullptr, www->GetError()) << c.what;
+        EXPECT_EQ(0u, std::string(www->GetError()).find("Timeout was reached")) << c.what << ": " << www->GetError();
+        EXPECT_EQ(c.bodySize, www->GetSize()) << c.what;
+    }
+    EXPECT_EQ(1, silent.Accepted());
+
+    // A request on a kept connection that goes silent times out as well.
+    LoopbackHttp::SilentPeer once(LoopbackHttp::SilentPeer::kAnswerFirstRequestOnly);
+    WWWHandle first(Get(once.Url("/first")));
+    ASSERT_TRUE(Finished(*first.www));
+    EXPECT_EQ(nullptr, first->GetError());
+    EXPECT_EQ("ok", Body(*first.www));
+    WWWHandle second(Get(once.Url("/second")));
+    ASSERT_TRUE(RunUntil([&] { return second->IsTransferDone(); }, 8.0));
+    ASSERT_NE(nullptr, second->GetError());
+    EXPECT_EQ(0u, std::string(second->GetError()).find("Timeout was reached")) << second->GetError();
+    EXPECT_EQ(1, once.Accepted()) << "the second request went out on the first one's connection";
+
+    // The blocking form of a request ends the same way.
+    URLRequest request;
+    request.url = silent.Url("/");
+    URLResponse response;
+    std::vector<uint8_t> data;
+    std::string error;
+    URLConnection::SendSynchronousRequest(request, &response, &data, &error);
+    EXPECT_EQ(0u, error.find("Timeout was reached")) << error;
+    EXPECT_EQ(0, response.statusCode);
 }
 
 namespace

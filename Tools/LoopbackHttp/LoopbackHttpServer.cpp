@@ -153,24 +153,54 @@ bool Response::WriteRaw(const std::string& data)
     return SendAll(m_Socket, data.data(), data.size());
 }
 
-Server::Server(const std::string& address) : m_Address(address)
+namespace
 {
-    m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_Listen < 0)
+// A listening socket on a loopback address and a port the system picks.
+int ListenOnLoopback(const std::string& address, int backlog, int* port)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
         throw std::runtime_error("loopback server: no socket");
     int yes = 1;
-    ::setsockopt(m_Listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in where = {};
     where.sin_family = AF_INET;
     where.sin_port = 0;
     // Only loopback addresses are served.
     if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1 || (ntohl(where.sin_addr.s_addr) >> 24) != 127)
+    {
+        ::close(listener);
         throw std::runtime_error("loopback server: not a loopback address: " + address);
-    if (::bind(m_Listen, (sockaddr*)&where, sizeof(where)) != 0 || ::listen(m_Listen, 64) != 0)
+    }
+    if (::bind(listener, (sockaddr*)&where, sizeof(where)) != 0 || ::listen(listener, backlog) != 0)
+    {
+        ::close(listener);
         throw std::runtime_error("loopback server: cannot listen on " + address);
+    }
     socklen_t length = sizeof(where);
-    ::getsockname(m_Listen, (sockaddr*)&where, &length);
-    m_Port = ntohs(where.sin_port);
+    ::getsockname(listener, (sockaddr*)&where, &length);
+    *port = ntohs(where.sin_port);
+    return listener;
+}
+
+// The next connection waiting on the listener within the time, else -1.
+int AcceptWithin(int listener, int milliseconds)
+{
+    pollfd wait = {listener, POLLIN, 0};
+    if (::poll(&wait, 1, milliseconds) <= 0)
+        return -1;
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+std::string UrlOf(const std::string& address, int port, const std::string& path)
+{
+    return "http://" + address + ":" + std::to_string(port) + path;
+}
+} // namespace
+
+Server::Server(const std::string& address) : m_Address(address)
+{
+    m_Listen = ListenOnLoopback(address, 64, &m_Port);
     m_Acceptor = std::thread([this] { AcceptLoop(); });
 }
 
@@ -199,7 +229,7 @@ void Server::Route(const std::string& path, Handler handler)
 
 std::string Server::Url(const std::string& path) const
 {
-    return "http://" + m_Address + ":" + std::to_string(m_Port) + path;
+    return UrlOf(m_Address, m_Port, path);
 }
 
 std::vector<Request> Server::Received() const
@@ -212,10 +242,7 @@ void Server::AcceptLoop()
 {
     while (!m_Stopping)
     {
-        pollfd wait = {m_Listen, POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0)
-            continue;
-        int socket = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
+        int socket = AcceptWithin(m_Listen, 100);
         if (socket < 0)
             continue;
         int yes = 1;
@@ -263,6 +290,78 @@ void Server::Serve(int socket)
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Open.erase(std::remove(m_Open.begin(), m_Open.end(), socket), m_Open.end());
     ::close(socket);
+}
+
+SilentPeer::SilentPeer(Mode mode, const std::string& address) : m_Address(address)
+{
+    if (mode == kNeverAccept)
+    {
+        // A backlog of 0 holds one completed connection; once it is taken by
+        // a connection of our own, the system drops every further attempt's
+        // opening segment and the attempt waits.
+        m_Listen = ListenOnLoopback(address, 0, &m_Port);
+        sockaddr_in where = {};
+        where.sin_family = AF_INET;
+        where.sin_port = htons((uint16_t)m_Port);
+        ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+        for (int i = 0; i < 2; ++i)
+        {
+            int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (filler < 0)
+                break;
+            ::connect(filler, (sockaddr*)&where, sizeof(where));
+            m_Held.push_back(filler);
+        }
+        return;
+    }
+    m_Listen = ListenOnLoopback(address, 64, &m_Port);
+    m_Acceptor = std::thread(
+        [this, mode]
+        {
+            while (!m_Stopping)
+            {
+                int socket = AcceptWithin(m_Listen, 100);
+                if (socket < 0)
+                    continue;
+                m_Held.push_back(socket);
+                ++m_Accepted;
+                if (mode == kAnswerFirstRequestOnly)
+                    AnswerFirstRequest(socket);
+            }
+        });
+}
+
+void SilentPeer::AnswerFirstRequest(int socket)
+{
+    std::string head;
+    char chunk[1024];
+    while (!m_Stopping && head.find("\r\n\r\n") == std::string::npos)
+    {
+        pollfd wait = {socket, POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0)
+            continue;
+        ssize_t got = ::recv(socket, chunk, sizeof(chunk), 0);
+        if (got <= 0)
+            return;
+        head.append(chunk, (size_t)got);
+    }
+    static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    SendAll(socket, kAnswer, sizeof(kAnswer) - 1);
+}
+
+SilentPeer::~SilentPeer()
+{
+    m_Stopping = true;
+    if (m_Acceptor.joinable())
+        m_Acceptor.join();
+    for (int socket : m_Held)
+        ::close(socket);
+    ::close(m_Listen);
+}
+
+std::string SilentPeer::Url(const std::string& path) const
+{
+    return UrlOf(m_Address, m_Port, path);
 }
 
 const char* ReasonPhrase(int status)

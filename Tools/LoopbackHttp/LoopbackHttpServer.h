@@ -91,6 +91,44 @@ private:
     std::vector<int> m_Open;
 };
 
+// A peer that answers nothing, for time-out tests. With kAcceptAndStaySilent
+// it accepts every connection and keeps it open without sending a byte; with
+// kAnswerFirstRequestOnly it answers a connection's first request with a
+// short body, keeps the connection open for more and answers nothing else;
+// with kNeverAccept it accepts nothing and its backlog is already full, so a
+// new connection attempt is never completed. Everything closes with the peer.
+class SilentPeer
+{
+public:
+    enum Mode
+    {
+        kAcceptAndStaySilent,
+        kAnswerFirstRequestOnly,
+        kNeverAccept
+    };
+    explicit SilentPeer(Mode mode, const std::string& address = "127.0.0.1");
+    ~SilentPeer();
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+
+    int Port() const { return m_Port; }
+    // "http://<address>:<port><path>"
+    std::string Url(const std::string& path) const;
+    // Connections accepted so far.
+    int Accepted() const { return m_Accepted.load(); }
+
+private:
+    void AnswerFirstRequest(int socket);
+
+    std::string m_Address;
+    int m_Listen = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stopping{false};
+    std::atomic<int> m_Accepted{0};
+    std::thread m_Acceptor;
+    std::vector<int> m_Held; // accepted, or the connections filling the backlog
+};
+
 // Standard reason phrase of a status code ("OK", "Not Found", ...).
 const char* ReasonPhrase(int status);
 } // namespace LoopbackHttp

@@ -218,12 +218,21 @@ void NamedCache::RegisterFolder(const std::string& folder, uint64_t size)
 {
     int64_t lastUsed = 0;
     std::vector<std::string> names;
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    // A folder written again (a new download of the same bundle and version,
+    // or one the scan has already counted) replaces its earlier entry.
+    for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
+        if (it->folder == folder)
+        {
+            m_BytesUsed -= std::min<uint64_t>(m_BytesUsed, it->size);
+            m_Entries.erase(it);
+            break;
+        }
     if (ReadBundleInfo(folder, lastUsed, names) && lastUsed > 0 && lastUsed < int64_t(Now()) - m_ExpirationDelay)
     {
         DeleteRecursive(folder);
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_BytesUsed += size;
     std::string last = LastPathComponent(folder);
     size_t at = last.rfind('@');

@@ -272,7 +272,7 @@ bool StreamBlockArray::Write(uint32_t offset, const uint8_t* data, uint32_t leng
 
 // ---- CompressedFileStream
 
-CompressedFileStream::CompressedFileStream() = default;
+CompressedFileStream::CompressedFileStream(uint32_t declaredSize) : m_DeclaredSize(declaredSize) {}
 
 CompressedFileStream::~CompressedFileStream()
 {
@@ -307,6 +307,12 @@ void CompressedFileStream::FeedData(const uint8_t* data, uint32_t length)
             return;
         }
         m_TotalSize = uint32_t(data[5]) | uint32_t(data[6]) << 8 | uint32_t(data[7]) << 16 | uint32_t(data[8]) << 24;
+        if (m_TotalSize > m_DeclaredSize)
+        {
+            SetError(FormatText("Invalid Korva Web File (LZMA header claims %u bytes, the stream declares %u).",
+                                m_TotalSize, m_DeclaredSize));
+            return;
+        }
         // The dictionary is sized from the properties; no match of a
         // stream reaches further back than the stream's own output, so a
         // dictionary larger than the output is never filled and is cut to
@@ -341,7 +347,10 @@ void CompressedFileStream::FeedData(const uint8_t* data, uint32_t length)
         data += kLzmaHeaderSize;
         length -= kLzmaHeaderSize;
     }
-    while (length && m_Decoded < m_TotalSize && !HasError())
+    // The decoder may hold output for input it has already taken (the rest
+    // of a long match): it is asked again after the input is used up, until
+    // a call produces nothing.
+    while (m_Decoded < m_TotalSize && !HasError())
     {
         SizeT room = std::min<uint32_t>(kFileStreamOutputSize, m_TotalSize - m_Decoded);
         ELzmaFinishMode mode = (m_TotalSize - m_Decoded <= kFileStreamOutputSize) ? LZMA_FINISH_END : LZMA_FINISH_ANY;
@@ -618,8 +627,8 @@ void StreamCacheWriter::Commit()
 
 // ---- disk-cache kinds
 
-CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(const std::string& url, int version)
-    : m_Writer(*this, url, version)
+CompressedFileStreamDiskCache::CompressedFileStreamDiskCache(const std::string& url, int version, uint32_t declaredSize)
+    : CompressedFileStream(declaredSize), m_Writer(*this, url, version)
 {
 }
 

@@ -112,10 +112,13 @@ private:
 
 struct LzmaDecoderState;
 
+// Decodes an LZMA body. The size its LZMA header gives is refused when it
+// exceeds the uncompressed size the web stream's header declares, so that a
+// small body cannot expand past what the stream says it holds.
 class CompressedFileStream : public FileStream
 {
 public:
-    CompressedFileStream();
+    explicit CompressedFileStream(uint32_t declaredSize);
     ~CompressedFileStream() override;
     void FeedData(const uint8_t* data, uint32_t length) override;
     uint32_t GetTotalSize() const override { return m_TotalSize; }
@@ -129,6 +132,7 @@ protected:
     bool m_DecoderReady = false;
     std::unique_ptr<LzmaDecoderState> m_Decoder;
     uint32_t m_TotalSize = 0;
+    uint32_t m_DeclaredSize;
     uint32_t m_Decoded = 0;
     uint8_t* m_Output = nullptr;
 };
@@ -136,6 +140,7 @@ protected:
 class CompressedFileStreamMemory : public CompressedFileStream
 {
 public:
+    explicit CompressedFileStreamMemory(uint32_t declaredSize) : CompressedFileStream(declaredSize) {}
     void AddFile(const std::string& name, uint32_t offset, uint32_t end) override;
     void Complete() override;
     int GetKind() const override { return kCompressedMemory; }
@@ -209,7 +214,7 @@ private:
 class CompressedFileStreamDiskCache : public CompressedFileStream
 {
 public:
-    CompressedFileStreamDiskCache(const std::string& url, int version);
+    CompressedFileStreamDiskCache(const std::string& url, int version, uint32_t declaredSize);
     void AddFile(const std::string& name, uint32_t offset, uint32_t end) override;
     void Complete() override;
     int GetKind() const override { return kCompressedDiskCache; }

@@ -7,10 +7,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Player/Streams/FileStream.h"
+#include "Runtime/Player/Streams/StreamText.h"
 
 namespace
 {
 const char kHeaderError[] = "Invalid Korva Web File (Can't parse header).";
+const char kEmptyLevelTableError[] = "Invalid Korva Web File (The level table is empty).";
 const int kMaxBlocksInFlight = 10;
 const size_t kMaxFreeBlocks = 3;
 const std::chrono::milliseconds kPollInterval(50);
@@ -123,6 +125,29 @@ int ParseWebStreamHeader(WebStreamHeader& header, const uint8_t* begin, const ui
         return kWebStreamInvalid;
     header.complete = true;
     return kWebStreamParsed;
+}
+
+uint32_t DeclaredUncompressedSize(const WebStreamHeader& header)
+{
+    uint32_t size = 0;
+    for (const WebStreamLevel& level : header.levels)
+        size = std::max(size, level.uncompressedEnd);
+    return size;
+}
+
+std::string UnreachableLevelError(const WebStreamHeader& header, uint32_t processed)
+{
+    // The stream becomes ready once its required levels are there, and a
+    // stream requiring none once its first level is: without that it would
+    // never be done.
+    if (header.levels.empty())
+        return kEmptyLevelTableError;
+    const size_t needed = std::max<size_t>(1, std::min<size_t>(header.levelsRequired, header.levels.size()));
+    for (size_t i = 0; i < needed; ++i)
+        if (header.levels[i].uncompressedEnd > processed)
+            return FormatText("Invalid Korva Web File (Level %d ends at byte %u, past the %u bytes of the content).",
+                              int(i), header.levels[i].uncompressedEnd, processed);
+    return std::string();
 }
 
 std::recursive_mutex& KorvaWebStream::StreamMutex()
@@ -305,24 +330,22 @@ void KorvaWebStream::Run()
                 {
                     if (!complete)
                         break;
-                    // Every block is processed: the length check decides.
-                    bool lengthOk;
+                    // Every block is processed: the length and the level
+                    // table decide.
+                    std::string error;
                     {
                         std::lock_guard<std::recursive_mutex> streamLock(StreamMutex());
-                        lengthOk = m_Failed.load() ||
-                                   (m_FileStream && m_FileStream->GetProcessedSize() == m_FileStream->GetTotalSize());
-                    }
-                    if (!lengthOk)
-                    {
-                        Fail("Bad file length.");
-                        std::lock_guard<std::recursive_mutex> streamLock(StreamMutex());
-                        if (m_FileStream)
+                        if (!m_Failed.load())
                         {
-                            // A failed stream commits nothing to the cache.
-                            m_FileStream->SetError("Bad file length.");
-                            m_FileStream->Complete();
+                            if (!m_FileStream || m_FileStream->GetProcessedSize() != m_FileStream->GetTotalSize())
+                                error = "Bad file length.";
+                            else
+                                error = UnreachableLevelError(m_Header, m_FileStream->GetProcessedSize());
                         }
-                        m_Finished = true;
+                    }
+                    if (!error.empty())
+                    {
+                        FailBeforeCompletion(error);
                         return;
                     }
                     FinishStream();
@@ -380,6 +403,13 @@ bool KorvaWebStream::ProcessBlock(const uint8_t* data, uint32_t length)
             m_Stop = true;
             return false;
         }
+        // A stream without levels never becomes ready.
+        if (header.levels.empty())
+        {
+            Fail(kEmptyLevelTableError);
+            m_Stop = true;
+            return false;
+        }
         {
             std::lock_guard<std::recursive_mutex> lock(StreamMutex());
             m_Header = header;
@@ -393,7 +423,7 @@ bool KorvaWebStream::ProcessBlock(const uint8_t* data, uint32_t length)
     auto makeMemoryStream = [this]() -> FileStream*
     {
         if (m_Header.compressed)
-            return new CompressedFileStreamMemory();
+            return new CompressedFileStreamMemory(DeclaredUncompressedSize(m_Header));
         UncompressedFileStream* plain = new UncompressedFileStream();
         plain->SetExpectedSize(PlainBodySize());
         return plain;
@@ -403,7 +433,8 @@ bool KorvaWebStream::ProcessBlock(const uint8_t* data, uint32_t length)
         if (m_CacheUrl.empty())
             m_FileStream = makeMemoryStream();
         else if (m_Header.compressed)
-            m_FileStream = new CompressedFileStreamDiskCache(m_CacheUrl, m_CacheVersion);
+            m_FileStream =
+                new CompressedFileStreamDiskCache(m_CacheUrl, m_CacheVersion, DeclaredUncompressedSize(m_Header));
         else
         {
             UncompressedFileStreamDiskCache* plain = new UncompressedFileStreamDiskCache(m_CacheUrl, m_CacheVersion);
@@ -445,6 +476,19 @@ uint32_t KorvaWebStream::PlainBodySize() const
     if (m_Header.completeSize >= m_Header.headerSize && m_Header.version >= 2)
         return m_Header.completeSize - m_Header.headerSize;
     return m_Header.levels.empty() ? 0 : m_Header.levels.back().compressedEnd;
+}
+
+void KorvaWebStream::FailBeforeCompletion(const std::string& error)
+{
+    Fail(error);
+    std::lock_guard<std::recursive_mutex> streamLock(StreamMutex());
+    if (m_FileStream)
+    {
+        // A failed stream commits nothing to the cache.
+        m_FileStream->SetError(error);
+        m_FileStream->Complete();
+    }
+    m_Finished = true;
 }
 
 void KorvaWebStream::FinishStream()

@@ -54,6 +54,13 @@ enum WebStreamParseResult
 // fields that run past the header size it states).
 int ParseWebStreamHeader(WebStreamHeader& header, const uint8_t* begin, const uint8_t* end);
 
+// The most uncompressed content the level table accounts for (its largest
+// uncompressed end): a compressed body is not decoded beyond it.
+uint32_t DeclaredUncompressedSize(const WebStreamHeader& header);
+// Empty when the content of `processed` bytes reaches the levels the stream
+// needs to be ready (at least its first); else why it never will be.
+std::string UnreachableLevelError(const WebStreamHeader& header, uint32_t processed);
+
 const uint32_t kWebStreamBlockSize = 131072;
 
 // A web stream being received: whoever downloads it (a platform download
@@ -121,6 +128,9 @@ private:
     void Run();
     bool ProcessBlock(const uint8_t* data, uint32_t length);
     void Fail(const std::string& error);
+    // Fails the stream once every block is processed, completing its file
+    // stream in the failed state.
+    void FailBeforeCompletion(const std::string& error);
     void FinishStream();
     uint32_t PlainBodySize() const;
     void Link();

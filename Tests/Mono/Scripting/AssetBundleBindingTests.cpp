@@ -6,13 +6,16 @@
 #include <string>
 #include <thread>
 
+#include "Classes/iPhoneWWW.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tests/Mono/Scripting/WebProbeSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 using namespace ScriptComponentFixture;
 
@@ -155,4 +158,32 @@ TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
     missing.AddString((path + ".missing").c_str());
     LogCapture quiet;
     EXPECT_EQ(nullptr, CallStatic("BundleProbes", "FromFile", &missing));
+}
+
+TEST(AssetBundleBindings, ADownloadedBundleIsTheRequestsAssetBundleOnceItIsDone)
+{
+    RegisterPlatformWebRequests();
+    const std::string path = BuildCrystalBundle("crystals.unity3d");
+    ASSERT_FALSE(path.empty());
+    std::string bytes;
+    ASSERT_TRUE(ReadFileToString(path, bytes));
+    LoopbackHttp::Server server;
+    server.Route("/crystals.unity3d",
+                 [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, bytes); });
+    server.Route("/text", [](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "hello"); });
+
+    CallWebProbe("WebProbes", "Start", server.Url("/crystals.unity3d"));
+    EXPECT_EQ("null", CallStaticString("WebProbes", "BundleName")) << "not done yet";
+    ASSERT_TRUE(WaitUntilProbeIsDone("WebProbes"));
+    EXPECT_EQ("Crystal", CallStaticString("WebProbes", "BundleName"));
+    CallStaticString("WebProbes", "Disposed");
+
+    // A body that is no web stream holds no bundle.
+    CallWebProbe("WebProbes", "Start", server.Url("/text"));
+    ASSERT_TRUE(WaitUntilProbeIsDone("WebProbes"));
+    {
+        LogCapture quiet;
+        EXPECT_EQ("null", CallStaticString("WebProbes", "BundleName"));
+    }
+    CallStaticString("WebProbes", "Disposed");
 }

@@ -154,6 +154,12 @@ TEST_F(WWWBindings, ACachedDownloadGivesNoBytesAndReportsItsError)
     }
     ASSERT_TRUE(WaitUntilDone());
     EXPECT_EQ("error: 404 not found", CallStaticString("WebProbes", "Text"));
+    {
+        LogCapture log;
+        EXPECT_EQ("null", CallStaticString("WebProbes", "BundleName"));
+        EXPECT_NE(std::string::npos, log.Text().find("which had the following error when downloading.\n404 not found"))
+            << log.Text();
+    }
     CallStaticString("WebProbes", "Disposed");
     DestroyBundleDiskCache();
     SetApplicationHomeFolder("");

@@ -155,6 +155,17 @@ namespace KorvaTests
             s_Request = new WWW(url, form.data, headers);
         }
 
+        // The request's bundle: its main asset's name, "null" without one.
+        public static string BundleName()
+        {
+            AssetBundle bundle = s_Request.assetBundle;
+            if (bundle == null)
+                return "null";
+            string name = bundle.mainAsset.name;
+            bundle.Unload(true);
+            return name;
+        }
+
         public static string IsDone()
         {
             return s_Request.isDone ? "yes" : "no";

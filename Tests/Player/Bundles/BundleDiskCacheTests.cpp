@@ -307,6 +307,40 @@ TEST_F(BundleDiskCacheTest, ExpirationDelayIsCappedAtOneHundredFiftyDays)
     EXPECT_EQ(std::to_string(cache.GetExpirationTime()) + "\n1\n0\n", info);
 }
 
+TEST_F(BundleDiskCacheTest, SpaceUsedCountsEachCachedFolderOnceAsItStandsOnDisk)
+{
+    // The bytes of the bundle folders, without the named cache's own record.
+    auto onDisk = []
+    {
+        const std::string root = GetBundleDiskCache().GetNamedCache().GetPath();
+        uint64_t total = 0;
+        for (const std::string& file : FilesBelow(root))
+            if (file != "__info")
+                total += FileSizeAtPath(root + "/" + file);
+        return total;
+    };
+    const std::string url = std::string(kUrl) + "lzma";
+    Download(url, 3);
+    const uint64_t one = onDisk();
+    ASSERT_GT(one, 0u);
+    EXPECT_EQ(one, GetBundleDiskCache().GetNamedCache().GetBytesUsed());
+    // The same bundle and version written again replaces its folder.
+    Download(url, 3);
+    Download(url, 3, "raw");
+    EXPECT_EQ(onDisk(), GetBundleDiskCache().GetNamedCache().GetBytesUsed());
+    Download(url, 4);
+    EXPECT_EQ(onDisk(), GetBundleDiskCache().GetNamedCache().GetBytesUsed());
+    EXPECT_EQ(2u, GetBundleDiskCache().GetNamedCache().GetEntries().size());
+
+    // A folder registered again (as the scan may after a download) counts once.
+    NamedCache& cache = Reopen();
+    EXPECT_EQ(onDisk(), cache.GetBytesUsed());
+    cache.RegisterFolder(GetBundleFolderPath(url, 3), 1000);
+    cache.RegisterFolder(GetBundleFolderPath(url, 4), 10);
+    EXPECT_EQ(2u, cache.GetEntries().size());
+    EXPECT_EQ(1010u, cache.GetBytesUsed());
+}
+
 TEST_F(BundleDiskCacheTest, MarkingUsedRenewsTheRecord)
 {
     Download(kUrl, 5);

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Runtime/Player/Streams/StreamDigests.h"
+#include "Runtime/Player/Streams/StreamText.h"
 #include "Tests/Player/Bundles/BundleTestSupport.h"
+#include "Tools/DataBuilder/WebStreamWriter.h"
 
 namespace
 {
@@ -24,8 +27,11 @@ protected:
         stream->Release();
         return error;
     }
-    // A raw stream whose body is `body`, with one level covering it.
-    static std::vector<uint8_t> RawStream(const std::vector<uint8_t>& body, bool compressed = false)
+    // A raw stream whose body is `body`, with `levelCount` levels that end
+    // with the body and at `uncompressedEnd` of the content (the body's size
+    // when 0), `required` of them required.
+    static std::vector<uint8_t> RawStream(const std::vector<uint8_t>& body, bool compressed = false,
+                                          uint32_t uncompressedEnd = 0, uint32_t levelCount = 1, uint32_t required = 1)
     {
         std::vector<uint8_t> s;
         auto text = [&](const char* t) { s.insert(s.end(), t, t + std::strlen(t) + 1); };
@@ -37,10 +43,13 @@ protected:
         word(0);
         size_t headerSize = s.size();
         word(0);
-        word(1);
-        word(1);
-        word(uint32_t(body.size()));
-        word(uint32_t(body.size()));
+        word(required);
+        word(levelCount);
+        for (uint32_t i = 0; i < levelCount; ++i)
+        {
+            word(uint32_t(body.size()));
+            word(uncompressedEnd ? uncompressedEnd : uint32_t(body.size()));
+        }
         size_t complete = s.size();
         word(0);
         PutBigEndian(s, headerSize, uint32_t(s.size()));
@@ -177,9 +186,8 @@ TEST_F(WebStreamTest, BadHeadersAndBodiesFailWithTheirMessages)
 {
     std::vector<uint8_t> lzma5 = RawStream({0x5D, 0, 0, 0x80, 0}, true);
     std::vector<uint8_t> badProps = RawStream({0xFF, 0, 0, 0x80, 0, 5, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}, true);
-    std::vector<uint8_t> badData = RawStream({0x5D, 0, 0, 0x80, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF},
-                                             true);
+    std::vector<uint8_t> badData = RawStream(
+        {0x5D, 0, 0, 0x80, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true, 100);
     // A header larger than the first block cannot be read from it.
     std::vector<uint8_t> bigHeader = RawStream(Directory({{"CAB-a", "x"}}));
     std::vector<uint8_t> padding(kWebStreamBlockSize, 0);
@@ -212,8 +220,8 @@ TEST_F(WebStreamTest, LengthsThatDisagreeWithTheDataAreBadFileLengths)
     std::vector<uint8_t> truncated(lzma.begin(), lzma.end() - 40);
     EXPECT_EQ("Bad file length.", ErrorOf(truncated));
 
-    // An uncompressed size that claims almost 4 GB reserves nothing for it
-    // and fails once the data runs out.
+    // An uncompressed size that claims almost 4 GB, past what the level
+    // table declares, is refused before anything is decoded or reserved.
     std::vector<uint8_t> huge = lzma;
     uint32_t body = HeaderSizeOf(huge);
     huge[body + 5] = 0xF0;
@@ -221,12 +229,79 @@ TEST_F(WebStreamTest, LengthsThatDisagreeWithTheDataAreBadFileLengths)
     huge[body + 7] = 0xFF;
     huge[body + 8] = 0xFF;
     std::string error = ErrorOf(huge);
-    EXPECT_TRUE(error == "Bad file length." || error == "Invalid Korva Web File (Decompression Failure).") << error;
+    EXPECT_EQ(0u, error.find("Invalid Korva Web File (LZMA header claims 4294967280 bytes, the stream declares "))
+        << error;
 
     Build(StoneBundle("s.raw"));
     std::vector<uint8_t> raw = Read("s.raw");
     raw.pop_back();
     EXPECT_EQ("Bad file length.", ErrorOf(raw));
+}
+
+TEST_F(WebStreamTest, ACompressedBodyIsNotDecodedPastTheSizeTheHeaderDeclares)
+{
+    // 8 MB of zeros compress to a few kilobytes; the level table declares 0x200.
+    std::vector<uint8_t> content = Directory({{"CAB-bomb", std::string(8 << 20, 0)}});
+    std::vector<uint8_t> lzma;
+    ASSERT_TRUE(CompressLzma(content, 1u << 16, lzma));
+    ASSERT_LT(lzma.size(), 100000u);
+    for (const char* cacheUrl : {"", "http://bundles.test/bomb.unity3d"})
+    {
+        SCOPED_TRACE(cacheUrl);
+        KorvaWebStream* stream = FeedFromThread(RawStream(lzma, true, 0x200), cacheUrl, 1);
+        EXPECT_TRUE(stream->IsDone());
+        EXPECT_TRUE(stream->IsFailed());
+        EXPECT_EQ(FormatText("Invalid Korva Web File (LZMA header claims %u bytes, the stream declares 512).",
+                             uint32_t(content.size())),
+                  stream->GetError());
+        ASSERT_NE(nullptr, stream->GetFileStream());
+        EXPECT_EQ(0u, stream->GetFileStream()->GetProcessedSize());
+        stream->Release();
+        EXPECT_FALSE(IsVersionCached(cacheUrl, 1));
+    }
+
+    // The size the table declares is decoded in full.
+    KorvaWebStream* exact = FeedFromThread(RawStream(lzma, true, uint32_t(content.size())));
+    EXPECT_FALSE(exact->IsFailed()) << exact->GetError();
+    EXPECT_EQ(uint32_t(content.size()), exact->GetFileStream()->GetProcessedSize());
+    exact->Release();
+}
+
+TEST_F(WebStreamTest, AStreamWhoseLevelsTheContentNeverReachesFailsOnceComplete)
+{
+    std::vector<uint8_t> content = Directory({{"CAB-a", "some bytes"}});
+    const uint32_t size = uint32_t(content.size());
+    std::vector<uint8_t> lzma;
+    ASSERT_TRUE(CompressLzma(content, 1u << 16, lzma));
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {"no levels", RawStream(content, false, 0, 0, 0), "Invalid Korva Web File (The level table is empty)."},
+        {"no levels, compressed", RawStream(lzma, true, size, 0, 0),
+         "Invalid Korva Web File (The level table is empty)."},
+        {"a level past the content", RawStream(content, false, size + 100),
+         FormatText("Invalid Korva Web File (Level 0 ends at byte %u, past the %u bytes of the content).", size + 100,
+                    size)},
+        {"a required second level past the content", RawStream(content, false, size + 1, 2, 2),
+         FormatText("Invalid Korva Web File (Level 0 ends at byte %u, past the %u bytes of the content).", size + 1,
+                    size)},
+        {"none required, none reached", RawStream(content, false, size + 1, 1, 0),
+         FormatText("Invalid Korva Web File (Level 0 ends at byte %u, past the %u bytes of the content).", size + 1,
+                    size)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error, ErrorOf(c.bytes)) << c.what;
+
+    // Cached, the failed stream leaves nothing in the cache.
+    KorvaWebStream* cached = FeedFromThread(RawStream(content, false, size + 100), "http://bundles.test/a.unity3d", 1);
+    EXPECT_TRUE(cached->IsDone());
+    EXPECT_TRUE(cached->IsFailed());
+    cached->Release();
+    EXPECT_FALSE(IsVersionCached("http://bundles.test/a.unity3d", 1));
+    EXPECT_TRUE(FilesBelow(GetBundleCacheRoot() + "/Temp").empty());
 }
 
 TEST_F(WebStreamTest, ExpectedCrcIsCheckedAtCompletion)
