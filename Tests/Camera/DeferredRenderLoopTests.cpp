@@ -2,16 +2,18 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/DeferredLightPass.h"
 #include "Runtime/Camera/DeferredRenderLoop.h"
+#include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Math/Quaternion.h"
-#include "Runtime/GfxDevice/GfxDeviceCaps.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -143,12 +145,25 @@ protected:
                 worst = std::max(worst, std::abs(Channel(a[i], c) - Channel(b[i], c)));
         return worst;
     }
+    // Pixels brighter than the ambient-lit cubes of these scenes.
     static int Lit(const std::vector<uint32_t>& frame)
     {
         int n = 0;
         for (uint32_t p : frame)
-            n += Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 60;
+            n += Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 90;
         return n;
+    }
+    static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[size_t(y * kWidth + x)]; }
+    // Each colour channel of the pixel within the tolerance of the expected.
+    static ::testing::AssertionResult Near(uint32_t pixel, int r, int g, int b, int tolerance)
+    {
+        const int expected[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(Channel(pixel, c) - expected[c]) > tolerance)
+                return ::testing::AssertionFailure()
+                       << "pixel (" << Channel(pixel, 0) << ", " << Channel(pixel, 1) << ", " << Channel(pixel, 2)
+                       << "), expected (" << r << ", " << g << ", " << b << ")";
+        return ::testing::AssertionSuccess();
     }
 
     ScriptMapper* mapper = nullptr;
@@ -182,6 +197,66 @@ TEST_F(DeferredRenderLoopTest, DeferredAndForwardGiveTheSameImage)
     const std::vector<uint32_t> ambientOnly = Frame(2);
     EXPECT_LE(MaxDifference(Frame(1), ambientOnly), 6) << "no light: the placeholder buffer leaves ambient only";
     EXPECT_EQ(0, Lit(ambientOnly));
+}
+
+// Ambient light reaches every colour channel on both paths: a white cube
+// under ambient (0.2, 0.4, 0.6) and no light draws (51, 102, 153). A blue
+// directional light the forward loop must fold into the spherical harmonics
+// (not important: never a pixel light) lights the face it shines on blue
+// only, as strongly as a pixel light would (2 x intensity).
+TEST_F(DeferredRenderLoopTest, AmbientAndSHLightReachEveryChannel)
+{
+    settings->SetAmbientLight(ColorRGBAf(0.2f, 0.4f, 0.6f, 1));
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 2.0f);
+    EXPECT_TRUE(Near(At(Frame(1), 8, 8), 51, 102, 153, 2)) << "forward";
+    EXPECT_TRUE(Near(At(Frame(2), 8, 8), 51, 102, 153, 2)) << "deferred";
+
+    settings->SetAmbientLight(ColorRGBAf(0, 0, 0, 1));
+    Light* sh = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.25f, ColorRGBAf(0, 0, 1, 1));
+    sh->SetRenderMode(kLightRenderNotImportant);
+    EXPECT_TRUE(Near(At(Frame(1), 8, 8), 0, 0, 128, 3)) << "forward, the light in the harmonics";
+}
+
+// The seven SH vectors read coefficient k of channel c at 3k + c, the
+// layout the light set, the deferred final pass and the light probes
+// write: one coefficient at a time lands in its own channel's vectors only,
+// scaled by its band's factor.
+TEST_F(DeferredRenderLoopTest, SHConstantsReadCoefficientsChannelByChannel)
+{
+    const float c = 1.7724539f, s3 = std::sqrt(3.0f), s5 = std::sqrt(5.0f), s15 = std::sqrt(15.0f);
+    // Per coefficient: the vector (0 = A, 1 = B, 2 = C) and component it
+    // goes to with its factor; coefficient 6 also goes to A.w.
+    const struct
+    {
+        int vector, component;
+        float factor;
+    } bands[9] = {{0, 3, 1 / (2 * c)},       {0, 1, -s3 / (3 * c)},  {0, 2, s3 / (3 * c)},
+                  {0, 0, -s3 / (3 * c)},     {1, 0, s15 / (8 * c)},  {1, 1, -s15 / (8 * c)},
+                  {1, 2, 3 * s5 / (16 * c)}, {1, 3, -s15 / (8 * c)}, {2, -1, s15 / (16 * c)}};
+    const char* names[7] = {"korva_SHAr", "korva_SHAg", "korva_SHAb", "korva_SHBr",
+                            "korva_SHBg", "korva_SHBb", "korva_SHC"};
+    for (int k = 0; k < 9; ++k)
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            float sh[27] = {};
+            sh[3 * k + ch] = 1.0f;
+            SetSHConstants(sh);
+            float expected[7][4] = {};
+            expected[6][3] = 1.0f;
+            if (bands[k].vector == 2)
+                expected[6][ch] = bands[k].factor;
+            else
+                expected[3 * bands[k].vector + ch][bands[k].component] = bands[k].factor;
+            if (k == 6)
+                expected[ch][3] = -s5 / (16 * c);
+            for (int v = 0; v < 7; ++v)
+            {
+                const float* actual = device->GetBuiltinParamValues().vectors[CameraBuiltinVector(names[v])];
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(expected[v][i], actual[i], 1e-6f)
+                        << "coefficient " << k << " channel " << ch << ": " << names[v] << "[" << i << "]";
+            }
+        }
 }
 
 // In linear fog, a cube lit by a directional light (the base pass) and a
@@ -432,6 +507,25 @@ TEST_F(DeferredShadowTest, ACasterDarkensTheWallInBothPaths)
     EXPECT_LE(mismatched, 3);
     for (int x : deferred)
         EXPECT_GE(x, 6) << "the shadow falls right of the caster";
+}
+
+// The pixel-lit shader receives the main light's shadow on the forward
+// path too: with the same wall and caster, both paths darken the same
+// columns and give the same frame.
+TEST_F(DeferredShadowTest, ThePixelLitWallTakesTheSameShadowOnBothPaths)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 12), Quaternionf(0, 0, 0, 1), 8.0f)
+        ->SetCastShadows(false);
+    const std::vector<int> forward = Shadowed(1);
+    const std::vector<int> deferred = Shadowed(2);
+    ASSERT_GE(forward.size(), 4u) << "the forward wall shows the shadow";
+    EXPECT_EQ(forward, deferred);
+    const std::vector<uint32_t> forwardFrame = Frame(1);
+    const std::vector<uint32_t> deferredFrame = Frame(2);
+    int differing = 0;
+    for (size_t i = 0; i < forwardFrame.size(); ++i)
+        differing += MaxDifference({forwardFrame[i]}, {deferredFrame[i]}) > 6;
+    EXPECT_LE(differing, 3) << "pixels that differ by more than rounding";
 }
 
 // With no shadow distance the light draws no shadow map and the wall stays
