@@ -22,6 +22,7 @@
 #include "Tests/Player/PlayerObjectTest.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/DataDescription.h"
+#include "Tools/DataBuilder/SampleTextures.h"
 
 namespace
 {
@@ -92,6 +93,7 @@ protected:
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
         CameraDrawTest::TearDown();
     }
+    ScopedMaterialTextureServices textureServices;
     Korva::Material* PixelLit(const ColorRGBAf& color)
     {
         Korva::Material* m = Korva::Material::CreateMaterial(mapper->FindShader("Korva/Pixel Lit"), 0);
@@ -257,6 +259,79 @@ TEST_F(DeferredRenderLoopTest, SHConstantsReadCoefficientsChannelByChannel)
                         << "coefficient " << k << " channel " << ch << ": " << names[v] << "[" << i << "]";
             }
         }
+}
+
+// A 30-degree spot light behind the camera shines on a white wall: inside
+// its cone the wall is lit, attenuated by distance, outside it stays black
+// (no ambient), on both paths alike. The cone comes from the built-in soft
+// spot cookie, the render settings' default.
+TEST_F(DeferredRenderLoopTest, ASpotLightLightsInsideItsConeOnly)
+{
+    settings->SetAmbientLight(ColorRGBAf(0, 0, 0, 1));
+    Texture2D* cookie = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    ASSERT_TRUE(FillSoftSpotCookie(*cookie));
+    cookie->UploadPixels(true);
+    device->InvalidateState();
+    settings->SetSpotCookieID(cookie->GetInstanceID());
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 7), Quaternionf(0, 0, 0, 1), 8.0f);
+    // From z = -2 the cone's rim is 5 * tan(15) = 1.34 units wide on the
+    // wall at z = 3: 6.2 pixels round the centre.
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, -2), Quaternionf(0, 0, 0, 1), 1.0f, ColorRGBAf(1, 1, 1, 1));
+    spot->SetRange(10.0f);
+    spot->SetSpotAngle(30.0f);
+    for (int path : {1, 2})
+    {
+        const std::vector<uint32_t> frame = Frame(path);
+        // The middle faces the light 5 units away: 2 x the attenuation
+        // ramp at a quarter of the squared range.
+        const int middle = int(255.0f * 2.0f * LightAttenuationCurve(0.25f) + 0.5f);
+        EXPECT_TRUE(Near(At(frame, 8, 8), middle, middle, middle, 3)) << "path " << path << ": the cone's middle";
+        EXPECT_GT(Channel(At(frame, 10, 9), 0), middle / 2) << "path " << path << ": 2.2 pixels from the middle";
+        for (int i = 0; i < kWidth; ++i)
+        {
+            EXPECT_EQ(0, Channel(At(frame, i, 0), 0)) << "path " << path << ": bottom row, x " << i;
+            EXPECT_EQ(0, Channel(At(frame, 0, i), 0)) << "path " << path << ": left column, y " << i;
+            EXPECT_EQ(0, Channel(At(frame, 15, i), 0)) << "path " << path << ": right column, y " << i;
+        }
+    }
+    EXPECT_LE(MaxDifference(Frame(1), Frame(2)), 6);
+}
+
+// Two samplers of one pass each read their own texture: a white and a red
+// texture read through one program give (white.g, red.r, red.g); one unit
+// shared by both would give (0, 255, 0) or (255, 255, 255).
+TEST_F(DeferredRenderLoopTest, TwoSamplersInOnePassReadTwoTextures)
+{
+    Korva::Material* material = NewMaterial(
+        "Shader \"Test/TwoSamplers\" { Properties { _A (\"A\", 2D) = \"black\" {} _B (\"B\", 2D) = \"black\" {} } "
+        "SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"!!GLES #ifdef VERTEX attribute vec4 "
+        "_glesVertex; uniform highp mat4 glstate_matrix_mvp; void main() { gl_Position = glstate_matrix_mvp * "
+        "_glesVertex; } #endif #ifdef FRAGMENT uniform sampler2D _A; uniform sampler2D _B; void main() { vec4 a = "
+        "texture2D(_A, vec2(0.5)); vec4 b = texture2D(_B, vec2(0.5)); gl_FragColor = vec4(a.g, b.r, b.g, 1.0); } "
+        "#endif \" } } } } }");
+    const auto solid = [](uint8_t r, uint8_t g, uint8_t b)
+    {
+        return CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, false, 1,
+                                      [=](uint8_t* texel, int, int, int, int)
+                                      { texel[0] = r, texel[1] = g, texel[2] = b, texel[3] = 255; });
+    };
+    material->SetTexture(DeferredPropertyID("_A"), solid(255, 255, 255));
+    material->SetTexture(DeferredPropertyID("_B"), solid(255, 0, 0));
+    device->InvalidateState();
+    MakeCube(material, Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 4.0f);
+    EXPECT_TRUE(Near(At(Frame(1), 8, 8), 255, 255, 0, 0));
+}
+
+// A point light without a cookie projects the built-in attenuation texture,
+// made again for every test's objects.
+TEST_F(DeferredRenderLoopTest, APointLightWithoutACookieProjectsTheAttenuationTexture)
+{
+    Texture2D* attenuation = GetBuiltinAttenuationTexture();
+    ASSERT_NE(nullptr, attenuation);
+    Light* point = MakeLight(kLightPoint, Vector3f(0, 0, 3), Quaternionf(0, 0, 0, 1), 1.0f, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(attenuation->GetInstanceID(), point->GetLightTextureID());
+    EXPECT_EQ(3, point->GetLightKeyword()) << "POINT";
 }
 
 // In linear fog, a cube lit by a directional light (the base pass) and a
