@@ -21,7 +21,9 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Light)
 
@@ -309,8 +311,14 @@ void Light::UpdateDerivedValues()
         break;
     case kLightPoint:
         // Without a cookie a point light projects the built-in attenuation
-        // texture, which the engine has not made: none.
-        m_LightTextureID = cookie ? cookie->GetInstanceID() : 0;
+        // texture (none before graphics start-up).
+        if (cookie)
+            m_LightTextureID = cookie->GetInstanceID();
+        else
+        {
+            Texture2D* attenuation = GetBuiltinAttenuationTexture();
+            m_LightTextureID = attenuation ? attenuation->GetInstanceID() : 0;
+        }
         m_LightTextureKind = 1;
         m_LightKeyword = cookie ? 4 : 3;
         break;

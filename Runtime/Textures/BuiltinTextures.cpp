@@ -215,8 +215,12 @@ Cubemap* CreateBuiltinCubemap(int size, int format, int wrapMode, const BuiltinC
 
 void InitializeBuiltinTextures()
 {
-    if (s_State.initialized)
+    // Made once; only a set whose objects were all destroyed (the object
+    // engine was shut down and started again) is made anew, so the getters
+    // never hand out ids of objects that are gone.
+    if (s_State.initialized && Find<Texture>(s_State.white))
         return;
+    s_State = BuiltinState();
     s_State.initialized = true;
     BuiltinState& s = s_State;
     const int kRepeat = 0, kClamp = 1;

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Camera/CameraTestSupport.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
@@ -145,6 +146,9 @@ protected:
         camera = AddComponent<Camera>(*go);
         camera->PostLoad(0);
         GetRenderManager().SetCurrentCamera(camera);
+        // The built-in textures of this test's device (the last test's
+        // went with its objects), as graphics start-up makes them.
+        InitializeBuiltinTextures();
         device->InvalidateState();
     }
     void TearDown() override

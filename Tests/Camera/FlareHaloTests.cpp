@@ -10,6 +10,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Camera/CameraDrawTestSupport.h"
+#include "Tests/Camera/SampleShaderText.h"
 
 namespace
 {
@@ -48,9 +49,27 @@ TEST(HaloVertices, StripOfOneHaloWithTheNearFade)
     ASSERT_EQ(1, BuildHaloVertices(&e, 1, Matrix4x4f(), 1u, out));
     const V c = {2, 3, -1.5f + 0.333f, 0.5f, 0.5f};
     const float z = -1.5f;
-    const std::vector<V> expected = {c, c, {1, 3, z, 0, 0.5f}, c, {1, 2, z, 0, 0}, c, {2, 2, z, 0.5f, 0},
-                                     c, {3, 2, z, 1, 0}, c, {3, 3, z, 1, 0.5f}, c, {3, 4, z, 1, 1},
-                                     c, {2, 4, z, 0.5f, 1}, c, {1, 4, z, 0, 1}, c, {1, 3, z, 0, 0.5f}, c, c};
+    const std::vector<V> expected = {c,
+                                     c,
+                                     {1, 3, z, 0, 0.5f},
+                                     c,
+                                     {1, 2, z, 0, 0},
+                                     c,
+                                     {2, 2, z, 0.5f, 0},
+                                     c,
+                                     {3, 2, z, 1, 0},
+                                     c,
+                                     {3, 3, z, 1, 0.5f},
+                                     c,
+                                     {3, 4, z, 1, 1},
+                                     c,
+                                     {2, 4, z, 0.5f, 1},
+                                     c,
+                                     {1, 4, z, 0, 1},
+                                     c,
+                                     {1, 3, z, 0, 0.5f},
+                                     c,
+                                     c};
     ExpectVertices(expected, out, ColorRGBA32(100, 50, 128, 128));
 }
 
@@ -133,8 +152,8 @@ class FlareTest : public CameraDrawTest
 protected:
     Flare* NewFlare()
     {
-        Flare* flare =
-            static_cast<Flare*>(CreateObjectFromClassID(Flare::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault));
+        Flare* flare = static_cast<Flare*>(
+            CreateObjectFromClassID(Flare::GetClassIDStatic(), 0, kMemDefault, kCreateObjectDefault));
         flare->Reset();
         return flare;
     }
@@ -248,30 +267,30 @@ TEST_F(FlareTest, VisibilityFadesInAndOutPerCamera)
     EXPECT_EQ(nullptr, manager.GetBrightness(*camera));
 }
 
-// A camera with an enabled flare layer draws the flares after its scene:
-// a red flare ahead of the camera lights the screen centre once it has
-// faded in, and a camera without the layer draws none.
+// A camera with an enabled flare layer draws the flares after its scene,
+// through the shipped flare shader: a red flare ahead of the camera, whose
+// texture is white on its left half and black on its right, lights the
+// left of its quad and not the right once it has faded in, and a camera
+// without the layer draws none.
 TEST_F(FlareTest, ACameraWithAFlareLayerDrawsItsFlares)
 {
+    ScopedMaterialTextureServices textureServices;
     ScriptMapper* mapper = static_cast<ScriptMapper*>(
         CreateObjectFromClassID(ScriptMapper::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
     SetGameManagerAtIndex(kScriptMapper, mapper);
-    Shader* shader = static_cast<Shader*>(
-        CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
-    ASSERT_TRUE(shader->SetShaderText("Shader \"Hidden/Internal-Flare\" { SubShader { Pass { ZWrite Off ZTest Always "
-                                      "Cull Off Blend One One BindChannels { Bind \"Vertex\", vertex Bind \"Color\", "
-                                      "color } SetTexture [_FlareTexture] { combine primary } } } }"));
-    mapper->AddShader(shader, "Hidden/Internal-Flare");
+    ASSERT_TRUE(RegisterNamedShader(*mapper, "Hidden/Internal-Flare",
+                                    SampleShaderText(KORVA_SAMPLE_DATA_DESCRIPTION, "Hidden/Internal-Flare")));
 
     camera->SetClearFlags(kCameraClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
     Flare* flare = NewFlare();
-    Texture2D* white = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, false, 1,
-                                              [](uint8_t* texel, int, int, int, int) { std::memset(texel, 255, 4); });
-    ASSERT_NE(nullptr, white);
-    flare->SetTextureID(white->GetInstanceID());
+    Texture2D* halves = CreateBuiltinTexture2D(64, 64, kTexFormatRGBA32, false, 1,
+                                               [](uint8_t* texel, int x, int, int width, int)
+                                               { std::memset(texel, x < width / 2 ? 255 : 0, 4); });
+    ASSERT_NE(nullptr, halves);
+    flare->SetTextureID(halves->GetInstanceID());
     flare->GetElements()[0] = FlareElement();
-    flare->GetElements()[0].m_Size = 300.0f; // a quad far wider than the view
+    flare->GetElements()[0].m_Size = 30.0f; // a quad over pixels 4 to 11 of the view
     flare->GetElements()[0].m_Zoom = false;
     flare->GetElements()[0].m_UseLightColor = false;
     flare->GetElements()[0].m_Color = ColorRGBAf(1, 0, 0, 1);
@@ -289,7 +308,12 @@ TEST_F(FlareTest, ACameraWithAFlareLayerDrawsItsFlares)
     FlareLayer* layer = AddComponent<FlareLayer>(*go);
     ASSERT_NE(nullptr, GetFlareManager().GetBrightness(*camera));
     GetRenderManager().RenderCameras();
-    EXPECT_EQ(0xFF0000FFu, Pixel(8, 8)) << std::hex << Pixel(8, 8);
+    for (int i = 0; i < kWidth; ++i)
+    {
+        const bool inQuad = i >= 4 && i < 12;
+        EXPECT_EQ(inQuad && i < 8 ? 0xFF0000FFu : 0x000000FFu, Pixel(i, 8)) << "row 8, x " << i;
+        EXPECT_EQ(inQuad ? 0xFF0000FFu : 0x000000FFu, Pixel(5, i)) << "column 5, y " << i;
+    }
 
     layer->SetEnabled(false);
     EXPECT_EQ(nullptr, GetFlareManager().GetBrightness(*camera));

@@ -75,8 +75,6 @@ struct LightPassResources
     // leaves no dangling pointer behind.
     int lightingID = 0;
     int meshIDs[3] = {0, 0, 0};
-    int defaultSpotCookieID = 0;
-    bool spotCookieFetched = false;
 
     Material* Lighting() const { return lightingID ? static_cast<Material*>(PPtr<Object>(lightingID).Get()) : nullptr; }
 };
@@ -325,15 +323,10 @@ RenderTexture* RenderPrePassLight(LightCallContext& ctx, const VisibleLight& rec
         material.SetTexture(ids.lightTexture0, cookie);
     else if (light.GetType() == kLightSpot)
     {
-        if (!res.spotCookieFetched)
-        {
-            RenderSettings* settings = GetRenderSettingsPtr();
-            Object* cookie = settings ? settings->GetDefaultSpotCookie() : nullptr;
-            res.defaultSpotCookieID = cookie ? cookie->GetInstanceID() : 0;
-            res.spotCookieFetched = true;
-        }
-        if (Texture* cookie =
-                res.defaultSpotCookieID ? dynamic_cast<Texture*>(PPtr<Object>(res.defaultSpotCookieID).Get()) : nullptr)
+        // Looked up for every light: a level's render settings may bring a
+        // cookie of their own.
+        RenderSettings* settings = GetRenderSettingsPtr();
+        if (Texture* cookie = settings ? dynamic_cast<Texture*>(settings->GetDefaultSpotCookie()) : nullptr)
             material.SetTexture(ids.lightTexture0, cookie);
     }
 

@@ -65,6 +65,9 @@ void ApplyLightMatrix(const Light& light)
 }
 } // namespace
 
+// The coefficients are laid out coefficient by coefficient: coefficient k of
+// channel c is sh[3k + c], as the forward light set, the deferred final pass
+// and the light probes write them.
 void SetSHConstants(const float sh[27])
 {
     const LightValueIDs& ids = IDs();
@@ -72,13 +75,15 @@ void SetSHConstants(const float sh[27])
     const float s3 = std::sqrt(3.0f), s5 = std::sqrt(5.0f), s15 = std::sqrt(15.0f);
     for (int ch = 0; ch < 3; ++ch)
     {
-        const float* L = sh + 9 * ch;
+        float L[9];
+        for (int k = 0; k < 9; ++k)
+            L[k] = sh[3 * k + ch];
         SetBuiltinVector(ids.sh[ch], -s3 / (3 * c) * L[3], -s3 / (3 * c) * L[1], s3 / (3 * c) * L[2],
                          L[0] / (2 * c) - s5 / (16 * c) * L[6]);
         SetBuiltinVector(ids.sh[3 + ch], s15 / (8 * c) * L[4], -s15 / (8 * c) * L[5], 3 * s5 / (16 * c) * L[6],
                          -s15 / (8 * c) * L[7]);
     }
-    SetBuiltinVector(ids.sh[6], s15 / (16 * c) * sh[8], s15 / (16 * c) * sh[17], s15 / (16 * c) * sh[26], 1.0f);
+    SetBuiltinVector(ids.sh[6], s15 / (16 * c) * sh[24], s15 / (16 * c) * sh[25], s15 / (16 * c) * sh[26], 1.0f);
 }
 
 void ApplyLightColor(const Light& light, float factor)

@@ -2,16 +2,18 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Math/Quaternion.h"
-#include "Runtime/GfxDevice/GfxDeviceCaps.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
 #include "Runtime/Geometry/Mesh/PrimitiveMeshes.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -20,6 +22,7 @@
 #include "Tests/Player/PlayerObjectTest.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/DataDescription.h"
+#include "Tools/DataBuilder/SampleTextures.h"
 
 namespace
 {
@@ -90,6 +93,7 @@ protected:
             scene.RemoveRenderer(scene.GetNodeCount() - 1);
         CameraDrawTest::TearDown();
     }
+    ScopedMaterialTextureServices textureServices;
     Korva::Material* PixelLit(const ColorRGBAf& color)
     {
         Korva::Material* m = Korva::Material::CreateMaterial(mapper->FindShader("Korva/Pixel Lit"), 0);
@@ -143,12 +147,25 @@ protected:
                 worst = std::max(worst, std::abs(Channel(a[i], c) - Channel(b[i], c)));
         return worst;
     }
+    // Pixels brighter than the ambient-lit cubes of these scenes.
     static int Lit(const std::vector<uint32_t>& frame)
     {
         int n = 0;
         for (uint32_t p : frame)
-            n += Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 60;
+            n += Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 90;
         return n;
+    }
+    static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[size_t(y * kWidth + x)]; }
+    // Each colour channel of the pixel within the tolerance of the expected.
+    static ::testing::AssertionResult Near(uint32_t pixel, int r, int g, int b, int tolerance)
+    {
+        const int expected[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(Channel(pixel, c) - expected[c]) > tolerance)
+                return ::testing::AssertionFailure()
+                       << "pixel (" << Channel(pixel, 0) << ", " << Channel(pixel, 1) << ", " << Channel(pixel, 2)
+                       << "), expected (" << r << ", " << g << ", " << b << ")";
+        return ::testing::AssertionSuccess();
     }
 
     ScriptMapper* mapper = nullptr;
@@ -182,6 +199,139 @@ TEST_F(DeferredRenderLoopTest, DeferredAndForwardGiveTheSameImage)
     const std::vector<uint32_t> ambientOnly = Frame(2);
     EXPECT_LE(MaxDifference(Frame(1), ambientOnly), 6) << "no light: the placeholder buffer leaves ambient only";
     EXPECT_EQ(0, Lit(ambientOnly));
+}
+
+// Ambient light reaches every colour channel on both paths: a white cube
+// under ambient (0.2, 0.4, 0.6) and no light draws (51, 102, 153). A blue
+// directional light the forward loop must fold into the spherical harmonics
+// (not important: never a pixel light) lights the face it shines on blue
+// only, as strongly as a pixel light would (2 x intensity).
+TEST_F(DeferredRenderLoopTest, AmbientAndSHLightReachEveryChannel)
+{
+    settings->SetAmbientLight(ColorRGBAf(0.2f, 0.4f, 0.6f, 1));
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 2.0f);
+    EXPECT_TRUE(Near(At(Frame(1), 8, 8), 51, 102, 153, 2)) << "forward";
+    EXPECT_TRUE(Near(At(Frame(2), 8, 8), 51, 102, 153, 2)) << "deferred";
+
+    settings->SetAmbientLight(ColorRGBAf(0, 0, 0, 1));
+    Light* sh = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.25f, ColorRGBAf(0, 0, 1, 1));
+    sh->SetRenderMode(kLightRenderNotImportant);
+    EXPECT_TRUE(Near(At(Frame(1), 8, 8), 0, 0, 128, 3)) << "forward, the light in the harmonics";
+}
+
+// The seven SH vectors read coefficient k of channel c at 3k + c, the
+// layout the light set, the deferred final pass and the light probes
+// write: one coefficient at a time lands in its own channel's vectors only,
+// scaled by its band's factor.
+TEST_F(DeferredRenderLoopTest, SHConstantsReadCoefficientsChannelByChannel)
+{
+    const float c = 1.7724539f, s3 = std::sqrt(3.0f), s5 = std::sqrt(5.0f), s15 = std::sqrt(15.0f);
+    // Per coefficient: the vector (0 = A, 1 = B, 2 = C) and component it
+    // goes to with its factor; coefficient 6 also goes to A.w.
+    const struct
+    {
+        int vector, component;
+        float factor;
+    } bands[9] = {{0, 3, 1 / (2 * c)},       {0, 1, -s3 / (3 * c)},  {0, 2, s3 / (3 * c)},
+                  {0, 0, -s3 / (3 * c)},     {1, 0, s15 / (8 * c)},  {1, 1, -s15 / (8 * c)},
+                  {1, 2, 3 * s5 / (16 * c)}, {1, 3, -s15 / (8 * c)}, {2, -1, s15 / (16 * c)}};
+    const char* names[7] = {"korva_SHAr", "korva_SHAg", "korva_SHAb", "korva_SHBr",
+                            "korva_SHBg", "korva_SHBb", "korva_SHC"};
+    for (int k = 0; k < 9; ++k)
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            float sh[27] = {};
+            sh[3 * k + ch] = 1.0f;
+            SetSHConstants(sh);
+            float expected[7][4] = {};
+            expected[6][3] = 1.0f;
+            if (bands[k].vector == 2)
+                expected[6][ch] = bands[k].factor;
+            else
+                expected[3 * bands[k].vector + ch][bands[k].component] = bands[k].factor;
+            if (k == 6)
+                expected[ch][3] = -s5 / (16 * c);
+            for (int v = 0; v < 7; ++v)
+            {
+                const float* actual = device->GetBuiltinParamValues().vectors[CameraBuiltinVector(names[v])];
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(expected[v][i], actual[i], 1e-6f)
+                        << "coefficient " << k << " channel " << ch << ": " << names[v] << "[" << i << "]";
+            }
+        }
+}
+
+// A 30-degree spot light behind the camera shines on a white wall: inside
+// its cone the wall is lit, attenuated by distance, outside it stays black
+// (no ambient), on both paths alike. The cone comes from the built-in soft
+// spot cookie, the render settings' default.
+TEST_F(DeferredRenderLoopTest, ASpotLightLightsInsideItsConeOnly)
+{
+    settings->SetAmbientLight(ColorRGBAf(0, 0, 0, 1));
+    Texture2D* cookie = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    ASSERT_TRUE(FillSoftSpotCookie(*cookie));
+    cookie->UploadPixels(true);
+    device->InvalidateState();
+    settings->SetSpotCookieID(cookie->GetInstanceID());
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 7), Quaternionf(0, 0, 0, 1), 8.0f);
+    // From z = -2 the cone's rim is 5 * tan(15) = 1.34 units wide on the
+    // wall at z = 3: 6.2 pixels round the centre.
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, -2), Quaternionf(0, 0, 0, 1), 1.0f, ColorRGBAf(1, 1, 1, 1));
+    spot->SetRange(10.0f);
+    spot->SetSpotAngle(30.0f);
+    for (int path : {1, 2})
+    {
+        const std::vector<uint32_t> frame = Frame(path);
+        // The middle faces the light 5 units away: 2 x the attenuation
+        // ramp at a quarter of the squared range.
+        const int middle = int(255.0f * 2.0f * LightAttenuationCurve(0.25f) + 0.5f);
+        EXPECT_TRUE(Near(At(frame, 8, 8), middle, middle, middle, 3)) << "path " << path << ": the cone's middle";
+        EXPECT_GT(Channel(At(frame, 10, 9), 0), middle / 2) << "path " << path << ": 2.2 pixels from the middle";
+        for (int i = 0; i < kWidth; ++i)
+        {
+            EXPECT_EQ(0, Channel(At(frame, i, 0), 0)) << "path " << path << ": bottom row, x " << i;
+            EXPECT_EQ(0, Channel(At(frame, 0, i), 0)) << "path " << path << ": left column, y " << i;
+            EXPECT_EQ(0, Channel(At(frame, 15, i), 0)) << "path " << path << ": right column, y " << i;
+        }
+    }
+    EXPECT_LE(MaxDifference(Frame(1), Frame(2)), 6);
+}
+
+// Two samplers of one pass each read their own texture: a white and a red
+// texture read through one program give (white.g, red.r, red.g); one unit
+// shared by both would give (0, 255, 0) or (255, 255, 255).
+TEST_F(DeferredRenderLoopTest, TwoSamplersInOnePassReadTwoTextures)
+{
+    Korva::Material* material = NewMaterial(
+        "Shader \"Test/TwoSamplers\" { Properties { _A (\"A\", 2D) = \"black\" {} _B (\"B\", 2D) = \"black\" {} } "
+        "SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"!!GLES #ifdef VERTEX attribute vec4 "
+        "_glesVertex; uniform highp mat4 glstate_matrix_mvp; void main() { gl_Position = glstate_matrix_mvp * "
+        "_glesVertex; } #endif #ifdef FRAGMENT uniform sampler2D _A; uniform sampler2D _B; void main() { vec4 a = "
+        "texture2D(_A, vec2(0.5)); vec4 b = texture2D(_B, vec2(0.5)); gl_FragColor = vec4(a.g, b.r, b.g, 1.0); } "
+        "#endif \" } } } } }");
+    const auto solid = [](uint8_t r, uint8_t g, uint8_t b)
+    {
+        return CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, false, 1,
+                                      [=](uint8_t* texel, int, int, int, int)
+                                      { texel[0] = r, texel[1] = g, texel[2] = b, texel[3] = 255; });
+    };
+    material->SetTexture(DeferredPropertyID("_A"), solid(255, 255, 255));
+    material->SetTexture(DeferredPropertyID("_B"), solid(255, 0, 0));
+    device->InvalidateState();
+    MakeCube(material, Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 4.0f);
+    EXPECT_TRUE(Near(At(Frame(1), 8, 8), 255, 255, 0, 0));
+}
+
+// A point light without a cookie projects the built-in attenuation texture,
+// made again for every test's objects.
+TEST_F(DeferredRenderLoopTest, APointLightWithoutACookieProjectsTheAttenuationTexture)
+{
+    Texture2D* attenuation = GetBuiltinAttenuationTexture();
+    ASSERT_NE(nullptr, attenuation);
+    Light* point = MakeLight(kLightPoint, Vector3f(0, 0, 3), Quaternionf(0, 0, 0, 1), 1.0f, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(attenuation->GetInstanceID(), point->GetLightTextureID());
+    EXPECT_EQ(3, point->GetLightKeyword()) << "POINT";
 }
 
 // In linear fog, a cube lit by a directional light (the base pass) and a
@@ -432,6 +582,25 @@ TEST_F(DeferredShadowTest, ACasterDarkensTheWallInBothPaths)
     EXPECT_LE(mismatched, 3);
     for (int x : deferred)
         EXPECT_GE(x, 6) << "the shadow falls right of the caster";
+}
+
+// The pixel-lit shader receives the main light's shadow on the forward
+// path too: with the same wall and caster, both paths darken the same
+// columns and give the same frame.
+TEST_F(DeferredShadowTest, ThePixelLitWallTakesTheSameShadowOnBothPaths)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 12), Quaternionf(0, 0, 0, 1), 8.0f)
+        ->SetCastShadows(false);
+    const std::vector<int> forward = Shadowed(1);
+    const std::vector<int> deferred = Shadowed(2);
+    ASSERT_GE(forward.size(), 4u) << "the forward wall shows the shadow";
+    EXPECT_EQ(forward, deferred);
+    const std::vector<uint32_t> forwardFrame = Frame(1);
+    const std::vector<uint32_t> deferredFrame = Frame(2);
+    int differing = 0;
+    for (size_t i = 0; i < forwardFrame.size(); ++i)
+        differing += MaxDifference({forwardFrame[i]}, {deferredFrame[i]}) > 6;
+    EXPECT_LE(differing, 3) << "pixels that differ by more than rounding";
 }
 
 // With no shadow distance the light draws no shadow map and the wall stays

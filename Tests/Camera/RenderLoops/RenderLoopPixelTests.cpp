@@ -522,12 +522,12 @@ const char* kReceiverGrey =
     "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nvoid main() { gl_FragColor = _Color; }\n#endif\" } "
     "SubProgram \"gles \" { Keywords { \"SHADOWS_SCREEN\" } \"!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\n"
     "uniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\nuniform mat4 korva_World2Shadow;\n"
-    "varying highp vec4 xlv_shadow;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
-    "xlv_shadow = korva_World2Shadow * (_Object2World * _glesVertex); }\n#endif\n"
+    "varying highp vec4 vShadowCoord;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+    "vShadowCoord = korva_World2Shadow * (_Object2World * _glesVertex); }\n#endif\n"
     "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nuniform highp vec4 _LightShadowData;\n"
-    "uniform sampler2D _ShadowMapTexture;\nvarying highp vec4 xlv_shadow;\nvoid main() { "
-    "highp float depth = texture2D(_ShadowMapTexture, xlv_shadow.xy).x; "
-    "lowp float lit = depth < xlv_shadow.z - 0.005 ? _LightShadowData.x : 1.0; "
+    "uniform sampler2D _ShadowMapTexture;\nvarying highp vec4 vShadowCoord;\nvoid main() { "
+    "highp float depth = texture2D(_ShadowMapTexture, vShadowCoord.xy).x; "
+    "lowp float lit = depth < vShadowCoord.z - 0.005 ? _LightShadowData.x : 1.0; "
     "gl_FragColor = vec4(_Color.rgb * lit, _Color.a); }\n#endif\" } } } } }";
 } // namespace
 
