@@ -87,7 +87,7 @@ static void BM_LzmaDecode_FileStream(benchmark::State& state)
     Fixture& f = GetFixture();
     for (auto _ : state)
     {
-        CompressedFileStreamMemory stream;
+        CompressedFileStreamMemory stream(uint32_t(f.content.size()));
         for (size_t at = 0; at < f.compressed.size(); at += kWebStreamBlockSize)
             stream.FeedData(f.compressed.data() + at,
                             uint32_t(std::min<size_t>(kWebStreamBlockSize, f.compressed.size() - at)));
