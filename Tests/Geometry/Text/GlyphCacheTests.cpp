@@ -204,6 +204,22 @@ TEST_F(GlyphCacheTest, FullTextureIsRefilledThenGrownUpToTheLimit)
                 font->GetTextureHeight() == 2 * font->GetTextureWidth());
     for (char16_t c : text)
         EXPECT_GT(font->GetCharacterAdvance(c, 0, 0), 0.0f);
+    // The passes after the refill and the growths place the bitmaps the
+    // first pass rendered: each record still matches its own glyph.
+    for (char16_t c : text)
+    {
+        Font::RenderedGlyph g;
+        ASSERT_TRUE(font->RenderGlyph(c, 0, 0, &g));
+        const CharacterInfo& info = Find(font, c);
+        int x, y, w, h;
+        Texels(*font, info, &x, &y, &w, &h);
+        EXPECT_EQ(g.width > g.height, info.flipped) << int(c);
+        EXPECT_EQ(info.flipped ? g.height : g.width, w) << int(c);
+        EXPECT_EQ(info.flipped ? g.width : g.height, h) << int(c);
+        EXPECT_EQ(g.vert.x, info.vert.x) << int(c);
+        EXPECT_EQ(g.vert.y, info.vert.y) << int(c);
+        EXPECT_EQ(g.advance, info.width) << int(c);
+    }
 
     // With the largest texture at 512, a thousand glyphs cannot fit.
     gGraphicsCaps.maxTextureSize = 512;
