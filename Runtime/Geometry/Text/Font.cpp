@@ -485,9 +485,11 @@ public:
 private:
     static size_t Hash(uint32_t character, int size, unsigned style)
     {
+        // The bits of all three fields reach the low bits the table uses.
         uint64_t h = (uint64_t(character) << 32) ^ (uint64_t(uint32_t(size)) << 8) ^ style;
-        h *= 0x9E3779B97F4A7C15ull;
-        return size_t(h >> 32);
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 31));
     }
     void Place(size_t index)
     {
