@@ -184,8 +184,10 @@ void PackedFloatVector::PackFloats(const float* source, int itemsPerChunk, int c
             uint32_t q = 0;
             if (m_Range != 0.0f)
             {
+                // A value that is not a number took no part in the range
+                // and is stored as 0.
                 float t = (chunk[i] - m_Start) * scale;
-                t = std::max(0.0f, std::min(1.0f, t));
+                t = t > 0.0f ? std::min(1.0f, t) : 0.0f;
                 q = uint32_t(double(t) * maxQuant);
             }
             writer.Write(q);
