@@ -96,6 +96,17 @@ protected:
         r->SetQuality(4);
         return r;
     }
+    // A renderer of the plain quad with its two blend-shape channels.
+    SkinnedMeshRenderer* MakeFace()
+    {
+        Korva::GameObject* go = MakeGameObject("face");
+        mesh = NewMesh();
+        BuildPlainQuad(*mesh);
+        AddBlendShapes(*mesh);
+        SkinnedMeshRenderer* r = AddComponent<SkinnedMeshRenderer>(*go);
+        r->SetMesh(PPtr<Mesh>(mesh));
+        return r;
+    }
     Mesh* mesh = nullptr;
     Transform* rootBone = nullptr;
     Transform* tipBone = nullptr;
@@ -192,12 +203,7 @@ TEST_F(SkinnedMeshRendererTest, MissingBonesAndBoneIndicesOutOfRangeAreRefused)
 // The baked vertex shows the weighted shapes.
 TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndDeformTheMesh)
 {
-    Korva::GameObject* go = MakeGameObject("face");
-    mesh = NewMesh();
-    BuildPlainQuad(*mesh);
-    AddBlendShapes(*mesh);
-    SkinnedMeshRenderer* r = AddComponent<SkinnedMeshRenderer>(*go);
-    r->SetMesh(PPtr<Mesh>(mesh));
+    SkinnedMeshRenderer* r = MakeFace();
     ASSERT_EQ(2, r->GetBlendShapeChannelCount());
     EXPECT_TRUE(r->GetBlendShapeWeights().empty());
     EXPECT_EQ(0.0f, r->GetBlendShapeWeight(1));
@@ -234,12 +240,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndDeformTheMesh)
 // stays finite.
 TEST_F(SkinnedMeshRendererTest, LoadedBlendShapeWeightsThatAreNotFiniteReadAsZero)
 {
-    Korva::GameObject* go = MakeGameObject("face");
-    mesh = NewMesh();
-    BuildPlainQuad(*mesh);
-    AddBlendShapes(*mesh);
-    SkinnedMeshRenderer* r = AddComponent<SkinnedMeshRenderer>(*go);
-    r->SetMesh(PPtr<Mesh>(mesh));
+    SkinnedMeshRenderer* r = MakeFace();
     r->SetBlendShapeWeight(0, 25);
     r->SetBlendShapeWeight(1, 50);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
