@@ -1,7 +1,9 @@
 // The dynamic glyph cache filling 2,000 CJK characters at size 16, cold (a
 // fresh font: every glyph rasterised and packed, the texture refilled and
 // grown) and warm (every glyph already cached), against FreeType's own
-// small-bitmap cache over the same face as the peer.
+// small-bitmap cache over the same face as the peer. Both warm cases check
+// that they stayed warm: the font keeps its glyph records and texture, the
+// peer hands back the very cache nodes it holds from its fill.
 
 #include <benchmark/benchmark.h>
 
@@ -100,8 +102,12 @@ void BM_GlyphCacheWarm(benchmark::State& state)
     Font* font = engine.MakeFont();
     if (!font->RequestCharacters(text.data(), int(text.size()), 0, 0))
         state.SkipWithError("request failed");
+    const size_t cached = font->GetCharacterRects().size();
     for (auto _ : state)
         benchmark::DoNotOptimize(font->RequestCharacters(text.data(), int(text.size()), 0, 0));
+    // A warm request adds no glyph and clears nothing.
+    if (font->GetCharacterRects().size() != cached)
+        state.SkipWithError("the warm requests rasterised glyphs");
     Engine::Destroy(font);
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
@@ -109,6 +115,11 @@ BENCHMARK(BM_GlyphCacheWarm)->Unit(benchmark::kMicrosecond);
 
 // The peer: FreeType's cache manager with a character-map cache and a
 // small-bitmap cache over the same face, at the same size and load flags.
+// The fill keeps a reference on every small-bitmap node it receives: the
+// manager may flush unreferenced nodes at any lookup (it did so here after
+// earlier cases had run, reloading every glyph on each "warm" pass), and a
+// held node is never flushed. Later passes check that each lookup returns
+// the node held for its glyph, so a warm pass that loaded anything fails.
 FT_Error RequestFace(FTC_FaceID, FT_Library library, FT_Pointer, FT_Face* face)
 {
     return FT_New_Face(library, kCjkFont, 0, face);
@@ -126,6 +137,8 @@ struct PeerCache
     }
     ~PeerCache()
     {
+        for (FTC_Node node : held)
+            FTC_Node_Unref(node, manager);
         FTC_Manager_Done(manager);
         FT_Done_FreeType(library);
     }
@@ -136,13 +149,23 @@ struct PeerCache
         type.width = 0;
         type.height = kSize;
         type.flags = FT_LOAD_NO_HINTING | FT_LOAD_RENDER;
-        for (uint16_t c : text)
+        const bool first = held.empty();
+        for (size_t i = 0; i < text.size(); ++i)
         {
-            FT_UInt index = FTC_CMapCache_Lookup(cmaps, type.face_id, -1, c);
+            FT_UInt index = FTC_CMapCache_Lookup(cmaps, type.face_id, -1, text[i]);
             FTC_SBit sbit = nullptr;
-            if (index == 0 || FTC_SBitCache_Lookup(sbits, &type, index, &sbit, nullptr) != 0)
+            FTC_Node node = nullptr;
+            if (index == 0 || FTC_SBitCache_Lookup(sbits, &type, index, &sbit, &node) != 0)
                 return false;
             benchmark::DoNotOptimize(sbit->buffer);
+            if (first)
+                held.push_back(node);
+            else
+            {
+                FTC_Node_Unref(node, manager);
+                if (node != held[i])
+                    return false;
+            }
         }
         return true;
     }
@@ -150,6 +173,8 @@ struct PeerCache
     FTC_Manager manager = nullptr;
     FTC_CMapCache cmaps = nullptr;
     FTC_SBitCache sbits = nullptr;
+    // One referenced node per glyph of the first fill, in text order.
+    std::vector<FTC_Node> held;
 };
 
 void BM_FreeTypeSBitCacheCold(benchmark::State& state)
@@ -169,10 +194,14 @@ void BM_FreeTypeSBitCacheWarm(benchmark::State& state)
 {
     std::vector<uint16_t> text = CjkText();
     PeerCache peer;
-    peer.Fill(text);
+    if (!peer.Fill(text))
+        state.SkipWithError("peer lookup failed");
     for (auto _ : state)
         if (!peer.Fill(text))
-            state.SkipWithError("peer lookup failed");
+        {
+            state.SkipWithError("peer lookup failed or went cold");
+            break;
+        }
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(BM_FreeTypeSBitCacheWarm)->Unit(benchmark::kMicrosecond);

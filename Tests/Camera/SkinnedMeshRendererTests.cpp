@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Geometry/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
@@ -95,6 +96,17 @@ protected:
         r->SetQuality(4);
         return r;
     }
+    // A renderer of the plain quad with its two blend-shape channels.
+    SkinnedMeshRenderer* MakeFace()
+    {
+        Korva::GameObject* go = MakeGameObject("face");
+        mesh = NewMesh();
+        BuildPlainQuad(*mesh);
+        AddBlendShapes(*mesh);
+        SkinnedMeshRenderer* r = AddComponent<SkinnedMeshRenderer>(*go);
+        r->SetMesh(PPtr<Mesh>(mesh));
+        return r;
+    }
     Mesh* mesh = nullptr;
     Transform* rootBone = nullptr;
     Transform* tipBone = nullptr;
@@ -120,7 +132,7 @@ TEST_F(SkinnedMeshRendererTest, BakedVerticesFollowTheirWeightedBonesByHand)
     std::vector<Vector3f> out(6);
     baked->GetVertices(out.data());
     // (x, 2) on the tip bone: (-1, 1 + x); (x, 1) on both: (x / 2, 1 + x / 2).
-    const Vector3f expected[6] = {Vector3f(-0.2f, 0, 0), Vector3f(0.2f, 0, 0),   Vector3f(-0.1f, 0.9f, 0),
+    const Vector3f expected[6] = {Vector3f(-0.2f, 0, 0),   Vector3f(0.2f, 0, 0),  Vector3f(-0.1f, 0.9f, 0),
                                   Vector3f(0.1f, 1.1f, 0), Vector3f(-1, 0.8f, 0), Vector3f(-1, 1.2f, 0)};
     for (int i = 0; i < 6; ++i)
         ExpectVector(expected[i], out[size_t(i)], ("vertex " + std::to_string(i)).c_str());
@@ -191,12 +203,7 @@ TEST_F(SkinnedMeshRendererTest, MissingBonesAndBoneIndicesOutOfRangeAreRefused)
 // The baked vertex shows the weighted shapes.
 TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndDeformTheMesh)
 {
-    Korva::GameObject* go = MakeGameObject("face");
-    mesh = NewMesh();
-    BuildPlainQuad(*mesh);
-    AddBlendShapes(*mesh);
-    SkinnedMeshRenderer* r = AddComponent<SkinnedMeshRenderer>(*go);
-    r->SetMesh(PPtr<Mesh>(mesh));
+    SkinnedMeshRenderer* r = MakeFace();
     ASSERT_EQ(2, r->GetBlendShapeChannelCount());
     EXPECT_TRUE(r->GetBlendShapeWeights().empty());
     EXPECT_EQ(0.0f, r->GetBlendShapeWeight(1));
@@ -226,6 +233,51 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndDeformTheMesh)
     baked->GetVertices(after.data());
     EXPECT_NEAR(before[0].x + 1.0f - 0.25f, after[0].x, 1e-5f) << "Smile full, Frown a quarter";
     EXPECT_EQ(before[1].x, after[1].x);
+}
+
+// Loaded weights are checked as the setter checks them: a stored NaN or
+// infinite weight reads as 0 with the setter's error, and the baked mesh
+// stays finite.
+TEST_F(SkinnedMeshRendererTest, LoadedBlendShapeWeightsThatAreNotFiniteReadAsZero)
+{
+    SkinnedMeshRenderer* r = MakeFace();
+    r->SetBlendShapeWeight(0, 25);
+    r->SetBlendShapeWeight(1, 50);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*r, bytes, 0);
+    // The stored weights, found by their bytes, become NaN and +infinity.
+    const float stored[2] = {25.0f, 50.0f};
+    const float bad[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, stored, 8) == 0)
+            break;
+    ASSERT_LE(at + 8, bytes.size());
+    std::memcpy(bytes.data() + at, bad, 8);
+
+    SkinnedMeshRenderer* read = AddComponent<SkinnedMeshRenderer>(*MakeGameObject("loaded face"));
+    {
+        LogCapture log;
+        ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0));
+        read->PostLoad(0);
+        EXPECT_EQ(1u, log.Count("Blend-shape weight must be a finite number."));
+    }
+    ASSERT_EQ(mesh, read->GetMesh());
+    ASSERT_EQ(2u, read->GetBlendShapeWeights().size());
+    EXPECT_EQ(0.0f, read->GetBlendShapeWeights()[0]);
+    EXPECT_EQ(0.0f, read->GetBlendShapeWeights()[1]);
+    Mesh* baked = NewMesh();
+    ASSERT_TRUE(read->BakeMesh(*baked));
+    std::vector<Vector3f> after(baked->GetVertexCount());
+    baked->GetVertices(after.data());
+    for (const Vector3f& v : after)
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+
+    // Finite weights load as stored.
+    std::memcpy(bytes.data() + at, stored, 8);
+    ASSERT_TRUE(ReadObjectFromVector(*read, bytes, 0));
+    EXPECT_EQ(25.0f, read->GetBlendShapeWeights()[0]);
+    EXPECT_EQ(50.0f, read->GetBlendShapeWeights()[1]);
 }
 
 // The curve binding: "blendShape." + name binds by the name's CRC-32 to the
@@ -261,7 +313,8 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeCurvesBindByNameHash)
     EXPECT_EQ(40.0f, binding->GetFloatValue(frown));
     EXPECT_EQ("m_BlendShapeWeights.Array.data[1]", binding->CurveAttributeToSerializedPath(frown));
 
-    EXPECT_EQ("blendShape.Frown", binding->SerializedPropertyPathToCurveAttribute(*r, "m_BlendShapeWeights.Array.data[1]"));
+    EXPECT_EQ("blendShape.Frown",
+              binding->SerializedPropertyPathToCurveAttribute(*r, "m_BlendShapeWeights.Array.data[1]"));
     EXPECT_EQ("", binding->SerializedPropertyPathToCurveAttribute(*r, "m_BlendShapeWeights.Array.data[2]"));
     EXPECT_EQ("", binding->SerializedPropertyPathToCurveAttribute(*r, "m_BlendShapeWeights.Array.data[99999999999]"));
     EXPECT_EQ("", binding->SerializedPropertyPathToCurveAttribute(*r, "m_Materials.Array.data[0]"));

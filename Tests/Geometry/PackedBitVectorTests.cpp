@@ -152,3 +152,51 @@ TEST(PackedBitVectorTest, QuaternionsKeepLargestComponentAndTies)
     for (float f : back)
         EXPECT_FALSE(std::isnan(f));
 }
+
+// Sizes where a single-precision product t x (2^b - 1) would differ: from
+// 25 bits it stores the top of the range as 0 (2^b - 1 rounds to 2^b), at
+// 23 bits it moves item 1 one step up. Golden bytes computed with Python's
+// struct (float32 steps) and its double product, independently of the code.
+TEST(PackedBitVectorTest, LargeFloatBitSizesKeepTheTopOfTheRange)
+{
+    const float values[8] = {-1.0f, 0.1f, 0.3337f, 0.7f, 1.0f, 3.0f, 2.9999998f, -0.99999f};
+    const struct
+    {
+        int bits;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {19,
+         {0x00, 0x00, 0x90, 0x99, 0x91, 0xB6, 0xAA, 0xCA, 0xCC, 0xF6, 0xFF, 0xBF, 0xFF, 0xFF, 0xFB, 0xFF, 0x3F, 0x00,
+          0x00}},
+        {23, {0x00, 0x00, 0x00, 0x99, 0x99, 0xD1, 0x6A, 0xAB, 0xCA, 0xCC, 0xCC, 0xF6,
+              0xFF, 0xFF, 0xFB, 0xFF, 0xFF, 0xFB, 0xFF, 0xFF, 0x29, 0x00, 0x00}},
+        {25, {0x00, 0x00, 0x00, 0x98, 0x99, 0x19, 0xB5, 0xDA, 0xAA, 0xCA, 0xCC, 0xCC, 0xF6,
+              0xFF, 0xFF, 0xEF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x29, 0x00, 0x00}},
+        {32, {0x00, 0x00, 0x00, 0x00, 0x7F, 0x66, 0x66, 0x46, 0xFF, 0x56, 0x5B, 0x55, 0xFF, 0xCC, 0xCC, 0x6C,
+              0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x29, 0x00, 0x00}},
+    };
+    for (const auto& c : cases)
+    {
+        PackedFloatVector v;
+        v.PackFloats(values, 1, 4, 8, c.bits, false);
+        EXPECT_EQ(v.m_Data, c.bytes) << c.bits;
+    }
+    // Every size from 25 to 32: the largest value is all ones and decodes
+    // to the top of the range.
+    for (int bits = 25; bits <= 32; ++bits)
+    {
+        PackedFloatVector v;
+        v.PackFloats(values, 1, 4, 8, bits, false);
+        uint64_t item = 0;
+        for (int k = 0; k < bits; ++k)
+        {
+            const int p = 5 * bits + k;
+            item |= uint64_t((v.m_Data[size_t(p / 8)] >> (p % 8)) & 1) << k;
+        }
+        EXPECT_EQ(item, (uint64_t(1) << bits) - 1) << bits;
+        float back[8];
+        v.UnpackFloats(back, 1, 4, 0, -1);
+        EXPECT_NEAR(back[5], 3.0f, 1e-6f) << bits;
+        EXPECT_LE(back[6], values[6]) << bits;
+    }
+}

@@ -163,6 +163,17 @@ void PackedFloatVector::PackFloats(const float* source, int itemsPerChunk, int c
     m_Data.assign(ByteCount(m_NumItems, bitSize), 0);
 
     const float scale = 1.0f / m_Range;
+    // t is a float in [0, 1]; the product t x (2^b - 1) is taken in double
+    // precision. In single precision 2^b - 1 rounds up to 2^b above 24 bits,
+    // so t = 1 gives 2^b, which no longer fits b bits (the top of the range
+    // would be stored as 0, and past 2^32 - 1 the conversion is undefined),
+    // and the rounded product moves some items one step for 19, 21 and 23
+    // bits too. In double precision the product of a 24-bit t and a 32-bit
+    // maximum rounds by far less than its distance to the next whole number,
+    // so each item is the truncation of the exact product: the top of the
+    // range stores as all ones and no item steps past its value. Stored
+    // bytes of these sizes therefore differ by one step from those of a
+    // single-precision product; this is the sound reading.
     const double maxQuant = double(LowMask(bitSize));
     BitWriter writer(m_Data.data(), bitSize);
     for (int c = 0; c < chunkCount; ++c)
@@ -173,8 +184,10 @@ void PackedFloatVector::PackFloats(const float* source, int itemsPerChunk, int c
             uint32_t q = 0;
             if (m_Range != 0.0f)
             {
+                // A value that is not a number took no part in the range
+                // and is stored as 0.
                 float t = (chunk[i] - m_Start) * scale;
-                t = std::max(0.0f, std::min(1.0f, t));
+                t = t > 0.0f ? std::min(1.0f, t) : 0.0f;
                 q = uint32_t(double(t) * maxQuant);
             }
             writer.Write(q);

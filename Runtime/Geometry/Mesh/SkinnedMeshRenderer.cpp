@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Geometry/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/MathKernels.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -223,6 +223,21 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float value)
     if (m_BlendShapeWeights.size() < size_t(m_BlendShapeChannelCount))
         m_BlendShapeWeights.resize(size_t(m_BlendShapeChannelCount), 0.0f);
     m_BlendShapeWeights[size_t(index)] = value;
+}
+
+void SkinnedMeshRenderer::RefuseNonFiniteBlendShapeWeights()
+{
+    // Loaded weights reach the deformation jobs as they are: one that is
+    // not a number is refused as the setter refuses it, and reads as 0.
+    bool refused = false;
+    for (float& weight : m_BlendShapeWeights)
+        if (!std::isfinite(weight))
+        {
+            weight = 0.0f;
+            refused = true;
+        }
+    if (refused)
+        ErrorStringObject("Blend-shape weight must be a finite number.", GetInstanceID());
 }
 
 Transform* SkinnedMeshRenderer::GetRootTransform() const
@@ -444,8 +459,8 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelMap& channe
     if (m_CustomProperties && IsGfxDevice())
         GetGfxDevice().SetCustomProperties(*m_CustomProperties);
     const uint32_t count = mesh->GetSubMeshCount();
-    const SubMesh& s = mesh->GetSubMesh(subsetIndex >= 0 && uint32_t(subsetIndex) < count ? uint32_t(subsetIndex)
-                                                                                            : count - 1);
+    const SubMesh& s =
+        mesh->GetSubMesh(subsetIndex >= 0 && uint32_t(subsetIndex) < count ? uint32_t(subsetIndex) : count - 1);
     if (s.indexCount == 0)
         return;
     target.vbo->DrawVBO(channels, s.firstByte, s.indexCount, s.topology, s.firstVertex, s.vertexCount);
@@ -479,6 +494,8 @@ template <class TransferFunction> void SkinnedMeshRenderer::Transfer(TransferFun
     transfer.Transfer(m_Bones, "m_Bones", 1);
     transfer.Align();
     transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
+    if (transfer.IsReading())
+        RefuseNonFiniteBlendShapeWeights();
     transfer.Transfer(m_RootBone, "m_RootBone");
     transfer.Transfer(m_AABB, "m_AABB");
     transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", 1);

@@ -77,6 +77,9 @@ public:
 
 private:
     void RefreshMesh();
+    // Sets loaded weights that are NaN or infinite to 0, with the setter's
+    // error once.
+    void RefuseNonFiniteBlendShapeWeights();
     void UpdateVisibleList();
     void LeaveVisibleList();
     // Copies what the skinning pass reads into the pass's record.

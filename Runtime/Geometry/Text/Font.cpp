@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -320,10 +321,43 @@ bool Font::IsRectFree(const Rectf& r) const
 {
     if (r.x < 0 || r.y < 0 || r.x + r.width > m_BlockSize || r.y + r.height > m_BlockSize)
         return false;
-    for (const Rectf& p : m_PlacedRects)
+    // Newest first: a rectangle that is not free mostly meets one of the
+    // last placed, beside the candidate corner it was tried at.
+    for (auto it = m_PlacedRects.rbegin(); it != m_PlacedRects.rend(); ++it)
+    {
+        const Rectf& p = *it;
         if (r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height)
             return false;
+    }
     return true;
+}
+
+float Font::SettledStart(float start, float length, float across, float acrossLength, bool vertical) const
+{
+    // The rectangle slides one pixel at a time towards 0 while the moved
+    // rectangle is free and its start stays at least 1. It is free where it
+    // stands, and every coordinate is a whole number, so the slide ends just
+    // past the nearest placed rectangle it would meet, found in one pass:
+    // moved to s, it overlaps rectangle p (strictly, as IsRectFree tests)
+    // when s < p's end and p's start < s + length, so the first s met going
+    // down is the largest whole s below both the current start and p's end,
+    // when that is still past p's start - length.
+    if (start - 1 < 1)
+        return start;
+    float stop = 1;
+    for (const Rectf& p : m_PlacedRects)
+    {
+        const float pStart = vertical ? p.y : p.x;
+        const float pEnd = pStart + (vertical ? p.height : p.width);
+        const float pAcross = vertical ? p.x : p.y;
+        const float pAcrossEnd = pAcross + (vertical ? p.width : p.height);
+        if (!(across < pAcrossEnd && pAcross < across + acrossLength))
+            continue;
+        const float met = std::min(start - 1, pEnd - 1);
+        if (met > pStart - length)
+            stop = std::max(stop, met + 1);
+    }
+    return stop;
 }
 
 Texture2D* Font::GetGlyphTexture() const
@@ -398,37 +432,133 @@ void Font::AddCharacterInfo(const Rectf& uv, const Rectf& vert, float advance, u
     InsertCharacter(info);
 }
 
-bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
+// The arranged glyphs of one request by character, size (0 taken as the
+// font's size) and rendering style. Rendering is a pure function of these
+// while the request runs (the faces, names and rendering mode do not
+// change), so a glyph placed again after a refill or a growth takes the
+// same bitmap it was rendered to before. The bitmaps share one buffer and
+// the index is an open-addressed table, so a request of thousands of
+// glyphs makes a handful of allocations.
+struct Font::ArrangedGlyph
 {
+    uint32_t character;
+    int size;
+    unsigned style;
+    size_t offset; // of the W x H bytes in the shared buffer
+    int width, height;
+    bool flipped;
+    Rectf vert;
+    float advance;
+};
+
+class Font::ArrangedGlyphStore
+{
+public:
+    typedef ArrangedGlyph Glyph;
+
+    const Glyph* Find(uint32_t character, int size, unsigned style) const
+    {
+        if (m_Slots.empty())
+            return nullptr;
+        for (size_t i = Hash(character, size, style) & (m_Slots.size() - 1);; i = (i + 1) & (m_Slots.size() - 1))
+        {
+            if (m_Slots[i] == 0)
+                return nullptr;
+            const Glyph& g = m_Glyphs[m_Slots[i] - 1];
+            if (g.character == character && g.size == size && g.style == style)
+                return &g;
+        }
+    }
+    // A new glyph (not yet in the store) with room for its pixels.
+    Glyph& Add(uint32_t character, int size, unsigned style, int width, int height)
+    {
+        if ((m_Glyphs.size() + 1) * 2 > m_Slots.size())
+            Rehash(std::max<size_t>(64, m_Slots.size() * 2));
+        Glyph g = {character, size, style, m_Pixels.size(), width, height, false, Rectf(), 0.0f};
+        m_Pixels.resize(m_Pixels.size() + size_t(width) * size_t(height));
+        m_Glyphs.push_back(g);
+        Place(m_Glyphs.size() - 1);
+        return m_Glyphs.back();
+    }
+    uint8_t* Pixels(const Glyph& g) { return m_Pixels.data() + g.offset; }
+
+private:
+    static size_t Hash(uint32_t character, int size, unsigned style)
+    {
+        // The bits of all three fields reach the low bits the table uses.
+        uint64_t h = (uint64_t(character) << 32) ^ (uint64_t(uint32_t(size)) << 8) ^ style;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 31));
+    }
+    void Place(size_t index)
+    {
+        const Glyph& g = m_Glyphs[index];
+        size_t i = Hash(g.character, g.size, g.style) & (m_Slots.size() - 1);
+        while (m_Slots[i] != 0)
+            i = (i + 1) & (m_Slots.size() - 1);
+        m_Slots[i] = uint32_t(index + 1);
+    }
+    void Rehash(size_t slots)
+    {
+        m_Slots.assign(slots, 0);
+        for (size_t i = 0; i < m_Glyphs.size(); ++i)
+            Place(i);
+    }
+
+    std::vector<Glyph> m_Glyphs;
+    std::vector<uint8_t> m_Pixels;
+    std::vector<uint32_t> m_Slots; // index + 1 into m_Glyphs; 0 = empty
+};
+
+const Font::ArrangedGlyph& Font::ArrangeGlyph(uint32_t character, int size, unsigned style, ArrangedGlyphStore& store)
+{
+    const int keySize = size == 0 ? m_FontSize : size;
+    if (const ArrangedGlyph* known = store.Find(character, keySize, style))
+        return *known;
+
     RenderedGlyph glyph;
-    RenderGlyph(character, size, style | m_DefaultStyle, &glyph);
+    RenderGlyph(character, size, style, &glyph);
     if (!glyph.pixels && glyph.width * glyph.height != 0)
     {
         glyph.width = glyph.height = 0;
         glyph.advance = 0.0f;
     }
-    int w = glyph.width, h = glyph.height;
-    const uint8_t* pixels = glyph.pixels;
-    std::vector<uint8_t> arranged;
-    bool flipped = false;
-    if (pixels && w > h)
+    const int w = glyph.pixels ? glyph.width : 0, h = glyph.pixels ? glyph.height : 0;
+    ArrangedGlyph& arranged = store.Add(character, keySize, style, w, h);
+    arranged.width = glyph.width;
+    arranged.height = glyph.height;
+    arranged.vert = glyph.vert;
+    arranged.advance = glyph.advance;
+    if (glyph.pixels)
     {
-        // Wide glyphs are stored rotated, so rows of glyphs pack tighter.
-        arranged.resize(size_t(w) * size_t(h));
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                arranged[size_t(w - 1 - i) * size_t(h) + size_t(h - 1 - j)] = pixels[size_t(j) * glyph.pitch + i];
-        pixels = arranged.data();
-        flipped = true;
-        std::swap(w, h);
+        uint8_t* pixels = store.Pixels(arranged);
+        if (w > h)
+        {
+            // Wide glyphs are stored rotated, so rows of glyphs pack tighter.
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i)
+                    pixels[size_t(w - 1 - i) * size_t(h) + size_t(h - 1 - j)] =
+                        glyph.pixels[size_t(j) * glyph.pitch + i];
+            arranged.flipped = true;
+            std::swap(arranged.width, arranged.height);
+        }
+        else
+            for (int j = 0; j < h; ++j)
+                std::memcpy(pixels + size_t(j) * w, glyph.pixels + size_t(j) * glyph.pitch, size_t(w));
     }
-    else if (pixels && glyph.pitch > w)
-    {
-        arranged.resize(size_t(w) * size_t(h));
-        for (int j = 0; j < h; ++j)
-            std::memcpy(&arranged[size_t(j) * w], pixels + size_t(j) * glyph.pitch, size_t(w));
-        pixels = arranged.data();
-    }
+    return arranged;
+}
+
+bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
+{
+    // Outside a request the glyph is rendered into a store of its own.
+    ArrangedGlyphStore own;
+    ArrangedGlyphStore& store = m_RequestGlyphs ? *m_RequestGlyphs : own;
+    const ArrangedGlyph& glyph = ArrangeGlyph(character, size, style | m_DefaultStyle, store);
+    const int w = glyph.width, h = glyph.height;
+    const uint8_t* pixels = w * h != 0 ? store.Pixels(glyph) : nullptr;
+    const bool flipped = glyph.flipped;
 
     // Negative padding or spacing (from a damaged or hand-made file) would
     // place glyphs over each other and upload outside the texture: they
@@ -469,20 +599,12 @@ bool Font::CacheGlyph(uint32_t character, int size, unsigned style)
     }
 
     // Settle the rectangle left, then up, stopping short of the edge.
-    for (;;)
-    {
-        Rectf moved(rect.x - 1, rect.y, rect.width, rect.height);
-        if (moved.x < 1 || !IsRectFree(moved))
-            break;
-        rect = moved;
-    }
-    for (;;)
-    {
-        Rectf moved(rect.x, rect.y - 1, rect.width, rect.height);
-        if (moved.y < 1 || !IsRectFree(moved))
-            break;
-        rect = moved;
-    }
+    // Most rectangles stand against a neighbour already: one test of the
+    // first step settles those.
+    if (IsRectFree(Rectf(rect.x - 1, rect.y, rect.width, rect.height)))
+        rect.x = SettledStart(rect.x, rect.width, rect.y, rect.height, false);
+    if (IsRectFree(Rectf(rect.x, rect.y - 1, rect.width, rect.height)))
+        rect.y = SettledStart(rect.y, rect.height, rect.x, rect.width, true);
 
     m_PlacedRects.push_back(rect);
     m_Candidates.erase(m_Candidates.begin() + std::ptrdiff_t(found));
@@ -568,6 +690,17 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
     if (!GetGlyphTexture() && !ResetGlyphTexture())
         return false;
 
+    // The request's own store of rendered glyphs; a nested request (a text
+    // mesh laying itself out after a refill) brings its own.
+    ArrangedGlyphStore glyphs;
+    struct StoreScope
+    {
+        Font& font;
+        ArrangedGlyphStore* outer;
+        ~StoreScope() { font.m_RequestGlyphs = outer; }
+    } scope{*this, m_RequestGlyphs};
+    m_RequestGlyphs = &glyphs;
+
     struct Entry
     {
         uint32_t character;
@@ -611,7 +744,8 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
             {
                 // A markup size out of range: the character is left out.
                 if (!sizeRefused)
-                    ErrorString("Font size " + std::to_string(effective) + " is out of range; characters not requested.");
+                    ErrorString("Font size " + std::to_string(effective) +
+                                " is out of range; characters not requested.");
                 sizeRefused = true;
                 continue;
             }

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Geometry/Text/CharacterInfo.h"
+#include "Runtime/Geometry/Text/FontFaceKey.h"
 
 namespace Korva
 {
@@ -46,10 +47,8 @@ template <> struct SerializeTraits<KerningValueList>
     }
 };
 
-// The key of a loaded face: family name (byte order), then engine style bits.
-typedef std::pair<std::string, unsigned> FontFaceKey;
 // A face map entry may hold no face: a system file that failed to open.
-typedef std::map<FontFaceKey, FT_FaceRec_*> FontFaceMap;
+typedef std::map<FontFaceKey, FT_FaceRec_*, FontFaceKeyLess> FontFaceMap;
 
 // The font asset. A static font carries a ready glyph table and texture; a
 // dynamic one (m_ConvertCase -2) carries a font file whose glyphs are
@@ -154,8 +153,17 @@ private:
     CharacterInfo* FindCharacter(uint32_t index, int size, unsigned style);
     void InsertCharacter(const CharacterInfo& info);
     Texture2D* GetGlyphTexture() const;
+    // Where a free rectangle stops sliding towards 0 along one axis (x, or
+    // y when vertical), its other axis at [across, across + acrossLength).
+    float SettledStart(float start, float length, float across, float acrossLength, bool vertical) const;
     int UploadColorSpace() const;
     void TextureRefilled();
+    struct ArrangedGlyph;
+    class ArrangedGlyphStore;
+    // The glyph's bitmap as it goes into the texture: rendered, then rotated
+    // or packed tight, and kept in the store; taken from the store when it
+    // holds the glyph already.
+    const ArrangedGlyph& ArrangeGlyph(uint32_t character, int size, unsigned style, ArrangedGlyphStore& store);
 
     KerningValueList m_KerningValues;
     float m_Kerning = 1.0f;
@@ -183,6 +191,10 @@ private:
     int m_TexHeight = 256;
     int m_BlockSize = 1;
     int m_BlockIndex = 0;
+    // While a request runs: the glyphs it has rendered, so that the passes
+    // after a refill or growth place them again without rasterising them
+    // again. Null outside a request.
+    ArrangedGlyphStore* m_RequestGlyphs = nullptr;
 
     unsigned m_DefaultStyle = 0;
     float m_Ascent = 0.0f;

@@ -81,7 +81,7 @@ unsigned FaceEngineStyle(const FT_FaceRec_* face)
            ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 2u : 0u);
 }
 
-FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks)
+FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKeyRef& key, const std::vector<PPtr<Font>>& fallbacks)
 {
     auto own = faces.find(key);
     if (own != faces.end())
@@ -105,19 +105,19 @@ FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKey& key, const std::vec
     FT_Face face = nullptr;
     if (FT_New_Face(s_Library, sys->second.path.c_str(), sys->second.faceIndex, &face) != 0)
         face = nullptr;
-    faces[key] = face;
+    faces[FontFaceKey(std::string(key.family), key.style)] = face;
     return face;
 }
 
-FT_FaceRec_* FindFaceWithCharacter(FontFaceMap& faces, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                                   uint32_t character)
+FT_FaceRec_* FindFaceWithCharacter(FontFaceMap& faces, const FontFaceKeyRef& key,
+                                   const std::vector<PPtr<Font>>& fallbacks, uint32_t character)
 {
     FT_Face face = FindFace(faces, key, fallbacks);
     if (face && FT_Get_Char_Index(face, character) != 0)
         return face;
-    if (key.second != 0)
+    if (key.style != 0)
     {
-        face = FindFace(faces, FontFaceKey(key.first, 0), fallbacks);
+        face = FindFace(faces, FontFaceKeyRef{key.family, 0}, fallbacks);
         if (face && FT_Get_Char_Index(face, character) != 0)
             return face;
     }
@@ -188,7 +188,7 @@ FT_FaceRec_* FindFaceForCharacter(FontFaceMap& faces, const std::vector<std::str
 {
     for (const std::string& family : families)
     {
-        if (FT_Face face = FindFaceWithCharacter(faces, FontFaceKey(family, style), fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(faces, FontFaceKeyRef{family, style}, fallbacks, character))
             return face;
         std::string name = family;
         unsigned changedStyle = style;
@@ -196,11 +196,11 @@ FT_FaceRec_* FindFaceForCharacter(FontFaceMap& faces, const std::vector<std::str
             changedStyle |= kFontStyleBold;
         if (RemoveFirst(name, " Italic"))
             changedStyle |= kFontStyleItalic;
-        if (FT_Face face = FindFaceWithCharacter(faces, FontFaceKey(name, changedStyle), fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(faces, FontFaceKeyRef{name, changedStyle}, fallbacks, character))
             return face;
     }
     for (const std::string& family : GetFallbackFontFamilies())
-        if (FT_Face face = FindFaceWithCharacter(faces, FontFaceKey(family, style), fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(faces, FontFaceKeyRef{family, style}, fallbacks, character))
             return face;
     return nullptr;
 }

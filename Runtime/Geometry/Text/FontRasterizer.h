@@ -17,9 +17,9 @@ FT_LibraryRec_* GetFontRasterizerLibrary();
 // FreeType load flags for a font rendering mode (0-3).
 int FontRenderingModeToLoadFlags(int mode);
 
-FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks);
-FT_FaceRec_* FindFaceWithCharacter(FontFaceMap& faces, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                                   uint32_t character);
+FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKeyRef& key, const std::vector<PPtr<Font>>& fallbacks);
+FT_FaceRec_* FindFaceWithCharacter(FontFaceMap& faces, const FontFaceKeyRef& key,
+                                   const std::vector<PPtr<Font>>& fallbacks, uint32_t character);
 FT_FaceRec_* FindFaceForCharacter(FontFaceMap& faces, const std::vector<std::string>& families,
                                   const std::vector<PPtr<Font>>& fallbacks, unsigned style, uint32_t character);
 // Engine style bits (bit 0 bold, bit 1 italic) of a face.

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Geometry/Text/FontFaceKey.h"
+
 // The device's font files, described by a built-in table of the known file
 // names or, for files it does not list, by opening them with FreeType.
 struct SystemFontLocation
@@ -12,7 +14,7 @@ struct SystemFontLocation
     std::string path;
     int faceIndex = 0;
 };
-typedef std::map<std::pair<std::string, unsigned>, SystemFontLocation> SystemFontMap;
+typedef std::map<FontFaceKey, SystemFontLocation, FontFaceKeyLess> SystemFontMap;
 
 void InitializeSystemFontLookup();
 void CleanupSystemFontLookup();

@@ -204,6 +204,29 @@ TEST_F(GlyphCacheTest, FullTextureIsRefilledThenGrownUpToTheLimit)
                 font->GetTextureHeight() == 2 * font->GetTextureWidth());
     for (char16_t c : text)
         EXPECT_GT(font->GetCharacterAdvance(c, 0, 0), 0.0f);
+    // The passes after the refill and the growths place the bitmaps the
+    // first pass rendered: each record still matches its own glyph (Latin
+    // letters, whose boxes differ, among CJK ones).
+    std::u16string mixed = text;
+    for (char16_t c = 'A'; c <= 'Z'; ++c)
+        mixed += c, mixed += char16_t(c + 0x20);
+    Font* grown = MakeSans(48);
+    ASSERT_TRUE(Request(grown, mixed));
+    EXPECT_GT(grown->GetTextureWidth() * grown->GetTextureHeight(), 256 * 256);
+    for (char16_t c : mixed)
+    {
+        Font::RenderedGlyph g;
+        ASSERT_TRUE(grown->RenderGlyph(c, 0, 0, &g));
+        const CharacterInfo& info = Find(grown, c);
+        int x, y, w, h;
+        Texels(*grown, info, &x, &y, &w, &h);
+        EXPECT_EQ(g.width > g.height, info.flipped) << int(c);
+        EXPECT_EQ(info.flipped ? g.height : g.width, w) << int(c);
+        EXPECT_EQ(info.flipped ? g.width : g.height, h) << int(c);
+        EXPECT_EQ(g.vert.x, info.vert.x) << int(c);
+        EXPECT_EQ(g.vert.y, info.vert.y) << int(c);
+        EXPECT_EQ(g.advance, info.width) << int(c);
+    }
 
     // With the largest texture at 512, a thousand glyphs cannot fit.
     gGraphicsCaps.maxTextureSize = 512;
