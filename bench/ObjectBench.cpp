@@ -16,6 +16,7 @@
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
@@ -54,7 +55,11 @@ void StartEngine()
     if (started)
         return;
     started = true;
+    // As the engine's start-up does: the label allocators are set up before
+    // anything else, so objects are made in the engine's own heaps rather
+    // than the start-up fallback heap.
     RecordMainThread();
+    AttachMainThreadMemory();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
     RegisterClassCallbacks(7, &HandlingComponent::RegisterClassInfo, &HandlingComponent::InitializeClass, nullptr,

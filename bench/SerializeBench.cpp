@@ -22,6 +22,7 @@
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -66,7 +67,11 @@ void StartEngine()
     static bool started = false;
     if (started)
         return;
+    // As the engine's start-up does: the label allocators are set up before
+    // anything else, so objects are made in the engine's own heaps rather
+    // than the start-up fallback heap.
     RecordMainThread();
+    AttachMainThreadMemory();
     ObjectModelStaticInitialize();
     RecordAllClassEntries();
     RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);

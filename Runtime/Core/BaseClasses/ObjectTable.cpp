@@ -174,6 +174,96 @@ void MainThreadHoldsTheLock()
         g_TableGuard.fetch_and(~kLockedWriterBit);
 }
 
+// Beside the map, a direct index from even ids to objects, for lookups:
+// runtime ids count down from -12 and the persistent manager hands out
+// ascending ids, both in steps of two, so the ids in use fill a dense range
+// on each side of 0. An entry is 8 bytes where the map's bucket is 16 and
+// spread over the whole table by the hash, so a lookup reads far less
+// memory. The map stays what the table is (its insert, erase and walk
+// order); the index holds exactly the map's entries with even ids, kept in
+// step under the same rules, and odd ids are looked up in the map.
+class EvenIDIndex
+{
+public:
+    static constexpr int kPageBits = 12;
+    static constexpr size_t kPageEntries = size_t(1) << kPageBits;
+    // Half of each sign's ids are even: 2^30 slots, in pages of 4,096.
+    static constexpr size_t kDirectoryEntries = (size_t(1) << 30) >> kPageBits;
+
+    struct Page
+    {
+        std::atomic<Object*> entries[kPageEntries];
+    };
+
+    // Only even ids have a slot; false for odd ones.
+    static bool SlotOf(int32_t id, size_t* side, size_t* slot)
+    {
+        if (id & 1)
+            return false;
+        *side = id < 0;
+        *slot = size_t(id < 0 ? -int64_t(id) : int64_t(id)) >> 1;
+        return *slot < kDirectoryEntries * kPageEntries;
+    }
+
+    // The object of an id (null when absent); false when the index cannot
+    // answer (an odd id, or the index gave up) and the map must.
+    bool Find(int32_t id, Object** object) const
+    {
+        size_t side, slot;
+        if (!m_Complete.load(std::memory_order_relaxed) || !SlotOf(id, &side, &slot))
+            return false;
+        const Page* page = m_Directory[side][slot >> kPageBits].load(std::memory_order_acquire);
+        *object = page ? page->entries[slot & (kPageEntries - 1)].load(std::memory_order_relaxed) : nullptr;
+        return true;
+    }
+
+    void Set(int32_t id, Object* object)
+    {
+        size_t side, slot;
+        if (m_Complete.load(std::memory_order_relaxed) && SlotOf(id, &side, &slot) && !SetSlot(side, slot, object))
+            m_Complete.store(false,
+                             std::memory_order_relaxed); // out of memory for a page: from now on the map answers alone
+    }
+
+    void Clear()
+    {
+        for (auto& directory : m_Directory)
+            for (std::atomic<Page*>& entry : directory)
+                if (Page* page = entry.load(std::memory_order_relaxed))
+                {
+                    entry.store(nullptr, std::memory_order_relaxed);
+                    FreeMemory(page, kMemBaseObject);
+                }
+        m_Complete.store(true, std::memory_order_relaxed);
+    }
+
+private:
+    bool SetSlot(size_t side, size_t slot, Object* object)
+    {
+        std::atomic<Page*>& entry = m_Directory[side][slot >> kPageBits];
+        Page* page = entry.load(std::memory_order_relaxed);
+        if (!page)
+        {
+            if (!object)
+                return true;
+            void* memory = AllocateMemory(sizeof(Page), 16, kMemBaseObject, kAllocateOptionMayFail, "", __LINE__);
+            if (!memory)
+                return false;
+            page = new (memory) Page();
+            entry.store(page, std::memory_order_release);
+        }
+        page->entries[slot & (kPageEntries - 1)].store(object, std::memory_order_relaxed);
+        return true;
+    }
+
+    std::atomic<Page*> m_Directory[2][kDirectoryEntries];
+    std::atomic<bool> m_Complete{true};
+};
+
+// Zero-initialised static storage; only the directory entries in use are
+// ever touched.
+EvenIDIndex g_EvenIDs;
+
 void InsertIntoTable(Object* object)
 {
     if (!g_IDToObject)
@@ -190,7 +280,8 @@ void InsertIntoTable(Object* object)
         return;
     }
     TableWriteScope scope;
-    g_IDToObject->insert(std::make_pair(id, object));
+    if (g_IDToObject->insert(std::make_pair(id, object)).second)
+        g_EvenIDs.Set(id, object);
 }
 
 void EraseFromTable(int32_t instanceID)
@@ -199,12 +290,16 @@ void EraseFromTable(int32_t instanceID)
         return;
     TableWriteScope scope;
     g_IDToObject->erase(instanceID);
+    g_EvenIDs.Set(instanceID, nullptr);
 }
 
 inline __attribute__((always_inline)) Object* FindInTable(int32_t instanceID)
 {
     if (!g_IDToObject || instanceID == kEmptyInstanceID || instanceID == kDeletedInstanceID)
         return nullptr;
+    Object* indexed;
+    if (g_EvenIDs.Find(instanceID, &indexed))
+        return indexed;
     InstanceIDMap::const_iterator it = g_IDToObject->find(instanceID);
     return it == g_IDToObject->end() ? nullptr : it->second;
 }
@@ -246,6 +341,7 @@ void CleanupBaseObjectRegistry()
     {
         g_IDToObject->~InstanceIDMap();
         FreeMemory(g_IDToObject, kMemBaseObject);
+        g_EvenIDs.Clear();
         g_IDToObject = nullptr;
     }
     DestroyClassRegistryContainers();

@@ -7,11 +7,10 @@
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/TLSAllocator.h"
 
-// Temporary memory is asked for and given back far more often than any
-// other: its common cases (a block that fits the calling thread's stack,
-// the pop of its newest block) are served here directly, as the router
-// would serve them, without the calls through the router.
-void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+// The temporary allocator's other common cases (a larger alignment, a
+// block above an overflow block) are served here directly, without the
+// calls through the router.
+void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc)
         if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
@@ -35,7 +34,7 @@ void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel labe
     return GetAllocatorRouter().Reallocate(block, size, alignment, label, options, file, line);
 }
 
-void FreeMemory(void* block, MemLabel label)
+void FreeMemoryRouted(void* block, MemLabel label)
 {
     if (label == kMemTempAlloc && block)
         if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())

@@ -4,7 +4,9 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
 
 // The four allocation entry points. Every request names a label; the
 // alignment is rounded up to a multiple of 16.
@@ -14,11 +16,41 @@ enum AllocateOptions
     kAllocateOptionMayFail = 1 // a failed request returns null without a report
 };
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+void FreeMemoryRouted(void* block, MemLabel label);
+
+// The calling thread's temporary stack allocator (TLSAllocator.h).
+extern __thread void* g_ThreadStackSlot;
+
+// Temporary memory is asked for and given back far more often than any
+// other: its common cases (a block of the default alignment that fits the
+// calling thread's stack, the pop of its newest block) are served inline,
+// as the router would serve them; everything else goes through the router.
+inline void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
+            if (g_AllocatorRouter.load(std::memory_order_relaxed)->IsActive())
+                if (void* block = stack->AllocateInStack(size))
+                    return block;
+    return AllocateMemoryRouted(size, alignment, label, options, file, line);
+}
+
+inline void FreeMemory(void* block, MemLabel label)
+{
+    if (label == kMemTempAlloc && block)
+        if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
+            if (block == stack->Top() && g_AllocatorRouter.load(std::memory_order_relaxed)->IsActive())
+            {
+                stack->Deallocate(block);
+                return;
+            }
+    FreeMemoryRouted(block, label);
+}
+
 void* AllocateObjectMemory(size_t size, MemLabel label, int ignored, size_t alignment, const char* file, int line);
 void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file,
                        int line);
-void FreeMemory(void* block, MemLabel label);
 
 // Main-thread memory set-up and tear-down, called by the engine's static
 // start-up and its exit step.

@@ -7,8 +7,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 StackAllocator::StackAllocator(size_t capacity, const char* name)
-    : BaseAllocator(name), m_Stack(static_cast<char*>(LowLevelAllocator::Malloc(capacity))),
-      m_Capacity(m_Stack ? capacity : 0), m_Top(nullptr), m_ChainBytes(0), m_ChainBlocks(0)
+    : BaseAllocator(name), m_Stack(static_cast<char*>(LowLevelAllocator::Malloc(capacity))), m_ChainBytes(0),
+      m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0)
 {
     m_ReservedBytes = m_Capacity;
 }

@@ -38,6 +38,25 @@ public:
         return AllocateOverflow(size, alignment);
     }
 
+    // Allocate at alignment 16 when the block fits the stack; null when the
+    // request needs the general path (it may still be served there).
+    void* AllocateInStack(size_t size)
+    {
+        char* free = m_Stack;
+        if (m_Top)
+        {
+            if (!InStack(m_Top))
+                return nullptr;
+            free = static_cast<char*>(m_Top) + SizeOf(m_Top);
+        }
+        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(free), 16));
+        const size_t headerSpace = AlignUpSize(kBlockHeaderSize, 16);
+        char* end = m_Stack + m_Capacity;
+        if (size < m_Capacity && start < end && AlignUpSize(size + headerSpace, 16) < size_t(end - start))
+            return Push(start + headerSpace, size, start);
+        return nullptr;
+    }
+
     void* Reallocate(void* block, size_t size, size_t alignment) override;
 
     void Deallocate(void* block) override
@@ -96,9 +115,12 @@ private:
     void DeallocateSlow(void* block);
     void PopTop();
 
+    // The two counters are kept apart: side by side, the compiler updates
+    // them as one 16-byte value, and the next push's 16-byte load of what
+    // the last one stored as two words stalls.
     char* m_Stack;
-    size_t m_Capacity;
-    void* m_Top;
     size_t m_ChainBytes;
+    void* m_Top;
+    size_t m_Capacity;
     size_t m_ChainBlocks;
 };

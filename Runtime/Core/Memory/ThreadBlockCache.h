@@ -9,9 +9,10 @@
 // thread's next requests of the same size class, so that the common
 // allocate-and-free pairs of a thread neither call the system heap nor touch
 // memory that other threads use. Small requests take their system blocks in
-// whole size classes (32-byte steps up to 1 KB, 256-byte steps up to 8 KB),
-// so any block of a class serves any request of it. A thread keeps about
-// 8 KB of a class (4 to 64 blocks) and 512 KB in all; its blocks go back to the system
+// whole size classes (32-byte steps up to 1 KB, 256-byte steps up to 8 KB,
+// 8 KB steps up to 128 KB), so any block of a class serves any request of
+// it. A thread keeps about 8 KB of a class (4 to 64 blocks) and 512 KB in
+// all; its blocks go back to the system
 // heap when the thread ends, the rest when the cache is destroyed.
 //
 // A cached block is free as far as its allocator is concerned: it counts in
@@ -19,7 +20,7 @@
 class ThreadBlockCache
 {
 public:
-    static constexpr size_t kLargestCachedSize = 8192;
+    static constexpr size_t kLargestCachedSize = 128 * 1024;
 
     // A disabled cache keeps nothing: Take gives null and Keep declines.
     explicit ThreadBlockCache(bool enabled);
@@ -32,8 +33,10 @@ public:
     {
         if (size <= 1024)
             return (size + 31) & ~size_t(31);
-        if (size <= kLargestCachedSize)
+        if (size <= 8192)
             return 1024 + ((size - 1024 + 255) & ~size_t(255));
+        if (size <= kLargestCachedSize)
+            return (size + 8191) & ~size_t(8191);
         return size;
     }
 
@@ -77,7 +80,7 @@ public:
     }
 
 private:
-    static constexpr int kClassCount = 1024 / 32 + (kLargestCachedSize - 1024) / 256 + 1;
+    static constexpr int kClassCount = 1024 / 32 + (8192 - 1024) / 256 + (kLargestCachedSize - 8192) / 8192 + 1;
     static constexpr size_t kMaxBytesPerThread = 512 * 1024;
 
     // About 8 KB of each class (4 to 64 blocks), so that the large classes
@@ -91,7 +94,11 @@ private:
     // For class sizes only.
     static int ClassOf(size_t blockSize)
     {
-        return blockSize <= 1024 ? int(blockSize >> 5) : int(32 + ((blockSize - 1024) >> 8));
+        if (blockSize <= 1024)
+            return int(blockSize >> 5);
+        if (blockSize <= 8192)
+            return int(32 + ((blockSize - 1024) >> 8));
+        return int(32 + 28 + ((blockSize - 8192) >> 13));
     }
 
     struct Slot

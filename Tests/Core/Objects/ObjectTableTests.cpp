@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -66,6 +67,39 @@ TEST_F(ObjectModelTest, AnInsertionOfAPresentIDKeepsTheFirstObject)
     EXPECT_EQ(FindObjectLocked(6000), first);
     second->SetInstanceID(0);
     Object::DestroyAndFree(second);
+}
+
+// Lookups answer the same for every kind of id: even and odd, positive and
+// negative, at the ends of the range and across 4,096-id steps, after an
+// erase and after the table is made anew.
+TEST_F(ObjectModelTest, LookupsFindExactlyTheRegisteredIDs)
+{
+    const int32_t ids[] = {3, 7001, -7003, 8192, 8194, -8192, -8194, 2147483646, -2147483646, -2147483647, INT32_MIN};
+    std::vector<Object*> objects;
+    for (int32_t id : ids)
+        objects.push_back(NewObject(1, id));
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        EXPECT_EQ(FindObjectUnlocked(ids[i]), objects[i]) << ids[i];
+        EXPECT_EQ(FindObjectLocked(ids[i]), objects[i]) << ids[i];
+    }
+    // Unregistered ids, some beside registered ones on the same page.
+    for (int32_t id : {5, 7003, 8196, -8196, -8190, 2147483644, -2147483644})
+    {
+        Object* found = FindObjectUnlocked(id);
+        EXPECT_EQ(found, nullptr) << id << " found " << (found ? found->GetInstanceID() : 0);
+    }
+
+    DeleteObject(objects[3]);
+    EXPECT_EQ(FindObjectUnlocked(8192), nullptr);
+    EXPECT_EQ(FindObjectUnlocked(8194), objects[4]);
+    Object* again = NewObject(1, 8192);
+    EXPECT_EQ(FindObjectUnlocked(8192), again);
+
+    StopObjectEngine();
+    StartObjectEngine();
+    for (int32_t id : ids)
+        EXPECT_EQ(FindObjectUnlocked(id), nullptr) << id;
 }
 
 TEST_F(ObjectModelTest, ReservedIDsAreRefused)
