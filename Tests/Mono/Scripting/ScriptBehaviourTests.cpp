@@ -36,6 +36,16 @@ ScriptRun RunScriptLogged(const char* script, int frames, float deltaTime)
     run.log = capture.Text();
     return run;
 }
+
+// Runs `frames` frames with the log captured.
+ScriptRun RunFramesLogged(int frames, float deltaTime)
+{
+    ScriptRun run;
+    LogCapture capture;
+    run.traces = RunFrames(frames, deltaTime);
+    run.log = capture.Text();
+    return run;
+}
 } // namespace
 
 TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
@@ -121,13 +131,9 @@ TEST(ScriptBehaviours, ExceptionInUpdateIsLoggedWithItsManagedTraceAndTheFrameGo
     TakeTrace();
     TestGameObject object;
     object.AddScript("ThrowingUpdate");
-    std::vector<std::string> traces;
-    std::string log;
-    {
-        LogCapture capture;
-        traces = RunFrames(2, 0.02f);
-        log = capture.Text();
-    }
+    const ScriptRun run = RunFramesLogged(2, 0.02f);
+    const std::vector<std::string>& traces = run.traces;
+    const std::string& log = run.log;
     EXPECT_EQ((std::vector<std::string>{"Update1;LateUpdate1;", "Update2;LateUpdate2;"}), traces);
     EXPECT_TRUE(Has(log, "InvalidOperationException: update boom")) << log;
     EXPECT_TRUE(Has(log, "KorvaTests.ThrowingUpdate:Update() (at ")) << log;
@@ -570,13 +576,9 @@ TEST(ScriptBehaviours, UpdateListOrderAndSkippingHoldOnTheDirectCalls)
     TestGameObject object;
     for (int i = 0; i < 7; ++i)
         object.AddScript("ListMember");
-    std::vector<std::string> traces;
-    std::string log;
-    {
-        LogCapture capture;
-        traces = RunFrames(5, 0.02f);
-        log = capture.Text();
-    }
+    const ScriptRun run = RunFramesLogged(5, 0.02f);
+    const std::vector<std::string>& traces = run.traces;
+    const std::string& log = run.log;
     EXPECT_EQ((std::vector<std::string>{"A1;B1;C1;D1;E1;F1;G1;", "A2;B2;C2;D2;E2;F2;G2;", "A3;B3;C3;D3;E3;F3;",
                                         "A4;B4;E4;F4;N1;", "A5;B5;E5;F5;N2;"}),
               traces);
