@@ -1,7 +1,8 @@
 // The forward loop's order and draws over 5,000 pass items:
-// - BM_ForwardOpaqueSort / BM_ForwardTransparentSort: the loop's two orders
-//   over records of a few queues, layers, lightmaps and material slots,
-//   against BM_BareKeySort, one precomputed word per item (the floor);
+// - BM_ForwardOpaqueSort / BM_ForwardTransparentSort: the loop's sort into
+//   its two orders over records of a few queues, layers, lightmaps and
+//   material slots, against BM_BareKeySort, one precomputed word per item
+//   (the floor);
 // - BM_ForwardLoopDispatch: the camera's frame from a cull made once (its
 //   target set-up, then the forward loop's pass items, sort, pass set-up
 //   and the renderers' draws through the device) over 5,000 mesh
@@ -97,16 +98,29 @@ const SortScene& Scene()
     return scene;
 }
 
-// Sorts copies of the scene's items with one of the loop's orders.
+// Sorts copies of the scene's items into one of the loop's orders, as the
+// loop sorts them; the first copy is checked against a sort by the order's
+// comparator.
 template <bool (*Less)(const RenderObjectDataList&, const ForwardPassItem&, const ForwardPassItem&)>
 void BM_ForwardSort(benchmark::State& state)
 {
     const SortScene& s = Scene();
+    const bool opaque = Less == &ForwardOpaqueLess;
+    std::vector<ForwardPassItem> expected = s.items;
+    std::sort(expected.begin(), expected.end(),
+              [&](const ForwardPassItem& a, const ForwardPassItem& b) { return Less(s.objects, a, b); });
+    std::vector<ForwardPassItem> sorted = s.items;
+    SortForwardPassItems(s.objects, sorted, opaque);
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i].objectIndex != expected[i].objectIndex || sorted[i].flags != expected[i].flags)
+        {
+            state.SkipWithError("the loop's sort differs from its comparator's order");
+            return;
+        }
     for (auto _ : state)
     {
         std::vector<ForwardPassItem> items = s.items;
-        std::sort(items.begin(), items.end(),
-                  [&](const ForwardPassItem& a, const ForwardPassItem& b) { return Less(s.objects, a, b); });
+        SortForwardPassItems(s.objects, items, opaque);
         benchmark::DoNotOptimize(items.data());
     }
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -332,7 +346,7 @@ DispatchScene* GetDispatchScene(benchmark::State& state)
     }
 
     const PrimitiveMeshKind kinds[kMeshKinds] = {kPrimitiveMeshCube, kPrimitiveMeshQuad, kPrimitiveMeshCylinder,
-                                   kPrimitiveMeshPlane};
+                                                 kPrimitiveMeshPlane};
     for (int k = 0; k < kMeshKinds; ++k)
     {
         Mesh* mesh = NewObject<Mesh>();

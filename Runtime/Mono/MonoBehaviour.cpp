@@ -273,6 +273,7 @@ void MonoBehaviour::ReleaseMonoInstance()
         SetManagedObject(nullptr);
     }
     m_Methods = nullptr;
+    InvalidateBehaviourDirectCalls();
     m_Binding.Unbind();
     if (m_ScriptCache)
         m_ScriptCache->Release();
@@ -322,6 +323,7 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingObjectPtr instance)
     m_Binding.Bind(GetInstance(), m_ScriptCache);
     m_Binding.SetInstanceID(GetInstanceID());
     m_Methods = &m_ScriptCache->methods;
+    InvalidateBehaviourDirectCalls();
 }
 
 // ---- Calls -------------------------------------------------------------------
@@ -549,6 +551,34 @@ void MonoBehaviour::Update()
 void MonoBehaviour::LateUpdate()
 {
     CallCachedMethod(kScriptLateUpdate);
+}
+
+namespace
+{
+void LogDirectCallException(void* exception, int32_t instanceID)
+{
+    LogScriptingException(static_cast<ScriptingExceptionPtr>(exception), instanceID, "");
+}
+} // namespace
+
+// What CallCachedMethod does once the start has run, while its checks hold:
+// the runtime's thunk of the method on the instance.
+bool MonoBehaviour::GetDirectCall(BehaviourCallKind kind, BehaviourDirectCall& out)
+{
+    const int index = kind == kBehaviourCallUpdate        ? kScriptUpdate
+                      : kind == kBehaviourCallFixedUpdate ? kScriptFixedUpdate
+                                                          : kScriptLateUpdate;
+    ScriptingMethodHandle* method = GetMethod(index);
+    if (!IsInstanceLinked() || !m_StartCalled || !method || !IsGameObjectActive())
+        return false;
+    ScriptingFastCallThunk thunk = GetDroppedResultCallThunk(method);
+    if (!thunk)
+        return false;
+    out.function = reinterpret_cast<void* (*)(void*, void**)>(thunk);
+    out.instance = GetInstance();
+    out.onException = &LogDirectCallException;
+    out.instanceID = GetInstanceID();
+    return true;
 }
 
 void MonoBehaviour::FixedUpdate()

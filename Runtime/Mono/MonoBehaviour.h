@@ -49,6 +49,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
+    bool GetDirectCall(BehaviourCallKind kind, BehaviourDirectCall& out) override;
     // Called by the render manager for the receivers of OnRenderObject.
     void RenderObject();
     // A camera's image filter of a behaviour with OnRenderImage: calls it with

@@ -354,21 +354,41 @@ void Material::UpdateHashes()
 
 void Material::UpdateHashesForProperty(int32_t id)
 {
+    if (!m_Properties)
+        return;
+    const uint32_t generation = Shader::GetPropertyUseGeneration();
+    for (const HashFreeProperty& known : m_HashFree)
+        if (known.id == id && known.generation == generation && known.shader == m_Shader.m_InstanceID)
+            return;
     Shader* shader = ResolveOwnShader();
     IntShader* runtime = RuntimeShaderOf(shader);
-    if (!runtime || !m_Properties)
-        return;
-    Pass* caster = shader->GetCachedShadowCasterPass();
-    if (caster && caster->HasUsedProperty(id))
-        m_ShadowCasterHash = caster->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
-    Pass* collector = shader->GetCachedShadowCollectorPass();
-    if (collector && collector->HasUsedProperty(id))
-        m_ShadowCollectorHash = collector->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
-    const std::vector<int32_t>& refs = runtime->m_PropertyReferences;
-    if (std::find(refs.begin(), refs.end(), id) != refs.end())
+    bool used = false;
+    if (runtime)
     {
-        m_StateKey = Glimweave::ComputeStateKey(refs, m_Properties);
-        runtime->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
+        Pass* caster = shader->GetCachedShadowCasterPass();
+        if (caster && caster->HasUsedProperty(id))
+        {
+            m_ShadowCasterHash = caster->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
+            used = true;
+        }
+        Pass* collector = shader->GetCachedShadowCollectorPass();
+        if (collector && collector->HasUsedProperty(id))
+        {
+            m_ShadowCollectorHash = collector->ComputeValuesHash(m_ShaderKeywordMask, m_Properties);
+            used = true;
+        }
+        const std::vector<int32_t>& refs = runtime->m_PropertyReferences;
+        if (std::find(refs.begin(), refs.end(), id) != refs.end())
+        {
+            m_StateKey = Glimweave::ComputeStateKey(refs, m_Properties);
+            runtime->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
+            used = true;
+        }
+    }
+    if (!used)
+    {
+        m_HashFree[m_HashFreeNext] = {id, m_Shader.m_InstanceID, generation};
+        m_HashFreeNext = (m_HashFreeNext + 1) % 4;
     }
 }
 

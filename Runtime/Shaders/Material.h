@@ -178,6 +178,17 @@ private:
     uint32_t m_ShadowCollectorHash = 0;
     uint32_t m_ShadowCasterHash = 0;
     uint32_t m_StateKey = 0;
+    // Properties last set that neither the render state nor a shadow pass of
+    // the shader reads: setting them again updates no hash, as long as the
+    // shader and its runtime form are the ones this was learnt with.
+    struct HashFreeProperty
+    {
+        int32_t id = 0;
+        int32_t shader = 0;
+        uint32_t generation = 0;
+    };
+    HashFreeProperty m_HashFree[4];
+    uint32_t m_HashFreeNext = 0;
 };
 
 template <class TransferFunction> void Material::Transfer(TransferFunction& transfer)

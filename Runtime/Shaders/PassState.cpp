@@ -179,8 +179,8 @@ void PassState::Build(const ParserPassState& parsed, std::vector<int32_t>& subSh
     m_StencilWriteMask = ConvertValue(parsed.stencilWriteMask);
     m_StencilGroups[0] =
         ConvertStencilOps(parsed.stencilPass, parsed.stencilFail, parsed.stencilZFail, parsed.stencilComp);
-    m_StencilGroups[1] = ConvertStencilOps(parsed.stencilPassFront, parsed.stencilFailFront,
-                                           parsed.stencilZFailFront, parsed.stencilCompFront);
+    m_StencilGroups[1] = ConvertStencilOps(parsed.stencilPassFront, parsed.stencilFailFront, parsed.stencilZFailFront,
+                                           parsed.stencilCompFront);
     m_StencilGroups[2] = ConvertStencilOps(parsed.stencilPassBack, parsed.stencilFailBack, parsed.stencilZFailBack,
                                            parsed.stencilCompBack);
     CreateStateObjects(0, &GetGlobalProperties());
@@ -243,8 +243,7 @@ void PassState::CreateStateObjects(int32_t key, const PropertySheet* sheet)
         else
             front = &m_StencilGroups[0];
     }
-    auto resolveFace = [&](const StencilGroupRef& group, int32_t& compare, int32_t& pass, int32_t& fail,
-                           int32_t& zFail)
+    auto resolveFace = [&](const StencilGroupRef& group, int32_t& compare, int32_t& pass, int32_t& fail, int32_t& zFail)
     {
         if (IsUnset(group))
             return;
@@ -276,13 +275,10 @@ void PassState::CollectPropertyReferences(const PropertySheet& defaults, std::ve
 {
     m_PropertyRefs.clear();
     m_DependsOnProperties = false;
-    const ShaderPropertyValueRef* refs[] = {
-        &m_Blend[7],  &m_Blend[0],  &m_Blend[1],
-        &m_Blend[2],  &m_Blend[3],  &m_Blend[6],
-        &m_Blend[8],  &m_Blend[4],  &m_Blend[5],
-        &m_Depth[0],  &m_Depth[1],  &m_Raster[0],
-        &m_Raster[1], &m_Raster[2], &m_StencilReadMask,
-        &m_StencilWriteMask};
+    const ShaderPropertyValueRef* refs[] = {&m_Blend[7],  &m_Blend[0],  &m_Blend[1],        &m_Blend[2],
+                                            &m_Blend[3],  &m_Blend[6],  &m_Blend[8],        &m_Blend[4],
+                                            &m_Blend[5],  &m_Depth[0],  &m_Depth[1],        &m_Raster[0],
+                                            &m_Raster[1], &m_Raster[2], &m_StencilReadMask, &m_StencilWriteMask};
     std::vector<const ShaderPropertyValueRef*> all(std::begin(refs), std::end(refs));
     for (const StencilGroupRef& g : m_StencilGroups)
         for (const ShaderPropertyValueRef* r : {&g.compare, &g.pass, &g.fail, &g.zFail})
@@ -336,6 +332,20 @@ bool PassState::UsesShadowKeywords() const
             return true;
     return false;
 }
+
+namespace
+{
+bool IsConstant(const ShaderColorValueRef& c)
+{
+    return c.colorPropertyID == -1 && c.r.propertyID == -1 && c.g.propertyID == -1 && c.b.propertyID == -1 &&
+           c.a.propertyID == -1;
+}
+
+ColorRGBAf ConstantColor(const ShaderColorValueRef& c)
+{
+    return ColorRGBAf(c.r.value, c.g.value, c.b.value, c.a.value);
+}
+} // namespace
 
 const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet)
 {
@@ -406,9 +416,22 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
     }
 
     device.SetLightingModes(m_Lighting, m_SeparateSpecular, m_ColorMaterial);
+    // Colours that name no property are the pass's own numbers: they go to
+    // the device as they stand, without resolving each component.
+    const bool direct = !device.IsRecording();
     if (m_Lighting || m_Programs[kProgramVertex])
-        GraphicsHelper::SetMaterialColors(m_Ambient, m_Diffuse, m_Specular, m_Emission, m_Shininess, sheet);
-    GraphicsHelper::SetColor(m_Color, sheet);
+    {
+        if (direct && IsConstant(m_Ambient) && IsConstant(m_Diffuse) && IsConstant(m_Specular) &&
+            IsConstant(m_Emission) && m_Shininess.propertyID == -1)
+            device.SetMaterialColors(ConstantColor(m_Ambient), ConstantColor(m_Diffuse), ConstantColor(m_Specular),
+                                     ConstantColor(m_Emission), m_Shininess.value);
+        else
+            GraphicsHelper::SetMaterialColors(m_Ambient, m_Diffuse, m_Specular, m_Emission, m_Shininess, sheet);
+    }
+    if (direct && IsConstant(m_Color))
+        device.SetColor(ConstantColor(m_Color));
+    else
+        GraphicsHelper::SetColor(m_Color, sheet);
 
     if (m_DependsOnProperties)
     {
@@ -426,7 +449,10 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
         entry = &m_StateObjects[0];
     if (entry)
     {
-        GraphicsHelper::SetBlendState(entry->blend, m_AlphaRef, sheet);
+        if (direct && m_AlphaRef.propertyID == -1)
+            device.SetBlendState(entry->blend, m_AlphaRef.value);
+        else
+            GraphicsHelper::SetBlendState(entry->blend, m_AlphaRef, sheet);
         device.SetDepthState(entry->depth);
         device.SetRasterState(entry->raster);
         if (g_PassStencilAllowed)

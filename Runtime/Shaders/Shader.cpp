@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -131,8 +132,8 @@ void BuildDefaultIntShader()
     Glimweave::ShaderDependencies dependencies;
     Glimweave::ParserShader* tree = nullptr;
     const std::string savedName = GetCurrentShaderName();
-    g_DefaultIntShader = Glimweave::ParseShader(kDefaultShaderText, sizeof(kDefaultShaderText) - 1, dependencies,
-                                                false, &tree, errors, RendererKind());
+    g_DefaultIntShader = Glimweave::ParseShader(kDefaultShaderText, sizeof(kDefaultShaderText) - 1, dependencies, false,
+                                                &tree, errors, RendererKind());
     SetCurrentShaderName(savedName);
     if (errors.HasErrors())
         ErrorString("Default Shader has errors! Something is wrong.");
@@ -209,8 +210,25 @@ const char* FindRenamedShader(const std::string& oldName)
 
 // ---------------------------------------------------------------- Shader
 
+namespace
+{
+// Shaders may be made on the loading thread.
+std::atomic<uint32_t> s_PropertyUseGeneration{1};
+} // namespace
+
+uint32_t Shader::GetPropertyUseGeneration()
+{
+    return s_PropertyUseGeneration.load(std::memory_order_relaxed);
+}
+
+void Shader::PropertyUseChanged()
+{
+    s_PropertyUseGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 Shader::Shader(MemLabel label, ObjectCreationMode mode) : TextAsset(label, mode)
 {
+    PropertyUseChanged();
     if (!g_DefaultIntShader)
         BuildDefaultIntShader();
     m_IntShader = g_DefaultIntShader;
@@ -221,6 +239,7 @@ Shader::Shader(MemLabel label, ObjectCreationMode mode) : TextAsset(label, mode)
 
 Shader::~Shader()
 {
+    PropertyUseChanged();
     if (m_IntShader != g_DefaultIntShader)
         delete m_IntShader;
     if (s_DefaultShader == this)
@@ -240,10 +259,12 @@ void Shader::ForgetRuntimeForm()
         delete m_IntShader;
     m_IntShader = nullptr;
     m_CachedShadowCasterPass = m_CachedShadowCollectorPass = nullptr;
+    PropertyUseChanged();
 }
 
 void Shader::ResolveAndCachePasses()
 {
+    PropertyUseChanged();
     m_CachedShadowCasterPass = m_CachedShadowCollectorPass = nullptr;
     if (!m_IntShader)
         return;
@@ -261,8 +282,8 @@ void Shader::Parse(const std::string& text)
     for (const PPtr<Shader>& d : m_Dependencies)
         dependencies.push_back(d.GetInstanceID());
     Glimweave::ParserShader* tree = nullptr;
-    IntShader* built = Glimweave::ParseShader(text.data(), text.size(), dependencies, m_ShaderIsBaked, &tree, errors,
-                                              RendererKind());
+    IntShader* built =
+        Glimweave::ParseShader(text.data(), text.size(), dependencies, m_ShaderIsBaked, &tree, errors, RendererKind());
     m_Dependencies.clear();
     for (int32_t id : dependencies)
         m_Dependencies.push_back(PPtr<Shader>(id));
@@ -272,6 +293,7 @@ void Shader::Parse(const std::string& text)
     {
         ConsolePrint("Unsupported: %s\n", m_ParsedName.c_str());
         m_IntShader = g_DefaultIntShader;
+        PropertyUseChanged();
         return;
     }
     if (built->GetSubShaderCount() == 0)
@@ -282,9 +304,11 @@ void Shader::Parse(const std::string& text)
         ErrorStringObject(message, GetInstanceID());
         delete built;
         m_IntShader = g_DefaultIntShader;
+        PropertyUseChanged();
         return;
     }
     m_IntShader = built;
+    PropertyUseChanged();
 }
 
 void Shader::SetScriptText(const EngineString& text)
@@ -315,6 +339,7 @@ void Shader::PostLoadOnLoadingThread(int)
         m_IntShader = nullptr;
         m_CachedShadowCasterPass = m_CachedShadowCollectorPass = nullptr;
         m_NeedsParsing = true;
+        PropertyUseChanged();
     }
 }
 

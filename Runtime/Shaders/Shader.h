@@ -71,8 +71,13 @@ public:
     static Shader* GetDefault();
     static void ReloadAllShaders();
     static const std::vector<Shader*>& GetLiveShaders();
+    // Changes whenever a shader appears, goes or changes its runtime form
+    // (its passes and the properties they use): what a material learnt about
+    // its shader's use of a property holds while this stays the same.
+    static uint32_t GetPropertyUseGeneration();
 
 private:
+    static void PropertyUseChanged();
     void ForgetRuntimeForm();
 
     Glimweave::IntShader* m_IntShader = nullptr;

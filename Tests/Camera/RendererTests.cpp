@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -246,6 +247,75 @@ TEST(ForwardPassOrder, OpaqueAndTransparentOrders)
     EXPECT_TRUE(ForwardOpaqueLess(objects, first, second));
     EXPECT_FALSE(ForwardOpaqueLess(objects, second, first));
     EXPECT_TRUE(ForwardTransparentLess(objects, first, second));
+}
+
+// The loop's keyed sort gives exactly the comparators' orders: signed
+// layers, orders and queues, static batches (which hide the material slot),
+// shaders and materials by signed instance id, equal and signed-zero
+// distances, several passes per record, items out of record order; and, with
+// too many distinct wide values to pack, through the comparators themselves.
+TEST_F(RendererTest, KeyedSortMatchesTheComparators)
+{
+    std::vector<Shader*> shaders;
+    std::vector<Material*> materials;
+    for (int i = 0; i < 3; ++i)
+    {
+        shaders.push_back(static_cast<Shader*>(
+            CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        materials.push_back(Material::NewMaterialObject(4, kMemBaseObject));
+    }
+    shaders.push_back(nullptr);
+    materials.push_back(nullptr);
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (bool wide : {false, true})
+    {
+        RenderObjectDataList objects(400);
+        for (RenderObjectData& r : objects)
+        {
+            const int16_t layers[] = {-3, 0, 2};
+            const int16_t orders[] = {-1, 0, 7};
+            r.sortingKey = uint32_t(uint16_t(layers[pick(3)])) | (uint32_t(uint16_t(orders[pick(3)])) << 16);
+            r.queue = int16_t(wide ? int(rng()) : 1990 + 10 * pick(4) - (pick(8) == 0 ? 3000 : 0));
+            r.lightmapIndex = uint16_t(wide ? rng() : (pick(3) == 0 ? 255 : pick(3)));
+            r.staticBatchIndex = wide ? int32_t(rng()) : (pick(3) == 0 ? pick(4) - 1 : 0);
+            r.materialIndex = int16_t(pick(4) - 1);
+            r.shader = shaders[size_t(pick(4))];
+            r.material = materials[size_t(pick(4))];
+            const float distances[] = {-0.0f, 0.0f, -4.5f, 12.0f, -1e30f};
+            r.distance = wide ? float(int(rng())) * 1e-3f : (pick(3) == 0 ? distances[pick(5)] : -float(pick(1000)));
+        }
+        std::vector<ForwardPassItem> items;
+        for (int i = 0; i < int(objects.size()); ++i)
+        {
+            const int passes = 1 + pick(3);
+            for (int p = 0; p < passes; ++p)
+                items.push_back({i, uint32_t(p * 2 + pick(2)) | (uint32_t(pick(4)) << 8) | (p == 0 ? 1u << 24 : 0u) |
+                                        (passes > 1 ? 1u << 25 : 0u)});
+        }
+        std::shuffle(items.begin(), items.end(), rng);
+        for (bool opaque : {true, false})
+        {
+            std::vector<ForwardPassItem> expected = items;
+            std::sort(expected.begin(), expected.end(),
+                      [&](const ForwardPassItem& a, const ForwardPassItem& b)
+                      { return opaque ? ForwardOpaqueLess(objects, a, b) : ForwardTransparentLess(objects, a, b); });
+            std::vector<ForwardPassItem> sorted = items;
+            SortForwardPassItems(objects, sorted, opaque);
+            ASSERT_EQ(expected.size(), sorted.size());
+            for (size_t i = 0; i < sorted.size(); ++i)
+            {
+                ASSERT_EQ(expected[i].objectIndex, sorted[i].objectIndex)
+                    << "wide " << wide << " opaque " << opaque << " at " << i;
+                ASSERT_EQ(expected[i].flags, sorted[i].flags) << i;
+            }
+        }
+    }
+    for (size_t i = 0; i < 3; ++i)
+    {
+        DeleteObject(shaders[i]);
+        DeleteObject(materials[i]);
+    }
 }
 
 // The records a camera's cull turns into: one per material slot, split at

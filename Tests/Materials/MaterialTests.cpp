@@ -346,3 +346,40 @@ TEST_F(MaterialTest, TexturesAreSavedByReferenceWithTheirPlacement)
     EXPECT_EQ(nullptr, material->GetTexture(mainTex));
     SetSavedTextureServices(SavedTextureServices());
 }
+
+// A property the render state does not read updates no state key, and keeps
+// doing so only while that holds: once the shader's text or the material's
+// shader makes the state read it, setting it moves the key again.
+TEST_F(MaterialTest, StateKeyFollowsThePropertiesTheCurrentShaderReads)
+{
+    const char* ignoring = "Shader \"Test/Ignoring\" { Properties { _Side (\"Side\", Float) = 0 } "
+                           "SubShader { Pass { SetTexture [_Dummy] { combine primary } } } }";
+    const char* reading = "Shader \"Test/Reading\" { Properties { _Side (\"Side\", Float) = 0 } "
+                          "SubShader { Pass { Cull [_Side] SetTexture [_Dummy] { combine primary } } } }";
+    FastPropertyName side;
+    const int32_t id = side.SetFromString("_Side");
+    Shader* shader = NewShader(ignoring);
+    Material* material = NewMaterial(shader);
+    const uint32_t key = material->GetStateKey();
+    material->SetFloat(id, 1);
+    material->SetFloat(id, 2);
+    EXPECT_EQ(key, material->GetStateKey());
+    EXPECT_EQ(2.0f, material->GetFloat(id));
+
+    ASSERT_TRUE(shader->SetShaderText(reading));
+    material->SetFloat(id, 1);
+    const uint32_t front = material->GetStateKey();
+    material->SetFloat(id, 2);
+    EXPECT_NE(front, material->GetStateKey());
+
+    // The shader it changes to exists before the property is learnt about.
+    Shader* readingShader = NewShader(reading);
+    Material* other = NewMaterial(NewShader(ignoring));
+    other->SetFloat(id, 1);
+    other->SetFloat(id, 2);
+    other->SetShader(readingShader);
+    other->SetFloat(id, 1);
+    const uint32_t otherFront = other->GetStateKey();
+    other->SetFloat(id, 2);
+    EXPECT_NE(otherFront, other->GetStateKey());
+}

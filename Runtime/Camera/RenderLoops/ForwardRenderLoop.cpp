@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -135,8 +136,8 @@ bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
            a.queue == b.queue && std::fabs(a.invScale - b.invScale) < 1e-6f &&
            std::fabs(a.lodFade - b.lodFade) < 0.0625f && LODFadeKeywordOn(a.lodFade) == LODFadeKeywordOn(b.lodFade) &&
            a.lightmapIndex == b.lightmapIndex && a.receivesShadows == b.receivesShadows &&
-           a.lightmapST.x == b.lightmapST.x && a.lightmapST.y == b.lightmapST.y &&
-           a.lightmapST.z == b.lightmapST.z && a.lightmapST.w == b.lightmapST.w;
+           a.lightmapST.x == b.lightmapST.x && a.lightmapST.y == b.lightmapST.y && a.lightmapST.z == b.lightmapST.z &&
+           a.lightmapST.w == b.lightmapST.w;
 }
 
 // The lights and lightmap of a pass that is not additive: the base lights
@@ -219,6 +220,188 @@ bool ForwardTransparentLess(const RenderObjectDataList& objects, const ForwardPa
     if (int c = CompareMaterialState(A, B, a, b))
         return c < 0;
     return a.objectIndex < b.objectIndex;
+}
+
+namespace
+{
+// The fields of the two orders, each as an unsigned word that sorts
+// ascending exactly as the comparator orders the field.
+enum SortField
+{
+    kFieldLayer,
+    kFieldOrder,
+    kFieldQueue,
+    kFieldLightmap,
+    kFieldStaticBatch,
+    kFieldMaterialSlot,
+    kFieldShader,
+    kFieldMaterial,
+    kFieldDistance,
+    kObjectFields,
+    // Per item, not per record.
+    kFieldNotFirstPass = kObjectFields,
+    kFieldPass,
+    kFieldObject,
+    kFieldItem,
+    kSortFields
+};
+
+uint32_t SignedOrder(int32_t v)
+{
+    return uint32_t(v) ^ 0x80000000u;
+}
+
+// Floats in ascending order; -0 and +0 are one value, as they compare equal.
+uint32_t FloatOrder(float f)
+{
+    f += 0.0f;
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+int BitWidth(uint32_t range)
+{
+    return range ? 32 - __builtin_clz(range) : 0;
+}
+
+typedef unsigned __int128 ForwardSortKey;
+
+// One field that varies between the items: its word less the field's
+// smallest, shifted to its place in the key.
+struct KeyPlacement
+{
+    int field;
+    uint32_t minimum;
+    int shift;
+};
+
+void SortItemsWithComparator(const RenderObjectDataList& objects, std::vector<ForwardPassItem>& items, bool opaque)
+{
+    if (opaque)
+        std::sort(items.begin(), items.end(),
+                  [&](const ForwardPassItem& a, const ForwardPassItem& b) { return ForwardOpaqueLess(objects, a, b); });
+    else
+        std::sort(items.begin(), items.end(),
+                  [&](const ForwardPassItem& a, const ForwardPassItem& b)
+                  { return ForwardTransparentLess(objects, a, b); });
+}
+} // namespace
+
+void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<ForwardPassItem>& items, bool opaque)
+{
+    const size_t n = items.size();
+    if (n < 2)
+        return;
+    if (n > 0x7FFFFFFFu || objects.size() > 0x7FFFFFFFu)
+    {
+        SortItemsWithComparator(objects, items, opaque);
+        return;
+    }
+    // Per field, the words of every item (its record's fields and its own).
+    // Scratch kept per thread: a frame's sort allocates nothing once warm.
+    static thread_local std::vector<uint32_t> words;
+    static thread_local std::vector<ForwardSortKey> keys;
+    static thread_local std::vector<ForwardPassItem> unsorted;
+    words.resize(n * kSortFields);
+    uint32_t* w[kSortFields];
+    for (int f = 0; f < kSortFields; ++f)
+        w[f] = words.data() + size_t(f) * n;
+    const Object* lastShader = nullptr;
+    const Object* lastMaterial = nullptr;
+    uint32_t shaderWord = SignedOrder(0), materialWord = SignedOrder(0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const ForwardPassItem& item = items[i];
+        const RenderObjectData& r = objects[size_t(item.objectIndex)];
+        if (r.shader != lastShader)
+        {
+            lastShader = r.shader;
+            shaderWord = SignedOrder(SignedInstanceID(r.shader));
+        }
+        if (r.material != lastMaterial)
+        {
+            lastMaterial = r.material;
+            materialWord = SignedOrder(SignedInstanceID(r.material));
+        }
+        w[kFieldLayer][i] = SignedOrder(r.GetSortingLayer());
+        w[kFieldOrder][i] = SignedOrder(r.GetSortingOrder());
+        w[kFieldQueue][i] = SignedOrder(r.queue);
+        w[kFieldLightmap][i] = r.lightmapIndex;
+        // Descending: the larger batch index first.
+        w[kFieldStaticBatch][i] = ~SignedOrder(r.staticBatchIndex);
+        // The slot counts only between records outside static batches.
+        w[kFieldMaterialSlot][i] = r.staticBatchIndex == 0 ? uint16_t(r.materialIndex) : 0u;
+        w[kFieldShader][i] = shaderWord;
+        w[kFieldMaterial][i] = materialWord;
+        // Opaque draws the nearer (larger) distance first, transparent the
+        // farther.
+        w[kFieldDistance][i] = opaque ? ~FloatOrder(r.distance) : FloatOrder(r.distance);
+        w[kFieldNotFirstPass][i] = item.IsFirstPass() ? 0u : 1u;
+        w[kFieldPass][i] = uint32_t(item.GetPassIndex());
+        w[kFieldObject][i] = uint32_t(item.objectIndex);
+    }
+
+    // The comparator's field order, most significant first; the item index
+    // makes every key unique and says which item it is.
+    const int opaqueOrder[] = {kFieldLayer,       kFieldOrder,        kFieldQueue,  kFieldNotFirstPass, kFieldLightmap,
+                               kFieldStaticBatch, kFieldMaterialSlot, kFieldShader, kFieldMaterial,     kFieldPass,
+                               kFieldDistance,    kFieldObject,       kFieldItem};
+    const int transparentOrder[] = {kFieldLayer,        kFieldOrder,    kFieldQueue,       kFieldDistance,
+                                    kFieldNotFirstPass, kFieldLightmap, kFieldStaticBatch, kFieldMaterialSlot,
+                                    kFieldShader,       kFieldMaterial, kFieldPass,        kFieldObject,
+                                    kFieldItem};
+    const int* order = opaque ? opaqueOrder : transparentOrder;
+    KeyPlacement place[kSortFields];
+    int placed = 0;
+    int shift = 0;
+    for (int k = kSortFields - 1; k >= 0; --k)
+    {
+        const int f = order[k];
+        uint32_t lo = f == kFieldItem ? 0 : UINT32_MAX, hi = f == kFieldItem ? uint32_t(n - 1) : 0;
+        if (f != kFieldItem)
+            for (size_t i = 0; i < n; ++i)
+            {
+                lo = std::min(lo, w[f][i]);
+                hi = std::max(hi, w[f][i]);
+            }
+        const int width = BitWidth(hi - lo);
+        if (width == 0)
+            continue;
+        place[placed++] = {f, lo, shift};
+        shift += width;
+    }
+    if (shift > 128)
+    {
+        // Too many distinct values to pack: the comparator itself.
+        SortItemsWithComparator(objects, items, opaque);
+        return;
+    }
+
+    // The item index is the key's lowest field (it always varies).
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        uint64_t low = i, high = 0;
+        for (int p = 1; p < placed; ++p)
+        {
+            const uint64_t v = w[place[p].field][i] - place[p].minimum;
+            const int at = place[p].shift;
+            if (at < 64)
+            {
+                low |= v << at;
+                high |= (v >> 1) >> (63 - at);
+            }
+            else
+                high |= v << (at - 64);
+        }
+        keys[i] = (ForwardSortKey(high) << 64) | low;
+    }
+    std::sort(keys.begin(), keys.end());
+    const uint64_t itemMask = (uint64_t(1) << BitWidth(uint32_t(n - 1))) - 1;
+    unsorted.assign(items.begin(), items.end());
+    for (size_t i = 0; i < n; ++i)
+        items[i] = unsorted[size_t(uint64_t(keys[i]) & itemMask)];
 }
 
 void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCullOutput& cull, ForwardLoopItems& out)
@@ -394,13 +577,7 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
     ForwardLoopItems built;
     BuildForwardPassItems(objects, *loop.cullOutput, built);
     std::vector<ForwardPassItem>& items = built.items;
-    if (opaque)
-        std::sort(items.begin(), items.end(),
-                  [&](const ForwardPassItem& a, const ForwardPassItem& b) { return ForwardOpaqueLess(objects, a, b); });
-    else
-        std::sort(items.begin(), items.end(),
-                  [&](const ForwardPassItem& a, const ForwardPassItem& b)
-                  { return ForwardTransparentLess(objects, a, b); });
+    SortForwardPassItems(objects, items, opaque);
 
     // Shadow maps are drawn before the camera's own target is cleared and
     // drawn into.
@@ -459,8 +636,8 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             GetForwardLightSet(built.lightBuffer, built.lightSetOffsets[size_t(item.objectIndex)]);
         const int sub = built.subShaders[size_t(item.objectIndex)];
         const int mode = item.GetLightMode();
-        const bool receivesShadows = anyShadows && node.renderer->GetReceiveShadows() &&
-                                     IsInShadowRange(*loop.shadowCullData, node.worldAABB);
+        const bool receivesShadows =
+            anyShadows && node.renderer->GetReceiveShadows() && IsInShadowRange(*loop.shadowCullData, node.worldAABB);
 
         ForwardDrawState state;
         state.renderer = node.renderer;
@@ -480,8 +657,8 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
 
         // A shadow caster under the main shadow light is drawn on its own:
         // its own shadow map pass left the device's state behind.
-        const bool mustFlush = rec.staticBatchIndex == 0 &&
-                               (item.IsMultiPass() || (mainShadow.light && node.renderer->GetCastShadows()));
+        const bool mustFlush =
+            rec.staticBatchIndex == 0 && (item.IsMultiPass() || (mainShadow.light && node.renderer->GetCastShadows()));
         // An equal state keeps the device as it is and joins the running
         // batch; the draws of an object with several passes are never merged
         // with another object's, only the set-up is kept.
@@ -541,7 +718,8 @@ void RenderForwardLoop(RenderLoop& loop, RenderObjectDataList& objects, bool opa
             if (settings)
                 settings->SetupAmbient();
             SetLODFadeAndScale(node.lodFade, node.invScale);
-            const CustomPropertiesScope overrides = node.renderer->ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
+            const CustomPropertiesScope overrides =
+                node.renderer->ApplyCustomPropertiesToMaterial(*rec.material, rec.shader, sub);
             // Pass set-up reads the world matrix (vertex lights, scale-dependent
             // state), so it is set first; the collector sets it again per draw.
             device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);

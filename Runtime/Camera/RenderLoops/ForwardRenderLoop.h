@@ -33,6 +33,10 @@ bool ShouldRenderForwardPass(uint32_t availableOptions, uint32_t passOptions, in
 // The draw orders of the two halves; both are total orders.
 bool ForwardOpaqueLess(const RenderObjectDataList& objects, const ForwardPassItem& a, const ForwardPassItem& b);
 bool ForwardTransparentLess(const RenderObjectDataList& objects, const ForwardPassItem& a, const ForwardPassItem& b);
+// Sorts the items into one of the two orders (the opaque order when
+// `opaque`): the result is exactly that of sorting with the order's
+// comparator, reached through one packed key per item.
+void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<ForwardPassItem>& items, bool opaque);
 
 // Builds the pass items of the records (in list order, unsorted).
 struct ForwardLoopItems

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Player/Behaviour/BehaviourManager.h"
 
 // The component base of everything that can be enabled and disabled and
 // wants per-frame calls. A behaviour is in its update lists exactly while it
@@ -26,6 +27,10 @@ public:
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
+
+    // The per-frame call of the kind as a direct call, when the behaviour can
+    // offer one now (its checks hold); none by default.
+    virtual bool GetDirectCall(BehaviourCallKind kind, BehaviourDirectCall& out) { return false; }
 
     virtual void SetEnabled(bool enabled);
     bool GetEnabled() const { return m_Enabled != 0; }

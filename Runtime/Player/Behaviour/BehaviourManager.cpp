@@ -1,58 +1,37 @@
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
 namespace
 {
-BehaviourListNode* NewHead()
-{
-    BehaviourListNode* head = new BehaviourListNode();
-    head->prev = head->next = head;
-    return head;
-}
-
-void UnlinkAll(BehaviourListNode& head)
-{
-    while (head.next != &head)
-        head.next->Unlink();
-}
-
-// Moves every node of `from`, in order, to the end of `to`.
-void SpliceToEnd(BehaviourListNode& from, BehaviourListNode& to)
-{
-    if (from.next == &from)
-        return;
-    BehaviourListNode* first = from.next;
-    BehaviourListNode* last = from.prev;
-    from.next = from.prev = &from;
-    first->prev = to.prev;
-    to.prev->next = first;
-    last->next = &to;
-    to.prev = last;
-}
+uint32_t s_DirectCallGeneration = 1;
 } // namespace
+
+void InvalidateBehaviourDirectCalls()
+{
+    s_DirectCallGeneration++;
+}
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
+    // The behaviours outlive the manager; their nodes forget the lists.
     for (auto& entry : m_Lists)
-    {
-        UnlinkAll(*entry.second.active);
-        UnlinkAll(*entry.second.pending);
-        // The heads point at themselves; clear that before their destructor
-        // looks at the links.
-        entry.second.active->prev = entry.second.active->next = nullptr;
-        entry.second.pending->prev = entry.second.pending->next = nullptr;
-        delete entry.second.active;
-        delete entry.second.pending;
-    }
+        for (BehaviourRecord& record : entry.second.records)
+            if (record.node)
+                record.node->records = nullptr;
 }
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int orderKey)
 {
-    auto it = m_Lists.find(orderKey);
-    if (it == m_Lists.end())
-        it = m_Lists.emplace(orderKey, Lists{NewHead(), NewHead()}).first;
-    node.InsertBefore(*it->second.pending);
+    BehaviourRecordList& list = m_Lists[orderKey];
+    node.Unlink();
+    node.records = &list;
+    node.slot = uint32_t(list.records.size());
+    BehaviourRecord record;
+    record.node = &node;
+    record.owner = node.owner;
+    list.records.push_back(record);
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -60,43 +39,97 @@ void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
     node.Unlink();
 }
 
+void BaseBehaviourManager::Compact(BehaviourRecordList& list)
+{
+    if (list.holes == 0)
+        return;
+    size_t out = 0;
+    size_t active = 0;
+    for (size_t i = 0; i < list.records.size(); ++i)
+    {
+        BehaviourRecord& record = list.records[i];
+        if (!record.node)
+            continue;
+        if (i < list.active)
+            active++;
+        record.node->slot = uint32_t(out);
+        list.records[out++] = record;
+    }
+    list.records.resize(out);
+    list.active = active;
+    list.holes = 0;
+}
+
 void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& entry : m_Lists)
-        SpliceToEnd(*entry.second.pending, *entry.second.active);
+    {
+        // Slots stay put while a run is reading them.
+        if (m_Running == 0)
+            Compact(entry.second);
+        entry.second.active = entry.second.records.size();
+    }
 }
 
 void BaseBehaviourManager::RunList()
 {
     IntegrateLists();
+    m_Running++;
     for (auto& entry : m_Lists)
     {
-        BehaviourListNode& active = *entry.second.active;
-        BehaviourListNode iteration;
-        iteration.prev = iteration.next = &iteration;
-        SpliceToEnd(active, iteration);
-        while (iteration.next != &iteration)
+        BehaviourRecordList& list = entry.second;
+        // Only the active list of this run: behaviours added from here on
+        // are pending until the next run. The array may grow (and move)
+        // during a call, so each record is read afresh.
+        const size_t end = list.active;
+        for (size_t i = 0; i < end; ++i)
         {
-            BehaviourListNode& node = *iteration.next;
-            node.InsertBefore(active);
-            CallOnBehaviour(*node.owner);
+            if (i + 4 < end)
+            {
+                const BehaviourRecord& ahead = list.records[i + 4];
+                __builtin_prefetch(ahead.owner);
+                __builtin_prefetch(ahead.gameObject);
+            }
+            BehaviourRecord& record = list.records[i];
+            Behaviour* owner = record.owner;
+            if (!owner)
+                continue;
+            if (record.armed && record.generation == s_DirectCallGeneration &&
+                owner->GetManagedObject() == record.direct.instance && owner->GetGameObjectPtr() == record.gameObject &&
+                record.gameObject->IsActiveInHierarchy())
+            {
+                // The same call the behaviour would make, without its checks
+                // (they held when the call was set up and nothing they read
+                // has changed since).
+                const BehaviourDirectCall call = record.direct;
+                void* exception = nullptr;
+                call.function(call.instance, &exception);
+                if (exception)
+                    call.onException(exception, call.instanceID);
+                continue;
+            }
+            BehaviourListNode* node = record.node;
+            CallOnBehaviour(*owner);
+            // Still in its slot (not removed, so still alive): offer the
+            // direct call for the next runs.
+            BehaviourRecord& again = list.records[i];
+            if (again.node == node)
+            {
+                again.armed = owner->GetDirectCall(m_Kind, again.direct);
+                again.gameObject = owner->GetGameObjectPtr();
+                again.generation = s_DirectCallGeneration;
+                again.armed = again.armed && again.gameObject;
+            }
         }
-        // Nothing is left after a complete run; clear the head's own links
-        // so its destructor has nothing to unlink.
-        UnlinkAll(iteration);
-        iteration.prev = iteration.next = nullptr;
     }
+    m_Running--;
 }
 
 size_t BaseBehaviourManager::CountBehaviours() const
 {
     size_t count = 0;
     for (const auto& entry : m_Lists)
-    {
-        for (const BehaviourListNode* head : {entry.second.active, entry.second.pending})
-            for (const BehaviourListNode* n = head->next; n != head; n = n->next)
-                count++;
-    }
+        count += entry.second.records.size() - entry.second.holes;
     return count;
 }
 

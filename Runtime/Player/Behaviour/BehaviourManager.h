@@ -1,18 +1,55 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <vector>
 
 class Behaviour;
+struct BehaviourRecordList;
 
-// A link of a behaviour in one update list. Lists are circular, with a
-// heap-allocated head node, so a node can be unlinked from whichever list
-// holds it (active, pending or a running iteration) without knowing which.
+namespace Korva
+{
+class GameObject;
+}
+
+// A behaviour's per-frame call as a plain function call on its script
+// instance, for the lists to make without going through the behaviour: the
+// function, the instance, what to do with an exception it leaves in its slot,
+// and the behaviour's instance id for that.
+struct BehaviourDirectCall
+{
+    void* (*function)(void* instance, void** exception) = nullptr;
+    void* instance = nullptr;
+    void (*onException)(void* exception, int32_t instanceID) = nullptr;
+    int32_t instanceID = 0;
+};
+
+// The per-frame calls a manager makes.
+enum BehaviourCallKind
+{
+    kBehaviourCallUpdate,
+    kBehaviourCallFixedUpdate,
+    kBehaviourCallLateUpdate
+};
+
+// Direct calls made before any of these was bumped are made the full way
+// again (and set up anew): a behaviour's script instance, script or method
+// table changed.
+void InvalidateBehaviourDirectCalls();
+
+// A link of a behaviour in one list. In the plain circular lists (with a
+// heap-allocated head node) it is linked by its neighbours; in a behaviour
+// manager's list it holds the list and its slot there. Either way it can be
+// unlinked from whichever list holds it without knowing which.
 struct BehaviourListNode
 {
     BehaviourListNode* prev = nullptr;
     BehaviourListNode* next = nullptr;
     Behaviour* owner = nullptr;
+    // Membership of a manager's list (null while not in one).
+    BehaviourRecordList* records = nullptr;
+    uint32_t slot = 0;
 
     explicit BehaviourListNode(Behaviour* behaviour = nullptr) : owner(behaviour) {}
     // A node that goes away leaves its list consistent.
@@ -20,20 +57,59 @@ struct BehaviourListNode
     BehaviourListNode(const BehaviourListNode&) = delete;
     BehaviourListNode& operator=(const BehaviourListNode&) = delete;
 
-    bool IsInList() const { return prev != nullptr; }
+    bool IsInList() const { return prev != nullptr || records != nullptr; }
     void Unlink();
-    // Inserts this node just before `position` (at the end when it is a head).
+    // Inserts this node just before `position` of a circular list (at the
+    // end when it is a head).
     void InsertBefore(BehaviourListNode& position);
 };
 
-// Inline: a list run relinks every node it calls.
+// One behaviour of a manager's list: the calls read the dense array of these
+// instead of walking the behaviours themselves. A behaviour that leaves
+// leaves a hole (null node), closed when the list is next integrated.
+struct BehaviourRecord
+{
+    BehaviourListNode* node;
+    Behaviour* owner;
+    // Set after a full call whose behaviour offered a direct call; good while
+    // the generation stands, the instance is the behaviour's and its game
+    // object is the same and active.
+    BehaviourDirectCall direct;
+    Korva::GameObject* gameObject = nullptr;
+    uint32_t generation = 0;
+    bool armed = false;
+};
+
+// The behaviours of one order key, in list order: the first `active` records
+// are the active list, the rest the pending list in arrival order.
+struct BehaviourRecordList
+{
+    std::vector<BehaviourRecord> records;
+    size_t active = 0;
+    size_t holes = 0;
+
+    void Vacate(uint32_t slot)
+    {
+        records[slot].node = nullptr;
+        records[slot].owner = nullptr;
+        holes++;
+    }
+};
+
+// Inline: a list run may unlink any node it reaches.
 inline void BehaviourListNode::Unlink()
 {
-    if (!prev)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    prev = next = nullptr;
+    if (prev)
+    {
+        prev->next = next;
+        next->prev = prev;
+        prev = next = nullptr;
+    }
+    else if (records)
+    {
+        records->Vacate(slot);
+        records = nullptr;
+    }
 }
 
 inline void BehaviourListNode::InsertBefore(BehaviourListNode& position)
@@ -54,7 +130,7 @@ inline void BehaviourListNode::InsertBefore(BehaviourListNode& position)
 class BaseBehaviourManager
 {
 public:
-    BaseBehaviourManager() = default;
+    explicit BaseBehaviourManager(BehaviourCallKind kind) : m_Kind(kind) {}
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
@@ -71,28 +147,38 @@ protected:
     virtual void CallOnBehaviour(Behaviour& behaviour) = 0;
 
 private:
-    struct Lists
-    {
-        BehaviourListNode* active;
-        BehaviourListNode* pending;
-    };
-    std::map<int, Lists> m_Lists;
+    // Closes the holes of one list, keeping the order.
+    static void Compact(BehaviourRecordList& list);
+
+    // Map nodes never move, so the nodes may point at their lists.
+    std::map<int, BehaviourRecordList> m_Lists;
+    int m_Running = 0;
+    BehaviourCallKind m_Kind;
 };
 
 class BehaviourManager : public BaseBehaviourManager
 {
+public:
+    BehaviourManager() : BaseBehaviourManager(kBehaviourCallUpdate) {}
+
 protected:
     void CallOnBehaviour(Behaviour& behaviour) override;
 };
 
 class FixedBehaviourManager : public BaseBehaviourManager
 {
+public:
+    FixedBehaviourManager() : BaseBehaviourManager(kBehaviourCallFixedUpdate) {}
+
 protected:
     void CallOnBehaviour(Behaviour& behaviour) override;
 };
 
 class LateBehaviourManager : public BaseBehaviourManager
 {
+public:
+    LateBehaviourManager() : BaseBehaviourManager(kBehaviourCallLateUpdate) {}
+
 protected:
     void CallOnBehaviour(Behaviour& behaviour) override;
 };
@@ -100,6 +186,9 @@ protected:
 // The fourth list, run after the native-to-script messages.
 class UpdateManager : public BaseBehaviourManager
 {
+public:
+    UpdateManager() : BaseBehaviourManager(kBehaviourCallUpdate) {}
+
 protected:
     void CallOnBehaviour(Behaviour& behaviour) override;
 };

@@ -36,6 +36,16 @@ ScriptRun RunScriptLogged(const char* script, int frames, float deltaTime)
     run.log = capture.Text();
     return run;
 }
+
+// Runs `frames` frames with the log captured.
+ScriptRun RunFramesLogged(int frames, float deltaTime)
+{
+    ScriptRun run;
+    LogCapture capture;
+    run.traces = RunFrames(frames, deltaTime);
+    run.log = capture.Text();
+    return run;
+}
 } // namespace
 
 TEST(ScriptBehaviours, LifeCycleRunsInOrderAcrossFrames)
@@ -121,13 +131,9 @@ TEST(ScriptBehaviours, ExceptionInUpdateIsLoggedWithItsManagedTraceAndTheFrameGo
     TakeTrace();
     TestGameObject object;
     object.AddScript("ThrowingUpdate");
-    std::vector<std::string> traces;
-    std::string log;
-    {
-        LogCapture capture;
-        traces = RunFrames(2, 0.02f);
-        log = capture.Text();
-    }
+    const ScriptRun run = RunFramesLogged(2, 0.02f);
+    const std::vector<std::string>& traces = run.traces;
+    const std::string& log = run.log;
     EXPECT_EQ((std::vector<std::string>{"Update1;LateUpdate1;", "Update2;LateUpdate2;"}), traces);
     EXPECT_TRUE(Has(log, "InvalidOperationException: update boom")) << log;
     EXPECT_TRUE(Has(log, "KorvaTests.ThrowingUpdate:Update() (at ")) << log;
@@ -555,4 +561,35 @@ TEST(ScriptBehaviours, AnEngineExceptionRaisedInsideAnEngineCallPointsAtTheScrip
     EXPECT_EQ(script, path.substr(path.size() - script.size())) << log;
     EXPECT_TRUE(Has(log, "(Filename: " + path + " Line: ")) << log;
     EXPECT_FALSE(Has(log, "wrapper")) << log;
+}
+
+// The Update list from the second frame on calls its scripts straight
+// through their records: the order and the skipping stay those of the list
+// (one that throws is logged and the run goes on; one that disables or
+// destroys itself is not called again and the next one still is; one added
+// during the run first runs next frame, after the others; one destroyed
+// before it was reached is not called).
+TEST(ScriptBehaviours, UpdateListOrderAndSkippingHoldOnTheDirectCalls)
+{
+    TakeTrace();
+    CallStatic("ListMember", "ResetLetters");
+    TestGameObject object;
+    for (int i = 0; i < 7; ++i)
+        object.AddScript("ListMember");
+    const ScriptRun run = RunFramesLogged(5, 0.02f);
+    const std::vector<std::string>& traces = run.traces;
+    const std::string& log = run.log;
+    EXPECT_EQ((std::vector<std::string>{"A1;B1;C1;D1;E1;F1;G1;", "A2;B2;C2;D2;E2;F2;G2;", "A3;B3;C3;D3;E3;F3;",
+                                        "A4;B4;E4;F4;N1;", "A5;B5;E5;F5;N2;"}),
+              traces);
+    EXPECT_EQ(1, CountOccurrences(log, "member boom")) << log;
+    EXPECT_TRUE(Has(log, "KorvaTests.ListMember:Update() (at ")) << log;
+    EXPECT_EQ(5u, CountInUpdateList());
+
+    // Deactivating the game object takes them all out; activating it again
+    // brings them back in their order.
+    object.go->Deactivate(0);
+    EXPECT_EQ((std::vector<std::string>{""}), RunFrames(1, 0.02f));
+    object.go->Activate();
+    EXPECT_EQ((std::vector<std::string>{"A6;B6;E6;F6;N3;"}), RunFrames(1, 0.02f));
 }

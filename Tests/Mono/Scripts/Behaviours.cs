@@ -422,3 +422,52 @@ namespace KorvaTests
         }
     }
 }
+
+namespace KorvaTests
+{
+    // A component of the list tests: traces its letter and frame on every
+    // Update, and on its third Update does what its letter says: A throws,
+    // C disables itself, D destroys itself, E adds a new component (letter N)
+    // to its game object, F destroys the component after it (G).
+    public class ListMember : MonoBehaviour
+    {
+        private static int s_Count;
+        private static ListMember s_Last;
+        private string m_Letter;
+        private int m_Frames;
+        private ListMember m_Next;
+
+        public static void ResetLetters()
+        {
+            s_Count = 0;
+            s_Last = null;
+        }
+
+        void Awake()
+        {
+            m_Letter = s_Count < 7 ? ((char)('A' + s_Count)).ToString() : "N";
+            s_Count++;
+            if (s_Last != null)
+                s_Last.m_Next = this;
+            s_Last = this;
+        }
+
+        void Update()
+        {
+            ++m_Frames;
+            Trace.Add(m_Letter + m_Frames);
+            if (m_Frames != 3)
+                return;
+            if (m_Letter == "A")
+                throw new InvalidOperationException("member boom");
+            if (m_Letter == "C")
+                enabled = false;
+            else if (m_Letter == "D")
+                DestroyImmediate(this);
+            else if (m_Letter == "E")
+                gameObject.AddComponent(typeof(ListMember));
+            else if (m_Letter == "F")
+                DestroyImmediate(m_Next);
+        }
+    }
+}
