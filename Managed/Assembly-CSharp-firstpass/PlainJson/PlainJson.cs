@@ -233,16 +233,34 @@ public sealed class PlainJsonReader : IDisposable
         if (word.IndexOf('.') < 0)
         {
             long integer;
-            return long.TryParse(word, NumberStyles.Integer, CultureInfo.CurrentCulture, out integer) ? integer : 0L;
+            return long.TryParse(word, NumberStyles.Integer, CultureInfo.InvariantCulture, out integer) ? integer : 0L;
         }
         double number;
-        return double.TryParse(word, NumberStyles.Float, CultureInfo.CurrentCulture, out number) ? number : 0.0;
+        return double.TryParse(word, NumberStyles.Float, CultureInfo.InvariantCulture, out number) ? number : 0.0;
     }
 }
 
+// Numbers are written in the invariant culture, as JSON has them whatever the
+// player's culture; NaN and the infinities have no JSON text and are refused.
 public sealed class PlainJsonWriter
 {
+    public const string NotFiniteMessage = "Plain JSON: NaN and infinite numbers have no JSON text";
+
     readonly StringBuilder m_Text = new StringBuilder();
+
+    static float Finite(float number)
+    {
+        if (float.IsNaN(number) || float.IsInfinity(number))
+            throw new ArgumentException(NotFiniteMessage);
+        return number;
+    }
+
+    static double Finite(double number)
+    {
+        if (double.IsNaN(number) || double.IsInfinity(number))
+            throw new ArgumentException(NotFiniteMessage);
+        return number;
+    }
 
     public string Text { get { return m_Text.ToString(); } }
 
@@ -285,12 +303,12 @@ public sealed class PlainJsonWriter
         else if (value is char)
             WriteString(new string((char)value, 1));
         else if (value is float)
-            m_Text.Append(((float)value).ToString("R", CultureInfo.CurrentCulture));
+            m_Text.Append(Finite((float)value).ToString("R", CultureInfo.InvariantCulture));
         else if (value is int || value is uint || value is long || value is sbyte || value is byte || value is short ||
                  value is ushort || value is ulong)
-            m_Text.Append(Convert.ToString(value, CultureInfo.CurrentCulture));
+            m_Text.Append(Convert.ToString(value, CultureInfo.InvariantCulture));
         else if (value is double || value is decimal)
-            m_Text.Append(Convert.ToDouble(value).ToString("R", CultureInfo.CurrentCulture));
+            m_Text.Append(Finite(Convert.ToDouble(value, CultureInfo.InvariantCulture)).ToString("R", CultureInfo.InvariantCulture));
         else
             WriteString(value.ToString());
     }

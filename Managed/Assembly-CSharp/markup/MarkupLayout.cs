@@ -144,6 +144,7 @@ namespace HtMarkup
         public const string UnplacedChunkMessage = "Markup: cannot place {0} even on a new line";
         public const string UnhandledTagMessage = "Markup: no handler for tag {0}";
         public const string BadAmountMessage = "Markup: unreadable effect amount '{0}'";
+        public const string BlockDepthMessage = "Markup: blocks nest deeper than {0}; the deeper ones flow inline";
 
         public const string IdAttribute = "id";
         public const string WidthAttribute = "width";
@@ -161,6 +162,11 @@ namespace HtMarkup
         // Sizes a text asks for are held to what a screen can show.
         public const int MaxFontSize = 256;
         public const int MaxImageSide = 4096;
+        // Each block lays out its text in a nested call; deeper blocks than
+        // this are laid out as plain text of the block around them, so no
+        // text can run the layout out of stack.
+        public const int MaxBlockDepth = 32;
+        [ThreadStatic] static int t_BlockDepth;
         public const string ShadowEffect = "shadow";
         public const string OutlineEffect = "outline";
         static readonly string[] s_AlignWords = {"left", "right", "center", "justify"};
@@ -189,6 +195,8 @@ namespace HtMarkup
         bool m_SpaceBefore;
         MarkupLine m_Line;
         WordChunk m_LastWord;
+        // Blocks opened past the depth bound whose closing tags are still to come.
+        int m_InlineBlocks;
 
         public void Clear()
         {
@@ -224,6 +232,7 @@ namespace HtMarkup
             m_Id = id;
             m_Align = align;
             m_VAlign = valign;
+            m_InlineBlocks = 0;
 
             while (tokens.MoveNext())
             {
@@ -237,7 +246,12 @@ namespace HtMarkup
                 m_SpaceBefore = false;
                 TagToken tag = (TagToken)tokens.Current;
                 if (tag.Name == TagToken.Block && tag.Closing)
-                    break;
+                {
+                    if (m_InlineBlocks == 0)
+                        break;
+                    --m_InlineBlocks;
+                    continue;
+                }
                 HandleTag(tag, tokens);
             }
             if (m_Line != null)
@@ -349,8 +363,10 @@ namespace HtMarkup
 
             // Code unit by code unit: break where the line is full. The budget
             // keeps the padding a measured word gets, so each piece fits its line.
+            // The pieces are cut from the text by position, so a long word costs
+            // time in proportion to its length.
             int left = m_Line.RemainingWidth() - WordChunk.MeasurePadding;
-            int at = 0;
+            int start = 0, at = 0;
             while (at < text.Length)
             {
                 left -= m_Font.Measure(text.Substring(at, 1)).Width;
@@ -359,18 +375,17 @@ namespace HtMarkup
                     ++at;
                     continue;
                 }
-                if (at == 0 && m_Line.Chunks.Count == 0)
-                    at = 1; // wider than a whole line: alone on its line
-                if (at > 0)
-                    OfferPiece(text.Substring(0, at));
-                text = text.Substring(at);
-                at = 0;
-                if (text.Length > 0)
+                if (at == start && m_Line.Chunks.Count == 0)
+                    ++at; // wider than a whole line: alone on its line
+                if (at > start)
+                    m_LastWord = OfferPiece(text.Substring(start, at - start));
+                start = at;
+                if (start < text.Length)
                     StartNewLine();
                 left = m_Line.RemainingWidth() - WordChunk.MeasurePadding;
             }
-            if (text.Length > 0)
-                m_LastWord = OfferPiece(text);
+            if (start < text.Length)
+                m_LastWord = OfferPiece(text.Substring(start));
         }
 
         static bool ReadInt(TagToken tag, string name, out int value)
@@ -600,6 +615,12 @@ namespace HtMarkup
         {
             if (tag.Closing)
                 return; // handled by the token loop
+            if (t_BlockDepth >= MaxBlockDepth)
+            {
+                if (m_InlineBlocks++ == 0)
+                    MarkupEngine.Log(MarkupLogLevel.Warning, BlockDepthMessage, MaxBlockDepth);
+                return;
+            }
             m_Id = tag.GetAttribute(IdAttribute);
             ReadAlignment(tag, ref m_Align, ref m_VAlign);
             BlockChunk block = ObjectPool<BlockChunk>.Get();
@@ -617,7 +638,15 @@ namespace HtMarkup
             }
             if (width > m_Width)
                 width = m_Width;
-            block.Document.CompileTokens(tokens, width, m_Id, m_Font, m_Color, m_Align, m_VAlign);
+            ++t_BlockDepth;
+            try
+            {
+                block.Document.CompileTokens(tokens, width, m_Id, m_Font, m_Color, m_Align, m_VAlign);
+            }
+            finally
+            {
+                --t_BlockDepth;
+            }
             block.Measure();
             PlaceBox(block);
         }

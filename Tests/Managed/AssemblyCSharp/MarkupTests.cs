@@ -251,6 +251,59 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("a@0,0", Layout(Compile("a</block>b", 100)), "a closing block at the top ends the layout");
         }
 
+        static string TextOf(MarkupDocument document)
+        {
+            System.Text.StringBuilder text = new System.Text.StringBuilder();
+            foreach (MarkupLine line in document.Lines)
+                foreach (MarkupChunk chunk in line.Chunks)
+                    text.Append(chunk is WordChunk ? ((WordChunk)chunk).Text : "[" + chunk + "]");
+            return text.ToString();
+        }
+
+        [Test]
+        public static void BlocksNestedTooDeeplyFlowInline()
+        {
+            // Nested far past the bound: no stack overflow, and no text is lost.
+            string deep = new System.Text.StringBuilder().Insert(0, "<block>", 100000).ToString();
+            MarkupDocument document = Compile(deep + "x" + deep.Replace("<", "</") + " y", 100);
+            Assert.IsTrue(s_Logger.Lines.Exists(l => l.StartsWith("Warning") && l.Contains("nest")),
+                string.Join(";", s_Logger.Lines.ToArray()));
+            List<string> words = new List<string>();
+            CollectWords(document, words);
+            Assert.AreEqual("x,y", string.Join(",", words.ToArray()), "the inner word and the word after the blocks");
+            // Within the bound a block still holds its own document.
+            MarkupDocument shallow = Compile("<block width=50><block width=40>a</block></block>b", 100);
+            Assert.AreEqual("[block 50 x 10]b", TextOf(shallow));
+            List<string> inner = new List<string>();
+            CollectWords(shallow, inner);
+            Assert.AreEqual("a,b", string.Join(",", inner.ToArray()));
+        }
+
+        static void CollectWords(MarkupDocument document, List<string> words)
+        {
+            foreach (MarkupLine line in document.Lines)
+                foreach (MarkupChunk chunk in line.Chunks)
+                {
+                    if (chunk is BlockChunk)
+                        CollectWords(((BlockChunk)chunk).Document, words);
+                    else if (chunk is WordChunk)
+                        words.Add(((WordChunk)chunk).Text);
+                }
+        }
+
+        [Test]
+        public static void AVeryLongWordKeepsEveryCodeUnit()
+        {
+            // 5000 code units of 6 pixels in lines of 100: 16 fit a line (96 + the 3-pixel padding).
+            string word = new string('w', 5000);
+            MarkupDocument document = Compile(word, 100);
+            Assert.AreEqual(word, TextOf(document));
+            IList<MarkupLine> lines = document.Lines;
+            Assert.AreEqual((5000 + 15) / 16, lines.Count);
+            Assert.AreEqual(16, ((WordChunk)lines[0].Chunks[0]).Text.Length);
+            Assert.AreEqual(10 * (lines.Count - 1), lines[lines.Count - 1].Y);
+        }
+
         [Test]
         public static void WordsOfOneStyleMergeAndLinksStayApart()
         {

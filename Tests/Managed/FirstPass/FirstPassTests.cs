@@ -78,5 +78,27 @@ namespace FirstPass.Tests
             Assert.AreEqual("{\"k\":\"x\"}", PlainJson.Write(new Dictionary<string, object> {{"k", 'x'}}));
             Assert.AreEqual("\"" + typeof(PlainJsonTests).ToString() + "\"", PlainJson.Write(typeof(PlainJsonTests)));
         }
+
+        [Test]
+        public static void NumbersAreCultureFreeAndFinite()
+        {
+            // JSON numbers take a point whatever the thread's culture uses.
+            System.Globalization.CultureInfo saved = System.Threading.Thread.CurrentThread.CurrentCulture;
+            System.Threading.Thread.CurrentThread.CurrentCulture = new System.Globalization.CultureInfo("de-DE");
+            try
+            {
+                Assert.AreEqual("[2.5,-0.125,12345678]", PlainJson.Write(new List<object> {2.5, -0.125f, 12345678}));
+                List<object> read = (List<object>)PlainJson.Read("[2.5,1234]");
+                Assert.AreEqual(2.5, read[0]);
+                Assert.AreEqual(1234L, read[1]);
+            }
+            finally
+            {
+                System.Threading.Thread.CurrentThread.CurrentCulture = saved;
+            }
+            // NaN and the infinities have no JSON text: writing one is refused.
+            foreach (object number in new object[] {double.NaN, float.PositiveInfinity, double.NegativeInfinity})
+                Assert.Throws<ArgumentException>(() => PlainJson.Write(new List<object> {number}));
+        }
     }
 }
