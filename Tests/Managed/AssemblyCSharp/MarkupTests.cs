@@ -226,6 +226,29 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("a@0,10 image 30 x 20@9,0", Layout(Compile("a<img src=x>", 100)));
         }
 
+        // The console back end: a 16-point default font whose code units and
+        // spaces are 8 wide and whose lines are 16 high; images are 32 x 32.
+        [Test]
+        public static void TheConsoleBackEndLaysOutAtExactPositions()
+        {
+            MarkupEngine.SetDevice(new ConsoleMarkupDevice());
+            s_Logger = new RecordingLogger();
+            MarkupEngine.SetLogger(s_Logger);
+            string[,] cases = {
+                {"<p align=center>abc", "abc@36,0"},          // 3 x 8 + 3 = 27 wide in 100
+                {"ab cd", "ab cd@0,0"},                       // one chunk, 19 + 8 + 19 wide
+                {"a<img src=x>", "a@0,16 image 32 x 32@11,0"}, // bottom-aligned in a 32-high line
+                {"abcdefghijklmnop", "abcdefghijkl@0,0 | mnop@0,16"}, // 12 x 8 + 3 = 99 fits in 100
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                MarkupDocument document = MarkupEngine.NewDocument();
+                document.Compile(cases[i, 0], 100);
+                Assert.AreEqual(cases[i, 1], Layout(document), cases[i, 0]);
+                document.Release();
+            }
+        }
+
         [Test]
         public static void AskedSizesAreClamped()
         {
