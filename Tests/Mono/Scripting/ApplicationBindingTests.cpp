@@ -164,6 +164,52 @@ TEST(ApplicationBindings, AThreadThatCannotBeAttachedIsReportedOnTheConsole)
     EXPECT_NE(std::string::npos, consoleText.find("fifth thread")) << consoleText;
 }
 
+// A script's own threads need no slot of the thread table for their lines:
+// with every slot held by native threads, eight of them logging at once all
+// reach the handler.
+TEST(ApplicationBindings, ScriptThreadsLoggingAtOnceReachTheHandlerWithEverySlotTaken)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int holding = 0;
+    bool release = false;
+    std::vector<std::thread> holders;
+    for (int i = 0; i < kScriptingThreadSlots; ++i)
+        holders.emplace_back(
+            [&]
+            {
+                const bool attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+                std::unique_lock<std::mutex> guard(lock);
+                holding += attached ? 1 : 0;
+                changed.notify_all();
+                changed.wait(guard, [&] { return release; });
+                guard.unlock();
+                if (attached)
+                    DetachCurrentThreadFromScripting();
+            });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return holding == kScriptingThreadSlots; });
+    }
+    std::string consoleText, counted;
+    {
+        LogCapture console;
+        HandlerScope handler("RegisterThreadedCounter");
+        CallStatic("ApplicationProbes", "LogOnEightThreadsAtOnce");
+        counted = CallStaticString("ApplicationProbes", "Counted");
+        consoleText = console.Text();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        release = true;
+    }
+    changed.notify_all();
+    for (std::thread& holder : holders)
+        holder.join();
+    EXPECT_EQ("400", counted);
+    EXPECT_EQ(std::string::npos, consoleText.find("Thread is not attached")) << consoleText;
+}
+
 // A handler that throws or logs itself does not disturb the entry: its own
 // exception and log are dropped, and the entry still reaches the console.
 TEST(ApplicationBindings, AHandlerThatThrowsOrLogsIsContained)
