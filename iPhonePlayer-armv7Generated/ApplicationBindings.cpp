@@ -52,27 +52,47 @@ void CallScriptLogCallback(const char* message, const char* stackTrace, int logT
     ScriptingMethodHandle* method = GetMonoManager().GetCommonClasses().callLogCallback;
     if (!method)
         return;
+    // The arguments are made on the calling thread once it may hold managed
+    // objects. throughTable: the call goes through the engine's invocation,
+    // which needs the thread to be the main one or hold a slot.
+    auto call = [&](bool throughTable)
+    {
+        ScriptingInvocation invocation(method);
+        invocation.arguments.AddString(message ? message : "");
+        invocation.arguments.AddString(stackTrace ? stackTrace : "");
+        invocation.arguments.AddInt(logType);
+        invocation.logException = false;
+        ScriptingExceptionPtr exception = nullptr;
+        if (throughTable)
+            invocation.Invoke(&exception);
+        else
+            ScriptingMethodInvoke(method, nullptr, invocation.arguments, &exception);
+    };
+    if (IsCurrentThreadAttachedToScripting())
+    {
+        call(true);
+        return;
+    }
     // A threaded handler also gets the entries of threads the engine did not
-    // attach itself (a script's own threads, native workers): the thread is
-    // attached for the call, as every call into managed code needs.
-    const bool attachedHere =
-        !IsCurrentThreadAttachedToScripting() && AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
-    if (!IsCurrentThreadAttachedToScripting())
+    // attach itself. A thread the runtime runs already (a script's own
+    // thread) calls the handler as it is, without a slot of the thread table,
+    // so any number of them can log at once.
+    if (mono_domain_get())
+    {
+        call(false);
+        return;
+    }
+    // Any other thread (a native worker) is attached for the call, as every
+    // call into managed code needs.
+    if (AttachCurrentThreadToScripting(mono_get_root_domain()) == 0)
     {
         // Every thread slot is taken. A log entry made here would be dropped
         // by the log's re-entrancy guard, so the refusal goes to the console.
         ConsolePrint("Thread is not attached to scripting runtime\n");
         return;
     }
-    ScriptingInvocation invocation(method);
-    invocation.arguments.AddString(message ? message : "");
-    invocation.arguments.AddString(stackTrace ? stackTrace : "");
-    invocation.arguments.AddInt(logType);
-    invocation.logException = false;
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    if (attachedHere)
-        DetachCurrentThreadFromScripting();
+    call(true);
+    DetachCurrentThreadFromScripting();
 }
 
 void Application_SetLogCallbackDefined(MonoBoolean defined, MonoBoolean threaded)

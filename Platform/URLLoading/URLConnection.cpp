@@ -36,6 +36,9 @@ struct URLConnection::Transfer
     long stallSeconds = 0;
     bool connected = false;
     curl_off_t lastMoved = -1;
+    // Bytes of response header lines received: they move too, though the
+    // transfer's own counters count only the body.
+    curl_off_t headerBytes = 0;
     std::chrono::steady_clock::time_point lastActivity;
     bool stalled = false;
 
@@ -121,6 +124,7 @@ std::string TrimLineEnd(const char* data, size_t size)
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
 {
     URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
+    transfer->headerBytes += curl_off_t(size * count);
     const std::string line = TrimLineEnd(data, size * count);
     if (line.compare(0, 5, "HTTP/") == 0)
     {
@@ -179,7 +183,7 @@ bool HasStalled(URLConnection::Transfer& transfer, curl_off_t moved)
 int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded)
 {
     URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
-    if (HasStalled(*transfer, downloaded + uploaded))
+    if (HasStalled(*transfer, downloaded + uploaded + transfer->headerBytes))
     {
         transfer->stalled = true;
         return 1;

@@ -434,6 +434,29 @@ TEST_F(WebRequests, APeerThatNeverConnectsOrGoesSilentEndsInTheTimeOutError)
     EXPECT_EQ(0, response.statusCode);
 }
 
+TEST_F(WebRequests, HeaderLinesThatKeepArrivingAreNoStall)
+{
+    // Each header line comes within the stall time-out, the whole head takes
+    // three times as long: the bytes of the head move, the request goes on.
+    URLConnection::SetTimeouts({1, 1});
+    server.Route("/slow-head",
+                 [](const Request&, Response& r)
+                 {
+                     for (const char* line : {"HTTP/1.1 200 OK\r\n", "X-One: 1\r\n", "X-Two: 2\r\n", "X-Three: 3\r\n",
+                                              "Content-Length: 2\r\n", "\r\n"})
+                     {
+                         r.WriteRaw(line);
+                         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                     }
+                     r.WriteRaw("ok");
+                 });
+    WWWHandle www(Get(server.Url("/slow-head")));
+    ASSERT_TRUE(RunUntil([&] { return www->IsTransferDone(); }, 10.0));
+    EXPECT_EQ(nullptr, www->GetError()) << www->GetError();
+    EXPECT_EQ("ok", Body(*www.www));
+    EXPECT_NE(std::string::npos, www->GetResponseHeaders().find("X-Three: 3")) << www->GetResponseHeaders();
+}
+
 namespace
 {
 // A TLS server on loopback with a self-signed certificate (the openssl

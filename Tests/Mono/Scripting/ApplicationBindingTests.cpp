@@ -119,49 +119,85 @@ TEST(ApplicationBindings, AThreadedLogCallbackReceivesEntriesOfUnattachedThreads
     EXPECT_EQ(std::string::npos, console.Text().find("Thread is not attached")) << console.Text();
 }
 
+// Native threads holding every slot of the thread table until Release.
+class SlotHolders
+{
+public:
+    SlotHolders()
+    {
+        for (int i = 0; i < kScriptingThreadSlots; ++i)
+            m_Threads.emplace_back(
+                [this]
+                {
+                    const bool attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+                    std::unique_lock<std::mutex> guard(m_Lock);
+                    m_Holding += attached ? 1 : 0;
+                    m_Changed.notify_all();
+                    m_Changed.wait(guard, [this] { return m_Release; });
+                    guard.unlock();
+                    if (attached)
+                        DetachCurrentThreadFromScripting();
+                });
+        std::unique_lock<std::mutex> guard(m_Lock);
+        m_Changed.wait(guard, [this] { return m_Holding == kScriptingThreadSlots; });
+    }
+    ~SlotHolders() { Release(); }
+
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Release = true;
+        }
+        m_Changed.notify_all();
+        for (std::thread& holder : m_Threads)
+            if (holder.joinable())
+                holder.join();
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    int m_Holding = 0;
+    bool m_Release = false;
+    std::vector<std::thread> m_Threads;
+};
+
 // With every thread slot held by other threads, an entry of one more thread
 // does not reach the handler, and the console says why.
 TEST(ApplicationBindings, AThreadThatCannotBeAttachedIsReportedOnTheConsole)
 {
-    std::mutex lock;
-    std::condition_variable changed;
-    int holding = 0;
-    bool release = false;
-    std::vector<std::thread> holders;
-    for (int i = 0; i < kScriptingThreadSlots; ++i)
-        holders.emplace_back(
-            [&]
-            {
-                const bool attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
-                std::unique_lock<std::mutex> guard(lock);
-                holding += attached ? 1 : 0;
-                changed.notify_all();
-                changed.wait(guard, [&] { return release; });
-                guard.unlock();
-                if (attached)
-                    DetachCurrentThreadFromScripting();
-            });
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return holding == kScriptingThreadSlots; });
-    }
+    SlotHolders holders;
     std::string consoleText;
     {
         LogCapture console;
         HandlerScope handler("RegisterThreadedRecorder");
         std::thread([] { LogString("fifth thread"); }).join();
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            release = true;
-        }
-        changed.notify_all();
-        for (std::thread& holder : holders)
-            holder.join();
+        holders.Release();
         consoleText = console.Text();
     }
     EXPECT_EQ("", CallStaticString("ApplicationProbes", "Received"));
     EXPECT_NE(std::string::npos, consoleText.find("Thread is not attached to scripting runtime")) << consoleText;
     EXPECT_NE(std::string::npos, consoleText.find("fifth thread")) << consoleText;
+}
+
+// A script's own threads need no slot of the thread table for their lines:
+// with every slot held by native threads, eight of them logging at once all
+// reach the handler.
+TEST(ApplicationBindings, ScriptThreadsLoggingAtOnceReachTheHandlerWithEverySlotTaken)
+{
+    SlotHolders holders;
+    std::string consoleText, counted;
+    {
+        LogCapture console;
+        HandlerScope handler("RegisterThreadedCounter");
+        CallStatic("ApplicationProbes", "LogOnEightThreadsAtOnce");
+        counted = CallStaticString("ApplicationProbes", "Counted");
+        consoleText = console.Text();
+    }
+    holders.Release();
+    EXPECT_EQ("400", counted);
+    EXPECT_EQ(std::string::npos, consoleText.find("Thread is not attached")) << consoleText;
 }
 
 // A handler that throws or logs itself does not disturb the entry: its own

@@ -56,6 +56,46 @@ namespace KorvaTests
             thread.Join();
         }
 
+        private static int s_Counted;
+
+        private static void Count(string message, string stackTrace, LogType type)
+        {
+            System.Threading.Interlocked.Increment(ref s_Counted);
+        }
+
+        public static void RegisterThreadedCounter()
+        {
+            s_Counted = 0;
+            Application.RegisterLogCallbackThreaded(Count);
+        }
+
+        // Eight threads of this script's own, released together, log 50
+        // lines each.
+        public static void LogOnEightThreadsAtOnce()
+        {
+            var go = new System.Threading.ManualResetEvent(false);
+            var threads = new System.Threading.Thread[8];
+            for (int t = 0; t < threads.Length; ++t)
+            {
+                int n = t;
+                threads[t] = new System.Threading.Thread(() =>
+                {
+                    go.WaitOne();
+                    for (int i = 0; i < 50; ++i)
+                        Debug.Log("thread " + n + " line " + i);
+                });
+                threads[t].Start();
+            }
+            go.Set();
+            foreach (var thread in threads)
+                thread.Join();
+        }
+
+        public static string Counted()
+        {
+            return s_Counted.ToString(CultureInfo.InvariantCulture);
+        }
+
         public static void RegisterReLogger()
         {
             s_Received.Length = 0;
