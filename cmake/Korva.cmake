@@ -28,17 +28,22 @@ function(korva_area target folder)
   endif()
 endfunction()
 
-# korva_test(<target> <folder> [ONE_PROCESS] [LIBS lib...])
+# korva_test(<target> <folder> [ONE_PROCESS] [GLES2] [FILTER <gtest filter>] [LIBS lib...] [PROPS ...])
 # One GoogleTest executable from every .cpp below Tests/<folder>, its tests
-# registered with CTest one by one. ONE_PROCESS registers the executable as a
-# single CTest test instead: for suites that start a process-wide runtime
-# (the embedded managed runtime starts once per process), so it starts once
-# per run rather than once per test case.
+# registered with CTest one by one (those FILTER selects, if given).
+# ONE_PROCESS registers the executable as a single CTest test instead: for
+# suites that start a process-wide runtime (the embedded managed runtime
+# starts once per process), so it starts once per run rather than once per
+# test case. GLES2: the executable asks Mesa for an OpenGL ES 2.0 context
+# itself (Tests/GLES2Environment.cpp), however it is started.
 function(korva_test target folder)
-  cmake_parse_arguments(T "ONE_PROCESS" "" "LIBS;PROPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "FILTER" "LIBS;PROPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
+  endif()
+  if(T_GLES2)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/Tests/GLES2Environment.cpp)
   endif()
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -52,7 +57,11 @@ function(korva_test target folder)
       set_tests_properties(${target} PROPERTIES ${T_PROPS})
     endif()
   else()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    set(filter)
+    if(T_FILTER)
+      set(filter TEST_FILTER ${T_FILTER})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
       PROPERTIES ${T_PROPS})
   endif()
 endfunction()
@@ -103,9 +112,12 @@ endfunction()
 # other, then in Mono's own folder. Each object's header is corrected after
 # compiling (cmake/AotImageHeader.cs): without that the runtime cannot find
 # the last methods of an assembly that declares internal calls.
+# An assembly's module is compiled once per build tree (in build/aot/) and
+# linked into every target that names it: the full-AOT player and the
+# full-AOT scripting tests share the core library's.
 function(korva_full_aot target)
   cmake_parse_arguments(A "" "" "ASSEMBLIES;DEPENDS" ${ARGN})
-  set(aotdir ${CMAKE_CURRENT_BINARY_DIR}/${target}.aot)
+  set(aotdir ${CMAKE_BINARY_DIR}/aot)
   set(headertool ${CMAKE_BINARY_DIR}/cmake/AotImageHeader.exe)
   get_property(have_headertool GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL)
   if(NOT have_headertool)
@@ -122,33 +134,53 @@ function(korva_full_aot target)
   set(declarations "")
   set(entries "")
   set(monopath "/usr/lib/mono/4.5:/usr/lib/mono/4.5/Facades")
+  set(system_dlls)
   foreach(dll ${A_ASSEMBLIES})
     get_filename_component(dir ${dll} DIRECTORY)
     set(monopath "${dir}:${monopath}")
+    string(FIND "${dll}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(NOT in_build EQUAL 0)
+      list(APPEND system_dlls ${dll})
+    endif()
   endforeach()
   foreach(dll ${A_ASSEMBLIES})
     get_filename_component(name ${dll} NAME_WLE)
     string(MAKE_C_IDENTIFIER ${name} symbol)
     set(object ${aotdir}/${name}.o)
-    add_custom_command(OUTPUT ${object}
-      # The compiler's assembly text goes to a folder of the module's own,
-      # removed afterwards: by default it is left behind in /tmp (about
-      # 100 MB for the core library on every compile).
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}/${name}.tmp
-      COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
-              ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${dll} > ${aotdir}/${name}.log
-      COMMAND ${CMAKE_COMMAND} -E rm -rf ${aotdir}/${name}.tmp
-      COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
+    get_property(module_target GLOBAL PROPERTY KORVA_AOT_MODULE_${symbol})
+    if(NOT module_target)
       # A module records the assemblies it was compiled against: it is
-      # compiled again when any of them changes.
-      DEPENDS ${A_ASSEMBLIES} korva_aot_image_header ${A_DEPENDS}
-      COMMENT "full AOT ${name} for ${target}"
-      VERBATIM)
+      # compiled again when any of them changes. The system's assemblies
+      # are compiled against each other only.
+      if(dll IN_LIST system_dlls)
+        set(inputs ${system_dlls})
+        set(deps)
+      else()
+        set(inputs ${A_ASSEMBLIES})
+        set(deps ${A_DEPENDS})
+      endif()
+      add_custom_command(OUTPUT ${object}
+        # The compiler's assembly text goes to a folder of the module's own,
+        # removed afterwards: by default it is left behind in /tmp (about
+        # 100 MB for the core library on every compile).
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}/${name}.tmp
+        COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
+                ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${dll} > ${aotdir}/${name}.log
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${aotdir}/${name}.tmp
+        COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
+        DEPENDS ${inputs} korva_aot_image_header ${deps}
+        COMMENT "full AOT ${name}"
+        VERBATIM)
+      set(module_target korva_aot_${symbol})
+      add_custom_target(${module_target} DEPENDS ${object})
+      set_property(GLOBAL PROPERTY KORVA_AOT_MODULE_${symbol} ${module_target})
+    endif()
+    add_dependencies(${target} ${module_target})
     list(APPEND objects ${object})
     string(APPEND declarations "extern void* mono_aot_module_${symbol}_info;\n")
     string(APPEND entries "    {\"${name}\", &mono_aot_module_${symbol}_info},\n")
   endforeach()
-  set(source ${aotdir}/KorvaAotModules.c)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.aot/KorvaAotModules.c)
   file(WRITE ${source}.in
 "/* Generated: the full-AOT modules linked into this executable. */
 #include <mono/jit/jit.h>
@@ -177,5 +209,23 @@ void KorvaRegisterAotModules(void)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   target_link_options(${target} PRIVATE -no-pie)
-  target_compile_definitions(${target} PRIVATE KORVA_FULL_AOT=1)
+endfunction()
+
+# korva_full_aot_twin(<twin> <executable> ASSEMBLIES <dll path>... [DEPENDS <target>...])
+# A second executable from the same object files as <executable>, linked
+# with the same libraries and options, with the assemblies' full-AOT modules
+# linked in (korva_full_aot): it runs without the JIT. Nothing is compiled
+# again for it but the list of its modules, so the engine is built once for
+# both.
+function(korva_full_aot_twin twin executable)
+  add_executable(${twin} $<TARGET_OBJECTS:${executable}>)
+  foreach(property LINK_LIBRARIES LINK_OPTIONS ENABLE_EXPORTS)
+    get_target_property(value ${executable} ${property})
+    if(value)
+      set_target_properties(${twin} PROPERTIES ${property} "${value}")
+    endif()
+  endforeach()
+  # The original's own dependencies (assemblies, data) come first.
+  add_dependencies(${twin} ${executable})
+  korva_full_aot(${twin} ${ARGN})
 endfunction()

@@ -24,8 +24,14 @@ void WriteTextFile(const std::string& path, const std::string& text);
 // assets) into a data folder.
 void CopySampleMainData(const std::string& dataFolder);
 
-// Runs the player with the given environment prefix and arguments; returns
-// its exit status and its combined output.
+// Whether the tests run the full-AOT player (KorvaPlayerAot: every assembly
+// compiled into it, no JIT) rather than the player: KORVA_TEST_FULL_AOT=1 in
+// the environment, as the test registrations of the full-AOT pass set it.
+bool TestPlayerIsFullAot();
+
+// Runs the player (the full-AOT one where TestPlayerIsFullAot()) with the
+// given environment prefix and arguments; returns its exit status and its
+// combined output.
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
 
 std::string ReadText(const std::string& path);

@@ -37,9 +37,11 @@ void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
 void RecordModuleHookTestClasses();
 
-#ifdef KORVA_FULL_AOT
 #include "Classes/RegisterMonoModulesAot.h"
-#endif
+
+// Defined only where compiled modules are linked (ScriptingTestsAot); null in
+// the JIT build of the same objects.
+extern "C" void KorvaRegisterAotModules(void) __attribute__((weak));
 
 // ---- Engine objects --------------------------------------------------------------
 
@@ -51,6 +53,11 @@ MessageRecord kTestNoParameters("OnNoParameters", kNoParameter, kSendToScripts);
 MessageRecord kTestTwoParameters("OnTwoParameters", kIntParameter, kSendToScripts);
 MessageRecord kTestObjectMessage("OnObjectMessage", kScriptObjectParameter, kSendToScripts);
 MessageRecord kTestNotForScripts("OnNotForScripts", kNoParameter, 0);
+
+bool RunsWithoutTheJit()
+{
+    return KorvaRegisterAotModules != nullptr;
+}
 
 int MessageIndex(const char* name)
 {
@@ -211,9 +218,8 @@ public:
         SetRegisterInternalCallsFunction(RegisterTestInternalCalls);
         SetScriptingDataFolder(s_World->dataFolder);
 
-#ifdef KORVA_FULL_AOT
-        KorvaRegisterAotModules();
-#endif
+        if (RunsWithoutTheJit())
+            KorvaRegisterAotModules();
         LogCapture capture;
         bool started = InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc");
         if (started)
