@@ -11,7 +11,8 @@
 
 TEST(AotPlayer, RunsTheSampleLevelOnItsLinkedModulesWithoutTheJIT)
 {
-    ASSERT_TRUE(TestPlayerIsFullAot()) << "runs in the full-AOT pass only";
+    if (!TestPlayerIsFullAot())
+        GTEST_SKIP() << "runs in the full-AOT pass only (KORVA_TEST_FULL_AOT=1)";
     const std::string bundle = KORVA_SAMPLE_BUNDLE;
     std::string output;
     // The runtime's own log of its ahead-of-time loader shows where each
