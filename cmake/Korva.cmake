@@ -28,6 +28,67 @@ function(korva_area target folder)
   endif()
 endfunction()
 
+# Paths on compile lines: test and benchmark sources name fixture folders,
+# built assemblies and executables by absolute path (KORVA_TEST_FIXTURES,
+# KORVA_PLAYER_EXE, ...). Given as -D on the compile line they make every
+# object of the target differ between two clones at different places, so the
+# compiler cache, which maps paths below its base folder to relative ones,
+# could not reuse them. Once every folder is read, each such definition of a
+# registered target moves into two generated files of the target's own: a
+# header, included first in each of its sources, that declares the path and
+# defines the name as it (the same in every clone), and one source that holds
+# the path. A path is then a const char array: concatenate it as
+# std::string(KORVA_X) + "...", not as a string literal.
+function(korva_paths_off_compile_lines target)
+  set_property(GLOBAL APPEND PROPERTY KORVA_PATH_TARGETS ${target})
+endfunction()
+
+function(korva_move_paths_off_compile_lines)
+  get_property(targets GLOBAL PROPERTY KORVA_PATH_TARGETS)
+  foreach(target ${targets})
+    get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    if(NOT definitions)
+      continue()
+    endif()
+    get_target_property(bindir ${target} BINARY_DIR)
+    set(dir ${bindir}/${target}.paths)
+    set(kept)
+    set(header "// Generated: the paths this target's sources name (defined in KorvaPaths.cpp).\n#pragma once\n")
+    set(source "// Generated: the paths this target's sources name.\n#include \"KorvaPaths.h\"\n")
+    set(moved 0)
+    set(moved_names)
+    foreach(definition ${definitions})
+      set(name)
+      set(value)
+      if(definition MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=\"(.*)\"$")
+        set(name ${CMAKE_MATCH_1})
+        set(value "${CMAKE_MATCH_2}")
+      endif()
+      if(name AND name IN_LIST moved_names)
+        continue()
+      endif()
+      if(name AND (value MATCHES "^/" OR value MATCHES "^\\$<"))
+        list(APPEND moved_names ${name})
+        string(APPEND header "extern const char korva_path_${name}[];\n#define ${name} korva_path_${name}\n")
+        string(APPEND source "extern const char korva_path_${name}[] = \"${value}\";\n")
+        set(moved 1)
+      else()
+        list(APPEND kept "${definition}")
+      endif()
+    endforeach()
+    if(NOT moved)
+      continue()
+    endif()
+    file(GENERATE OUTPUT ${dir}/KorvaPaths.h CONTENT "${header}")
+    file(GENERATE OUTPUT ${dir}/KorvaPaths.cpp CONTENT "${source}")
+    set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
+    target_sources(${target} PRIVATE ${dir}/KorvaPaths.cpp)
+    target_include_directories(${target} PRIVATE ${dir})
+    target_compile_options(${target} PRIVATE -include KorvaPaths.h)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_move_paths_off_compile_lines)
+
 # korva_line_tables_only(<target>)
 # The target's own sources carry line tables only (-g1) where the build asks
 # for debug information: failures and backtraces still name files and lines,
@@ -48,6 +109,8 @@ endfunction()
 # executable as a single CTest test instead: for suites that start a
 # process-wide runtime (the embedded managed runtime starts once per
 # process), so it starts once per run rather than once per test case.
+# Every executable registered test by test is also run whole once, as the
+# CTest test "<target>.whole" (label whole).
 # GLES2: the executable asks Mesa for an OpenGL ES 2.0 context itself
 # (Tests/GLES2Environment.cpp), however it is started.
 function(korva_test target folder)
@@ -63,6 +126,7 @@ function(korva_test target folder)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   korva_line_tables_only(${target})
+  korva_paths_off_compile_lines(${target})
   target_compile_definitions(${target} PRIVATE
     KORVA_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/${folder}"
     KORVA_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -81,6 +145,10 @@ function(korva_test target folder)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
       PROPERTIES ${T_PROPS})
+    # The executable run whole, once: each test sets up what it relies on,
+    # so none may depend on what another left in the same process.
+    add_test(NAME ${target}.whole COMMAND ${target})
+    set_tests_properties(${target}.whole PROPERTIES LABELS whole ${T_PROPS})
     foreach(suite ${T_SHARED_SUITES})
       add_test(NAME ${target}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
       if(T_PROPS)

@@ -196,7 +196,7 @@ public:
         std::filesystem::create_directories(managed);
         CopyFile(KORVA_ENGINE_DLL, managed + "/KorvaEngine.dll");
         CopyFile(SCRIPTING_TEST_SCRIPTS_DLL, managed + "/ScriptingTestScripts.dll");
-        for (const char* symbols : {KORVA_ENGINE_DLL ".mdb", SCRIPTING_TEST_SCRIPTS_DLL ".mdb"})
+        for (const std::string& symbols : {std::string(KORVA_ENGINE_DLL) + ".mdb", std::string(SCRIPTING_TEST_SCRIPTS_DLL) + ".mdb"})
             if (std::filesystem::exists(symbols))
                 CopyFile(symbols, managed + "/" + std::filesystem::path(symbols).filename().string());
         std::ofstream(managed + "/Corrupt.dll") << "this is not an assembly";
