@@ -11,24 +11,13 @@ namespace
 // The player's last frame (640 x 960) of a run of three frames on the sample
 // bundle; the script still runs every frame beside the cameras. The player
 // runs once for the whole suite.
-struct LastFrame
-{
-    bool ran = false;
-    std::string output;
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-};
-
 class CameraFrame : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_Frame = new LastFrame;
-        const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
-        const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
-                                     "-frames 3 -screenshot " + shot, &s_Frame->output);
-        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+        s_Frame = new SampleFrame;
+        RunSampleForLastFrame(3, *s_Frame);
     }
     static void TearDownTestSuite()
     {
@@ -43,13 +32,13 @@ protected:
         ASSERT_EQ(960u, s_Frame->height);
     }
 
-    static LastFrame* s_Frame;
+    static SampleFrame* s_Frame;
     // The frame's pixels and size under the names the probes use.
     const std::vector<uint8_t>& rgba = s_Frame->rgba;
     const unsigned& width = s_Frame->width;
     const unsigned& height = s_Frame->height;
 };
-LastFrame* CameraFrame::s_Frame = nullptr;
+SampleFrame* CameraFrame::s_Frame = nullptr;
 } // namespace
 
 // The sample level's main camera clears the screen to the level's sky (the

@@ -130,6 +130,14 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void RunSampleForLastFrame(int frames, SampleFrame& frame)
+{
+    const std::string shot = MakeTempFolder("korva-sample-frame-") + "/last.png";
+    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
+                                 "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
+    frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
+}
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -34,6 +34,19 @@ bool TestPlayerIsFullAot();
 // combined output.
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
 
+// A headless run of the player on the sample bundle and its last frame, for
+// suites that share one run among their tests.
+struct SampleFrame
+{
+    bool ran = false; // the run ended with 0 and its last frame was read
+    std::string output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+};
+// Runs the player on the sample bundle for `frames` frames and reads the
+// screenshot of its last frame into `frame`.
+void RunSampleForLastFrame(int frames, SampleFrame& frame);
+
 std::string ReadText(const std::string& path);
 // How often a console line starting with `line` stands in a player's output
 // (the system-log mirror prints each line again behind a prefix, which does
