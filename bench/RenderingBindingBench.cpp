@@ -83,7 +83,7 @@ struct Fixture
     Fixture()
     {
         const std::string dataFolder =
-            ScriptingBench::MakeDataFolder(KORVA_MANAGED_DIR "/KorvaEngine.dll", {BENCH_SCRIPTS_DLL});
+            ScriptingBench::MakeDataFolder((std::string(KORVA_MANAGED_DIR) + "/KorvaEngine.dll").c_str(), {BENCH_SCRIPTS_DLL});
         const std::string managed = dataFolder + "/Managed";
 
         RecordMainThread();
@@ -105,7 +105,7 @@ struct Fixture
 
         calls = manager->FindClassInAssemblies("RenderingCalls", "KorvaBench");
         if (!calls)
-            Fail("cannot find KorvaBench.RenderingCalls in " BENCH_SCRIPTS_DLL);
+            Fail((std::string("cannot find KorvaBench.RenderingCalls in ") + BENCH_SCRIPTS_DLL).c_str());
 
         mesh = static_cast<Mesh*>(
             CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -83,7 +83,7 @@ struct Fixture
 
     Fixture()
     {
-        const std::string dataFolder = ScriptingBench::MakeDataFolder(KORVA_MANAGED_DIR "/KorvaEngine.dll",
+        const std::string dataFolder = ScriptingBench::MakeDataFolder((std::string(KORVA_MANAGED_DIR) + "/KorvaEngine.dll").c_str(),
                                                                       {SCRIPTING_TEST_SCRIPTS_DLL, BENCH_SCRIPTS_DLL});
         const std::string managed = dataFolder + "/Managed";
 
@@ -108,7 +108,7 @@ struct Fixture
 
         base = manager->FindClassInAssemblies("Base", "KorvaTests");
         if (!base)
-            Fail("cannot find KorvaTests.Base in " SCRIPTING_TEST_SCRIPTS_DLL);
+            Fail((std::string("cannot find KorvaTests.Base in ") + SCRIPTING_TEST_SCRIPTS_DLL).c_str());
         instance = mono_object_new(mono_domain_get(), base);
         mono_runtime_object_init(instance);
         handle = ScriptingGCHandleNew(instance); // keeps it in place
@@ -123,7 +123,7 @@ struct Fixture
             return;
         MonoClass* klass = manager->FindClassInAssemblies("EmptyUpdate", "KorvaBench");
         if (!klass)
-            Fail("cannot find KorvaBench.EmptyUpdate in " BENCH_SCRIPTS_DLL);
+            Fail((std::string("cannot find KorvaBench.EmptyUpdate in ") + BENCH_SCRIPTS_DLL).c_str());
         MonoScript* script = CreateMonoScriptForClass(klass);
         for (int i = 0; i < 1000; ++i)
         {
@@ -275,7 +275,7 @@ ScriptingGCHandle LivenessGraph()
     Fixture& f = Get();
     MonoClass* klass = f.manager->FindClassInAssemblies("LivenessGraph", "KorvaBench");
     if (!klass)
-        Fail("cannot find KorvaBench.LivenessGraph in " BENCH_SCRIPTS_DLL);
+        Fail((std::string("cannot find KorvaBench.LivenessGraph in ") + BENCH_SCRIPTS_DLL).c_str());
     MonoMethod* build = mono_class_get_method_from_name(klass, "Build", 1);
     int count = kGraphNodes;
     void* arguments[] = {&count};

@@ -55,7 +55,7 @@ struct Fixture
     Fixture()
     {
         const std::string dataFolder =
-            ScriptingBench::MakeDataFolder(KORVA_MANAGED_DIR "/KorvaEngine.dll", {BENCH_SCRIPTS_DLL});
+            ScriptingBench::MakeDataFolder((std::string(KORVA_MANAGED_DIR) + "/KorvaEngine.dll").c_str(), {BENCH_SCRIPTS_DLL});
         const std::string managed = dataFolder + "/Managed";
 
         RecordMainThread();
@@ -72,7 +72,7 @@ struct Fixture
 
         MonoClass* calls = manager->FindClassInAssemblies("TextureCalls", "KorvaBench");
         if (!calls)
-            Fail("cannot find KorvaBench.TextureCalls in " BENCH_SCRIPTS_DLL);
+            Fail((std::string("cannot find KorvaBench.TextureCalls in ") + BENCH_SCRIPTS_DLL).c_str());
         MonoMethod* make = mono_class_get_method_from_name(calls, "Make", 0);
         load = mono_class_get_method_from_name(calls, "Load", 2);
         encode = mono_class_get_method_from_name(calls, "Encode", 1);

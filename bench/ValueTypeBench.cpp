@@ -42,7 +42,7 @@ struct Runtime
         RegisterMathInternalCalls();
         mono_add_internal_call("KorvaBench.ValueTypeLoops::NormalCrossing", (const void*)&Crossing);
         mono_dangerous_add_raw_internal_call("KorvaBench.ValueTypeLoops::RawCrossing", (const void*)&Crossing);
-        MonoAssembly* engine = mono_domain_assembly_open(domain, KORVA_MANAGED_DIR "/KorvaEngine.dll");
+        MonoAssembly* engine = mono_domain_assembly_open(domain, (std::string(KORVA_MANAGED_DIR) + "/KorvaEngine.dll").c_str());
         MonoAssembly* assembly = mono_domain_assembly_open(domain, VALUE_TYPE_LOOPS_DLL);
         if (!engine || !assembly)
         {

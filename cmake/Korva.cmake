@@ -28,21 +28,105 @@ function(korva_area target folder)
   endif()
 endfunction()
 
-# korva_test(<target> <folder> [ONE_PROCESS] [LIBS lib...])
+# Paths on compile lines: test and benchmark sources name fixture folders,
+# built assemblies and executables by absolute path (KORVA_TEST_FIXTURES,
+# KORVA_PLAYER_EXE, ...). Given as -D on the compile line they make every
+# object of the target differ between two clones at different places, so the
+# compiler cache, which maps paths below its base folder to relative ones,
+# could not reuse them. Once every folder is read, each such definition of a
+# registered target moves into two generated files of the target's own: a
+# header, included first in each of its sources, that declares the path and
+# defines the name as it (the same in every clone), and one source that holds
+# the path. A path is then a const char array: concatenate it as
+# std::string(KORVA_X) + "...", not as a string literal.
+function(korva_paths_off_compile_lines target)
+  set_property(GLOBAL APPEND PROPERTY KORVA_PATH_TARGETS ${target})
+endfunction()
+
+function(korva_move_paths_off_compile_lines)
+  get_property(targets GLOBAL PROPERTY KORVA_PATH_TARGETS)
+  foreach(target ${targets})
+    get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    if(NOT definitions)
+      continue()
+    endif()
+    get_target_property(bindir ${target} BINARY_DIR)
+    set(dir ${bindir}/${target}.paths)
+    set(kept)
+    set(header "// Generated: the paths this target's sources name (defined in KorvaPaths.cpp).\n#pragma once\n")
+    set(source "// Generated: the paths this target's sources name.\n#include \"KorvaPaths.h\"\n")
+    set(moved 0)
+    set(moved_names)
+    foreach(definition ${definitions})
+      set(name)
+      set(value)
+      if(definition MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=\"(.*)\"$")
+        set(name ${CMAKE_MATCH_1})
+        set(value "${CMAKE_MATCH_2}")
+      endif()
+      if(name AND name IN_LIST moved_names)
+        continue()
+      endif()
+      if(name AND (value MATCHES "^/" OR value MATCHES "^\\$<"))
+        list(APPEND moved_names ${name})
+        string(APPEND header "extern const char korva_path_${name}[];\n#define ${name} korva_path_${name}\n")
+        string(APPEND source "extern const char korva_path_${name}[] = \"${value}\";\n")
+        set(moved 1)
+      else()
+        list(APPEND kept "${definition}")
+      endif()
+    endforeach()
+    if(NOT moved)
+      continue()
+    endif()
+    file(GENERATE OUTPUT ${dir}/KorvaPaths.h CONTENT "${header}")
+    file(GENERATE OUTPUT ${dir}/KorvaPaths.cpp CONTENT "${source}")
+    set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
+    target_sources(${target} PRIVATE ${dir}/KorvaPaths.cpp)
+    target_include_directories(${target} PRIVATE ${dir})
+    target_compile_options(${target} PRIVATE -include KorvaPaths.h)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_move_paths_off_compile_lines)
+
+# korva_line_tables_only(<target>)
+# The target's own sources carry line tables only (-g1) where the build asks
+# for debug information: failures and backtraces still name files and lines,
+# and their compile takes about 40% less time than with full debug
+# information. For test and benchmark sources; the engine's libraries and the
+# player keep full debug information for the debugger.
+function(korva_line_tables_only target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+endfunction()
+
+# korva_test(<target> <folder> [ONE_PROCESS] [GLES2] [EXCLUDE <suite>...]
+#            [SHARED_SUITES <suite>...] [LIBS lib...] [PROPS ...])
 # One GoogleTest executable from every .cpp below Tests/<folder>, its tests
-# registered with CTest one by one. ONE_PROCESS registers the executable as a
-# single CTest test instead: for suites that start a process-wide runtime
-# (the embedded managed runtime starts once per process), so it starts once
-# per run rather than once per test case.
+# registered with CTest one by one, but for the suites EXCLUDE names (tests
+# registered elsewhere) and SHARED_SUITES names: each of those is one CTest
+# test, "<target>.<suite>", so a suite that sets up something costly once
+# for all its tests (a player run) does it once. ONE_PROCESS registers the
+# executable as a single CTest test instead: for suites that start a
+# process-wide runtime (the embedded managed runtime starts once per
+# process), so it starts once per run rather than once per test case.
+# Every executable registered test by test is also run whole once, as the
+# CTest test "<target>.whole" (label whole).
+# GLES2: the executable asks Mesa for an OpenGL ES 2.0 context itself
+# (Tests/GLES2Environment.cpp), however it is started.
 function(korva_test target folder)
-  cmake_parse_arguments(T "ONE_PROCESS" "" "LIBS;PROPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "" "EXCLUDE;SHARED_SUITES;LIBS;PROPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
+  if(T_GLES2)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/Tests/GLES2Environment.cpp)
+  endif()
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  korva_line_tables_only(${target})
+  korva_paths_off_compile_lines(${target})
   target_compile_definitions(${target} PRIVATE
     KORVA_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/${folder}"
     KORVA_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -52,8 +136,25 @@ function(korva_test target folder)
       set_tests_properties(${target} PROPERTIES ${T_PROPS})
     endif()
   else()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    set(filter)
+    set(apart ${T_EXCLUDE} ${T_SHARED_SUITES})
+    if(apart)
+      list(TRANSFORM apart APPEND ".*")
+      list(JOIN apart ":" apart)
+      set(filter TEST_FILTER "-${apart}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
       PROPERTIES ${T_PROPS})
+    # The executable run whole, once: each test sets up what it relies on,
+    # so none may depend on what another left in the same process.
+    add_test(NAME ${target}.whole COMMAND ${target})
+    set_tests_properties(${target}.whole PROPERTIES LABELS whole ${T_PROPS})
+    foreach(suite ${T_SHARED_SUITES})
+      add_test(NAME ${target}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
+      if(T_PROPS)
+        set_tests_properties(${target}.${suite} PROPERTIES ${T_PROPS})
+      endif()
+    endforeach()
   endif()
 endfunction()
 
@@ -103,9 +204,12 @@ endfunction()
 # other, then in Mono's own folder. Each object's header is corrected after
 # compiling (cmake/AotImageHeader.cs): without that the runtime cannot find
 # the last methods of an assembly that declares internal calls.
+# An assembly's module is compiled once per build tree (in build/aot/) and
+# linked into every target that names it: the full-AOT player and the
+# full-AOT scripting tests share the core library's.
 function(korva_full_aot target)
   cmake_parse_arguments(A "" "" "ASSEMBLIES;DEPENDS" ${ARGN})
-  set(aotdir ${CMAKE_CURRENT_BINARY_DIR}/${target}.aot)
+  set(aotdir ${CMAKE_BINARY_DIR}/aot)
   set(headertool ${CMAKE_BINARY_DIR}/cmake/AotImageHeader.exe)
   get_property(have_headertool GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL)
   if(NOT have_headertool)
@@ -122,33 +226,53 @@ function(korva_full_aot target)
   set(declarations "")
   set(entries "")
   set(monopath "/usr/lib/mono/4.5:/usr/lib/mono/4.5/Facades")
+  set(system_dlls)
   foreach(dll ${A_ASSEMBLIES})
     get_filename_component(dir ${dll} DIRECTORY)
     set(monopath "${dir}:${monopath}")
+    string(FIND "${dll}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(NOT in_build EQUAL 0)
+      list(APPEND system_dlls ${dll})
+    endif()
   endforeach()
   foreach(dll ${A_ASSEMBLIES})
     get_filename_component(name ${dll} NAME_WLE)
     string(MAKE_C_IDENTIFIER ${name} symbol)
     set(object ${aotdir}/${name}.o)
-    add_custom_command(OUTPUT ${object}
-      # The compiler's assembly text goes to a folder of the module's own,
-      # removed afterwards: by default it is left behind in /tmp (about
-      # 100 MB for the core library on every compile).
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}/${name}.tmp
-      COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
-              ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${dll} > ${aotdir}/${name}.log
-      COMMAND ${CMAKE_COMMAND} -E rm -rf ${aotdir}/${name}.tmp
-      COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
+    get_property(module_target GLOBAL PROPERTY KORVA_AOT_MODULE_${symbol})
+    if(NOT module_target)
       # A module records the assemblies it was compiled against: it is
-      # compiled again when any of them changes.
-      DEPENDS ${A_ASSEMBLIES} korva_aot_image_header ${A_DEPENDS}
-      COMMENT "full AOT ${name} for ${target}"
-      VERBATIM)
+      # compiled again when any of them changes. The system's assemblies
+      # are compiled against each other only.
+      if(dll IN_LIST system_dlls)
+        set(inputs ${system_dlls})
+        set(deps)
+      else()
+        set(inputs ${A_ASSEMBLIES})
+        set(deps ${A_DEPENDS})
+      endif()
+      add_custom_command(OUTPUT ${object}
+        # The compiler's assembly text goes to a folder of the module's own,
+        # removed afterwards: by default it is left behind in /tmp (about
+        # 100 MB for the core library on every compile).
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}/${name}.tmp
+        COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
+                ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${dll} > ${aotdir}/${name}.log
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${aotdir}/${name}.tmp
+        COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
+        DEPENDS ${inputs} korva_aot_image_header ${deps}
+        COMMENT "full AOT ${name}"
+        VERBATIM)
+      set(module_target korva_aot_${symbol})
+      add_custom_target(${module_target} DEPENDS ${object})
+      set_property(GLOBAL PROPERTY KORVA_AOT_MODULE_${symbol} ${module_target})
+    endif()
+    add_dependencies(${target} ${module_target})
     list(APPEND objects ${object})
     string(APPEND declarations "extern void* mono_aot_module_${symbol}_info;\n")
     string(APPEND entries "    {\"${name}\", &mono_aot_module_${symbol}_info},\n")
   endforeach()
-  set(source ${aotdir}/KorvaAotModules.c)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.aot/KorvaAotModules.c)
   file(WRITE ${source}.in
 "/* Generated: the full-AOT modules linked into this executable. */
 #include <mono/jit/jit.h>
@@ -177,5 +301,23 @@ void KorvaRegisterAotModules(void)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   set_source_files_properties(${objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   target_link_options(${target} PRIVATE -no-pie)
-  target_compile_definitions(${target} PRIVATE KORVA_FULL_AOT=1)
+endfunction()
+
+# korva_full_aot_twin(<twin> <executable> ASSEMBLIES <dll path>... [DEPENDS <target>...])
+# A second executable from the same object files as <executable>, linked
+# with the same libraries and options, with the assemblies' full-AOT modules
+# linked in (korva_full_aot): it runs without the JIT. Nothing is compiled
+# again for it but the list of its modules, so the engine is built once for
+# both.
+function(korva_full_aot_twin twin executable)
+  add_executable(${twin} $<TARGET_OBJECTS:${executable}>)
+  foreach(property LINK_LIBRARIES LINK_OPTIONS ENABLE_EXPORTS)
+    get_target_property(value ${executable} ${property})
+    if(value)
+      set_target_properties(${twin} PROPERTIES ${property} "${value}")
+    endif()
+  endforeach()
+  # The original's own dependencies (assemblies, data) come first.
+  add_dependencies(${twin} ${executable})
+  korva_full_aot(${twin} ${ARGN})
 endfunction()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Parser/ParserTypes.h"
 #include "Runtime/Shaders/Program.h"
@@ -79,6 +80,19 @@ protected:
     {
         shader.GetSubShader(shader.GetActiveSubShaderIndex()).GetPass(0)->ApplyPass(0, sheet);
         DrawImmediateQuad();
+    }
+
+    // The scene's linear fog range, as the device's built-in values the
+    // passes' fog reads.
+    static void SetSceneFogRange(float start, float end)
+    {
+        for (const auto& value : {std::make_pair("korva_FogStart", start), std::make_pair("korva_FogEnd", end)})
+        {
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinVectorParam(value.first, index)) << value.first;
+            float* v = GetGfxDevice().GetBuiltinParamValues().vectors[index];
+            v[0] = v[1] = v[2] = v[3] = value.second;
+        }
     }
 
     static void ExpectNear(uint32_t expected, uint32_t actual)
@@ -497,13 +511,18 @@ TEST_F(ShaderModelTest, AProgramPassDrawsItsSheetValuesWithAndWithoutSceneFog)
     // Under the scene's linear fog the pass uses the fog variant's table, or
     // the table of fog mode 0 when the device has no such variant; either
     // way the sheet's new colour reaches the draw.
+    // The fog's range is the scene's (the render settings set it each
+    // frame); here it starts well beyond the quad, so that the colour shows
+    // whatever range an earlier test left.
     g_SceneFogMode = kFogLinear;
+    SetSceneFogRange(100.0f, 200.0f);
     sheet->SetVector4(ID("_Color"), 0, 1, 0, 1);
     DrawQuad(*shader, sheet);
     const uint32_t fogged = Pixel(8, 8);
     EXPECT_GT((fogged >> 16) & 255, 200u) << std::hex << fogged;
     EXPECT_LT(fogged >> 24, 50u) << std::hex << fogged;
     g_SceneFogMode = 0;
+    SetSceneFogRange(0.0f, 0.0f);
     sheet->Release();
     delete shader;
 }

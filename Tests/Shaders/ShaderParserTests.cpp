@@ -72,6 +72,9 @@ std::string InPass(const std::string& commands)
 
 TEST(ShaderParser, FixtureTextsParseToTheExpectedTree)
 {
+    // The dump spells and orders tags as this text registers them: none is
+    // registered before it.
+    CleanupShaderTags();
     for (const char* name : {"FixedFunction", "Programs"})
     {
         SCOPED_TRACE(name);
@@ -307,6 +310,8 @@ TEST(ShaderParser, ScannerValuesReachTheState)
 
 TEST(ShaderParser, CategoryStateAndTagsReachEveryPassUnlessOverridden)
 {
+    // Tag texts keep the spelling of their first registration: this text's.
+    CleanupShaderTags();
     Parsed p = Parse("Shader \"T\" { Category { Cull Off Tags { \"Queue\" = \"Overlay\" }\n"
                      "SubShader { Tags { \"Queue\" = \"Geometry\" \"Extra\" = \"Yes\" } Pass { } Pass { Cull Back } }\n"
                      "SubShader { Pass { } } } }");

@@ -1,8 +1,7 @@
-// The full-AOT player (built with KORVA_FULL_AOT) on the sample data: every
-// assembly it runs comes from the modules linked into it, the runtime runs
-// without the JIT, and the sample level's script runs in every frame.
-#if defined(KORVA_FULL_AOT_PLAYER)
-
+// The full-AOT player (KorvaPlayerAot) on the sample data: every assembly it
+// runs comes from the modules linked into it, the runtime runs without the
+// JIT, and the sample level's script runs in every frame. Registered only in
+// the full-AOT pass (KORVA_TEST_FULL_AOT=1).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +11,8 @@
 
 TEST(AotPlayer, RunsTheSampleLevelOnItsLinkedModulesWithoutTheJIT)
 {
+    if (!TestPlayerIsFullAot())
+        GTEST_SKIP() << "runs in the full-AOT pass only (KORVA_TEST_FULL_AOT=1)";
     const std::string bundle = KORVA_SAMPLE_BUNDLE;
     std::string output;
     // The runtime's own log of its ahead-of-time loader shows where each
@@ -37,5 +38,3 @@ TEST(AotPlayer, RunsTheSampleLevelOnItsLinkedModulesWithoutTheJIT)
             << frame << "\n"
             << output;
 }
-
-#endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +39,11 @@
 #include "Tests/Shell/ShellTestSupport.h"
 #include "Tests/Shell/TestMovieClip.h"
 
-TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
+namespace
+{
+// The launch, its frames and its pause, on the whole engine as the process
+// entry starts it.
+void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
 {
     const std::string bundle = MakeTempFolder("korva-app-");
     mkdir((bundle + "/Data").c_str(), 0755);
@@ -317,6 +322,24 @@ TEST(AppController, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
     EXPECT_EQ(1u, DisplayManager::Instance().DisplayCount());
     RunLoop::Main().Run(1);
     EXPECT_EQ(updatesBefore + 2, GetDeferredEventCounts().displaysUpdated);
+}
+} // namespace
+
+// The launch starts the whole engine, which stays up until its process ends:
+// the test runs in a process of its own, so the tests after it in this
+// executable start without it.
+TEST(AppControllerDeathTest, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem)
+{
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem();
+            const bool failed = ::testing::Test::HasFailure();
+            std::fprintf(stderr, "launch test %s\n", failed ? "failed" : "passed");
+            std::fflush(stderr);
+            std::_Exit(failed ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "launch test passed\n");
 }
 
 TEST(AppController, OpenURLPostsOnlyTheValuesItWasGiven)

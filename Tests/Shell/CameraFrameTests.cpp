@@ -8,20 +8,37 @@
 
 namespace
 {
-// Runs the player on the sample bundle for three frames and reads its last
-// frame (640 x 960); the script still runs every frame beside the cameras.
-void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
+// The player's last frame (640 x 960) of a run of three frames on the sample
+// bundle; the script still runs every frame beside the cameras. The player
+// runs once for the whole suite.
+class CameraFrame : public ::testing::Test
 {
-    const std::string shot = MakeTempFolder("korva-camera-shot-") + "/last.png";
-    std::string output;
-    ASSERT_EQ(0, RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE, "-frames 3 -screenshot " + shot,
-                           &output))
-        << output;
-    EXPECT_NE(std::string::npos, output.find("FrameCounter update 3")) << output;
-    ASSERT_TRUE(ReadPng(shot, rgba, width, height));
-    ASSERT_EQ(640u, width);
-    ASSERT_EQ(960u, height);
-}
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Frame = new SampleFrame;
+        RunSampleForLastFrame(3, *s_Frame);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Frame;
+        s_Frame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
+        EXPECT_NE(std::string::npos, s_Frame->output.find("FrameCounter update 3")) << s_Frame->output;
+        ASSERT_EQ(640u, s_Frame->width);
+        ASSERT_EQ(960u, s_Frame->height);
+    }
+
+    static SampleFrame* s_Frame;
+    // The frame's pixels and size under the names the probes use.
+    const std::vector<uint8_t>& rgba = s_Frame->rgba;
+    const unsigned& width = s_Frame->width;
+    const unsigned& height = s_Frame->height;
+};
+SampleFrame* CameraFrame::s_Frame = nullptr;
 } // namespace
 
 // The sample level's main camera clears the screen to the level's sky (the
@@ -30,11 +47,8 @@ void RunSampleForLastFrame(std::vector<uint8_t>& rgba, unsigned& width, unsigned
 // after it, clears only its viewport (the lower-left quarter of each side)
 // to its own solid colour; read back from the player's last frame on the
 // real device.
-TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrder)
+TEST_F(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrder)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     // Sky front (0.4, 0.6, 0.9), not the main camera's unused background
     // (0.2, 0.4, 0.8); inset camera (0.9, 0.3, 0.1) over the rect
     // (0, 0, 160, 240) in pixels from the bottom left.
@@ -54,11 +68,8 @@ TEST(CameraFrame, CamerasClearTheirViewportsWithTheirBackgroundColoursInDepthOrd
 // background shows around it. The cube spans about 0.1 of the main view's
 // height at its distance, so probes well inside and well outside it are
 // safe from rasteriser rounding.
-TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
+TEST_F(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     struct CubeProbe
     {
         const char* where;
@@ -93,11 +104,8 @@ TEST(CameraFrame, TheFirstLevelsCubeIsDrawnInFrontOfTheBackground)
 // unlit shader, sets its colour to green and draws a quad with GL after the
 // cameras (40 x 40 pixels at (100, 300)); the marker is in the last frame and
 // the background shows around it.
-TEST(CameraFrame, AScriptsMaterialColourDrawnWithGLShowsInTheFrame)
+TEST_F(CameraFrame, AScriptsMaterialColourDrawnWithGLShowsInTheFrame)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"marker centre", 120, 320, 0, 255, 0},       {"marker's bottom-left pixel", 100, 300, 0, 255, 0},
         {"marker's far corner", 139, 339, 0, 255, 0}, {"right of the marker", 141, 320, 102, 153, 230},
@@ -110,11 +118,8 @@ TEST(CameraFrame, AScriptsMaterialColourDrawnWithGLShowsInTheFrame)
 // quarter turn about z) is deformed by the frame's skinning pass before the
 // cameras draw it: its upper half lies bent over to the left, and where the
 // unbent strip's tip would be the background shows.
-TEST(CameraFrame, TheSkinnedStripIsDrawnBentByItsTipBone)
+TEST_F(CameraFrame, TheSkinnedStripIsDrawnBentByItsTipBone)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"the strip's lower half, on the root bone", 528, 560, 255, 255, 255},
         {"the bent upper half, left of the strip", 470, 605, 255, 255, 255},
@@ -127,11 +132,8 @@ TEST(CameraFrame, TheSkinnedStripIsDrawnBentByItsTipBone)
 // cube, is drawn through its mesh renderer by the main camera: light glyph
 // pixels show in the band below the cube, while the rows just above and
 // below that band keep the background.
-TEST(CameraFrame, TheTitleTextMeshShowsGlyphPixelsBelowTheCube)
+TEST_F(CameraFrame, TheTitleTextMeshShowsGlyphPixelsBelowTheCube)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     auto isGlyph = [](const uint8_t* px) { return px[0] > 150 && px[1] > 150; }; // the sky's red is 102
     int glyphPixels = 0, columnsWithGlyphs = 0;
     for (unsigned x = 200; x < 440; ++x)
@@ -162,11 +164,8 @@ TEST(CameraFrame, TheTitleTextMeshShowsGlyphPixelsBelowTheCube)
 // the light and one side-on to it: the first is lit to white by the vertex
 // light, the second has only the ambient light; both differ from the sky
 // behind them. The same holds in the inset camera's smaller view.
-TEST(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
+TEST_F(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     auto brightness = [&](unsigned x, unsigned y)
     {
         const uint8_t* p = PixelAt(rgba, width, height, x, y);
@@ -192,11 +191,8 @@ TEST(CameraFrame, TheLitCubeShowsALitFaceAndADarkFace)
 // that map: the patch in front of and right of the cube, where the cube
 // blocks the light, is darkened to 0.4 of the ground's grey, while the ground
 // beside it and between the cube and its shadow keeps the full grey.
-TEST(CameraFrame, TheCubeCastsItsShadowOnTheGround)
+TEST_F(CameraFrame, TheCubeCastsItsShadowOnTheGround)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"ground in the cube's shadow", 340, 392, 82, 82, 82},
         {"ground in the cube's shadow, its far right", 380, 396, 82, 82, 82},
@@ -211,11 +207,8 @@ TEST(CameraFrame, TheCubeCastsItsShadowOnTheGround)
 // queues, added onto the sky and faded by the falloff texture: full at its
 // centre, falling off smoothly towards its rim, with the sky unchanged
 // around it (a disc, not a square: the corners of its quad show the sky).
-TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
+TEST_F(CameraFrame, TheLevelsHaloGlowsOverTheSky)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"halo centre: sky plus the halo colour", 528, 190, 255, 251, 230},
         {"below the halo", 528, 120, 102, 153, 230},
@@ -246,11 +239,8 @@ TEST(CameraFrame, TheLevelsHaloGlowsOverTheSky)
 // so it samples the white texture its shader names as the default, and the
 // tint covers the sky fully: (255, 128, 255). Just outside its edges the
 // sky shows.
-TEST(CameraFrame, TheLevelsSpriteIsDrawnTintedFromItsOwnQuad)
+TEST_F(CameraFrame, TheLevelsSpriteIsDrawnTintedFromItsOwnQuad)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"sprite centre", 137, 854, 255, 128, 255},
         {"inside its lower-left corner", 98, 815, 255, 128, 255},
@@ -268,11 +258,8 @@ TEST(CameraFrame, TheLevelsSpriteIsDrawnTintedFromItsOwnQuad)
 // camera-facing strip with the sprite material: the same white default
 // texture keeps its colour and alpha, so it shows as (128, 0, 128) along its
 // whole length, with the sky beyond its ends and edges.
-TEST(CameraFrame, TheLevelsLineIsDrawnAsAStripBetweenItsPoints)
+TEST_F(CameraFrame, TheLevelsLineIsDrawnAsAStripBetweenItsPoints)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"line middle", 216, 729, 128, 0, 128},
         {"near its first point", 115, 729, 128, 0, 128},
@@ -288,11 +275,8 @@ TEST(CameraFrame, TheLevelsLineIsDrawnAsAStripBetweenItsPoints)
 // The level's GUI panel draws its button (the skin's button background over
 // GUI x 400-600, y 40-100 from the top) and its label text below it (y
 // 110-140) over the sky, after the cameras.
-TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
+TEST_F(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     auto isSky = [](const uint8_t* px)
     { return std::abs(px[0] - 102) <= 2 && std::abs(px[1] - 153) <= 2 && std::abs(px[2] - 230) <= 2; };
     // Inside the button, clear of its centred text and of the image's
@@ -322,11 +306,8 @@ TEST(CameraFrame, TheLevelsGUIButtonAndLabelShowOverTheSky)
 // glyphs hang from viewport (0.05, 0.5), pixel (32, 480) from the bottom
 // left, and the rows above and below the caption keep the sky. The inset
 // camera has no GUI layer, so its view shows no caption.
-TEST(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
+TEST_F(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     auto isCaption = [](const uint8_t* px) { return px[0] > 180 && px[1] > 180 && px[2] < 120; };
     auto captionPixels = [&](unsigned x0, unsigned x1, unsigned y0, unsigned y1)
     {
@@ -351,11 +332,8 @@ TEST(CameraFrame, TheMainCamerasGUILayerDrawsTheLevelsCaption)
 // the sky above and below; cropped into a 100 x 50 box at (400, 280) only
 // the middle texels show; by texture coordinates the last texel alone fills
 // the box at (520, 280). Probes count from the bottom (960 - GUI y).
-TEST(CameraFrame, ScriptsDrawTexturesFittedCroppedAndByTextureCoordinates)
+TEST_F(CameraFrame, ScriptsDrawTexturesFittedCroppedAndByTextureCoordinates)
 {
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(RunSampleForLastFrame(rgba, width, height));
     const Probe probes[] = {
         {"fitted, first texel", 425, 750, 255, 0, 0},   {"fitted, second texel", 475, 750, 0, 255, 0},
         {"fitted, third texel", 525, 750, 0, 0, 255},   {"fitted, last texel", 575, 750, 255, 255, 0},

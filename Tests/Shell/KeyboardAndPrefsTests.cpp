@@ -156,6 +156,9 @@ TEST_F(KeyboardTest, AForcedReorientationHidesAndRelaysAShownKeyboard)
 
 TEST(KeyboardEntryPoints, AnswerFalseBeforeAKeyboardExists)
 {
+    // No keyboard yet: one an earlier test of this process made goes first.
+    if (KeyboardDelegate::Exists())
+        delete KeyboardDelegate::Instance();
     ASSERT_FALSE(KeyboardDelegate::Exists());
     DismissKeyboard();
     EXPECT_FALSE(KeyboardDelegate::Exists());

@@ -108,9 +108,8 @@ std::string RunWithTap(const Answer& answer, Shot& shot)
 // and nothing else was answered before the tap.
 TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
 {
-#if defined(KORVA_FULL_AOT_PLAYER)
-    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
-#endif
+    if (TestPlayerIsFullAot())
+        GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
     const Answer answers[] = {
         {"allow", 478, 537, "AuthorizationAsker answered in frame 5: web cam allowed"},
         {"deny", 160, 537, "AuthorizationAsker answered in frame 5: web cam denied"},
@@ -150,9 +149,8 @@ TEST(PlayerAuthorizationDialog, ATapOnAButtonAnswersTheWaitingScript)
 // many frames (no answer comes) the number of skins stays the same.
 TEST(PlayerAuthorizationDialog, AnOpenDialogKeepsTheSkinCountBounded)
 {
-#if defined(KORVA_FULL_AOT_PLAYER)
-    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
-#endif
+    if (TestPlayerIsFullAot())
+        GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
     std::string home;
     const std::string output = RunAsker("", 24, home);
     EXPECT_EQ(std::string::npos, output.find("AuthorizationAsker answered")) << output;

@@ -14,24 +14,13 @@ namespace
 {
 const int kFrames = 5;
 
-struct SampleFrame
-{
-    bool ran = false;
-    std::string output;
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-};
-
 class PlayerSampleLevel : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         s_Frame = new SampleFrame;
-        const std::string shot = MakeTempFolder("korva-sample-level-") + "/last.png";
-        const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
-                                     "-frames " + std::to_string(kFrames) + " -screenshot " + shot, &s_Frame->output);
-        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+        RunSampleForLastFrame(kFrames, *s_Frame);
     }
     static void TearDownTestSuite()
     {

@@ -22,11 +22,10 @@ bool Exists(const std::string& path)
 // name that would leave the folder is refused and writes nothing.
 TEST(PlayerScreenshot, AScriptsScreenshotIsTheFrameWrittenIntoTheDocumentsFolder)
 {
-#if defined(KORVA_FULL_AOT_PLAYER)
     // A player without the JIT runs only the assemblies compiled into it, and
     // this test swaps a stand-in assembly into the bundle.
-    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
-#endif
+    if (TestPlayerIsFullAot())
+        GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
     std::string error;
     const std::string bundle = MakeBundleWithScript("ScreenshotTaker", &error);
     ASSERT_FALSE(bundle.empty()) << error;

@@ -356,11 +356,10 @@ TEST(PlayerStartup, MissingAssembliesAreReportedAndThePlayerRunsOn)
 
 TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
 {
-#if defined(KORVA_FULL_AOT_PLAYER)
     // A player without the JIT runs only the assemblies compiled into it, and
     // this test swaps a stand-in assembly into the bundle.
-    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
-#endif
+    if (TestPlayerIsFullAot())
+        GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
     // A copy of the sample bundle whose level script calls a plug-in entry
     // point and has native code queue messages to its own game object.
     const std::string bundle = MakeTempFolder("korva-bundle-");

@@ -47,9 +47,8 @@ bool IsRed(const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] < 80; }
 // not what one showing "abc" draws.
 TEST(PlayerTextField, FieldsDrawTheirTextTheCursorAndOnlyTheMask)
 {
-#if defined(KORVA_FULL_AOT_PLAYER)
-    GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
-#endif
+    if (TestPlayerIsFullAot())
+        GTEST_SKIP() << "the stand-in script assembly is not compiled into the ahead-of-time player";
     std::string error;
     const std::string bundle = MakeBundleWithScript("TextFieldPanel", &error);
     ASSERT_FALSE(bundle.empty()) << error;

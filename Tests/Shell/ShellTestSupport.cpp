@@ -104,9 +104,20 @@ void CopySampleMainData(const std::string& dataFolder)
     }
 }
 
+bool TestPlayerIsFullAot()
+{
+    const char* flag = std::getenv("KORVA_TEST_FULL_AOT");
+    return flag && std::string(flag) == "1";
+}
+
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output)
 {
-    const std::string command = environment + " " + KORVA_PLAYER_EXE + " " + arguments + " 2>&1";
+#ifdef KORVA_AOT_PLAYER_EXE
+    const char* player = TestPlayerIsFullAot() ? KORVA_AOT_PLAYER_EXE : KORVA_PLAYER_EXE;
+#else
+    const char* player = KORVA_PLAYER_EXE;
+#endif
+    const std::string command = environment + " " + player + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -117,6 +128,14 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
         output->append(buffer, n);
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void RunSampleForLastFrame(int frames, SampleFrame& frame)
+{
+    const std::string shot = MakeTempFolder("korva-sample-frame-") + "/last.png";
+    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
+                                 "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
+    frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
 }
 
 std::string ReadText(const std::string& path)

@@ -24,9 +24,28 @@ void WriteTextFile(const std::string& path, const std::string& text);
 // assets) into a data folder.
 void CopySampleMainData(const std::string& dataFolder);
 
-// Runs the player with the given environment prefix and arguments; returns
-// its exit status and its combined output.
+// Whether the tests run the full-AOT player (KorvaPlayerAot: every assembly
+// compiled into it, no JIT) rather than the player: KORVA_TEST_FULL_AOT=1 in
+// the environment, as the test registrations of the full-AOT pass set it.
+bool TestPlayerIsFullAot();
+
+// Runs the player (the full-AOT one where TestPlayerIsFullAot()) with the
+// given environment prefix and arguments; returns its exit status and its
+// combined output.
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
+
+// A headless run of the player on the sample bundle and its last frame, for
+// suites that share one run among their tests.
+struct SampleFrame
+{
+    bool ran = false; // the run ended with 0 and its last frame was read
+    std::string output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+};
+// Runs the player on the sample bundle for `frames` frames and reads the
+// screenshot of its last frame into `frame`.
+void RunSampleForLastFrame(int frames, SampleFrame& frame);
 
 std::string ReadText(const std::string& path);
 // How often a console line starting with `line` stands in a player's output

@@ -15,13 +15,15 @@
 namespace
 {
 // Runs this one test again in a fresh process without the ES 2.0 version
-// cap the test environment sets, and reports its exit status.
+// cap the test executable sets (Tests/GLES2Environment.cpp), and reports its
+// exit status.
 int RunUncapped(const char* testName)
 {
     const pid_t child = fork();
     if (child == 0)
     {
         unsetenv("MESA_GLES_VERSION_OVERRIDE");
+        setenv("KORVA_TEST_GLES_UNCAPPED", "1", 1);
         const std::string filter = std::string("--gtest_filter=") + testName;
         execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);

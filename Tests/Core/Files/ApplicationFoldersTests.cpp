@@ -62,7 +62,7 @@ TEST_F(ApplicationFolders, BundleComesFromTheOverrideTheEnvironmentOrTheExecutab
         ScopedEnvironment bundle("KORVA_BUNDLE_PATH", nullptr);
         // The executable's own folder, with links resolved as the system
         // reports it.
-        char* testFolder = realpath(KORVA_BUILD_DIR "/Tests/Core", nullptr);
+        char* testFolder = realpath((std::string(KORVA_BUILD_DIR) + "/Tests/Core").c_str(), nullptr);
         ASSERT_NE(nullptr, testFolder);
         EXPECT_EQ(std::string(testFolder), GetApplicationBundleFolder());
         std::free(testFolder);

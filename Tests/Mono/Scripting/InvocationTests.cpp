@@ -205,13 +205,16 @@ TEST(ScriptingInvocation, FastCallThunkCallsParameterlessInstanceMethods)
     ScriptingMethodHandle* increment = factory.FindMethod(TestClass("Base"), "Increment", 0);
     ScriptingMethodHandle* withParameter = factory.FindMethod(TestClass("Base"), "TakesParameter", 0);
     SetScriptingFastCallsEnabled(false);
-#ifdef KORVA_FULL_AOT
     // Without the JIT the runtime has no direct-call entries: the handles
     // fall back to the runtime's invoke and the calls below still work.
-    EXPECT_EQ(nullptr, isPositive->fastCallThunk);
-#else
-    ASSERT_NE(nullptr, isPositive->fastCallThunk);
-#endif
+    if (RunsWithoutTheJit())
+    {
+        EXPECT_EQ(nullptr, isPositive->fastCallThunk);
+    }
+    else
+    {
+        ASSERT_NE(nullptr, isPositive->fastCallThunk);
+    }
     EXPECT_EQ(nullptr, withParameter->fastCallThunk);
 
     ScriptingObjectPtr object = NewBase(-1);

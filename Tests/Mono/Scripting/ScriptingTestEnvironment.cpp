@@ -37,9 +37,11 @@ void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
 void RecordModuleHookTestClasses();
 
-#ifdef KORVA_FULL_AOT
 #include "Classes/RegisterMonoModulesAot.h"
-#endif
+
+// Defined only where compiled modules are linked (ScriptingTestsAot); null in
+// the JIT build of the same objects.
+extern "C" void KorvaRegisterAotModules(void) __attribute__((weak));
 
 // ---- Engine objects --------------------------------------------------------------
 
@@ -51,6 +53,11 @@ MessageRecord kTestNoParameters("OnNoParameters", kNoParameter, kSendToScripts);
 MessageRecord kTestTwoParameters("OnTwoParameters", kIntParameter, kSendToScripts);
 MessageRecord kTestObjectMessage("OnObjectMessage", kScriptObjectParameter, kSendToScripts);
 MessageRecord kTestNotForScripts("OnNotForScripts", kNoParameter, 0);
+
+bool RunsWithoutTheJit()
+{
+    return KorvaRegisterAotModules != nullptr;
+}
 
 int MessageIndex(const char* name)
 {
@@ -189,7 +196,7 @@ public:
         std::filesystem::create_directories(managed);
         CopyFile(KORVA_ENGINE_DLL, managed + "/KorvaEngine.dll");
         CopyFile(SCRIPTING_TEST_SCRIPTS_DLL, managed + "/ScriptingTestScripts.dll");
-        for (const char* symbols : {KORVA_ENGINE_DLL ".mdb", SCRIPTING_TEST_SCRIPTS_DLL ".mdb"})
+        for (const std::string& symbols : {std::string(KORVA_ENGINE_DLL) + ".mdb", std::string(SCRIPTING_TEST_SCRIPTS_DLL) + ".mdb"})
             if (std::filesystem::exists(symbols))
                 CopyFile(symbols, managed + "/" + std::filesystem::path(symbols).filename().string());
         std::ofstream(managed + "/Corrupt.dll") << "this is not an assembly";
@@ -211,9 +218,8 @@ public:
         SetRegisterInternalCallsFunction(RegisterTestInternalCalls);
         SetScriptingDataFolder(s_World->dataFolder);
 
-#ifdef KORVA_FULL_AOT
-        KorvaRegisterAotModules();
-#endif
+        if (RunsWithoutTheJit())
+            KorvaRegisterAotModules();
         LogCapture capture;
         bool started = InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc");
         if (started)

@@ -35,6 +35,10 @@ void DestroyTestObject(Object* object);
 // The id of an engine message by name.
 int MessageIndex(const char* name);
 
+// Whether this test executable links every assembly compiled ahead of time
+// and runs without the JIT (ScriptingTestsAot).
+bool RunsWithoutTheJit();
+
 // Captures console output (log entries included) while alive.
 class LogCapture
 {
