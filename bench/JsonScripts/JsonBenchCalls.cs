@@ -45,8 +45,8 @@ public static class JsonBenchCalls
 
     sealed class NullDevice : MarkupDevice
     {
-        readonly System.Collections.Generic.Dictionary<string, MarkupFont> m_Fonts =
-            new System.Collections.Generic.Dictionary<string, MarkupFont>();
+        readonly System.Collections.Generic.Dictionary<MarkupFontKey, MarkupFont> m_Fonts =
+            new System.Collections.Generic.Dictionary<MarkupFontKey, MarkupFont>();
         readonly NullImage m_Image = new NullImage();
         public override void Release() { }
         public override void FillRect(HtRect rect, HtColor colour, object userData) { }
@@ -54,7 +54,7 @@ public static class JsonBenchCalls
 
         public override MarkupFont LoadFont(string face, int size, bool bold, bool italic)
         {
-            string key = MarkupFont.TextOf(face, size, bold, italic);
+            MarkupFontKey key = new MarkupFontKey(face, size, bold, italic);
             MarkupFont font;
             if (!m_Fonts.TryGetValue(key, out font))
                 m_Fonts[key] = font = new NullFont(face, size, bold, italic);

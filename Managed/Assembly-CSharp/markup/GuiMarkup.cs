@@ -14,7 +14,7 @@ namespace HtMarkup
         public const int MaxCachedFonts = 64;
         public const int MaxCachedImages = 64;
 
-        readonly Dictionary<string, GuiMarkupFont> m_Fonts = new Dictionary<string, GuiMarkupFont>();
+        readonly Dictionary<MarkupFontKey, GuiMarkupFont> m_Fonts = new Dictionary<MarkupFontKey, GuiMarkupFont>();
         readonly Dictionary<string, GuiMarkupImage> m_Images = new Dictionary<string, GuiMarkupImage>();
 
         public int CachedFonts { get { return m_Fonts.Count; } }
@@ -25,7 +25,7 @@ namespace HtMarkup
 
         public override MarkupFont LoadFont(string face, int size, bool bold, bool italic)
         {
-            string key = MarkupFont.TextOf(face, size, bold, italic);
+            MarkupFontKey key = new MarkupFontKey(face, size, bold, italic);
             GuiMarkupFont font;
             if (!m_Fonts.TryGetValue(key, out font))
             {

@@ -182,6 +182,8 @@ namespace HtMarkup
             if (m_Layout != null)
                 m_Layout.Release();
             m_Layout = null;
+            ReleaseTokens();
+            m_MergedTexts.Clear();
             Width = Height = 0;
         }
 
@@ -196,20 +198,40 @@ namespace HtMarkup
             }
         }
 
+        // The tokens of the text compiled last: a text compiled again (the
+        // usual case, once per change of width or style) is not read again,
+        // so a warm compile makes no garbage. Tokens are only read by layout.
+        string m_TokenizedText;
+        MarkupTokenList m_Tokens;
+
+        void ReleaseTokens()
+        {
+            if (m_Tokens != null)
+                m_Tokens.Release();
+            m_Tokens = null;
+            m_TokenizedText = null;
+        }
+
         public void Compile(string text, int width)
         {
-            m_Reader.Init(text);
-            MarkupTokenList tokens = ObjectPool<MarkupTokenList>.Get();
-            try
+            if (m_Tokens == null || !string.Equals(text ?? "", m_TokenizedText, StringComparison.Ordinal))
             {
-                tokens.Tokenize(m_Reader);
-                CompileTokens(tokens.Tokens.GetEnumerator(), width, null, null, new HtColor(0, 0, 0, 0), TextAlign.Left,
-                    VertAlign.Bottom);
+                ReleaseTokens();
+                m_Reader.Init(text);
+                m_Tokens = ObjectPool<MarkupTokenList>.Get();
+                try
+                {
+                    m_Tokens.Tokenize(m_Reader);
+                    m_TokenizedText = text ?? "";
+                }
+                catch
+                {
+                    ReleaseTokens();
+                    throw;
+                }
             }
-            finally
-            {
-                tokens.Release();
-            }
+            CompileTokens(m_Tokens.Tokens.GetEnumerator(), width, null, null, new HtColor(0, 0, 0, 0), TextAlign.Left,
+                VertAlign.Bottom);
         }
 
         public void CompileTokens(IEnumerator<MarkupToken> tokens, int width, string id, MarkupFont font, HtColor colour,
@@ -270,6 +292,7 @@ namespace HtMarkup
         // a run's text is built once, not word by word.
         void MergeWords()
         {
+            m_MergedIndex = 0;
             foreach (MarkupLine line in m_Layout.Lines)
             {
                 List<MarkupChunk> chunks = line.Chunks;
@@ -314,10 +337,38 @@ namespace HtMarkup
             }
         }
 
+        // Merged texts of the last compile, in order: a run that comes out
+        // the same as before reuses its string instead of making a new one.
+        readonly List<string> m_MergedTexts = new List<string>();
+        int m_MergedIndex;
+
+        bool BuilderEquals(string text)
+        {
+            if (text == null || text.Length != m_MergedText.Length)
+                return false;
+            for (int i = 0; i < text.Length; ++i)
+                if (text[i] != m_MergedText[i])
+                    return false;
+            return true;
+        }
+
         void FinishRun(MarkupChunk current, bool merging)
         {
-            if (merging)
-                ((WordChunk)current).Text = m_MergedText.ToString();
+            if (!merging)
+                return;
+            string text;
+            if (m_MergedIndex < m_MergedTexts.Count && BuilderEquals(m_MergedTexts[m_MergedIndex]))
+                text = m_MergedTexts[m_MergedIndex];
+            else
+            {
+                text = m_MergedText.ToString();
+                if (m_MergedIndex < m_MergedTexts.Count)
+                    m_MergedTexts[m_MergedIndex] = text;
+                else
+                    m_MergedTexts.Add(text);
+            }
+            ++m_MergedIndex;
+            ((WordChunk)current).Text = text;
         }
 
         bool Mergeable(MarkupChunk current, MarkupChunk next)

@@ -52,6 +52,37 @@ namespace HtMarkup
         public override string ToString() { return TextOf(Face, Size, Bold, Italic); }
     }
 
+    // A font's face, size and style as one value: back ends cache their fonts
+    // under it, so looking a font up again makes no garbage.
+    public struct MarkupFontKey : IEquatable<MarkupFontKey>
+    {
+        public readonly string Face;
+        public readonly int Size;
+        public readonly bool Bold;
+        public readonly bool Italic;
+
+        public MarkupFontKey(string face, int size, bool bold, bool italic)
+        {
+            Face = face;
+            Size = size;
+            Bold = bold;
+            Italic = italic;
+        }
+
+        public bool Equals(MarkupFontKey other)
+        {
+            return Size == other.Size && Bold == other.Bold && Italic == other.Italic &&
+                   string.Equals(Face, other.Face, StringComparison.Ordinal);
+        }
+
+        public override bool Equals(object other) { return other is MarkupFontKey && Equals((MarkupFontKey)other); }
+
+        public override int GetHashCode()
+        {
+            return ((Face == null ? 0 : Face.GetHashCode()) * 31 + Size) * 4 + (Bold ? 2 : 0) + (Italic ? 1 : 0);
+        }
+    }
+
     public abstract class MarkupImage
     {
         public abstract void Draw(string id, HtRect rect, HtColor colour, string link, object userData);

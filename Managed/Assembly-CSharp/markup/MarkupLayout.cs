@@ -369,7 +369,7 @@ namespace HtMarkup
             int start = 0, at = 0;
             while (at < text.Length)
             {
-                left -= m_Font.Measure(text.Substring(at, 1)).Width;
+                left -= m_Font.Measure(CodeUnitText(text[at])).Width;
                 if (left >= 0)
                 {
                     ++at;
@@ -386,6 +386,14 @@ namespace HtMarkup
             }
             if (start < text.Length)
                 m_LastWord = OfferPiece(text.Substring(start));
+        }
+
+        // One-code-unit texts for measuring, made once per code unit.
+        static readonly string[] s_CodeUnitTexts = new string[65536];
+
+        static string CodeUnitText(char c)
+        {
+            return s_CodeUnitTexts[c] ?? (s_CodeUnitTexts[c] = new string(c, 1));
         }
 
         static bool ReadInt(TagToken tag, string name, out int value)

@@ -109,8 +109,9 @@ namespace HtMarkup
         public bool ContainsKey(TKey key) { return m_Map.ContainsKey(key); }
         public bool Remove(TKey key) { return m_Map.Remove(key); }
         public void Clear() { m_Map.Clear(); }
-        public IEnumerator<KeyValuePair<TKey, TValue>> GetEnumerator() { return m_Map.GetEnumerator(); }
-        IEnumerator IEnumerable.GetEnumerator() { return GetEnumerator(); }
+        public Dictionary<TKey, TValue>.Enumerator GetEnumerator() { return m_Map.GetEnumerator(); }
+        IEnumerator<KeyValuePair<TKey, TValue>> IEnumerable<KeyValuePair<TKey, TValue>>.GetEnumerator() { return m_Map.GetEnumerator(); }
+        IEnumerator IEnumerable.GetEnumerator() { return m_Map.GetEnumerator(); }
 
         public override void OnRelease() { m_Map.Clear(); }
         public override void OnAcquire() { }
@@ -139,8 +140,10 @@ namespace HtMarkup
         public void RemoveAt(int index) { m_List.RemoveAt(index); }
         public int IndexOf(T item) { return m_List.IndexOf(item); }
         public void Clear() { m_List.Clear(); }
-        public IEnumerator<T> GetEnumerator() { return m_List.GetEnumerator(); }
-        IEnumerator IEnumerable.GetEnumerator() { return GetEnumerator(); }
+        // A value enumerator, so walking the list allocates nothing.
+        public List<T>.Enumerator GetEnumerator() { return m_List.GetEnumerator(); }
+        IEnumerator<T> IEnumerable<T>.GetEnumerator() { return m_List.GetEnumerator(); }
+        IEnumerator IEnumerable.GetEnumerator() { return m_List.GetEnumerator(); }
 
         // Stack use.
         public void Push(T item) { m_List.Add(item); }

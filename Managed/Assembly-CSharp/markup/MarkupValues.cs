@@ -69,10 +69,42 @@ namespace HtMarkup
             return Named.TryGetValue(text, out named) ? named : fallback;
         }
 
-        static bool Pair(string text, out byte value)
+        static int HexDigit(char c)
         {
-            return byte.TryParse(text, NumberStyles.AllowHexSpecifier | NumberStyles.AllowLeadingWhite |
-                                           NumberStyles.AllowTrailingWhite, CultureInfo.InvariantCulture, out value);
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
+        }
+
+        // Two characters read as one hexadecimal byte; white space around the
+        // digits is allowed. Reads in place, so parsing makes no garbage.
+        static bool Pair(char a, char b, out byte value)
+        {
+            value = 0;
+            int digits = 0, result = 0;
+            bool trailing = false;
+            for (int k = 0; k < 2; ++k)
+            {
+                char c = k == 0 ? a : b;
+                if (char.IsWhiteSpace(c))
+                {
+                    trailing = digits > 0;
+                    continue;
+                }
+                int d = HexDigit(c);
+                if (d < 0 || trailing)
+                    return false;
+                result = result * 16 + d;
+                ++digits;
+            }
+            if (digits == 0)
+                return false;
+            value = (byte)result;
+            return true;
         }
 
         static HtColor ParseHex(string text, HtColor fallback)
@@ -81,16 +113,14 @@ namespace HtMarkup
             switch (text.Length)
             {
                 case 4:
-                    if (!Pair(new string(text[1], 2), out r) || !Pair(new string(text[2], 2), out g) ||
-                        !Pair(new string(text[3], 2), out b))
+                    if (!Pair(text[1], text[1], out r) || !Pair(text[2], text[2], out g) || !Pair(text[3], text[3], out b))
                         return fallback;
                     break;
                 case 7:
                 case 9:
-                    if (!Pair(text.Substring(1, 2), out r) || !Pair(text.Substring(3, 2), out g) ||
-                        !Pair(text.Substring(5, 2), out b))
+                    if (!Pair(text[1], text[2], out r) || !Pair(text[3], text[4], out g) || !Pair(text[5], text[6], out b))
                         return fallback;
-                    if (text.Length == 9 && !Pair(text.Substring(7, 2), out a))
+                    if (text.Length == 9 && !Pair(text[7], text[8], out a))
                         return fallback;
                     break;
                 default:

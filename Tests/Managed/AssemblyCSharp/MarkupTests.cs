@@ -39,7 +39,7 @@ namespace AssemblyCSharp.Tests
     sealed class RecordingDevice : MarkupDevice
     {
         public readonly List<string> Calls = new List<string>();
-        readonly Dictionary<string, MarkupFont> m_Fonts = new Dictionary<string, MarkupFont>();
+        readonly Dictionary<MarkupFontKey, MarkupFont> m_Fonts = new Dictionary<MarkupFontKey, MarkupFont>();
 
         public override void Release() { }
 
@@ -52,7 +52,7 @@ namespace AssemblyCSharp.Tests
 
         public override MarkupFont LoadFont(string face, int size, bool bold, bool italic)
         {
-            string key = MarkupFont.TextOf(face, size, bold, italic);
+            MarkupFontKey key = new MarkupFontKey(face, size, bold, italic);
             MarkupFont font;
             if (!m_Fonts.TryGetValue(key, out font))
                 m_Fonts[key] = font = new FixedFont(this, face, size, bold, italic);
