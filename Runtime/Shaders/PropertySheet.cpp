@@ -47,6 +47,10 @@ PropertySheet::PropertySheet(const PropertySheet& other)
     for (const auto& e : other.m_TexEnvs)
     {
         TexEnvEntry& entry = AddTexEnv(e.first, new TexEnv(*e.second.texEnv));
+        // Built-in vectors are shared, not copied (and the other sheet's may
+        // point into a device that is gone).
+        if (e.second.builtins)
+            continue;
         if (e.second.stVector)
             std::memcpy(entry.stVector, e.second.stVector, sizeof(float) * 4);
         if (e.second.texelSize)
@@ -60,14 +64,17 @@ PropertySheet::~PropertySheet()
         delete e.second.texEnv;
 }
 
-float* PropertySheet::DerivedVector(int32_t id, const char* suffix, const Vector4& initial)
+float* PropertySheet::DerivedVector(int32_t id, const char* suffix, const Vector4& initial, TexEnvEntry& entry)
 {
     FastPropertyName name;
     name.index = id;
     const std::string derived = std::string(name.GetName()) + suffix;
     int builtin = -1;
     if (FindBuiltinVectorParam(derived.c_str(), builtin) && GetGfxDevicePtr())
+    {
+        entry.builtins = &GetGfxDevice().GetBuiltinParamValues();
         return GetGfxDevice().GetBuiltinParamValues().vectors[builtin];
+    }
     FastPropertyName vectorName;
     vectorName.SetFromString(derived.c_str());
     return &m_Vectors.insert(std::make_pair(vectorName.index, initial)).first->second.x;
@@ -75,15 +82,29 @@ float* PropertySheet::DerivedVector(int32_t id, const char* suffix, const Vector
 
 void PropertySheet::UpdateTexEnvVectors(int32_t id, TexEnvEntry& entry)
 {
+    // Pointers into the block of a device that has since been replaced
+    // (the global sheet outlives every device) are derived again, so
+    // nothing is written into a freed block.
+    const GfxDevice* device = GetGfxDevicePtr();
+    if (entry.builtins && (!device || entry.builtins != &device->GetBuiltinParamValues()))
+    {
+        TexEnv* env = entry.texEnv;
+        const bool envFollows = env && env->m_STVector == entry.stVector;
+        entry = TexEnvEntry{env, nullptr, nullptr, nullptr};
+        entry.stVector = DerivedVector(id, "_ST", Vector4{1, 1, 0, 0}, entry);
+        if (envFollows)
+            env->m_STVector = entry.stVector;
+    }
     if (!entry.stVector)
-        entry.stVector = DerivedVector(id, "_ST", Vector4{1, 1, 0, 0});
+        entry.stVector = DerivedVector(id, "_ST", Vector4{1, 1, 0, 0}, entry);
     if (!entry.texelSize)
-        entry.texelSize = DerivedVector(id, "_TexelSize", Vector4{1, 1, 1, 1});
+        entry.texelSize = DerivedVector(id, "_TexelSize", Vector4{1, 1, 1, 1}, entry);
 }
 
 PropertySheet::TexEnvEntry& PropertySheet::AddTexEnv(int32_t id, TexEnv* env)
 {
-    TexEnvEntry& entry = m_TexEnvs.insert(std::make_pair(id, TexEnvEntry{nullptr, nullptr, nullptr})).first->second;
+    TexEnvEntry& entry =
+        m_TexEnvs.insert(std::make_pair(id, TexEnvEntry{nullptr, nullptr, nullptr, nullptr})).first->second;
     if (entry.texEnv != env)
         delete entry.texEnv;
     entry.texEnv = env;

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ThreadSharedObject.h"
 
 class Texture;
+struct BuiltinParamValues;
 
 namespace Glimweave
 {
@@ -34,12 +35,16 @@ public:
     typedef std::map<int32_t, ArrayRange> Arrays;
     typedef std::map<int32_t, ComputeBufferID> Buffers;
     // A texture property: its environment (owned) and direct pointers to its
-    // scale-and-offset ("_ST") and texel-size vectors.
+    // scale-and-offset ("_ST") and texel-size vectors. A vector whose name is
+    // a built-in one lives in the device's built-in block; builtins is that
+    // block (null when both vectors are the sheet's own), so that a sheet
+    // outliving the device points them into the next device's block.
     struct TexEnvEntry
     {
         TexEnv* texEnv;
         float* stVector;
         float* texelSize;
+        const BuiltinParamValues* builtins;
     };
     typedef std::map<int32_t, TexEnvEntry> TexEnvs;
 
@@ -112,7 +117,7 @@ private:
 
     TexEnvEntry& GetOrCreateTexEnvEntry(int32_t id);
     void UpdateTexEnvVectors(int32_t id, TexEnvEntry& entry);
-    float* DerivedVector(int32_t id, const char* suffix, const Vector4& initial);
+    float* DerivedVector(int32_t id, const char* suffix, const Vector4& initial, TexEnvEntry& entry);
     void RefreshSTVector(const TexEnvEntry& entry);
 };
 

@@ -376,6 +376,34 @@ TEST(PropertySheetTextures, TextureEntriesDeriveTheirVectors)
     EXPECT_EQ(7u, copy.FindTexEnv(main)->m_TextureID);
 }
 
+// A texture property whose texel-size vector has a built-in name writes it
+// into the current device's built-in block, also from a sheet that outlives
+// the device it was first set under, as the global sheet outlives every
+// device: the second device's block takes the value, the first's keeps its
+// own, and a copy of the sheet shares the built-in vector.
+TEST_F(ShaderModelTest, BuiltinTextureVectorsFollowTheCurrentDevice)
+{
+    int builtin = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_LightTextureB0_TexelSize", builtin));
+    const int32_t ramp = ID("_LightTextureB0");
+    PropertySheet sheet;
+    sheet.SetTextureWithID(ramp, 7, 256, 1, 1.0f / 256, 1, 1, 1);
+    EXPECT_EQ(256.0f, device->GetBuiltinParamValues().vectors[builtin][2]);
+
+    GfxDevice* next = CreateGfxDeviceGLES20();
+    SetGfxDevice(next);
+    sheet.SetTextureWithID(ramp, 8, 1024, 1, 1.0f / 1024, 1, 1, 1);
+    EXPECT_EQ(1024.0f, next->GetBuiltinParamValues().vectors[builtin][2]);
+    EXPECT_EQ(256.0f, device->GetBuiltinParamValues().vectors[builtin][2]);
+    EXPECT_EQ(next->GetBuiltinParamValues().vectors[builtin], sheet.FindTexEnvEntry(ramp)->texelSize);
+    PropertySheet copy(sheet);
+    EXPECT_EQ(sheet.FindTexEnvEntry(ramp)->texelSize, copy.FindTexEnvEntry(ramp)->texelSize);
+
+    SetGfxDevice(device);
+    delete next;
+    sheet.SetTextureWithID(ramp, 9, 64, 1, 1.0f / 64, 1, 1, 1);
+    EXPECT_EQ(64.0f, device->GetBuiltinParamValues().vectors[builtin][2]);
+}
 
 TEST_F(ShaderModelTest, BlendSetUpsTheDeviceCannotDoMakeThePassUnsupported)
 {

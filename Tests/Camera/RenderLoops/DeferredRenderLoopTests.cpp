@@ -614,6 +614,59 @@ TEST_F(DeferredShadowTest, NoShadowDistanceLeavesTheWallLit)
     EXPECT_TRUE(Shadowed(2).empty());
 }
 
+// The casters' depth is pushed away from the light by its shadow bias: a
+// bias beyond the 7 units between the caster and the wall takes the shadow
+// off the wall on both paths.
+TEST_F(DeferredShadowTest, TheShadowBiasPushesCastersAwayFromTheLight)
+{
+    MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 12), Quaternionf(0, 0, 0, 1), 8.0f)
+        ->SetCastShadows(false);
+    for (int path : {1, 2})
+    {
+        sun->GetShadowSettings().m_Bias = 0.05f;
+        EXPECT_FALSE(Shadowed(path).empty()) << "path " << path;
+        sun->GetShadowSettings().m_Bias = 10.0f;
+        EXPECT_TRUE(Shadowed(path).empty()) << "path " << path;
+    }
+}
+
+// A sphere lit from the side shades its own dark side only: with the light's
+// shadow bias (0.05, the default) no pixel of its lit side is darker with
+// shadows than without, on both paths; without a bias its lit side shows
+// self-shadow speckles (at this size on the forward path).
+TEST_F(DeferredShadowTest, ALitSphereShowsNoSelfShadowSpeckles)
+{
+    caster->SetEnabled(false);
+    Mesh* sphere =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    BuildPrimitiveMesh(kPrimitiveMeshSphere, *sphere);
+    cube = sphere; // the fixture's objects take the fixture's mesh
+    MeshRenderer* ball = MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 4), Quaternionf(0, 0, 0, 1), 3.0f);
+    // Pixels of the lit side darker with the ball's shadow than without.
+    auto speckles = [&](int path, float bias)
+    {
+        sun->GetShadowSettings().m_Bias = bias;
+        ball->SetCastShadows(true);
+        const std::vector<uint32_t> shadowed = Frame(path);
+        ball->SetCastShadows(false);
+        const std::vector<uint32_t> open = Frame(path);
+        int lit = 0, dark = 0;
+        for (size_t i = 0; i < open.size(); ++i)
+            if (Channel(open[i], 0) > 60)
+            {
+                ++lit;
+                dark += Channel(open[i], 0) - Channel(shadowed[i], 0) > 8;
+            }
+        EXPECT_GT(lit, 20) << "path " << path;
+        return dark;
+    };
+    const float defaultBias = sun->GetShadowSettings().m_Bias;
+    EXPECT_EQ(0.05f, defaultBias);
+    for (int path : {1, 2})
+        EXPECT_EQ(0, speckles(path, defaultBias)) << "path " << path;
+    EXPECT_GT(speckles(1, 0.0f), 0);
+}
+
 // The light volumes hold what their light reaches: every face of the two
 // spheres lies at least one unit from the centre, every face of the pyramid
 // outside the cone through the unit circle at z = 1, and all faces are
