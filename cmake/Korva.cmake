@@ -110,11 +110,11 @@ endfunction()
 # process-wide runtime (the embedded managed runtime starts once per
 # process), so it starts once per run rather than once per test case.
 # Every executable registered test by test is also run whole once, as the
-# CTest test "<target>.whole" (label whole).
+# CTest test "<target>.whole" (label whole), less the WHOLE_APART tests.
 # GLES2: the executable asks Mesa for an OpenGL ES 2.0 context itself
 # (Tests/GLES2Environment.cpp), however it is started.
 function(korva_test target folder)
-  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "" "EXCLUDE;SHARED_SUITES;LIBS;PROPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "" "EXCLUDE;SHARED_SUITES;WHOLE_APART;LIBS;PROPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -147,7 +147,15 @@ function(korva_test target folder)
       PROPERTIES ${T_PROPS})
     # The executable run whole, once: each test sets up what it relies on,
     # so none may depend on what another left in the same process.
-    add_test(NAME ${target}.whole COMMAND ${target})
+    # WHOLE_APART names single tests known to depend on what another left
+    # (each is a fault to mend): the whole run leaves them out, and they
+    # still run alone as every other test does.
+    set(whole_filter)
+    if(T_WHOLE_APART)
+      list(JOIN T_WHOLE_APART ":" whole_apart)
+      set(whole_filter --gtest_filter=-${whole_apart})
+    endif()
+    add_test(NAME ${target}.whole COMMAND ${target} ${whole_filter})
     set_tests_properties(${target}.whole PROPERTIES LABELS whole ${T_PROPS})
     foreach(suite ${T_SHARED_SUITES})
       add_test(NAME ${target}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
