@@ -109,22 +109,29 @@ inline size_t RecordGap(uint32_t record)
 
 struct HeapSegment;
 
-// One per unit. For every unit of a span, `firstUnit` is the span's first
-// unit (0 for a free unit); the other fields are the first unit's. The
-// fields that ownership tests read without a lock are atomic.
-struct PageRecord
+// One per unit, read by every allocation and free without a lock: for
+// every unit of a span, `firstUnit` is the span's first unit (0 for a free
+// unit); the other fields are the first unit's. Written only when a span is
+// made or given back, and kept apart from the page records below, which the
+// batched transfers write, so the two never share a cache line.
+struct PageInfo
 {
     std::atomic<uint8_t> firstUnit;
-    uint8_t units;
-    uint8_t sizeClass;
+    std::atomic<uint8_t> sizeClass;
     std::atomic<uint32_t> slotSize;
     std::atomic<uint32_t> capacity;
     // (offset * reciprocal) >> 40 is offset / slotSize for every offset in
     // a segment.
     std::atomic<uint64_t> reciprocal;
-    // Under the class's lock: slots out of the page (live or cached by a
-    // thread), slots carved so far, the page's free slots, and the links of
-    // the class's list of pages with free slots.
+};
+
+// One per unit, the first unit's for a span, under the class's lock: the
+// span's length, slots out of the page (live or cached by a thread), slots
+// carved so far, the page's free slots, and the links of the class's list
+// of pages with free slots.
+struct alignas(64) PageRecord
+{
+    uint8_t units;
     uint32_t used;
     uint32_t carved;
     void* freeList;
@@ -144,6 +151,7 @@ struct HeapSegment
     // Large blocks: the user block and its requested size + 1 (0 once freed).
     uintptr_t largeBlock;
     std::atomic<size_t> largeSizePlusOne;
+    PageInfo info[kUnitCount];
     PageRecord pages[kUnitCount];
 };
 static_assert(sizeof(HeapSegment) <= kRecordsOffset, "the segment header fits its first unit");

@@ -53,8 +53,14 @@ char* SpanStart(PageRecord* page)
 PageRecord* PageOf(void* slot)
 {
     HeapSegment* segment = SegmentOf(slot);
-    return &segment->pages[segment->pages[(uintptr_t(slot) >> kUnitShift) & (kUnitCount - 1)].firstUnit.load(
+    return &segment->pages[segment->info[(uintptr_t(slot) >> kUnitShift) & (kUnitCount - 1)].firstUnit.load(
         std::memory_order_relaxed)];
+}
+
+PageInfo& InfoOf(PageRecord* page)
+{
+    HeapSegment* segment = SegmentOf(page);
+    return segment->info[page - segment->pages];
 }
 
 // The first of `units` consecutive set bits, or -1.
@@ -123,7 +129,7 @@ SegmentHeap::~SegmentHeap()
             bool live = segment->large;
             for (int unit = kFirstDataUnit; unit < kUnitCount && !live; ++unit)
                 live =
-                    segment->pages[unit].firstUnit.load(std::memory_order_relaxed) == unit && segment->pages[unit].used;
+                    segment->info[unit].firstUnit.load(std::memory_order_relaxed) == unit && segment->pages[unit].used;
             Unregister(segment, segment->mappedBytes);
             if (live)
                 segment->owner.store(nullptr, std::memory_order_relaxed);
@@ -198,14 +204,15 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots)
                 break;
             Link(pages.partial, page);
         }
-        const uint32_t capacity = page->capacity.load(std::memory_order_relaxed);
+        const PageInfo& info = InfoOf(page);
+        const uint32_t capacity = info.capacity.load(std::memory_order_relaxed);
         while (taken < count && page->used < capacity)
         {
             void* slot = page->freeList;
             if (slot)
                 page->freeList = *static_cast<void**>(slot);
             else
-                slot = SpanStart(page) + size_t(page->carved++) * page->slotSize.load(std::memory_order_relaxed);
+                slot = SpanStart(page) + size_t(page->carved++) * info.slotSize.load(std::memory_order_relaxed);
             slots[taken++] = slot;
             ++page->used;
         }
@@ -225,7 +232,7 @@ void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
         PageRecord* page = PageOf(slot);
         *static_cast<void**>(slot) = page->freeList;
         page->freeList = slot;
-        if (page->used == page->capacity.load(std::memory_order_relaxed))
+        if (page->used == InfoOf(page).capacity.load(std::memory_order_relaxed))
             Link(pages.partial, page);
         // An empty page goes back to its segment unless it is the class's
         // only page with room.
@@ -260,18 +267,19 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     UnlockSegments();
 
     PageRecord* page = &segment->pages[first];
+    PageInfo& info = segment->info[first];
     const size_t slotSize = ClassSize(sizeClass);
     page->units = uint8_t(units);
-    page->sizeClass = uint8_t(sizeClass);
-    page->slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
-    page->capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
-    page->reciprocal.store((uint64_t(1) << 40) / slotSize + 1, std::memory_order_relaxed);
+    info.sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
+    info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
+    info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
+    info.reciprocal.store((uint64_t(1) << 40) / slotSize + 1, std::memory_order_relaxed);
     page->used = 0;
     page->carved = 0;
     page->freeList = nullptr;
     page->prev = page->next = nullptr;
     for (int unit = first; unit < first + units; ++unit)
-        segment->pages[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
+        segment->info[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
     return page;
 }
 
@@ -280,9 +288,9 @@ void SegmentHeap::ReleaseSpan(PageRecord* page)
     HeapSegment* segment = SegmentOf(page);
     const int first = int(page - segment->pages);
     const int units = page->units;
-    page->capacity.store(0, std::memory_order_relaxed);
+    segment->info[first].capacity.store(0, std::memory_order_relaxed);
     for (int unit = first; unit < first + units; ++unit)
-        segment->pages[unit].firstUnit.store(0, std::memory_order_relaxed);
+        segment->info[unit].firstUnit.store(0, std::memory_order_relaxed);
 
     LockSegments();
     segment->freeUnits |= RunMask(first, units);

@@ -46,9 +46,9 @@ public:
         const size_t gap = size_t(-start) & (alignment - 1);
         HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
         const unsigned first =
-            segment->pages[(start >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
+            segment->info[(start >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
                 std::memory_order_relaxed);
-        const HeapSegments::PageRecord& page = segment->pages[first];
+        const HeapSegments::PageInfo& page = segment->info[first];
         const uintptr_t offset = start - uintptr_t(segment) - (uintptr_t(first) << HeapSegments::kUnitShift);
         const size_t index = size_t((offset * page.reciprocal.load(std::memory_order_relaxed)) >> 40);
         HeapSegments::RecordsOf(segment, first)[index].store(HeapSegments::SlotRecord(size, gap),
@@ -81,11 +81,11 @@ public:
             return true;
         }
         const unsigned first =
-            segment->pages[(address >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
+            segment->info[(address >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
                 std::memory_order_relaxed);
         if (!first)
             return false;
-        const HeapSegments::PageRecord& page = segment->pages[first];
+        const HeapSegments::PageInfo& page = segment->info[first];
         const uintptr_t start = uintptr_t(segment) + (uintptr_t(first) << HeapSegments::kUnitShift);
         const size_t index = size_t(((address - start) * page.reciprocal.load(std::memory_order_relaxed)) >> 40);
         if (index >= page.capacity.load(std::memory_order_relaxed))
@@ -97,7 +97,8 @@ public:
         const uintptr_t slot = start + index * page.slotSize.load(std::memory_order_relaxed);
         if ((address ^ (slot + HeapSegments::RecordGap(value))) & ~uintptr_t(15))
             return false;
-        found = {segment, record, slot, page.sizeClass, HeapSegments::RecordSize(value)};
+        found = {segment, record, slot, page.sizeClass.load(std::memory_order_relaxed),
+                 HeapSegments::RecordSize(value)};
         return true;
     }
 
