@@ -128,10 +128,13 @@ struct PageInfo
 // One per unit, the first unit's for a span, under the class's lock: the
 // span's length, slots out of the page (live or cached by a thread), slots
 // carved so far, the page's free slots, and the links of the class's list
-// of pages with free slots.
+// of pages with free slots. A page a thread takes its slots from is that
+// thread's alone (`owned`, in no list) until it is full, so the slots, and
+// their records, of one page mostly serve one thread.
 struct alignas(64) PageRecord
 {
     uint8_t units;
+    bool owned;
     uint32_t used;
     uint32_t carved;
     void* freeList;

@@ -147,11 +147,18 @@ void SegmentHeap::ReleaseThread(void* owner, int thread)
 void SegmentHeap::Flush(ThreadCache& cache)
 {
     for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+    {
+        if (cache.pages[sizeClass])
+        {
+            Disown(sizeClass, cache.pages[sizeClass]);
+            cache.pages[sizeClass] = nullptr;
+        }
         if (cache.counts[sizeClass])
         {
             ReturnSlots(sizeClass, cache.slots + kCacheLimits.offset[sizeClass], cache.counts[sizeClass]);
             cache.counts[sizeClass] = 0;
         }
+    }
 }
 
 bool SegmentHeap::CreateCache(ThreadCache& cache)
@@ -163,7 +170,7 @@ bool SegmentHeap::CreateCache(ThreadCache& cache)
 void* SegmentHeap::TakeShared(int sizeClass)
 {
     void* slot;
-    return FetchSlots(sizeClass, 1, &slot) ? slot : nullptr;
+    return FetchSlots(sizeClass, 1, &slot, nullptr) ? slot : nullptr;
 }
 
 void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass)
@@ -171,7 +178,7 @@ void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass)
     if (!cache.slots && !CreateCache(cache))
         return TakeShared(sizeClass);
     void** slots = cache.slots + kCacheLimits.offset[sizeClass];
-    const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots);
+    const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots, &cache.pages[sizeClass]);
     if (!taken)
         return nullptr;
     cache.counts[sizeClass] = uint16_t(taken - 1);
@@ -189,18 +196,39 @@ void SegmentHeap::ReturnHalf(ThreadCache& cache, int sizeClass)
     cache.counts[sizeClass] = uint16_t(count - half);
 }
 
-int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots)
+int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord** own)
 {
     ClassPages& pages = m_Classes[sizeClass];
     Locked lock(pages.locked);
     int taken = 0;
     while (taken < count)
     {
-        PageRecord* page = pages.partial;
-        if (!page)
+        PageRecord* page;
+        if (own)
         {
-            page = NewSpan(sizeClass);
+            page = *own;
+            if (page && page->used == InfoOf(page).capacity.load(std::memory_order_relaxed))
+            {
+                page->owned = false; // full: it rejoins the list when a slot comes back
+                page = nullptr;
+            }
             if (!page)
+            {
+                page = pages.partial;
+                if (page)
+                    Unlink(pages.partial, page);
+                else if (!(page = NewSpan(sizeClass)))
+                {
+                    *own = nullptr;
+                    break;
+                }
+                page->owned = true;
+                *own = page;
+            }
+        }
+        else if (!(page = pages.partial))
+        {
+            if (!(page = NewSpan(sizeClass)))
                 break;
             Link(pages.partial, page);
         }
@@ -216,10 +244,19 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots)
             slots[taken++] = slot;
             ++page->used;
         }
-        if (page->used == capacity)
+        if (!own && page->used == capacity)
             Unlink(pages.partial, page);
     }
     return taken;
+}
+
+void SegmentHeap::Disown(int sizeClass, PageRecord* page)
+{
+    ClassPages& pages = m_Classes[sizeClass];
+    Locked lock(pages.locked);
+    page->owned = false;
+    if (page->used < InfoOf(page).capacity.load(std::memory_order_relaxed))
+        Link(pages.partial, page);
 }
 
 void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
@@ -232,11 +269,15 @@ void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
         PageRecord* page = PageOf(slot);
         *static_cast<void**>(slot) = page->freeList;
         page->freeList = slot;
-        if (page->used == InfoOf(page).capacity.load(std::memory_order_relaxed))
+        const bool wasFull = page->used == InfoOf(page).capacity.load(std::memory_order_relaxed);
+        --page->used;
+        if (page->owned)
+            continue; // its thread takes the slot again
+        if (wasFull)
             Link(pages.partial, page);
         // An empty page goes back to its segment unless it is the class's
         // only page with room.
-        if (--page->used == 0 && (pages.partial != page || page->next))
+        if (page->used == 0 && (pages.partial != page || page->next))
         {
             Unlink(pages.partial, page);
             ReleaseSpan(page);
@@ -274,6 +315,7 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
     info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
     info.reciprocal.store((uint64_t(1) << 40) / slotSize + 1, std::memory_order_relaxed);
+    page->owned = false;
     page->used = 0;
     page->carved = 0;
     page->freeList = nullptr;

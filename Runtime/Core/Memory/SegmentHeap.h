@@ -122,6 +122,7 @@ private:
     {
         void** slots;
         uint16_t counts[HeapSegments::kClassCount];
+        HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
     };
 
     // The pages of one class with free slots, under a lock of their own.
@@ -174,11 +175,14 @@ private:
     bool CreateCache(ThreadCache& cache);
     static void ReleaseThread(void* owner, int thread);
 
-    // Up to `count` slots of a class into `slots`; the number taken (0 when
-    // the system has no pages).
-    int FetchSlots(int sizeClass, int count, void** slots);
+    // Up to `count` slots of a class into `slots`, from the thread's own
+    // page `*own` (replaced by a fresh one when full) or, without one, from
+    // any page with room; the number taken (0 when the system has no pages).
+    int FetchSlots(int sizeClass, int count, void** slots, HeapSegments::PageRecord** own);
     // Gives `count` slots back to their pages.
     void ReturnSlots(int sizeClass, void* const* slots, int count);
+    // A thread's page goes back to the class's list.
+    void Disown(int sizeClass, HeapSegments::PageRecord* page);
 
     HeapSegments::PageRecord* NewSpan(int sizeClass);
     void ReleaseSpan(HeapSegments::PageRecord* page);
