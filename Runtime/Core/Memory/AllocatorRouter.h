@@ -35,10 +35,7 @@ public:
     void Deallocate(void* block, MemLabel label);
 
     // Allocator of a label 0..92; null for any other label.
-    BaseAllocator* GetAllocatorForLabel(MemLabel label) const
-    {
-        return label >= 0 && label < kMemLabelCount ? m_Labels[label] : nullptr;
-    }
+    BaseAllocator* GetAllocatorForLabel(MemLabel label) const;
     BaseAllocator* FindOwningAllocator(const void* block) const;
 
     // Every engine thread attaches on entry (0 picks the default stack size)
@@ -73,11 +70,7 @@ private:
     void SetupLabelAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void FreeByOwner(void* block);
-    // Labels outside the table are served like the Default label.
-    BaseAllocator* AllocatorOrDefault(MemLabel label) const
-    {
-        return label >= 0 && label < kMemLabelCount ? m_Labels[label] : m_Labels[kMemDefault];
-    }
+    BaseAllocator* AllocatorOrDefault(MemLabel label) const;
     size_t OwnedBlockSize(BaseAllocator* owner, const void* block) const;
 
     TLSAllocator<StackAllocator>* m_ThreadTemp;
