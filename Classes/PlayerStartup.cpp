@@ -8,6 +8,7 @@
 #include "Classes/DeviceQueries.h"
 #include "Classes/Korva/KorvaRenderingSurface.h"
 #include "Classes/Korva/DisplayManager.h"
+#include "Platform/Views/WebView.h"
 #include "Platform/Notifications/LocalNotifications.h"
 #include "Classes/HardwareStatistics.h"
 #include "Classes/MoviePlayer.h"
@@ -555,6 +556,23 @@ void DeliverKeyboardInput(const InputEvent& e)
     else
         keyboard->TextInputCancel();
 }
+
+// What the page of the front-most visible web view does; without one the
+// event has nowhere to go and is reported.
+void DeliverPageInput(const InputEvent& e)
+{
+    PlatformWebView* view = PlatformWebView::FrontmostVisible();
+    const char* what = e.type == InputEvent::kPageAnswer ? "answer" : "navigate";
+    if (!view)
+    {
+        ConsolePrint("Input: no web page is shown; page %s ignored\n", what);
+        return;
+    }
+    if (e.type == InputEvent::kPageAnswer)
+        view->SetScriptAnswer(e.key, e.text);
+    else
+        view->Navigate(e.text);
+}
 } // namespace
 
 void DeliverPlatformInput()
@@ -589,6 +607,10 @@ void DeliverPlatformInput()
         case InputEvent::kKeyboardDone:
         case InputEvent::kKeyboardCancel:
             DeliverKeyboardInput(e);
+            break;
+        case InputEvent::kPageAnswer:
+        case InputEvent::kPageNavigate:
+            DeliverPageInput(e);
             break;
         case InputEvent::kAcceleration:
             // Samples reach the acceleration buffer on the motion queue.

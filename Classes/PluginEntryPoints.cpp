@@ -12,31 +12,6 @@ void Unavailable(const char* entryPoint, const char* service)
 
 extern "C"
 {
-    void* webViewPluginInit(const char*, const char*)
-    {
-        Unavailable("webViewPluginInit", "web view plug-in");
-        return nullptr;
-    }
-    void webViewPluginDestroy(void*)
-    {
-        Unavailable("webViewPluginDestroy", "web view plug-in");
-    }
-    void webViewPluginLoadURL(void*, const char*)
-    {
-        Unavailable("webViewPluginLoadURL", "web view plug-in");
-    }
-    void webViewPluginSetVisibility(void*, int)
-    {
-        Unavailable("webViewPluginSetVisibility", "web view plug-in");
-    }
-    void webViewPluginSetFrame(void*, int, int, int, int)
-    {
-        Unavailable("webViewPluginSetFrame", "web view plug-in");
-    }
-    void webViewPluginSetMargins(void*, int, int, int, int)
-    {
-        Unavailable("webViewPluginSetMargins", "web view plug-in");
-    }
     void _share(const char*, const char*, const char*)
     {
         Unavailable("_share", "share plug-in");

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// The plug-in entry points scripts call by name. The platform services
-// behind the web view, share, social-network, advertising, ad-event,
+// The plug-in entry points scripts call by name. The web view entries are
+// the game's web-view plug-in (Assets/Plugins/iOS/WebViewPlugin). The
+// platform services behind the share, social-network, advertising, ad-event,
 // purchase and web-page entries are not part of this build: each of those
 // logs that its service is unavailable and reports failure (null, false or
 // 0). The retain, release and error accessors of platform objects at the end

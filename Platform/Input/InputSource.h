@@ -31,7 +31,11 @@ struct InputEvent
         // there; its Done or Cancel button is pressed.
         kKeyboardText,
         kKeyboardDone,
-        kKeyboardCancel
+        kKeyboardCancel,
+        // The page of the front-most web view: from now on its script
+        // `key` evaluates to `text`; it navigates to the address `text`.
+        kPageAnswer,
+        kPageNavigate
     };
     Type type = kKeyDown;
     std::string key;

@@ -53,11 +53,12 @@ bool TouchPhase(const std::string& word, InputEvent::Type* type)
 }
 
 // The text of a keyboard text line: what follows the one space or tab after
-// its third word, with "\n" and "\\" unescaped; false for another escape.
-bool KeyboardText(const std::string& line, std::string* text)
+// its third word (or `words`-th), with "\n" and "\\" unescaped; false for
+// another escape.
+bool KeyboardText(const std::string& line, std::string* text, int words = 3)
 {
     size_t at = 0;
-    for (int word = 0; word < 3; ++word)
+    for (int word = 0; word < words; ++word)
     {
         at = line.find_first_not_of(" \t", at);
         at = line.find_first_of(" \t", at);
@@ -159,7 +160,29 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
         e->type = w[2] == "done" ? InputEvent::kKeyboardDone : InputEvent::kKeyboardCancel;
         return true;
     }
-    *reason = "unknown event '" + kind + "' (touch, key, accel or keyboard)";
+    if (kind == "page")
+    {
+        if (w.size() >= 4 && w[2] == "answer")
+        {
+            e->type = InputEvent::kPageAnswer;
+            e->key = w[3];
+            if (!KeyboardText(line, &e->text, 4))
+            {
+                *reason = "a page answer escapes only a line break (\\n) and a backslash (\\\\)";
+                return false;
+            }
+            return true;
+        }
+        if (w.size() != 4 || w[2] != "navigate")
+        {
+            *reason = "a page line is '<frame> page answer <script> <result>' or '<frame> page navigate <address>'";
+            return false;
+        }
+        e->type = InputEvent::kPageNavigate;
+        e->text = w[3];
+        return true;
+    }
+    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard or page)";
     return false;
 }
 } // namespace

@@ -16,11 +16,17 @@
 //   <frame> accel <x> <y> <z>
 //   <frame> keyboard text <text>
 //   <frame> keyboard done|cancel
+//   <frame> page answer <script> <result>
+//   <frame> page navigate <address>
 //
 // Positions are main-screen pixels from the top left, accelerations in g.
 // A keyboard text is everything after the one space that follows "text"
 // (spaces kept, "\n" a line break, "\\" a backslash) and replaces the text
 // of the on-screen keyboard that is up; done and cancel press its buttons.
+// Page lines drive the page of the front-most visible web view: its script
+// <script> (one word) evaluates to <result> (the rest of the line, escaped
+// as a keyboard text) from then on, or it navigates to <address> as a link
+// tap would.
 // "lost" makes the platform stop reporting the finger without an end. Empty
 // lines and lines starting with '#' are skipped; events of one frame keep
 // their file order. The player's first two frames run before any input is

@@ -1,6 +1,26 @@
 #include "Platform/Views/WebView.h"
 
+#include <algorithm>
+
 #include "Platform/URLLoading/URLConnection.h"
+
+namespace
+{
+// Live web views in creation order (main thread only).
+std::vector<PlatformWebView*>& LiveWebViews()
+{
+    static std::vector<PlatformWebView*> views;
+    return views;
+}
+
+bool ShownInATree(const PlatformView* view)
+{
+    for (const PlatformView* v = view; v; v = v->Superview())
+        if (v->hidden)
+            return false;
+    return view->Superview() != nullptr;
+}
+} // namespace
 
 // Collects the page and reports to the view; the view cuts the link when it
 // goes away or starts another load.
@@ -40,15 +60,51 @@ struct PlatformWebView::Loader : URLConnectionDelegate
     }
 };
 
+PlatformWebView::PlatformWebView(const PlatformRect& frame) : PlatformView(frame)
+{
+    LiveWebViews().push_back(this);
+}
+
 PlatformWebView::~PlatformWebView()
 {
     StopLoading();
+    std::vector<PlatformWebView*>& live = LiveWebViews();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+PlatformWebView* PlatformWebView::FrontmostVisible()
+{
+    const std::vector<PlatformWebView*>& live = LiveWebViews();
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+        if (ShownInATree(*it))
+            return *it;
+    return nullptr;
+}
+
+bool PlatformWebView::Navigate(const std::string& url, int navigationType)
+{
+    if (delegate && !delegate->WebViewShouldStartLoad(url, navigationType))
+        return false;
+    LoadRequest(url);
+    return true;
+}
+
+std::string PlatformWebView::StringByEvaluatingJavaScript(const std::string& script) const
+{
+    auto it = m_ScriptAnswers.find(script);
+    return it == m_ScriptAnswers.end() ? std::string() : it->second;
+}
+
+void PlatformWebView::SetScriptAnswer(const std::string& script, const std::string& result)
+{
+    m_ScriptAnswers[script] = result;
 }
 
 void PlatformWebView::LoadRequest(const std::string& url)
 {
     StopLoading();
     m_DocumentURL = url;
+    m_ScriptAnswers.clear();
     if (delegate)
         delegate->WebViewDidStartLoad();
     if (!IsWebURL(url))
@@ -69,6 +125,7 @@ void PlatformWebView::LoadHTMLString(const std::string& html, const std::string&
     StopLoading();
     m_Document = html;
     m_DocumentURL = baseURL;
+    m_ScriptAnswers.clear();
 }
 
 void PlatformWebView::StopLoading()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,16 +18,30 @@ public:
     virtual void WebViewDidStartLoad() {}
     virtual void WebViewDidFinishLoad() {}
     virtual void WebViewDidFailLoad(const std::string& localizedDescription) {}
+    // A navigation the page starts (a link tap, a form post, a location set
+    // by the page's script, a frame's load): false cancels it.
+    virtual bool WebViewShouldStartLoad(const std::string& url, int navigationType) { return true; }
+};
+
+// How a page navigation started.
+enum WebViewNavigationType
+{
+    kWebViewNavigationLinkClicked = 0,
+    kWebViewNavigationFormSubmitted = 1,
+    kWebViewNavigationOther = 5
 };
 
 // A view that shows a web page. This system has no HTML engine: the view
 // fetches the page over the URL loading (http and https) and keeps the
 // document text it would show, so the shell's flow (start, finish, failure
-// and the pages it loads itself) runs as on the device.
+// and the pages it loads itself) runs as on the device. What the page itself
+// does (its navigations, what its script answers) is driven from outside:
+// by tests, or by the "page" lines of a headless run's scripted input, which
+// reach the front-most visible web view.
 class PlatformWebView : public PlatformView
 {
 public:
-    explicit PlatformWebView(const PlatformRect& frame) : PlatformView(frame) {}
+    explicit PlatformWebView(const PlatformRect& frame);
     ~PlatformWebView() override;
 
     bool whiteBackground = false;
@@ -45,6 +60,19 @@ public:
     const std::string& Document() const { return m_Document; }
     const std::string& DocumentURL() const { return m_DocumentURL; }
 
+    // The shown page navigates to url: the delegate decides, and an allowed
+    // navigation loads the address. False when the delegate cancelled it.
+    bool Navigate(const std::string& url, int navigationType = kWebViewNavigationLinkClicked);
+    // What evaluating the script in the page gives. There is no script
+    // engine: the page's answers are what its driver set for that script
+    // text since the page started loading; any other script gives "".
+    std::string StringByEvaluatingJavaScript(const std::string& script) const;
+    void SetScriptAnswer(const std::string& script, const std::string& result);
+
+    // The visible web view created last (shown in a view tree), or null: where a
+    // headless run's page input goes.
+    static PlatformWebView* FrontmostVisible();
+
 private:
     struct Loader;
     friend struct Loader;
@@ -52,6 +80,7 @@ private:
     std::shared_ptr<Loader> m_Loader;
     std::string m_Document;
     std::string m_DocumentURL;
+    std::map<std::string, std::string> m_ScriptAnswers;
 };
 
 // A push button with a title and a touch-up-inside action.

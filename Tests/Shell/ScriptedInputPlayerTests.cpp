@@ -47,8 +47,10 @@ TEST(ScriptedInputPlayer, ATapInTheInputFileReachesTheTouchRecordsOnItsFrame)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 7 -input " + input, &output)) << output;
     // Began in frame 4 (640 x 960 pixels, origin bottom left), ended in 5,
     // nothing before or after.
-    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n")) << output;
-    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 4\n"))
+        << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 5\n"))
+        << output;
     EXPECT_EQ(2u, CountConsoleLines(output, "FrameCounter touch ")) << output;
     // The sample went through the motion queue into frame 6's list, which
     // stays until a later sample arrives.
@@ -143,6 +145,22 @@ TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(InputEvent::kKeyboardCancel, events[0].type);
 
+    // Page lines: one script word, then its answer as a keyboard text.
+    ScriptedInput page;
+    ASSERT_TRUE(page.Parse("3 page answer bridge.call()  go:a=1 b\\n\n"
+                           "3 page answer bridge.call()\n"
+                           "3 page navigate korva:go\n",
+                           "t", &error))
+        << error;
+    events = page.TakeNextFrameUpTo(3);
+    ASSERT_EQ(3u, events.size());
+    EXPECT_EQ(InputEvent::kPageAnswer, events[0].type);
+    EXPECT_EQ("bridge.call()", events[0].key);
+    EXPECT_EQ(" go:a=1 b\n", events[0].text);
+    EXPECT_EQ("", events[1].text);
+    EXPECT_EQ(InputEvent::kPageNavigate, events[2].type);
+    EXPECT_EQ("korva:go", events[2].text);
+
     const struct
     {
         const char* text;
@@ -153,6 +171,12 @@ TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
         {"4 keyboard\n", "t:1: the keyboard is '<frame> keyboard text <text>' or '<frame> keyboard done|cancel'"},
         {"4 keyboard done now\n", "t:1: the keyboard is"},
         {"4 keyboard open\n", "t:1: the keyboard is"},
+        {"4 page answer s a\\tb\n", "t:1: a page answer escapes only"},
+        {"4 page answer\n",
+         "t:1: a page line is '<frame> page answer <script> <result>' or '<frame> page navigate <address>'"},
+        {"4 page navigate\n", "t:1: a page line is"},
+        {"4 page navigate a b\n", "t:1: a page line is"},
+        {"4 page tap a\n", "t:1: a page line is"},
     };
     for (const auto& c : refused)
     {

@@ -200,11 +200,10 @@ TEST(PlatformObjectExports, HandlesAreCheckedBeforeUse)
 TEST(PluginEntryPoints, UnavailableServicesReportFailure)
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, webViewPluginInit("WebViewObject", "korva-page:"));
     EXPECT_FALSE(_isSocialnetConnected());
     InAppPurchase("{}");
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, out.find("webViewPluginInit: the web view plug-in is not available in this build"));
+    EXPECT_NE(std::string::npos, out.find("_isSocialnetConnected: the share plug-in is not available in this build"));
     EXPECT_NE(std::string::npos, out.find("InAppPurchase: the purchase service is not available in this build"));
 }
 
