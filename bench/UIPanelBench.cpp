@@ -1,10 +1,12 @@
 // The UI toolkit's panel with 1,000 widgets over 5 materials, in the player
 // on a bundle of the sample level whose script builds the panel and times it
 // (Tools/DataBuilder/SampleScripts/UIPanelBenchScript.cs). Counters, each
-// the script's mean (one player run averages 300 frames and 5 opened screens): "steady_frame_us" (the panel's late
-// update when nothing changed), "steady_frame_bytes" (managed bytes that frame allocates), "one_widget_moved_us" (one
-// widget moved: its material's 200 widgets re-batched into a new mesh) and "screen_opened_ms" (1,000 widgets made and
-// the panel's first batching of all 5 materials).
+// the script's mean over 300 frames or 5 opened screens: "steady_frame_us"
+// (the panel's late update when nothing changed), "steady_frame_bytes"
+// (managed bytes that frame allocates), "one_widget_moved_us" (one widget
+// moved: its material's 200 widgets re-batched into a new mesh) and
+// "screen_opened_ms" (1,000 widgets made and the panel's first batching of
+// all 5 materials).
 
 #include <benchmark/benchmark.h>
 
