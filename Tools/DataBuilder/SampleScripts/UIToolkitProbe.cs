@@ -50,6 +50,7 @@ public class UIToolkitProbe : MonoBehaviour
     Texture2D m_White;
     UIWidgetPanel m_ScreenPanel;
     Camera m_PickCamera;
+    Camera m_FittedCamera;
     GameObject m_PickRoot;
     UISolidQuad m_PickFirst, m_PickSecond, m_PickDeep, m_PickAway;
     int m_ClipMode;
@@ -132,6 +133,13 @@ public class UIToolkitProbe : MonoBehaviour
         RunSuite("toolbox", ToolboxSuite);
         RunSuite("overlay", OverlaySuite);
         RunSuite("realtime", RealTimeSuite);
+        GameObject fitted = new GameObject("FittedCamera");
+        m_FittedCamera = fitted.AddComponent<Camera>();
+        m_FittedCamera.orthographic = false;
+        m_FittedCamera.cullingMask = 0;
+        m_FittedCamera.rect = new Rect(0f, 0f, 1f, 0.5f);
+        m_FittedCamera.orthographicSize = 1f;
+        fitted.AddComponent<UICameraSizeFitter>();
         Application.RegisterLogCallback(null);
 
         string mode = Environment.GetEnvironmentVariable("KORVA_UI_PROBE_CLIP");
@@ -250,6 +258,25 @@ public class UIToolkitProbe : MonoBehaviour
         // camera, equal depths keep the children query's order.
         Check(UIWidget.WidgetsUnderPoint(root, new Vector2(Screen.width * 0.5f, Screen.height * 0.5f)).count == 0,
               "no camera draws the layer: nothing under the point");
+        // Disabling drops the derived material and leaves the panel; a texture
+        // set on the widget goes into its material.
+        UISolidQuad toggled = Quad<UISolidQuad>(root, m_Green, Color.white, Vector3.zero, Vector3.one);
+        toggled.enabled = false;
+        Check(toggled.GetMaterial() == null && !panel.Widgets.Contains(toggled), "a disabled widget leaves its panel");
+        toggled.enabled = true;
+        Material own = NewMaterial("UI/Unlit Vertex Colour");
+        toggled.SetMaterial(own);
+        Check(panel.Widgets.Contains(toggled), "a material attaches it again");
+        Texture2D other2 = new Texture2D(2, 2, TextureFormat.RGBA32, false);
+        toggled.SetTexture(other2);
+        Check(own.mainTexture == other2 && toggled.GetTexture() == other2 && panel.Widgets.Contains(toggled),
+              "SetTexture writes the material's texture and re-attaches");
+        UIKeepingQuad keeper = Quad<UIKeepingQuad>(root, own, Color.white, Vector3.zero, Vector3.one);
+        keeper.enabled = false;
+        Check(keeper.GetMaterial() == own && !panel.Widgets.Contains(keeper), "a widget keeping its material leaves the panel only");
+        keeper.enabled = true;
+        Check(keeper.GetMaterial() == own, "and keeps it when enabled again");
+
         // Picking with a camera is checked once that camera has drawn a frame
         // (PickingSuite).
         m_PickCamera = MakeUICamera("PickCamera", OtherLayer, -10);
@@ -262,6 +289,13 @@ public class UIToolkitProbe : MonoBehaviour
         Object.Destroy(root);
         Object.Destroy(loose);
         Object.Destroy(other);
+    }
+
+    void FitterSuite()
+    {
+        Near(Screen.height * 0.25f, m_FittedCamera.orthographicSize, "a lower-half viewport gets half the full-screen size");
+        Check(m_FittedCamera.orthographic, "the fitter makes the camera orthographic");
+        Object.Destroy(m_FittedCamera.gameObject);
     }
 
     void PickingSuite()
@@ -357,6 +391,16 @@ public class UIToolkitProbe : MonoBehaviour
         Check(a.gameObject.layer == SuiteLayer + 2 && inner.gameObject.layer == SuiteLayer,
               "nested panels keep their widgets' layer");
         Check(panel.BatchFor(m_Red, false).gameObject.layer == SuiteLayer + 2, "batch objects take the layer");
+
+        // Debug mode 2 shows the batch objects; alpha reaches nested panels.
+        panel.SetDebugMode(UIWidgetPanel.DebugMode.ShowBatches);
+        Check(panel.BatchFor(m_Red, false).gameObject.hideFlags == (HideFlags)12, "debug mode 2 gives hide flags 12");
+        panel.SetDebugMode(UIWidgetPanel.DebugMode.None);
+        Check(panel.BatchFor(m_Red, false).gameObject.hideFlags == (HideFlags)13, "other modes give 13");
+        panel.SetAlphaInChildren(0.5f, true);
+        Check(nested.GetComponent<UIWidgetPanel>().GetAlpha() == 0.5f && panel.GetAlpha() == 0.5f, "SetAlphaInChildren reaches nested panels");
+        panel.SetAlpha(3f);
+        Check(panel.GetAlpha() == 1f, "the alpha is clamped to 1");
 
         // No panel above a root: nothing is found or made.
         GameObject bare = Root("Bare", SuiteLayer);
@@ -647,6 +691,7 @@ public class UIToolkitProbe : MonoBehaviour
         if (Time.frameCount == 3)
         {
             RunSuite("picking", PickingSuite);
+            RunSuite("camera size fitter", FitterSuite);
             Console.WriteLine("UIToolkitProbe suites: " + m_Passed + " passed, " + m_Failed + " failed");
         }
         if (Time.frameCount != 4 || m_ScreenPanel == null)
