@@ -307,6 +307,16 @@ public class ImageWidgetProbe : MonoBehaviour
         nine.SnapToPixels();
         Check("nine-slice snapping rounds halves to even sizes", nine.transform.localScale == new Vector3(100, 36, 1),
               nine.transform.localScale.ToString());
+
+        UIImageWidget made = UIToolbox.CreateImage(m_Root, frames, "framed");
+        UIImageWidget flat = UIToolbox.CreateImage(m_Root, m_Atlas, "white");
+        Check("the toolbox makes bordered regions nine-sliced",
+              made.GetImageType() == UIImageWidget.ImageType.NineSlice && made.GetImageName() == "framed" &&
+                  flat.GetImageType() == UIImageWidget.ImageType.Plain && flat.GetImageName() == "white" &&
+                  flat.gameObject.layer == UILayer,
+              made.GetImageType() + " " + made.GetImageName() + ", " + flat.GetImageType() + " " + flat.GetImageName());
+        made.gameObject.SetActive(false);
+        flat.gameObject.SetActive(false);
     }
 
     int m_Updates;
