@@ -257,6 +257,19 @@ public class ImageWidgetProbe : MonoBehaviour
         book.Restart();
         Check("restarting shows the first frame", book.IsPlaying() && image.GetImageName() == "b_1",
               image.GetImageName());
+
+        // The same prefix again keeps the list (a region added since is not
+        // picked up); a prefix of one region has nothing to advance.
+        m_Atlas.Regions.Add(Region("b_3", 0, 0, 2, 2));
+        book.SetRegionPrefix("b_");
+        bool kept = book.FrameCount == 3;
+        m_Atlas.Regions.RemoveAt(m_Atlas.Regions.Count - 1);
+        book.SetRegionPrefix("white");
+        book.Restart();
+        book.Advance(1f);
+        Check("the same prefix keeps the list, one frame never advances",
+              kept && book.FrameCount == 1 && book.FrameIndex == 0 && image.GetImageName() == "white",
+              "kept " + kept + ", frames " + book.FrameCount + ", image " + image.GetImageName());
     }
 
     void CheckWidgets()
