@@ -189,6 +189,25 @@ public class ImageWidgetProbe : MonoBehaviour
         Check("every word must match, in stored order",
               words.Count == 2 && words[0] == "b_10" && words[1] == "b_1", string.Join(",", words.ToArray()));
 
+        // The first material of an atlas is tested like every later one.
+        Material premultiplied = new Material(
+            "Shader \"ImageWidgetProbe/Premultiplied Colour\" { SubShader { Pass { Blend One OneMinusSrcAlpha " +
+            "SetTexture [_MainTex] { combine texture * primary } } } }");
+        UIImageAtlas pma = MakeAtlas("Premultiplied", premultiplied, null);
+        Check("a premultiplied first material is seen", pma.IsPremultiplied && !m_Atlas.IsPremultiplied,
+              "premultiplied " + pma.IsPremultiplied + ", plain " + m_Atlas.IsPremultiplied);
+        UITextureWidget pmaTexture = AddWidget<UITextureWidget>("Premultiplied Texture", new Vector2(600, 600), Vector3.one);
+        pmaTexture.SetShader(premultiplied.shader);
+        pmaTexture.SetTexture(m_Texture);
+        bool direct = pmaTexture.IsPremultiplied();
+        // Without a material the widget makes its own again, lazily.
+        pmaTexture.SetMaterial(null);
+        bool remade = pmaTexture.GetMaterial() != null && pmaTexture.HasOwnMaterial();
+        Check("a texture widget's own material with a premultiplied shader is seen",
+              direct && remade && pmaTexture.IsPremultiplied(),
+              "given " + direct + ", remade " + remade + ", then " + pmaTexture.IsPremultiplied());
+        pmaTexture.gameObject.SetActive(false);
+
         UIImageAtlas bare = MakeAtlas("No Texture", null, new List<UIImageAtlas.Region> { Region("r", 1, 2, 3, 4) });
         bare.SetUnits(UIImageAtlas.RectUnits.InTextureSpace);
         Check("units need a texture", bare.Units == UIImageAtlas.RectUnits.InPixels &&
