@@ -1,9 +1,9 @@
 // The player as a user runs it, on a level whose script opens a loopback page
 // in the game's web view: what the page sends by navigating to the link
-// scheme reaches the script as parsed messages, two of one frame in order; an
-// empty answer still arrives; a malformed one and one from a site the game
-// did not open are refused with a log line; the front forwards nothing before
-// Init and releases each view it made once.
+// scheme reaches the script as parsed messages, two of one frame in order; a
+// page without the bridge still sends an empty message; a malformed one and
+// one from a site the game did not open are refused with a log line; the
+// front forwards nothing before Init and releases each view it made once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,8 +35,11 @@ TEST(PlayerWebView, PageMessagesReachTheScriptOnlyFromThePageTheGameOpened)
                              // bridge answers anew.
                              "7 page navigate " +
                              server.Url("/game/more?then=korva-probe:") + "\n" + answer(7, "second:item=8") +
-                             "7 page navigate korva-probe:again\n" + answer(9, "") +
-                             "9 page navigate korva-probe:empty\n" + answer(11, "broken:item") +
+                             "7 page navigate korva-probe:again\n"
+                             // A page of the site without the bridge: its message is empty.
+                             "9 page navigate " +
+                             server.Url("/game/more") + "\n" + "9 page navigate korva-probe:empty\n" +
+                             answer(11, "broken:item") +
                              "11 page navigate korva-probe:broken\n"
                              "13 page navigate http://127.0.0.2:1/elsewhere\n" +
                              answer(13, "stolen:item=9") + "13 page navigate korva-probe:stolen\n" +
@@ -65,7 +68,8 @@ TEST(PlayerWebView, PageMessagesReachTheScriptOnlyFromThePageTheGameOpened)
               output.find("WebViewProbe: message [second] item=8 in frame " + std::to_string(frame) + "\n", first))
         << "both messages of one frame arrive in that order in the same frame\n"
         << output;
-    EXPECT_NE(std::string::npos, output.find("WebViewProbe: message [] in frame ")) << "an empty answer\n" << output;
+    EXPECT_NE(std::string::npos, output.find("WebViewProbe: message [] in frame ")) << "no bridge, an empty text\n"
+                                                                                  << output;
     EXPECT_NE(std::string::npos, output.find("WebViewFront: a page message was refused: a parameter has no '='"))
         << output;
     EXPECT_EQ(std::string::npos, output.find("[broken]")) << output;
