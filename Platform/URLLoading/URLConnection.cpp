@@ -62,6 +62,9 @@ struct URLConnection::Transfer
         response.statusCode = (int)status;
         response.expectedContentLength = length;
         response.headerFields = responseFields;
+        const char* url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            response.url = url;
         return onResponse(response);
     }
 };

@@ -50,6 +50,9 @@ struct URLResponse
     int64_t expectedContentLength = -1;
     // The final response's header fields, in the order received.
     URLHeaderFields headerFields;
+    // The address the final response came from: the request's own, or where
+    // its redirects led.
+    std::string url;
 };
 
 class URLConnection;

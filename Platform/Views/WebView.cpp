@@ -34,6 +34,9 @@ struct PlatformWebView::Loader : URLConnectionDelegate
     {
         status = response.statusCode;
         body.clear();
+        // A redirected load shows the page of the address it ended at.
+        if (view && !response.url.empty())
+            view->m_DocumentURL = response.url;
     }
     void DidReceiveData(URLConnection&, const uint8_t* data, size_t size) override
     {

@@ -56,7 +56,8 @@ public:
     void StopLoading();
     bool IsLoading() const;
 
-    // The document the view shows and the URL it came from.
+    // The document the view shows and the URL it came from (where the
+    // load's redirects ended).
     const std::string& Document() const { return m_Document; }
     const std::string& DocumentURL() const { return m_DocumentURL; }
 

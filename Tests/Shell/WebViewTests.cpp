@@ -203,6 +203,48 @@ TEST(WebViewPlugin, NavigationsToTheSchemeFromTheOpenedSiteBecomeScriptMessages)
     testing::internal::GetCapturedStdout();
 }
 
+TEST(WebViewPlugin, APageRedirectedToAnotherSiteCannotSpeakForTheOpenedOne)
+{
+    // Two loopback servers: two sites (the port is part of the site).
+    LoopbackHttp::Server opened;
+    LoopbackHttp::Server other;
+    other.Route("/landing", [](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "other"); });
+    const std::string landing = other.Url("/landing");
+    opened.Route("/home", [](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "home"); });
+    opened.Route("/inside", [&opened](const LoopbackHttp::Request&, LoopbackHttp::Response& r)
+                 { r.Send(302, "", {{"Location", opened.Url("/home")}}); });
+    opened.Route("/away", [landing](const LoopbackHttp::Request&, LoopbackHttp::Response& r)
+                 { r.Send(302, "", {{"Location", landing}}); });
+    ScriptMessageQueue& queue = GetScriptMessageQueue();
+    const size_t before = queue.PendingCount();
+    WebViewPlugin plugin("Page", "korva-page:");
+    PlatformWebView* view = plugin.WebView();
+
+    // A redirect inside the site: the page is the site's own.
+    plugin.LoadURL(opened.Url("/inside"));
+    WaitForLoad(view);
+    EXPECT_EQ("home", view->Document());
+    EXPECT_EQ(opened.Url("/home"), view->DocumentURL());
+    EXPECT_FALSE(view->Navigate("korva-page:here"));
+    EXPECT_EQ(before + 1, queue.PendingCount());
+
+    // The game opened the site, whose server sent the view on to another.
+    plugin.LoadURL(opened.Url("/away"));
+    WaitForLoad(view);
+    EXPECT_EQ("other", view->Document());
+    EXPECT_EQ(landing, view->DocumentURL()) << "the view shows the page it was redirected to";
+    view->SetScriptAnswer(WebViewPlugin::kCallMessageScript, "buy:item=9");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(view->Navigate("korva-page:buy"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(before + 1, queue.PendingCount());
+    EXPECT_NE(std::string::npos, out.find("a page message from a site the game did not open was refused")) << out;
+
+    testing::internal::CaptureStdout();
+    queue.SendMessage();
+    testing::internal::GetCapturedStdout();
+}
+
 TEST(WebViewPlugin, EntriesTakeNullTextsAsEmptyAndRefuseDeadHandles)
 {
     void* handle = webViewPluginInit(nullptr, nullptr);
