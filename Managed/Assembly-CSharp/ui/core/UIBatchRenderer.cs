@@ -1,0 +1,311 @@
+using KorvaEngine;
+
+// Draws the geometry of all widgets of one panel that share one material as
+// one mesh with one renderer. It alternates between two meshes on every
+// fill, builds the quad index list, swaps in a clipping variant of the
+// material's shader when the panel clips, and hands the clip rectangle to
+// that material just before the engine draws it.
+public class UIBatchRenderer : MonoBehaviour
+{
+    public enum ClipMode
+    {
+        None = 0,
+        HardClip = 1,
+        AlphaClip = 2,
+        SoftClip = 3,
+    }
+
+    // Clip variants are found by name: the plain shader's name plus a suffix.
+    public const string HardClipSuffix = " (Hard Clip)";
+    public const string SoftClipSuffix = " (Soft Clip)";
+    public const string DepthShaderName = "UI/Depth Only";
+    // The clip shaders' edge sharpness (x, y) property.
+    public const string SharpnessProperty = "_ClipSharpness";
+    public const string MeshAPrefix = "UI batch A ";
+    public const string MeshBPrefix = "UI batch B ";
+    // A mesh index is 16 bits: 65000 vertices or more are refused.
+    public const int VertexLimit = 65000;
+    public const string BadGeometryError = "UIBatchRenderer: the geometry is inconsistent (unequal list lengths or not whole quads); vertices: ";
+    public const string TooManyVerticesError = "UIBatchRenderer: too many vertices for one draw call (the limit is 64996); vertices: ";
+
+    Transform m_CachedTransform;
+    Material m_Material;
+    Mesh m_MeshA;
+    Mesh m_MeshB;
+    MeshFilter m_Filter;
+    MeshRenderer m_Renderer;
+    Material m_ClipMaterial;
+    Material m_DepthMaterial;
+    int[] m_Indices;
+    ClipMode m_ClipMode = ClipMode.None;
+    Vector4 m_ClipRect;
+    Vector2 m_EdgeSoftness;
+    bool m_DepthPrepass;
+    bool m_NeedsRefresh = true;
+    bool m_UseMeshA = true;
+
+    public Transform CachedTransform
+    {
+        get
+        {
+            if (m_CachedTransform == null)
+                m_CachedTransform = transform;
+            return m_CachedTransform;
+        }
+    }
+
+    public Material GetMaterial() { return m_Material; }
+
+    public void SetMaterial(Material material) { m_Material = material; }
+
+    public bool GetDepthPrepass() { return m_DepthPrepass; }
+
+    public void SetDepthPrepass(bool on)
+    {
+        if (m_DepthPrepass != on)
+        {
+            m_DepthPrepass = on;
+            m_NeedsRefresh = true;
+        }
+    }
+
+    public ClipMode GetClipMode() { return m_ClipMode; }
+
+    public void SetClipMode(ClipMode mode)
+    {
+        if (m_ClipMode != mode)
+        {
+            m_ClipMode = mode;
+            m_NeedsRefresh = true;
+        }
+    }
+
+    public Vector4 GetClipRect() { return m_ClipRect; }
+
+    public void SetClipRect(Vector4 rect) { m_ClipRect = rect; }
+
+    public Vector2 GetEdgeSoftness() { return m_EdgeSoftness; }
+
+    public void SetEdgeSoftness(Vector2 softness) { m_EdgeSoftness = softness; }
+
+    public bool IsClipped() { return m_ClipMaterial != null; }
+
+    public Material ClipMaterial { get { return m_ClipMaterial; } }
+
+    public Material DepthMaterial { get { return m_DepthMaterial; } }
+
+    // The mesh that holds the latest geometry (null before the first fill).
+    public Mesh CurrentMesh { get { return m_UseMeshA ? m_MeshA : m_MeshB; } }
+
+    public int[] Indices { get { return m_Indices; } }
+
+    public int TriangleCount()
+    {
+        Mesh mesh = CurrentMesh;
+        return mesh != null ? mesh.vertexCount >> 1 : 0;
+    }
+
+    void ClearDrawnMesh()
+    {
+        if (m_Filter != null && m_Filter.sharedMesh != null)
+            m_Filter.sharedMesh.Clear(true);
+    }
+
+    // Replaces the drawn geometry with the panel's lists; normals and tangents
+    // are both given or both null.
+    public void SetGeometry(GrowList<Vector3> v, GrowList<Vector3> n, GrowList<Vector4> t, GrowList<Vector2> uv,
+                            GrowList<Color32> c)
+    {
+        int count = v.count;
+        if (count == 0 || uv.count != count || c.count != count || (count & 3) != 0 ||
+            (n != null && n.count != count) || (t != null && t.count != count))
+        {
+            ClearDrawnMesh();
+            Debug.LogError(BadGeometryError + count);
+            return;
+        }
+        if (m_Filter == null)
+        {
+            m_Filter = gameObject.GetComponent<MeshFilter>();
+            if (m_Filter == null)
+                m_Filter = gameObject.AddComponent<MeshFilter>();
+        }
+        if (m_Renderer == null)
+        {
+            m_Renderer = gameObject.GetComponent<MeshRenderer>();
+            if (m_Renderer == null)
+            {
+                m_Renderer = gameObject.AddComponent<MeshRenderer>();
+                RefreshMaterials();
+            }
+            else if (m_ClipMaterial != null && m_ClipMaterial.mainTexture != m_Material.mainTexture)
+                RefreshMaterials();
+        }
+        else if (m_ClipMaterial != null && m_ClipMaterial.mainTexture != m_Material.mainTexture)
+            RefreshMaterials();
+        if (count >= VertexLimit)
+        {
+            ClearDrawnMesh();
+            Debug.LogError(TooManyVerticesError + count);
+            return;
+        }
+        int indexCount = (count >> 1) * 3;
+        bool rebuildIndices = m_Indices == null || m_Indices.Length != indexCount;
+        if (rebuildIndices)
+        {
+            m_Indices = new int[indexCount];
+            for (int i = 0, k = 0; i < count; i += 4)
+            {
+                m_Indices[k++] = i;
+                m_Indices[k++] = i + 1;
+                m_Indices[k++] = i + 2;
+                m_Indices[k++] = i + 2;
+                m_Indices[k++] = i + 3;
+                m_Indices[k++] = i;
+            }
+        }
+        Mesh mesh = NextMesh(ref rebuildIndices, count);
+        mesh.vertices = v.ToTrimmedArray();
+        if (n != null)
+            mesh.normals = n.ToTrimmedArray();
+        if (t != null)
+            mesh.tangents = t.ToTrimmedArray();
+        mesh.uv = uv.ToTrimmedArray();
+        mesh.colors32 = c.ToTrimmedArray();
+        if (rebuildIndices)
+            mesh.triangles = m_Indices;
+        mesh.RecalculateBounds();
+        m_Filter.mesh = mesh;
+    }
+
+    Mesh NextMesh(ref bool rebuildIndices, int count)
+    {
+        m_UseMeshA = !m_UseMeshA;
+        Mesh mesh = m_UseMeshA ? m_MeshA : m_MeshB;
+        if (mesh == null)
+        {
+            mesh = new Mesh();
+            mesh.hideFlags = (HideFlags)4;
+            mesh.name = (m_UseMeshA ? MeshAPrefix : MeshBPrefix) + (m_Material != null ? m_Material.name : "");
+            mesh.MarkDynamic();
+            if (m_UseMeshA)
+                m_MeshA = mesh;
+            else
+                m_MeshB = mesh;
+            rebuildIndices = true;
+        }
+        else if (rebuildIndices || mesh.vertexCount != count)
+        {
+            rebuildIndices = true;
+            mesh.Clear(true);
+        }
+        return mesh;
+    }
+
+    public void RefreshMaterials()
+    {
+        if (m_ClipMode == ClipMode.None)
+        {
+            if (m_ClipMaterial != null)
+                UIToolbox.Destroy(m_ClipMaterial);
+            m_ClipMaterial = null;
+        }
+        else
+        {
+            string name = m_Material.shader.name.Replace(HardClipSuffix, "").Replace(SoftClipSuffix, "");
+            Shader shader = Shader.Find(name + (m_ClipMode == ClipMode.SoftClip ? SoftClipSuffix : HardClipSuffix));
+            if (shader == null)
+                m_ClipMode = ClipMode.None;
+            if (shader != null)
+            {
+                if (m_ClipMaterial == null)
+                {
+                    m_ClipMaterial = new Material(m_Material);
+                    m_ClipMaterial.hideFlags = (HideFlags)4;
+                }
+                m_ClipMaterial.shader = shader;
+                m_ClipMaterial.CopyPropertiesFromMaterial(m_Material);
+            }
+            else
+            {
+                if (m_ClipMaterial != null)
+                    UIToolbox.Destroy(m_ClipMaterial);
+                m_ClipMaterial = null;
+            }
+        }
+        if (!m_DepthPrepass)
+        {
+            if (m_DepthMaterial != null)
+                UIToolbox.Destroy(m_DepthMaterial);
+            m_DepthMaterial = null;
+        }
+        else
+        {
+            if (m_DepthMaterial == null)
+            {
+                m_DepthMaterial = new Material(Shader.Find(DepthShaderName));
+                m_DepthMaterial.hideFlags = (HideFlags)4;
+            }
+            m_DepthMaterial.mainTexture = m_Material.mainTexture;
+        }
+        if (m_Renderer == null)
+            return;
+        Material m = m_ClipMaterial != null ? m_ClipMaterial : m_Material;
+        if (m_DepthMaterial == null)
+        {
+            if (m_Renderer.sharedMaterial != m)
+                m_Renderer.sharedMaterials = new Material[] {m};
+        }
+        else
+        {
+            Material[] current = m_Renderer.sharedMaterials;
+            if (current == null || current.Length != 2 || current[1] != m)
+                m_Renderer.sharedMaterials = new Material[] {m_DepthMaterial, m};
+        }
+    }
+
+    // The clip rectangle (centre x, y and half sizes z, w) maps to -1 ... 1
+    // through the main texture's offset and scale; the sharpness property gets
+    // the half sizes over the soft edge widths (1000 for a hard edge).
+    public static void ClipParameters(Vector4 clip, Vector2 softness, out Vector2 offset, out Vector2 scale,
+                                      out Vector4 sharpness)
+    {
+        offset = new Vector2(-clip.x / clip.z, -clip.y / clip.w);
+        scale = new Vector2(1f / clip.z, 1f / clip.w);
+        sharpness = new Vector4(1000f, 1000f, 0f, 0f);
+        if (softness.x > 0f)
+            sharpness.x = clip.z / softness.x;
+        if (softness.y > 0f)
+            sharpness.y = clip.w / softness.y;
+    }
+
+    public void OnBeforeRender()
+    {
+        if (m_NeedsRefresh)
+        {
+            m_NeedsRefresh = false;
+            RefreshMaterials();
+        }
+        if (m_ClipMaterial != null)
+        {
+            Vector2 offset, scale;
+            Vector4 sharpness;
+            ClipParameters(m_ClipRect, m_EdgeSoftness, out offset, out scale, out sharpness);
+            m_ClipMaterial.mainTextureOffset = offset;
+            m_ClipMaterial.mainTextureScale = scale;
+            m_ClipMaterial.SetVector(SharpnessProperty, sharpness);
+        }
+    }
+
+    public void OnDestroyed()
+    {
+        UIToolbox.DestroyImmediateInEditor(m_MeshA);
+        UIToolbox.DestroyImmediateInEditor(m_MeshB);
+        UIToolbox.DestroyImmediateInEditor(m_ClipMaterial);
+        UIToolbox.DestroyImmediateInEditor(m_DepthMaterial);
+    }
+
+    void OnWillRenderObject() { OnBeforeRender(); }
+
+    void OnDestroy() { OnDestroyed(); }
+}

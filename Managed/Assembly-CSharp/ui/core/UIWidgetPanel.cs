@@ -1,0 +1,532 @@
+using System;
+using KorvaEngine;
+using Object = KorvaEngine.Object;
+
+// Draws the widgets below it. Once per frame, in its late update, it asks
+// every widget to rebuild when needed, collects the materials whose geometry
+// changed and, for each, copies the geometry of that material's visible
+// widgets in depth order into one batch renderer. It can clip its content to
+// a rectangle (hard or with soft edges) and culls widgets outside it.
+public class UIWidgetPanel : MonoBehaviour
+{
+    public enum DebugMode
+    {
+        None = 0,
+        Geometry = 1,
+        ShowBatches = 2,
+    }
+
+    // Batch renderer objects are named prefix + material name + suffix.
+    public const string BatchNamePrefix = "_UIBatch for ";
+    public const string BatchNameSuffix = "]";
+    // After a clip range change, culling pauses this long (real seconds).
+    public const float CullPause = 0.15f;
+
+    public Action onGeometryChanged;
+
+    readonly GrowList<UIWidget> m_Widgets = new GrowList<UIWidget>();
+    readonly GrowList<Material> m_ChangedMaterials = new GrowList<Material>();
+    readonly GrowList<UIBatchRenderer> m_Batches = new GrowList<UIBatchRenderer>();
+    readonly GrowList<Vector3> m_Vertices = new GrowList<Vector3>();
+    readonly GrowList<Vector3> m_Normals = new GrowList<Vector3>();
+    readonly GrowList<Vector4> m_Tangents = new GrowList<Vector4>();
+    readonly GrowList<Vector2> m_Uvs = new GrowList<Vector2>();
+    readonly GrowList<Color32> m_Colors = new GrowList<Color32>();
+    GameObject m_CachedGameObject;
+    Transform m_CachedTransform;
+    Camera m_Camera;
+    UIWidgetPanel[] m_ChildPanels;
+    public bool generateNormals;
+    public bool depthPass;
+    public bool staticWidgets;
+    public bool cullAlways;
+    Matrix4x4 m_WorldToPanel = Matrix4x4.identity;
+    float m_Alpha = 1f;
+    DebugMode m_DebugMode = DebugMode.Geometry;
+    UIBatchRenderer.ClipMode m_ClipMode = UIBatchRenderer.ClipMode.None;
+    Vector4 m_ClipRange;
+    Vector2 m_ClipSoftness = new Vector2(40f, 40f);
+    int m_Layer = -1;
+    bool m_ResortWidgets;
+    float m_CullPauseEnd;
+    float m_UpdateTime;
+    float m_MatrixTime;
+    Vector2 m_ClipMin;
+    Vector2 m_ClipMax;
+
+    // --- accessors ---
+
+    public GameObject CachedGameObject
+    {
+        get
+        {
+            if (m_CachedGameObject == null)
+                m_CachedGameObject = gameObject;
+            return m_CachedGameObject;
+        }
+    }
+
+    public Transform CachedTransform
+    {
+        get
+        {
+            if (m_CachedTransform == null)
+                m_CachedTransform = transform;
+            return m_CachedTransform;
+        }
+    }
+
+    public Matrix4x4 WorldToPanel { get { return m_WorldToPanel; } }
+
+    public bool StaticWidgets { get { return staticWidgets; } }
+
+    public Camera DrawingCamera { get { return m_Camera; } }
+
+    public GrowList<UIWidget> Widgets { get { return m_Widgets; } }
+
+    public float GetAlpha() { return m_Alpha; }
+
+    public void SetAlpha(float alpha)
+    {
+        alpha = Mathf.Clamp01(alpha);
+        if (alpha == m_Alpha)
+            return;
+        m_Alpha = alpha;
+        for (int i = 0; i < m_Batches.count; ++i)
+            if (m_Batches[i] != null)
+                MarkMaterialChanged(m_Batches[i].GetMaterial(), false);
+        for (int i = 0; i < m_Widgets.count; ++i)
+            if (m_Widgets[i] != null)
+                m_Widgets[i].FlagDirty();
+    }
+
+    public void SetAlphaInChildren(float alpha, bool refresh)
+    {
+        if (refresh || m_ChildPanels == null || m_ChildPanels.Length == 0)
+            m_ChildPanels = GetComponentsInChildren<UIWidgetPanel>(true);
+        for (int i = 0; i < m_ChildPanels.Length; ++i)
+            m_ChildPanels[i].SetAlpha(alpha);
+    }
+
+    public DebugMode GetDebugMode() { return m_DebugMode; }
+
+    public void SetDebugMode(DebugMode mode)
+    {
+        if (mode == m_DebugMode)
+            return;
+        m_DebugMode = mode;
+        GrowList<UIBatchRenderer> batches = GetBatches();
+        for (int i = 0; i < batches.count; ++i)
+        {
+            GameObject go = batches[i].gameObject;
+            UIToolbox.SetSelfActive(go, false);
+            go.hideFlags = BatchHideFlags(mode);
+            UIToolbox.SetSelfActive(go, true);
+        }
+    }
+
+    static HideFlags BatchHideFlags(DebugMode mode) { return (HideFlags)(mode == DebugMode.ShowBatches ? 12 : 13); }
+
+    public UIBatchRenderer.ClipMode GetClipMode() { return m_ClipMode; }
+
+    public void SetClipMode(UIBatchRenderer.ClipMode mode)
+    {
+        if (mode == m_ClipMode)
+            return;
+        m_ClipMode = mode;
+        m_MatrixTime = 0f;
+        PushClipToBatches();
+    }
+
+    public Vector4 GetClipRect() { return m_ClipRange; }
+
+    public void SetClipRect(Vector4 range)
+    {
+        if (range == m_ClipRange)
+            return;
+        m_CullPauseEnd = m_CullPauseEnd == 0f ? 0.001f : Time.realtimeSinceStartup + CullPause;
+        m_ClipRange = range;
+        m_MatrixTime = 0f;
+        PushClipToBatches();
+    }
+
+    public Vector2 GetEdgeSoftness() { return m_ClipSoftness; }
+
+    public void SetEdgeSoftness(Vector2 softness)
+    {
+        if (softness == m_ClipSoftness)
+            return;
+        m_ClipSoftness = softness;
+        PushClipToBatches();
+    }
+
+    public GrowList<UIBatchRenderer> GetBatches()
+    {
+        for (int i = m_Batches.count - 1; i >= 0; --i)
+            if (m_Batches[i] == null)
+                m_Batches.RemoveAt(i);
+        return m_Batches;
+    }
+
+    // --- widget registry ---
+
+    public void RegisterWidget(UIWidget w)
+    {
+        if (w == null || m_Widgets.Contains(w))
+            return;
+        m_Widgets.Add(w);
+        AddChangedMaterial(w.GetMaterial());
+        m_ResortWidgets = true;
+    }
+
+    public void UnregisterWidget(UIWidget w)
+    {
+        if (w != null && m_Widgets.Remove(w))
+        {
+            Material m = w.GetMaterial();
+            if (m != null)
+                m_ChangedMaterials.Add(m);
+        }
+    }
+
+    public void MarkMaterialChanged(Material m, bool resort)
+    {
+        if (m == null)
+            return;
+        if (resort)
+            m_ResortWidgets = true;
+        AddChangedMaterial(m);
+    }
+
+    void AddChangedMaterial(Material m)
+    {
+        if (m != null && !m_ChangedMaterials.Contains(m))
+            m_ChangedMaterials.Add(m);
+    }
+
+    // --- visibility ---
+
+    bool Clips { get { return m_ClipMode != UIBatchRenderer.ClipMode.None; } }
+
+    public bool PointVisible(Vector3 point)
+    {
+        if (m_Alpha < UIWidget.InvisibleAlpha)
+            return false;
+        if (!Clips)
+            return true;
+        RefreshMatrix();
+        Vector3 p = m_WorldToPanel.MultiplyPoint3x4(point);
+        return p.x >= m_ClipMin.x && p.y >= m_ClipMin.y && p.x <= m_ClipMax.x && p.y <= m_ClipMax.y;
+    }
+
+    public bool RectVisible(Vector3 a, Vector3 b, Vector3 c, Vector3 d)
+    {
+        RefreshMatrix();
+        a = m_WorldToPanel.MultiplyPoint3x4(a);
+        b = m_WorldToPanel.MultiplyPoint3x4(b);
+        c = m_WorldToPanel.MultiplyPoint3x4(c);
+        d = m_WorldToPanel.MultiplyPoint3x4(d);
+        float xmin = Mathf.Min(Mathf.Min(a.x, b.x), Mathf.Min(c.x, d.x));
+        float xmax = Mathf.Max(Mathf.Max(a.x, b.x), Mathf.Max(c.x, d.x));
+        float ymin = Mathf.Min(Mathf.Min(a.y, b.y), Mathf.Min(c.y, d.y));
+        float ymax = Mathf.Max(Mathf.Max(a.y, b.y), Mathf.Max(c.y, d.y));
+        return xmax >= m_ClipMin.x && ymax >= m_ClipMin.y && xmin <= m_ClipMax.x && ymin <= m_ClipMax.y;
+    }
+
+    public bool WidgetVisible(UIWidget w)
+    {
+        if (m_Alpha < UIWidget.InvisibleAlpha || !w.enabled || !UIToolbox.IsActive(w.CachedGameObject) ||
+            w.GetColor().a < UIWidget.InvisibleAlpha)
+            return false;
+        if (!Clips)
+            return true;
+        Vector2 size = w.GetUnitSize();
+        Vector2 o = w.GetOriginShift();
+        Vector3 p = new Vector3(o.x * size.x, o.y * size.y, 0f);
+        Vector3 q = p + new Vector3(size.x, -size.y, 0f);
+        Transform t = w.CachedTransform;
+        return RectVisible(t.TransformPoint(p), t.TransformPoint(new Vector3(p.x, q.y, 0f)), t.TransformPoint(q),
+                           t.TransformPoint(new Vector3(q.x, p.y, 0f)));
+    }
+
+    // --- batches ---
+
+    public UIBatchRenderer BatchFor(Material m, bool create)
+    {
+        GrowList<UIBatchRenderer> batches = GetBatches();
+        for (int i = 0; i < batches.count; ++i)
+            if (batches[i].GetMaterial() == m)
+                return batches[i];
+        if (!create)
+            return null;
+        GameObject go = new GameObject(BatchNamePrefix + m.name + BatchNameSuffix);
+        Object.DontDestroyOnLoad(go);
+        go.hideFlags = BatchHideFlags(m_DebugMode);
+        go.layer = CachedGameObject.layer;
+        UIBatchRenderer batch = go.AddComponent<UIBatchRenderer>();
+        batch.SetMaterial(m);
+        m_Batches.Add(batch);
+        return batch;
+    }
+
+    // --- constraining ---
+
+    public Vector3 OffsetIntoClip(Vector2 min, Vector2 max)
+    {
+        Vector2 half = new Vector2(m_ClipRange.z, m_ClipRange.w) * 0.5f;
+        Vector2 centre = new Vector2(m_ClipRange.x, m_ClipRange.y);
+        Vector2 areaMin = centre - half;
+        Vector2 areaMax = centre + half;
+        if (m_ClipMode == UIBatchRenderer.ClipMode.SoftClip)
+        {
+            areaMin += m_ClipSoftness;
+            areaMax -= m_ClipSoftness;
+        }
+        Vector2 offset = UILayoutMath.OffsetToFit(min, max, areaMin, areaMax);
+        return new Vector3(offset.x, offset.y, 0f);
+    }
+
+    // Moves target so that the bounds lie inside the clip area; true when it
+    // had to move. The eased move waits for the spring position applier, so
+    // both forms move the target at once for now.
+    public bool KeepInsideClip(Transform target, ref Bounds bounds, bool immediate)
+    {
+        Vector3 offset = OffsetIntoClip(new Vector2(bounds.min.x, bounds.min.y), new Vector2(bounds.max.x, bounds.max.y));
+        if (offset.magnitude == 0f)
+            return false;
+        target.localPosition += offset;
+        bounds.center += offset;
+        return true;
+    }
+
+    public bool KeepInsideClip(Transform target, bool immediate)
+    {
+        Bounds bounds = UILayoutMath.BoundsOfWidgetsIn(CachedTransform, target);
+        return KeepInsideClip(target, ref bounds, immediate);
+    }
+
+    // --- finding the panel of a transform ---
+
+    public static UIWidgetPanel FindOrCreate(Transform t) { return FindOrCreate(t, true); }
+
+    public static UIWidgetPanel FindOrCreate(Transform t, bool create)
+    {
+        Transform root = t;
+        UIWidgetPanel panel = null;
+        for (Transform at = t; at != null; at = at.parent)
+        {
+            root = at;
+            panel = at.GetComponent<UIWidgetPanel>();
+            if (panel != null)
+                return panel;
+        }
+        if (create && root != t)
+        {
+            panel = root.gameObject.AddComponent<UIWidgetPanel>();
+            SetLayerBelow(panel.CachedTransform, panel.CachedGameObject.layer);
+        }
+        return panel;
+    }
+
+    public static void SetLayerBelow(Transform t, int layer)
+    {
+        for (int i = 0, n = t.childCount; i < n; ++i)
+        {
+            Transform child = t.GetChild(i);
+            if (child.GetComponent<UIWidgetPanel>() != null)
+                continue;
+            if (child.GetComponent<UIWidget>() != null)
+                child.gameObject.layer = layer;
+            SetLayerBelow(child, layer);
+        }
+    }
+
+    // --- the frame ---
+
+    void RefreshMatrix()
+    {
+        if (m_UpdateTime != 0f && m_MatrixTime == m_UpdateTime)
+            return;
+        m_MatrixTime = m_UpdateTime;
+        m_WorldToPanel = CachedTransform.worldToLocalMatrix;
+        if (Clips)
+        {
+            Vector2 size = new Vector2(m_ClipRange.z, m_ClipRange.w);
+            if (size.x == 0f)
+                size.x = m_Camera != null ? m_Camera.pixelWidth : Screen.width;
+            if (size.y == 0f)
+                size.y = m_Camera != null ? m_Camera.pixelHeight : Screen.height;
+            Vector2 centre = new Vector2(m_ClipRange.x, m_ClipRange.y);
+            m_ClipMin = centre - size * 0.5f;
+            m_ClipMax = centre + size * 0.5f;
+        }
+    }
+
+    // The clip range as the batch renderers take it: centre and half sizes,
+    // a zero size standing for the screen's.
+    public Vector4 BatchClipRange()
+    {
+        Vector4 range = Vector4.zero;
+        if (Clips)
+            range = new Vector4(m_ClipRange.x, m_ClipRange.y, m_ClipRange.z * 0.5f, m_ClipRange.w * 0.5f);
+        if (range.z == 0f)
+            range.z = Screen.width * 0.5f;
+        if (range.w == 0f)
+            range.w = Screen.height * 0.5f;
+        int platform = Application.platform;
+        if (platform == 2 || platform == 5 || platform == 7)
+        {
+            range.x -= 0.5f;
+            range.y += 0.5f;
+        }
+        return range;
+    }
+
+    void PushClipToBatches()
+    {
+        Vector4 range = BatchClipRange();
+        Transform own = CachedTransform;
+        for (int i = 0; i < m_Batches.count; ++i)
+        {
+            UIBatchRenderer b = m_Batches[i];
+            if (b == null)
+                continue;
+            b.SetClipMode(m_ClipMode);
+            b.SetClipRect(range);
+            b.SetEdgeSoftness(m_ClipSoftness);
+            b.SetDepthPrepass(depthPass && !Clips);
+            Transform bt = b.CachedTransform;
+            bt.position = own.position;
+            bt.rotation = own.rotation;
+            bt.localScale = own.lossyScale;
+        }
+    }
+
+    Camera FindCamera(int layer) { return UIToolbox.CameraDrawingLayer(layer); }
+
+    public void RefreshAll()
+    {
+        UIWidget[] widgets = GetComponentsInChildren<UIWidget>();
+        for (int i = 0; i < widgets.Length; ++i)
+            widgets[i].OnFrame();
+        LateRefresh();
+    }
+
+    public void LateRefresh()
+    {
+        m_UpdateTime = Time.realtimeSinceStartup;
+        RefreshMatrix();
+        int layer = CachedGameObject.layer;
+        if (layer != m_Layer)
+        {
+            m_Layer = layer;
+            m_Camera = FindCamera(layer);
+            SetLayerBelow(CachedTransform, layer);
+            for (int i = 0; i < m_Batches.count; ++i)
+                if (m_Batches[i] != null)
+                    m_Batches[i].gameObject.layer = layer;
+        }
+        bool forceVisible = cullAlways ? false : (!Clips || m_UpdateTime < m_CullPauseEnd);
+        for (int i = 0; i < m_Widgets.count; ++i)
+        {
+            UIWidget w = m_Widgets[i];
+            if (w != null && w.RebuildGeometry(this, forceVisible))
+                AddChangedMaterial(w.GetMaterial());
+        }
+        if (m_ChangedMaterials.count > 0 && onGeometryChanged != null)
+            onGeometryChanged();
+        if (m_ResortWidgets)
+        {
+            m_ResortWidgets = false;
+            m_Widgets.SortBy(UIWidget.CompareDepthAscending);
+        }
+        for (int i = 0; i < m_ChangedMaterials.count; ++i)
+            RebuildMaterial(m_ChangedMaterials[i]);
+        PushClipToBatches();
+        m_ChangedMaterials.Clear();
+    }
+
+    void RebuildMaterial(Material m)
+    {
+        for (int i = 0; i < m_Widgets.count;)
+        {
+            UIWidget w = m_Widgets[i];
+            if (w == null)
+            {
+                m_Widgets.RemoveAt(i);
+                continue;
+            }
+            if (w.GetMaterial() == m && w.IsDrawable())
+            {
+                if (w.GetPanel() == this)
+                {
+                    if (generateNormals)
+                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
+                    else
+                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
+                }
+                else
+                {
+                    m_Widgets.RemoveAt(i);
+                    continue;
+                }
+            }
+            ++i;
+        }
+        if (m_Vertices.count > 0)
+        {
+            UIBatchRenderer b = BatchFor(m, true);
+            b.SetDepthPrepass(depthPass && !Clips);
+            b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
+                          m_Colors);
+        }
+        else
+        {
+            UIBatchRenderer b = BatchFor(m, false);
+            if (b != null)
+            {
+                m_Batches.Remove(b);
+                UIToolbox.DestroyImmediateInEditor(b.gameObject);
+            }
+        }
+        m_Vertices.Clear();
+        m_Normals.Clear();
+        m_Tangents.Clear();
+        m_Uvs.Clear();
+        m_Colors.Clear();
+    }
+
+    // --- engine messages ---
+
+    void Awake()
+    {
+        m_CachedGameObject = gameObject;
+        m_CachedTransform = transform;
+    }
+
+    void Start()
+    {
+        m_Layer = CachedGameObject.layer;
+        m_Camera = FindCamera(m_Layer);
+    }
+
+    void OnEnable()
+    {
+        for (int i = m_Widgets.count - 1; i >= 0; --i)
+            if (m_Widgets[i] == null)
+                m_Widgets.RemoveAt(i);
+        for (int i = 0; i < m_Widgets.count; ++i)
+            MarkMaterialChanged(m_Widgets[i].GetMaterial(), true);
+    }
+
+    void OnDisable()
+    {
+        for (int i = 0; i < m_Batches.count; ++i)
+            if (m_Batches[i] != null)
+                UIToolbox.DestroyImmediateInEditor(m_Batches[i].gameObject);
+        m_Batches.Clear();
+        m_ChangedMaterials.Clear();
+    }
+
+    void LateUpdate() { LateRefresh(); }
+}
