@@ -21,9 +21,9 @@ public enum UISymbolMode
 
 // The toolkit's font, shared by every label that names it: either a bitmap
 // font (a glyph table over one texture, the font's own or one region of an
-// atlas) or a dynamic engine font that renders glyphs on request. A font can
-// forward everything to a replacement font, so one link swaps the look of
-// every text that uses it. Symbols print atlas regions in place of character
+// m_Atlas) or a dynamic engine font that renders glyphs on request. A font can
+// forward everything to a m_Replacement font, so one link swaps the look of
+// every text that uses it. Symbols print m_Atlas regions in place of character
 // sequences.
 public class UIFontAsset : MonoBehaviour
 {
@@ -32,48 +32,48 @@ public class UIFontAsset : MonoBehaviour
     // The sample whose glyph 'j' (it reaches lowest) places dynamic glyphs on the line.
     public const string BaseLineSample = "j";
     public const string NoGlyphsError = "UIFontAsset: a font without glyphs printed";
-    public const string ReplacementCycleError = "UIFontAsset: the replacement fonts lead back to this font; the link is refused: ";
-    public const string ChainCycleError = "UIFontAsset: the replacement chain repeats; it ends before the repeat: ";
+    public const string ReplacementCycleError = "UIFontAsset: the m_Replacement fonts lead back to this font; the link is refused: ";
+    public const string ChainCycleError = "UIFontAsset: the m_Replacement chain repeats; it ends before the repeat: ";
 
-    [SerializeField] Material fontMaterial;
-    [SerializeField] UIBitmapFontData bitmapFont = new UIBitmapFontData();
-    [SerializeField] UIImageAtlas atlas;
-    [SerializeField] UIFontAsset replacement;
-    [SerializeField] List<UIFontSymbol> symbols = new List<UIFontSymbol>();
-    [SerializeField] Font dynamicFont;
-    [NonSerialized] UIImageAtlas.Region resolvedRegion;
-    [NonSerialized] List<Color> colourStack = new List<Color>();
-    [SerializeField] Rect textureRect = new Rect(0f, 0f, 1f, 1f);
-    [SerializeField] int horizontalSpacing;
-    [SerializeField] int verticalSpacing;
-    [SerializeField] float pixelSize = 1f;
-    [SerializeField] int dynamicSize = 16;
-    [SerializeField] FontStyle dynamicStyle = FontStyle.Normal;
-    [NonSerialized] float dynamicBaseLine;
-    [NonSerialized] int premultipliedCache = -1;
-    [NonSerialized] bool regionResolved;
+    [SerializeField] Material m_Material;
+    [SerializeField] UIBitmapFontData m_BitmapFont = new UIBitmapFontData();
+    [SerializeField] UIImageAtlas m_Atlas;
+    [SerializeField] UIFontAsset m_Replacement;
+    [SerializeField] List<UIFontSymbol> m_Symbols = new List<UIFontSymbol>();
+    [SerializeField] Font m_DynamicFont;
+    [NonSerialized] UIImageAtlas.Region m_ResolvedRegion;
+    [NonSerialized] GrowList<Color> m_ColourStack = new GrowList<Color>();
+    [SerializeField] Rect m_TextureRect = new Rect(0f, 0f, 1f, 1f);
+    [SerializeField] int m_HorizontalSpacing;
+    [SerializeField] int m_VerticalSpacing;
+    [SerializeField] float m_PixelSize = 1f;
+    [SerializeField] int m_DynamicSize = 16;
+    [SerializeField] FontStyle m_DynamicStyle = FontStyle.Normal;
+    [NonSerialized] float m_DynamicBaseLine;
+    [NonSerialized] int m_PremultipliedCache = -1;
+    [NonSerialized] bool m_RegionResolved;
 
-    [NonSerialized] UITextLayout layout;
-    [NonSerialized] Font.FontTextureRebuildCallback rebuildCallback;
+    [NonSerialized] UITextLayout m_Layout;
+    [NonSerialized] Font.FontTextureRebuildCallback m_RebuildCallback;
 
     // The chain walk's scratch list: which fonts were passed already.
     static readonly List<UIFontAsset> s_Chain = new List<UIFontAsset>();
 
-    // --- the replacement chain ---
+    // --- the m_Replacement chain ---
 
-    // The font at the end of the replacement chain: every forwarded
+    // The font at the end of the m_Replacement chain: every forwarded
     // operation runs there. A chain that leads back to a font it passed (only
     // saved data can hold one; the setter refuses them) ends before the repeat.
     UIFontAsset ChainEnd()
     {
-        if (replacement == null)
+        if (m_Replacement == null)
             return this;
         s_Chain.Clear();
         UIFontAsset f = this;
         while (true)
         {
             s_Chain.Add(f);
-            UIFontAsset next = f.replacement;
+            UIFontAsset next = f.m_Replacement;
             if (next == null)
                 break;
             if (s_Chain.Contains(next))
@@ -87,12 +87,12 @@ public class UIFontAsset : MonoBehaviour
         return f;
     }
 
-    // Whether following other's replacement links reaches target (other
+    // Whether following other's m_Replacement links reaches target (other
     // itself included).
     static bool ChainReaches(UIFontAsset from, UIFontAsset target)
     {
         int steps = 0;
-        for (UIFontAsset f = from; f != null; f = f.replacement)
+        for (UIFontAsset f = from; f != null; f = f.m_Replacement)
         {
             if (f == target)
                 return true;
@@ -103,35 +103,35 @@ public class UIFontAsset : MonoBehaviour
         return false;
     }
 
-    public UIFontAsset Replacement { get { return replacement; } }
+    public UIFontAsset Replacement { get { return m_Replacement; } }
 
     public void SetReplacementFont(UIFontAsset other)
     {
         if (other == this)
             other = null;
-        if (replacement == other)
+        if (m_Replacement == other)
             return;
-        if (other != null && other.replacement == this)
+        if (other != null && other.m_Replacement == this)
             other.SetReplacementFont(null);
         // A longer chain that leads back here would forward for ever.
-        if (other != null && ChainReaches(other.replacement, this))
+        if (other != null && ChainReaches(other.m_Replacement, this))
         {
             Debug.LogError(ReplacementCycleError + other.name);
             return;
         }
-        if (replacement != null)
+        if (m_Replacement != null)
             MarkFontChanged();
-        replacement = other;
+        m_Replacement = other;
         MarkFontChanged();
     }
 
-    // --- accessors (forwarded along the replacement chain) ---
+    // --- accessors (forwarded along the m_Replacement chain) ---
 
     public UIBitmapFontData GetBitmapFont() { return ChainEnd().bitmapFont; }
 
-    public int TextureWidth { get { UIFontAsset f = ChainEnd(); return f.bitmapFont != null ? f.bitmapFont.textureWidth : 1; } }
+    public int TextureWidth { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureWidth : 1; } }
 
-    public int TextureHeight { get { UIFontAsset f = ChainEnd(); return f.bitmapFont != null ? f.bitmapFont.textureHeight : 1; } }
+    public int TextureHeight { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureHeight : 1; } }
 
     public bool HoldsSymbols() { return ChainEnd().symbols.Count != 0; }
 
@@ -146,30 +146,30 @@ public class UIFontAsset : MonoBehaviour
     public Material GetMaterial()
     {
         UIFontAsset f = ChainEnd();
-        if (f.atlas != null)
-            return f.atlas.Material;
-        if (f.fontMaterial != null)
+        if (f.m_Atlas != null)
+            return f.m_Atlas.Material;
+        if (f.m_Material != null)
         {
-            if (f.dynamicFont != null)
+            if (f.m_DynamicFont != null)
             {
-                Material engineMaterial = f.dynamicFont.material;
-                if (engineMaterial != f.fontMaterial && engineMaterial != null)
-                    f.fontMaterial.mainTexture = engineMaterial.mainTexture;
+                Material engineMaterial = f.m_DynamicFont.material;
+                if (engineMaterial != f.m_Material && engineMaterial != null)
+                    f.m_Material.mainTexture = engineMaterial.mainTexture;
             }
-            return f.fontMaterial;
+            return f.m_Material;
         }
-        if (f.dynamicFont != null)
-            return f.dynamicFont.material;
+        if (f.m_DynamicFont != null)
+            return f.m_DynamicFont.material;
         return null;
     }
 
     public void SetMaterial(Material value)
     {
         UIFontAsset f = ChainEnd();
-        if (f.fontMaterial == value)
+        if (f.m_Material == value)
             return;
-        f.premultipliedCache = -1;
-        f.fontMaterial = value;
+        f.m_PremultipliedCache = -1;
+        f.m_Material = value;
         f.MarkFontChanged();
     }
 
@@ -184,20 +184,20 @@ public class UIFontAsset : MonoBehaviour
         get
         {
             UIFontAsset f = ChainEnd();
-            return f.atlas != null ? f.atlas.PixelScale : f.pixelSize;
+            return f.m_Atlas != null ? f.m_Atlas.PixelScale : f.m_PixelSize;
         }
         set
         {
             UIFontAsset f = ChainEnd();
-            if (f.atlas != null)
+            if (f.m_Atlas != null)
             {
-                f.atlas.SetPixelScale(value);
+                f.m_Atlas.SetPixelScale(value);
                 return;
             }
             float v = Mathf.Clamp(value, 0.25f, 4f);
-            if (f.pixelSize != v)
+            if (f.m_PixelSize != v)
             {
-                f.pixelSize = v;
+                f.m_PixelSize = v;
                 f.MarkFontChanged();
             }
         }
@@ -208,14 +208,14 @@ public class UIFontAsset : MonoBehaviour
         get
         {
             UIFontAsset f = ChainEnd();
-            if (f.atlas != null)
-                return f.atlas.IsPremultiplied;
-            if (f.premultipliedCache == -1)
+            if (f.m_Atlas != null)
+                return f.m_Atlas.IsPremultiplied;
+            if (f.m_PremultipliedCache == -1)
             {
-                Material m = f.fontMaterial;
-                f.premultipliedCache = m != null && m.shader != null && m.shader.name.Contains(PremultipliedMarker) ? 1 : 0;
+                Material m = f.m_Material;
+                f.m_PremultipliedCache = m != null && m.shader != null && m.shader.name.Contains(PremultipliedMarker) ? 1 : 0;
             }
-            return f.premultipliedCache == 1;
+            return f.m_PremultipliedCache == 1;
         }
     }
 
@@ -234,9 +234,9 @@ public class UIFontAsset : MonoBehaviour
         set
         {
             UIFontAsset f = ChainEnd();
-            if (!string.Equals(f.bitmapFont.regionName, value, StringComparison.Ordinal))
+            if (!string.Equals(f.m_BitmapFont.regionName, value, StringComparison.Ordinal))
             {
-                f.bitmapFont.regionName = value;
+                f.m_BitmapFont.regionName = value;
                 f.MarkFontChanged();
             }
         }
@@ -248,9 +248,9 @@ public class UIFontAsset : MonoBehaviour
         set
         {
             UIFontAsset f = ChainEnd();
-            if (f.horizontalSpacing != value)
+            if (f.m_HorizontalSpacing != value)
             {
-                f.horizontalSpacing = value;
+                f.m_HorizontalSpacing = value;
                 f.MarkFontChanged();
             }
         }
@@ -262,9 +262,9 @@ public class UIFontAsset : MonoBehaviour
         set
         {
             UIFontAsset f = ChainEnd();
-            if (f.verticalSpacing != value)
+            if (f.m_VerticalSpacing != value)
             {
-                f.verticalSpacing = value;
+                f.m_VerticalSpacing = value;
                 f.MarkFontChanged();
             }
         }
@@ -273,7 +273,7 @@ public class UIFontAsset : MonoBehaviour
     public int GetSize()
     {
         UIFontAsset f = ChainEnd();
-        return f.dynamicFont != null ? f.dynamicSize : f.bitmapFont.fontSize;
+        return f.m_DynamicFont != null ? f.m_DynamicSize : f.m_BitmapFont.fontSize;
     }
 
     public Font DynamicFont
@@ -282,11 +282,11 @@ public class UIFontAsset : MonoBehaviour
         set
         {
             UIFontAsset f = ChainEnd();
-            if (f.dynamicFont == value)
+            if (f.m_DynamicFont == value)
                 return;
-            if (f.dynamicFont != null)
+            if (f.m_DynamicFont != null)
                 f.SetMaterial(null);
-            f.dynamicFont = value;
+            f.m_DynamicFont = value;
             f.MarkFontChanged();
         }
     }
@@ -298,9 +298,9 @@ public class UIFontAsset : MonoBehaviour
         {
             UIFontAsset f = ChainEnd();
             int v = Mathf.Clamp(value, 4, 128);
-            if (f.dynamicSize != v)
+            if (f.m_DynamicSize != v)
             {
-                f.dynamicSize = v;
+                f.m_DynamicSize = v;
                 f.MarkFontChanged();
             }
         }
@@ -312,9 +312,9 @@ public class UIFontAsset : MonoBehaviour
         set
         {
             UIFontAsset f = ChainEnd();
-            if (f.dynamicStyle != value)
+            if (f.m_DynamicStyle != value)
             {
-                f.dynamicStyle = value;
+                f.m_DynamicStyle = value;
                 f.MarkFontChanged();
             }
         }
@@ -325,86 +325,86 @@ public class UIFontAsset : MonoBehaviour
         get
         {
             UIFontAsset f = ChainEnd();
-            if (f.dynamicFont == null)
+            if (f.m_DynamicFont == null)
                 return null;
-            Material m = f.dynamicFont.material;
+            Material m = f.m_DynamicFont.material;
             return m != null ? m.mainTexture : null;
         }
     }
 
     // Not forwarded: this font's own data.
-    public bool UsesEngineFont() { return dynamicFont != null; }
+    public bool UsesEngineFont() { return m_DynamicFont != null; }
 
-    public bool CanPrint() { return dynamicFont != null || (bitmapFont != null && bitmapFont.glyphList.Count > 0); }
+    public bool CanPrint() { return m_DynamicFont != null || (m_BitmapFont != null && m_BitmapFont.glyphList.Count > 0); }
 
-    // --- atlas, region and texture rectangle ---
+    // --- m_Atlas, region and texture rectangle ---
 
     public void SetAtlas(UIImageAtlas value)
     {
         UIFontAsset f = ChainEnd();
-        if (f.atlas == value)
+        if (f.m_Atlas == value)
             return;
-        if (value == null && f.atlas != null)
+        if (value == null && f.m_Atlas != null)
         {
-            // The font keeps drawing with the atlas's material and the glyph
+            // The font keeps drawing with the m_Atlas's material and the glyph
             // sheet's place in it.
-            f.fontMaterial = f.atlas.Material;
+            f.m_Material = f.m_Atlas.Material;
             if (f.ResolveRegion() != null)
-                f.textureRect = f.GetTextureRect();
+                f.m_TextureRect = f.GetTextureRect();
         }
-        f.premultipliedCache = -1;
-        f.atlas = value;
+        f.m_PremultipliedCache = -1;
+        f.m_Atlas = value;
         f.MarkFontChanged();
     }
 
     public UIImageAtlas.Region ResolveRegion()
     {
         UIFontAsset f = ChainEnd();
-        if (!f.regionResolved)
-            f.resolvedRegion = null;
-        if (f.resolvedRegion == null && f.atlas != null && !string.IsNullOrEmpty(f.bitmapFont.regionName))
+        if (!f.m_RegionResolved)
+            f.m_ResolvedRegion = null;
+        if (f.m_ResolvedRegion == null && f.m_Atlas != null && !string.IsNullOrEmpty(f.m_BitmapFont.regionName))
         {
-            f.resolvedRegion = f.atlas.FindRegion(f.bitmapFont.regionName);
-            if (f.resolvedRegion == null)
-                f.resolvedRegion = f.atlas.FindRegion(f.name);
-            f.regionResolved = true;
+            f.m_ResolvedRegion = f.m_Atlas.FindRegion(f.m_BitmapFont.regionName);
+            if (f.m_ResolvedRegion == null)
+                f.m_ResolvedRegion = f.m_Atlas.FindRegion(f.name);
+            f.m_RegionResolved = true;
             // A region that is not there is not looked for again.
-            if (f.resolvedRegion == null)
-                f.bitmapFont.regionName = null;
+            if (f.m_ResolvedRegion == null)
+                f.m_BitmapFont.regionName = null;
         }
-        if (f.resolvedRegion == null)
+        if (f.m_ResolvedRegion == null)
         {
-            for (int i = 0; i < f.symbols.Count; ++i)
-                f.symbols[i].MarkChanged();
+            for (int i = 0; i < f.m_Symbols.Count; ++i)
+                f.m_Symbols[i].MarkChanged();
         }
-        return f.resolvedRegion;
+        return f.m_ResolvedRegion;
     }
 
     public Rect GetTextureRect()
     {
         UIFontAsset f = ChainEnd();
-        if (f.atlas != null && f.resolvedRegion == null && f.ResolveRegion() != null && f.atlas.Texture != null)
+        if (f.m_Atlas != null && f.m_ResolvedRegion == null && f.ResolveRegion() != null && f.m_Atlas.Texture != null)
         {
-            UIImageAtlas.Region region = f.resolvedRegion;
+            UIImageAtlas.Region region = f.m_ResolvedRegion;
             Rect r = region.outerRect;
-            if (f.atlas.Units == UIImageAtlas.RectUnits.InPixels)
+            if (f.m_Atlas.Units == UIImageAtlas.RectUnits.InPixels)
             {
-                Texture t = f.atlas.Texture;
+                Texture t = f.m_Atlas.Texture;
                 r = UILayoutMath.PixelRectToUV(r, t.width, t.height);
             }
             if (region.HasPadding)
             {
                 float w = r.width, h = r.height;
-                r.xMin -= region.paddingLeft * w;
-                r.yMin -= region.paddingBottom * h;
-                r.xMax += region.paddingRight * w;
-                r.yMax += region.paddingTop * h;
+                r.xMin -= region.marginLeft * w;
+                r.yMin -= region.marginBottom * h;
+                r.xMax += region.marginRight * w;
+                r.yMax += region.marginTop * h;
             }
-            f.textureRect = r;
+            f.m_TextureRect = r;
             if (region.HasPadding)
                 f.TrimGlyphsToRegion();
         }
-        return f.textureRect;
+        return f.m_TextureRect;
     }
 
     public void SetTextureRect(Rect value)
@@ -412,9 +412,9 @@ public class UIFontAsset : MonoBehaviour
         UIFontAsset f = ChainEnd();
         if (f.ResolveRegion() != null)
             return;
-        if (f.textureRect != value)
+        if (f.m_TextureRect != value)
         {
-            f.textureRect = value;
+            f.m_TextureRect = value;
             f.MarkFontChanged();
         }
     }
@@ -422,16 +422,16 @@ public class UIFontAsset : MonoBehaviour
     // Cuts the glyph rectangles to the region's unpadded area.
     public void TrimGlyphsToRegion()
     {
-        if (atlas == null || resolvedRegion == null)
+        if (m_Atlas == null || m_ResolvedRegion == null)
             return;
-        Texture atlasTexture = atlas.Texture;
+        Texture atlasTexture = m_Atlas.Texture;
         if (atlasTexture == null)
             return;
-        Rect r1 = UILayoutMath.UVRectToPixels(textureRect, TextureWidth, TextureHeight, true);
-        Rect r2 = resolvedRegion.outerRect;
-        if (atlas.Units == UIImageAtlas.RectUnits.InTextureSpace)
+        Rect r1 = UILayoutMath.UVRectToPixels(m_TextureRect, TextureWidth, TextureHeight, true);
+        Rect r2 = m_ResolvedRegion.outerRect;
+        if (m_Atlas.Units == UIImageAtlas.RectUnits.InTextureSpace)
             r2 = UILayoutMath.UVRectToPixels(r2, atlasTexture.width, atlasTexture.height, false);
-        bitmapFont.TrimGlyphs(Mathf.RoundToInt(r2.x - r1.x), Mathf.RoundToInt(r2.y - r1.y),
+        m_BitmapFont.TrimGlyphs(Mathf.RoundToInt(r2.x - r1.x), Mathf.RoundToInt(r2.y - r1.y),
                               Mathf.RoundToInt(r2.x + r2.width - r1.x), Mathf.RoundToInt(r2.y + r2.height - r1.y));
     }
 
@@ -441,7 +441,7 @@ public class UIFontAsset : MonoBehaviour
     {
         // The end of the chain first, then every font on the way back here.
         s_Chain.Clear();
-        for (UIFontAsset f = this; f != null; f = f.replacement)
+        for (UIFontAsset f = this; f != null; f = f.m_Replacement)
         {
             if (s_Chain.Contains(f))
                 break;
@@ -456,10 +456,10 @@ public class UIFontAsset : MonoBehaviour
     void MarkChangedHere()
     {
         RefreshDynamicBaseLine();
-        resolvedRegion = null;
+        m_ResolvedRegion = null;
         RefreshLabels();
-        for (int i = 0; i < symbols.Count; ++i)
-            symbols[i].MarkChanged();
+        for (int i = 0; i < m_Symbols.Count; ++i)
+            m_Symbols[i].MarkChanged();
     }
 
     // Every enabled label of an active object that draws from this font's
@@ -486,15 +486,15 @@ public class UIFontAsset : MonoBehaviour
     // Whether the dynamic base line changed.
     bool RefreshDynamicBaseLine()
     {
-        if (dynamicFont == null)
+        if (m_DynamicFont == null)
             return false;
-        dynamicFont.RequestCharactersInTexture(BaseLineSample, dynamicSize, dynamicStyle);
+        m_DynamicFont.RequestCharactersInTexture(BaseLineSample, m_DynamicSize, m_DynamicStyle);
         CharacterInfo info;
-        dynamicFont.GetCharacterInfo('j', out info, dynamicSize, dynamicStyle);
-        float baseLine = dynamicSize + (info.vert.y + info.vert.height);
-        if (baseLine == dynamicBaseLine)
+        m_DynamicFont.GetCharacterInfo('j', out info, m_DynamicSize, m_DynamicStyle);
+        float baseLine = m_DynamicSize + (info.vert.y + info.vert.height);
+        if (baseLine == m_DynamicBaseLine)
             return false;
-        dynamicBaseLine = baseLine;
+        m_DynamicBaseLine = baseLine;
         return true;
     }
 
@@ -502,9 +502,9 @@ public class UIFontAsset : MonoBehaviour
     {
         if (a == null || b == null)
             return false;
-        if (a.dynamicFont != null && b.dynamicFont != null)
+        if (a.m_DynamicFont != null && b.m_DynamicFont != null)
         {
-            string[] an = a.dynamicFont.fontNames, bn = b.dynamicFont.fontNames;
+            string[] an = a.m_DynamicFont.fontNames, bn = b.m_DynamicFont.fontNames;
             if (an != null && bn != null && an.Length > 0 && bn.Length > 0 &&
                 string.Equals(an[0], bn[0], StringComparison.Ordinal))
                 return true;
@@ -514,20 +514,20 @@ public class UIFontAsset : MonoBehaviour
         return ChainReaches(a, b) || ChainReaches(b, a);
     }
 
-    // --- symbols (this font's own list) ---
+    // --- m_Symbols (this font's own list) ---
 
     public UIFontSymbol FindSymbol(string sequence, bool create)
     {
-        for (int i = 0; i < symbols.Count; ++i)
+        for (int i = 0; i < m_Symbols.Count; ++i)
         {
-            if (string.Equals(symbols[i].sequence, sequence, StringComparison.Ordinal))
-                return symbols[i];
+            if (string.Equals(m_Symbols[i].sequence, sequence, StringComparison.Ordinal))
+                return m_Symbols[i];
         }
         if (!create)
             return null;
         UIFontSymbol symbol = new UIFontSymbol();
         symbol.sequence = sequence;
-        symbols.Add(symbol);
+        m_Symbols.Add(symbol);
         return symbol;
     }
 
@@ -541,7 +541,7 @@ public class UIFontAsset : MonoBehaviour
     {
         UIFontSymbol symbol = FindSymbol(sequence, false);
         if (symbol != null)
-            symbols.Remove(symbol);
+            m_Symbols.Remove(symbol);
         MarkFontChanged();
     }
 
@@ -572,11 +572,11 @@ public class UIFontAsset : MonoBehaviour
     }
 
     // The first symbol of the list whose sequence stands in the text at the
-    // offset, ends before textLength and resolves in the font's atlas.
+    // offset, ends before textLength and resolves in the font's m_Atlas.
     public UIFontSymbol SymbolAt(string text, int offset, int textLength)
     {
         UIFontAsset f = ChainEnd();
-        List<UIFontSymbol> list = f.symbols;
+        List<UIFontSymbol> list = f.m_Symbols;
         for (int i = 0; i < list.Count; ++i)
         {
             UIFontSymbol symbol = list[i];
@@ -585,50 +585,50 @@ public class UIFontAsset : MonoBehaviour
                 continue;
             if (string.CompareOrdinal(text, offset, symbol.sequence, 0, n) != 0)
                 continue;
-            if (symbol.Resolve(f.atlas))
+            if (symbol.Resolve(f.m_Atlas))
                 return symbol;
         }
         return null;
     }
 
-    // --- text operations (Part of the text layout) ---
+    // --- text operations (Part of the text m_Layout) ---
 
     // Asks the engine font to render the text's characters; a texture
     // rebuild inside the request marks this font changed.
     void RequestCharacters(string text)
     {
-        if (dynamicFont == null || string.IsNullOrEmpty(text))
+        if (m_DynamicFont == null || string.IsNullOrEmpty(text))
             return;
-        if (rebuildCallback == null)
-            rebuildCallback = MarkFontChanged;
-        dynamicFont.textureRebuildCallback = rebuildCallback;
-        dynamicFont.RequestCharactersInTexture(text, dynamicSize, dynamicStyle);
-        dynamicFont.textureRebuildCallback = null;
+        if (m_RebuildCallback == null)
+            m_RebuildCallback = MarkFontChanged;
+        m_DynamicFont.textureRebuildCallback = m_RebuildCallback;
+        m_DynamicFont.RequestCharactersInTexture(text, m_DynamicSize, m_DynamicStyle);
+        m_DynamicFont.textureRebuildCallback = null;
     }
 
-    // The layout with this font's metrics (call on the chain's end).
+    // The m_Layout with this font's metrics (call on the chain's end).
     UITextLayout PrepareLayout(bool encoding, UISymbolMode symbolMode, bool printing)
     {
-        if (layout == null)
-            layout = new UITextLayout();
-        UITextLayout l = layout;
-        l.bitmap = bitmapFont;
-        l.isDynamic = dynamicFont != null;
-        l.dynamicFont = l.isDynamic ? dynamicFont : null;
-        l.size = l.isDynamic ? dynamicSize : bitmapFont.fontSize;
-        l.dynamicSize = dynamicSize;
-        l.dynamicStyle = dynamicStyle;
-        l.horizontalSpacing = horizontalSpacing;
-        l.verticalSpacing = verticalSpacing;
-        l.dynamicBaseLine = dynamicBaseLine;
-        bool symbolsOn = encoding && symbolMode != UISymbolMode.None && symbols.Count != 0;
+        if (m_Layout == null)
+            m_Layout = new UITextLayout();
+        UITextLayout l = m_Layout;
+        l.bitmap = m_BitmapFont;
+        l.isDynamic = m_DynamicFont != null;
+        l.dynamicFont = l.isDynamic ? m_DynamicFont : null;
+        l.size = l.isDynamic ? m_DynamicSize : m_BitmapFont.fontSize;
+        l.dynamicSize = m_DynamicSize;
+        l.dynamicStyle = m_DynamicStyle;
+        l.horizontalSpacing = m_HorizontalSpacing;
+        l.verticalSpacing = m_VerticalSpacing;
+        l.dynamicBaseLine = m_DynamicBaseLine;
+        bool symbolsOn = encoding && symbolMode != UISymbolMode.None && m_Symbols.Count != 0;
         l.symbolFont = symbolsOn ? this : null;
         l.symbolsPrintable = printing && symbolsOn && ResolveRegion() != null;
         if (printing && !l.isDynamic)
             l.textureRect = GetTextureRect();
-        if (colourStack == null)
-            colourStack = new List<Color>();
-        l.colourStack = colourStack;
+        if (m_ColourStack == null)
+            m_ColourStack = new GrowList<Color>();
+        l.colourStack = m_ColourStack;
         return l;
     }
 

@@ -1,4 +1,3 @@
-using System.Collections.Generic;
 using System.Text;
 using KorvaEngine;
 
@@ -24,7 +23,7 @@ public sealed class UITextLayout
     public UIFontAsset symbolFont;
     // Whether the glyph sheet's region resolves, which printing symbols needs.
     public bool symbolsPrintable;
-    public List<Color> colourStack = new List<Color>();
+    public GrowList<Color> colourStack = new GrowList<Color>();
 
     // The scratch glyph record the dynamic paths read metrics into.
     static CharacterInfo s_Info;
@@ -41,81 +40,9 @@ public sealed class UITextLayout
         return symbolFont.SymbolAt(text, offset, length);
     }
 
-    // --- colour codes: "[RRGGBB]" sets the colour, "[-]" returns to the previous one ---
-
-    public static readonly Color ClearColor = new Color(0f, 0f, 0f, 0f);
-
-    public static Color ReadHexColor(string text, int offset)
-    {
-        int r = (UILayoutMath.HexDigitValue(text[offset]) << 4) | UILayoutMath.HexDigitValue(text[offset + 1]);
-        int g = (UILayoutMath.HexDigitValue(text[offset + 2]) << 4) | UILayoutMath.HexDigitValue(text[offset + 3]);
-        int b = (UILayoutMath.HexDigitValue(text[offset + 4]) << 4) | UILayoutMath.HexDigitValue(text[offset + 5]);
-        return new Color(r / 255f, g / 255f, b / 255f, 1f);
-    }
-
-    public static string HexTextOfColor(Color c) { return UILayoutMath.ToHexText(UILayoutMath.PackColor(c) >> 8); }
-
-    // A code is valid when its six characters, read as a colour and written
-    // back, equal themselves upper-cased.
-    static bool IsColorCode(string text, int bracket)
-    {
-        Color c = ReadHexColor(text, bracket + 1);
-        return string.CompareOrdinal(HexTextOfColor(c), 0, text.Substring(bracket + 1, 6).ToUpperInvariant(), 0, 6) == 0;
-    }
-
-    // The number of characters of the code at text[i] (an opening bracket):
-    // 3 for "[-]", 8 for a colour, 0 for plain text. With a stack, "[-]" pops
-    // (never the first colour) and a colour is pushed with the alpha on top.
-    public static int ReadColorTag(string text, int i, List<Color> stack, bool premultiply)
-    {
-        int length = text.Length;
-        if (i + 2 < length && text[i + 1] == '-' && text[i + 2] == ']')
-        {
-            if (stack != null && stack.Count > 1)
-                stack.RemoveAt(stack.Count - 1);
-            return 3;
-        }
-        if (i + 7 < length && text[i + 7] == ']')
-        {
-            if (!IsColorCode(text, i))
-                return 0;
-            if (stack != null)
-            {
-                Color c = ReadHexColor(text, i + 1);
-                c.a = stack[stack.Count - 1].a;
-                if (premultiply && c.a != 1f)
-                    c = Color.Lerp(ClearColor, c, c.a);
-                stack.Add(c);
-            }
-            return 8;
-        }
-        return 0;
-    }
-
-    public static string RemoveColorTags(string text)
-    {
-        if (text == null)
-            return null;
-        StringBuilder kept = null;
-        int copied = 0;
-        for (int i = 0; i < text.Length; ++i)
-        {
-            if (text[i] != '[')
-                continue;
-            int n = ReadColorTag(text, i, null, false);
-            if (n == 0)
-                continue;
-            if (kept == null)
-                kept = new StringBuilder(text.Length);
-            kept.Append(text, copied, i - copied);
-            copied = i + n;
-            i += n - 1;
-        }
-        if (kept == null)
-            return text;
-        kept.Append(text, copied, text.Length - copied);
-        return kept.ToString();
-    }
+    // A bracket group is a colour code when its six characters, read as a
+    // colour and written back, equal themselves upper-cased.
+    static bool IsColorCode(string text, int bracket) { return UIToolbox.ReadColorTag(text, bracket, null, false) == 8; }
 
     // --- measuring ---
 
@@ -126,7 +53,7 @@ public sealed class UITextLayout
         if (text == null)
             text = "";
         if (encoding)
-            text = RemoveColorTags(text);
+            text = UIToolbox.RemoveColorTags(text);
         int lineHeight = size + verticalSpacing;
         int x = 0, widest = 0, y = 0, previous = 0;
         int length = text.Length;
@@ -420,10 +347,10 @@ public sealed class UITextLayout
             }
             if (encoding && c == '[')
             {
-                int n = ReadColorTag(text, i, colourStack, premultiply);
+                int n = UIToolbox.ReadColorTag(text, i, colourStack, premultiply);
                 if (n > 0)
                 {
-                    current = colourStack[colourStack.Count - 1];
+                    current = colourStack[colourStack.count - 1];
                     i += n - 1;
                     continue;
                 }
