@@ -385,7 +385,7 @@ public class UIWidget : MonoBehaviour
         m_Panel = null;
     }
 
-    protected void OnDestroyed()
+    protected virtual void OnDestroyed()
     {
         if (m_Panel != null)
         {
