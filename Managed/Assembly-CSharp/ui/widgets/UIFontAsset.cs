@@ -27,8 +27,6 @@ public enum UISymbolMode
 // sequences.
 public class UIFontAsset : MonoBehaviour
 {
-    // Shaders whose names carry this text expect premultiplied-alpha colours.
-    public const string PremultipliedMarker = "Premultiplied";
     // The sample whose glyph 'j' (it reaches lowest) places dynamic glyphs on the line.
     public const string BaseLineSample = "j";
     public const string NoGlyphsError = "UIFontAsset: a font without glyphs printed";
@@ -127,19 +125,19 @@ public class UIFontAsset : MonoBehaviour
 
     // --- accessors (forwarded along the m_Replacement chain) ---
 
-    public UIBitmapFontData GetBitmapFont() { return ChainEnd().bitmapFont; }
+    public UIBitmapFontData GetBitmapFont() { return ChainEnd().m_BitmapFont; }
 
     public int TextureWidth { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureWidth : 1; } }
 
     public int TextureHeight { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureHeight : 1; } }
 
-    public bool HoldsSymbols() { return ChainEnd().symbols.Count != 0; }
+    public bool HoldsSymbols() { return ChainEnd().m_Symbols.Count != 0; }
 
-    public List<UIFontSymbol> Symbols { get { return ChainEnd().symbols; } }
+    public List<UIFontSymbol> Symbols { get { return ChainEnd().m_Symbols; } }
 
     public UIImageAtlas Atlas
     {
-        get { return ChainEnd().atlas; }
+        get { return ChainEnd().m_Atlas; }
         set { SetAtlas(value); }
     }
 
@@ -213,7 +211,7 @@ public class UIFontAsset : MonoBehaviour
             if (f.m_PremultipliedCache == -1)
             {
                 Material m = f.m_Material;
-                f.m_PremultipliedCache = m != null && m.shader != null && m.shader.name.Contains(PremultipliedMarker) ? 1 : 0;
+                f.m_PremultipliedCache = m != null && m.shader != null && m.shader.name.Contains(UIImageAtlas.PremultipliedShaderMarker) ? 1 : 0;
             }
             return f.m_PremultipliedCache == 1;
         }
@@ -230,7 +228,7 @@ public class UIFontAsset : MonoBehaviour
 
     public string SpriteName
     {
-        get { return ChainEnd().bitmapFont.regionName; }
+        get { return ChainEnd().m_BitmapFont.regionName; }
         set
         {
             UIFontAsset f = ChainEnd();
@@ -244,7 +242,7 @@ public class UIFontAsset : MonoBehaviour
 
     public int HorizontalSpacing
     {
-        get { return ChainEnd().horizontalSpacing; }
+        get { return ChainEnd().m_HorizontalSpacing; }
         set
         {
             UIFontAsset f = ChainEnd();
@@ -258,7 +256,7 @@ public class UIFontAsset : MonoBehaviour
 
     public int VerticalSpacing
     {
-        get { return ChainEnd().verticalSpacing; }
+        get { return ChainEnd().m_VerticalSpacing; }
         set
         {
             UIFontAsset f = ChainEnd();
@@ -278,7 +276,7 @@ public class UIFontAsset : MonoBehaviour
 
     public Font DynamicFont
     {
-        get { return ChainEnd().dynamicFont; }
+        get { return ChainEnd().m_DynamicFont; }
         set
         {
             UIFontAsset f = ChainEnd();
@@ -293,7 +291,7 @@ public class UIFontAsset : MonoBehaviour
 
     public int DynamicSize
     {
-        get { return ChainEnd().dynamicSize; }
+        get { return ChainEnd().m_DynamicSize; }
         set
         {
             UIFontAsset f = ChainEnd();
@@ -308,7 +306,7 @@ public class UIFontAsset : MonoBehaviour
 
     public FontStyle DynamicStyle
     {
-        get { return ChainEnd().dynamicStyle; }
+        get { return ChainEnd().m_DynamicStyle; }
         set
         {
             UIFontAsset f = ChainEnd();
@@ -466,7 +464,7 @@ public class UIFontAsset : MonoBehaviour
     // source lays its text out again with the font's current material.
     void RefreshLabels()
     {
-        Object[] labels = FindObjectsOfType(typeof(UITextWidget));
+        KorvaEngine.Object[] labels = FindObjectsOfType(typeof(UITextWidget));
         if (labels == null)
             return;
         for (int i = 0; i < labels.Length; ++i)

@@ -427,7 +427,7 @@ public class UITextWidget : UIWidget
             m_LineLimitUpgraded = true;
         }
         Material m = m_Font != null ? m_Font.GetMaterial() : null;
-        m_Premultiplied = m != null && m.shader != null && m.shader.name.Contains(UIFontAsset.PremultipliedMarker);
+        m_Premultiplied = m != null && m.shader != null && m.shader.name.Contains(UIImageAtlas.PremultipliedShaderMarker);
     }
 
     public override void SnapToPixels()
