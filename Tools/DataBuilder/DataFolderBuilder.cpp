@@ -31,6 +31,7 @@
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
+#include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
 
@@ -83,7 +84,8 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
             return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
             !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
-            !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID))
+            !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID) &&
+            !IsSampleTextContentObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -426,6 +428,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         {
             made.push_back(sample->GetInstanceID());
             objects.push_back(sample);
+        }
+        for (Object* content : MakeSampleTextContentForFile(file.name))
+        {
+            made.push_back(content->GetInstanceID());
+            objects.push_back(content);
         }
         for (Object* builtin : MakeBuiltinFontForFile(file.name))
         {

@@ -21,17 +21,17 @@ public enum UISymbolMode
 
 // The toolkit's font, shared by every label that names it: either a bitmap
 // font (a glyph table over one texture, the font's own or one region of an
-// m_Atlas) or a dynamic engine font that renders glyphs on request. A font can
-// forward everything to a m_Replacement font, so one link swaps the look of
-// every text that uses it. Symbols print m_Atlas regions in place of character
+// atlas) or a dynamic engine font that renders glyphs on request. A font can
+// forward everything to a replacement font, so one link swaps the look of
+// every text that uses it. Symbols print atlas regions in place of character
 // sequences.
 public class UIFontAsset : MonoBehaviour
 {
     // The sample whose glyph 'j' (it reaches lowest) places dynamic glyphs on the line.
     public const string BaseLineSample = "j";
     public const string NoGlyphsError = "UIFontAsset: a font without glyphs printed";
-    public const string ReplacementCycleError = "UIFontAsset: the m_Replacement fonts lead back to this font; the link is refused: ";
-    public const string ChainCycleError = "UIFontAsset: the m_Replacement chain repeats; it ends before the repeat: ";
+    public const string ReplacementCycleError = "UIFontAsset: the replacement fonts lead back to this font; the link is refused: ";
+    public const string ChainCycleError = "UIFontAsset: the replacement chain repeats; it ends before the repeat: ";
 
     [SerializeField] Material m_Material;
     [SerializeField] UIBitmapFontData m_BitmapFont = new UIBitmapFontData();
@@ -57,9 +57,9 @@ public class UIFontAsset : MonoBehaviour
     // The chain walk's scratch list: which fonts were passed already.
     static readonly List<UIFontAsset> s_Chain = new List<UIFontAsset>();
 
-    // --- the m_Replacement chain ---
+    // --- the replacement chain ---
 
-    // The font at the end of the m_Replacement chain: every forwarded
+    // The font at the end of the replacement chain: every forwarded
     // operation runs there. A chain that leads back to a font it passed (only
     // saved data can hold one; the setter refuses them) ends before the repeat.
     UIFontAsset ChainEnd()
@@ -85,7 +85,7 @@ public class UIFontAsset : MonoBehaviour
         return f;
     }
 
-    // Whether following other's m_Replacement links reaches target (other
+    // Whether following other's replacement links reaches target (other
     // itself included).
     static bool ChainReaches(UIFontAsset from, UIFontAsset target)
     {
@@ -123,7 +123,7 @@ public class UIFontAsset : MonoBehaviour
         MarkFontChanged();
     }
 
-    // --- accessors (forwarded along the m_Replacement chain) ---
+    // --- accessors (forwarded along the replacement chain) ---
 
     public UIBitmapFontData GetBitmapFont() { return ChainEnd().m_BitmapFont; }
 
@@ -335,7 +335,7 @@ public class UIFontAsset : MonoBehaviour
 
     public bool CanPrint() { return m_DynamicFont != null || (m_BitmapFont != null && m_BitmapFont.glyphList.Count > 0); }
 
-    // --- m_Atlas, region and texture rectangle ---
+    // --- atlas, region and texture rectangle ---
 
     public void SetAtlas(UIImageAtlas value)
     {
@@ -344,7 +344,7 @@ public class UIFontAsset : MonoBehaviour
             return;
         if (value == null && f.m_Atlas != null)
         {
-            // The font keeps drawing with the m_Atlas's material and the glyph
+            // The font keeps drawing with the atlas's material and the glyph
             // sheet's place in it.
             f.m_Material = f.m_Atlas.Material;
             if (f.ResolveRegion() != null)
@@ -512,7 +512,7 @@ public class UIFontAsset : MonoBehaviour
         return ChainReaches(a, b) || ChainReaches(b, a);
     }
 
-    // --- m_Symbols (this font's own list) ---
+    // --- symbols (this font's own list) ---
 
     public UIFontSymbol FindSymbol(string sequence, bool create)
     {
@@ -570,7 +570,7 @@ public class UIFontAsset : MonoBehaviour
     }
 
     // The first symbol of the list whose sequence stands in the text at the
-    // offset, ends before textLength and resolves in the font's m_Atlas.
+    // offset, ends before textLength and resolves in the font's atlas.
     public UIFontSymbol SymbolAt(string text, int offset, int textLength)
     {
         UIFontAsset f = ChainEnd();
@@ -589,7 +589,7 @@ public class UIFontAsset : MonoBehaviour
         return null;
     }
 
-    // --- text operations (Part of the text m_Layout) ---
+    // --- text operations (Part of the text layout) ---
 
     // Asks the engine font to render the text's characters; a texture
     // rebuild inside the request marks this font changed.
@@ -604,7 +604,7 @@ public class UIFontAsset : MonoBehaviour
         m_DynamicFont.textureRebuildCallback = null;
     }
 
-    // The m_Layout with this font's metrics (call on the chain's end).
+    // The layout with this font's metrics (call on the chain's end).
     UITextLayout PrepareLayout(bool encoding, UISymbolMode symbolMode, bool printing)
     {
         if (m_Layout == null)
