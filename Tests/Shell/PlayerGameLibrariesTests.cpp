@@ -99,6 +99,19 @@ TEST(PlayerGameLibraries, FontsLabelsAndLanguagesRunInThePlayer)
     EXPECT_NE(std::string::npos, output.find("UITextProbe symbol quads: 3\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe ring refused: True, A prints at size 23\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UIFontAsset: the replacement fonts lead back to this font")) << output;
+    // A ring that saved data holds is followed once round and ends before the repeat.
+    EXPECT_NE(std::string::npos, output.find("UIFontAsset: the replacement chain repeats; it ends before the repeat: Chain A"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("UITextProbe loaded ring: size 23, measures 1.22\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("UITextProbe font rules: dynamic 128, pixel 0.25, self none, pair broken, "
+                                             "twins share True, leaving the atlas keeps True\n"))
+        << output;
+    // Password: two masks and the last character, on one line without
+    // encoding; auto-resize with two lines of the 23-pixel font allowed
+    // shrinks the scale from 23 until lines x scale fit 2 x 23.
+    EXPECT_NE(std::string::npos, output.find("UITextProbe label rules: masked **c, single line 1 False, multi-line unmasks "
+                                             "True, shrunk to 14 in 3 lines, zero scale [] 0.01\n"))
+        << output;
 
     // The coloured label's red letters and their black outline stand at the
     // top left of the screen.

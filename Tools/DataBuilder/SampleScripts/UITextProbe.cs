@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Reflection;
 using KorvaEngine;
 
 // Runs the UI toolkit's fonts and labels in the player: a dynamic-font label
@@ -180,6 +181,72 @@ public class UITextProbe : MonoBehaviour
         b.SetReplacementFont(c3);
         c3.SetReplacementFont(a);
         Console.WriteLine("UITextProbe ring refused: " + (c3.Replacement == null) + ", A prints at size " + a.GetSize());
+        // A ring that saved data brings along ends before the repeat.
+        typeof(UIFontAsset).GetField("m_Replacement", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(c3, a);
+        a.MarkFontChanged();
+        Console.WriteLine("UITextProbe loaded ring: size " + a.GetSize() + ", measures " + a.MeasureText("AB", false, UISymbolMode.None).x.ToString("F2"));
+        typeof(UIFontAsset).GetField("m_Replacement", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(c3, null);
+
+        CheckFontRules(dynamicFont, atlas);
+        CheckLabelRules(root, pixelFont);
+    }
+
+    static void CheckFontRules(UIFontAsset dynamicFont, UIImageAtlas atlas)
+    {
+        UIFontAsset f = PixelFont("Rules Font");
+        f.DynamicSize = 200;
+        f.PixelSize = 0.1f;
+        f.SetReplacementFont(f);
+        string self = f.Replacement == null ? "none" : "set";
+        UIFontAsset g = PixelFont("Rules Font 2");
+        f.SetReplacementFont(g);
+        g.SetReplacementFont(f);
+        string pair = (f.Replacement == null && g.Replacement == f) ? "broken" : "kept";
+        UIFontAsset twin = new GameObject("Twin Font").AddComponent<UIFontAsset>();
+        twin.DynamicFont = dynamicFont.DynamicFont;
+        bool shares = UIFontAsset.SharesSource(twin, dynamicFont);
+        // Leaving the atlas keeps its material and the glyph sheet's place.
+        UIFontAsset inAtlas = PixelFont("Atlas Font");
+        inAtlas.SpriteName = "smile";
+        inAtlas.SetAtlas(atlas);
+        Rect before = inAtlas.GetTextureRect();
+        inAtlas.SetAtlas(null);
+        bool kept = inAtlas.GetMaterial() == atlas.Material && inAtlas.GetTextureRect() == before && before.width < 0.5f;
+        Console.WriteLine("UITextProbe font rules: dynamic " + f.DynamicSize + ", pixel " + f.PixelSize + ", self " + self +
+                          ", pair " + pair + ", twins share " + shares + ", leaving the atlas keeps " + kept);
+    }
+
+    static void CheckLabelRules(Transform root, UIFontAsset font)
+    {
+        GameObject go = new GameObject("Rules Label");
+        go.layer = UILayer;
+        go.transform.parent = root;
+        UITextWidget label = go.AddComponent<UITextWidget>();
+        label.SetFont(font);
+        label.SnapToPixels();
+        label.Password = true;
+        label.ShowLastPasswordChar = true;
+        label.SetText("abc");
+        string masked = label.GetLayoutText();
+        string single = label.MaxLines + " " + label.SupportsEncoding;
+        label.MultiLine = true;
+        string unmasked = label.Password.ToString();
+        label.Password = false;
+        label.SupportsEncoding = true;
+        // Auto-resize with two lines allowed: the scale shrinks until two lines fit.
+        label.SetLineWidth(100);
+        label.MaxLines = 2;
+        go.transform.localScale = new Vector3(23f, 23f, 1f);
+        label.SetAutoResize(true);
+        label.SetText("Several words that need three lines at this size");
+        label.GetLayoutText();
+        float shrunk = go.transform.localScale.x;
+        int lines = label.GetLayoutText().Split('\n').Length;
+        go.transform.localScale = Vector3.zero;
+        label.SetAutoResize(false);
+        string zero = "[" + label.GetLayoutText() + "] " + go.transform.localScale.x.ToString("F2");
+        Console.WriteLine("UITextProbe label rules: masked " + masked + ", single line " + single + ", multi-line unmasks " +
+                          (unmasked == "False") + ", shrunk to " + shrunk + " in " + lines + " lines, zero scale " + zero);
     }
 
     void Update()
