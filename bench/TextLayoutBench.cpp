@@ -80,8 +80,14 @@ void Run(benchmark::State& state, const char* pass)
     state.counters["bytes_allocated"] = static_cast<double>(allocated);
 }
 
-void BM_TextBreakLines10k(benchmark::State& state) { Run(state, "Break"); }
-void BM_TextEmitGlyphs10k(benchmark::State& state) { Run(state, "Emit"); }
+void BM_TextBreakLines10k(benchmark::State& state)
+{
+    Run(state, "Break");
+}
+void BM_TextEmitGlyphs10k(benchmark::State& state)
+{
+    Run(state, "Emit");
+}
 BENCHMARK(BM_TextBreakLines10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextEmitGlyphs10k)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -22,7 +22,8 @@ TEST(PlayerGameLibraries, QueuedActionsAndTheMarkupDemoRunInThePlayer)
                          "12 touch 1 ended 700 600\n");
     const std::string shot = bundle + "/frame.png";
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 14 -input " + input + " -screenshot " + shot, &output))
+    ASSERT_EQ(0,
+              RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 14 -input " + input + " -screenshot " + shot, &output))
         << output;
 
     EXPECT_NE(std::string::npos, output.find("GameLibrariesProbe queue made: True\n")) << output;
@@ -37,7 +38,8 @@ TEST(PlayerGameLibraries, QueuedActionsAndTheMarkupDemoRunInThePlayer)
         const std::string line =
             "GameLibrariesProbe action " + std::to_string(n) + " in frame " + std::to_string(frame) + "\n";
         const size_t found = output.find(line, at);
-        EXPECT_NE(std::string::npos, found) << "action " << n << " runs in the queue's next update, in order\n" << output;
+        EXPECT_NE(std::string::npos, found) << "action " << n << " runs in the queue's next update, in order\n"
+                                            << output;
         if (found != std::string::npos)
             at = found;
     }
@@ -81,7 +83,8 @@ TEST(PlayerGameLibraries, FontsLabelsAndLanguagesRunInThePlayer)
     // 13 characters of the dynamic font ("RED and GREEN"), five copies each
     // for the outline: four black offset copies first, the clean text last.
     EXPECT_NE(std::string::npos,
-              output.find("UITextProbe outline quads: 65, first copy RGBA(0, 0, 0, 255), clean text RGBA(255, 32, 32, 255)\n"))
+              output.find(
+                  "UITextProbe outline quads: 65, first copy RGBA(0, 0, 0, 255), clean text RGBA(255, 32, 32, 255)\n"))
         << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe pixel layout: Pixel font|wraps here\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe localised English: Welcome, [FFD700]traveller[-]!\n"))
@@ -93,14 +96,16 @@ TEST(PlayerGameLibraries, FontsLabelsAndLanguagesRunInThePlayer)
     EXPECT_NE(std::string::npos, output.find("UITextProbe localised Hebrew: \xD7\x9D\xD7\x99\xD7\x90\xD7\x91\xD7\x94 "
                                              "\xD7\x9D\xD7\x99\xD7\x9B\xD7\x95\xD7\xA8\xD7\x91\n"))
         << output;
-    EXPECT_NE(std::string::npos, output.find("UITextProbe missing language keeps Hebrew, key now Greeting\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("UITextProbe missing language keeps Hebrew, key now Greeting\n"))
+        << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe suffixed key: Tap to play\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe symbol: 2 2 10 12 14\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe symbol quads: 3\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe ring refused: True, A prints at size 23\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UIFontAsset: the replacement fonts lead back to this font")) << output;
     // A ring that saved data holds is followed once round and ends before the repeat.
-    EXPECT_NE(std::string::npos, output.find("UIFontAsset: the replacement chain repeats; it ends before the repeat: Chain A"))
+    EXPECT_NE(std::string::npos,
+              output.find("UIFontAsset: the replacement chain repeats; it ends before the repeat: Chain A"))
         << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe loaded ring: size 23, measures 1.22\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe font rules: dynamic 128, pixel 0.25, self none, pair broken, "
@@ -109,8 +114,9 @@ TEST(PlayerGameLibraries, FontsLabelsAndLanguagesRunInThePlayer)
     // Password: two masks and the last character, on one line without
     // encoding; auto-resize with two lines of the 23-pixel font allowed
     // shrinks the scale from 23 until lines x scale fit 2 x 23.
-    EXPECT_NE(std::string::npos, output.find("UITextProbe label rules: masked **c, single line 1 False, multi-line unmasks "
-                                             "True, shrunk to 14 in 3 lines, zero scale [] 0.01\n"))
+    EXPECT_NE(std::string::npos,
+              output.find("UITextProbe label rules: masked **c, single line 1 False, multi-line unmasks "
+                          "True, shrunk to 14 in 3 lines, zero scale [] 0.01\n"))
         << output;
 
     // The coloured label's red letters and their black outline stand at the

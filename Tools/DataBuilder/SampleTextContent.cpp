@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -34,6 +35,13 @@ const int kDynamicFontSize = 24;
 const char kPixelFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 const int kPixelFontSize = 20;
 const int kPixelSheetWidth = 256;
+
+// The content authored as text lies in SampleContent/ beside the builder's
+// other descriptions (the default skin's among them).
+std::string ContentFolder()
+{
+    return DeleteLastPathComponent(std::string(KORVA_DEFAULT_SKIN_DESCRIPTION)) + "/SampleContent";
+}
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
@@ -129,8 +137,8 @@ bool MakeBitmapFontSheet(const std::string& fontFile, int pixelSize, int sheetWi
                 const size_t texel = (size_t(height - 1 - (g.y + row)) * sheetWidth + (g.x + col)) * 4;
                 sheet.rgba[texel + 3] = g.coverage[size_t(row) * g.w + col];
             }
-        table << "glyph " << g.code << " " << g.x << " " << g.y << " " << g.w << " " << g.h << " " << g.ox << " " << g.oy
-              << " " << g.advance << "\n";
+        table << "glyph " << g.code << " " << g.x << " " << g.y << " " << g.w << " " << g.h << " " << g.ox << " "
+              << g.oy << " " << g.advance << "\n";
     }
     if (FT_HAS_KERNING(face))
         for (const Glyph& left : glyphs)
@@ -160,7 +168,7 @@ std::vector<Object*> MakeSampleTextContentForFile(const std::string& fileName)
         return objects;
     for (int i = 0; i < 3; ++i)
     {
-        const std::string path = std::string(KORVA_SAMPLE_CONTENT_DIR) + "/Languages/" + kLanguages[i] + ".txt";
+        const std::string path = ContentFolder() + "/Languages/" + kLanguages[i] + ".txt";
         std::vector<uint8_t> bytes;
         if (!ReadFile(path, bytes))
         {
