@@ -92,6 +92,8 @@ TEST(PlayerGameLibraries, FontsLabelsAndLanguagesRunInThePlayer)
     EXPECT_NE(std::string::npos, output.find("UITextProbe localised Deutsch: Willkommen, [FFD700]Reisende[-]!\n"))
         << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe stored language: Deutsch\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("UITextProbe second catalog gone: True, the first kept: True\n"))
+        << output;
     // Under the right-to-left locale the label stores its text in display order.
     EXPECT_NE(std::string::npos, output.find("UITextProbe localised Hebrew: \xD7\x9D\xD7\x99\xD7\x90\xD7\x91\xD7\x94 "
                                              "\xD7\x9D\xD7\x99\xD7\x9B\xD7\x95\xD7\xA8\xD7\x91\n"))

@@ -19,6 +19,7 @@ public class UITextProbe : MonoBehaviour
     UITextWidget m_Localized;
     UIFontAsset m_SymbolFont;
     Transform m_Root;
+    GameObject m_SecondCatalog;
 
     // One unit below the root is one screen pixel; the labels hang from the
     // top left. The screen reports its final size from the first frame on.
@@ -140,6 +141,9 @@ public class UITextProbe : MonoBehaviour
         m_Pixel.SetText("Pixel font wraps here");
 
         m_Catalog = UITextCatalog.Instance;
+        // A second catalog removes its own game object when it wakes.
+        m_SecondCatalog = new GameObject("Second Catalog");
+        m_SecondCatalog.AddComponent<UITextCatalog>();
         m_Localized = Label(root, "Localised Label", dynamicFont);
         m_Localized.SetText("Greeting");
         m_Localized.gameObject.AddComponent<UILocalizedText>();
@@ -263,6 +267,8 @@ public class UITextProbe : MonoBehaviour
             Console.WriteLine("UITextProbe outline quads: " + quads + ", first copy " + colours[0] + ", clean text " + clean);
             Console.WriteLine("UITextProbe pixel layout: " + m_Pixel.GetLayoutText().Replace("\n", "|"));
             Console.WriteLine("UITextProbe localised " + m_Catalog.GetLanguage() + ": " + m_Localized.Text);
+            Console.WriteLine("UITextProbe second catalog gone: " + (m_SecondCatalog == null) + ", the first kept: " +
+                              (UITextCatalog.Instance == m_Catalog));
         }
         if (frame == 4)
         {
