@@ -7,6 +7,7 @@ using KorvaEngine;
 // that material just before the engine draws it.
 public class UIBatchRenderer : MonoBehaviour
 {
+    // 1 and 2 both draw the hard-clip variant; 3 the soft-edged one.
     public enum ClipMode
     {
         None = 0,

@@ -89,7 +89,7 @@ public static class UIToolbox
 
     // --- finding and naming ---
 
-    public static T[] FindAllOfType<T>() where T : Component { return Object.FindObjectsOfType<T>(); }
+    public static T[] FindAllOfType<T>() where T : Object { return Object.FindObjectsOfType<T>(); }
 
     public static Camera CameraDrawingLayer(int layer)
     {

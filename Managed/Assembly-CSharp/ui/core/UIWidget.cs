@@ -180,7 +180,9 @@ public class UIWidget : MonoBehaviour
     {
         get
         {
-            if (m_CachedGameObject == null)
+            // Its own game object lives as long as the widget: a reference
+            // test is enough (the engine's null test is a native call).
+            if (object.ReferenceEquals(m_CachedGameObject, null))
                 m_CachedGameObject = gameObject;
             return m_CachedGameObject;
         }
@@ -190,7 +192,7 @@ public class UIWidget : MonoBehaviour
     {
         get
         {
-            if (m_CachedTransform == null)
+            if (object.ReferenceEquals(m_CachedTransform, null))
                 m_CachedTransform = transform;
             return m_CachedTransform;
         }
@@ -411,11 +413,12 @@ public class UIWidget : MonoBehaviour
     // calls it once per frame for each of its widgets.
     public bool RebuildGeometry(UIWidgetPanel p, bool forceVisible)
     {
-        if (GetMaterial() == null || p == null)
+        if (object.ReferenceEquals(p, null) || GetMaterial() == null)
             return false;
         m_Panel = p;
         bool hasMatrix = false;
-        float a = GetEffectiveAlpha();
+        // The effective alpha with the panel just set.
+        float a = m_Color.a * p.GetAlpha();
         bool visibleByAlpha = a > InvisibleAlpha;
         bool show = forceVisible || m_ShownByPanel;
         Transform t = CachedTransform;
@@ -460,7 +463,7 @@ public class UIWidget : MonoBehaviour
         if (!m_Dirty)
             return false;
         m_Dirty = false;
-        if (IsDrawable())
+        if (m_ShownByPanel && a > InvisibleAlpha)
         {
             m_FillBuffer.Clear();
             FillGeometry(m_FillBuffer.vertices, m_FillBuffer.uvs, m_FillBuffer.colors);

@@ -60,7 +60,7 @@ public class UIWidgetPanel : MonoBehaviour
     {
         get
         {
-            if (m_CachedGameObject == null)
+            if (object.ReferenceEquals(m_CachedGameObject, null))
                 m_CachedGameObject = gameObject;
             return m_CachedGameObject;
         }
@@ -70,7 +70,7 @@ public class UIWidgetPanel : MonoBehaviour
     {
         get
         {
-            if (m_CachedTransform == null)
+            if (object.ReferenceEquals(m_CachedTransform, null))
                 m_CachedTransform = transform;
             return m_CachedTransform;
         }
