@@ -214,6 +214,19 @@ public static class UIToolbox
         return w;
     }
 
+    // A new image widget under the parent showing the atlas's named image,
+    // nine-sliced when that region has a border.
+    public static UIImageWidget CreateImage(GameObject parent, UIImageAtlas atlas, string imageName)
+    {
+        UIImageAtlas.Region region = atlas != null ? atlas.FindRegion(imageName) : null;
+        UIImageWidget w = CreateWidget<UIImageWidget>(parent);
+        bool bordered = region != null && region.innerRect != region.outerRect;
+        w.SetImageType(bordered ? UIImageWidget.ImageType.NineSlice : UIImageWidget.ImageType.Plain);
+        w.SetAtlas(atlas);
+        w.SetImageName(imageName);
+        return w;
+    }
+
     // --- hierarchy and activity ---
 
     public static bool IsActive(GameObject go) { return go != null && go.activeInHierarchy; }

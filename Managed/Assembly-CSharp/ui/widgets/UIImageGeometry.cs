@@ -162,22 +162,25 @@ public static class UIImageGeometry
         float vA = tile.y / texHeight;
         float uB = tile.xMax / texWidth;
         float vB = tile.yMax / texHeight;
+        // Tile edges are worked out as index times tile size rather than by
+        // adding the tile size up, whose rounding drift would leave slivers
+        // of a 101st column and row of tiles a hundredth wide.
         int quads = 0;
         float y = 0f;
-        while (y < 1f)
+        for (int row = 1; y < 1f; ++row)
         {
             float x = 0f;
             float uEnd = uB;
             float vEnd = vB;
-            float y2 = y + th;
+            float y2 = row * th;
             if (y2 > 1f)
             {
                 vEnd = vA + (vB - vA) * (1f - y) / (y2 - y);
                 y2 = 1f;
             }
-            while (x < 1f)
+            for (int column = 1; x < 1f; ++column)
             {
-                float x2 = x + tw;
+                float x2 = column * tw;
                 if (x2 > 1f)
                 {
                     uEnd = uA + (uB - uA) * (1f - x) / (x2 - x);
@@ -192,9 +195,9 @@ public static class UIImageGeometry
                 uvs.Add(new Vector2(uA, 1f - vEnd));
                 uvs.Add(new Vector2(uA, 1f - vA));
                 ++quads;
-                x += tw;
+                x = column * tw;
             }
-            y += th;
+            y = row * th;
         }
         AddColour(cols, colour, quads * 4);
         return sizeKept;
