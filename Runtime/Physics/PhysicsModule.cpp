@@ -1,0 +1,37 @@
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+
+namespace
+{
+bool s_ModuleRegistered = false;
+
+void RecordPhysicsClasses()
+{
+    RegisterClassCallbacks(PhysicsManager::GetClassIDStatic(), &PhysicsManager::RegisterClassInfo,
+                           &PhysicsManager::InitializePhysics, nullptr, &PhysicsManager::CleanupPhysics);
+    RegisterClassCallbacks(Collider::GetClassIDStatic(), &Collider::RegisterClassInfo, &Collider::InitializeClass,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(BoxCollider::GetClassIDStatic(), &BoxCollider::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SphereCollider::GetClassIDStatic(), &SphereCollider::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+}
+} // namespace
+
+void RegisterPhysicsClassModule()
+{
+    if (s_ModuleRegistered)
+        return;
+    s_ModuleRegistered = true;
+    RegisterModuleCallbacks(&RecordPhysicsClasses, nullptr);
+}
+
+bool PhysicsOcclusionRaycast(const Vector3f& origin, const Vector3f& direction, float length, uint32_t layerMask)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    PhysicsRay ray = {origin, direction};
+    return manager && manager->RaycastTest(ray, length, int(layerMask));
+}
