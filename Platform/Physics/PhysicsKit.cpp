@@ -102,6 +102,8 @@ struct KitActor::Impl
     btTransform centerOfMass = btTransform::getIdentity();
     KitBodyDesc desc;
     float mass = 1.0f;
+    bool gravity = true;
+    uint32_t freeze = 0;
 };
 
 struct PairKey
@@ -653,7 +655,7 @@ void KitActor::RebuildBody()
         m_Impl->body->setAngularVelocity(angular);
     }
     world->addRigidBody(m_Impl->body.get());
-    world->setGravity(world->getGravity());
+    ApplyBodySettings();
     if (wasSleeping)
         m_Impl->body->setActivationState(ISLAND_SLEEPING);
 }
@@ -762,13 +764,144 @@ void KitActor::SetMass(float mass)
     RebuildBody();
 }
 
-void KitActor::AddForce(const Vector3f& force)
+namespace
 {
-    if (m_Impl->body)
+// A force of a mode as the change of momentum it makes in one step of dt.
+btVector3 ImpulseOf(const btVector3& v, int mode, float mass, float dt, bool& isForce)
+{
+    isForce = false;
+    switch (mode)
     {
-        m_Impl->body->applyCentralForce(ToBt(force));
-        m_Impl->body->activate();
+    case 0:
+        isForce = true;
+        return v;
+    case 1:
+    case 3:
+        return v;
+    case 2:
+    case 4:
+        return v * mass;
+    case 5:
+        isForce = true;
+        return v * mass;
+    default:
+        isForce = true;
+        return v;
     }
+}
+} // namespace
+
+void KitActor::AddForce(const Vector3f& force, int mode)
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body || IsKinematic())
+        return;
+    bool isForce = false;
+    const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
+    if (isForce)
+        body->applyCentralForce(f);
+    else
+        body->applyCentralImpulse(f);
+    body->activate();
+}
+
+void KitActor::AddTorque(const Vector3f& torque, int mode)
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body || IsKinematic())
+        return;
+    bool isForce = false;
+    const btVector3 t = ImpulseOf(ToBt(torque), mode, 1.0f, 0, isForce);
+    if (isForce)
+        body->applyTorque(t);
+    else
+        body->applyTorqueImpulse(t);
+    body->activate();
+}
+
+void KitActor::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body || IsKinematic())
+        return;
+    bool isForce = false;
+    const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
+    const btVector3 rel = ToBt(position) - body->getCenterOfMassPosition();
+    if (isForce)
+        body->applyForce(f, rel);
+    else
+        body->applyImpulse(f, rel);
+    body->activate();
+}
+
+Vector3f KitActor::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body)
+        return Vector3f(0, 0, 0);
+    return FromBt(body->getVelocityInLocalPoint(ToBt(worldPoint) - body->getCenterOfMassPosition()));
+}
+
+bool KitActor::IsKinematic() const
+{
+    return m_Dynamic && m_Impl->desc.kinematic;
+}
+
+void KitActor::SetKinematic(bool kinematic)
+{
+    if (!m_Dynamic || kinematic == m_Impl->desc.kinematic)
+        return;
+    m_Impl->desc.kinematic = kinematic;
+    RebuildBody();
+    if (!kinematic)
+        m_Impl->body->activate(true);
+}
+
+void KitActor::SetDamping(float linear, float angular)
+{
+    m_Impl->desc.linearDamping = linear;
+    m_Impl->desc.angularDamping = angular;
+    if (m_Impl->body)
+        m_Impl->body->setDamping(linear, angular);
+}
+
+bool KitActor::GetGravityEnabled() const
+{
+    return m_Impl->gravity;
+}
+
+void KitActor::SetGravityEnabled(bool enabled)
+{
+    m_Impl->gravity = enabled;
+    ApplyBodySettings();
+}
+
+uint32_t KitActor::GetFreezeFlags() const
+{
+    return m_Impl->freeze;
+}
+
+void KitActor::SetFreezeFlags(uint32_t flags)
+{
+    m_Impl->freeze = flags & 126;
+    ApplyBodySettings();
+}
+
+// Gravity per body and frozen axes, which Bullet keeps as per-body gravity
+// and linear and angular factors.
+void KitActor::ApplyBodySettings()
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body)
+        return;
+    const uint32_t f = m_Impl->freeze;
+    body->setLinearFactor(btVector3((f & 2) ? 0 : 1, (f & 4) ? 0 : 1, (f & 8) ? 0 : 1));
+    body->setAngularFactor(btVector3((f & 16) ? 0 : 1, (f & 32) ? 0 : 1, (f & 64) ? 0 : 1));
+    if (!m_Impl->gravity)
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    else
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(m_Impl->gravity ? m_Scene->GetImpl()->world->getGravity() : btVector3(0, 0, 0));
 }
 
 bool KitActor::IsSleeping() const
@@ -854,6 +987,8 @@ KitScene::~KitScene()
 void KitScene::SetGravity(const Vector3f& gravity)
 {
     m_Impl->world->setGravity(ToBt(gravity));
+    for (KitActor* actor : m_Actors)
+        actor->ApplyBodySettings();
 }
 
 Vector3f KitScene::GetGravity() const

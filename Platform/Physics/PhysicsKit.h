@@ -216,7 +216,20 @@ public:
     void SetAngularVelocity(const Vector3f& v);
     float GetMass() const;
     void SetMass(float mass);
-    void AddForce(const Vector3f& force);
+    // Force modes: 0 force, 1 impulse, 2 velocity change, 5 acceleration
+    // (3 and 4, the smoothed forms, act as 1 and 2 within one step).
+    void AddForce(const Vector3f& force, int mode = 0);
+    void AddTorque(const Vector3f& torque, int mode = 0);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode = 0);
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    bool IsKinematic() const;
+    void SetKinematic(bool kinematic);
+    void SetDamping(float linear, float angular);
+    bool GetGravityEnabled() const;
+    void SetGravityEnabled(bool enabled);
+    // Freeze bits: 2, 4, 8 position x, y, z; 16, 32, 64 rotation x, y, z.
+    uint32_t GetFreezeFlags() const;
+    void SetFreezeFlags(uint32_t flags);
     bool IsSleeping() const;
     void WakeUp(float wakeCounter = 0.4f);
     void PutToSleep();
@@ -231,6 +244,7 @@ public:
 private:
     friend class KitScene;
     friend class KitShape;
+    void ApplyBodySettings();
     KitActor(KitScene& scene, bool dynamic, const KitBodyDesc& body, const KitPose& pose);
     ~KitActor();
     void RebuildBody();

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
 IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
@@ -119,8 +120,6 @@ void Collider::CreateIgnoringRigidbody(Rigidbody* body)
         Create(body);
 }
 
-// Rigid bodies are the next step of this module: until their class is
-// registered no component of class 54 exists and every collider is static.
 Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignored)
 {
     Korva::GameObject* go = GetGameObjectPtr();
@@ -129,9 +128,9 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignored)
     for (Transform* t = &GetTransform(); t; t = t->GetFather())
     {
         Korva::GameObject* owner = t->GetGameObjectPtr();
-        Korva::Component* body = owner ? owner->FindComponentDerivedFrom(kRigidbodyClassID) : nullptr;
-        if (body && reinterpret_cast<Rigidbody*>(body) != ignored && owner->IsActiveInHierarchy())
-            return reinterpret_cast<Rigidbody*>(body);
+        Rigidbody* body = owner ? static_cast<Rigidbody*>(owner->FindComponentDerivedFrom(kRigidbodyClassID)) : nullptr;
+        if (body && body != ignored && owner->IsActiveInHierarchy())
+            return body;
     }
     return nullptr;
 }
@@ -162,7 +161,26 @@ void Collider::FinalizeCreate(KitShapeDesc& desc, bool useMaterial, Rigidbody* i
         ErrorStringObject(kIllegalParameters, GetInstanceID());
         return;
     }
-    (void)ignored;
+    if (Rigidbody* body = FindNewAttachedRigidbody(ignored))
+    {
+        body->CreateActor(true);
+        KitActor* bodyActor = body->GetActor();
+        if (!bodyActor)
+        {
+            ErrorStringObject(kCouldNotCreateActor, GetInstanceID());
+            return;
+        }
+        KitPose local;
+        if (GetRelativePose(*body, local))
+        {
+            desc.localPose = local;
+            m_Shape = bodyActor->CreateShape(desc);
+        }
+        // The centre of mass and inertia follow the shapes; the mass stays.
+        if (!m_IsTrigger)
+            bodyActor->UpdateMassFromShapes(0.0f, bodyActor->GetMass());
+        return;
+    }
     // A static actor of the collider's own: the shape carries its place
     // relative to the actor, the actor is put at the transform.
     KitActor* actor = scene->CreateActor(KitPose(), std::vector<KitShapeDesc>(1, desc), nullptr);
@@ -184,7 +202,11 @@ void Collider::ReleaseShape()
     KitShape* shape = m_Shape;
     m_Shape = nullptr;
     if (actor.userData)
+    {
+        // A body's trigger never counted for its mass; a solid shape did,
+        // but the mass distribution stays until the next shape change.
         actor.ReleaseShape(*shape);
+    }
     else
         actor.GetScene().ReleaseActor(actor);
 }
@@ -231,7 +253,8 @@ void Collider::SetMaterial(PPtr<Object> material)
 
 void Collider::UpdateMassDistribution()
 {
-    // Only a shape on a body's actor moves a centre of mass.
+    if (Rigidbody* body = GetAttachedRigidbody())
+        body->UpdateMassDistribution();
 }
 
 void Collider::OnLayersChanged()
@@ -249,28 +272,62 @@ void Collider::MessageInterestChanged(uint32_t mask)
 
 void Collider::OnTransformChanged(int flags)
 {
-    if (!m_Shape)
+    // The manager's write-back of simulated poses moves no shape.
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!m_Shape || (manager && !manager->IsTransformSyncing()))
         return;
     if ((flags & kColliderParentChanged) && m_Shape->GetActor().userData != FindNewAttachedRigidbody(nullptr))
     {
         Recreate();
         return;
     }
-    UpdateStaticPose();
+    if (Rigidbody* body = GetAttachedRigidbody())
+    {
+        KitPose local;
+        if (GetRelativePose(*body, local))
+            m_Shape->SetLocalPose(local);
+        if (body->GetGameObjectPtr() != GetGameObjectPtr() || (flags & (kColliderSelfChanged | kColliderScaleChanged)))
+            UpdateMassDistribution();
+    }
+    else
+        UpdateStaticPose();
     if (flags & kColliderScaleChanged)
         ScaleChanged();
 }
 
-void Collider::UpdateStaticPose()
+void Collider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
 {
-    Transform& t = GetTransform();
-    m_Shape->SetGlobalPose(PoseAt(t.GetPosition(), t.GetRotation()));
+    const Transform& t = GetTransform();
+    position = t.GetPosition();
+    rotation = t.GetRotation();
 }
 
-void Collider::UpdateStaticPoseAroundCenter(const Vector3f& center)
+void Collider::UpdateStaticPose()
 {
-    Transform& t = GetTransform();
-    m_Shape->SetGlobalPose(PoseAt(t.TransformPoint(center), t.GetRotation()));
+    Vector3f position;
+    Quaternionf rotation;
+    GetShapeWorldPose(position, rotation);
+    m_Shape->SetGlobalPose(PoseAt(position, rotation));
+}
+
+bool Collider::GetRelativePose(Rigidbody& body, KitPose& out) const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    GetShapeWorldPose(position, rotation);
+    const Transform& b = body.GetTransform();
+    const Quaternionf inverse = Conjugate(b.GetRotation());
+    out.position = RotateVectorByQuat(inverse, position - b.GetPosition());
+    out.rotation = inverse * rotation;
+    const float values[7] = {out.position.x, out.position.y, out.position.z, out.rotation.x,
+                             out.rotation.y, out.rotation.z, out.rotation.w};
+    for (float v : values)
+        if (!std::isfinite(v))
+        {
+            ErrorString("Invalid parameter because it was infinity or nan.");
+            return false;
+        }
+    return true;
 }
 
 AABB Collider::GetBounds()
@@ -388,9 +445,11 @@ void BoxCollider::ScaleChanged()
         m_Shape->SetBoxDimensions(GetScaledHalfExtents());
 }
 
-void BoxCollider::UpdateStaticPose()
+void BoxCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
 {
-    UpdateStaticPoseAroundCenter(m_Center);
+    const Transform& t = GetTransform();
+    position = t.TransformPoint(m_Center);
+    rotation = t.GetRotation();
 }
 
 // ---------------------------------------------------------------------------
@@ -457,9 +516,11 @@ void SphereCollider::ScaleChanged()
         m_Shape->SetRadius(GetScaledRadius());
 }
 
-void SphereCollider::UpdateStaticPose()
+void SphereCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
 {
-    UpdateStaticPoseAroundCenter(m_Center);
+    const Transform& t = GetTransform();
+    position = t.TransformPoint(m_Center);
+    rotation = t.GetRotation();
 }
 
 AABB SphereCollider::GetBounds()
@@ -504,7 +565,7 @@ float CapsuleCollider::GetScaledHeight() const
     return std::max(std::max(std::fabs(s.y * m_Height), 1e-5f) - 2.0f * r, 1e-5f);
 }
 
-void CapsuleCollider::GetWorldPose(Vector3f& position, Quaternionf& rotation) const
+void CapsuleCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
 {
     Transform& t = GetTransform();
     position = t.TransformPoint(m_Center);
@@ -582,21 +643,13 @@ void CapsuleCollider::ScaleChanged()
     }
 }
 
-void CapsuleCollider::UpdateStaticPose()
-{
-    Vector3f position;
-    Quaternionf rotation;
-    GetWorldPose(position, rotation);
-    m_Shape->SetGlobalPose(PoseAt(position, rotation));
-}
-
 AABB CapsuleCollider::GetBounds()
 {
     if (!m_Shape)
         return Collider::GetBounds();
     Vector3f position;
     Quaternionf rotation;
-    GetWorldPose(position, rotation);
+    GetShapeWorldPose(position, rotation);
     const float h = GetScaledHeight() * 0.5f, r = GetScaledRadius();
     const Vector3f up = RotateVectorByQuat(rotation, Vector3f(0, h, 0));
     const Vector3f a = position + up, b = position - up;

@@ -50,7 +50,13 @@ public:
     virtual void ReleaseShape();
     virtual void Recreate();
     virtual void OnTransformChanged(int flags);
-    virtual void UpdateStaticPose();
+    // Where the shape sits in the world: the transform's pose, or the
+    // class's own (around its centre, turned to its axis).
+    virtual void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const;
+    void UpdateStaticPose();
+    // The shape's pose in the body's frame (scale folded into the shape
+    // sizes, never into the pose); false and logged when not finite.
+    bool GetRelativePose(Rigidbody& body, KitPose& out) const;
 
     KitShape* GetShape() const { return m_Shape; }
     KitShape* CreateIfNeeded();
@@ -72,7 +78,6 @@ public:
 
 protected:
     void FinalizeCreate(KitShapeDesc& desc, bool useMaterial, Rigidbody* ignored);
-    void UpdateStaticPoseAroundCenter(const Vector3f& center);
     bool ActiveAndEnabled() const;
 
     PPtr<Object> m_Material;
@@ -93,7 +98,7 @@ public:
     void PostLoad(int mode) override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
-    void UpdateStaticPose() override;
+    void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
 
     const Vector3f& GetSize() const { return m_Size; }
     void SetSize(const Vector3f& size);
@@ -118,7 +123,7 @@ public:
     void PostLoad(int mode) override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
-    void UpdateStaticPose() override;
+    void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
     AABB GetBounds() override;
 
     float GetRadius() const { return m_Radius; }
@@ -144,7 +149,7 @@ public:
     void PostLoad(int mode) override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
-    void UpdateStaticPose() override;
+    void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
     AABB GetBounds() override;
 
     float GetRadius() const { return m_Radius; }
@@ -159,8 +164,6 @@ public:
     float GetScaledHeight() const;
 
 private:
-    void GetWorldPose(Vector3f& position, Quaternionf& rotation) const;
-
     float m_Radius = 0.5f;
     float m_Height = 1.0f;
     int m_Direction = 1;

@@ -14,7 +14,9 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -25,6 +27,8 @@ namespace
 std::unique_ptr<KitScene> s_MainScene;
 std::unique_ptr<KitScene> s_ParkingScene;
 std::unique_ptr<PhysicsKitSettings> s_KitSettings;
+RigidbodyListNode s_DepthBuckets[64];
+RigidbodyListNode s_Interpolated;
 
 const float kLargestFloat = std::numeric_limits<float>::max();
 const float kInfinity = std::numeric_limits<float>::infinity();
@@ -158,6 +162,8 @@ void PhysicsManager::InitializePhysics()
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.physicsFixedStep = &PhysicsManager::FixedUpdate;
     hooks.physicsWhilePaused = &PhysicsManager::ZeroTimeScaleUpdate;
+    hooks.physicsAfterFixedSteps = &PhysicsManager::InterpolatePoses;
+    hooks.physicsBeforeFixedSteps = &PhysicsManager::ResetInterpolatedPoses;
 }
 
 void PhysicsManager::CleanupPhysics()
@@ -167,6 +173,8 @@ void PhysicsManager::CleanupPhysics()
     {
         hooks.physicsFixedStep = nullptr;
         hooks.physicsWhilePaused = nullptr;
+        hooks.physicsAfterFixedSteps = nullptr;
+        hooks.physicsBeforeFixedSteps = nullptr;
     }
     // Colliders still alive keep their settings; their shapes go with the
     // scene, so they are detached first.
@@ -174,6 +182,10 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfClass(Collider::GetClassIDStatic(), &colliders, false);
     for (Object* o : colliders)
         static_cast<Collider*>(o)->ReleaseShape();
+    dynamic_array<Object*> bodies(kMemTempAlloc);
+    FindObjectsOfClass(Rigidbody::GetClassIDStatic(), &bodies, false);
+    for (Object* o : bodies)
+        static_cast<Rigidbody*>(o)->ReleaseActor(false);
     s_MainScene.reset();
     s_ParkingScene.reset();
     s_KitSettings.reset();
@@ -480,15 +492,134 @@ void PhysicsManager::DispatchReports()
         }
 }
 
+void SetRigidbodyDepth(int depth, RigidbodyListNode& node)
+{
+    if (depth >= 63)
+    {
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        depth = 63;
+    }
+    node.InsertBefore(s_DepthBuckets[depth < 0 ? 0 : depth]);
+}
+
+void AddInterpolationNode(InterpolationNode& node)
+{
+    node.link.InsertBefore(s_Interpolated);
+}
+
+namespace
+{
+template <class F> void ForEachInterpolated(F f)
+{
+    for (RigidbodyListNode* n = s_Interpolated.next; n != &s_Interpolated;)
+    {
+        RigidbodyListNode* next = n->next;
+        Rigidbody* body = n->owner;
+        if (body && body->GetActor() && body->GetInterpolationNode())
+            f(*body, *body->GetInterpolationNode());
+        n = next;
+    }
+}
+
+void SetTransformPose(Rigidbody& body, const Vector3f& position, const Quaternionf& rotation, bool notify)
+{
+    Transform& t = body.GetTransform();
+    if (notify)
+        t.SetPositionAndRotation(position, rotation);
+    else
+        t.SetPositionAndRotationSilently(position, rotation);
+}
+} // namespace
+
+// Undoes the last frame's interpolation before the frame's first step.
+void PhysicsManager::ResetInterpolatedPoses()
+{
+    ForEachInterpolated(
+        [](Rigidbody& body, InterpolationNode&)
+        {
+            if (!body.GetActor()->IsSleeping())
+            {
+                const KitPose pose = body.GetActor()->GetGlobalPose();
+                SetTransformPose(body, pose.position, pose.rotation, false);
+            }
+        });
+}
+
 void PhysicsManager::FixedUpdate()
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
     TimeManager* time = GetTimeManagerPtr();
     if (!s_MainScene || !manager)
         return;
+    ForEachInterpolated(
+        [](Rigidbody& body, InterpolationNode& node)
+        {
+            node.skip = false;
+            if (body.GetInterpolation() == 1)
+            {
+                const KitPose pose = body.GetActor()->GetGlobalPose();
+                node.position = pose.position;
+                node.rotation = pose.rotation;
+            }
+        });
     s_MainScene->Simulate(time ? time->GetFixedDeltaTime() : 0.02f);
     s_MainScene->FetchResults();
+    // Parents are written before children: depth bucket by depth bucket.
+    manager->SuspendTransformChanges();
+    for (RigidbodyListNode& bucket : s_DepthBuckets)
+        for (RigidbodyListNode* n = bucket.next; n != &bucket; n = n->next)
+        {
+            Rigidbody* body = n->owner;
+            if (!body->GetActor() || body->GetActor()->IsSleeping() || body->IsMovedKinematically())
+                continue;
+            const KitPose pose = body->GetActor()->GetGlobalPose();
+            SetTransformPose(*body, pose.position, pose.rotation, true);
+        }
+    manager->ResumeTransformChanges();
     manager->DispatchReports();
+}
+
+void PhysicsManager::InterpolatePoses()
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    TimeManager* time = GetTimeManagerPtr();
+    if (!manager || !time || s_Interpolated.next == &s_Interpolated)
+        return;
+    const float dt = float(time->GetCurTime() - time->GetFixedTime());
+    const float step = time->GetFixedDeltaTime();
+    float t = step > 0 ? dt / step : 0.0f;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    manager->SuspendTransformChanges();
+    ForEachInterpolated(
+        [&](Rigidbody& body, InterpolationNode& node)
+        {
+            KitActor& actor = *body.GetActor();
+            if (node.skip || actor.IsSleeping())
+                return;
+            const KitPose current = actor.GetGlobalPose();
+            if (body.GetInterpolation() == 1)
+                SetTransformPose(body, node.position * (1 - t) + current.position * t,
+                                 Slerp(node.rotation, current.rotation, t), true);
+            else if (body.GetInterpolation() == 2)
+            {
+                const Vector3f w = actor.GetAngularVelocity();
+                const float speed = Magnitude(w);
+                Quaternionf increment;
+                if (speed > 1e-5f)
+                {
+                    const float h = 0.5f * speed * dt;
+                    const Vector3f axis = w / speed * std::sin(h);
+                    increment = Quaternionf(axis.x, axis.y, axis.z, std::cos(h));
+                    if (Magnitude(increment) >= 1e-5f)
+                        increment = Normalize(increment);
+                    else
+                        increment = Quaternionf();
+                }
+                SetTransformPose(body, current.position + actor.GetLinearVelocity() * dt, increment * current.rotation,
+                                 true);
+            }
+        });
+    manager->ResumeTransformChanges();
 }
 
 void PhysicsManager::ZeroTimeScaleUpdate()

@@ -11,6 +11,8 @@
 
 class Collider;
 class Rigidbody;
+struct RigidbodyListNode;
+struct InterpolationNode;
 
 // A query ray: the direction is expected to be of unit length.
 struct PhysicsRay
@@ -78,7 +80,9 @@ public:
     static void CleanupPhysics();
 
     // The player-loop hooks and the level-load callback.
+    static void ResetInterpolatedPoses();
     static void FixedUpdate();
+    static void InterpolatePoses();
     static void ZeroTimeScaleUpdate();
     static void RecreateScene();
 
@@ -162,7 +166,15 @@ struct PhysicsKitSettings
 };
 PhysicsKitSettings* GetPhysicsKitSettings();
 
-// Records the physics classes with the engine (once per process).
+// Files a body's list node in the depth bucket (0..63) whose bodies are
+// written back after those of every lower depth.
+void SetRigidbodyDepth(int depth, RigidbodyListNode& node);
+// Appends an interpolated body's node to the manager's list.
+void AddInterpolationNode(InterpolationNode& node);
+
+// Records the physics classes' registration callbacks; the module entry
+// adds that recorder to the module list once per process.
+void RecordPhysicsClasses();
 void RegisterPhysicsClassModule();
 // A ray test for lens-flare occlusion: whether a collider on the layers
 // blocks the ray (origin, unit direction, length).

@@ -2,15 +2,19 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 namespace
 {
 bool s_ModuleRegistered = false;
+} // namespace
 
 void RecordPhysicsClasses()
 {
     RegisterClassCallbacks(PhysicsManager::GetClassIDStatic(), &PhysicsManager::RegisterClassInfo,
                            &PhysicsManager::InitializePhysics, nullptr, &PhysicsManager::CleanupPhysics);
+    RegisterClassCallbacks(Rigidbody::GetClassIDStatic(), &Rigidbody::RegisterClassInfo, &Rigidbody::InitializeClass,
+                           nullptr, nullptr);
     RegisterClassCallbacks(Collider::GetClassIDStatic(), &Collider::RegisterClassInfo, &Collider::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(BoxCollider::GetClassIDStatic(), &BoxCollider::RegisterClassInfo, nullptr, nullptr, nullptr);
@@ -19,7 +23,6 @@ void RecordPhysicsClasses()
     RegisterClassCallbacks(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
 }
-} // namespace
 
 void RegisterPhysicsClassModule()
 {
