@@ -16,10 +16,13 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptBehaviourBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
@@ -395,6 +398,210 @@ void CapsuleCollider_set_direction(ScriptingObjectPtr self, int value)
     Self<CapsuleCollider>(self).SetDirection(value);
 }
 
+// Rigid bodies.
+
+#define BODY_VECTOR(Name, Getter, Setter)                                                                              \
+    void Rigidbody_INTERNAL_get_##Name(ScriptingObjectPtr self, Vector3f* out)                                         \
+    {                                                                                                                  \
+        RequireNonNull(out);                                                                                           \
+        *out = Self<Rigidbody>(self).Getter();                                                                         \
+    }                                                                                                                  \
+    void Rigidbody_INTERNAL_set_##Name(ScriptingObjectPtr self, const Vector3f* value)                                 \
+    {                                                                                                                  \
+        RequireNonNull(value);                                                                                         \
+        Self<Rigidbody>(self).Setter(*value);                                                                          \
+    }
+BODY_VECTOR(velocity, GetVelocity, SetVelocity)
+BODY_VECTOR(angularVelocity, GetAngularVelocity, SetAngularVelocity)
+BODY_VECTOR(position, GetPosition, SetPosition)
+#undef BODY_VECTOR
+
+void Rigidbody_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* out)
+{
+    RequireNonNull(out);
+    *out = Self<Rigidbody>(self).GetRotation();
+}
+
+void Rigidbody_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
+{
+    RequireNonNull(value);
+    Self<Rigidbody>(self).SetRotation(*value);
+}
+
+#define BODY_VALUE(Type, Name, Getter, Setter)                                                                         \
+    Type Rigidbody_get_##Name(ScriptingObjectPtr self)                                                                 \
+    {                                                                                                                  \
+        return Type(Self<Rigidbody>(self).Getter());                                                                   \
+    }                                                                                                                  \
+    void Rigidbody_set_##Name(ScriptingObjectPtr self, Type value)                                                     \
+    {                                                                                                                  \
+        Self<Rigidbody>(self).Setter(value);                                                                           \
+    }
+BODY_VALUE(float, drag, GetDrag, SetDrag)
+BODY_VALUE(float, angularDrag, GetAngularDrag, SetAngularDrag)
+BODY_VALUE(float, mass, GetMass, SetMass)
+BODY_VALUE(int, constraints, GetConstraints, SetConstraints)
+BODY_VALUE(int, interpolation, GetInterpolation, SetInterpolation)
+#undef BODY_VALUE
+
+MonoBoolean Rigidbody_get_useGravity(ScriptingObjectPtr self)
+{
+    return Self<Rigidbody>(self).GetUseGravity() ? 1 : 0;
+}
+void Rigidbody_set_useGravity(ScriptingObjectPtr self, MonoBoolean value)
+{
+    Self<Rigidbody>(self).SetUseGravity(value != 0);
+}
+MonoBoolean Rigidbody_get_isKinematic(ScriptingObjectPtr self)
+{
+    return Self<Rigidbody>(self).GetIsKinematic() ? 1 : 0;
+}
+void Rigidbody_set_isKinematic(ScriptingObjectPtr self, MonoBoolean value)
+{
+    Self<Rigidbody>(self).SetIsKinematic(value != 0);
+}
+MonoBoolean Rigidbody_get_freezeRotation(ScriptingObjectPtr self)
+{
+    return (Self<Rigidbody>(self).GetConstraints() & 112) == 112 ? 1 : 0;
+}
+void Rigidbody_set_freezeRotation(ScriptingObjectPtr self, MonoBoolean value)
+{
+    Rigidbody& body = Self<Rigidbody>(self);
+    body.SetConstraints(value ? (body.GetConstraints() | 112) : (body.GetConstraints() & ~112));
+}
+
+#define BODY_FORCE(Name)                                                                                               \
+    void Rigidbody_INTERNAL_CALL_##Name(ScriptingObjectPtr self, const Vector3f* v, int mode)                          \
+    {                                                                                                                  \
+        RequireNonNull(v);                                                                                             \
+        Self<Rigidbody>(self).Name(*v, mode);                                                                          \
+    }
+BODY_FORCE(AddForce)
+BODY_FORCE(AddRelativeForce)
+BODY_FORCE(AddTorque)
+BODY_FORCE(AddRelativeTorque)
+#undef BODY_FORCE
+
+void Rigidbody_INTERNAL_CALL_AddForceAtPosition(ScriptingObjectPtr self, const Vector3f* force,
+                                                const Vector3f* position, int mode)
+{
+    RequireNonNull(force);
+    RequireNonNull(position);
+    Self<Rigidbody>(self).AddForceAtPosition(*force, *position, mode);
+}
+
+void Rigidbody_INTERNAL_CALL_GetPointVelocity(ScriptingObjectPtr self, const Vector3f* point, Vector3f* out)
+{
+    RequireNonNull(point);
+    RequireNonNull(out);
+    Rigidbody& body = Self<Rigidbody>(self);
+    *out = body.GetActor() ? body.GetActor()->GetPointVelocity(*point) : Vector3f(0, 0, 0);
+}
+
+void Rigidbody_INTERNAL_CALL_MovePosition(ScriptingObjectPtr self, const Vector3f* position)
+{
+    RequireNonNull(position);
+    Self<Rigidbody>(self).SetPosition(*position);
+}
+
+void Rigidbody_INTERNAL_CALL_MoveRotation(ScriptingObjectPtr self, const Quaternionf* rotation)
+{
+    RequireNonNull(rotation);
+    Self<Rigidbody>(self).SetRotation(*rotation);
+}
+
+void Rigidbody_INTERNAL_CALL_Sleep(ScriptingObjectPtr self)
+{
+    Self<Rigidbody>(self).Sleep();
+}
+MonoBoolean Rigidbody_INTERNAL_CALL_IsSleeping(ScriptingObjectPtr self)
+{
+    return Self<Rigidbody>(self).IsSleeping() ? 1 : 0;
+}
+void Rigidbody_INTERNAL_CALL_WakeUp(ScriptingObjectPtr self)
+{
+    Self<Rigidbody>(self).WakeUp();
+}
+
+// Constant forces: the setters only store.
+#define CONSTANT_FORCE_VECTOR(Name, Member)                                                                            \
+    void ConstantForce_INTERNAL_get_##Name(ScriptingObjectPtr self, Vector3f* out)                                     \
+    {                                                                                                                  \
+        RequireNonNull(out);                                                                                           \
+        *out = Self<ConstantForce>(self).Member;                                                                       \
+    }                                                                                                                  \
+    void ConstantForce_INTERNAL_set_##Name(ScriptingObjectPtr self, const Vector3f* value)                             \
+    {                                                                                                                  \
+        RequireNonNull(value);                                                                                         \
+        Self<ConstantForce>(self).Member = *value;                                                                     \
+    }
+CONSTANT_FORCE_VECTOR(force, m_Force)
+CONSTANT_FORCE_VECTOR(relativeForce, m_RelativeForce)
+CONSTANT_FORCE_VECTOR(torque, m_Torque)
+CONSTANT_FORCE_VECTOR(relativeTorque, m_RelativeTorque)
+#undef CONSTANT_FORCE_VECTOR
+
+// The script's collision for a collision record, seen by the receiving side
+// (the record's swapped flag): the other side's body and collider, the other
+// body's velocity minus the receiver's, and the points with this and the
+// other collider in the receiver's order. Fields are found by name; every
+// reference goes in through the write barrier.
+MonoObject* WrapperOf(Object* object)
+{
+    return object ? (MonoObject*)GetOrCreateComponentWrapper(object) : nullptr;
+}
+
+size_t ObjectFieldOffset(MonoClass* klass, const char* name)
+{
+    MonoClassField* field = mono_class_get_field_from_name(klass, name);
+    return field ? size_t(mono_field_get_offset(field)) : 0;
+}
+
+ScriptingObjectPtr CreateManagedCollision(void* nativeCollision, bool is2D)
+{
+    if (is2D || !nativeCollision)
+        return nullptr;
+    const CollisionRecord& r = *static_cast<const CollisionRecord*>(nativeCollision);
+    MonoClass* collisionClass = (MonoClass*)GetMonoManager().GetEngineClass("Collision");
+    MonoClass* pointClass = (MonoClass*)GetMonoManager().GetEngineClass("ContactPoint");
+    if (!collisionClass || !pointClass)
+        return nullptr;
+    const size_t point = ValueFieldOffset(pointClass, "m_Point"), normal = ValueFieldOffset(pointClass, "m_Normal");
+    const size_t thisCollider = ValueFieldOffset(pointClass, "m_ThisCollider");
+    const size_t otherCollider = ValueFieldOffset(pointClass, "m_OtherCollider");
+    const int pointSize = mono_class_value_size(pointClass, nullptr);
+
+    MonoArray* contacts = mono_array_new(mono_domain_get(), pointClass, uintptr_t(r.points.size()));
+    uint32_t contactsHandle = mono_gchandle_new((MonoObject*)contacts, false);
+    for (size_t i = 0; i < r.points.size(); ++i)
+    {
+        const CollisionContactPoint& p = r.points[i];
+        const Vector3f n = r.swapped ? -p.normal : p.normal;
+        MonoObject* mine = WrapperOf(r.swapped ? p.collider1 : p.collider0);
+        MonoObject* theirs = WrapperOf(r.swapped ? p.collider0 : p.collider1);
+        char* element = mono_array_addr_with_size(contacts, pointSize, uintptr_t(i));
+        std::memcpy(element + point, &p.point, sizeof(Vector3f));
+        std::memcpy(element + normal, &n, sizeof(Vector3f));
+        mono_gc_wbarrier_generic_store(element + thisCollider, mine);
+        mono_gc_wbarrier_generic_store(element + otherCollider, theirs);
+    }
+    MonoObject* collision = mono_object_new(mono_domain_get(), collisionClass);
+    uint32_t collisionHandle = mono_gchandle_new(collision, false);
+    const Vector3f velocity = r.swapped ? r.relativeVelocity : -r.relativeVelocity;
+    MonoObject* body = WrapperOf(reinterpret_cast<Object*>(r.swapped ? r.rigidbody0 : r.rigidbody1));
+    MonoObject* collider = WrapperOf(r.swapped ? r.collider0 : r.collider1);
+    if (size_t at = ObjectFieldOffset(collisionClass, "m_RelativeVelocity"))
+        std::memcpy((char*)collision + at, &velocity, sizeof(Vector3f));
+    const std::pair<const char*, MonoObject*> references[] = {
+        {"m_Rigidbody", body}, {"m_Collider", collider}, {"m_Contacts", (MonoObject*)contacts}};
+    for (const auto& reference : references)
+        if (size_t at = ObjectFieldOffset(collisionClass, reference.first))
+            mono_gc_wbarrier_set_field(collision, (char*)collision + at, reference.second);
+    mono_gchandle_free(contactsHandle);
+    mono_gchandle_free(collisionHandle);
+    return (ScriptingObjectPtr)collision;
+}
+
 int Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const void* ray, ScriptingArrayPtr results, float, int)
 {
     RequireNonNull(ray);
@@ -472,4 +679,65 @@ void RegisterPhysicsQueryInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CapsuleCollider::set_height", CapsuleCollider_set_height);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CapsuleCollider::get_direction", CapsuleCollider_get_direction);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CapsuleCollider::set_direction", CapsuleCollider_set_direction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_velocity", Rigidbody_INTERNAL_get_velocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_velocity", Rigidbody_INTERNAL_set_velocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_angularVelocity",
+                                     Rigidbody_INTERNAL_get_angularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_angularVelocity",
+                                     Rigidbody_INTERNAL_set_angularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_position", Rigidbody_INTERNAL_get_position);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_position", Rigidbody_INTERNAL_set_position);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_rotation", Rigidbody_INTERNAL_get_rotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_rotation", Rigidbody_INTERNAL_set_rotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_drag", Rigidbody_get_drag);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_drag", Rigidbody_set_drag);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_angularDrag", Rigidbody_get_angularDrag);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_angularDrag", Rigidbody_set_angularDrag);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_mass", Rigidbody_get_mass);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_mass", Rigidbody_set_mass);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_constraints", Rigidbody_get_constraints);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_constraints", Rigidbody_set_constraints);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_interpolation", Rigidbody_get_interpolation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_interpolation", Rigidbody_set_interpolation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_useGravity", Rigidbody_get_useGravity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_useGravity", Rigidbody_set_useGravity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_isKinematic", Rigidbody_get_isKinematic);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_isKinematic", Rigidbody_set_isKinematic);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_freezeRotation", Rigidbody_get_freezeRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_freezeRotation", Rigidbody_set_freezeRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_AddForce", Rigidbody_INTERNAL_CALL_AddForce);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_AddRelativeForce",
+                                     Rigidbody_INTERNAL_CALL_AddRelativeForce);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_AddTorque",
+                                     Rigidbody_INTERNAL_CALL_AddTorque);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
+                                     Rigidbody_INTERNAL_CALL_AddRelativeTorque);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_AddForceAtPosition",
+                                     Rigidbody_INTERNAL_CALL_AddForceAtPosition);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_GetPointVelocity",
+                                     Rigidbody_INTERNAL_CALL_GetPointVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_MovePosition",
+                                     Rigidbody_INTERNAL_CALL_MovePosition);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_MoveRotation",
+                                     Rigidbody_INTERNAL_CALL_MoveRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_Sleep", Rigidbody_INTERNAL_CALL_Sleep);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_IsSleeping",
+                                     Rigidbody_INTERNAL_CALL_IsSleeping);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_WakeUp", Rigidbody_INTERNAL_CALL_WakeUp);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_get_force", ConstantForce_INTERNAL_get_force);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_set_force", ConstantForce_INTERNAL_set_force);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_get_relativeForce",
+                                     ConstantForce_INTERNAL_get_relativeForce);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_set_relativeForce",
+                                     ConstantForce_INTERNAL_set_relativeForce);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_get_torque",
+                                     ConstantForce_INTERNAL_get_torque);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_set_torque",
+                                     ConstantForce_INTERNAL_set_torque);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_get_relativeTorque",
+                                     ConstantForce_INTERNAL_get_relativeTorque);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_set_relativeTorque",
+                                     ConstantForce_INTERNAL_set_relativeTorque);
+    // Collision messages reach scripts as the script collision of the record.
+    SetConvertCollisionFunction(&CreateManagedCollision);
 }

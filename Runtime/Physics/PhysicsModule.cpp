@@ -1,6 +1,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -15,6 +16,8 @@ void RecordPhysicsClasses()
                            &PhysicsManager::InitializePhysics, nullptr, &PhysicsManager::CleanupPhysics);
     RegisterClassCallbacks(Rigidbody::GetClassIDStatic(), &Rigidbody::RegisterClassInfo, &Rigidbody::InitializeClass,
                            nullptr, nullptr);
+    RegisterClassCallbacks(ConstantForce::GetClassIDStatic(), &ConstantForce::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(Collider::GetClassIDStatic(), &Collider::RegisterClassInfo, &Collider::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(BoxCollider::GetClassIDStatic(), &BoxCollider::RegisterClassInfo, nullptr, nullptr, nullptr);

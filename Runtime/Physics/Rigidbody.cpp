@@ -194,7 +194,9 @@ void Rigidbody::PostLoad(int mode)
     }
     if (!m_IsKinematic)
         m_MovedKinematically = false;
-    if (mode & 8)
+    // A body added from code (by a script, 4, or by native code, 8) takes
+    // over the shapes of the colliders below it.
+    if (mode & (4 | 8))
         ForceRecreateColliders(GetTransform());
     FileDepth();
 }

@@ -61,3 +61,22 @@ TEST(PhysicsBindings, ScaledBoxAndColliderRay)
 {
     EXPECT_EQ("1.00,2.00,1.50;1,2,3;True;True@4.00;False,True", CallStaticString("PhysicsProbes", "ScaledBox"));
 }
+
+// A script's body falls onto a floor: the script gets "OnCollisionEnter"
+// with the floor's side of the pair (no body, contact normals pointing up
+// towards it) and "OnCollisionExit" once lifted away; the managed members
+// read and write the native body.
+TEST(PhysicsBindings, ScriptBodiesAndCollisionMessages)
+{
+    CallStaticString("BodyProbes", "MakeFallingBox");
+    for (int i = 0; i < 120; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("enter Floor True True Faller/Floor 1;y=0.5 m=2 k=False g=True c=True",
+              CallStaticString("BodyProbes", "Report"));
+    EXPECT_EQ("40", CallStaticString("BodyProbes", "Lift"));
+    PhysicsManager::FixedUpdate();
+    EXPECT_NE(std::string::npos, CallStaticString("BodyProbes", "Report").find("exit Floor;"));
+    // An impulse of 2 on a mass of 2; constraint bit 1 is no axis.
+    EXPECT_EQ("1.0,126,True,4", CallStaticString("BodyProbes", "Push"));
+    CallStaticString("BodyProbes", "Destroy");
+}
