@@ -388,6 +388,16 @@ void CapsuleCollider_set_height(ScriptingObjectPtr self, float value)
     Self<CapsuleCollider>(self).SetHeight(value);
 }
 
+float RaycastCollider_get_length(ScriptingObjectPtr self)
+{
+    return Self<RaycastCollider>(self).GetLength();
+}
+
+void RaycastCollider_set_length(ScriptingObjectPtr self, float value)
+{
+    Self<RaycastCollider>(self).SetLength(value);
+}
+
 int CapsuleCollider_get_direction(ScriptingObjectPtr self)
 {
     return Self<CapsuleCollider>(self).GetDirection();
@@ -738,6 +748,10 @@ void RegisterPhysicsQueryInternalCalls()
                                      ConstantForce_INTERNAL_get_relativeTorque);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConstantForce::INTERNAL_set_relativeTorque",
                                      ConstantForce_INTERNAL_set_relativeTorque);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::INTERNAL_get_center", GetCenter<RaycastCollider>);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::INTERNAL_set_center", SetCenter<RaycastCollider>);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::get_length", RaycastCollider_get_length);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::set_length", RaycastCollider_set_length);
     // Collision messages reach scripts as the script collision of the record.
     SetConvertCollisionFunction(&CreateManagedCollision);
 }

@@ -185,4 +185,33 @@ namespace KorvaEngine
             set;
         }
     }
+
+    public class RaycastCollider : Collider
+    {
+        public RaycastCollider() {}
+
+        public Vector3 center
+        {
+            get
+            {
+                Vector3 value = Vector3.zero;
+                INTERNAL_get_center(out value);
+                return value;
+            }
+            set { INTERNAL_set_center(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_center(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_center(ref Vector3 value);
+
+        public extern float length
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
 }

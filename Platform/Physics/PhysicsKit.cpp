@@ -934,7 +934,7 @@ void KitActor::UpdateMassFromShapes(float density, float totalMass)
     float volume = 0;
     for (KitShape* shape : m_Shapes)
     {
-        if (shape->IsTrigger())
+        if (!shape->CountsForMass())
             continue;
         const float v = std::max(ShapeVolume(shape->m_Desc), 1e-9f);
         centroid += ToBt(shape->m_Desc.localPose.position) * v;

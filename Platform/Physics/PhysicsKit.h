@@ -45,6 +45,7 @@ enum
     kKitShapeNoRaycast = 0x40,
     kKitShapeDynamicCCD = 0x2000,
     kKitShapeDefaultFlags = 0x120008,
+    kKitCapsuleSwept = 1,
 };
 
 // Trigger report status and contact event bits.
@@ -71,7 +72,8 @@ struct KitShapeDesc
     float skinWidth = -1.0f;
     Vector3f boxHalfExtents = Vector3f(0, 0, 0);
     float radius = 1.0f;
-    float height = 1.0f; // capsule: distance between the end-sphere centres, along local Y
+    float height = 1.0f;       // capsule: distance between the end-sphere centres, along local Y
+    uint32_t capsuleFlags = 0; // kKitCapsuleSwept: a probe that never counts for mass
 
     // The kit's rules: a finite pose, group below 32, a known type, a
     // usable material index and skin width, and finite, positive sizes
@@ -151,6 +153,8 @@ public:
     uint32_t GetFlags() const { return m_Desc.flags; }
     void SetFlag(uint32_t flag, bool value);
     bool IsTrigger() const { return (m_Desc.flags & kKitTriggerFlags) != 0; }
+    // Triggers and swept probes take no part in a body's mass.
+    bool CountsForMass() const { return !IsTrigger() && !(m_Desc.capsuleFlags & kKitCapsuleSwept); }
     uint32_t GetMaterialIndex() const { return m_Desc.materialIndex; }
     void SetMaterialIndex(uint32_t index);
 

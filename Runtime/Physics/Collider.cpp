@@ -19,6 +19,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Collider)
 IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
 IMPLEMENT_OBJECT_SERIALIZE(SphereCollider)
 IMPLEMENT_OBJECT_SERIALIZE(CapsuleCollider)
+IMPLEMENT_OBJECT_SERIALIZE(RaycastCollider)
 
 namespace
 {
@@ -177,7 +178,7 @@ void Collider::FinalizeCreate(KitShapeDesc& desc, bool useMaterial, Rigidbody* i
             m_Shape = bodyActor->CreateShape(desc);
         }
         // The centre of mass and inertia follow the shapes; the mass stays.
-        if (!m_IsTrigger)
+        if (!m_IsTrigger && GetClassID() != RaycastCollider::GetClassIDStatic())
             bodyActor->UpdateMassFromShapes(0.0f, bodyActor->GetMass());
         return;
     }
@@ -656,4 +657,97 @@ AABB CapsuleCollider::GetBounds()
     const Vector3f lo = Vector3f(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)) - Vector3f(r, r, r);
     const Vector3f hi = Vector3f(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)) + Vector3f(r, r, r);
     return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+// ---------------------------------------------------------------------------
+// Raycast probe
+
+void RaycastCollider::Reset()
+{
+    Collider::Reset();
+    m_Center = Vector3f(0, 0, 0);
+    m_Length = 1.0f;
+}
+
+void RaycastCollider::ResetWithDefaults()
+{
+    SetLength(1.0f);
+    SetCenter(Vector3f(0, 0, 0));
+}
+
+float RaycastCollider::GetScaledLength() const
+{
+    return std::max(std::fabs(GetTransform().GetApproximateWorldScale().y * m_Length), 1e-5f);
+}
+
+// The probe runs from the centre down by its length; the kit's capsule is
+// centred, so it sits half a length below the centre, turned half a turn
+// about X.
+void RaycastCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
+{
+    const Transform& t = GetTransform();
+    position = t.TransformPoint(m_Center - Vector3f(0, m_Length * 0.5f, 0));
+    rotation = t.GetRotation() * Quaternionf(1, 0, 0, -4.371139e-8f);
+}
+
+void RaycastCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    if (m_Shape)
+        OnTransformChanged(kColliderPositionChanged | kColliderRotationChanged);
+}
+
+void RaycastCollider::SetLength(float length)
+{
+    m_Length = length;
+    if (m_Shape)
+    {
+        m_Shape->SetHeight(GetScaledLength());
+        OnTransformChanged(kColliderPositionChanged);
+    }
+}
+
+void RaycastCollider::PostLoad(int mode)
+{
+    if (m_Shape)
+    {
+        SetLength(m_Length);
+        SetCenter(m_Center);
+    }
+    Collider::PostLoad(mode);
+}
+
+void RaycastCollider::Create(Rigidbody* ignored)
+{
+    ReleaseShape();
+    KitShapeDesc desc;
+    desc.type = kKitShapeCapsule;
+    desc.radius = m_IsTrigger ? 0.05f : 1e-5f;
+    desc.height = GetScaledLength();
+    desc.capsuleFlags = kKitCapsuleSwept;
+    FinalizeCreate(desc, true, ignored);
+}
+
+void RaycastCollider::ScaleChanged()
+{
+    if (m_Shape)
+        m_Shape->SetHeight(GetScaledLength());
+}
+
+// A probe re-poses only: no re-attachment check and no mass update.
+void RaycastCollider::OnTransformChanged(int flags)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!m_Shape || (manager && !manager->IsTransformSyncing()))
+        return;
+    if (Rigidbody* body = GetAttachedRigidbody())
+    {
+        KitPose local;
+        if (GetRelativePose(*body, local))
+            m_Shape->SetLocalPose(local);
+    }
+    else
+        UpdateStaticPose();
+    if (flags & kColliderScaleChanged)
+        ScaleChanged();
 }

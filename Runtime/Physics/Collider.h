@@ -170,6 +170,41 @@ private:
     Vector3f m_Center = Vector3f(0, 0, 0);
 };
 
+// A thin downward probe: a swept capsule of almost no radius from the
+// centre down by the length; it collides for its body but adds no mass.
+class RaycastCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(RaycastCollider, Collider, 140, "RaycastCollider", false)
+public:
+    RaycastCollider(MemLabel label, ObjectCreationMode mode) : Collider(label, mode) {}
+    DECLARE_OBJECT_SERIALIZE()
+
+    void Reset() override;
+    void ResetWithDefaults() override;
+    void PostLoad(int mode) override;
+    void Create(Rigidbody* ignored) override;
+    void ScaleChanged() override;
+    void OnTransformChanged(int flags) override;
+    void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
+
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center);
+    float GetLength() const { return m_Length; }
+    void SetLength(float length);
+    float GetScaledLength() const;
+
+private:
+    Vector3f m_Center = Vector3f(0, 0, 0);
+    float m_Length = 1.0f;
+};
+
+template <class TransferFunction> void RaycastCollider::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Center, "m_Center", 0x800);
+    transfer.Transfer(m_Length, "m_Length", 0x800);
+}
+
 template <class TransferFunction> void Collider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

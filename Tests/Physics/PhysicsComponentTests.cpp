@@ -329,3 +329,31 @@ TEST_F(PhysicsComponents, DisabledAndReparentedColliders)
     EXPECT_EQ(Vector3f(0.1f, 0, 5), box.ClosestPointOnBounds(Vector3f(0.1f, 0, 5), d2));
     EXPECT_EQ(0.0f, d2);
 }
+
+// A probe of length 2 from the origin spans local Y 0 down to -2; on a body
+// it adds no mass and leaves the centre of mass at the body's origin.
+TEST_F(PhysicsComponents, RaycastColliderProbe)
+{
+    Korva::GameObject& go = Make("Probe", Vector3f(0, 0, 0));
+    RaycastCollider& probe = Add<RaycastCollider>(go);
+    probe.SetLength(2);
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    struct Case
+    {
+        float y;
+        bool hit;
+    };
+    for (const Case& c : {Case{-1.0f, true}, Case{-1.9f, true}, Case{-2.5f, false}, Case{0.5f, false}})
+    {
+        PhysicsRay ray = {Vector3f(5, c.y, 0), Vector3f(-1, 0, 0)};
+        EXPECT_EQ(c.hit, manager.RaycastTest(ray, 10, -1)) << c.y;
+    }
+    Korva::GameObject& carrier = Make("Carrier", Vector3f(0, 10, 0));
+    Rigidbody& body = Add<Rigidbody>(carrier);
+    body.SetMass(3);
+    Korva::GameObject& foot = Make("Foot", Vector3f(1, 10, 0), &T(carrier));
+    Add<RaycastCollider>(foot);
+    ASSERT_EQ(1, body.GetActor()->GetShapeCount());
+    EXPECT_EQ(3.0f, body.GetActor()->GetMass());
+    EXPECT_EQ(Vector3f(0, 0, 0), body.GetActor()->GetCenterOfMassLocal());
+}
