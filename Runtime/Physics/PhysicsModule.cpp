@@ -4,6 +4,7 @@
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Utilities/Primitives.h"
 
 namespace
 {
@@ -12,6 +13,12 @@ bool s_ModuleRegistered = false;
 
 void RecordPhysicsClasses()
 {
+    // New capsule and cylinder primitives get their collider's height here.
+    GetPrimitiveServices().setCapsuleHeight = [](Korva::Component* collider, float height)
+    {
+        if (CapsuleCollider* capsule = dynamic_korva_cast<CapsuleCollider>(collider))
+            capsule->SetHeight(height);
+    };
     RegisterClassCallbacks(PhysicsManager::GetClassIDStatic(), &PhysicsManager::RegisterClassInfo,
                            &PhysicsManager::InitializePhysics, nullptr, &PhysicsManager::CleanupPhysics);
     RegisterClassCallbacks(Rigidbody::GetClassIDStatic(), &Rigidbody::RegisterClassInfo, &Rigidbody::InitializeClass,
