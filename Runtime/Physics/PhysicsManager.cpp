@@ -581,12 +581,16 @@ void PhysicsManager::FixedUpdate()
 
 void PhysicsManager::InterpolatePoses()
 {
-    PhysicsManager* manager = GetPhysicsManagerPtr();
     TimeManager* time = GetTimeManagerPtr();
-    if (!manager || !time || s_Interpolated.next == &s_Interpolated)
+    if (time)
+        InterpolatePosesAt(float(time->GetCurTime() - time->GetFixedTime()), time->GetFixedDeltaTime());
+}
+
+void PhysicsManager::InterpolatePosesAt(float dt, float step)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!manager || s_Interpolated.next == &s_Interpolated)
         return;
-    const float dt = float(time->GetCurTime() - time->GetFixedTime());
-    const float step = time->GetFixedDeltaTime();
     float t = step > 0 ? dt / step : 0.0f;
     t = t < 0 ? 0 : t > 1 ? 1 : t;
     manager->SuspendTransformChanges();

@@ -83,6 +83,9 @@ public:
     static void ResetInterpolatedPoses();
     static void FixedUpdate();
     static void InterpolatePoses();
+    // The interpolation of the frame, dt seconds after the last fixed step
+    // of length step.
+    static void InterpolatePosesAt(float dt, float step);
     static void ZeroTimeScaleUpdate();
     static void RecreateScene();
 

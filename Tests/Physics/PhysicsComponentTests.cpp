@@ -357,3 +357,36 @@ TEST_F(PhysicsComponents, RaycastColliderProbe)
     EXPECT_EQ(3.0f, body.GetActor()->GetMass());
     EXPECT_EQ(Vector3f(0, 0, 0), body.GetActor()->GetCenterOfMassLocal());
 }
+
+// Between fixed steps an interpolating body's transform lies between its
+// last two simulated poses; an extrapolating one runs ahead of the last by
+// its velocity. The next frame's first step starts from the simulated pose.
+TEST_F(PhysicsComponents, InterpolationAndExtrapolation)
+{
+    Korva::GameObject& a = Make("Interpolated", Vector3f(0, 0, 0));
+    Add<BoxCollider>(a);
+    Rigidbody& interpolated = Add<Rigidbody>(a);
+    interpolated.SetUseGravity(false);
+    interpolated.SetInterpolation(1);
+    Korva::GameObject& b = Make("Extrapolated", Vector3f(0, 0, 10));
+    Add<BoxCollider>(b);
+    Rigidbody& extrapolated = Add<Rigidbody>(b);
+    extrapolated.SetUseGravity(false);
+    extrapolated.SetInterpolation(2);
+    interpolated.SetVelocity(Vector3f(1, 0, 0));
+    extrapolated.SetVelocity(Vector3f(1, 0, 0));
+    Steps(1);
+    PhysicsManager::ResetInterpolatedPoses();
+    Steps(1);
+    const float x = interpolated.GetPosition().x;
+    EXPECT_NEAR(0.04f, x, 1e-3f);
+    PhysicsManager::InterpolatePosesAt(0.01f, 0.02f);
+    EXPECT_NEAR(x - 0.01f, T(a).GetPosition().x, 1e-4f);
+    EXPECT_NEAR(extrapolated.GetPosition().x + 0.01f, T(b).GetPosition().x, 1e-4f);
+    PhysicsManager::ResetInterpolatedPoses();
+    EXPECT_NEAR(x, T(a).GetPosition().x, 1e-5f);
+    // A teleported body is not interpolated until the next step.
+    interpolated.SetPosition(Vector3f(5, 0, 0));
+    PhysicsManager::InterpolatePosesAt(0.01f, 0.02f);
+    EXPECT_NEAR(x, T(a).GetPosition().x, 1e-5f);
+}
