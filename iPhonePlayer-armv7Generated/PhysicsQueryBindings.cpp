@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBehaviourBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -388,6 +389,38 @@ void CapsuleCollider_set_height(ScriptingObjectPtr self, float value)
     Self<CapsuleCollider>(self).SetHeight(value);
 }
 
+ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
+{
+    Object* mesh = Self<MeshCollider>(self).GetSharedMesh().Get();
+    return mesh ? GetOrCreateManagedWrapper(mesh) : nullptr;
+}
+
+void MeshCollider_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    MeshCollider& collider = Self<MeshCollider>(self);
+    collider.SetSharedMesh(PPtr<Mesh>(mesh ? GetScriptingObjectInstanceID(mesh) : 0));
+}
+
+MonoBoolean MeshCollider_get_convex(ScriptingObjectPtr self)
+{
+    return Self<MeshCollider>(self).GetConvex() ? 1 : 0;
+}
+
+void MeshCollider_set_convex(ScriptingObjectPtr self, MonoBoolean value)
+{
+    Self<MeshCollider>(self).SetConvex(value != 0);
+}
+
+MonoBoolean MeshCollider_get_smoothSphereCollisions(ScriptingObjectPtr self)
+{
+    return Self<MeshCollider>(self).GetSmoothSphereCollisions() ? 1 : 0;
+}
+
+void MeshCollider_set_smoothSphereCollisions(ScriptingObjectPtr self, MonoBoolean value)
+{
+    Self<MeshCollider>(self).SetSmoothSphereCollisions(value != 0);
+}
+
 float RaycastCollider_get_length(ScriptingObjectPtr self)
 {
     return Self<RaycastCollider>(self).GetLength();
@@ -752,6 +785,14 @@ void RegisterPhysicsQueryInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::INTERNAL_set_center", SetCenter<RaycastCollider>);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::get_length", RaycastCollider_get_length);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastCollider::set_length", RaycastCollider_set_length);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::get_sharedMesh", MeshCollider_get_sharedMesh);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::set_sharedMesh", MeshCollider_set_sharedMesh);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::get_convex", MeshCollider_get_convex);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::set_convex", MeshCollider_set_convex);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::get_smoothSphereCollisions",
+                                     MeshCollider_get_smoothSphereCollisions);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::set_smoothSphereCollisions",
+                                     MeshCollider_set_smoothSphereCollisions);
     // Collision messages reach scripts as the script collision of the record.
     SetConvertCollisionFunction(&CreateManagedCollision);
 }

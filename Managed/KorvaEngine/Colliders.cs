@@ -214,4 +214,39 @@ namespace KorvaEngine
             set;
         }
     }
+
+    public class MeshCollider : Collider
+    {
+        public MeshCollider() {}
+
+        public extern Mesh sharedMesh
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public Mesh mesh
+        {
+            get { return sharedMesh; }
+            set { sharedMesh = value; }
+        }
+
+        public extern bool convex
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool smoothSphereCollisions
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
 }

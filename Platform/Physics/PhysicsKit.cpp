@@ -57,6 +57,72 @@ bool Finite(const Vector3f& v)
 const float kLongRay = 1e7f;
 } // namespace
 
+struct KitMeshData
+{
+    std::vector<Vector3f> points;
+    std::vector<uint32_t> indices;
+    std::vector<int> triangleIndices;
+    bool convex = false;
+    int references = 1;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> bvh;
+};
+class KitMesh : public KitMeshData
+{
+};
+
+KitMesh* KitCreateMesh(const std::vector<Vector3f>& points, const std::vector<uint32_t>& indices, bool convex)
+{
+    if (points.empty() || (!convex && (indices.empty() || indices.size() % 3 != 0)))
+        return nullptr;
+    for (const Vector3f& p : points)
+        if (!Finite(p))
+            return nullptr;
+    for (uint32_t i : indices)
+        if (i >= points.size())
+            return nullptr;
+    KitMesh* mesh = new KitMesh;
+    mesh->points = points;
+    mesh->indices = indices;
+    mesh->convex = convex;
+    if (!convex)
+    {
+        mesh->triangleIndices.assign(indices.begin(), indices.end());
+        mesh->array.reset(new btTriangleIndexVertexArray(int(indices.size() / 3), mesh->triangleIndices.data(),
+                                                         3 * sizeof(int), int(points.size()),
+                                                         const_cast<btScalar*>(&mesh->points[0].x), sizeof(Vector3f)));
+        mesh->bvh.reset(new btBvhTriangleMeshShape(mesh->array.get(), true));
+    }
+    return mesh;
+}
+
+void KitRetainMesh(KitMesh* mesh)
+{
+    if (mesh)
+        ++mesh->references;
+}
+
+void KitReleaseMesh(KitMesh* mesh)
+{
+    if (mesh && --mesh->references == 0)
+        delete mesh;
+}
+
+bool KitMeshIsConvex(const KitMesh* mesh)
+{
+    return mesh && mesh->convex;
+}
+
+const std::vector<Vector3f>& KitMeshPoints(const KitMesh* mesh)
+{
+    return mesh->points;
+}
+
+const std::vector<uint32_t>& KitMeshIndices(const KitMesh* mesh)
+{
+    return mesh->indices;
+}
+
 bool KitShapeDesc::IsValid() const
 {
     const Quaternionf& q = localPose.rotation;
@@ -74,6 +140,10 @@ bool KitShapeDesc::IsValid() const
         return Finite(radius) && radius > 0;
     case kKitShapeCapsule:
         return Finite(radius) && radius > 0 && Finite(height) && height > 0;
+    case kKitShapeConvex:
+        return mesh && mesh->convex;
+    case kKitShapeMesh:
+        return mesh && !mesh->convex;
     default:
         return false;
     }
@@ -231,6 +301,28 @@ KitShape* ResultShape(const btCollisionObject* object, int childIndex)
     return ShapeOf(shape);
 }
 
+// The triangle's index and the hit's (u, v) inside it: the hit point is
+// (1 - u - v) a + u b + v c of the triangle's world corners.
+void FillTriangleHit(const KitShape& shape, int triangle, KitRaycastHit& hit)
+{
+    const KitMesh* mesh = shape.GetMesh();
+    if (triangle < 0 || size_t(triangle) * 3 + 2 >= mesh->indices.size() + 0)
+        return;
+    const btTransform pose = ToBt(shape.GetGlobalPose());
+    const btVector3 a = pose * ToBt(mesh->points[mesh->indices[size_t(triangle) * 3]]);
+    const btVector3 b = pose * ToBt(mesh->points[mesh->indices[size_t(triangle) * 3 + 1]]);
+    const btVector3 c = pose * ToBt(mesh->points[mesh->indices[size_t(triangle) * 3 + 2]]);
+    const btVector3 e1 = b - a, e2 = c - a, p = ToBt(hit.point) - a;
+    const float d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), p1 = p.dot(e1), p2 = p.dot(e2);
+    const float denominator = d11 * d22 - d12 * d12;
+    hit.faceIndex = uint32_t(triangle);
+    if (std::fabs(denominator) > 1e-20f)
+    {
+        hit.u = (d22 * p1 - d12 * p2) / denominator;
+        hit.v = (d11 * p2 - d12 * p1) / denominator;
+    }
+}
+
 bool RayAccepts(const KitShape* shape, uint32_t groupMask)
 {
     return shape && !(shape->GetFlags() & kKitShapeNoRaycast) && (groupMask & (1u << shape->GetGroup()));
@@ -276,6 +368,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         if (n.length2() > 0)
             n.normalize();
         hit.normal = FromBt(n);
+        if (shape->GetType() == kKitShapeMesh && r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart >= 0)
+            FillTriangleHit(*shape, r.m_localShapeInfo->m_triangleIndex, hit);
         found = true;
         m_collisionObject = r.m_collisionObject;
         switch (mode)
@@ -335,6 +429,12 @@ btCollisionShape* MakeGeometry(const KitShapeDesc& d)
         return new btSphereShape(d.radius);
     case kKitShapeCapsule:
         return new btCapsuleShape(d.radius, d.height);
+    case kKitShapeConvex:
+        return new btConvexHullShape(&d.mesh->points[0].x, int(d.mesh->points.size()), sizeof(Vector3f));
+    case kKitShapeMesh:
+        // Each shape wraps the mesh's shared tree, so it has a user pointer
+        // of its own.
+        return new btScaledBvhTriangleMeshShape(d.mesh->bvh.get(), btVector3(1, 1, 1));
     case kKitShapeBox:
     default:
     {
@@ -389,11 +489,16 @@ void CombineMaterial(const KitMaterial& a, const KitMaterial& b, float& friction
 KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc), m_Impl(new Impl)
 {
     userData = desc.userData;
+    KitRetainMesh(desc.mesh);
     m_Impl->geometry.reset(MakeGeometry(desc));
     m_Impl->geometry->setUserPointer(this);
 }
 
-KitShape::~KitShape() = default;
+KitShape::~KitShape()
+{
+    m_Impl->geometry.reset();
+    KitReleaseMesh(m_Desc.mesh);
+}
 
 void KitShape::RebuildGeometry()
 {

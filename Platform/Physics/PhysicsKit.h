@@ -20,6 +20,17 @@
 class KitScene;
 class KitActor;
 class KitShape;
+class KitMesh;
+
+// A collision mesh the kit builds once and shares between shapes: a
+// triangle mesh or the convex hull of its points. It lives while a shape or
+// an owner holds a reference.
+KitMesh* KitCreateMesh(const std::vector<Vector3f>& points, const std::vector<uint32_t>& indices, bool convex);
+void KitRetainMesh(KitMesh* mesh);
+void KitReleaseMesh(KitMesh* mesh);
+bool KitMeshIsConvex(const KitMesh* mesh);
+const std::vector<Vector3f>& KitMeshPoints(const KitMesh* mesh);
+const std::vector<uint32_t>& KitMeshIndices(const KitMesh* mesh);
 
 struct KitPose
 {
@@ -32,6 +43,8 @@ enum KitShapeType
     kKitShapeSphere = 1,
     kKitShapeBox = 2,
     kKitShapeCapsule = 3,
+    kKitShapeConvex = 5,
+    kKitShapeMesh = 6,
 };
 
 // Shape flags: the three trigger reports together make a trigger shape;
@@ -74,6 +87,7 @@ struct KitShapeDesc
     float radius = 1.0f;
     float height = 1.0f;       // capsule: distance between the end-sphere centres, along local Y
     uint32_t capsuleFlags = 0; // kKitCapsuleSwept: a probe that never counts for mass
+    KitMesh* mesh = nullptr;   // convex and triangle-mesh shapes
 
     // The kit's rules: a finite pose, group below 32, a known type, a
     // usable material index and skin width, and finite, positive sizes
@@ -169,6 +183,7 @@ public:
     float GetRadius() const { return m_Desc.radius; }
     void SetRadius(float radius);
     float GetHeight() const { return m_Desc.height; }
+    KitMesh* GetMesh() const { return m_Desc.mesh; }
     void SetHeight(float height);
 
     void GetWorldBounds(Vector3f& min, Vector3f& max) const;

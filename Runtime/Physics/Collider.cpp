@@ -13,6 +13,9 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -20,6 +23,7 @@ IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
 IMPLEMENT_OBJECT_SERIALIZE(SphereCollider)
 IMPLEMENT_OBJECT_SERIALIZE(CapsuleCollider)
 IMPLEMENT_OBJECT_SERIALIZE(RaycastCollider)
+IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
 
 namespace
 {
@@ -750,4 +754,122 @@ void RaycastCollider::OnTransformChanged(int flags)
         UpdateStaticPose();
     if (flags & kColliderScaleChanged)
         ScaleChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Mesh
+
+MeshCollider::~MeshCollider()
+{
+    ReleaseShape();
+}
+
+void MeshCollider::Reset()
+{
+    Collider::Reset();
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (go && !m_Mesh.Get())
+        if (MeshFilter* filter = static_cast<MeshFilter*>(go->FindComponentDerivedFrom(MeshFilter::GetClassIDStatic())))
+            if (filter->GetSharedMesh().GetInstanceID() != m_Mesh.GetInstanceID())
+            {
+                m_Mesh = filter->GetSharedMesh();
+                if (go->IsActiveInHierarchy())
+                    Create(nullptr);
+            }
+    m_SmoothSphereCollisions = false;
+    m_Convex = false;
+}
+
+void MeshCollider::ReleaseShape()
+{
+    Collider::ReleaseShape();
+    // The shape held its own reference; a private copy goes with our last.
+    if (m_PrivateMesh)
+    {
+        KitReleaseMesh(m_PrivateMesh);
+        m_PrivateMesh = nullptr;
+    }
+}
+
+void MeshCollider::Create(Rigidbody* ignored)
+{
+    ReleaseShape();
+    Mesh* mesh = m_Mesh.Get();
+    m_MeshInUse = mesh ? mesh->GetInstanceID() : 0;
+    if (!mesh || mesh->GetVertexCount() == 0 || mesh->GetPrimitiveCount() == 0)
+        return;
+    const Vector3f scale = GetTransform().GetApproximateWorldScale();
+    const bool scaled = scale.x != 1 || scale.y != 1 || scale.z != 1;
+    KitMesh* kitMesh = nullptr;
+    if (scaled || mesh->GetCollisionData().IsDirty())
+    {
+        m_SharedCook = false;
+        Matrix4x4f matrix;
+        matrix.SetScale(scale);
+        m_PrivateMesh = CreateKitMeshFromMesh(*mesh, m_Convex, matrix, scaled ? 1 : 0);
+        kitMesh = m_PrivateMesh;
+    }
+    else
+    {
+        m_SharedCook = true;
+        MeshCollisionData& data = mesh->GetCollisionData();
+        kitMesh = static_cast<KitMesh*>(m_Convex ? data.GetSharedConvex(*mesh) : data.GetSharedTriangleMesh(*mesh));
+    }
+    if (!kitMesh)
+        return;
+    KitShapeDesc desc;
+    desc.type = m_Convex ? kKitShapeConvex : kKitShapeMesh;
+    desc.mesh = kitMesh;
+    FinalizeCreate(desc, true, ignored);
+}
+
+void MeshCollider::ScaleChanged()
+{
+    Create(nullptr);
+}
+
+void MeshCollider::OnTransformChanged(int flags)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager && !manager->IsTransformSyncing())
+        return;
+    if (!m_Shape)
+    {
+        if (ActiveAndEnabled())
+            Create(nullptr);
+        return;
+    }
+    Collider::OnTransformChanged(flags & ~kColliderScaleChanged);
+    if (m_Shape && (flags & kColliderScaleChanged))
+        ScaleChanged();
+}
+
+void MeshCollider::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    if (mesh.GetInstanceID() == m_MeshInUse && m_Shape)
+        return;
+    m_Mesh = mesh;
+    if (GetGameObjectPtr() && GetGameObject().IsActiveInHierarchy())
+        Create(nullptr);
+}
+
+void MeshCollider::SetConvex(bool convex)
+{
+    m_Convex = convex;
+    if (m_Shape)
+        Create(nullptr);
+}
+
+void MeshCollider::SetSmoothSphereCollisions(bool smooth)
+{
+    m_SmoothSphereCollisions = smooth;
+    if (m_Shape)
+        Create(nullptr);
+}
+
+void MeshCollider::PostLoad(int mode)
+{
+    if (m_Shape && (m_Convex != (m_Shape->GetType() == kKitShapeConvex) || m_Mesh.GetInstanceID() != m_MeshInUse))
+        Create(nullptr);
+    Collider::PostLoad(mode);
 }

@@ -198,6 +198,52 @@ private:
     float m_Length = 1.0f;
 };
 
+class Mesh;
+
+// Collides with the triangles of a mesh, or with their convex hull. An
+// unscaled collider shares the kit mesh the mesh keeps; a scaled one cooks
+// a private copy with its scale in the vertices.
+class MeshCollider : public Collider
+{
+    DECLARE_OBJECT_CLASS(MeshCollider, Collider, 64, "MeshCollider", false)
+public:
+    MeshCollider(MemLabel label, ObjectCreationMode mode) : Collider(label, mode) {}
+    ~MeshCollider() override;
+    DECLARE_OBJECT_SERIALIZE()
+
+    void Reset() override;
+    void PostLoad(int mode) override;
+    void Create(Rigidbody* ignored) override;
+    void ScaleChanged() override;
+    void ReleaseShape() override;
+    void OnTransformChanged(int flags) override;
+
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    void SetSharedMesh(PPtr<Mesh> mesh);
+    bool GetConvex() const { return m_Convex; }
+    void SetConvex(bool convex);
+    bool GetSmoothSphereCollisions() const { return m_SmoothSphereCollisions; }
+    void SetSmoothSphereCollisions(bool smooth);
+    bool UsesSharedMesh() const { return m_SharedCook; }
+
+private:
+    bool m_SmoothSphereCollisions = false;
+    bool m_Convex = false;
+    bool m_SharedCook = false;
+    PPtr<Mesh> m_Mesh;
+    int32_t m_MeshInUse = 0;
+    KitMesh* m_PrivateMesh = nullptr;
+};
+
+template <class TransferFunction> void MeshCollider::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SmoothSphereCollisions, "m_SmoothSphereCollisions");
+    transfer.Transfer(m_Convex, "m_Convex");
+    transfer.Align();
+    transfer.Transfer(m_Mesh, "m_Mesh");
+}
+
 template <class TransferFunction> void RaycastCollider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

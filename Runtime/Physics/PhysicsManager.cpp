@@ -16,6 +16,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -157,6 +158,8 @@ PhysicsManager::~PhysicsManager() = default;
 void PhysicsManager::InitializePhysics()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    // Meshes cook their shared kit meshes through this module.
+    InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
     CreateScenes();
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
@@ -189,6 +192,7 @@ void PhysicsManager::CleanupPhysics()
     s_MainScene.reset();
     s_ParkingScene.reset();
     s_KitSettings.reset();
+    RemoveMeshCollisionCooking();
 }
 
 void PhysicsManager::Reset()

@@ -30,6 +30,8 @@ void RecordPhysicsClasses()
     RegisterClassCallbacks(BoxCollider::GetClassIDStatic(), &BoxCollider::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(SphereCollider::GetClassIDStatic(), &SphereCollider::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(MeshCollider::GetClassIDStatic(), &MeshCollider::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(RaycastCollider::GetClassIDStatic(), &RaycastCollider::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClassInfo, nullptr, nullptr,

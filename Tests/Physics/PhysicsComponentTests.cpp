@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
@@ -66,6 +70,7 @@ void StartPhysicsEngine()
     ObjectModelStaticInitialize();
     RegisterPlayerClassModule();
     RegisterPhysicsClassModule();
+    RegisterGeometryClassModule();
     RecordAllClassEntries();
     RegisterClassCallbacks(MessageRecorder::GetClassIDStatic(), &MessageRecorder::RegisterClassInfo,
                            &MessageRecorder::InitializeClass, nullptr, nullptr);
@@ -389,4 +394,112 @@ TEST_F(PhysicsComponents, InterpolationAndExtrapolation)
     interpolated.SetPosition(Vector3f(5, 0, 0));
     PhysicsManager::InterpolatePosesAt(0.01f, 0.02f);
     EXPECT_NEAR(x, T(a).GetPosition().x, 1e-5f);
+}
+
+namespace
+{
+// A unit quad in the XY plane at z 0: two triangles.
+Mesh& MakeQuad(std::vector<int32_t>& made)
+{
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    made.push_back(mesh->GetInstanceID());
+    const Vector3f points[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0),
+                                Vector3f(-0.5f, 0.5f, 0)};
+    mesh->SetVertices(points, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    return *mesh;
+}
+} // namespace
+
+// Unscaled mesh colliders share the mesh's kit mesh; a scaled one cooks a
+// private copy with the scale in it and returns to the shared one when the
+// scale is 1 again. Rays report the triangle and the point inside it.
+TEST_F(PhysicsComponents, MeshCollidersShareOrCookPrivately)
+{
+    Mesh& quad = MakeQuad(made);
+    Korva::GameObject& a = Make("A", Vector3f(0, 0, 5));
+    MeshCollider& first = Add<MeshCollider>(a);
+    first.SetSharedMesh(PPtr<Mesh>(quad.GetInstanceID()));
+    Korva::GameObject& b = Make("B", Vector3f(10, 0, 5));
+    MeshCollider& second = Add<MeshCollider>(b);
+    second.SetSharedMesh(PPtr<Mesh>(quad.GetInstanceID()));
+    ASSERT_NE(nullptr, first.GetShape());
+    ASSERT_NE(nullptr, second.GetShape());
+    EXPECT_TRUE(first.UsesSharedMesh());
+    EXPECT_EQ(first.GetShape()->GetMesh(), second.GetShape()->GetMesh());
+    EXPECT_EQ(first.GetShape()->GetMesh(), quad.GetCollisionData().GetSharedTriangleMesh(quad));
+
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    RaycastHitRecord hit;
+    PhysicsRay ray = {Vector3f(0.25f, -0.25f, 0), Vector3f(0, 0, 1)};
+    ASSERT_TRUE(manager.Raycast(ray, 100, hit, -1));
+    EXPECT_EQ(&first, hit.collider);
+    EXPECT_NEAR(5.0f, hit.distance, 1e-4f);
+    EXPECT_EQ(0u, hit.faceIndex);
+    // (0.25, -0.25) = 0.25 a + 0.5 b + 0.25 c of triangle (0, 1, 2).
+    EXPECT_NEAR(0.5f, hit.barycentric.x, 1e-4f);
+    EXPECT_NEAR(0.25f, hit.barycentric.y, 1e-4f);
+
+    T(a).SetLocalScale(Vector3f(2, 2, 2));
+    ASSERT_NE(nullptr, first.GetShape());
+    EXPECT_FALSE(first.UsesSharedMesh());
+    EXPECT_NE(first.GetShape()->GetMesh(), second.GetShape()->GetMesh());
+    PhysicsRay wide = {Vector3f(0.9f, 0, 0), Vector3f(0, 0, 1)};
+    EXPECT_TRUE(manager.RaycastTest(wide, 100, -1));
+    T(a).SetLocalScale(Vector3f(1, 1, 1));
+    EXPECT_TRUE(first.UsesSharedMesh());
+    EXPECT_FALSE(manager.RaycastTest(wide, 100, -1));
+    // Destroying one collider leaves the other working.
+    DestroyObjectChecked(&a, false);
+    PhysicsRay atB = {Vector3f(10, 0, 0), Vector3f(0, 0, 1)};
+    EXPECT_TRUE(manager.RaycastTest(atB, 100, -1));
+}
+
+// A cooked stream is refused when it is short, names more data than it
+// holds, or indexes past its vertices; a one-triangle mesh cooks as two.
+TEST_F(PhysicsComponents, CookedStreamsAreCheckedBeforeUse)
+{
+    Mesh& quad = MakeQuad(made);
+    MemoryStream good(0);
+    ASSERT_TRUE(CookMesh(quad, false, Matrix4x4f(), 0, good));
+    const std::vector<uint8_t> bytes(good.GetData(), good.GetData() + good.GetSize());
+    {
+        MemoryStream copy(bytes.data(), uint32_t(bytes.size()));
+        KitMesh* mesh = CreateKitMeshFromStream(false, copy);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(6u, KitMeshIndices(mesh).size());
+        KitReleaseMesh(mesh);
+    }
+    {
+        MemoryStream shortStream(bytes.data(), uint32_t(bytes.size() - 4));
+        EXPECT_EQ(nullptr, CreateKitMeshFromStream(false, shortStream));
+    }
+    {
+        std::vector<uint8_t> big = bytes;
+        const uint32_t huge = 0x40000000u;
+        std::memcpy(big.data() + 12, &huge, 4); // index count
+        MemoryStream stream(big.data(), uint32_t(big.size()));
+        EXPECT_EQ(nullptr, CreateKitMeshFromStream(false, stream));
+    }
+    {
+        std::vector<uint8_t> bad = bytes;
+        const uint32_t outside = 4;
+        std::memcpy(bad.data() + bad.size() - 4, &outside, 4); // last index
+        MemoryStream stream(bad.data(), uint32_t(bad.size()));
+        EXPECT_EQ(nullptr, CreateKitMeshFromStream(false, stream));
+    }
+    {
+        MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
+        EXPECT_EQ(nullptr, CreateKitMeshFromStream(true, stream)) << "a triangle mesh is no hull";
+    }
+    Mesh& single = MakeQuad(made);
+    const uint32_t one[3] = {0, 1, 2};
+    single.SetIndices(one, 3, 0, kPrimitiveTriangles);
+    KitMesh* twice = CreateKitMeshFromMesh(single, false, Matrix4x4f(), 0);
+    ASSERT_NE(nullptr, twice);
+    EXPECT_EQ(6u, KitMeshIndices(twice).size());
+    KitReleaseMesh(twice);
 }

@@ -1,3 +1,4 @@
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/TagManager/TagManager.h"
 #include "Runtime/Mono/ScriptComponentRules.h"
@@ -345,18 +346,24 @@ TEST(ScriptTagQueries, UndefinedTagNamesRaiseKorvaException)
     EXPECT_EQ(find("MainCamera"), "found");
 }
 
-TEST(Primitives, WithoutTheEngineClassesEachAddIsLoggedAndTheObjectStillMade)
+TEST(Primitives, EachPrimitiveGetsItsMeshAndCollider)
 {
     LogCapture log;
-    Korva::GameObject* sphere = CreatePrimitive(kPrimitivePlane);
+    Korva::GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
     ASSERT_NE(sphere, nullptr);
     const int32_t id = sphere->GetInstanceID();
-    EXPECT_STREQ(sphere->GetName(), "Plane");
-    // The geometry classes are registered here; the mesh collider's is not.
-    // The transform, the mesh filter and the mesh renderer.
-    EXPECT_EQ(sphere->GetComponentCount(), 3);
-    EXPECT_TRUE(Has(log.Text(), "Can't add component because class 'MeshCollider' doesn't exist!"));
-    for (const char* name : {"MeshFilter", "MeshRenderer"})
+    EXPECT_STREQ(sphere->GetName(), "Sphere");
+    // The transform, the mesh filter, the collider and the mesh renderer.
+    EXPECT_EQ(sphere->GetComponentCount(), 4);
+    EXPECT_NE(nullptr, sphere->FindComponentDerivedFrom(SphereCollider::GetClassIDStatic()));
+    Korva::GameObject* capsule = CreatePrimitive(kPrimitiveCapsule);
+    ASSERT_NE(capsule, nullptr);
+    CapsuleCollider* collider =
+        static_cast<CapsuleCollider*>(capsule->FindComponentDerivedFrom(CapsuleCollider::GetClassIDStatic()));
+    ASSERT_NE(nullptr, collider);
+    EXPECT_EQ(2.0f, collider->GetHeight());
+    DestroyObjectChecked(capsule, false);
+    for (const char* name : {"MeshFilter", "SphereCollider", "CapsuleCollider", "MeshRenderer"})
         EXPECT_FALSE(Has(log.Text(), std::string("Can't add component because class '") + name + "' doesn't exist!"))
             << name;
     DestroyObjectChecked(sphere, false);
