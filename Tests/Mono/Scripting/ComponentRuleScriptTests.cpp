@@ -1,3 +1,4 @@
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/TagManager/TagManager.h"
 #include "Runtime/Mono/ScriptComponentRules.h"
@@ -153,7 +154,7 @@ TEST(ScriptComponentRules, UnmetScriptRequirementsAreLoggedAndTheScriptStillAdde
     ASSERT_NE(AddChecked(*object.go, "NeedsAbstract"), nullptr);
     ASSERT_NE(AddChecked(*object.go, "NeedsNothingKnown"), nullptr);
     const std::string text = log.Text();
-    EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or 'GUILayer' or "
+    EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or 'ConstantForce' or 'GUILayer' or "
                           "'Light' or 'MonoBehaviour' or 'Projector' or 'Halo' or 'LensFlare' or 'FlareLayer' or "
                           "'HaloLayer' or 'GUITexture' or 'GUIText' or 'WindZone' or 'LightProbeGroup' to the game object 'Probe' "
                           "first."))
@@ -345,18 +346,24 @@ TEST(ScriptTagQueries, UndefinedTagNamesRaiseKorvaException)
     EXPECT_EQ(find("MainCamera"), "found");
 }
 
-TEST(Primitives, WithoutTheEngineClassesEachAddIsLoggedAndTheObjectStillMade)
+TEST(Primitives, EachPrimitiveGetsItsMeshAndCollider)
 {
     LogCapture log;
     Korva::GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
     ASSERT_NE(sphere, nullptr);
     const int32_t id = sphere->GetInstanceID();
     EXPECT_STREQ(sphere->GetName(), "Sphere");
-    // The geometry classes are registered here; the collider's is not.
-    // The transform, the mesh filter and the mesh renderer.
-    EXPECT_EQ(sphere->GetComponentCount(), 3);
-    EXPECT_TRUE(Has(log.Text(), "Can't add component because class 'SphereCollider' doesn't exist!"));
-    for (const char* name : {"MeshFilter", "MeshRenderer"})
+    // The transform, the mesh filter, the collider and the mesh renderer.
+    EXPECT_EQ(sphere->GetComponentCount(), 4);
+    EXPECT_NE(nullptr, sphere->FindComponentDerivedFrom(SphereCollider::GetClassIDStatic()));
+    Korva::GameObject* capsule = CreatePrimitive(kPrimitiveCapsule);
+    ASSERT_NE(capsule, nullptr);
+    CapsuleCollider* collider =
+        static_cast<CapsuleCollider*>(capsule->FindComponentDerivedFrom(CapsuleCollider::GetClassIDStatic()));
+    ASSERT_NE(nullptr, collider);
+    EXPECT_EQ(2.0f, collider->GetHeight());
+    DestroyObjectChecked(capsule, false);
+    for (const char* name : {"MeshFilter", "SphereCollider", "CapsuleCollider", "MeshRenderer"})
         EXPECT_FALSE(Has(log.Text(), std::string("Can't add component because class '") + name + "' doesn't exist!"))
             << name;
     DestroyObjectChecked(sphere, false);
