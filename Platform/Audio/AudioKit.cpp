@@ -15,7 +15,7 @@ namespace AudioKit
 // ---------------------------------------------------------------------------
 // Errors, the fault hook, memory
 
-const char* ErrorString(int result)
+const char* ResultText(int result)
 {
     switch (result)
     {

@@ -63,7 +63,7 @@ enum Result
 
 // The kit's text for a result code ("Unknown error." for codes it does not
 // know).
-const char* ErrorString(int result);
+const char* ResultText(int result);
 
 // Fault hook for tests: the nth kit call from now (1 is the next) fails with
 // `result` without doing anything; 0 turns the hook off. Only calls made on
@@ -574,6 +574,12 @@ private:
     ~System();
     friend Result System_Create(System** system);
 };
+
+// Native PCM of a sample format to floats and back. Float to integer
+// saturates at the format's range (+1.0 stays the largest positive value);
+// 24-bit samples are packed little-endian.
+void NativeToFloatSamples(const void* src, int format, size_t count, float* dst);
+void FloatToNativeSamples(const float* src, int format, size_t count, void* dst);
 
 // A WAV file writer (16-bit PCM or 32-bit float) for the WAV output and the
 // tools.

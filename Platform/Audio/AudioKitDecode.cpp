@@ -592,6 +592,16 @@ void NativeToFloat(const void* src, int format, size_t count, float* dst)
     }
 }
 
+void NativeToFloatSamples(const void* src, int format, size_t count, float* dst)
+{
+    NativeToFloat(src, format, count, dst);
+}
+
+void FloatToNativeSamples(const float* src, int format, size_t count, void* dst)
+{
+    FloatToNative(src, format, count, dst);
+}
+
 void FloatToNative(const float* src, int format, size_t count, void* dst)
 {
     auto sat = [](double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; };

@@ -84,7 +84,7 @@ TEST(AudioKitErrors, EveryCodeTheEngineNamesHasItsOwnText)
         {12345, "Unknown error."},
     };
     for (auto& c : cases)
-        EXPECT_STREQ(c.expected, ErrorString(c.code)) << c.code;
+        EXPECT_STREQ(c.expected, ResultText(c.code)) << c.code;
     EXPECT_EQ(20, kErrFileCouldNotSeek);
     EXPECT_EQ(22, kErrFileEOF);
     EXPECT_EQ(25, kErrFormat);
