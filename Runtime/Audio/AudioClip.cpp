@@ -34,8 +34,10 @@ bool IsCompressedSampleType(int type)
     case kTypeS3M:
     case kTypeWAV:
     case kTypeXM:
-    case 22: return true;
-    default: return false;
+    case 22:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -77,7 +79,8 @@ void AudioClip::PostLoad(int mode)
 
 uint32_t AudioClip::GetSoundMode() const
 {
-    uint32_t mode = kMode3DCustomRolloff | kModeMPEGSearch | kModeSoftware | kModeLoopNormal | (m_3D ? kMode3D : kMode2D);
+    uint32_t mode =
+        kMode3DCustomRolloff | kModeMPEGSearch | kModeSoftware | kModeLoopNormal | (m_3D ? kMode3D : kMode2D);
     if (m_ScriptReader)
         mode |= kModeOpenUser | (m_ScriptReaderStream ? kModeCreateStream : 0);
     else if (m_Stream == 1)
@@ -310,9 +313,9 @@ bool AudioClip::GetData(float* data, int count, int offsetSamples)
     unsigned samples = GetSampleCount();
     if ((unsigned)count > samples)
     {
-        WarningStringObject(FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(),
-                                         (int)samples),
-                            GetInstanceID());
+        WarningStringObject(
+            FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), (int)samples),
+            GetInstanceID());
         count = (int)samples;
     }
     int bytesPerSample = BytesPerSample(m_Format);

@@ -22,8 +22,8 @@ public:
 
     bool LoadSound();
     void ReleaseSounds();
-    bool InitFromMemory(const void* data, size_t size, bool threeD, bool useHardware, int streamMode,
-                        bool fromDownload, int type, int format);
+    bool InitFromMemory(const void* data, size_t size, bool threeD, bool useHardware, int streamMode, bool fromDownload,
+                        int type, int format);
     bool InitPCMReader(const char* name, int lengthSamples, int channels, int frequency, bool threeD, bool stream);
     void AttachSound(AudioKit::Sound* sound);
     bool IsReadyToPlay();

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
-#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -150,8 +150,8 @@ bool AudioManager::SetupOutputDevice()
         int category;
         uint8_t first, mixWithOthers;
     } driverData{1, 0, 1};
-    if (m_DSPBufferSize != 0 &&
-        !CheckResult(m_System->setDSPBufferSize((unsigned)m_DSPBufferSize, 4), "FMOD failed to set DSP Buffer size ... "))
+    if (m_DSPBufferSize != 0 && !CheckResult(m_System->setDSPBufferSize((unsigned)m_DSPBufferSize, 4),
+                                             "FMOD failed to set DSP Buffer size ... "))
         return false;
     return CheckResult(m_System->init(100, flags, &driverData), "FMOD failed to initialize ... ");
 }
@@ -441,8 +441,8 @@ Sound* AudioManager::CreateSound(const char* nameOrData, uint32_t mode, CreateSo
     // File paths go to the kit as UTF-16 with the unicode bit.
     std::u16string wide;
     const char* name = nameOrData;
-    if (nameOrData &&
-        !(mode & (kModeOpenUser | kModeOpenMemory | kModeUnicode | kModeOpenMemoryPoint)) && !(info && info->useropen))
+    if (nameOrData && !(mode & (kModeOpenUser | kModeOpenMemory | kModeUnicode | kModeOpenMemoryPoint)) &&
+        !(info && info->useropen))
     {
         for (const char* p = nameOrData; *p; ++p)
             wide.push_back((char16_t)(unsigned char)*p);
@@ -579,8 +579,8 @@ AudioClip* AudioManager::StartRecord(int device, bool loop, int seconds, int fre
     Result r = m_System->getRecordDriverCaps(device, &caps, nullptr, nullptr);
     if (r != kOK)
     {
-        ErrorString(FormatString("%s. result=%d (%s)", "Failed to get record driver caps", (int)r,
-                                 AudioKit::ResultText(r)));
+        ErrorString(
+            FormatString("%s. result=%d (%s)", "Failed to get record driver caps", (int)r, AudioKit::ResultText(r)));
         return nullptr;
     }
     int format = kFormatPCM16, bytes = 2;
@@ -621,8 +621,8 @@ AudioClip* AudioManager::StartRecord(int device, bool loop, int seconds, int fre
         sound->release();
         return nullptr;
     }
-    auto* clip = static_cast<AudioClip*>(CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio,
-                                                                  kCreateObjectDefault));
+    auto* clip = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
     clip->Reset();
     clip->AttachSound(sound);
     clip->SetName("Microphone");

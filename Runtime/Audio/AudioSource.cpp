@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -152,7 +152,8 @@ void AudioSource::SetupGroups()
     if (!manager || !manager->HasSystem())
         return;
     System* system = manager->GetSystem();
-    auto check = [](Result r) {
+    auto check = [](Result r)
+    {
         if (r != kOK)
             ErrorString(AudioKit::ResultText(r));
     };
@@ -201,9 +202,8 @@ void AudioSource::ForEachChannel(void (*apply)(Channel& channel, AudioSource& so
 
 void AudioSource::ApplyParameters()
 {
-    ForEachChannel([](Channel& c, AudioSource& s, float) {
-        c.set3DConeSettings(s.m_ConeInsideAngle, s.m_ConeOutsideAngle, s.m_ConeOutsideVolume);
-    });
+    ForEachChannel([](Channel& c, AudioSource& s, float)
+                   { c.set3DConeSettings(s.m_ConeInsideAngle, s.m_ConeOutsideAngle, s.m_ConeOutsideVolume); });
     SetupGroups();
     SetDopplerLevel(m_DopplerLevel);
     SetPitch(m_Pitch);
@@ -313,7 +313,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 void AudioSource::CleanStoppedOneShots()
 {
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
-                                    [](const std::unique_ptr<OneShot>& s) {
+                                    [](const std::unique_ptr<OneShot>& s)
+                                    {
                                         bool playing = false;
                                         return s->channel.isPlaying(&playing) != kOK || !playing;
                                     }),
@@ -471,12 +472,15 @@ void AudioSource::SetPitch(float pitch)
         return;
     }
     m_Pitch = pitch;
-    ForEachChannel([](Channel& c, AudioSource& s, float) {
-        Sound* sound = nullptr;
-        float frequency = 0;
-        if (c.getCurrentSound(&sound) == kOK && sound && sound->getDefaults(&frequency, nullptr, nullptr, nullptr) == kOK)
-            c.setFrequency(s.m_Pitch * frequency);
-    });
+    ForEachChannel(
+        [](Channel& c, AudioSource& s, float)
+        {
+            Sound* sound = nullptr;
+            float frequency = 0;
+            if (c.getCurrentSound(&sound) == kOK && sound &&
+                sound->getDefaults(&frequency, nullptr, nullptr, nullptr) == kOK)
+                c.setFrequency(s.m_Pitch * frequency);
+        });
 }
 
 void AudioSource::SetPan(float pan)
@@ -585,8 +589,7 @@ void AudioSource::GetSpectrumData(float* samples, int count, int channel, int wi
 float AudioSource::CalculateRolloff(float distance) const
 {
     RolloffInputs in{m_RolloffMode, m_MinDistance, m_MaxDistance,
-                     GetAudioManagerIfExists() ? GetAudioManagerIfExists()->GetRolloffScale() : 1.0f,
-                     AnimationCurve()};
+                     GetAudioManagerIfExists() ? GetAudioManagerIfExists()->GetRolloffScale() : 1.0f, AnimationCurve()};
     if (m_RolloffMode == 2)
         in.curve = m_RolloffCustomCurve;
     return CalculateRolloff(in, distance);
@@ -600,8 +603,7 @@ float AudioSource::CalculateRolloff(const RolloffInputs& in, float distance)
     case 1: // linear from the minimum to the maximum distance
     {
         float range = in.maxDistance - in.minDistance;
-        gain = range <= 0.0f ? (distance <= in.minDistance ? 1.0f : 0.0f)
-                             : 1.0f - (distance - in.minDistance) / range;
+        gain = range <= 0.0f ? (distance <= in.minDistance ? 1.0f : 0.0f) : 1.0f - (distance - in.minDistance) / range;
         break;
     }
     case 2: // the custom curve by distance / maximum distance
@@ -678,7 +680,8 @@ void AudioSource::UpdateChannel(bool fixedStep)
     float relative = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
     float panLevel = std::max(0.0f, std::min(m_PanLevelCustomCurve.Evaluate(relative), 1.0f));
     float spread = std::max(0.0f, std::min(m_SpreadCustomCurve.Evaluate(relative), 1.0f)) * 360.0f;
-    auto apply = [&](Channel& c) {
+    auto apply = [&](Channel& c)
+    {
         c.set3DAttributes(&kitPosition, &kitVelocity);
         c.set3DConeOrientation(&kitForward);
         c.set3DPanLevel(panLevel);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
-#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 
