@@ -12,6 +12,7 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/Foundation/SystemLog.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -24,8 +25,8 @@
 #include <mono/jit/jit.h>
 
 #include "Classes/RegisterMonoModulesAot.h"
-#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/IMGUI/GUIElements.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
@@ -149,6 +150,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterModuleCallbacks(&RegisterGUIElementClasses, nullptr);
         RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
         RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
+        RegisterAudioModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -274,7 +274,11 @@ struct WavStream
         FloatToNative(s, kFormatPCM16, out.size(), out.data());
         fwrite(out.data(), 2, out.size(), file);
         frames += n;
+        patchHeader();
     }
+    // The header always tells the frames written so far, so a process that
+    // ends without closing the output still leaves a whole file.
+    void patchHeader();
     void close();
 };
 
@@ -309,14 +313,21 @@ void WavHeader(uint8_t* h, uint64_t frames, int channels, int rate, bool asFloat
     PutU32(h + 40, data);
 }
 
-void WavStream::close()
+void WavStream::patchHeader()
 {
-    if (!file)
-        return;
     uint8_t header[44];
     WavHeader(header, frames, channels, rate, false);
     fseek(file, 0, SEEK_SET);
     fwrite(header, 1, sizeof header, file);
+    fseek(file, 0, SEEK_END);
+    fflush(file);
+}
+
+void WavStream::close()
+{
+    if (!file)
+        return;
+    patchHeader();
     fclose(file);
     file = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Textures/VideoTexture.h"
 
 namespace
@@ -72,4 +73,7 @@ void RegisterAudioModule()
     PlayerFrameServices& s = GetPlayerFrameServices();
     s.audioFixedUpdate = [] { s_Module->FixedUpdate(); };
     s.audioUpdate = [] { s_Module->Update(); };
+    PlayerRuntimeServices& r = GetPlayerRuntimeServices();
+    r.audioExists = [] { return GetAudioManagerIfExists() != nullptr; };
+    r.audioSetPaused = [](bool paused) { s_Module->SetPause(paused); };
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -110,13 +112,12 @@ TEST_F(PlayerSampleLevel, TheSphereIsLitByThePointLightAndShowsItsTexture)
     int right[3], left[3];
     Mean(585, 598, 445, 466, right);
     Mean(507, 520, 445, 466, left);
-    EXPECT_GT(right[0] - right[2], 80) << "the point light's colour on its side: " << right[0] << " " << right[1]
-                                       << " " << right[2];
-    EXPECT_LT(std::abs(left[0] - left[2]), 40) << "the far side keeps the white lights' grey: " << left[0] << " "
-                                               << left[1] << " " << left[2];
+    EXPECT_GT(right[0] - right[2], 80) << "the point light's colour on its side: " << right[0] << " " << right[1] << " "
+                                       << right[2];
+    EXPECT_LT(std::abs(left[0] - left[2]), 40)
+        << "the far side keeps the white lights' grey: " << left[0] << " " << left[1] << " " << left[2];
     EXPECT_GT(right[0], left[0]) << "brighter in the light's colour on the light's side";
-    EXPECT_GT(right[0] + right[1] + right[2], 2 * Brightness(At(180, 610)))
-        << "lit well above the ambient light alone";
+    EXPECT_GT(right[0] + right[1] + right[2], 2 * Brightness(At(180, 610))) << "lit well above the ambient light alone";
     for (const auto& side : {left, right})
         EXPECT_FALSE(side[0] == 102 && side[1] == 153 && side[2] == 230) << "the sphere covers its probes";
 
@@ -188,4 +189,38 @@ TEST_F(PlayerSampleLevel, TheBakedOcclusionCullsTheBoxBehindTheWall)
         {"between the box and the wall", 495, 55, 102, 153, 230},
     };
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
+
+TEST_F(PlayerSampleLevel, TheSpeakerPlaysItsToneIntoTheRunsSound)
+{
+    // The run's sound: 16-bit stereo at 44100 Hz, a whole number of mixer
+    // blocks of the frames it ran.
+    std::string wav = ReadText(s_Frame->soundPath);
+    ASSERT_GT(wav.size(), 44u);
+    ASSERT_EQ("RIFF", wav.substr(0, 4));
+    auto u16 = [&](size_t at) { return unsigned((uint8_t)wav[at] | (uint8_t)wav[at + 1] << 8); };
+    ASSERT_EQ(2u, u16(22));
+    ASSERT_EQ(16u, u16(34));
+    std::vector<float> left;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        left.push_back((int16_t)u16(at) / 32768.0f);
+    ASSERT_GT(left.size(), 2048u);
+    // The looping 441 Hz tone at half scale, from the first sample on.
+    float peak = 0;
+    for (float x : left)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_NEAR(0.5f, peak, 0.01f);
+    double first = -1, last = -1;
+    int periods = -1;
+    for (size_t i = 1; i < left.size(); ++i)
+        if (left[i - 1] < 0.0f && left[i] >= 0.0f)
+        {
+            double t = double(i - 1) + left[i - 1] / double(left[i - 1] - left[i]);
+            if (first < 0)
+                first = t;
+            last = t;
+            ++periods;
+        }
+    ASSERT_GT(periods, 10);
+    EXPECT_NEAR(441.0, periods * 44100.0 / (last - first), 0.5);
 }

@@ -132,8 +132,11 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
 
 void RunSampleForLastFrame(int frames, SampleFrame& frame)
 {
-    const std::string shot = MakeTempFolder("korva-sample-frame-") + "/last.png";
-    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
+    const std::string folder = MakeTempFolder("korva-sample-frame-");
+    const std::string shot = folder + "/last.png";
+    frame.soundPath = folder + "/last.wav";
+    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE +
+                                     " KORVA_AUDIO_OUTPUT=wav:" + frame.soundPath,
                                  "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
     frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
 }
@@ -230,8 +233,7 @@ const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigne
     return &rgba[((height - 1 - yFromBottom) * width + x) * 4];
 }
 
-void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes,
-                  size_t count)
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
