@@ -25,8 +25,8 @@
 #include <mono/jit/jit.h>
 
 #include "Classes/RegisterMonoModulesAot.h"
-#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/IMGUI/GUIElements.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null

@@ -112,12 +112,13 @@ TEST_F(PlayerSampleLevel, TheSphereIsLitByThePointLightAndShowsItsTexture)
     int right[3], left[3];
     Mean(585, 598, 445, 466, right);
     Mean(507, 520, 445, 466, left);
-    EXPECT_GT(right[0] - right[2], 80) << "the point light's colour on its side: " << right[0] << " " << right[1] << " "
-                                       << right[2];
-    EXPECT_LT(std::abs(left[0] - left[2]), 40)
-        << "the far side keeps the white lights' grey: " << left[0] << " " << left[1] << " " << left[2];
+    EXPECT_GT(right[0] - right[2], 80) << "the point light's colour on its side: " << right[0] << " " << right[1]
+                                       << " " << right[2];
+    EXPECT_LT(std::abs(left[0] - left[2]), 40) << "the far side keeps the white lights' grey: " << left[0] << " "
+                                               << left[1] << " " << left[2];
     EXPECT_GT(right[0], left[0]) << "brighter in the light's colour on the light's side";
-    EXPECT_GT(right[0] + right[1] + right[2], 2 * Brightness(At(180, 610))) << "lit well above the ambient light alone";
+    EXPECT_GT(right[0] + right[1] + right[2], 2 * Brightness(At(180, 610)))
+        << "lit well above the ambient light alone";
     for (const auto& side : {left, right})
         EXPECT_FALSE(side[0] == 102 && side[1] == 153 && side[2] == 230) << "the sphere covers its probes";
 

@@ -233,7 +233,8 @@ const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigne
     return &rgba[((height - 1 - yFromBottom) * width + x) * 4];
 }
 
-void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes, size_t count)
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes,
+                  size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {

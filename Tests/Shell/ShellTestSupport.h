@@ -86,7 +86,8 @@ struct Probe
 };
 
 // Each probe's pixel has its colour, within rasteriser rounding.
-void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes, size_t count);
+void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe* probes,
+                  size_t count);
 template <size_t N>
 void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const Probe (&probes)[N])
 {

@@ -174,8 +174,8 @@ bool PackBundles(const DataDescription& description, Context& c, const std::stri
         for (const std::string& file : bundle.files)
         {
             if (!c.described.count(ToLowerPath(file)))
-                return c.Fail(bundle.line,
-                              "the bundle '" + bundle.name + "' names the file '" + file + "', which is not described");
+                return c.Fail(bundle.line, "the bundle '" + bundle.name + "' names the file '" + file +
+                                               "', which is not described");
             if (!packed.emplace(ToLowerPath(file), bundle.line).second)
                 return c.Fail(bundle.line, "the file '" + file + "' is packed into two bundles");
             WebStreamEntry entry;
@@ -469,9 +469,10 @@ void StartDataBuilderEngine()
     // materials', the textures' and the screen-space GUI elements' are
     // described like the object model's; their bytes come from the same
     // write passes.
-    RegisterAndInitializeScriptingEngineClasses(
-        {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-         &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordAudioClasses});
+    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
+                                                 &RegisterMaterialClasses, &RecordGeometryClasses,
+                                                 &RegisterTextureClasses, &RegisterGUIElementClasses,
+                                                 &RecordAudioClasses});
     CreatePathNamePersistentManager();
 }
 
