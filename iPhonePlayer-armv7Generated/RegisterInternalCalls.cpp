@@ -234,6 +234,7 @@ void RegisterEngineApiInternalCalls()
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
     RegisterWebCamInternalCalls();
+    RegisterAudioInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();
     RegisterSpriteInternalCalls();

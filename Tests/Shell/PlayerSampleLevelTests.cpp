@@ -225,3 +225,13 @@ TEST_F(PlayerSampleLevel, TheSpeakerPlaysItsToneIntoTheRunsSound)
     ASSERT_GT(periods, 10);
     EXPECT_NEAR(441.0, periods * 44100.0 / (last - first), 0.5);
 }
+
+TEST_F(PlayerSampleLevel, ScriptsSeeTheSpeakersSourceAndClip)
+{
+    EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker: playing True, clip Tone 22050 Hz 1000 samples, loop True, "
+                                                        "pitch 1, listener volume 1"))
+        << s_Frame->output;
+    EXPECT_NE(std::string::npos,
+              s_Frame->output.find("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+}
+

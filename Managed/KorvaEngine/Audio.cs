@@ -1,0 +1,212 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace KorvaEngine
+{
+    // How a source's volume falls with distance.
+    public enum AudioRolloffMode
+    {
+        Logarithmic = 0,
+        Linear = 1,
+        Custom = 2
+    }
+
+    // When a listener or source takes its velocity: by its rigidbody's step
+    // (Auto), in the fixed step, or each frame.
+    public enum AudioVelocityUpdateMode
+    {
+        Auto = 0,
+        Fixed = 1,
+        Dynamic = 2
+    }
+
+    // The sound types of clips.
+    public enum AudioType
+    {
+        UNKNOWN = 0,
+        ACC = 1,
+        AIFF = 2,
+        IT = 10,
+        MOD = 12,
+        MPEG = 13,
+        OGGVORBIS = 14,
+        S3M = 17,
+        WAV = 20,
+        XM = 21,
+        XMA = 22,
+        VAG = 23,
+        AUDIOQUEUE = 24
+    }
+
+    // The window a spectrum is taken through.
+    public enum FFTWindow
+    {
+        Rectangular = 0,
+        Triangle = 1,
+        Hamming = 2,
+        Hanning = 3,
+        Blackman = 4,
+        BlackmanHarris = 5
+    }
+
+    // The sound asset.
+    public sealed class AudioClip : Object
+    {
+        public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int samples { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int channels { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int frequency { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isReadyToPlay { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Interleaved samples from offsetSamples on; data holds samples per
+        // channel times channels.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetData(float[] data, int offsetSamples);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetData(float[] data, int offsetSamples);
+    }
+
+    // The component that hears the scene; its volume and pause are the whole
+    // game's.
+    public sealed class AudioListener : Behaviour
+    {
+        public static extern float volume
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern bool pause
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern AudioVelocityUpdateMode velocityUpdateMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
+    // The component that plays clips: its own clip on one channel and more
+    // clips as one-shots.
+    public partial class AudioSource : Behaviour
+    {
+        public extern float volume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pitch { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int timeSamples { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern AudioClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool loop { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool ignoreListenerVolume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool playOnAwake { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool ignoreListenerPause { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern AudioVelocityUpdateMode velocityUpdateMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float panLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool bypassEffects { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool bypassListenerEffects { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool bypassReverbZones { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float dopplerLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float spread { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int priority { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool mute { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float minDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float maxDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float pan { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern AudioRolloffMode rolloffMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // The start value of the native play: 0 now, negative a delay in
+        // seconds, positive a time on the DSP clock.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Play(double delay);
+
+        public void Play()
+        {
+            Play(0.0);
+        }
+
+        static bool s_DelayWarned;
+
+        // A delay in samples at 44100 Hz (use PlayDelayed); the deprecation
+        // is told once.
+        public void Play(ulong delay)
+        {
+            if (delay != 0 && !s_DelayWarned)
+            {
+                s_DelayWarned = true;
+                Debug.LogWarning("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!");
+            }
+            Play(-(double)delay / 44100.0);
+        }
+
+        public void PlayDelayed(float delay)
+        {
+            Play(delay < 0.0f ? 0.0 : -(double)delay);
+        }
+
+        public void PlayScheduled(double time)
+        {
+            Play(time < 0.0 ? 0.0 : time);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetScheduledStartTime(double time);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetScheduledEndTime(double time);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Stop();
+
+        public void Pause()
+        {
+            INTERNAL_CALL_Pause(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_Pause(AudioSource self);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayOneShot(AudioClip clip, float volumeScale);
+
+        public void PlayOneShot(AudioClip clip)
+        {
+            PlayOneShot(clip, 1.0f);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void GetOutputDataHelper(float[] samples, int channel);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void GetSpectrumDataHelper(float[] samples, int channel, FFTWindow window);
+
+        public float[] GetOutputData(int numSamples, int channel)
+        {
+            float[] samples = new float[numSamples];
+            GetOutputDataHelper(samples, channel);
+            return samples;
+        }
+
+        public void GetOutputData(float[] samples, int channel)
+        {
+            GetOutputDataHelper(samples, channel);
+        }
+
+        public float[] GetSpectrumData(int numSamples, int channel, FFTWindow window)
+        {
+            float[] samples = new float[numSamples];
+            GetSpectrumDataHelper(samples, channel, window);
+            return samples;
+        }
+
+        public void GetSpectrumData(float[] samples, int channel, FFTWindow window)
+        {
+            GetSpectrumDataHelper(samples, channel, window);
+        }
+    }
+}

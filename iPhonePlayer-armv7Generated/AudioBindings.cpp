@@ -1,0 +1,273 @@
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
+
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+
+// The native halves of the managed AudioSource, AudioListener and AudioClip.
+// `this` resolves through the class's throwing resolver; optional object
+// arguments resolve without raising.
+namespace
+{
+AudioSource& Source(ScriptingObjectPtr self)
+{
+    return *static_cast<AudioSource*>(ScriptingObjectToObjectOrThrow(self, AudioSource::GetClassIDStatic()));
+}
+AudioClip& Clip(ScriptingObjectPtr self)
+{
+    return *static_cast<AudioClip*>(ScriptingObjectToObjectOrThrow(self, AudioClip::GetClassIDStatic()));
+}
+AudioListener& Listener(ScriptingObjectPtr self)
+{
+    return *static_cast<AudioListener*>(ScriptingObjectToObjectOrThrow(self, AudioListener::GetClassIDStatic()));
+}
+
+// Source properties passed straight to the component's setter.
+#define SOURCE_PROPERTY(Type, Name, Getter, Setter)                                                                    \
+    Type AudioSource_get_##Name(ScriptingObjectPtr self)                                                               \
+    {                                                                                                                  \
+        return (Type)Source(self).Getter();                                                                            \
+    }                                                                                                                  \
+    void AudioSource_set_##Name(ScriptingObjectPtr self, Type value)                                                   \
+    {                                                                                                                  \
+        Source(self).Setter(value);                                                                                    \
+    }
+SOURCE_PROPERTY(float, volume, GetVolume, SetVolume)
+SOURCE_PROPERTY(float, pan, GetPan, SetPan)
+SOURCE_PROPERTY(float, panLevel, GetPanLevel, SetPanLevel)
+SOURCE_PROPERTY(float, spread, GetSpread, SetSpread)
+SOURCE_PROPERTY(float, dopplerLevel, GetDopplerLevel, SetDopplerLevel)
+SOURCE_PROPERTY(float, minDistance, GetMinDistance, SetMinDistance)
+SOURCE_PROPERTY(float, maxDistance, GetMaxDistance, SetMaxDistance)
+SOURCE_PROPERTY(int, priority, GetPriority, SetPriority)
+SOURCE_PROPERTY(int, rolloffMode, GetRolloffMode, SetRolloffMode)
+SOURCE_PROPERTY(int, velocityUpdateMode, GetVelocityUpdateMode, SetVelocityUpdateMode)
+SOURCE_PROPERTY(MonoBoolean, loop, GetLoop, SetLoop)
+SOURCE_PROPERTY(MonoBoolean, mute, GetMute, SetMute)
+SOURCE_PROPERTY(MonoBoolean, playOnAwake, GetPlayOnAwake, SetPlayOnAwake)
+SOURCE_PROPERTY(MonoBoolean, ignoreListenerPause, GetIgnoreListenerPause, SetIgnoreListenerPause)
+SOURCE_PROPERTY(MonoBoolean, ignoreListenerVolume, GetIgnoreListenerVolume, SetIgnoreListenerVolume)
+SOURCE_PROPERTY(MonoBoolean, bypassEffects, GetBypassEffects, SetBypassEffects)
+SOURCE_PROPERTY(MonoBoolean, bypassListenerEffects, GetBypassListenerEffects, SetBypassListenerEffects)
+SOURCE_PROPERTY(MonoBoolean, bypassReverbZones, GetBypassReverbZones, SetBypassReverbZones)
+SOURCE_PROPERTY(float, time, GetSecPosition, SetSecPosition)
+#undef SOURCE_PROPERTY
+
+float AudioSource_get_pitch(ScriptingObjectPtr self)
+{
+    return Source(self).GetPitch();
+}
+// Non-finite pitches are refused here with their warnings.
+void AudioSource_set_pitch(ScriptingObjectPtr self, float value)
+{
+    AudioSource& source = Source(self);
+    if (std::isnan(value))
+    {
+        WarningStringObject("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!",
+                            source.GetInstanceID());
+        return;
+    }
+    if (std::isinf(value))
+    {
+        WarningStringObject("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!",
+                            source.GetInstanceID());
+        return;
+    }
+    source.SetPitch(value);
+}
+int AudioSource_get_timeSamples(ScriptingObjectPtr self)
+{
+    return (int)Source(self).GetSamplePosition();
+}
+void AudioSource_set_timeSamples(ScriptingObjectPtr self, int value)
+{
+    Source(self).SetSamplePosition((unsigned)std::max(value, 0));
+}
+ScriptingObjectPtr AudioSource_get_clip(ScriptingObjectPtr self)
+{
+    AudioClip* clip = Source(self).GetAudioClip();
+    return clip ? GetOrCreateManagedWrapper(clip) : nullptr;
+}
+void AudioSource_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
+{
+    AudioSource& source = Source(self);
+    source.SetAudioClip(static_cast<AudioClip*>(ScriptingObjectToObject(clip, AudioClip::GetClassIDStatic())));
+}
+MonoBoolean AudioSource_get_isPlaying(ScriptingObjectPtr self)
+{
+    return Source(self).IsPlaying();
+}
+void AudioSource_Play(ScriptingObjectPtr self, double delay)
+{
+    Source(self).Play(delay);
+}
+void AudioSource_Stop(ScriptingObjectPtr self)
+{
+    Source(self).Stop(true);
+}
+void AudioSource_INTERNAL_CALL_Pause(ScriptingObjectPtr self)
+{
+    Source(self).Pause();
+}
+void AudioSource_PlayOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
+{
+    AudioSource& source = Source(self);
+    if (auto* native = static_cast<AudioClip*>(ScriptingObjectToObject(clip, AudioClip::GetClassIDStatic())))
+        source.PlayOneShot(*native, volumeScale);
+}
+void AudioSource_SetScheduledStartTime(ScriptingObjectPtr self, double time)
+{
+    Source(self).SetScheduledStartTime(time);
+}
+void AudioSource_SetScheduledEndTime(ScriptingObjectPtr self, double time)
+{
+    Source(self).SetScheduledEndTime(time);
+}
+void AudioSource_GetOutputDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel)
+{
+    AudioSource& source = Source(self);
+    if (!samples)
+        return;
+    int count = GetScriptingArrayLength(samples);
+    source.GetOutputData(static_cast<float*>(ScriptingArrayElementAddress(samples, 0, sizeof(float))), count, channel);
+}
+void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPtr samples, int channel, int window)
+{
+    AudioSource& source = Source(self);
+    if (!samples)
+        return;
+    int count = GetScriptingArrayLength(samples);
+    source.GetSpectrumData(static_cast<float*>(ScriptingArrayElementAddress(samples, 0, sizeof(float))), count, channel,
+                           window);
+}
+
+float AudioListener_get_volume()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetVolume() : 0.0f;
+}
+void AudioListener_set_volume(float value)
+{
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->SetVolume(value);
+}
+MonoBoolean AudioListener_get_pause()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m && m->GetPause();
+}
+void AudioListener_set_pause(MonoBoolean value)
+{
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->SetPause(value != 0);
+}
+int AudioListener_get_velocityUpdateMode(ScriptingObjectPtr self)
+{
+    return Listener(self).GetVelocityUpdateMode();
+}
+void AudioListener_set_velocityUpdateMode(ScriptingObjectPtr self, int value)
+{
+    Listener(self).SetVelocityUpdateMode(value);
+}
+
+float AudioClip_get_length(ScriptingObjectPtr self)
+{
+    return Clip(self).GetLengthSeconds();
+}
+int AudioClip_get_samples(ScriptingObjectPtr self)
+{
+    return (int)Clip(self).GetSampleCount();
+}
+int AudioClip_get_channels(ScriptingObjectPtr self)
+{
+    return Clip(self).GetChannels();
+}
+int AudioClip_get_frequency(ScriptingObjectPtr self)
+{
+    return Clip(self).GetFrequency();
+}
+MonoBoolean AudioClip_get_isReadyToPlay(ScriptingObjectPtr self)
+{
+    return Clip(self).IsReadyToPlay();
+}
+// Samples per channel: the array's length over the clip's channel count.
+void AudioClip_GetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int offsetSamples)
+{
+    AudioClip& clip = Clip(self);
+    if (!data || clip.GetChannels() <= 0)
+        return;
+    int count = GetScriptingArrayLength(data) / clip.GetChannels();
+    clip.GetData(static_cast<float*>(ScriptingArrayElementAddress(data, 0, sizeof(float))), count, offsetSamples);
+}
+void AudioClip_SetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int offsetSamples)
+{
+    AudioClip& clip = Clip(self);
+    if (!data || clip.GetChannels() <= 0)
+        return;
+    int count = GetScriptingArrayLength(data) / clip.GetChannels();
+    clip.SetData(static_cast<const float*>(ScriptingArrayElementAddress(data, 0, sizeof(float))), count, offsetSamples);
+}
+} // namespace
+
+#define AUDIO_CALL(Class, method) REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine." #Class "::" #method, Class##_##method)
+#define SOURCE_PROPERTY_CALLS(Name)                                                                                    \
+    AUDIO_CALL(AudioSource, get_##Name);                                                                               \
+    AUDIO_CALL(AudioSource, set_##Name)
+
+void RegisterAudioInternalCalls()
+{
+    SOURCE_PROPERTY_CALLS(volume);
+    SOURCE_PROPERTY_CALLS(pitch);
+    SOURCE_PROPERTY_CALLS(time);
+    SOURCE_PROPERTY_CALLS(timeSamples);
+    SOURCE_PROPERTY_CALLS(clip);
+    SOURCE_PROPERTY_CALLS(loop);
+    SOURCE_PROPERTY_CALLS(ignoreListenerVolume);
+    SOURCE_PROPERTY_CALLS(playOnAwake);
+    SOURCE_PROPERTY_CALLS(ignoreListenerPause);
+    SOURCE_PROPERTY_CALLS(velocityUpdateMode);
+    SOURCE_PROPERTY_CALLS(panLevel);
+    SOURCE_PROPERTY_CALLS(bypassEffects);
+    SOURCE_PROPERTY_CALLS(bypassListenerEffects);
+    SOURCE_PROPERTY_CALLS(bypassReverbZones);
+    SOURCE_PROPERTY_CALLS(dopplerLevel);
+    SOURCE_PROPERTY_CALLS(spread);
+    SOURCE_PROPERTY_CALLS(priority);
+    SOURCE_PROPERTY_CALLS(mute);
+    SOURCE_PROPERTY_CALLS(minDistance);
+    SOURCE_PROPERTY_CALLS(maxDistance);
+    SOURCE_PROPERTY_CALLS(pan);
+    SOURCE_PROPERTY_CALLS(rolloffMode);
+    AUDIO_CALL(AudioSource, get_isPlaying);
+    AUDIO_CALL(AudioSource, Play);
+    AUDIO_CALL(AudioSource, Stop);
+    AUDIO_CALL(AudioSource, INTERNAL_CALL_Pause);
+    AUDIO_CALL(AudioSource, PlayOneShot);
+    AUDIO_CALL(AudioSource, SetScheduledStartTime);
+    AUDIO_CALL(AudioSource, SetScheduledEndTime);
+    AUDIO_CALL(AudioSource, GetOutputDataHelper);
+    AUDIO_CALL(AudioSource, GetSpectrumDataHelper);
+    AUDIO_CALL(AudioListener, get_volume);
+    AUDIO_CALL(AudioListener, set_volume);
+    AUDIO_CALL(AudioListener, get_pause);
+    AUDIO_CALL(AudioListener, set_pause);
+    AUDIO_CALL(AudioListener, get_velocityUpdateMode);
+    AUDIO_CALL(AudioListener, set_velocityUpdateMode);
+    AUDIO_CALL(AudioClip, get_length);
+    AUDIO_CALL(AudioClip, get_samples);
+    AUDIO_CALL(AudioClip, get_channels);
+    AUDIO_CALL(AudioClip, get_frequency);
+    AUDIO_CALL(AudioClip, get_isReadyToPlay);
+    AUDIO_CALL(AudioClip, GetData);
+    AUDIO_CALL(AudioClip, SetData);
+}
