@@ -2678,17 +2678,28 @@ void System::Impl::fetch(Voice& v, int64_t first, int count, int channels, float
     bool loop = (v.mode & kModeLoopNormal) != 0;
     if (!s.isStream())
     {
-        int64_t len = (int64_t)s.lengthFrames;
-        for (int k = 0; k < count; ++k)
+        // Whole runs of frames at a time: the part before the start and past
+        // the end is silence, or the sound again when it loops.
+        const int64_t len = (int64_t)s.lengthFrames;
+        const size_t frameFloats = (size_t)channels;
+        int k = 0;
+        while (k < count)
         {
             int64_t i = first + k;
             if (loop && len > 0)
                 i = ((i % len) + len) % len;
-            float* o = dst + (size_t)k * (size_t)channels;
+            float* o = dst + (size_t)k * frameFloats;
             if (i < 0 || i >= len)
-                std::fill(o, o + channels, 0.0f);
-            else
-                memcpy(o, s.pcm.data() + (size_t)i * (size_t)channels, (size_t)channels * sizeof(float));
+            {
+                // Silence up to where the sound begins (or to the end).
+                int run = i < 0 ? (int)std::min<int64_t>(-i, count - k) : count - k;
+                std::fill(o, o + (size_t)run * frameFloats, 0.0f);
+                k += run;
+                continue;
+            }
+            int run = (int)std::min<int64_t>(len - i, count - k);
+            memcpy(o, s.pcm.data() + (size_t)i * frameFloats, (size_t)run * frameFloats * sizeof(float));
+            k += run;
         }
         return;
     }
@@ -2795,15 +2806,23 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
             memcpy(o, f + S, (size_t)frames * (size_t)S * sizeof(float));
         else
         {
+            // Steps through the source with a whole index and a fraction.
+            int64_t ip = (int64_t)std::floor(pos);
+            double frac = pos - (double)ip;
+            size_t base = (size_t)(ip - first);
             for (unsigned k = 0; k < frames; ++k)
             {
-                double p = pos + rate * k;
-                int64_t ip = (int64_t)std::floor(p);
-                float t = (float)(p - (double)ip);
-                size_t base = (size_t)(ip - first);
-                for (int c = 0; c < S; ++c)
-                    o[(size_t)k * S + c] = Hermite(f[(base - 1) * S + c], f[base * S + c], f[(base + 1) * S + c],
-                                                   f[(base + 2) * S + c], t);
+                float t = (float)frac;
+                const float* b = f + base * (size_t)S;
+                if (S == 1)
+                    o[k] = Hermite(b[-1], b[0], b[1], b[2], t);
+                else
+                    for (int c = 0; c < S; ++c)
+                        o[(size_t)k * S + c] = Hermite(b[c - S], b[c], b[c + S], b[c + 2 * S], t);
+                frac += rate;
+                const int64_t whole = (int64_t)frac; // frac stays >= 0
+                frac -= (double)whole;
+                base += (size_t)whole;
             }
         }
         v.position = pos + rate * frames;
@@ -2829,7 +2848,6 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
         pan = v.pan * (1.0f - v.panLevel) + p3 * v.panLevel;
     }
     float target[16] = {};
-    int matrix = std::min(S, 16);
     // Per source channel, its gain to its own output side: mono feeds every
     // output; stereo and more feed their channel modulo the outputs.
     auto balance = [&](int outChannel)
@@ -2855,36 +2873,49 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
     if ((v.mode & kMode3D) && v.reverb.Room > -10000 && !reverbs.empty())
         send = std::pow(10.0f, (float)v.reverb.Room / 2000.0f);
     float* bus = sendBus.data() + (size_t)offset * (size_t)C;
-    for (unsigned k = 0; k < frames; ++k)
+    const size_t hf = v.historyChannels > 0 ? v.history.size() / (size_t)v.historyChannels : 0;
+    const float step = frames > 1 ? 1.0f / (float)frames : 1.0f;
+    for (int c = 0; c < C; ++c)
     {
-        float t = frames > 1 ? (float)k / (float)frames : 1.0f;
-        for (int c = 0; c < C; ++c)
+        // The source channel this output takes: mono feeds every output,
+        // stereo its own side, more channels theirs modulo the outputs; a
+        // mono output takes the mean of a stereo pair.
+        const bool downmix = S == 2 && C == 1;
+        const int from = S == 1 ? 0 : (c < S ? c : (S == 2 ? -1 : c % S));
+        if (from < 0)
+            continue;
+        const float g0 = c < 16 ? v.lastGains[c] : gain;
+        const float dg = c < 16 ? (target[c] - v.lastGains[c]) * step : 0.0f;
+        float* o = out + c;
+        const float* x = src + from;
+        if (downmix)
+            for (unsigned k = 0; k < frames; ++k)
+                o[(size_t)k * C] += (g0 + dg * (float)k) * 0.5f * (x[2 * k] + x[2 * k + 1]);
+        else if (S == 1 && C == 2)
+            for (unsigned k = 0; k < frames; ++k)
+                o[2 * k] += (g0 + dg * (float)k) * x[k];
+        else
+            for (unsigned k = 0; k < frames; ++k)
+                o[(size_t)k * C] += (g0 + dg * (float)k) * x[(size_t)k * S];
+        if (send > 0.0f)
+            for (unsigned k = 0; k < frames; ++k)
+                bus[(size_t)k * C + c] += send * (g0 + dg * (float)k) * x[(size_t)k * S];
+        // The voice's recent output, channel by channel.
+        if (c < v.historyChannels && hf)
         {
-            float g = c < 16 ? v.lastGains[c] + (target[c] - v.lastGains[c]) * t : gain;
-            float x = S == 1 ? src[k] : (c < S ? src[(size_t)k * S + c] : (S == 2 ? 0.0f : src[(size_t)k * S + c % S]));
-            if (S == 2 && C == 1)
-                x = 0.5f * (src[(size_t)k * 2] + src[(size_t)k * 2 + 1]);
-            out[(size_t)k * C + c] += g * x;
-            bus[(size_t)k * C + c] += send * g * x;
-        }
-    }
-    (void)matrix;
-    memcpy(v.lastGains, target, sizeof target);
-
-    // The voice's recent output.
-    if (!v.history.empty())
-    {
-        size_t hf = v.history.size() / (size_t)v.historyChannels;
-        for (unsigned k = 0; k < frames; ++k)
-        {
-            for (int c = 0; c < v.historyChannels && c < C; ++c)
+            size_t w = v.historyWrite;
+            float* h = v.history.data() + c;
+            for (unsigned k = 0; k < frames; ++k)
             {
-                float x = S == 1 ? src[k] : src[(size_t)k * S + (size_t)(c % S)];
-                v.history[v.historyWrite * (size_t)v.historyChannels + (size_t)c] = x * gain;
+                h[w * (size_t)v.historyChannels] = gain * x[(size_t)k * S];
+                if (++w == hf)
+                    w = 0;
             }
-            v.historyWrite = (v.historyWrite + 1) % hf;
         }
     }
+    if (hf)
+        v.historyWrite = (v.historyWrite + frames) % hf;
+    memcpy(v.lastGains, target, sizeof target);
     if (endsHere)
         stopVoice(v);
 }
