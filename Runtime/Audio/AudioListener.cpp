@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
@@ -48,6 +50,27 @@ void AudioListener::AddToManager()
     if (Transform* t = TransformOf(*this))
         m_LastPosition = t->GetPosition();
     GetAudioManager().AddListener(*this);
+    AttachFilters();
+}
+
+// The filters of the listener's game object process all effect-group sound.
+void AudioListener::AttachFilters()
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (!manager || !go || !manager->GetChannelGroupFXIgnoreVolume())
+        return;
+    std::vector<DSP*> dsps;
+    CollectFilterDSPs(*go, dsps);
+    for (DSP* dsp : dsps)
+    {
+        Result r = dsp->remove();
+        if (r != kOK)
+            ErrorString(AudioKit::ResultText(r));
+        r = manager->GetChannelGroupFXIgnoreVolume()->addDSP(dsp);
+        if (r != kOK)
+            ErrorString(AudioKit::ResultText(r));
+    }
 }
 
 void AudioListener::RemoveFromManager()

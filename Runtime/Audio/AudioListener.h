@@ -23,6 +23,7 @@ public:
 
     void Update() override;
     void FixedUpdate() override;
+    void AttachFilters();
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 

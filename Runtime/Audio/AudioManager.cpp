@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -179,6 +180,11 @@ void AudioManager::CloseAudioSystem()
         FindObjectsOfClass(AudioClip::GetClassIDStatic(), &clips, false);
         for (Object* o : clips)
             static_cast<AudioClip*>(o)->ReleaseSounds();
+        // Every filter lets go of its unit before the kit frees them all.
+        dynamic_array<Object*> filters(kMemTempAlloc);
+        FindObjectsOfClass(AudioFilter::GetClassIDStatic(), &filters, false);
+        for (Object* o : filters)
+            static_cast<AudioFilter*>(o)->ReleaseDSP();
         m_System->close();
     }
     delete m_ScriptBuffers;
@@ -202,6 +208,8 @@ void AudioManager::ReloadAudioSystem()
     FindObjectsOfClass(AudioSource::GetClassIDStatic(), &sources, false);
     for (Object* o : sources)
         static_cast<AudioSource*>(o)->PostLoad(0);
+    for (AudioListener* l : m_Listeners)
+        l->AttachFilters();
     for (AudioReverbZone* z : m_Zones)
         z->CreateReverb();
 }

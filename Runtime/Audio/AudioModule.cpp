@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
@@ -60,7 +61,14 @@ void RecordAudioClasses()
     Record<AudioSource>();
     Record<AudioClip>();
     Record<AudioBehaviour>();
+    Record<AudioReverbFilter>();
+    Record<AudioHighPassFilter>();
+    Record<AudioChorusFilter>();
     Record<AudioReverbZone>();
+    Record<AudioEchoFilter>();
+    Record<AudioLowPassFilter>();
+    Record<AudioDistortionFilter>();
+    Record<AudioFilter>();
 }
 
 void RegisterAudioModule()

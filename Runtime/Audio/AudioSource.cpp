@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -258,6 +259,7 @@ void AudioSource::Play(double delay)
     if (m_Channel.isNull())
         return;
     m_Channel.setChannelGroup(m_DryGroup);
+    ApplyFilters();
     m_Channel.setUserData(this);
     ApplyParameters();
     UpdateChannel(false);
@@ -308,6 +310,21 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     channel.setPaused(manager->GetPause() && !m_IgnoreListenerPause);
     if (!IsPlaying() || true)
         manager->AddPlaying(*this);
+}
+
+// The filters of the game object, in component order, into the wet group.
+void AudioSource::ApplyFilters()
+{
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (!go || !m_WetGroup)
+        return;
+    std::vector<DSP*> dsps;
+    CollectFilterDSPs(*go, dsps);
+    for (DSP* dsp : dsps)
+    {
+        if (dsp->remove() != kOK || m_WetGroup->addDSP(dsp) != kOK)
+            ErrorStringObject("Could not attach an audio filter to its source", GetInstanceID());
+    }
 }
 
 void AudioSource::CleanStoppedOneShots()

@@ -143,6 +143,7 @@ private:
         AudioSource* source;
     };
     void SetupGroups();
+    void ApplyFilters();
     void ApplyParameters();
     void UpdateChannel(bool fixedStep);
     void ForEachChannel(void (*apply)(AudioKit::Channel& channel, AudioSource& source, float scale));

@@ -8,6 +8,7 @@
 
 #include "Platform/Audio/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -469,4 +470,95 @@ TEST_F(AudioEngineTest, TheModuleIsTheAudioInterfaceAndFillsTheLoopsSlots)
     EXPECT_TRUE(GetAudioInterface()->IsFormatSupported("a.mp3"));
 }
 
+} // namespace
+
+namespace
+{
+float Parameter(AudioKit::DSP* dsp, int index)
+{
+    float value = -1;
+    dsp->getParameter(index, &value);
+    return value;
+}
+
+TEST_F(AudioEngineTest, FiltersPushTheirSettingsAndClampInTheirCheck)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Filters");
+    ASSERT_NE(nullptr, AddTo<AudioSource>(*go, "AudioSource")); // filters need an audio behaviour
+    auto* echo = AddTo<AudioEchoFilter>(*go, "AudioEchoFilter");
+    ASSERT_NE(nullptr, echo);
+    ASSERT_NE(nullptr, echo->GetDSP());
+    EXPECT_EQ(500.0f, Parameter(echo->GetDSP(), 0));
+    EXPECT_EQ(0.5f, Parameter(echo->GetDSP(), 1));
+    EXPECT_EQ(1.0f, Parameter(echo->GetDSP(), 3));
+    EXPECT_EQ(1.0f, Parameter(echo->GetDSP(), 4));
+
+    auto* lowPass = AddTo<AudioLowPassFilter>(*go, "AudioLowPassFilter");
+    lowPass->Reset();
+    ASSERT_EQ(1, lowPass->m_LowpassLevelCustomCurve.GetKeyCount());
+    EXPECT_NEAR(0.7727f, lowPass->m_LowpassLevelCustomCurve.GetKey(0).value, 0.0001f);
+    struct
+    {
+        float in, out;
+    } cutoffs[] = {{5.0f, 10.0f}, {30000.0f, 22000.0f}, {800.0f, 800.0f}};
+    for (auto& c : cutoffs)
+    {
+        lowPass->m_CutoffFrequency = c.in;
+        lowPass->CheckConsistency();
+        EXPECT_EQ(c.out, lowPass->m_CutoffFrequency) << c.in;
+    }
+
+    auto* reverb = AddTo<AudioReverbFilter>(*go, "AudioReverbFilter");
+    reverb->m_ReflectionsDelay = 5.0f;
+    reverb->CheckConsistency();
+    EXPECT_EQ(0.0f, reverb->m_RoomRolloff); // its default lies outside its range
+    EXPECT_EQ(5.0f, reverb->m_ReflectionsDelay);
+    reverb->m_Room = -50.0f;
+    reverb->Update();
+    EXPECT_EQ(-50.0f, Parameter(reverb->GetDSP(), 1)); // preset 27: own settings
+    reverb->SetReverbPreset(1);
+    EXPECT_EQ(-1000.0f, reverb->m_Room);
+    EXPECT_EQ(1.49f, reverb->m_DecayTime);
+    EXPECT_EQ(-1000.0f, Parameter(reverb->GetDSP(), 1));
+    EXPECT_EQ(5.0f, reverb->m_ReflectionsDelay);
+
+    // A disabled filter keeps its unit, bypassed; enabling un-bypasses it.
+    echo->SetEnabled(false);
+    bool bypass = false;
+    echo->GetDSP()->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    echo->SetEnabled(true);
+    echo->GetDSP()->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+}
+
+TEST_F(AudioEngineTest, ALowPassFilterOnTheSourcesObjectDampsAHighTone)
+{
+    Start();
+    auto levelOf = [&](bool filtered)
+    {
+        Korva::GameObject* go = MakeGameObject("Hiss");
+        auto* source = AddTo<AudioSource>(*go, "AudioSource");
+        if (filtered)
+        {
+            auto* lowPass = AddTo<AudioLowPassFilter>(*go, "AudioLowPassFilter");
+            lowPass->m_CutoffFrequency = 500.0f;
+            lowPass->Update();
+        }
+        std::vector<int32_t> tone(44100);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = (int32_t)std::lrint(16000.0 * std::sin(2 * M_PI * 8000.0 * (double)i / 44100.0));
+        source->SetAudioClip(MakeClip(tone, 16, false));
+        manager->GetSystem()->clearOfflineBuffer();
+        source->Play();
+        for (int i = 0; i < 8; ++i)
+            manager->Update();
+        source->Stop(true);
+        return Rms(Output(0), 1024, 4096);
+    };
+    double open = levelOf(false), damped = levelOf(true);
+    EXPECT_NEAR(16000.0 / 32768.0 / std::sqrt(2.0), open, 0.01);
+    EXPECT_LT(damped, open * 0.05); // more than 26 dB down, four octaves above the cutoff
+}
 } // namespace
