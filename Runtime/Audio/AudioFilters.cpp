@@ -9,6 +9,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 using namespace AudioKit;
 
@@ -85,9 +86,15 @@ void CollectFilterDSPs(Korva::GameObject& gameObject, std::vector<DSP*>& out)
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Korva::Component* c = gameObject.GetComponentPtrAtIndex(i);
-        if (c && c->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-            if (DSP* dsp = static_cast<AudioFilter*>(c)->GetOrCreateDSP())
-                out.push_back(dsp);
+        if (!c)
+            continue;
+        DSP* dsp = nullptr;
+        if (c->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+            dsp = static_cast<AudioFilter*>(c)->GetOrCreateDSP();
+        else if (c->IsScriptBehaviour())
+            dsp = static_cast<DSP*>(static_cast<MonoBehaviour*>(c)->GetAudioFilterDSP());
+        if (dsp)
+            out.push_back(dsp);
     }
 }
 

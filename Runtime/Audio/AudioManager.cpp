@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioScriptFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -185,6 +186,7 @@ void AudioManager::CloseAudioSystem()
         FindObjectsOfClass(AudioFilter::GetClassIDStatic(), &filters, false);
         for (Object* o : filters)
             static_cast<AudioFilter*>(o)->ReleaseDSP();
+        AudioScriptFilter::ReleaseAllDSPs();
         m_System->close();
     }
     delete m_ScriptBuffers;

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioScriptFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/IAudio.h"
@@ -77,6 +78,7 @@ void RegisterAudioModule()
         return;
     RegisterModuleCallbacks(&RecordAudioClasses, nullptr);
     s_Module = new AudioModule();
+    AudioScriptFilter::Install();
     SetAudioInterface(s_Module);
     PlayerFrameServices& s = GetPlayerFrameServices();
     s.audioFixedUpdate = [] { s_Module->FixedUpdate(); };

@@ -96,8 +96,8 @@ void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
                                         "Frame Counter", "GUI Panel", "Ground", "Halo", "Hidden Box",
                                         "Inset Camera", "Line", "Lit Cube", "Main Camera", "Occluder Wall",
                                         "Point Light", "Pointer Pad", "Seen Box", "Shadow Light", "Skinned Strip",
-                                        "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Texture Strip",
-                                        "Title", "Trail"}),
+                                        "Speaker", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone",
+                                        "Texture Strip", "Title", "Trail"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

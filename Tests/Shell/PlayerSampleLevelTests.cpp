@@ -206,11 +206,12 @@ TEST_F(PlayerSampleLevel, TheSpeakerPlaysItsToneIntoTheRunsSound)
     for (size_t at = 44; at + 4 <= wav.size(); at += 4)
         left.push_back((int16_t)u16(at) / 32768.0f);
     ASSERT_GT(left.size(), 2048u);
-    // The looping 441 Hz tone at half scale, from the first sample on.
+    // The looping 441 Hz tone at half scale, from the first sample on,
+    // halved by the speaker's script filter.
     float peak = 0;
     for (float x : left)
         peak = std::max(peak, std::fabs(x));
-    EXPECT_NEAR(0.5f, peak, 0.01f);
+    EXPECT_NEAR(0.25f, peak, 0.005f);
     double first = -1, last = -1;
     int periods = -1;
     for (size_t i = 1; i < left.size(); ++i)
