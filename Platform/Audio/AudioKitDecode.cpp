@@ -495,22 +495,24 @@ std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, int sug
         *error = kErrFormat;
         return nullptr;
     }
-    uint8_t head[16] = {};
-    Result r;
-    size_t n = source->read(head, sizeof head, &r);
-    if (r == kErrNotReady)
-    {
-        *error = kErrNotReady;
-        return nullptr;
-    }
-    if (!source->seek(0))
-    {
-        *error = kErrFileCouldNotSeek;
-        return nullptr;
-    }
     int kind = suggestedType;
     if (kind == kTypeUnknown)
     {
+        // Only an unnamed type is sniffed, so a source that cannot seek
+        // back (a download streamed as it arrives) is read once.
+        uint8_t head[16] = {};
+        Result r;
+        size_t n = source->read(head, sizeof head, &r);
+        if (r == kErrNotReady)
+        {
+            *error = kErrNotReady;
+            return nullptr;
+        }
+        if (!source->seek(0))
+        {
+            *error = kErrFileCouldNotSeek;
+            return nullptr;
+        }
         if (n >= 4 && (!memcmp(head, "RIFF", 4) || !memcmp(head, "FORM", 4) || !memcmp(head, "fLaC", 4) ||
                        !memcmp(head, "OggS", 4) || !memcmp(head, "RF64", 4)))
             kind = kTypeWAV;

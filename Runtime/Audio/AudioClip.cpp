@@ -12,6 +12,7 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Player/Loading/WWW.h"
 
 using namespace AudioKit;
 
@@ -58,6 +59,9 @@ AudioClip::AudioClip(MemLabel label, ObjectCreationMode mode) : NamedObject(labe
 AudioClip::~AudioClip()
 {
     ReleaseSounds();
+    if (m_Download)
+        m_Download->Release();
+    m_Download = nullptr;
 }
 
 void AudioClip::Reset()
@@ -81,7 +85,9 @@ uint32_t AudioClip::GetSoundMode() const
 {
     uint32_t mode =
         kMode3DCustomRolloff | kModeMPEGSearch | kModeSoftware | kModeLoopNormal | (m_3D ? kMode3D : kMode2D);
-    if (m_ScriptReader)
+    if (m_FromDownload)
+        mode |= kModeCreateStream;
+    else if (m_ScriptReader)
         mode |= kModeOpenUser | (m_ScriptReaderStream ? kModeCreateStream : 0);
     else if (m_Stream == 1)
         mode |= kModeOpenMemory | (IsCompressedSampleType(m_Type) ? kModeCreateCompressedSample : kModeCreateStream);
@@ -99,6 +105,14 @@ Sound* AudioClip::CreateMainSound()
     AudioManager* manager = GetAudioManagerIfExists();
     if (!manager || !manager->HasSystem())
         return nullptr;
+    if (m_FromDownload)
+    {
+        // A download clip whose download is gone gets no new sound; a
+        // fully loaded one waits for the whole body.
+        if (!m_Download || (!m_DownloadStream && m_Download->GetProgress() < 1.0f))
+            return nullptr;
+        return CreateSoundFromDownload();
+    }
     uint32_t mode = GetSoundMode();
     CreateSoundExInfo info{};
     info.suggestedsoundtype = m_Type;
@@ -227,7 +241,7 @@ void AudioClip::AttachSound(Sound* sound)
 
 bool AudioClip::IsReadyToPlay()
 {
-    if (m_LoadState == 0)
+    if (!m_FromDownload || m_LoadState == 0)
         return true;
     if (LoadSound())
         return true;
@@ -432,4 +446,168 @@ bool AudioClip::IsSupportedAudioURL(const std::string& url)
 {
     int type = GetTypeFromURL(url);
     return type != 0 && type != kTypeOggVorbis;
+}
+
+namespace
+{
+// A read cursor over a download's bytes.
+struct DownloadCursor
+{
+    AudioClip* clip;
+    WWW* download;
+    uint64_t position;
+    uint64_t size;
+};
+
+std::string LowerExtension(const std::string& url)
+{
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    size_t dot = path.find_last_of('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : ext)
+        c = (char)std::tolower((unsigned char)c);
+    return ext;
+}
+} // namespace
+
+bool AudioClip::InitFromDownload(WWW* download, bool stream, int type)
+{
+    if (!download)
+        return false;
+    std::string url = download->GetUrl() ? download->GetUrl() : "";
+    if (type == 0)
+        type = GetTypeFromURL(url);
+    if (type == 0)
+    {
+        ErrorStringObject(
+            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                         url.c_str()),
+            GetInstanceID());
+        return false;
+    }
+    if (stream && (type == kTypeIT || type == kTypeMOD || type == kTypeS3M || type == kTypeXM))
+    {
+        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                          "before they can play.",
+                          GetInstanceID());
+        return false;
+    }
+    if (type == kTypeOggVorbis)
+    {
+        ErrorStringObject(
+            FormatString("Streaming of '%s' on this platform is not supported", LowerExtension(url).c_str()),
+            GetInstanceID());
+        return false;
+    }
+    download->Retain();
+    if (m_Download)
+        m_Download->Release();
+    m_Download = download;
+    m_FromDownload = true;
+    m_DownloadStream = stream;
+    m_Type = type;
+    m_LoadState = 3;
+    LoadSound(); // succeeds later through IsReadyToPlay when the body is not there yet
+    return true;
+}
+
+Sound* AudioClip::CreateSoundFromDownload()
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    if (!manager || !manager->HasSystem())
+        return nullptr;
+    uint32_t mode = kMode3DCustomRolloff | kModeLoopNormal;
+    if (m_Type == kTypeRaw)
+        mode |= kModeOpenRaw;
+    mode |= m_3D ? (kMode3D | kModeSoftware) : (kMode2D | kModeSoftware);
+    mode |= m_Type == kTypeMPEG ? kModeMPEGSearch : kModeIgnoreTags;
+    mode |= m_DownloadStream ? kModeCreateStream : kModeCreateSample;
+    CreateSoundExInfo info{};
+    info.suggestedsoundtype = m_Type;
+    info.format = m_Format;
+    info.defaultfrequency = m_Frequency;
+    info.numchannels = m_Channels;
+    info.decodebuffersize = 16384;
+    info.userdata = this;
+    info.useropen = DownloadOpen;
+    info.userclose = DownloadClose;
+    info.userread = DownloadRead;
+    info.userseek = DownloadSeek;
+    Sound* sound = manager->CreateSound(m_Download->GetUrl(), mode, &info, false);
+    if (sound)
+        sound->setUserData(this);
+    return sound;
+}
+
+Result AudioClip::DownloadOpen(const char*, int, unsigned* fileSize, void** handle, void** userData)
+{
+    auto* clip = static_cast<AudioClip*>(*userData);
+    WWW* download = clip ? clip->m_Download : nullptr;
+    if (!download)
+        return kErrInvalidParam;
+    download->LockPartialData();
+    const uint64_t downloaded = download->GetPartialSize();
+    const float progress = download->GetProgress();
+    const bool done = download->IsTransferDone();
+    const uint64_t announced = download->GetExpectedSize();
+    download->UnlockPartialData();
+    // Nothing yet, or no progress to estimate the size from: not ready.
+    if (downloaded == 0 || !(progress > 0.0f))
+        return kErrNotReady;
+    // A finished download that lies about its length is refused.
+    if (done && announced != 0 && announced != downloaded)
+    {
+        ErrorStringObject(FormatString("The download of %s ended with %llu of the %llu bytes it announced; its audio "
+                                       "clip is refused",
+                                       download->GetUrl(), (unsigned long long)downloaded,
+                                       (unsigned long long)announced),
+                          clip->GetInstanceID());
+        return kErrFileBad;
+    }
+    uint64_t size = done ? downloaded : (uint64_t)((double)downloaded / (double)std::min(progress, 1.0f));
+    if (size > 0xffffffffull)
+        return kErrFileBad;
+    *fileSize = (unsigned)size;
+    *handle = new DownloadCursor{clip, download, 0, size};
+    return kOK;
+}
+
+Result AudioClip::DownloadClose(void* handle, void*)
+{
+    delete static_cast<DownloadCursor*>(handle);
+    return kOK;
+}
+
+Result AudioClip::DownloadRead(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead, void*)
+{
+    auto* cursor = static_cast<DownloadCursor*>(handle);
+    *bytesRead = 0;
+    WWW* download = cursor->download;
+    download->LockPartialData();
+    const uint64_t downloaded = download->GetPartialSize();
+    const bool done = download->IsTransferDone();
+    Result result = kOK;
+    if (cursor->position >= downloaded)
+        // Past the bytes that came: the end once the transfer is over.
+        result = done ? kErrFileEOF : kErrNotReady;
+    else
+    {
+        uint64_t n = std::min<uint64_t>(sizeBytes, downloaded - cursor->position);
+        memcpy(buffer, download->GetPartialData() + cursor->position, (size_t)n);
+        cursor->position += n;
+        *bytesRead = (unsigned)n;
+        if (n < sizeBytes)
+            result = kErrFileEOF;
+    }
+    download->UnlockPartialData();
+    return result;
+}
+
+Result AudioClip::DownloadSeek(void* handle, unsigned position, void*)
+{
+    auto* cursor = static_cast<DownloadCursor*>(handle);
+    if (cursor->clip->m_DownloadStream || position > cursor->size)
+        return kErrFileCouldNotSeek;
+    cursor->position = position;
+    return kOK;
 }

@@ -9,6 +9,8 @@
 
 // The sound asset: encoded sound bytes (or a script-fed sample generator)
 // turned into a kit sound, handing out paused kit channels for sources.
+class WWW;
+
 class AudioClip : public NamedObject
 {
     DECLARE_OBJECT_CLASS(AudioClip, NamedObject, 83, "AudioClip", false)
@@ -24,6 +26,10 @@ public:
     void ReleaseSounds();
     bool InitFromMemory(const void* data, size_t size, bool threeD, bool useHardware, int streamMode, bool fromDownload,
                         int type, int format);
+    // Binds the clip to a download (the audio type 0 takes the type from the
+    // URL); false with the error logged when the type cannot be used.
+    bool InitFromDownload(WWW* download, bool stream, int type);
+    WWW* GetDownload() const { return m_Download; }
     bool InitPCMReader(const char* name, int lengthSamples, int channels, int frequency, bool threeD, bool stream);
     void AttachSound(AudioKit::Sound* sound);
     bool IsReadyToPlay();
@@ -63,6 +69,13 @@ public:
 
 private:
     AudioKit::Sound* CreateMainSound();
+    AudioKit::Sound* CreateSoundFromDownload();
+    static AudioKit::Result DownloadOpen(const char* name, int unicode, unsigned* fileSize, void** handle,
+                                         void** userData);
+    static AudioKit::Result DownloadClose(void* handle, void* userData);
+    static AudioKit::Result DownloadRead(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead,
+                                         void* userData);
+    static AudioKit::Result DownloadSeek(void* handle, unsigned position, void* userData);
     uint32_t GetSoundMode() const;
     static AudioKit::Result PCMReadCallback(AudioKit::Sound* sound, void* data, unsigned bytes);
     static AudioKit::Result PCMSetPosCallback(AudioKit::Sound* sound, int, unsigned position, unsigned);
@@ -81,6 +94,9 @@ private:
     int m_ScriptReaderLength = 0;
     bool m_ScriptReaderStream = true;
     std::vector<StreamInstance> m_StreamInstances;
+    WWW* m_Download = nullptr;
+    bool m_FromDownload = false;
+    bool m_DownloadStream = false;
 };
 
 enum

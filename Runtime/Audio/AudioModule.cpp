@@ -11,6 +11,7 @@
 #include "Runtime/Core/BaseClasses/IAudio.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Player/Loading/WWW.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Textures/VideoTexture.h"
@@ -38,7 +39,37 @@ public:
     void StopVideoTextures() override { BaseVideoTexture::StopVideoTextures(); }
     void UpdateVideoTextures() override { BaseVideoTexture::UpdateVideoTextures(); }
     void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
-    Object* CreateAudioClipFromDownload(void*, const char*, bool, bool, int) override { return nullptr; }
+    Object* CreateAudioClipFromDownload(void* download, bool threeD, bool stream, int audioType) override
+    {
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        clip->Reset();
+        clip->Set3D(threeD);
+        if (!clip->InitFromDownload(static_cast<WWW*>(download), stream, audioType))
+        {
+            DeleteObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    Object* CreateAudioClipFromMovieDownload(void* download) override
+    {
+        auto* www = static_cast<WWW*>(download);
+        if (!www || !www->IsDataReady())
+            return nullptr;
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        clip->Reset();
+        std::string url = www->GetUrl() ? www->GetUrl() : "";
+        clip->SetName(url.substr(url.find_last_of('/') + 1).c_str());
+        if (!clip->InitFromMemory(www->GetData(), www->GetSize(), false, false, 1, false, AudioKit::kTypeOggVorbis,
+                                  AudioKit::kFormatPCM16))
+        {
+            DeleteObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsFormatSupported(const char* url) override { return url && AudioClip::IsSupportedAudioURL(url); }
     void AudioManagerPostLoad(int mode) override
     {

@@ -20,6 +20,8 @@
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include <fstream>
+
 #include "Tests/Audio/AudioTestSupport.h"
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
@@ -560,5 +562,148 @@ TEST_F(AudioEngineTest, ALowPassFilterOnTheSourcesObjectDampsAHighTone)
     double open = levelOf(false), damped = levelOf(true);
     EXPECT_NEAR(16000.0 / 32768.0 / std::sqrt(2.0), open, 0.01);
     EXPECT_LT(damped, open * 0.05); // more than 26 dB down, four octaves above the cutoff
+}
+} // namespace
+
+#include "Runtime/Player/Loading/WWW.h"
+
+namespace
+{
+// A download whose bytes, progress and end the test sets.
+class ScriptedDownload : public WWW
+{
+public:
+    explicit ScriptedDownload(const std::string& url) : WWW(false, 0, 0), m_Url(url) {}
+    std::vector<uint8_t> bytes;
+    size_t arrived = 0;
+    size_t announced = 0;
+    float progress = 0.0f;
+    bool done = false;
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() override { return bytes.data(); }
+    size_t GetSize() override { return arrived; }
+    size_t GetPartialSize() override { return arrived; }
+    double GetETA() override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() override { return progress; }
+    float GetUploadProgress() override { return 1.0f; }
+    const char* GetError() override { return nullptr; }
+    const char* GetUrl() override { return m_Url.c_str(); }
+    bool HasDownloadedOrMayBlock() override { return done; }
+    void BlockUntilDone() override {}
+    bool IsDataReady() override { return done; }
+    int GetType() override { return kPlatformDownload; }
+    bool IsTransferDone() override { return done; }
+    size_t GetExpectedSize() override { return announced; }
+
+private:
+    std::string m_Url;
+};
+
+TEST_F(AudioEngineTest, DownloadClipsTakeTheirTypeFromTheURLAndWaitForTheirBytes)
+{
+    Start();
+    RegisterAudioModule();
+    IAudio* audio = GetAudioInterface();
+    struct
+    {
+        const char* url;
+        bool stream;
+        int type;
+        const char* error;
+    } refused[] = {
+        {"http://host/sound", false, 0,
+         "Unable to determine the audio type from the URL (http://host/sound) . Please "
+         "specify the type."},
+        {"http://host/tune.xm", true, 0,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be "
+         "fully downloaded before they can play."},
+        {"http://host/Song.OGG", false, 0, "Streaming of 'ogg' on this platform is not supported"},
+    };
+    for (auto& c : refused)
+    {
+        auto* download = new ScriptedDownload(c.url);
+        LogCapture log;
+        EXPECT_EQ(nullptr, audio->CreateAudioClipFromDownload(download, false, c.stream, c.type)) << c.url;
+        EXPECT_TRUE(log.Contains(c.error)) << c.url << ": " << log.Text();
+        EXPECT_EQ(1, download->GetReferenceCount());
+        download->Release();
+    }
+
+    // A WAV download: nothing until the body is there, at progress 0 or
+    // partway, then the tone.
+    std::vector<uint8_t> wav = WavBytes({1000, -2000, 3000, -4000}, 16);
+    auto* download = new ScriptedDownload("http://host/a/TONE.WAV");
+    download->bytes = wav;
+    auto* clip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(download, false, false, 0));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(2, download->GetReferenceCount());
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->arrived = 20;
+    download->progress = 0.0f; // bytes but no progress yet: no size to estimate
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->progress = 0.5f;
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->arrived = wav.size();
+    download->announced = wav.size();
+    download->progress = 1.0f;
+    download->done = true;
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    EXPECT_TRUE(clip->IsReadyToPlay()); // and again
+    ASSERT_EQ(4u, clip->GetSampleCount());
+    float got[4];
+    ASSERT_TRUE(clip->GetData(got, 4, 0));
+    EXPECT_EQ(1000.0f / 32768.0f, got[0]);
+    EXPECT_EQ(-4000.0f / 32768.0f, got[3]);
+    DeleteObject(clip);
+    EXPECT_EQ(1, download->GetReferenceCount());
+    download->Release();
+
+    // A download that ends short of the length it announced is refused,
+    // naming it.
+    auto* liar = new ScriptedDownload("http://host/short.wav");
+    liar->bytes = wav;
+    liar->arrived = wav.size();
+    liar->announced = wav.size() * 10;
+    liar->progress = 1.0f;
+    liar->done = true;
+    LogCapture log;
+    auto* refusedClip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(liar, false, false, 0));
+    ASSERT_NE(nullptr, refusedClip);
+    EXPECT_FALSE(refusedClip->IsReadyToPlay());
+    EXPECT_TRUE(log.Contains("The download of http://host/short.wav ended with")) << log.Text();
+    DeleteObject(refusedClip);
+    liar->Release();
+}
+
+TEST_F(AudioEngineTest, AnOggDownloadDecodesInMemory)
+{
+    Start();
+    RegisterAudioModule();
+    TempDir dir;
+    ASSERT_TRUE(RunTool("sox -D -n -r 44100 -c 1 -b 16 '" + dir.path + "/t.wav' synth 0.5 sine 440 vol 0.5"));
+    ASSERT_TRUE(RunTool("oggenc -Q '" + dir.path + "/t.wav' -o '" + dir.path + "/t.ogg'"));
+    std::ifstream in(dir.path + "/t.ogg", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* download = new ScriptedDownload("http://host/music/t.ogg");
+    download->bytes = bytes;
+    download->arrived = bytes.size();
+    download->progress = 1.0f;
+    download->done = true;
+    auto* clip = static_cast<AudioClip*>(GetAudioInterface()->CreateAudioClipFromMovieDownload(download));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("t.ogg", clip->GetName());
+    EXPECT_TRUE(clip->IsStreamedSound());
+    EXPECT_NEAR(0.5f, clip->GetLengthSeconds(), 0.02f);
+    Korva::GameObject* go = MakeGameObject("Radio");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(clip);
+    source->Play();
+    for (int i = 0; i < 8; ++i)
+        manager->Update();
+    EXPECT_NEAR(440.0, MeasureFrequency(Output(0), 1024, 44100), 1.0);
+    download->Release();
 }
 } // namespace

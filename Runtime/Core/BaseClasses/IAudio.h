@@ -15,8 +15,10 @@ public:
     virtual void PauseVideoTextures() = 0;
     // A new clip bound to the download (null on failure); the audio type 0
     // takes the type from the URL.
-    virtual class Object* CreateAudioClipFromDownload(void* download, const char* url, bool threeD, bool stream,
-                                                      int audioType) = 0;
+    virtual class Object* CreateAudioClipFromDownload(void* download, bool threeD, bool stream, int audioType) = 0;
+    // A 2D clip of the download's Ogg Vorbis bytes, decoded in memory
+    // (null on failure).
+    virtual class Object* CreateAudioClipFromMovieDownload(void* download) = 0;
     virtual bool IsFormatSupported(const char* urlOrFileName) = 0;
     virtual void AudioManagerPostLoad(int mode) = 0;
 };
