@@ -224,8 +224,13 @@ void AudioClip_SetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int offs
     AUDIO_CALL(AudioSource, get_##Name);                                                                               \
     AUDIO_CALL(AudioSource, set_##Name)
 
+void RegisterAudioSettingsInternalCalls();
+void RegisterAudioFilterInternalCalls();
+
 void RegisterAudioInternalCalls()
 {
+    RegisterAudioSettingsInternalCalls();
+    RegisterAudioFilterInternalCalls();
     SOURCE_PROPERTY_CALLS(volume);
     SOURCE_PROPERTY_CALLS(pitch);
     SOURCE_PROPERTY_CALLS(time);
@@ -270,4 +275,107 @@ void RegisterAudioInternalCalls()
     AUDIO_CALL(AudioClip, get_isReadyToPlay);
     AUDIO_CALL(AudioClip, GetData);
     AUDIO_CALL(AudioClip, SetData);
+}
+
+namespace
+{
+int AudioSettings_get_driverCaps()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetDriverSpeakerMode() : 0;
+}
+int AudioSettings_get_speakerMode()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetSpeakerMode() : 0;
+}
+void AudioSettings_set_speakerMode(int mode)
+{
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->SetSpeakerMode(mode);
+}
+double AudioSettings_get_dspTime()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetDSPTime() : 0.0;
+}
+int AudioSettings_get_outputSampleRate()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetOutputSampleRate() : 0;
+}
+void AudioSettings_set_outputSampleRate(int rate)
+{
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->SetOutputSampleRate(rate);
+}
+void AudioSettings_SetDSPBufferSize(int length, int count)
+{
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->SetDSPBufferSize(length, count);
+}
+void AudioSettings_GetDSPBufferSize(int* length, int* count)
+{
+    *length = *count = 0;
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->GetDSPBufferSize(length, count);
+}
+
+int DeviceIndex(ScriptingStringPtr name)
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetMicrophoneDeviceIndex(name ? ScriptingStringToStdString(name) : std::string()) : 0;
+}
+ScriptingObjectPtr Microphone_Start(ScriptingStringPtr device, MonoBoolean loop, int seconds, int frequency)
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    if (!m)
+        return nullptr;
+    AudioClip* clip = m->StartRecord(DeviceIndex(device), loop != 0, seconds, frequency);
+    return clip ? GetOrCreateManagedWrapper(clip) : nullptr;
+}
+void Microphone_End(ScriptingStringPtr device)
+{
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->EndRecord(DeviceIndex(device));
+}
+ScriptingArrayPtr Microphone_get_devices()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return StringVectorToScriptingArray(m ? m->GetRecordDevices() : std::vector<std::string>());
+}
+MonoBoolean Microphone_IsRecording(ScriptingStringPtr device)
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m && m->IsRecording(DeviceIndex(device));
+}
+int Microphone_GetPosition(ScriptingStringPtr device)
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    return m ? m->GetRecordPosition(DeviceIndex(device)) : 0;
+}
+void Microphone_GetDeviceCaps(ScriptingStringPtr device, int* minFrequency, int* maxFrequency)
+{
+    *minFrequency = *maxFrequency = 0;
+    if (AudioManager* m = GetAudioManagerIfExists())
+        m->GetRecordDeviceCaps(DeviceIndex(device), minFrequency, maxFrequency);
+}
+} // namespace
+
+void RegisterAudioSettingsInternalCalls()
+{
+    AUDIO_CALL(AudioSettings, get_driverCaps);
+    AUDIO_CALL(AudioSettings, get_speakerMode);
+    AUDIO_CALL(AudioSettings, set_speakerMode);
+    AUDIO_CALL(AudioSettings, get_dspTime);
+    AUDIO_CALL(AudioSettings, get_outputSampleRate);
+    AUDIO_CALL(AudioSettings, set_outputSampleRate);
+    AUDIO_CALL(AudioSettings, SetDSPBufferSize);
+    AUDIO_CALL(AudioSettings, GetDSPBufferSize);
+    AUDIO_CALL(Microphone, Start);
+    AUDIO_CALL(Microphone, End);
+    AUDIO_CALL(Microphone, get_devices);
+    AUDIO_CALL(Microphone, IsRecording);
+    AUDIO_CALL(Microphone, GetPosition);
+    AUDIO_CALL(Microphone, GetDeviceCaps);
 }

@@ -210,3 +210,49 @@ namespace KorvaEngine
         }
     }
 }
+
+namespace KorvaEngine
+{
+    // Speaker configurations of the output.
+    public enum AudioSpeakerMode
+    {
+        Raw = 0,
+        Mono = 1,
+        Stereo = 2,
+        Quad = 3,
+        Surround = 4,
+        Mode5point1 = 5,
+        Mode7point1 = 6,
+        Prologic = 7
+    }
+
+    // The whole game's audio output settings.
+    public sealed class AudioSettings
+    {
+        public static extern AudioSpeakerMode driverCaps { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern AudioSpeakerMode speakerMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern double dspTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int outputSampleRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetDSPBufferSize(int bufferLength, int numBuffers);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void GetDSPBufferSize(out int bufferLength, out int numBuffers);
+    }
+
+    // Recording from the device's microphones.
+    public sealed class Microphone
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AudioClip Start(string deviceName, bool loop, int lengthSec, int frequency);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void End(string deviceName);
+        public static extern string[] devices { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsRecording(string deviceName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int GetPosition(string deviceName);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void GetDeviceCaps(string deviceName, out int minFreq, out int maxFreq);
+    }
+}

@@ -281,18 +281,39 @@ int AudioManager::GetOutputSampleRate() const
 
 void AudioManager::SetOutputSampleRate(int rate)
 {
-    if (!m_System)
+    if (!m_System || rate == GetOutputSampleRate())
         return;
     CloseAudioSystem();
-    m_System->setSoftwareFormat(rate, kFormatPCMFloat, 0, 0);
+    if (m_System->setSoftwareFormat(rate, kFormatPCM16, 0, 8) != kOK)
+        ErrorString(FormatString("%dHz is an invalid output samplerate for this platform", rate));
     ReloadAudioSystem();
 }
 
-void AudioManager::SetDSPBufferSize(int length)
+void AudioManager::SetDSPBufferSize(int length, int count)
 {
-    m_DSPBufferSize = length;
+    length = std::max(64, std::min(length, 4096));
+    if (!m_System)
+        return;
+    CloseAudioSystem();
+    if (m_System->setDSPBufferSize((unsigned)length, count) != kOK)
+        ErrorString(FormatString("DSP ringbuffer of %d samples (x %d) is invalid for this platform", length, count));
+    else
+        m_DSPBufferSize = length;
+    ReloadAudioSystem();
+}
+
+void AudioManager::GetDSPBufferSize(int* length, int* count) const
+{
+    unsigned l = 0;
+    int c = 0;
     if (m_System)
-        ReloadAudioSystem();
+    {
+        Result r = m_System->getDSPBufferSize(&l, &c);
+        if (r != kOK)
+            ErrorString(AudioKit::ResultText(r));
+    }
+    *length = (int)l;
+    *count = c;
 }
 
 void AudioManager::SetPause(bool paused)

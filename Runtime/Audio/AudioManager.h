@@ -47,7 +47,9 @@ public:
     uint64_t GetDSPClock() const;
     int GetOutputSampleRate() const;
     void SetOutputSampleRate(int rate);
-    void SetDSPBufferSize(int length);
+    void SetDSPBufferSize(int length, int count);
+    void GetDSPBufferSize(int* length, int* count) const;
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
     float GetRolloffScale() const { return m_RolloffScale; }
 

@@ -230,7 +230,12 @@ TEST_F(PlayerSampleLevel, TheSpeakerPlaysItsToneIntoTheRunsSound)
 TEST_F(PlayerSampleLevel, ScriptsSeeTheSpeakersSourceAndClip)
 {
     EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker: playing True, clip Tone 22050 Hz 1000 samples, loop True, "
-                                                        "pitch 1, listener volume 1"))
+                                                        "pitch 1, listener volume 1, output 44100 Hz"))
+        << s_Frame->output;
+    // The filter and zone setters: whole milliseconds of echo, no chorus
+    // feedback, the zone's room clamped into its range.
+    EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker filters: echo delay 250, chorus feedback 0, zone room 0, "
+                                                        "zone reflections delay 0.05"))
         << s_Frame->output;
     EXPECT_NE(std::string::npos,
               s_Frame->output.find("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));

@@ -1,8 +1,10 @@
 using KorvaEngine;
 
 // Reports, once, what its object's audio source plays as scripts see it:
-// whether it plays, its clip's frequency and samples, looping, and the
-// listener volume; then checks that a refused pitch leaves the pitch alone.
+// whether it plays, its clip's frequency and samples, looping, the listener
+// volume and the output rate; checks that a refused pitch leaves the pitch
+// alone; and tunes an echo filter and a reverb zone it adds, reporting what
+// their setters stored.
 public class SpeakerProbe : MonoBehaviour
 {
     void Start()
@@ -12,6 +14,18 @@ public class SpeakerProbe : MonoBehaviour
         source.pitch = float.NaN;
         Debug.Log("Speaker: playing " + source.isPlaying + ", clip " + clip.name + " " + clip.frequency + " Hz " +
                   clip.samples + " samples, loop " + source.loop + ", pitch " + source.pitch + ", listener volume " +
-                  AudioListener.volume);
+                  AudioListener.volume + ", output " + AudioSettings.outputSampleRate + " Hz");
+        AudioEchoFilter echo = (AudioEchoFilter)gameObject.AddComponent(typeof(AudioEchoFilter));
+        echo.delay = 250.7f;
+        echo.wetMix = 0.0f; // the echo adds nothing to the tone
+        AudioChorusFilter chorus = (AudioChorusFilter)gameObject.AddComponent(typeof(AudioChorusFilter));
+        chorus.feedback = 0.7f;
+        chorus.enabled = false;
+        AudioReverbZone zone = (AudioReverbZone)gameObject.AddComponent(typeof(AudioReverbZone));
+        zone.room = 500;
+        zone.reflectionsDelay = 0.05f;
+        zone.enabled = false;
+        Debug.Log("Speaker filters: echo delay " + echo.delay + ", chorus feedback " + chorus.feedback +
+                  ", zone room " + zone.room + ", zone reflections delay " + zone.reflectionsDelay);
     }
 }
