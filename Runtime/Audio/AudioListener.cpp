@@ -6,6 +6,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
@@ -38,6 +40,19 @@ Vector Direction(const Transform& t, const Vector3f& axis)
 } // namespace
 
 AudioListener::AudioListener(MemLabel label, ObjectCreationMode mode) : AudioBehaviour(label, mode) {}
+
+void AudioListener::InitializeClass()
+{
+    RegisterMessageHandler(
+        GetClassIDStatic(), kDidAddComponent,
+        [](Object* receiver, int, MessageArgument&)
+        {
+            auto* listener = static_cast<AudioListener*>(receiver);
+            if (listener->IsAddedToManager())
+                listener->AttachFilters();
+        },
+        kDidAddComponent.parameterClassID);
+}
 
 AudioListener::~AudioListener()
 {

@@ -24,6 +24,8 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void AttachFilters();
+    // A filter added to the listener's object is attached at once.
+    static void InitializeClass();
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 

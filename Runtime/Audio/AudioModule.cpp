@@ -89,8 +89,10 @@ template <class T> void Record()
 void RecordAudioClasses()
 {
     Record<AudioManager>();
-    Record<AudioListener>();
-    Record<AudioSource>();
+    RegisterClassCallbacks(AudioListener::GetClassIDStatic(), &AudioListener::RegisterClassInfo,
+                           &AudioListener::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(AudioSource::GetClassIDStatic(), &AudioSource::RegisterClassInfo,
+                           &AudioSource::InitializeClass, nullptr, nullptr);
     Record<AudioClip>();
     Record<AudioBehaviour>();
     Record<AudioReverbFilter>();

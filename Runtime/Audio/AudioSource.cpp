@@ -8,6 +8,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
@@ -55,6 +57,14 @@ int ResolveMode(const Korva::Component& c)
     return 2;
 }
 } // namespace
+
+void AudioSource::InitializeClass()
+{
+    RegisterMessageHandler(
+        GetClassIDStatic(), kDidAddComponent,
+        [](Object* receiver, int, MessageArgument&) { static_cast<AudioSource*>(receiver)->ApplyFilters(); },
+        kDidAddComponent.parameterClassID);
+}
 
 AudioSource::AudioSource(MemLabel label, ObjectCreationMode mode) : AudioBehaviour(label, mode)
 {

@@ -29,6 +29,9 @@ public:
 
     void Update() override;
     void FixedUpdate() override;
+    // A filter added while the source plays joins its wet group.
+    static void InitializeClass();
+    void ApplyFilters();
 
     // 0 now; negative: a delay in seconds; positive: a time on the DSP clock.
     void Play(double delay = 0.0);
@@ -143,7 +146,6 @@ private:
         AudioSource* source;
     };
     void SetupGroups();
-    void ApplyFilters();
     void ApplyParameters();
     void UpdateChannel(bool fixedStep);
     void ForEachChannel(void (*apply)(AudioKit::Channel& channel, AudioSource& source, float scale));

@@ -707,3 +707,29 @@ TEST_F(AudioEngineTest, AnOggDownloadDecodesInMemory)
     download->Release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(AudioEngineTest, AFilterAddedWhileTheSourcePlaysJoinsItsChainAtOnce)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Live");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, false));
+    source->Play();
+    manager->Update();
+    // Attached as a loaded object's component is, with the engine message.
+    auto* distortion = static_cast<AudioDistortionFilter*>(
+        CreateObjectFromClassID(AudioDistortionFilter::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    distortion->Reset();
+    go->AttachComponent(*distortion);
+    distortion->m_DistortionLevel = 0.5f; // k = 2: 0.5 becomes 3 * 0.5 / 2 = 0.75
+    distortion->Update();
+    manager->GetSystem()->clearOfflineBuffer();
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    ASSERT_GE(out.size(), 1024u);
+    EXPECT_NEAR(0.75f, out[500], 1e-5f);
+}
+} // namespace
