@@ -9,9 +9,11 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
 // The native halves of the managed AudioSource, AudioListener and AudioClip.
@@ -226,11 +228,13 @@ void AudioClip_SetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int offs
 
 void RegisterAudioSettingsInternalCalls();
 void RegisterAudioFilterInternalCalls();
+void RegisterAudioClipCreationInternalCalls();
 
 void RegisterAudioInternalCalls()
 {
     RegisterAudioSettingsInternalCalls();
     RegisterAudioFilterInternalCalls();
+    RegisterAudioClipCreationInternalCalls();
     SOURCE_PROPERTY_CALLS(volume);
     SOURCE_PROPERTY_CALLS(pitch);
     SOURCE_PROPERTY_CALLS(time);
@@ -378,4 +382,63 @@ void RegisterAudioSettingsInternalCalls()
     AUDIO_CALL(Microphone, IsRecording);
     AUDIO_CALL(Microphone, GetPosition);
     AUDIO_CALL(Microphone, GetDeviceCaps);
+}
+
+namespace
+{
+// A script-made clip: its native half, not initialised yet.
+ScriptingObjectPtr AudioClip_Construct_Internal()
+{
+    auto* clip = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    clip->Reset();
+    return GetOrCreateManagedWrapper(clip);
+}
+
+void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, int lengthSamples, int channels,
+                             int frequency, MonoBoolean threeD, MonoBoolean stream)
+{
+    AudioClip& clip = Clip(self);
+    clip.InitPCMReader(ScriptingStringToStdString(name).c_str(), lengthSamples, (int16_t)channels, frequency,
+                       threeD != 0, stream != 0);
+}
+
+// The kit asks a script-made clip for samples: the clip's managed reader
+// fills one pinned array of the block's size, copied into the kit's buffer.
+void ReadScriptClip(AudioClip& clip, float* data, int count)
+{
+    AudioManager* manager = GetAudioManagerIfExists();
+    auto array = manager ? (ScriptingArrayPtr)manager->GetScriptBufferPool().GetClipReadArray(count) : nullptr;
+    if (!array)
+    {
+        std::fill(data, data + count, 0.0f);
+        return;
+    }
+    float* samples = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
+    std::fill(samples, samples + count, 0.0f);
+    ScriptingInvocation invocation("KorvaEngine", "AudioClip", "InvokePCMReaderCallback_Internal");
+    invocation.object = GetOrCreateManagedWrapper(&clip);
+    invocation.objectInstanceIDContextForException = clip.GetInstanceID();
+    invocation.arguments.AddArray(array);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    std::copy(samples, samples + count, data);
+}
+
+void SetScriptClipPosition(AudioClip& clip, int position)
+{
+    ScriptingInvocation invocation("KorvaEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
+    invocation.object = GetOrCreateManagedWrapper(&clip);
+    invocation.objectInstanceIDContextForException = clip.GetInstanceID();
+    invocation.arguments.AddInt(position);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+} // namespace
+
+void RegisterAudioClipCreationInternalCalls()
+{
+    AudioClip::SetScriptReaderHooks(&ReadScriptClip, &SetScriptClipPosition);
+    AUDIO_CALL(AudioClip, Construct_Internal);
+    AUDIO_CALL(AudioClip, Init_Internal);
 }

@@ -52,6 +52,62 @@ namespace KorvaEngine
     // The sound asset.
     public sealed class AudioClip : Object
     {
+        // Fills data with the clip's next samples (interleaved floats).
+        public delegate void PCMReaderCallback(float[] data);
+        // Moves a script-made clip's reader to position (samples).
+        public delegate void PCMSetPositionCallback(int position);
+
+        private PCMReaderCallback m_PCMReaderCallback;
+        private PCMSetPositionCallback m_PCMSetPositionCallback;
+
+        private AudioClip()
+        {
+        }
+
+        // A clip whose samples a script supplies: lengthSamples per channel at
+        // frequency; a stream asks for them as it plays, else once now.
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool _3D, bool stream)
+        {
+            return Create(name, lengthSamples, channels, frequency, _3D, stream, null, null);
+        }
+
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool _3D, bool stream,
+                                       PCMReaderCallback pcmreadercallback)
+        {
+            return Create(name, lengthSamples, channels, frequency, _3D, stream, pcmreadercallback, null);
+        }
+
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool _3D, bool stream,
+                                       PCMReaderCallback pcmreadercallback, PCMSetPositionCallback pcmsetpositioncallback)
+        {
+            if (name == null)
+                throw new NullReferenceException();
+            AudioClip clip = Construct_Internal();
+            if (pcmreadercallback != null)
+                clip.m_PCMReaderCallback += pcmreadercallback;
+            if (pcmsetpositioncallback != null)
+                clip.m_PCMSetPositionCallback += pcmsetpositioncallback;
+            clip.Init_Internal(name, lengthSamples, channels, frequency, _3D, stream);
+            return clip;
+        }
+
+        private void InvokePCMReaderCallback_Internal(float[] data)
+        {
+            if (m_PCMReaderCallback != null)
+                m_PCMReaderCallback(data);
+        }
+
+        private void InvokePCMSetPositionCallback_Internal(int position)
+        {
+            if (m_PCMSetPositionCallback != null)
+                m_PCMSetPositionCallback(position);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern AudioClip Construct_Internal();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void Init_Internal(string name, int lengthSamples, int channels, int frequency, bool _3D, bool stream);
+
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int samples { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int channels { [MethodImpl(MethodImplOptions.InternalCall)] get; }

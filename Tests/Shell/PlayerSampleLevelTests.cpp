@@ -232,6 +232,9 @@ TEST_F(PlayerSampleLevel, ScriptsSeeTheSpeakersSourceAndClip)
     EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker: playing True, clip Tone 22050 Hz 1000 samples, loop True, "
                                                         "pitch 1, listener volume 1, output 44100 Hz"))
         << s_Frame->output;
+    // A script-made clip holds what its reader wrote.
+    EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker made clip: Made 1000 samples, 0 0.01 0.999"))
+        << s_Frame->output;
     // The filter and zone setters: whole milliseconds of echo, no chorus
     // feedback, the zone's room clamped into its range.
     EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker filters: echo delay 250, chorus feedback 0, zone room 0, "
