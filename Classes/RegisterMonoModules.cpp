@@ -12,6 +12,7 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/Foundation/SystemLog.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -154,6 +155,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterPhysicsClassModule();
         // Lens flares are hidden by what the physics rays hit.
         SetFlareRaycastFunction(&PhysicsOcclusionRaycast);
+        RegisterAudioModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

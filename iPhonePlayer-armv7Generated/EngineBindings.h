@@ -139,6 +139,8 @@ void RegisterWindZoneInternalCalls();
 void RegisterTextureInternalCalls();
 // The native halves of the managed WebCamTexture and WebCamDevice.
 void RegisterWebCamInternalCalls();
+// The native halves of the managed AudioSource, AudioListener and AudioClip.
+void RegisterAudioInternalCalls();
 void RegisterScreenInternalCalls();
 // The native halves of the managed ComputeShader and ComputeBuffer.
 void RegisterComputeInternalCalls();

@@ -235,6 +235,7 @@ void RegisterEngineApiInternalCalls()
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
     RegisterWebCamInternalCalls();
+    RegisterAudioInternalCalls();
     RegisterScreenInternalCalls();
     RegisterComputeInternalCalls();
     RegisterSpriteInternalCalls();

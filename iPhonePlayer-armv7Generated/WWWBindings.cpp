@@ -9,6 +9,8 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/IAudio.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -277,8 +279,54 @@ void SetScreenReadPermission(bool allowed)
     s_ScreenReadPermission = allowed;
 }
 
+namespace
+{
+// A new audio clip over the request, made by the audio system (null without
+// one, or when the clip refuses the download).
+ScriptingObjectPtr WWW_GetAudioClip(ScriptingObjectPtr self, MonoBoolean threeD, MonoBoolean stream, int audioType)
+{
+    WWW& www = Request(self);
+    IAudio* audio = GetAudioInterface();
+    if (!audio)
+        return nullptr;
+    if (www.GetType() == WWW::kCachedDownload)
+    {
+        ErrorString(kCachedData);
+        return nullptr;
+    }
+    Object* clip = audio->CreateAudioClipFromDownload(&www, threeD != 0, stream != 0, audioType);
+    return clip ? GetOrCreateManagedWrapper(clip) : nullptr;
+}
+
+// The body decoded as Ogg Vorbis, once done; the audio system names whether
+// it takes Ogg at all.
+ScriptingObjectPtr WWW_get_oggVorbis(ScriptingObjectPtr self)
+{
+    WWW& www = Request(self);
+    IAudio* audio = GetAudioInterface();
+    if (!audio)
+        return nullptr;
+    if (!audio->IsFormatSupported("file.ogg"))
+    {
+        ErrorString("Streaming of 'ogg' on this platform is not supported");
+        return nullptr;
+    }
+    if (www.GetType() == WWW::kCachedDownload)
+    {
+        ErrorString(kCachedData);
+        return nullptr;
+    }
+    if (!www.IsDone())
+        return nullptr;
+    Object* clip = audio->CreateAudioClipFromMovieDownload(&www);
+    return clip ? GetOrCreateManagedWrapper(clip) : nullptr;
+}
+} // namespace
+
 void RegisterWWWInternalCalls()
 {
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::GetAudioClip", WWW_GetAudioClip);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::get_oggVorbis", WWW_get_oggVorbis);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::InitWWW", WWW_InitWWW);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::.ctor", WWW_ctor);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.WWW::DestroyWWW", WWW_DestroyWWW);

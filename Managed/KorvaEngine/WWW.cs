@@ -94,6 +94,34 @@ namespace KorvaEngine
             get;
         }
 
+        // A new audio clip over the download (3D, not streamed, its type from
+        // the URL); null without an audio system.
+        public AudioClip audioClip
+        {
+            get { return GetAudioClip(true); }
+        }
+
+        public AudioClip GetAudioClip(bool threeD)
+        {
+            return GetAudioClip(threeD, false);
+        }
+
+        public AudioClip GetAudioClip(bool threeD, bool stream)
+        {
+            return GetAudioClip(threeD, stream, AudioType.UNKNOWN);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AudioClip GetAudioClip(bool threeD, bool stream, AudioType audioType);
+
+        // The body decoded as Ogg Vorbis once done (null before, and where
+        // the audio system takes no Ogg).
+        public extern AudioClip oggVorbis
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         // A new texture holding the downloaded image (empty until the
         // download is done).
         public Texture2D texture

@@ -96,7 +96,7 @@ void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
                                         "Frame Counter", "GUI Panel", "Ground", "Halo", "Hidden Box",
                                         "Inset Camera", "Line", "Lit Cube", "Main Camera", "Occluder Wall",
                                         "Point Light", "Pointer Pad", "Ray Caster", "Seen Box", "Shadow Light", "Skinned Strip",
-                                        "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Texture Strip",
+                                        "Speaker", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Texture Strip",
                                         "Title", "Trail"}),
               names);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -197,3 +199,56 @@ TEST_F(PlayerSampleLevel, TheBakedOcclusionCullsTheBoxBehindTheWall)
     };
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
 }
+
+TEST_F(PlayerSampleLevel, TheSpeakerPlaysItsToneIntoTheRunsSound)
+{
+    // The run's sound: 16-bit stereo at 44100 Hz, a whole number of mixer
+    // blocks of the frames it ran.
+    std::string wav = ReadText(s_Frame->soundPath);
+    ASSERT_GT(wav.size(), 44u);
+    ASSERT_EQ("RIFF", wav.substr(0, 4));
+    auto u16 = [&](size_t at) { return unsigned((uint8_t)wav[at] | (uint8_t)wav[at + 1] << 8); };
+    ASSERT_EQ(2u, u16(22));
+    ASSERT_EQ(16u, u16(34));
+    std::vector<float> left;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        left.push_back((int16_t)u16(at) / 32768.0f);
+    ASSERT_GT(left.size(), 2048u);
+    // The looping 441 Hz tone at half scale, from the first sample on,
+    // halved by the speaker's script filter.
+    float peak = 0;
+    for (float x : left)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_NEAR(0.25f, peak, 0.005f);
+    double first = -1, last = -1;
+    int periods = -1;
+    for (size_t i = 1; i < left.size(); ++i)
+        if (left[i - 1] < 0.0f && left[i] >= 0.0f)
+        {
+            double t = double(i - 1) + left[i - 1] / double(left[i - 1] - left[i]);
+            if (first < 0)
+                first = t;
+            last = t;
+            ++periods;
+        }
+    ASSERT_GT(periods, 10);
+    EXPECT_NEAR(441.0, periods * 44100.0 / (last - first), 0.5);
+}
+
+TEST_F(PlayerSampleLevel, ScriptsSeeTheSpeakersSourceAndClip)
+{
+    EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker: playing True, clip Tone 22050 Hz 1000 samples, loop True, "
+                                                        "pitch 1, listener volume 1, output 44100 Hz"))
+        << s_Frame->output;
+    // A script-made clip holds what its reader wrote.
+    EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker made clip: Made 1000 samples, 0 0.01 0.999"))
+        << s_Frame->output;
+    // The filter and zone setters: whole milliseconds of echo, no chorus
+    // feedback, the zone's room clamped into its range.
+    EXPECT_EQ(1u, CountConsoleLines(s_Frame->output, "Speaker filters: echo delay 250, chorus feedback 0, zone room 0, "
+                                                        "zone reflections delay 0.05"))
+        << s_Frame->output;
+    EXPECT_NE(std::string::npos,
+              s_Frame->output.find("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+}
+

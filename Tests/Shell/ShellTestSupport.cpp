@@ -132,8 +132,11 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
 
 void RunSampleForLastFrame(int frames, SampleFrame& frame)
 {
-    const std::string shot = MakeTempFolder("korva-sample-frame-") + "/last.png";
-    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE,
+    const std::string folder = MakeTempFolder("korva-sample-frame-");
+    const std::string shot = folder + "/last.png";
+    frame.soundPath = folder + "/last.wav";
+    const int status = RunPlayer(std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE +
+                                     " KORVA_AUDIO_OUTPUT=wav:" + frame.soundPath,
                                  "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
     frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
 }

@@ -42,9 +42,11 @@ struct SampleFrame
     std::string output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    std::string soundPath; // the WAV file of the run's mixed sound
 };
 // Runs the player on the sample bundle for `frames` frames and reads the
-// screenshot of its last frame into `frame`.
+// screenshot of its last frame into `frame`; the run's sound goes to the WAV
+// file frame.soundPath.
 void RunSampleForLastFrame(int frames, SampleFrame& frame);
 
 std::string ReadText(const std::string& path);

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -479,7 +480,7 @@ void StartDataBuilderEngine()
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
-                                                 &RecordPhysicsClasses});
+                                                 &RecordPhysicsClasses, &RecordAudioClasses});
     CreatePathNamePersistentManager();
 }
 

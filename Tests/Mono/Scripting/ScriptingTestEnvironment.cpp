@@ -18,6 +18,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/EngineMessages.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -206,7 +207,7 @@ public:
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterGUIElementClasses, &RecordPhysicsClasses});
+             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

@@ -1,0 +1,217 @@
+#pragma once
+
+// Inside of the audio kit: decoders, sounds, voices, groups and units. Only
+// the kit's own sources include this.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioKit.h"
+
+namespace AudioKit
+{
+
+// Counts a kit call and answers the fault hook: a non-zero result means the
+// call must fail with it and do nothing.
+Result EnterCall();
+#define AUDIOKIT_ENTER()                                                                                               \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        Result faultResult_ = ::AudioKit::EnterCall();                                                                 \
+        if (faultResult_ != kOK)                                                                                       \
+            return faultResult_;                                                                                       \
+    } while (0)
+
+void* KitAlloc(size_t bytes);
+void KitFree(void* ptr);
+
+// Bytes a decoder reads: memory, a file region, or the engine's callbacks.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // Bytes in all (-1 unknown).
+    virtual int64_t size() const = 0;
+    // Reads up to `bytes`; `result` gets kErrFileEOF at the end, kErrNotReady
+    // when the engine's source has no bytes yet.
+    virtual size_t read(void* dst, size_t bytes, Result* result) = 0;
+    virtual bool seek(int64_t position) = 0;
+    virtual int64_t tell() const = 0;
+};
+
+// Opens the bytes a sound is created from. `error` gets the failure.
+std::unique_ptr<ByteSource> OpenMemorySource(const void* data, size_t size, bool copy);
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path, uint64_t offset, uint64_t length, Result* error);
+std::unique_ptr<ByteSource> OpenCallbackSource(const char* name, const CreateSoundExInfo& info, Result* error);
+
+// Decodes a sound's bytes to PCM frames.
+class Decoder
+{
+public:
+    virtual ~Decoder() = default;
+    int type = kTypeUnknown;
+    int format = kFormatPCM16; // the native format of a decoded sample
+    int channels = 0;
+    int sampleRate = 0;
+    int64_t frames = -1; // -1 unknown
+    // Frames read (0 at the end); interleaved floats in -1..1.
+    virtual int64_t readFloat(float* dst, int64_t frames) = 0;
+    // Frames read in the native format (BytesPerSample(format) × channels
+    // per frame).
+    virtual int64_t readNative(void* dst, int64_t frames);
+    virtual bool seek(int64_t frame) = 0;
+};
+
+// Picks the decoder by the suggested type, else by the first bytes.
+std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, int suggestedType, Result* error);
+// Raw PCM of the given format.
+std::unique_ptr<Decoder> OpenRawDecoder(std::unique_ptr<ByteSource> source, int format, int channels, int rate);
+
+// Native PCM to float and back; float to integer saturates at the format's
+// range, so +1.0 stays the largest positive value.
+void NativeToFloat(const void* src, int format, size_t count, float* dst);
+void FloatToNative(const float* src, int format, size_t count, void* dst);
+
+struct Sound::Impl
+{
+    System* system = nullptr;
+    uint32_t mode = 0;
+    int type = kTypeUnknown;
+    int format = kFormatPCM16;
+    int channels = 0;
+    int bits = 16;
+    float frequency = 44100.0f;
+    uint64_t lengthFrames = 0;
+    void* userData = nullptr;
+
+    // A sample: native bytes (what lock hands out) and their float mirror
+    // (what the mixer reads).
+    std::vector<uint8_t> native;
+    std::vector<float> pcm;
+    bool locked = false;
+
+    // A stream or a user-fed sound: decodes as it plays, one playback at a
+    // time. streamBuffer holds frames [streamBase, streamBase + count) of the
+    // unwrapped timeline; a looping stream rewinds its decoder at the end.
+    std::unique_ptr<Decoder> decoder;
+    SoundPCMReadCallback pcmRead = nullptr;
+    SoundPCMSetPosCallback pcmSetPos = nullptr;
+    std::vector<float> streamBuffer;
+    std::vector<uint8_t> userScratch;
+    int64_t streamBase = 0;
+    int64_t streamDecoded = 0; // unwrapped frames decoded so far
+    int64_t streamEnd = -1;    // unwrapped frame where a non-looping stream ends
+    bool streamLoop = false;
+    uint32_t streamOwner = 0; // handle of the channel that plays it
+
+    bool isStream() const { return (mode & kModeCreateStream) != 0; }
+};
+
+struct Voice
+{
+    uint32_t generation = 1;
+    bool inUse = false;
+    Sound* sound = nullptr;
+    DSP* dspSource = nullptr;
+    ChannelGroup* group = nullptr;
+    bool paused = false;
+    bool mute = false;
+    float volume = 1.0f;
+    float frequency = 44100.0f;
+    float pan = 0.0f;
+    int priority = 128;
+    uint32_t mode = kModeLoopOff | kMode2D;
+    int loopCount = -1;
+    double position = 0.0; // source frames on the unwrapped timeline
+    uint64_t startTick = 0, endTick = 0;
+    Vector position3D{0, 0, 0}, velocity3D{0, 0, 0};
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    Vector coneOrientation{0, 0, 1};
+    float spread = 0.0f, panLevel = 1.0f, dopplerLevel = 1.0f;
+    ReverbChannelProperties reverb{0, 0, 0, nullptr};
+    void* userData = nullptr;
+    // Taken at update under the kit's lock: what the mixer uses.
+    float distanceGain = 1.0f;
+    float dopplerRatio = 1.0f;
+    float pan3D = 0.0f;
+    bool gainsValid = false;
+    float lastGains[16] = {};
+    bool started = false; // the first block played (no ramp before it)
+    // The channel's recent output (getWaveData, getSpectrum).
+    std::vector<float> history;
+    size_t historyWrite = 0;
+    int historyChannels = 0;
+};
+
+struct ChannelGroup::Impl
+{
+    System* system = nullptr;
+    std::string name;
+    float volume = 1.0f;
+    ChannelGroup* parent = nullptr;
+    std::vector<ChannelGroup*> children;
+    std::vector<DSP*> chain; // input end first
+    DSP* head = nullptr;
+    bool isMaster = false;
+    std::vector<float> buffer;
+};
+
+struct BuiltinEffect;
+
+struct DSP::Impl
+{
+    System* system = nullptr;
+    int type = kDSPTypeUnknown;
+    DSPDescription description{};
+    std::unique_ptr<BuiltinEffect> effect;
+    std::vector<float> parameters;
+    bool bypass = false;
+    void* userData = nullptr;
+    ChannelGroup* owner = nullptr;  // the group whose chain holds it
+    ChannelGroup* headOf = nullptr; // the group it is the head of
+    uint32_t playingChannel = 0;    // a channel that plays it as a sound
+    DSPState state{};
+};
+
+// The kit's built-in effects (low-pass, high-pass, echo, distortion, chorus,
+// reverb): parameters by index, processing in blocks.
+struct BuiltinEffect
+{
+    virtual ~BuiltinEffect() = default;
+    virtual int parameterCount() const = 0;
+    virtual float defaultParameter(int index) const = 0;
+    virtual void setParameter(int index, float value) = 0;
+    virtual void process(const float* in, float* out, unsigned frames, int channels, int sampleRate) = 0;
+};
+std::unique_ptr<BuiltinEffect> CreateBuiltinEffect(int type);
+
+// The 3D reverb shared by reverb zones and the reverb unit.
+struct ReverbEngine
+{
+    ReverbEngine();
+    ~ReverbEngine();
+    void setProperties(const ReverbProperties& properties, float dryLevelMB);
+    // Adds the reverb of `in` (mono or more channels) to `out` at `weight`;
+    // `out` keeps its content.
+    void process(const float* in, float* out, unsigned frames, int channels, int sampleRate, float weight);
+    struct State;
+    std::unique_ptr<State> state;
+    ReverbProperties properties{};
+};
+
+struct Reverb::Impl
+{
+    System* system = nullptr;
+    bool active = true;
+    Vector position{0, 0, 0};
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    ReverbProperties properties{};
+    ReverbEngine engine;
+};
+
+} // namespace AudioKit

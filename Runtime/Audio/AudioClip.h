@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioKit.h"
+#include "Runtime/Core/TagManager/NamedObject.h"
+
+// The sound asset: encoded sound bytes (or a script-fed sample generator)
+// turned into a kit sound, handing out paused kit channels for sources.
+class WWW;
+
+class AudioClip : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(AudioClip, NamedObject, 83, "AudioClip", false)
+public:
+    AudioClip(MemLabel label, ObjectCreationMode mode);
+    ~AudioClip() override;
+
+    void Reset() override;
+    void PostLoad(int mode) override;
+    DECLARE_OBJECT_SERIALIZE()
+
+    bool LoadSound();
+    void ReleaseSounds();
+    bool InitFromMemory(const void* data, size_t size, bool threeD, bool useHardware, int streamMode, bool fromDownload,
+                        int type, int format);
+    // Binds the clip to a download (the audio type 0 takes the type from the
+    // URL); false with the error logged when the type cannot be used.
+    bool InitFromDownload(WWW* download, bool stream, int type);
+    WWW* GetDownload() const { return m_Download; }
+    bool InitPCMReader(const char* name, int lengthSamples, int channels, int frequency, bool threeD, bool stream);
+    void AttachSound(AudioKit::Sound* sound);
+    bool IsReadyToPlay();
+    AudioKit::Channel CreateChannel();
+
+    unsigned GetSampleCount() const;
+    float GetLengthSeconds() const;
+    int GetChannels() const { return m_Channels; }
+    int GetFrequency() const { return m_Frequency; }
+    int GetBitsPerSample() const { return m_BitsPerSample; }
+    bool IsStreamedSound() const;
+    bool Is3D() const { return m_3D; }
+    void Set3D(bool threeD) { m_3D = threeD; }
+    AudioKit::Sound* GetSound() const { return m_Sound; }
+    int GetLoadState() const { return m_LoadState; }
+
+    // Samples per channel `count` from `offsetSamples`, interleaved floats.
+    bool GetData(float* data, int count, int offsetSamples);
+    bool SetData(const float* data, int count, int offsetSamples);
+
+    // A script-reader clip's callbacks (set by the scripting layer):
+    // fill `data` with `count` floats, or move to `position`.
+    typedef void (*PCMReadHook)(AudioClip& clip, float* data, int count);
+    typedef void (*PCMSetPositionHook)(AudioClip& clip, int position);
+    static void SetScriptReaderHooks(PCMReadHook read, PCMSetPositionHook setPosition);
+
+    // Sound type from a URL's extension (0 when unknown).
+    static int GetTypeFromURL(const std::string& url);
+    static bool IsSupportedAudioURL(const std::string& url);
+
+    int m_Format = 0;
+    int m_Type = 0;
+    bool m_3D = true;
+    bool m_UseHardware = false;
+    int m_Stream = 0;
+    std::vector<uint8_t> m_AudioData;
+
+private:
+    AudioKit::Sound* CreateMainSound();
+    AudioKit::Sound* CreateSoundFromDownload();
+    static AudioKit::Result DownloadOpen(const char* name, int unicode, unsigned* fileSize, void** handle,
+                                         void** userData);
+    static AudioKit::Result DownloadClose(void* handle, void* userData);
+    static AudioKit::Result DownloadRead(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead,
+                                         void* userData);
+    static AudioKit::Result DownloadSeek(void* handle, unsigned position, void* userData);
+    uint32_t GetSoundMode() const;
+    static AudioKit::Result PCMReadCallback(AudioKit::Sound* sound, void* data, unsigned bytes);
+    static AudioKit::Result PCMSetPosCallback(AudioKit::Sound* sound, int, unsigned position, unsigned);
+
+    struct StreamInstance
+    {
+        AudioKit::Sound* sound;
+        AudioKit::Channel channel;
+    };
+    int m_Frequency = 0;
+    int m_Channels = 0;
+    int m_BitsPerSample = 0;
+    AudioKit::Sound* m_Sound = nullptr;
+    int m_LoadState = 3;
+    bool m_ScriptReader = false;
+    int m_ScriptReaderLength = 0;
+    bool m_ScriptReaderStream = true;
+    std::vector<StreamInstance> m_StreamInstances;
+    WWW* m_Download = nullptr;
+    bool m_FromDownload = false;
+    bool m_DownloadStream = false;
+};
+
+enum
+{
+    kAudioClipMetaFlags = 0x10
+};
+
+template <class TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Format, "m_Format", kAudioClipMetaFlags);
+    transfer.Transfer(m_Type, "m_Type", kAudioClipMetaFlags);
+    transfer.Transfer(m_3D, "m_3D", kAudioClipMetaFlags);
+    transfer.Transfer(m_UseHardware, "m_UseHardware", kAudioClipMetaFlags);
+    transfer.Align();
+    transfer.Transfer(m_Stream, "m_Stream", kAudioClipMetaFlags);
+    transfer.Transfer(m_AudioData, "m_AudioData");
+    transfer.Align();
+}

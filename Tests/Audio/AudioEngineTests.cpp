@@ -1,0 +1,735 @@
+// The audio engine module on the object model: the manager's start-up and
+// pause, clips, listeners and sources, rendered offline by the kit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilters.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/BaseClasses/IAudio.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include <fstream>
+
+#include "Tests/Audio/AudioTestSupport.h"
+#include "Tests/Core/Objects/ObjectTestSupport.h"
+
+using namespace AudioKit;
+
+namespace
+{
+
+void RecordAudioTestClasses()
+{
+    RecordPlayerClassEntries();
+    RecordAudioClasses();
+}
+
+// A WAV file's bytes: PCM of 8 (unsigned), 16 or 24 bits.
+std::vector<uint8_t> WavBytes(const std::vector<int32_t>& samples, int bits, int channels = 1, int rate = 44100)
+{
+    int bytes = bits / 8;
+    uint32_t data = (uint32_t)(samples.size() * (size_t)bytes);
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back((uint8_t)(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v)
+    {
+        out.push_back((uint8_t)v);
+        out.push_back((uint8_t)(v >> 8));
+    };
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    u32(36 + data);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    u32(16);
+    u16(1);
+    u16((uint16_t)channels);
+    u32((uint32_t)rate);
+    u32((uint32_t)(rate * channels * bytes));
+    u16((uint16_t)(channels * bytes));
+    u16((uint16_t)bits);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    u32(data);
+    for (int32_t s : samples)
+    {
+        if (bits == 8)
+            out.push_back((uint8_t)(s + 128));
+        else
+            for (int i = 0; i < bytes; ++i)
+                out.push_back((uint8_t)(s >> (8 * i)));
+    }
+    return out;
+}
+
+class AudioEngineTest : public ObjectModelTest
+{
+protected:
+    AudioManager* manager = nullptr;
+    void SetUp() override
+    {
+        SetFaultAfter(0, 0);
+        OutputDriverConfig config;
+        SetOutputDriverConfig(&config);
+        SetExtraClassRecorder(&RecordAudioTestClasses);
+        ObjectModelTest::SetUp();
+        manager = static_cast<AudioManager*>(
+            CreateObjectFromClassID(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        manager->Reset();
+        SetGameManagerAtIndex(kAudioManager, manager);
+    }
+    void TearDown() override
+    {
+        ObjectModelTest::TearDown();
+        SetFaultAfter(0, 0);
+        SetOutputDriverConfig(nullptr);
+    }
+    void Start()
+    {
+        manager->PostLoad(0);
+        ASSERT_TRUE(manager->HasSystem());
+        manager->GetSystem()->setOfflineCapacity(44100 * 20);
+    }
+    std::vector<float> Output(int channel)
+    {
+        const float* data;
+        size_t frames;
+        int channels;
+        manager->GetSystem()->getOfflineBuffer(&data, &frames, &channels);
+        std::vector<float> out(frames);
+        for (size_t i = 0; i < frames; ++i)
+            out[i] = data[i * (size_t)channels + (size_t)channel];
+        return out;
+    }
+    AudioClip* MakeClip(const std::vector<int32_t>& samples, int bits, bool threeD, int channels = 1)
+    {
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName("tone");
+        std::vector<uint8_t> bytes = WavBytes(samples, bits, channels);
+        EXPECT_TRUE(clip->InitFromMemory(bytes.data(), bytes.size(), threeD, false, 0, false, kTypeWAV, 0));
+        return clip;
+    }
+    template <class T> T* AddTo(Korva::GameObject& go, const char* name)
+    {
+        EngineString error;
+        return static_cast<T*>(AddComponentByName(go, name, &error));
+    }
+};
+
+TEST_F(AudioEngineTest, EachStartUpFaultLogsItsTextStoresTheCodeAndLeavesTheGameSilent)
+{
+    struct Step
+    {
+        bool fails;
+        const char* message; // the logged line begins with it
+    };
+    const Step steps[] = {
+        {false, nullptr}, // debug level: its answer is ignored
+        {false, nullptr}, // memory callbacks: ignored
+        {true, "FMOD failed to initialize ... "},
+        {true, "FMOD failed to get number of drivers ... "},
+        {false, nullptr}, // current driver: ignored
+        {true, "FMOD failed to get driver capabilities ... "},
+        {false,
+         "FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo."},
+        {true, "FMOD failed to initialize ... "}, // init
+        {true, "FMOD failed to initialize ... "}, // stream buffer
+        {true, "FMOD failed to setup system callbacks ... "},
+        {true, "FMOD failed to setup channel callbacks ... "},
+    };
+    const int kGroupCalls = 9; // master, four groups, four links
+    int n = 1;
+    for (; n <= (int)(sizeof steps / sizeof steps[0]) + kGroupCalls + 1; ++n)
+    {
+        const Step& step = n <= (int)(sizeof steps / sizeof steps[0])
+                               ? steps[n - 1]
+                               : (n <= (int)(sizeof steps / sizeof steps[0]) + kGroupCalls
+                                      ? Step{true, "FMOD failed to setup channel groups ... "}
+                                      : Step{false, nullptr});
+        AudioManager* m = static_cast<AudioManager*>(
+            CreateObjectFromClassID(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        m->Reset();
+        SetGameManagerAtIndex(kAudioManager, m);
+        LogCapture log;
+        SetFaultAfter(n, kErrFaultInjected);
+        bool started = m->InitAudioSystem();
+        SetFaultAfter(0, 0);
+        EXPECT_EQ(!step.fails, started) << n;
+        if (step.message)
+            EXPECT_TRUE(
+                log.Contains(std::string(step.message) + (step.fails ? "A failure was injected for testing." : "")))
+                << n << ": " << log.Text();
+        if (step.fails)
+        {
+            EXPECT_EQ(kErrFaultInjected, m->GetLastErrorCode()) << n;
+            EXPECT_EQ("A failure was injected for testing.", m->GetLastErrorText()) << n;
+            // Silent from here on: later operations do nothing.
+            m->Update();
+            m->FixedUpdate();
+            m->SetPause(true);
+            m->SetPause(false);
+            EXPECT_EQ(0.0, m->GetDSPTime());
+        }
+        else
+            EXPECT_TRUE(log.Text().find("FMOD failed") == std::string::npos) << n << log.Text();
+        DeleteObject(m);
+    }
+    SetGameManagerAtIndex(kAudioManager, manager);
+}
+
+TEST_F(AudioEngineTest, NoDriversOrDisabledAudioRunTheNoSoundOutput)
+{
+    OutputDriverConfig none;
+    none.driverCount = 0;
+    SetOutputDriverConfig(&none);
+    Start();
+    int output = 0;
+    manager->GetSystem()->getOutput(&output);
+    EXPECT_EQ(kOutputNoSound, output);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    EXPECT_GT(manager->GetDSPTime(), 0.0);
+}
+
+TEST_F(AudioEngineTest, DSPTimeStandsStillWhilePausedAndGoesOnAfter)
+{
+    Start();
+    manager->GetSystem()->setUpdateSeconds(1024.0 / 44100.0);
+    for (int i = 0; i < 4; ++i)
+        manager->Update();
+    double before = manager->GetDSPTime();
+    EXPECT_DOUBLE_EQ(4 * 1024 / 44100.0, before);
+    manager->SetPause(true);
+    manager->SetPause(true); // twice is once
+    for (int i = 0; i < 5; ++i)
+        manager->Update();
+    EXPECT_DOUBLE_EQ(before, manager->GetDSPTime());
+    manager->SetPause(false);
+    EXPECT_DOUBLE_EQ(before, manager->GetDSPTime());
+    manager->Update();
+    EXPECT_DOUBLE_EQ(before + 1024 / 44100.0, manager->GetDSPTime());
+}
+
+TEST_F(AudioEngineTest, GetAndSetDataConvertEachSampleFormat)
+{
+    Start();
+    AudioClip* clip16 = MakeClip({-32768, 16384}, 16, false);
+    ASSERT_EQ(2u, clip16->GetSampleCount());
+    EXPECT_EQ(16, clip16->GetBitsPerSample());
+    float got[2] = {};
+    ASSERT_TRUE(clip16->GetData(got, 2, 0));
+    EXPECT_EQ(-1.0f, got[0]);
+    EXPECT_EQ(0.5f, got[1]);
+    {
+        LogCapture log;
+        const float three[3] = {0.25f, -0.25f, 0.75f};
+        ASSERT_TRUE(clip16->SetData(three, 3, 0));
+        EXPECT_TRUE(log.Contains("Data too long to fit the audioclip: tone. 1 sample(s) discarded")) << log.Text();
+    }
+    clip16->GetData(got, 2, 0);
+    EXPECT_EQ(0.25f, got[0]);
+    EXPECT_EQ(-0.25f, got[1]);
+    {
+        LogCapture log;
+        float four[4] = {};
+        clip16->GetData(four, 4, 0);
+        EXPECT_TRUE(log.Contains("Data longer than the AudioClip: tone. 2 sample(s) copied"));
+    }
+
+    // Full scale never wraps; each width has its own scale.
+    struct
+    {
+        int bits;
+        float in;
+        float back;
+    } cases[] = {
+        {8, 0.5f, 0.5f},      {8, 1.0f, 127.0f / 128.0f}, {16, 1.0f, 32767.0f / 32768.0f},
+        {16, -1.0f, -1.0f},   {24, 0.5f, 0.5f},           {24, 1.0f, 8388607.0f / 8388608.0f},
+        {24, -0.25f, -0.25f}, {8, -1.0f, -1.0f},
+    };
+    for (auto& c : cases)
+    {
+        AudioClip* clip = MakeClip({0, 0}, c.bits, false);
+        ASSERT_TRUE(clip->SetData(&c.in, 1, 1)) << c.bits;
+        float out[2] = {9, 9};
+        ASSERT_TRUE(clip->GetData(out, 2, 0));
+        EXPECT_EQ(0.0f, out[0]) << c.bits << " " << c.in;
+        EXPECT_EQ(c.back, out[1]) << c.bits << " " << c.in;
+    }
+    // 0.5 into 8 bits is the stored value 64.
+    AudioClip* clip8 = MakeClip({0}, 8, false);
+    float half = 0.5f;
+    clip8->SetData(&half, 1, 0);
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, clip8->GetSound()->lock(0, 1, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(64, *static_cast<int8_t*>(p1));
+    clip8->GetSound()->unlock(p1, p2, l1, l2);
+}
+
+TEST_F(AudioEngineTest, TypesComeFromTheURLExtension)
+{
+    struct
+    {
+        const char* url;
+        int type;
+        bool supported;
+    } cases[] = {
+        {"http://host/a/SONG.MP3", kTypeMPEG, true}, {"http://host/a.ogg?x=1", kTypeOggVorbis, false},
+        {"file:///x.wav", kTypeWAV, true},           {"http://host/tune.xm", kTypeXM, true},
+        {"http://host/a.mp2", kTypeMPEG, true},      {"http://host/noext", 0, false},
+        {"http://host.mp3/dir/file", 0, false},
+    };
+    for (auto& c : cases)
+    {
+        EXPECT_EQ(c.type, AudioClip::GetTypeFromURL(c.url)) << c.url;
+        EXPECT_EQ(c.supported, AudioClip::IsSupportedAudioURL(c.url)) << c.url;
+    }
+}
+
+TEST_F(AudioEngineTest, RolloffGainsByMode)
+{
+    AudioSource::RolloffInputs log{0, 1.0f, 500.0f, 1.0f, AnimationCurve()};
+    EXPECT_FLOAT_EQ(1.0f, AudioSource::CalculateRolloff(log, 0.5f));
+    EXPECT_FLOAT_EQ(0.25f, AudioSource::CalculateRolloff(log, 4.0f));
+    log.rolloffScale = 2.0f;
+    EXPECT_FLOAT_EQ(1.0f / 7.0f, AudioSource::CalculateRolloff(log, 4.0f));
+    AudioSource::RolloffInputs linear{1, 10.0f, 20.0f, 1.0f, AnimationCurve()};
+    EXPECT_FLOAT_EQ(1.0f, AudioSource::CalculateRolloff(linear, 5.0f));
+    EXPECT_FLOAT_EQ(0.5f, AudioSource::CalculateRolloff(linear, 15.0f));
+    EXPECT_FLOAT_EQ(0.0f, AudioSource::CalculateRolloff(linear, 25.0f));
+    AudioSource::RolloffInputs custom{2, 1.0f, 100.0f, 1.0f, AnimationCurve()};
+    custom.curve.AddKey(Keyframe(0.0f, 1.0f));
+    custom.curve.AddKey(Keyframe(1.0f, 0.0f));
+    EXPECT_NEAR(0.5f, AudioSource::CalculateRolloff(custom, 50.0f), 0.01f);
+    // A channel that names no source is silent.
+    EXPECT_EQ(nullptr, AudioSource::GetSourceFromChannelUserData(nullptr));
+}
+
+TEST_F(AudioEngineTest, ASourceFourUnitsFromTheListenerPlaysAtAQuarter)
+{
+    Start();
+    Korva::GameObject* ears = MakeGameObject("Ears");
+    ASSERT_NE(nullptr, AddTo<AudioListener>(*ears, "AudioListener"));
+    Korva::GameObject* speaker = MakeGameObject("Speaker");
+    static_cast<Transform*>(speaker->GetTransformPtr())->SetPosition(Vector3f(0, 0, 4));
+    auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+    ASSERT_NE(nullptr, source);
+    AudioClip* clip = MakeClip(std::vector<int32_t>(44100, 16384), 16, true);
+    source->SetAudioClip(clip);
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    for (int i = 0; i < 6; ++i)
+        manager->Update();
+    std::vector<float> left = Output(0), right = Output(1);
+    ASSERT_GT(left.size(), 2048u);
+    EXPECT_FLOAT_EQ(0.5f * 0.25f, left[2000]);
+    EXPECT_FLOAT_EQ(0.5f * 0.25f, right[2000]);
+    // The listener volume scales the volume-following groups.
+    manager->SetVolume(0.5f);
+    manager->GetSystem()->clearOfflineBuffer();
+    manager->Update();
+    manager->Update();
+    std::vector<float> after = Output(0);
+    ASSERT_GE(after.size(), 1024u);
+    EXPECT_FLOAT_EQ(0.5f * 0.25f * 0.5f, after[500]);
+}
+
+TEST_F(AudioEngineTest, PlayStates)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Player");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    AudioClip* clip = MakeClip(std::vector<int32_t>(44100 * 2, 1000), 16, false);
+    // Nothing to play: no message.
+    {
+        LogCapture log;
+        source->Play();
+        EXPECT_FALSE(source->IsPlaying());
+        EXPECT_EQ("", log.Text());
+    }
+    source->SetAudioClip(clip);
+    source->Play();
+    manager->Update();
+    EXPECT_TRUE(source->IsPlaying());
+    ASSERT_EQ(1u, manager->GetPlayingSources().size());
+    for (int i = 0; i < 10; ++i)
+        manager->Update();
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    unsigned at = source->GetSamplePosition();
+    EXPECT_GT(at, 0u);
+    AudioKit::Channel channel = source->GetChannel();
+    manager->Update();
+    EXPECT_EQ(at, source->GetSamplePosition());
+    // Play on a paused channel resumes it in place.
+    source->Play();
+    EXPECT_TRUE(channel == source->GetChannel());
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(at, source->GetSamplePosition());
+    source->Stop(true);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+    // The listener pause holds a new start unless the source ignores it.
+    manager->SetPause(true);
+    source->Play();
+    manager->Update();
+    bool paused = false;
+    source->GetChannel().getPaused(&paused);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(1u, manager->GetPausedSources().size());
+    source->Stop(true);
+    source->SetIgnoreListenerPause(true);
+    source->Play();
+    manager->Update();
+    source->GetChannel().getPaused(&paused);
+    EXPECT_FALSE(paused);
+    manager->SetPause(false);
+    // A disabled source warns.
+    source->SetEnabled(false);
+    LogCapture log;
+    source->Play();
+    EXPECT_TRUE(log.Contains("Can not play a disabled audio source"));
+}
+
+TEST_F(AudioEngineTest, PitchRefusesNonFiniteValuesAndSetsTheFrequency)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Pitch");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 1000), 16, false));
+    source->Play();
+    source->SetPitch(1.5f);
+    float frequency = 0;
+    source->GetChannel().getFrequency(&frequency);
+    EXPECT_EQ(44100.0f * 1.5f, frequency);
+    LogCapture log;
+    source->SetPitch(INFINITY);
+    source->SetPitch(NAN);
+    EXPECT_EQ(1.5f, source->GetPitch());
+    EXPECT_TRUE(log.Contains("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"));
+    EXPECT_TRUE(log.Contains("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+    source->SetMaxDistance(0.5f);
+    EXPECT_EQ(1.0f, source->GetMaxDistance());
+    source->SetSpread(720.0f);
+    EXPECT_EQ(360.0f, source->GetSpread());
+}
+
+TEST_F(AudioEngineTest, ReverbZoneDefaultsClampsAndPresets)
+{
+    Korva::GameObject* go = MakeGameObject("Room");
+    auto* zone = AddTo<AudioReverbZone>(*go, "AudioReverbZone");
+    ASSERT_NE(nullptr, zone);
+    EXPECT_EQ(10.0f, zone->m_MinDistance);
+    EXPECT_EQ(15.0f, zone->m_MaxDistance);
+    EXPECT_EQ(-1000, zone->m_Room);
+    zone->SetMaxDistance(5.0f);
+    EXPECT_EQ(10.0f, zone->m_MaxDistance);
+    zone->m_Room = 500;
+    zone->m_Reflections = 5000;
+    zone->CheckConsistency();
+    EXPECT_EQ(0, zone->m_Room);
+    EXPECT_EQ(1000, zone->m_Reflections);
+    zone->m_DecayTime = 3.0f;
+    zone->m_RoomRolloffFactor = 4.0f;
+    zone->SetReverbPreset(27);
+    EXPECT_EQ(3.0f, zone->m_DecayTime);
+    EXPECT_EQ(0.0f, zone->m_RoomRolloffFactor);
+    zone->SetReverbPreset(3);
+    EXPECT_EQ(0.4f, zone->m_DecayTime);
+    EXPECT_EQ(-454, zone->m_RoomHF);
+}
+
+TEST_F(AudioEngineTest, TheModuleIsTheAudioInterfaceAndFillsTheLoopsSlots)
+{
+    RegisterAudioModule();
+    ASSERT_NE(nullptr, GetAudioInterface());
+    EXPECT_NE(nullptr, GetPlayerFrameServices().audioUpdate);
+    EXPECT_NE(nullptr, GetPlayerFrameServices().audioFixedUpdate);
+    Start();
+    uint64_t before = manager->GetDSPClock();
+    for (int i = 0; i < 3; ++i)
+        GetPlayerFrameServices().audioUpdate();
+    EXPECT_GT(manager->GetDSPClock(), before);
+    GetAudioInterface()->SetPause(true);
+    EXPECT_TRUE(manager->GetPause());
+    GetAudioInterface()->SetPause(false);
+    EXPECT_TRUE(GetAudioInterface()->IsFormatSupported("a.mp3"));
+}
+
+} // namespace
+
+namespace
+{
+float Parameter(AudioKit::DSP* dsp, int index)
+{
+    float value = -1;
+    dsp->getParameter(index, &value);
+    return value;
+}
+
+TEST_F(AudioEngineTest, FiltersPushTheirSettingsAndClampInTheirCheck)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Filters");
+    ASSERT_NE(nullptr, AddTo<AudioSource>(*go, "AudioSource")); // filters need an audio behaviour
+    auto* echo = AddTo<AudioEchoFilter>(*go, "AudioEchoFilter");
+    ASSERT_NE(nullptr, echo);
+    ASSERT_NE(nullptr, echo->GetDSP());
+    EXPECT_EQ(500.0f, Parameter(echo->GetDSP(), 0));
+    EXPECT_EQ(0.5f, Parameter(echo->GetDSP(), 1));
+    EXPECT_EQ(1.0f, Parameter(echo->GetDSP(), 3));
+    EXPECT_EQ(1.0f, Parameter(echo->GetDSP(), 4));
+
+    auto* lowPass = AddTo<AudioLowPassFilter>(*go, "AudioLowPassFilter");
+    lowPass->Reset();
+    ASSERT_EQ(1, lowPass->m_LowpassLevelCustomCurve.GetKeyCount());
+    EXPECT_NEAR(0.7727f, lowPass->m_LowpassLevelCustomCurve.GetKey(0).value, 0.0001f);
+    struct
+    {
+        float in, out;
+    } cutoffs[] = {{5.0f, 10.0f}, {30000.0f, 22000.0f}, {800.0f, 800.0f}};
+    for (auto& c : cutoffs)
+    {
+        lowPass->m_CutoffFrequency = c.in;
+        lowPass->CheckConsistency();
+        EXPECT_EQ(c.out, lowPass->m_CutoffFrequency) << c.in;
+    }
+
+    auto* reverb = AddTo<AudioReverbFilter>(*go, "AudioReverbFilter");
+    reverb->m_ReflectionsDelay = 5.0f;
+    reverb->CheckConsistency();
+    EXPECT_EQ(0.0f, reverb->m_RoomRolloff); // its default lies outside its range
+    EXPECT_EQ(5.0f, reverb->m_ReflectionsDelay);
+    reverb->m_Room = -50.0f;
+    reverb->Update();
+    EXPECT_EQ(-50.0f, Parameter(reverb->GetDSP(), 1)); // preset 27: own settings
+    reverb->SetReverbPreset(1);
+    EXPECT_EQ(-1000.0f, reverb->m_Room);
+    EXPECT_EQ(1.49f, reverb->m_DecayTime);
+    EXPECT_EQ(-1000.0f, Parameter(reverb->GetDSP(), 1));
+    EXPECT_EQ(5.0f, reverb->m_ReflectionsDelay);
+
+    // A disabled filter keeps its unit, bypassed; enabling un-bypasses it.
+    echo->SetEnabled(false);
+    bool bypass = false;
+    echo->GetDSP()->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    echo->SetEnabled(true);
+    echo->GetDSP()->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+}
+
+TEST_F(AudioEngineTest, ALowPassFilterOnTheSourcesObjectDampsAHighTone)
+{
+    Start();
+    auto levelOf = [&](bool filtered)
+    {
+        Korva::GameObject* go = MakeGameObject("Hiss");
+        auto* source = AddTo<AudioSource>(*go, "AudioSource");
+        if (filtered)
+        {
+            auto* lowPass = AddTo<AudioLowPassFilter>(*go, "AudioLowPassFilter");
+            lowPass->m_CutoffFrequency = 500.0f;
+            lowPass->Update();
+        }
+        std::vector<int32_t> tone(44100);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = (int32_t)std::lrint(16000.0 * std::sin(2 * M_PI * 8000.0 * (double)i / 44100.0));
+        source->SetAudioClip(MakeClip(tone, 16, false));
+        manager->GetSystem()->clearOfflineBuffer();
+        source->Play();
+        for (int i = 0; i < 8; ++i)
+            manager->Update();
+        source->Stop(true);
+        return Rms(Output(0), 1024, 4096);
+    };
+    double open = levelOf(false), damped = levelOf(true);
+    EXPECT_NEAR(16000.0 / 32768.0 / std::sqrt(2.0), open, 0.01);
+    EXPECT_LT(damped, open * 0.05); // more than 26 dB down, four octaves above the cutoff
+}
+} // namespace
+
+#include "Runtime/Player/Loading/WWW.h"
+
+namespace
+{
+// A download whose bytes, progress and end the test sets.
+class ScriptedDownload : public WWW
+{
+public:
+    explicit ScriptedDownload(const std::string& url) : WWW(false, 0, 0), m_Url(url) {}
+    std::vector<uint8_t> bytes;
+    size_t arrived = 0;
+    size_t announced = 0;
+    float progress = 0.0f;
+    bool done = false;
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() override { return bytes.data(); }
+    size_t GetSize() override { return arrived; }
+    size_t GetPartialSize() override { return arrived; }
+    double GetETA() override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() override { return progress; }
+    float GetUploadProgress() override { return 1.0f; }
+    const char* GetError() override { return nullptr; }
+    const char* GetUrl() override { return m_Url.c_str(); }
+    bool HasDownloadedOrMayBlock() override { return done; }
+    void BlockUntilDone() override {}
+    bool IsDataReady() override { return done; }
+    int GetType() override { return kPlatformDownload; }
+    bool IsTransferDone() override { return done; }
+    size_t GetExpectedSize() override { return announced; }
+
+private:
+    std::string m_Url;
+};
+
+TEST_F(AudioEngineTest, DownloadClipsTakeTheirTypeFromTheURLAndWaitForTheirBytes)
+{
+    Start();
+    RegisterAudioModule();
+    IAudio* audio = GetAudioInterface();
+    struct
+    {
+        const char* url;
+        bool stream;
+        int type;
+        const char* error;
+    } refused[] = {
+        {"http://host/sound", false, 0,
+         "Unable to determine the audio type from the URL (http://host/sound) . Please "
+         "specify the type."},
+        {"http://host/tune.xm", true, 0,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be "
+         "fully downloaded before they can play."},
+        {"http://host/Song.OGG", false, 0, "Streaming of 'ogg' on this platform is not supported"},
+    };
+    for (auto& c : refused)
+    {
+        auto* download = new ScriptedDownload(c.url);
+        LogCapture log;
+        EXPECT_EQ(nullptr, audio->CreateAudioClipFromDownload(download, false, c.stream, c.type)) << c.url;
+        EXPECT_TRUE(log.Contains(c.error)) << c.url << ": " << log.Text();
+        EXPECT_EQ(1, download->GetReferenceCount());
+        download->Release();
+    }
+
+    // A WAV download: nothing until the body is there, at progress 0 or
+    // partway, then the tone.
+    std::vector<uint8_t> wav = WavBytes({1000, -2000, 3000, -4000}, 16);
+    auto* download = new ScriptedDownload("http://host/a/TONE.WAV");
+    download->bytes = wav;
+    auto* clip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(download, false, false, 0));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(2, download->GetReferenceCount());
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->arrived = 20;
+    download->progress = 0.0f; // bytes but no progress yet: no size to estimate
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->progress = 0.5f;
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    download->arrived = wav.size();
+    download->announced = wav.size();
+    download->progress = 1.0f;
+    download->done = true;
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    EXPECT_TRUE(clip->IsReadyToPlay()); // and again
+    ASSERT_EQ(4u, clip->GetSampleCount());
+    float got[4];
+    ASSERT_TRUE(clip->GetData(got, 4, 0));
+    EXPECT_EQ(1000.0f / 32768.0f, got[0]);
+    EXPECT_EQ(-4000.0f / 32768.0f, got[3]);
+    DeleteObject(clip);
+    EXPECT_EQ(1, download->GetReferenceCount());
+    download->Release();
+
+    // A download that ends short of the length it announced is refused,
+    // naming it.
+    auto* liar = new ScriptedDownload("http://host/short.wav");
+    liar->bytes = wav;
+    liar->arrived = wav.size();
+    liar->announced = wav.size() * 10;
+    liar->progress = 1.0f;
+    liar->done = true;
+    LogCapture log;
+    auto* refusedClip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(liar, false, false, 0));
+    ASSERT_NE(nullptr, refusedClip);
+    EXPECT_FALSE(refusedClip->IsReadyToPlay());
+    EXPECT_TRUE(log.Contains("The download of http://host/short.wav ended with")) << log.Text();
+    DeleteObject(refusedClip);
+    liar->Release();
+}
+
+TEST_F(AudioEngineTest, AnOggDownloadDecodesInMemory)
+{
+    Start();
+    RegisterAudioModule();
+    TempDir dir;
+    ASSERT_TRUE(RunTool("sox -D -n -r 44100 -c 1 -b 16 '" + dir.path + "/t.wav' synth 0.5 sine 440 vol 0.5"));
+    ASSERT_TRUE(RunTool("oggenc -Q '" + dir.path + "/t.wav' -o '" + dir.path + "/t.ogg'"));
+    std::ifstream in(dir.path + "/t.ogg", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* download = new ScriptedDownload("http://host/music/t.ogg");
+    download->bytes = bytes;
+    download->arrived = bytes.size();
+    download->progress = 1.0f;
+    download->done = true;
+    auto* clip = static_cast<AudioClip*>(GetAudioInterface()->CreateAudioClipFromMovieDownload(download));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("t.ogg", clip->GetName());
+    EXPECT_TRUE(clip->IsStreamedSound());
+    EXPECT_NEAR(0.5f, clip->GetLengthSeconds(), 0.02f);
+    Korva::GameObject* go = MakeGameObject("Radio");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(clip);
+    source->Play();
+    for (int i = 0; i < 8; ++i)
+        manager->Update();
+    EXPECT_NEAR(440.0, MeasureFrequency(Output(0), 1024, 44100), 1.0);
+    download->Release();
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioEngineTest, AFilterAddedWhileTheSourcePlaysJoinsItsChainAtOnce)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Live");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, false));
+    source->Play();
+    manager->Update();
+    // Attached as a loaded object's component is, with the engine message.
+    auto* distortion = static_cast<AudioDistortionFilter*>(
+        CreateObjectFromClassID(AudioDistortionFilter::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    distortion->Reset();
+    go->AttachComponent(*distortion);
+    distortion->m_DistortionLevel = 0.5f; // k = 2: 0.5 becomes 3 * 0.5 / 2 = 0.75
+    distortion->Update();
+    manager->GetSystem()->clearOfflineBuffer();
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    ASSERT_GE(out.size(), 1024u);
+    EXPECT_NEAR(0.75f, out[500], 1e-5f);
+}
+} // namespace

@@ -1,0 +1,743 @@
+// The audio kit: decoding against independent tools (sox, oggenc, lame), the
+// block mixer rendered offline and compared sample by sample.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioKit.h"
+#include "Tests/Audio/AudioTestSupport.h"
+
+using namespace AudioKit;
+
+namespace
+{
+
+class AudioKitTest : public ::testing::Test
+{
+protected:
+    System* sys = nullptr;
+    void SetUp() override
+    {
+        SetFaultAfter(0, 0);
+        OutputDriverConfig config;
+        SetOutputDriverConfig(&config);
+        ASSERT_EQ(kOK, System_Create(&sys));
+        ASSERT_EQ(kOK, sys->setDSPBufferSize(256, 4));
+        ASSERT_EQ(kOK, sys->init(32, 0, nullptr));
+    }
+    void TearDown() override
+    {
+        if (sys)
+            sys->release();
+        SetOutputDriverConfig(nullptr);
+        SetFaultAfter(0, 0);
+    }
+    // A mono float sound from samples (raw PCM in memory).
+    Sound* MakeSound(const std::vector<float>& samples, int rate = 44100, uint32_t mode = kMode2D, int channels = 1)
+    {
+        CreateSoundExInfo info{};
+        info.length = (unsigned)(samples.size() * sizeof(float));
+        info.format = kFormatPCMFloat;
+        info.numchannels = channels;
+        info.defaultfrequency = rate;
+        Sound* s = nullptr;
+        EXPECT_EQ(kOK, sys->createSound(reinterpret_cast<const char*>(samples.data()),
+                                        mode | kModeOpenMemory | kModeOpenRaw, &info, &s));
+        return s;
+    }
+    std::vector<float> Output(int channel)
+    {
+        const float* data;
+        size_t frames;
+        int channels;
+        sys->getOfflineBuffer(&data, &frames, &channels);
+        std::vector<float> out(frames);
+        for (size_t i = 0; i < frames; ++i)
+            out[i] = data[i * (size_t)channels + (size_t)channel];
+        return out;
+    }
+};
+
+TEST(AudioKitErrors, EveryCodeTheEngineNamesHasItsOwnText)
+{
+    struct
+    {
+        int code;
+        const char* expected;
+    } cases[] = {
+        {kOK, "No errors."},
+        {kErrFileCouldNotSeek,
+         "Couldn't perform seek operation. This is a limitation of the medium or the file format."},
+        {kErrFileEOF, "End of file unexpectedly reached while trying to read essential data (truncated data?)."},
+        {kErrFormat, "Unsupported file or audio format."},
+        {kErrInvalidHandle, "An invalid object handle was used."},
+        {kErrInvalidParam, "An invalid parameter was passed to this function."},
+        {kErrNotReady, "Operation could not be performed because specified sound/DSP connection is not ready."},
+        {kErrUnsupported, "A command issued was not supported by this object."},
+        {12345, "Unknown error."},
+    };
+    for (auto& c : cases)
+        EXPECT_STREQ(c.expected, ResultText(c.code)) << c.code;
+    EXPECT_EQ(20, kErrFileCouldNotSeek);
+    EXPECT_EQ(22, kErrFileEOF);
+    EXPECT_EQ(25, kErrFormat);
+    EXPECT_EQ(36, kErrInvalidHandle);
+    EXPECT_EQ(37, kErrInvalidParam);
+    EXPECT_EQ(54, kErrNotReady);
+}
+
+TEST_F(AudioKitTest, FaultHookFailsExactlyTheNthCallAndThatCallDoesNothing)
+{
+    ChannelGroup* group = nullptr;
+    SetFaultAfter(2, kErrMemory);
+    ChannelGroup* master = nullptr;
+    EXPECT_EQ(kOK, sys->getMasterChannelGroup(&master));
+    EXPECT_EQ(kErrMemory, sys->createChannelGroup("A", &group));
+    EXPECT_EQ(nullptr, group);
+    EXPECT_EQ(kOK, sys->createChannelGroup("A", &group));
+    EXPECT_NE(nullptr, group);
+}
+
+TEST_F(AudioKitTest, APlayingSampleReachesTheOutputUnchangedAndEnds)
+{
+    std::vector<float> tone = SineTone(440.0, 44100, 1000, 0.5f);
+    Sound* s = MakeSound(tone);
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, s, false, &ch));
+    ASSERT_EQ(kOK, sys->render(2048));
+    std::vector<float> left = Output(0), right = Output(1);
+    ASSERT_EQ(2048u, left.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        ASSERT_EQ(tone[i], left[i]) << i;
+        ASSERT_EQ(tone[i], right[i]) << i;
+    }
+    for (size_t i = tone.size(); i < left.size(); ++i)
+        ASSERT_EQ(0.0f, left[i]) << i;
+    bool playing = true;
+    EXPECT_EQ(kErrInvalidHandle, ch.isPlaying(&playing));
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(kErrInvalidHandle, ch.setVolume(0.5f));
+}
+
+TEST_F(AudioKitTest, PausedChannelIsSilentUntilUnpausedAndTheClockCountsRenderedFrames)
+{
+    Sound* s = MakeSound(std::vector<float>(4096, 0.25f));
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, s, true, &ch));
+    sys->render(512);
+    ASSERT_EQ(kOK, ch.setPaused(false));
+    sys->render(512);
+    std::vector<float> out = Output(0);
+    EXPECT_EQ(0.0f, out[511]);
+    EXPECT_EQ(0.25f, out[512]);
+    unsigned hi = 1, lo = 0;
+    sys->getDSPClock(&hi, &lo);
+    EXPECT_EQ(0u, hi);
+    EXPECT_EQ(1024u, lo);
+    // One update renders the whole blocks of 1/60 s: 735 frames are two
+    // blocks of 256 now and three after the remainder builds up.
+    sys->update();
+    EXPECT_EQ(1024u + 512u, sys->dspClock());
+    sys->update();
+    EXPECT_EQ(1024u + 1280u, sys->dspClock());
+}
+
+TEST_F(AudioKitTest, StartAndEndDelaysAreExactToTheSample)
+{
+    Sound* s = MakeSound(std::vector<float>(4096, 1.0f));
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, s, true, &ch));
+    ASSERT_EQ(kOK, ch.setDelay(300, 700));
+    ASSERT_EQ(kOK, ch.setPaused(false));
+    sys->render(1024);
+    std::vector<float> out = Output(0);
+    EXPECT_EQ(0.0f, out[299]);
+    EXPECT_EQ(1.0f, out[300]);
+    EXPECT_EQ(1.0f, out[699]);
+    EXPECT_EQ(0.0f, out[700]);
+    bool playing = true;
+    ch.isPlaying(&playing);
+    EXPECT_FALSE(playing);
+}
+
+TEST_F(AudioKitTest, GroupsScaleTheirChannelsAndADetachedGroupIsSilent)
+{
+    ChannelGroup *outer, *inner;
+    ASSERT_EQ(kOK, sys->createChannelGroup("outer", &outer));
+    ASSERT_EQ(kOK, sys->createChannelGroup("inner", &inner));
+    ASSERT_EQ(kOK, outer->addGroup(inner));
+    EXPECT_EQ(kErrDSPConnection, inner->addGroup(outer)); // no cycles
+    outer->setVolume(0.5f);
+    inner->setVolume(0.5f);
+    Sound* s = MakeSound(std::vector<float>(4096, 1.0f));
+    Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    ch.setChannelGroup(inner);
+    sys->render(256);
+    EXPECT_FLOAT_EQ(0.25f, Output(0)[100]);
+    DSP* head = nullptr;
+    ASSERT_EQ(kOK, inner->getDSPHead(&head));
+    ASSERT_EQ(kOK, head->disconnectAll(false, true));
+    ChannelGroup* parent = outer;
+    inner->getParentGroup(&parent);
+    EXPECT_EQ(nullptr, parent);
+    sys->render(256);
+    EXPECT_EQ(0.0f, Output(0)[300]);
+}
+
+TEST_F(AudioKitTest, PanBalancesAMonoVoice)
+{
+    Sound* s = MakeSound(std::vector<float>(4096, 1.0f));
+    Channel ch;
+    sys->playSound(-1, s, true, &ch);
+    ch.setPan(-0.5f);
+    ch.setPaused(false);
+    sys->render(256);
+    EXPECT_FLOAT_EQ(1.0f, Output(0)[10]);
+    EXPECT_FLOAT_EQ(0.5f, Output(1)[10]);
+}
+
+struct RolloffProbe
+{
+    static float lastDistance;
+    static void* lastUser;
+    static float Gain(void* user, float distance)
+    {
+        lastDistance = distance;
+        lastUser = user;
+        return 1.0f / distance; // minimum distance 1, logarithmic with scale 1
+    }
+};
+float RolloffProbe::lastDistance = 0.0f;
+void* RolloffProbe::lastUser = nullptr;
+
+TEST_F(AudioKitTest, ThreeDChannelsTakeTheirGainFromTheRolloffCallback)
+{
+    ASSERT_EQ(kOK, sys->set3DRolloffCallback(RolloffProbe::Gain));
+    Vector at{0, 0, 0}, fwd{0, 0, 1}, up{0, 1, 0}, zero{0, 0, 0};
+    sys->set3DListenerAttributes(0, &at, &zero, &fwd, &up);
+    Sound* s = MakeSound(std::vector<float>(8192, 1.0f), 44100, kMode3D);
+    Channel ch;
+    sys->playSound(-1, s, true, &ch);
+    int marker = 0;
+    ch.setUserData(&marker);
+    Vector pos{0, 0, 4};
+    ASSERT_EQ(kOK, ch.set3DAttributes(&pos, &zero));
+    ch.setPaused(false);
+    sys->render(256);
+    EXPECT_FLOAT_EQ(4.0f, RolloffProbe::lastDistance);
+    EXPECT_EQ(&marker, RolloffProbe::lastUser);
+    EXPECT_FLOAT_EQ(0.25f, Output(0)[100]);
+    EXPECT_FLOAT_EQ(0.25f, Output(1)[100]);
+    // A source to the listener's right pans right.
+    Vector right{4, 0, 0};
+    ch.set3DAttributes(&right, &zero);
+    sys->clearOfflineBuffer();
+    sys->render(512);
+    std::vector<float> l = Output(0), r = Output(1);
+    EXPECT_FLOAT_EQ(0.25f, r[400]);
+    EXPECT_FLOAT_EQ(0.0f, l[400]);
+    // A 2D channel ignores distance.
+    uint32_t mode = 0;
+    ch.setMode(kMode2D);
+    ch.getMode(&mode);
+    EXPECT_TRUE(mode & kMode2D);
+    float gain = 0;
+    sys->render(256);
+    ch.getAudibility(&gain);
+    EXPECT_EQ(1.0f, gain);
+}
+
+TEST_F(AudioKitTest, PitchAndDopplerShiftTheMeasuredFrequency)
+{
+    const double f0 = 1000.0;
+    std::vector<float> tone = SineTone(f0, 44100, 44100, 0.8f);
+    Sound* s = MakeSound(tone, 44100, kMode3D);
+    Channel ch;
+    sys->playSound(-1, s, true, &ch);
+    ch.setMode(kModeLoopNormal);
+    Vector at{0, 0, 0}, fwd{0, 0, 1}, up{0, 1, 0}, zero{0, 0, 0};
+    sys->set3DListenerAttributes(0, &at, &zero, &fwd, &up);
+    // Approaching at a tenth of the speed of sound.
+    Vector pos{0, 0, 10}, vel{0, 0, -34};
+    ch.set3DAttributes(&pos, &vel);
+    ch.set3DMinMaxDistance(100.0f, 1000.0f);
+    ch.setPaused(false);
+    sys->render(8192);
+    double approaching = MeasureFrequency(Output(0), 1024, 44100);
+    EXPECT_NEAR(f0 * 340.0 / (340.0 - 34.0), approaching, 1.0);
+    // Receding, and pitch 1.5 without motion.
+    Vector away{0, 0, 34};
+    ch.set3DAttributes(&pos, &away);
+    sys->clearOfflineBuffer();
+    sys->render(8192);
+    EXPECT_NEAR(f0 * 340.0 / (340.0 + 34.0), MeasureFrequency(Output(0), 1024, 44100), 1.0);
+    ch.set3DAttributes(&pos, &zero);
+    ch.setFrequency(44100.0f * 1.5f);
+    sys->clearOfflineBuffer();
+    sys->render(8192);
+    EXPECT_NEAR(f0 * 1.5, MeasureFrequency(Output(0), 1024, 44100), 0.5);
+}
+
+TEST_F(AudioKitTest, LockHandsOutTheNativeBytesAndUnlockIsHeard)
+{
+    std::vector<int16_t> pcm(1000, 0);
+    CreateSoundExInfo info{};
+    info.length = (unsigned)(pcm.size() * 2);
+    info.format = kFormatPCM16;
+    info.numchannels = 1;
+    info.defaultfrequency = 44100;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(reinterpret_cast<const char*>(pcm.data()), kModeOpenMemory | kModeOpenRaw | kMode2D,
+                                    &info, &s));
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, s->lock(1900, 200, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(100u, l1); // the rest wraps to the start
+    EXPECT_EQ(100u, l2);
+    EXPECT_EQ(kErrAlreadyLocked, s->lock(0, 2, &p1, &p2, &l1, &l2));
+    static_cast<int16_t*>(p2)[0] = -32768;
+    static_cast<int16_t*>(p2)[1] = 16384;
+    ASSERT_EQ(kOK, s->unlock(p1, p2, l1, l2));
+    Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    sys->render(256);
+    EXPECT_EQ(-1.0f, Output(0)[0]);
+    EXPECT_EQ(0.5f, Output(0)[1]);
+    EXPECT_EQ(kErrInvalidParam, s->lock(5000, 2, &p1, &p2, &l1, &l2));
+}
+
+TEST_F(AudioKitTest, AStreamPlaysOnceAtATime)
+{
+    TempDir dir;
+    std::string wav = dir.path + "/tone.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 44100 -c 1 -b 16 '" + wav + "' synth 0.5 sine 440"));
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createStream(wav.c_str(), kMode2D, nullptr, &s));
+    Channel first, second;
+    ASSERT_EQ(kOK, sys->playSound(-1, s, false, &first));
+    sys->render(1024);
+    ASSERT_EQ(kOK, sys->playSound(-1, s, false, &second));
+    bool playing = true;
+    EXPECT_EQ(kErrInvalidHandle, first.isPlaying(&playing));
+    EXPECT_EQ(kOK, second.isPlaying(&playing));
+    EXPECT_TRUE(playing);
+    void *p1, *p2;
+    unsigned l1, l2;
+    EXPECT_EQ(kErrBadCommand, s->lock(0, 2, &p1, &p2, &l1, &l2));
+}
+
+TEST_F(AudioKitTest, WavOggAndMp3DecodeToTheToneTheToolsEncoded)
+{
+    TempDir dir;
+    std::string wav = dir.path + "/tone.wav", raw = dir.path + "/tone.raw";
+    ASSERT_TRUE(RunTool("sox -D -n -r 44100 -c 1 -b 16 '" + wav + "' synth 1 sine 440 vol 0.5"));
+    ASSERT_TRUE(RunTool("sox '" + wav + "' -t s16 '" + raw + "'"));
+    ASSERT_TRUE(RunTool("oggenc -Q -q 6 '" + wav + "' -o '" + dir.path + "/tone.ogg'"));
+    ASSERT_TRUE(RunTool("lame --quiet -b 128 '" + wav + "' '" + dir.path + "/tone.mp3'"));
+
+    // WAV: the 16-bit samples are the tool's own, bit for bit.
+    std::vector<int16_t> expected = ReadRaw16(raw);
+    ASSERT_EQ(44100u, expected.size());
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(wav.c_str(), kMode2D, nullptr, &s));
+    int type, format, channels, bits;
+    s->getFormat(&type, &format, &channels, &bits);
+    EXPECT_EQ(kTypeWAV, type);
+    EXPECT_EQ(kFormatPCM16, format);
+    EXPECT_EQ(1, channels);
+    EXPECT_EQ(16, bits);
+    unsigned length = 0;
+    s->getLength(&length, kTimeUnitPCM);
+    EXPECT_EQ(44100u, length);
+    s->getLength(&length, kTimeUnitMS);
+    EXPECT_EQ(1000u, length);
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, s->lock(0, 88200, &p1, &p2, &l1, &l2));
+    ASSERT_EQ(88200u, l1);
+    EXPECT_EQ(0, memcmp(p1, expected.data(), 88200));
+    s->unlock(p1, p2, l1, l2);
+
+    // OGG and MP3: the decoded tone has the frequency, length and the level
+    // the tools' own decoders give.
+    ASSERT_TRUE(RunTool("oggdec -Q '" + dir.path + "/tone.ogg' -o '" + dir.path + "/ogg.wav'"));
+    ASSERT_TRUE(RunTool("lame --quiet --decode '" + dir.path + "/tone.mp3' '" + dir.path + "/mp3.wav'"));
+    struct
+    {
+        const char* file;
+        int type;
+        const char* reference;
+    } lossy[] = {{"tone.ogg", kTypeOggVorbis, "ogg.wav"}, {"tone.mp3", kTypeMPEG, "mp3.wav"}};
+    for (auto& c : lossy)
+    {
+        std::string reference = dir.path + "/" + c.reference, referenceRaw = reference + ".raw";
+        ASSERT_TRUE(RunTool("sox '" + reference + "' -t s16 '" + referenceRaw + "'"));
+        std::vector<int16_t> ref16 = ReadRaw16(referenceRaw);
+        std::vector<float> ref(ref16.size());
+        for (size_t i = 0; i < ref.size(); ++i)
+            ref[i] = ref16[i] / 32768.0f;
+        Sound* d = nullptr;
+        std::string path = dir.path + "/" + c.file;
+        ASSERT_EQ(kOK, sys->createSound(path.c_str(), kMode2D, nullptr, &d)) << c.file;
+        d->getFormat(&type, &format, &channels, &bits);
+        EXPECT_EQ(c.type, type) << c.file;
+        d->getLength(&length, kTimeUnitPCM);
+        EXPECT_NEAR(44100.0, (double)length, 2500.0) << c.file;
+        ASSERT_EQ(kOK, d->lock(0, 2 * 22050, &p1, &p2, &l1, &l2));
+        std::vector<float> samples(l1 / 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t*>(p1)[i] / 32768.0f;
+        d->unlock(p1, p2, l1, l2);
+        EXPECT_NEAR(440.0, MeasureFrequency(samples, 4096, 44100), 0.5) << c.file;
+        EXPECT_NEAR(Rms(ref, 4096, 16384), Rms(samples, 4096, 16384), 0.003) << c.file;
+        EXPECT_NEAR(0.5 / std::sqrt(2.0), Rms(samples, 4096, 16384), 0.03) << c.file;
+    }
+}
+
+TEST_F(AudioKitTest, BadAndMissingFilesAreRefusedWithTheirCodes)
+{
+    TempDir dir;
+    std::string junk = dir.path + "/junk.wav";
+    {
+        std::ofstream f(junk, std::ios::binary);
+        f << "RIFF\x10\0\0\0WAVEfmt garbage";
+    }
+    Sound* s = nullptr;
+    EXPECT_EQ(kErrFormat, sys->createSound(junk.c_str(), kMode2D, nullptr, &s));
+    EXPECT_EQ(nullptr, s);
+    EXPECT_EQ(kErrFileNotFound, sys->createSound((dir.path + "/none.wav").c_str(), kMode2D, nullptr, &s));
+    // A region that runs past the end of its file.
+    CreateSoundExInfo info{};
+    info.fileoffset = 4;
+    info.length = 1000;
+    EXPECT_EQ(kErrFileBad, sys->createSound(junk.c_str(), kMode2D, &info, &s));
+    // The hardware decoder type is not on this kit: the engine falls back.
+    std::string wav = dir.path + "/t.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 22050 -c 2 -b 16 '" + wav + "' synth 0.1 sine 440"));
+    info = CreateSoundExInfo{};
+    info.suggestedsoundtype = kTypeHardwareMPEG;
+    EXPECT_EQ(kErrFormat, sys->createStream(wav.c_str(), kMode2D, &info, &s));
+    ASSERT_EQ(kOK, sys->createSound(wav.c_str(), kMode2D, nullptr, &s));
+    float frequency = 0;
+    s->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    EXPECT_EQ(22050.0f, frequency);
+}
+
+TEST_F(AudioKitTest, TwentyFourBitSamplesKeepTheirScale)
+{
+    TempDir dir;
+    std::string wav = dir.path + "/t24.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 44100 -c 1 -b 24 '" + wav + "' synth 0.1 sine 1000 vol 0.5"));
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(wav.c_str(), kMode2D, nullptr, &s));
+    int type, format, channels, bits;
+    s->getFormat(&type, &format, &channels, &bits);
+    EXPECT_EQ(kFormatPCM24, format);
+    EXPECT_EQ(24, bits);
+    Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    sys->render(4096);
+    std::vector<float> out = Output(0);
+    float peak = 0;
+    for (float x : out)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_NEAR(0.5f, peak, 0.002f);
+}
+
+unsigned g_MaxFeedBlock = 0;
+Result FeedRead(Sound*, void* data, unsigned bytes)
+{
+    g_MaxFeedBlock = std::max(g_MaxFeedBlock, bytes);
+    float* f = static_cast<float*>(data);
+    for (unsigned i = 0; i < bytes / 4; ++i)
+        f[i] = 0.125f;
+    return kOK;
+}
+
+TEST_F(AudioKitTest, UserSoundsAreFilledByTheReadCallbackInBoundedBlocks)
+{
+    g_MaxFeedBlock = 0;
+    CreateSoundExInfo info{};
+    info.format = kFormatPCMFloat;
+    info.numchannels = 2;
+    info.defaultfrequency = 44100;
+    info.length = 44100 * 2 * 4;
+    info.pcmreadcallback = FeedRead;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(nullptr, kModeOpenUser | kMode2D, &info, &s));
+    EXPECT_LE(g_MaxFeedBlock, 16384u);
+    EXPECT_GT(g_MaxFeedBlock, 0u);
+    Sound* stream = nullptr;
+    ASSERT_EQ(kOK, sys->createStream(nullptr, kModeOpenUser | kMode2D, &info, &stream));
+    Channel ch;
+    sys->playSound(-1, stream, false, &ch);
+    sys->render(512);
+    EXPECT_EQ(0.125f, Output(1)[300]);
+    info.length = 0;
+    EXPECT_EQ(kErrInvalidParam, sys->createSound(nullptr, kModeOpenUser, &info, &s));
+}
+
+TEST_F(AudioKitTest, CustomUnitsProcessTheirGroupAndPassSoundWhenTheyWriteNothing)
+{
+    struct Half
+    {
+        static Result Read(DSPState*, float* in, float* out, unsigned length, int inChannels, int)
+        {
+            for (unsigned i = 0; i < length * (unsigned)inChannels; ++i)
+                out[i] = in[i] * 0.5f;
+            return kOK;
+        }
+        static Result Nothing(DSPState*, float*, float*, unsigned, int, int) { return kOK; }
+    };
+    DSPDescription desc{};
+    desc.read = Half::Read;
+    DSP* half = nullptr;
+    ASSERT_EQ(kOK, sys->createDSP(&desc, &half));
+    desc.read = Half::Nothing;
+    DSP* nothing = nullptr;
+    ASSERT_EQ(kOK, sys->createDSP(&desc, &nothing));
+    ChannelGroup* g;
+    sys->createChannelGroup("fx", &g);
+    g->addDSP(nothing);
+    g->addDSP(half);
+    Sound* s = MakeSound(std::vector<float>(4096, 0.8f));
+    Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    ch.setChannelGroup(g);
+    sys->render(256);
+    EXPECT_FLOAT_EQ(0.4f, Output(0)[10]);
+    half->setBypass(true);
+    sys->render(256);
+    EXPECT_FLOAT_EQ(0.8f, Output(0)[300]);
+    // A unit played as a sound generates over silence.
+    struct Tone
+    {
+        static Result Read(DSPState*, float*, float* out, unsigned length, int channels, int)
+        {
+            for (unsigned i = 0; i < length * (unsigned)channels; ++i)
+                out[i] = 0.3f;
+            return kOK;
+        }
+    };
+    desc.read = Tone::Read;
+    DSP* tone;
+    sys->createDSP(&desc, &tone);
+    ch.stop();
+    Channel played;
+    ASSERT_EQ(kOK, sys->playDSP(-1, tone, false, &played));
+    sys->render(256);
+    EXPECT_FLOAT_EQ(0.3f, Output(0)[600]);
+}
+
+TEST_F(AudioKitTest, EchoImpulseResponseHasItsDelayAndDecay)
+{
+    DSP* echo = nullptr;
+    ASSERT_EQ(kOK, sys->createDSPByType(kDSPTypeEcho, &echo));
+    float value = 0;
+    echo->getParameter(0, &value);
+    EXPECT_EQ(500.0f, value);
+    ASSERT_EQ(kOK, echo->setParameter(0, 10.0f)); // 441 frames
+    echo->setParameter(1, 0.5f);
+    echo->setParameter(3, 1.0f);
+    echo->setParameter(4, 0.5f);
+    ChannelGroup* master;
+    sys->getMasterChannelGroup(&master);
+    master->addDSP(echo);
+    std::vector<float> impulse(2048, 0.0f);
+    impulse[0] = 1.0f;
+    Sound* s = MakeSound(impulse);
+    Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    sys->render(2048);
+    std::vector<float> out = Output(0);
+    EXPECT_FLOAT_EQ(1.0f, out[0]);
+    EXPECT_FLOAT_EQ(0.0f, out[440]);
+    EXPECT_FLOAT_EQ(0.5f, out[441]);
+    EXPECT_FLOAT_EQ(0.25f, out[882]);
+    EXPECT_FLOAT_EQ(0.125f, out[1323]);
+    EXPECT_EQ(kErrUnsupported, sys->createDSPByType(kDSPTypeUnknown, &echo));
+}
+
+TEST_F(AudioKitTest, ReverbImpulseResponseDecaysWithItsDecayTime)
+{
+    auto tail = [&](float decayTime)
+    {
+        DSP* reverb = nullptr;
+        EXPECT_EQ(kOK, sys->createDSPByType(kDSPTypeSFXReverb, &reverb));
+        reverb->setParameter(1, 0.0f); // room
+        reverb->setParameter(3, decayTime);
+        reverb->setParameter(7, 0.0f); // reverb level
+        ChannelGroup* g;
+        sys->createChannelGroup("room", &g);
+        g->addDSP(reverb);
+        std::vector<float> impulse(44100, 0.0f);
+        impulse[0] = 1.0f;
+        Sound* s = MakeSound(impulse);
+        Channel ch;
+        sys->playSound(-1, s, false, &ch);
+        ch.setChannelGroup(g);
+        sys->clearOfflineBuffer();
+        sys->render(44100);
+        std::vector<float> out = Output(0);
+        ch.stop();
+        reverb->release();
+        g->release();
+        // Energy from 0.1 s to 0.2 s and from 0.6 s to 0.7 s.
+        double early = 0, late = 0;
+        for (int i = 4410; i < 8820; ++i)
+            early += out[(size_t)i] * out[(size_t)i];
+        for (int i = 26460; i < 30870; ++i)
+            late += out[(size_t)i] * out[(size_t)i];
+        EXPECT_EQ(1.0f, out[0]); // dry
+        return std::make_pair(early, late);
+    };
+    auto shortRoom = tail(0.5f), longRoom = tail(3.0f);
+    EXPECT_GT(shortRoom.first, 0.0);
+    // 60 dB per decay time: 0.5 s drops by about 60 dB over 0.5 s.
+    EXPECT_LT(shortRoom.second, shortRoom.first * 1e-4);
+    EXPECT_GT(longRoom.second, longRoom.first * 0.01);
+    EXPECT_LT(longRoom.second, longRoom.first);
+}
+
+TEST_F(AudioKitTest, ZoneReverbsHearThreeDSendsByListenerPlace)
+{
+    Reverb* zone = nullptr;
+    ASSERT_EQ(kOK, sys->createReverb(&zone));
+    ReverbProperties p{};
+    p.Room = 0;
+    p.DecayTime = 1.0f;
+    p.DecayHFRatio = 0.8f;
+    p.Reflections = -10000;
+    p.Reverb = 0;
+    p.Diffusion = 100;
+    p.Density = 100;
+    zone->setProperties(&p);
+    Vector centre{0, 0, 0}, zero{0, 0, 0}, fwd{0, 0, 1}, up{0, 1, 0};
+    zone->set3DAttributes(&centre, 5.0f, 10.0f);
+    sys->set3DListenerAttributes(0, &zero, &zero, &fwd, &up);
+    std::vector<float> impulse(16384, 0.0f);
+    impulse[0] = 1.0f;
+    Sound* s = MakeSound(impulse, 44100, kMode3D);
+    auto energyAfter = [&](bool send)
+    {
+        Channel ch;
+        sys->playSound(-1, s, true, &ch);
+        ch.set3DMinMaxDistance(10.0f, 100.0f);
+        Vector near{0, 0, 1};
+        ch.set3DAttributes(&near, &zero);
+        ReverbChannelProperties r{0, send ? 0 : -10000, 0, nullptr};
+        ch.setReverbProperties(&r);
+        ch.setPaused(false);
+        sys->clearOfflineBuffer();
+        sys->render(16384);
+        double e = 0;
+        std::vector<float> out = Output(0);
+        for (size_t i = 2000; i < out.size(); ++i)
+            e += out[i] * out[i];
+        return e;
+    };
+    EXPECT_EQ(0.0, energyAfter(false));
+    EXPECT_GT(energyAfter(true), 1e-4);
+}
+
+TEST_F(AudioKitTest, RecordingFillsTheUserSoundFromTheDriversFile)
+{
+    TempDir dir;
+    std::string mic = dir.path + "/mic.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 44100 -c 1 -b 16 '" + mic + "' synth 1 sine 300 vol 0.5"));
+    RecordDriverConfig drivers[] = {{"Mic", mic.c_str(), kCapsOutputFormatPCM16, 8000, 48000}};
+    SetRecordDrivers(drivers, 1);
+    int count = 0;
+    sys->getRecordNumDrivers(&count);
+    EXPECT_EQ(1, count);
+    char name[256];
+    sys->getRecordDriverInfo(0, name, sizeof name);
+    EXPECT_STREQ("Mic", name);
+    CreateSoundExInfo info{};
+    info.format = kFormatPCM16;
+    info.numchannels = 1;
+    info.defaultfrequency = 44100;
+    info.length = 44100 * 2;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(nullptr, kModeOpenUser | kModeSoftware | kMode2D, &info, &s));
+    // Drivers are read when the system starts; this one is new.
+    ASSERT_EQ(kOK, sys->recordStart(0, s, false));
+    bool recording = false;
+    sys->isRecording(0, &recording);
+    EXPECT_TRUE(recording);
+    sys->render(22050);
+    unsigned position = 0;
+    sys->getRecordPosition(0, &position);
+    EXPECT_NEAR(22050.0, (double)position, 256.0);
+    void *p1, *p2;
+    unsigned l1, l2;
+    s->lock(0, 2 * 16384, &p1, &p2, &l1, &l2);
+    std::vector<float> got(l1 / 2);
+    for (size_t i = 0; i < got.size(); ++i)
+        got[i] = static_cast<int16_t*>(p1)[i] / 32768.0f;
+    s->unlock(p1, p2, l1, l2);
+    EXPECT_NEAR(300.0, MeasureFrequency(got, 0, 44100), 0.5);
+    sys->recordStop(0);
+    sys->isRecording(0, &recording);
+    EXPECT_FALSE(recording);
+    SetRecordDrivers(nullptr, 0);
+}
+
+TEST(AudioKitOutputs, TheWavOutputWritesWhatItMixesAndNoDriversMeansNoSound)
+{
+    TempDir dir;
+    std::string path = dir.path + "/mix.wav";
+    OutputDriverConfig config;
+    config.wavPath = path.c_str();
+    SetOutputDriverConfig(&config);
+    System* sys = nullptr;
+    ASSERT_EQ(kOK, System_Create(&sys));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    int output = 0;
+    sys->getOutput(&output);
+    EXPECT_EQ(kOutputWavWriter, output);
+    std::vector<float> tone = SineTone(440.0, 44100, 44100, 0.5f);
+    CreateSoundExInfo info{};
+    info.length = (unsigned)(tone.size() * 4);
+    info.format = kFormatPCMFloat;
+    info.numchannels = 1;
+    info.defaultfrequency = 44100;
+    Sound* s;
+    ASSERT_EQ(kOK, sys->createSound(reinterpret_cast<const char*>(tone.data()),
+                                    kModeOpenMemory | kModeOpenRaw | kMode2D, &info, &s));
+    Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    for (int i = 0; i < 30; ++i)
+        sys->update();
+    sys->release();
+    std::string soxi = ToolOutput("soxi -s '" + path + "'");
+    EXPECT_EQ(std::to_string(30 * 44100 / 60 / 1024 * 1024), soxi.substr(0, soxi.find('\n')));
+    EXPECT_EQ("2", ToolOutput("soxi -c '" + path + "'").substr(0, 1));
+
+    config = OutputDriverConfig();
+    config.driverCount = 0;
+    SetOutputDriverConfig(&config);
+    ASSERT_EQ(kOK, System_Create(&sys));
+    int drivers = -1;
+    sys->getNumDrivers(&drivers);
+    EXPECT_EQ(0, drivers);
+    EXPECT_EQ(kErrOutputNoDrivers, sys->init(8, 0, nullptr));
+    ASSERT_EQ(kOK, sys->setOutput(kOutputNoSound));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kOK, sys->update());
+    EXPECT_EQ(2048u, sys->dspClock());
+    sys->release();
+    SetOutputDriverConfig(nullptr);
+}
+
+} // namespace

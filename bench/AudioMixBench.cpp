@@ -1,0 +1,229 @@
+// Mixing N moving 3D voices of 1024 frames each: the audio kit's block
+// mixer against OpenAL Soft's loopback device on the same clips (a mono
+// 16-bit tone per voice, stereo float output at 44100 Hz). And the kit's
+// resampler (Hermite) against libsoxr at ratio 1.5: THD+N of a resampled
+// 1 kHz tone, reported as a counter in dB.
+
+#include <benchmark/benchmark.h>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <soxr.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Platform/Audio/AudioKit.h"
+
+namespace
+{
+const int kRate = 44100;
+const int kBlock = 1024;
+
+std::vector<int16_t> Tone(double frequency, int frames)
+{
+    std::vector<int16_t> out((size_t)frames);
+    for (int i = 0; i < frames; ++i)
+        out[(size_t)i] = (int16_t)std::lrint(8000.0 * std::sin(2.0 * M_PI * frequency * i / kRate));
+    return out;
+}
+
+void KitMix(benchmark::State& state)
+{
+    const int voices = (int)state.range(0);
+    AudioKit::OutputDriverConfig config;
+    AudioKit::SetOutputDriverConfig(&config);
+    AudioKit::System* sys = nullptr;
+    AudioKit::System_Create(&sys);
+    sys->setDSPBufferSize(kBlock, 4);
+    sys->setOutput(AudioKit::kOutputNoSound);
+    sys->init(voices + 4, 0, nullptr);
+    std::vector<AudioKit::Channel> channels;
+    for (int v = 0; v < voices; ++v)
+    {
+        std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
+        AudioKit::CreateSoundExInfo info{};
+        info.length = (unsigned)(pcm.size() * 2);
+        info.format = AudioKit::kFormatPCM16;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        AudioKit::Sound* s = nullptr;
+        sys->createSound(reinterpret_cast<const char*>(pcm.data()),
+                         AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode3D |
+                             AudioKit::kModeLoopNormal,
+                         &info, &s);
+        AudioKit::Channel ch;
+        sys->playSound(-1, s, false, &ch);
+        ch.setMode(AudioKit::kModeLoopNormal);
+        ch.set3DMinMaxDistance(1.0f, 100.0f);
+        channels.push_back(ch);
+    }
+    int frame = 0;
+    for (auto _ : state)
+    {
+        // Every voice moves each block: new positions, velocities (Doppler).
+        for (int v = 0; v < voices; ++v)
+        {
+            float a = 0.01f * (float)frame + (float)v;
+            AudioKit::Vector p{10.0f * std::cos(a), 0.0f, 10.0f * std::sin(a)};
+            AudioKit::Vector vel{-5.0f * std::sin(a), 0.0f, 5.0f * std::cos(a)};
+            channels[(size_t)v].set3DAttributes(&p, &vel);
+        }
+        sys->render(kBlock);
+        ++frame;
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * voices);
+    sys->release();
+    AudioKit::SetOutputDriverConfig(nullptr);
+}
+
+void OpenALMix(benchmark::State& state)
+{
+    const int voices = (int)state.range(0);
+    auto openLoopback = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+    auto render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+    if (!openLoopback || !render)
+    {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    ALCdevice* device = openLoopback(nullptr);
+    ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                           ALC_FLOAT_SOFT,           ALC_FREQUENCY,   kRate,
+                           ALC_MONO_SOURCES,         voices + 4,      0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    alcMakeContextCurrent(context);
+    std::vector<ALuint> buffers((size_t)voices), sources((size_t)voices);
+    alGenBuffers(voices, buffers.data());
+    alGenSources(voices, sources.data());
+    for (int v = 0; v < voices; ++v)
+    {
+        std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
+        alBufferData(buffers[(size_t)v], AL_FORMAT_MONO16, pcm.data(), (ALsizei)(pcm.size() * 2), kRate);
+        alSourcei(sources[(size_t)v], AL_BUFFER, (ALint)buffers[(size_t)v]);
+        alSourcei(sources[(size_t)v], AL_LOOPING, AL_TRUE);
+        alSourcef(sources[(size_t)v], AL_REFERENCE_DISTANCE, 1.0f);
+        alSourcef(sources[(size_t)v], AL_MAX_DISTANCE, 100.0f);
+        alSourcePlay(sources[(size_t)v]);
+    }
+    std::vector<float> out((size_t)kBlock * 2);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            float a = 0.01f * (float)frame + (float)v;
+            alSource3f(sources[(size_t)v], AL_POSITION, 10.0f * std::cos(a), 0.0f, 10.0f * std::sin(a));
+            alSource3f(sources[(size_t)v], AL_VELOCITY, -5.0f * std::sin(a), 0.0f, 5.0f * std::cos(a));
+        }
+        render(device, out.data(), kBlock);
+        ++frame;
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * voices);
+    alDeleteSources(voices, sources.data());
+    alDeleteBuffers(voices, buffers.data());
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
+// THD+N of `out` against the best-fitting sine of `frequency`, in dB.
+double THDN(const std::vector<float>& out, double frequency, int rate)
+{
+    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        double s = std::sin(2 * M_PI * frequency * (double)i / rate),
+               c = std::cos(2 * M_PI * frequency * (double)i / rate);
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += out[i] * s;
+        xc += out[i] * c;
+    }
+    double det = ss * cc - sc * sc;
+    double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    double signal = 0, residual = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        double fit = a * std::sin(2 * M_PI * frequency * (double)i / rate) +
+                     b * std::cos(2 * M_PI * frequency * (double)i / rate);
+        signal += fit * fit;
+        residual += (out[i] - fit) * (out[i] - fit);
+    }
+    return 10.0 * std::log10(residual / signal);
+}
+
+std::vector<float> FloatTone(double frequency, int rate, int frames)
+{
+    std::vector<float> out((size_t)frames);
+    for (int i = 0; i < frames; ++i)
+        out[(size_t)i] = 0.5f * (float)std::sin(2.0 * M_PI * frequency * i / rate);
+    return out;
+}
+
+// The kit plays a 1 kHz tone at pitch 1.5: 1.5 kHz out, ratio 1.5.
+void KitResampler(benchmark::State& state)
+{
+    AudioKit::OutputDriverConfig config;
+    AudioKit::SetOutputDriverConfig(&config);
+    std::vector<float> tone = FloatTone(1000.0, kRate, kRate * 2);
+    double thdn = 0;
+    for (auto _ : state)
+    {
+        AudioKit::System* sys = nullptr;
+        AudioKit::System_Create(&sys);
+        sys->init(4, 0, nullptr);
+        AudioKit::CreateSoundExInfo info{};
+        info.length = (unsigned)(tone.size() * 4);
+        info.format = AudioKit::kFormatPCMFloat;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        AudioKit::Sound* s = nullptr;
+        sys->createSound(reinterpret_cast<const char*>(tone.data()),
+                         AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode2D, &info, &s);
+        AudioKit::Channel ch;
+        sys->playSound(-1, s, true, &ch);
+        ch.setFrequency(kRate * 1.5f);
+        ch.setPaused(false);
+        sys->render(kRate / 2);
+        const float* data;
+        size_t frames;
+        int channels;
+        sys->getOfflineBuffer(&data, &frames, &channels);
+        std::vector<float> left;
+        for (size_t i = 4096; i < 4096 + 16384; ++i)
+            left.push_back(data[i * (size_t)channels]);
+        thdn = THDN(left, 1500.0, kRate);
+        sys->release();
+    }
+    state.counters["THD+N_dB"] = thdn;
+    AudioKit::SetOutputDriverConfig(nullptr);
+}
+
+// libsoxr on the same samples taken as a 1.5 kHz tone at 66150 Hz, to 44100.
+void SoxrResampler(benchmark::State& state)
+{
+    std::vector<float> tone = FloatTone(1000.0, kRate, kRate * 2);
+    double thdn = 0;
+    for (auto _ : state)
+    {
+        std::vector<float> out(tone.size());
+        size_t done = 0;
+        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_oneshot(kRate * 1.5, kRate, 1, tone.data(), tone.size(), nullptr, out.data(), out.size(), &done, nullptr,
+                     &quality, nullptr);
+        out.resize(done);
+        std::vector<float> mid(out.begin() + 4096, out.begin() + 4096 + 16384);
+        thdn = THDN(mid, 1500.0, kRate);
+    }
+    state.counters["THD+N_dB"] = thdn;
+}
+} // namespace
+
+BENCHMARK(KitMix)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OpenALMix)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KitResampler)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoxrResampler)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
