@@ -35,6 +35,16 @@ struct CappedLowLevel
         return size > s_Limit ? nullptr : LowLevelAllocator::Realloc(block, size);
     }
     static void Free(void* block) { LowLevelAllocator::Free(block); }
+    static void* MapPages(size_t bytes, size_t alignment)
+    {
+        if (bytes > s_Limit)
+        {
+            ++s_Refused;
+            return nullptr;
+        }
+        return LowLevelAllocator::MapPages(bytes, alignment);
+    }
+    static void UnmapPages(void* pages, size_t bytes) { LowLevelAllocator::UnmapPages(pages, bytes); }
 };
 size_t CappedLowLevel::s_Limit = size_t(-1);
 int CappedLowLevel::s_Refused = 0;
@@ -97,7 +107,7 @@ TEST(KorvaDefaultAllocator, StatisticsAndBookkeepingReturnExactly)
     EXPECT_EQ(bytes, heap.AllocatedBytes());
     EXPECT_EQ(16u, heap.AllocationCount());
     EXPECT_EQ(bytes + 16 * 19, heap.ReservedBytes());
-    EXPECT_GT(heap.BookKeepingBytes(), 16u * 19); // bitmap nodes on top
+    EXPECT_EQ(16u * 19, heap.BookKeepingBytes());
 
     heap.Deallocate(blocks.back());
     blocks.pop_back();
@@ -107,7 +117,7 @@ TEST(KorvaDefaultAllocator, StatisticsAndBookkeepingReturnExactly)
     EXPECT_EQ(0u, heap.AllocatedBytes());
     EXPECT_EQ(0u, heap.AllocationCount());
     EXPECT_EQ(0u, heap.ReservedBytes());
-    EXPECT_EQ(0u, heap.BookKeepingBytes()); // every bitmap node is gone again
+    EXPECT_EQ(0u, heap.BookKeepingBytes());
 }
 
 TEST(KorvaDefaultAllocator, ContainsOnlyItsOwnBlocks)
@@ -146,20 +156,70 @@ TEST(KorvaDefaultAllocator, ReallocateKeepsLeadingBytes)
     EXPECT_EQ(0u, heap.AllocationCount());
 }
 
+// The default allocator takes its memory in 4 MB segments and maps blocks
+// above 256 KB on their own: a refused mapping fails only the request that
+// needed it.
 TEST_F(CappedHeap, DefaultAllocatorFailureLeavesNothingBehind)
 {
     KorvaDefaultAllocator<CappedLowLevel> heap("test");
+    CappedLowLevel::s_Limit = 0;
+    EXPECT_EQ(nullptr, heap.Allocate(100, 16)); // no segment yet
+    EXPECT_EQ(0u, heap.AllocationCount());
+    CappedLowLevel::s_Limit = size_t(-1);
     void* block = heap.Allocate(100, 16);
+    ASSERT_NE(nullptr, block);
     Fill(block, 100, 9);
-    CappedLowLevel::s_Limit = 1000;
-    EXPECT_EQ(nullptr, heap.Allocate(5000, 16));
-    EXPECT_EQ(nullptr, heap.Reallocate(block, 5000, 16));
+    CappedLowLevel::s_Limit = 1 << 20;
+    EXPECT_EQ(nullptr, heap.Allocate(5 << 20, 16));
+    EXPECT_EQ(nullptr, heap.Reallocate(block, 5 << 20, 16));
     EXPECT_TRUE(heap.Contains(block)); // the old block is still valid and tracked
     EXPECT_TRUE(Holds(block, 100, 9));
     EXPECT_EQ(100u, heap.AllocatedBytes());
     EXPECT_EQ(nullptr, heap.Allocate(kHugeRequest, 16)); // size + padding would wrap
+    EXPECT_EQ(nullptr, heap.Allocate(64, size_t(1) << 62));
+    void* small = heap.Allocate(5000, 16); // the segment already mapped serves it
+    EXPECT_NE(nullptr, small);
+    heap.Deallocate(small);
     heap.Deallocate(block);
+    EXPECT_EQ(0u, heap.AllocationCount());
     EXPECT_EQ(0u, heap.BookKeepingBytes());
+}
+
+// Ownership comes from the segment map and the slot records, never from the
+// block: blocks already freed (small, span-sized and mapped on their own)
+// are denied and nothing changes; slots taken again answer for their new
+// block only.
+TEST(KorvaDefaultAllocator, FreedBlocksAreDeniedWithoutBeingRead)
+{
+    KorvaDefaultAllocator<> heap("test");
+    std::vector<void*> freed;
+    for (size_t size : {1, 48, 3000, 70000, 200000, 300000, 5000000})
+        for (size_t alignment : {16, 256, 8192})
+        {
+            void* block = heap.Allocate(size, alignment);
+            ASSERT_NE(nullptr, block);
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+            EXPECT_EQ(size, heap.BlockRequestedSize(block));
+            EXPECT_TRUE(heap.Contains(block));
+            heap.Deallocate(block);
+            freed.push_back(block);
+        }
+    for (void* block : freed)
+    {
+        EXPECT_FALSE(heap.Contains(block)) << block;
+        EXPECT_FALSE(heap.DeallocateIfOwned(block)) << block;
+    }
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+
+    // Two blocks of one class: a freed slot taken again at another
+    // alignment is its new block, not the old address.
+    void* first = heap.Allocate(40, 16);
+    heap.Deallocate(first);
+    void* again = heap.Allocate(8, 32);
+    EXPECT_EQ(again == first, heap.Contains(first));
+    EXPECT_TRUE(heap.Contains(again));
+    heap.Deallocate(again);
 }
 
 // Eight threads allocate and free at once, half of the frees on another
@@ -390,7 +450,7 @@ TEST_F(CappedHeap, PoolHeapFailureIsReportedAndReturnsNull)
 TEST(DynamicHeapAllocator, UnknownAddressIsLoggedAndNotFreed)
 {
     DynamicHeapAllocator<> heap(0x10000, 0, true, "test");
-    KorvaDefaultAllocator<> other("other"); // same header layout, foreign memory
+    KorvaDefaultAllocator<> other("other"); // foreign memory
     void* foreign = other.Allocate(32, 16);
     testing::internal::CaptureStdout();
     heap.Deallocate(foreign);
@@ -471,4 +531,19 @@ TEST(IphoneNewLabelAllocator, DoesNotClaimOtherAllocatorsBlocks)
     void* mine = heap.Allocate(24, 16);
     EXPECT_TRUE(heap.Contains(mine));
     heap.Deallocate(mine);
+
+    // Default blocks have no header: the word before one is its neighbour's
+    // data, here the very tag this allocator would look for.
+    std::vector<void*> neighbours;
+    for (int i = 0; i < 64; ++i)
+    {
+        void* block = defaults.Allocate(32, 16);
+        uintptr_t* words = static_cast<uintptr_t*>(block);
+        words[2] = (uintptr_t(0xA11C5EED) << 32) ^ (uintptr_t(block) + 32);
+        neighbours.push_back(block);
+    }
+    for (void* block : neighbours)
+        EXPECT_FALSE(heap.Contains(block)) << block;
+    for (void* block : neighbours)
+        defaults.Deallocate(block);
 }
