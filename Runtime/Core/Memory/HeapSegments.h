@@ -15,8 +15,9 @@
 // class. Each slot of a span has a 32-bit slot record (requested size, gap
 // to the user block, live bit), so ownership and sizes are answered from the
 // records, never from the block's own memory: asking about a block already
-// freed is safe. A large block is a segment of its own (mapped directly)
-// with the same header in front.
+// freed is safe. A large block is a segment of its own (mapped directly,
+// whole 4 MB granules so that no other mapping shares one with it) with the
+// same header in front.
 namespace HeapSegments
 {
 constexpr int kSegmentShift = 22;

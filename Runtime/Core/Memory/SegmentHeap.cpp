@@ -388,16 +388,20 @@ HeapSegment* SegmentHeap::NewSegment()
     return segment;
 }
 
+// The mapping covers whole 4 MB granules, even where the block ends
+// earlier: the segment map answers for every address of a granule it
+// holds, so no other mapping (the system heap's own among them) may ever
+// be placed in the rest of one. The pages past the block are never
+// touched and cost address space only.
 void* SegmentHeap::AllocateLarge(size_t size, size_t alignment)
 {
-    const size_t kPage = 4096;
     size_t offset, bytes;
     if (AddOverflows(sizeof(HeapSegment), alignment - 1, &offset))
         return nullptr;
     offset &= ~(alignment - 1);
-    if (AddOverflows(offset, size, &bytes) || AddOverflows(bytes, kPage - 1, &bytes))
+    if (AddOverflows(offset, size, &bytes) || AddOverflows(bytes, kSegmentSize - 1, &bytes))
         return nullptr;
-    bytes &= ~(kPage - 1);
+    bytes &= ~(kSegmentSize - 1);
     HeapSegment* segment = MapSegment(bytes, alignment > kSegmentSize ? alignment : kSegmentSize, true);
     if (!segment)
         return nullptr;

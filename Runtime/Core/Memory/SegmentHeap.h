@@ -13,9 +13,11 @@
 // thread keeps freed slots per class (about 32 KB of each) in an array of
 // its own, so the common allocate-and-free pairs touch neither the blocks
 // nor memory other threads use, and moves them to and from the classes'
-// shared pages in batches of half that, under one lock per class. Requests above 256 KB (or aligned above 4 KB) are
-// mapped directly, one segment each. Pages whose slots are all back go back to their segment; a segment with no span
-// left is unmapped, except one kept for reuse.
+// shared pages in batches of half that, under one lock per class. Requests
+// above 256 KB (or aligned above 4 KB) are mapped directly, one segment of
+// whole 4 MB granules each. Pages whose slots are all back go back to their
+// segment; a segment with no span left is unmapped, except one kept for
+// reuse.
 //
 // Ownership, requested sizes and gaps come from the segment map and the
 // slot records alone, so any address may be asked about at any time.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Core/Memory/HeapSegments.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/KorvaDefaultAllocator.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
@@ -546,4 +550,57 @@ TEST(IphoneNewLabelAllocator, DoesNotClaimOtherAllocatorsBlocks)
         EXPECT_FALSE(heap.Contains(block)) << block;
     for (void* block : neighbours)
         defaults.Deallocate(block);
+}
+
+// A block the system heap maps for itself can land in the address space
+// right after one of the default allocators' large blocks. The segment map
+// must not answer for it: the new/delete allocator would then deny its own
+// block and the router would hand it to the system heap's free at the
+// wrong address. Blocks the size of a landscape frame and smaller ones,
+// with the system heap mapping everything from 128 KB up, as the player
+// sets it.
+TEST(IphoneNewLabelAllocator, KnowsItsBlocksMappedBesideALargeDefaultBlock)
+{
+    ASSERT_EQ(1, mallopt(M_MMAP_THRESHOLD, 128 * 1024));
+    IphoneNewLabelAllocator heap("IOS new_delete");
+    KorvaDefaultAllocator<> defaults("default");
+    const size_t kGranule = HeapSegments::kSegmentSize;
+    std::vector<void*> large, mine;
+    for (size_t size : {size_t(300000), size_t(960 * 640 * 4), size_t(5000000)})
+    {
+        void* block = defaults.Allocate(size, 16);
+        ASSERT_NE(nullptr, block);
+        large.push_back(block);
+
+        // Whatever else is mapped, whether placed by the system or asked
+        // for at the end of the block's last 4 MB granule, is not the map's.
+        const uintptr_t end = (uintptr_t(block) + size + kGranule - 1) & ~uintptr_t(kGranule - 1);
+        void* beside = mmap(reinterpret_cast<void*>(end - 65536), 65536, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (beside != MAP_FAILED)
+        {
+            EXPECT_EQ(nullptr, HeapSegments::Lookup(beside)) << size;
+            munmap(beside, 65536);
+        }
+        else
+            EXPECT_EQ(EEXIST, errno);
+
+        for (size_t own : {size_t(200000), size_t(960 * 640 * 4), size_t(1 << 20)})
+        {
+            void* system = heap.Allocate(own, 16);
+            ASSERT_NE(nullptr, system);
+            EXPECT_EQ(nullptr, HeapSegments::Lookup(system)) << own;
+            EXPECT_TRUE(heap.Contains(system)) << own;
+            EXPECT_FALSE(defaults.Contains(system)) << own;
+            mine.push_back(system);
+        }
+    }
+    for (void* block : mine)
+        heap.Deallocate(block);
+    for (void* block : large)
+    {
+        EXPECT_TRUE(defaults.Contains(block));
+        defaults.Deallocate(block);
+    }
+    EXPECT_EQ(0u, defaults.AllocationCount());
 }
