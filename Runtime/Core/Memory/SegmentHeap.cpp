@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <pthread.h>
 #include <sched.h>
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -97,6 +98,11 @@ template <class Node> void Unlink(Node*& list, Node* node)
         node->next->prev = node->prev;
     node->prev = node->next = nullptr;
 }
+
+// The live heaps, for the fork handlers.
+std::atomic<bool> s_HeapsLocked{false};
+SegmentHeap* s_Heaps = nullptr;
+pthread_once_t s_ForkHandlersOnce = PTHREAD_ONCE_INIT;
 } // namespace
 
 SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPages)
@@ -105,6 +111,12 @@ SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPage
     // Without a release callback a thread's cache could not be emptied
     // when the thread ends: every call then goes to the shared pages.
     m_CachesEnabled = AllocatorThreadSlot::AddSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
+    pthread_once(&s_ForkHandlersOnce, [] { pthread_atfork(&PrepareFork, &AfterFork, &AfterFork); });
+    Locked lock(s_HeapsLocked);
+    m_NextHeap = s_Heaps;
+    if (s_Heaps)
+        s_Heaps->m_PreviousHeap = this;
+    s_Heaps = this;
 }
 
 // Segments that still hold live blocks stay mapped (blocks live at the
@@ -112,6 +124,15 @@ SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPage
 // map: nothing answers for them any more.
 SegmentHeap::~SegmentHeap()
 {
+    {
+        Locked lock(s_HeapsLocked);
+        if (m_PreviousHeap)
+            m_PreviousHeap->m_NextHeap = m_NextHeap;
+        else
+            s_Heaps = m_NextHeap;
+        if (m_NextHeap)
+            m_NextHeap->m_PreviousHeap = m_PreviousHeap;
+    }
     if (m_CachesEnabled)
     {
         AllocatorThreadSlot::RemoveSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
@@ -433,4 +454,39 @@ void SegmentHeap::LockSegments()
 void SegmentHeap::UnlockSegments()
 {
     Release(m_SegmentsLocked);
+}
+
+// In the order the heap's own paths take them: the thread-end callbacks
+// (which return slots), each class, then the segments. No path holds two
+// class locks, so taking all of them cannot wait on a thread that waits on
+// one of ours.
+void SegmentHeap::PrepareFork()
+{
+    AllocatorThreadSlot::LockCallbacks();
+    Acquire(s_HeapsLocked);
+    for (SegmentHeap* heap = s_Heaps; heap; heap = heap->m_NextHeap)
+        heap->LockAll();
+}
+
+// In the parent and in the child alike.
+void SegmentHeap::AfterFork()
+{
+    for (SegmentHeap* heap = s_Heaps; heap; heap = heap->m_NextHeap)
+        heap->UnlockAll();
+    Release(s_HeapsLocked);
+    AllocatorThreadSlot::UnlockCallbacks();
+}
+
+void SegmentHeap::LockAll()
+{
+    for (ClassPages& pages : m_Classes)
+        Acquire(pages.locked);
+    LockSegments();
+}
+
+void SegmentHeap::UnlockAll()
+{
+    UnlockSegments();
+    for (ClassPages& pages : m_Classes)
+        Release(pages.locked);
 }

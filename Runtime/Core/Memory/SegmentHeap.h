@@ -21,6 +21,10 @@
 //
 // Ownership, requested sizes and gaps come from the segment map and the
 // slot records alone, so any address may be asked about at any time.
+//
+// Every heap's locks are held across a fork, so a child process (a death
+// test, a spawned tool) never starts with a lock another thread of the
+// parent held at that moment.
 class SegmentHeap
 {
 public:
@@ -197,6 +201,12 @@ private:
     void LockSegments();
     void UnlockSegments();
 
+    // The live heaps, for the fork handlers.
+    static void PrepareFork();
+    static void AfterFork();
+    void LockAll();
+    void UnlockAll();
+
     MapPagesFunction m_MapPages;
     UnmapPagesFunction m_UnmapPages;
     bool m_CachesEnabled;
@@ -208,4 +218,7 @@ private:
     HeapSegments::HeapSegment* m_Segments = nullptr;
     HeapSegments::HeapSegment* m_LargeSegments = nullptr;
     int m_EmptySegments = 0;
+    // The list of live heaps, under its own lock.
+    SegmentHeap* m_PreviousHeap = nullptr;
+    SegmentHeap* m_NextHeap = nullptr;
 };

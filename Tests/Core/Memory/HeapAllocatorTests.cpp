@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
@@ -293,6 +296,72 @@ TEST(KorvaDefaultAllocator, ConcurrentStatisticsTotalsAreExact)
     for (void* block : live)
         heap.Deallocate(block);
     EXPECT_EQ(0u, heap.BookKeepingBytes());
+}
+
+// A child forked while other threads are inside the heap (refilling and
+// returning slots of one class, mapping and unmapping large blocks) takes
+// slots of that class and a large block of its own: it must never wait on
+// a lock that a thread of the parent held at the fork.
+TEST(KorvaDefaultAllocator, AForkedChildAllocatesWhileOtherThreadsWereInTheHeap)
+{
+    KorvaDefaultAllocator<> heap("test");
+    std::atomic<bool> stop{false};
+    auto churn = [&](size_t large)
+    {
+        std::vector<void*> blocks;
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            for (int i = 0; i < 200; ++i)
+                blocks.push_back(heap.Allocate(48, 16));
+            blocks.push_back(heap.Allocate(large, 16));
+            for (void* block : blocks)
+                heap.Deallocate(block);
+            blocks.clear();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t large : {size_t(300000), size_t(700000), size_t(1 << 20)})
+        threads.emplace_back(churn, large);
+
+    int stuck = 0, failed = 0;
+    for (int round = 0; round < 40 && !stuck; ++round)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 300; ++i)
+                blocks.push_back(heap.Allocate(48, 16));
+            blocks.push_back(heap.Allocate(500000, 16));
+            bool ok = true;
+            for (void* block : blocks)
+                ok = ok && block && heap.DeallocateIfOwned(block);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int wait = 0; wait < 2000 && done == 0; ++wait) // up to 20 s
+        {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                usleep(10000);
+        }
+        if (done == 0)
+        {
+            ++stuck;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failed;
+    }
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, stuck);
+    EXPECT_EQ(0, failed);
+    EXPECT_EQ(0u, heap.AllocationCount());
 }
 
 // The peak is exact with one thread, also across many hand-overs of its
