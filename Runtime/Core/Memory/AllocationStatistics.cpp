@@ -90,6 +90,15 @@ void RemoveSlotReleaseCallback(SlotReleaseCallback callback, void* owner)
         if (entry.callback == callback && entry.owner == owner)
             entry = {nullptr, nullptr};
 }
+void LockCallbacks()
+{
+    s_CallbackMutex.lock();
+}
+
+void UnlockCallbacks()
+{
+    s_CallbackMutex.unlock();
+}
 } // namespace AllocatorThreadSlot
 
 void AllocationStatistics::HandOver(Record& record, ptrdiff_t pending)

@@ -26,6 +26,10 @@ int AcquireSlot();
 typedef void (*SlotReleaseCallback)(void* owner, int slot);
 bool AddSlotReleaseCallback(SlotReleaseCallback callback, void* owner); // false when the table is full
 void RemoveSlotReleaseCallback(SlotReleaseCallback callback, void* owner);
+// Holds the callback table (a thread that ends runs the callbacks under it)
+// across a fork, so the child never inherits it taken.
+void LockCallbacks();
+void UnlockCallbacks();
 
 inline int CurrentSlot()
 {

@@ -132,17 +132,6 @@ void AllocatorRouter::SetupLabelAllocators()
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
 }
 
-BaseAllocator* AllocatorRouter::GetAllocatorForLabel(MemLabel label) const
-{
-    return label >= 0 && label < kMemLabelCount ? m_Labels[label] : nullptr;
-}
-
-// Labels outside the table are served like the Default label.
-BaseAllocator* AllocatorRouter::AllocatorOrDefault(MemLabel label) const
-{
-    return label >= 0 && label < kMemLabelCount ? m_Labels[label] : m_Labels[kMemDefault];
-}
-
 void* AllocatorRouter::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     alignment = RoundAllocationAlignment(alignment);

@@ -35,7 +35,10 @@ public:
     void Deallocate(void* block, MemLabel label);
 
     // Allocator of a label 0..92; null for any other label.
-    BaseAllocator* GetAllocatorForLabel(MemLabel label) const;
+    BaseAllocator* GetAllocatorForLabel(MemLabel label) const
+    {
+        return label >= 0 && label < kMemLabelCount ? m_Labels[label] : nullptr;
+    }
     BaseAllocator* FindOwningAllocator(const void* block) const;
 
     // Every engine thread attaches on entry (0 picks the default stack size)
@@ -70,7 +73,11 @@ private:
     void SetupLabelAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void FreeByOwner(void* block);
-    BaseAllocator* AllocatorOrDefault(MemLabel label) const;
+    // Labels outside the table are served like the Default label.
+    BaseAllocator* AllocatorOrDefault(MemLabel label) const
+    {
+        return label >= 0 && label < kMemLabelCount ? m_Labels[label] : m_Labels[kMemDefault];
+    }
     size_t OwnedBlockSize(BaseAllocator* owner, const void* block) const;
 
     TLSAllocator<StackAllocator>* m_ThreadTemp;

@@ -3,16 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// The header in front of every block of the two heap allocators: one word
+// The header in front of every block of the pool heap allocator: one word
 // holding (requested size << 1) | gap flag. When the gap flag is set, the
 // word before the header holds the number of gap bytes between the start of
 // the underlying memory and the header. The underlying memory is aligned to
 // the word size, so a non-zero gap always leaves room for that word.
 //
-// The word 16 bytes before a user block is therefore always the gap count,
+// The word 16 bytes before a pool block is therefore always the gap count,
 // a TLSF size word or the zero second word of a low-level header: never a
 // pointer-sized tag with high bits set, which the new/delete allocator's
-// ownership test relies on.
+// ownership test relies on. (Blocks of the default allocators have no
+// header; that test asks the segment map about them first.)
 namespace HeapBlockHeader
 {
 const size_t kHeaderSize = sizeof(size_t);

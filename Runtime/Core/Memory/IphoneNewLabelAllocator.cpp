@@ -5,6 +5,8 @@
 #include <cstring>
 #include <malloc.h>
 
+#include "Runtime/Core/Memory/HeapSegments.h"
+
 namespace
 {
 // Bits 48-63 set: no user-space address on this platform looks like this.
@@ -85,7 +87,9 @@ void IphoneNewLabelAllocator::Deallocate(void* block)
 
 bool IphoneNewLabelAllocator::Contains(const void* block) const
 {
-    if (!block || (uintptr_t(block) & 15) != 0)
+    // Blocks of the default allocators' segments carry no header: the word
+    // before one is another block's data.
+    if (!block || (uintptr_t(block) & 15) != 0 || HeapSegments::Lookup(block))
         return false;
     return HeaderOf(block)[0] == TagFor(block);
 }

@@ -6,9 +6,10 @@
 // statistics. The system heap here cannot tell whether an arbitrary address
 // is one of its blocks, so every block carries a 16-byte header: a tag word
 // derived from the block's own address (with high bits that no user address
-// has), then the offset back to the system block. Every other engine
-// allocator keeps its own metadata in the word 16 bytes before a block, so
-// the tag test tells this allocator's blocks from theirs without a lock.
+// has), then the offset back to the system block. The pool and stack
+// allocators keep their own metadata in the word 16 bytes before a block
+// and the default allocators' blocks lie in segments the segment map knows,
+// so the tag test tells this allocator's blocks from theirs without a lock.
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:

@@ -1,99 +1,83 @@
 #pragma once
 
 #include <cstring>
-#include <type_traits>
 
 #include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
-#include "Runtime/Core/Memory/HeapBlockHeader.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Memory/PointerBitmap.h"
-#include "Runtime/Core/Memory/ThreadBlockCache.h"
+#include "Runtime/Core/Memory/SegmentHeap.h"
 
-// The general heap allocator: every block is its own system-heap block with
-// a heap block header in front, and a pointer bitmap answers which blocks
-// are this allocator's. Any thread may call it at any time and no call takes
-// a lock: the bitmap changes by atomic bit operations, and the statistics
-// are kept per thread and summed when read (AllocationStatistics.h), so
-// threads allocating at once neither wait for each other nor share a cache
-// line. The totals are exact whenever no call is in flight. Over the
-// system heap itself, freed small blocks are kept per thread for reuse
-// (ThreadBlockCache.h).
+// The general heap allocator. It owns its memory: segments of size-class
+// pages mapped through the low-level layer's page calls, per-thread caches
+// of freed slots with batched returns, large blocks mapped directly
+// (SegmentHeap.h). A process-wide segment map and per-slot records answer
+// which blocks are this allocator's, and their requested sizes, without
+// reading the blocks, so a block already freed may be asked about.
+//
+// Any thread may call it at any time: the statistics are kept per thread
+// and summed when read (AllocationStatistics.h), exact whenever no call is
+// in flight. Every live block counts 19 bookkeeping bytes (its share of the
+// slot records, page records and segment map); reserved bytes are the
+// allocated bytes plus that bookkeeping.
 template <class LowLevel = LowLevelAllocator> class KorvaDefaultAllocator : public BaseAllocator
 {
 public:
-    // Bookkeeping counted for every live block besides the bitmap nodes.
     static constexpr size_t kBlockBookKeeping = 19;
 
-    explicit KorvaDefaultAllocator(const char* name) : BaseAllocator(name), m_Cache(kCaching) {}
+    explicit KorvaDefaultAllocator(const char* name)
+        : BaseAllocator(name), m_Heap(&LowLevel::MapPages, &LowLevel::UnmapPages)
+    {
+    }
     ~KorvaDefaultAllocator() override {}
 
     void* Allocate(size_t size, size_t alignment) override
     {
-        size_t real;
-        if (!HeapBlockHeader::RealSize(size, alignment, &real) || (size >> (sizeof(size_t) * 8 - 1)))
-            return nullptr;
-        void* memory;
-        if (kCaching)
-        {
-            real = ThreadBlockCache::BlockSizeFor(real);
-            memory = m_Cache.Take(real);
-            if (!memory)
-                memory = LowLevel::Malloc(real);
-        }
-        else
-            memory = LowLevel::Malloc(real);
-        if (!memory)
-            return nullptr;
-        void* block = HeapBlockHeader::Place(memory, HeapBlockHeader::GapFor(memory, alignment), size);
-        if (!RegisterAllocation(block))
-        {
-            Release(memory);
-            return nullptr;
-        }
+        void* block = m_Heap.Allocate(size, alignment < 16 ? 16 : alignment);
+        if (block)
+            m_Statistics.Add(size);
         return block;
     }
 
-    // Moves the block into a fresh system block. The new block is tracked
-    // before the old one is let go, so a failure at any step (system heap or
-    // bitmap node) leaves the old block valid and tracked.
+    // Moves the block into a fresh one. The new block is taken before the
+    // old one is let go, so a failure leaves the old block valid and
+    // tracked.
     void* Reallocate(void* block, size_t size, size_t alignment) override
     {
         if (!block)
             return Allocate(size, alignment);
+        SegmentHeap::Located found;
+        if (!m_Heap.Locate(block, found))
+            return nullptr;
         void* fresh = Allocate(size, alignment);
         if (!fresh)
             return nullptr;
-        const size_t oldSize = HeapBlockHeader::RequestedSize(block);
-        std::memcpy(fresh, block, oldSize < size ? oldSize : size);
-        Deallocate(block);
+        std::memcpy(fresh, block, found.size < size ? found.size : size);
+        Release(found);
         return fresh;
     }
 
-    void Deallocate(void* block) override
-    {
-        if (!block)
-            return;
-        UnregisterAllocation(block);
-        Release(HeapBlockHeader::UnderlyingMemory(block));
-    }
+    void Deallocate(void* block) override { DeallocateIfOwned(block); }
 
-    // The bit is tested and cleared in one atomic step.
     bool DeallocateIfOwned(void* block) override
     {
-        const long freed = m_Bitmap.Clear(block);
-        if (freed < 0)
+        SegmentHeap::Located found;
+        if (!block || !m_Heap.Locate(block, found))
             return false;
-        if (freed)
-            m_BitmapNodeBytes.fetch_sub(freed, std::memory_order_relaxed);
-        m_Statistics.Remove(HeapBlockHeader::RequestedSize(block));
-        Release(HeapBlockHeader::UnderlyingMemory(block));
+        Release(found);
         return true;
     }
 
-    bool Contains(const void* block) const override { return m_Bitmap.Test(block); }
+    bool Contains(const void* block) const override
+    {
+        SegmentHeap::Located found;
+        return m_Heap.Locate(block, found);
+    }
 
-    size_t BlockRequestedSize(const void* block) const override { return HeapBlockHeader::RequestedSize(block); }
+    size_t BlockRequestedSize(const void* block) const override
+    {
+        SegmentHeap::Located found;
+        return m_Heap.Locate(block, found) ? found.size : 0;
+    }
     void* GetBlockStart(void* block) const override { return block; }
 
     size_t AllocatedBytes() const override { return m_Statistics.AllocatedBytes(); }
@@ -103,45 +87,16 @@ public:
         return m_Statistics.AllocatedBytes() + kBlockBookKeeping * m_Statistics.AllocationCount();
     }
     size_t PeakAllocatedBytes() const override { return m_Statistics.PeakAllocatedBytes(); }
-    size_t BookKeepingBytes() const override
-    {
-        return kBlockBookKeeping * m_Statistics.AllocationCount() +
-               size_t(m_BitmapNodeBytes.load(std::memory_order_relaxed));
-    }
+    size_t BookKeepingBytes() const override { return kBlockBookKeeping * m_Statistics.AllocationCount(); }
     size_t AllocationCount() const override { return m_Statistics.AllocationCount(); }
 
 private:
-    // Blocks are cached over the system heap itself only (the size-class
-    // test reads its header).
-    static constexpr bool kCaching = std::is_same<LowLevel, LowLevelAllocator>::value;
-
-    void Release(void* memory)
+    __attribute__((always_inline)) void Release(const SegmentHeap::Located& found)
     {
-        if (!kCaching || !m_Cache.Keep(memory, LowLevelAllocator::RequestedSize(memory)))
-            LowLevel::Free(memory);
+        m_Statistics.Remove(found.size);
+        m_Heap.Free(found);
     }
 
-    bool RegisterAllocation(const void* block)
-    {
-        long created = m_Bitmap.Set(block);
-        if (created < 0)
-            return false;
-        if (created)
-            m_BitmapNodeBytes.fetch_add(created, std::memory_order_relaxed);
-        m_Statistics.Add(HeapBlockHeader::RequestedSize(block));
-        return true;
-    }
-
-    void UnregisterAllocation(const void* block)
-    {
-        const long freed = m_Bitmap.Clear(block);
-        if (freed > 0)
-            m_BitmapNodeBytes.fetch_sub(freed, std::memory_order_relaxed);
-        m_Statistics.Remove(HeapBlockHeader::RequestedSize(block));
-    }
-
-    PointerBitmap<LowLevel> m_Bitmap;
+    SegmentHeap m_Heap;
     AllocationStatistics m_Statistics;
-    std::atomic<long> m_BitmapNodeBytes{0};
-    ThreadBlockCache m_Cache;
 };

@@ -1,7 +1,12 @@
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 
@@ -46,4 +51,35 @@ void LowLevelAllocator::Free(void* block)
 {
     if (block)
         std::free(static_cast<char*>(block) - kHeaderSize);
+}
+
+// Maps `alignment` more than asked and gives back the parts before and after
+// the aligned range.
+void* LowLevelAllocator::MapPages(size_t bytes, size_t alignment)
+{
+    size_t span;
+    if (AddOverflows(bytes, alignment, &span))
+        return nullptr;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = uintptr_t(mapped);
+    const uintptr_t aligned = (start + alignment - 1) & ~uintptr_t(alignment - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (start + span > aligned + bytes)
+        munmap(reinterpret_cast<void*>(aligned + bytes), start + span - (aligned + bytes));
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker looks for pointers to the system heap in these pages too.
+    __lsan_register_root_region(reinterpret_cast<void*>(aligned), bytes);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void LowLevelAllocator::UnmapPages(void* pages, size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(pages, bytes);
+#endif
+    munmap(pages, bytes);
 }

@@ -14,6 +14,12 @@ struct LowLevelAllocator
     static void* Realloc(void* block, size_t size);
     static void Free(void* block);
 
+    // Zero-filled pages straight from the system, `alignment` (a multiple
+    // of the page size) aligned; null on failure. `bytes` is a multiple of
+    // the page size.
+    static void* MapPages(size_t bytes, size_t alignment);
+    static void UnmapPages(void* pages, size_t bytes);
+
     // The size a block was asked for, from its header.
     static size_t RequestedSize(const void* block) { return static_cast<const size_t*>(block)[-2]; }
 };

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Core/Memory/HeapSegments.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/KorvaDefaultAllocator.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
@@ -35,6 +42,16 @@ struct CappedLowLevel
         return size > s_Limit ? nullptr : LowLevelAllocator::Realloc(block, size);
     }
     static void Free(void* block) { LowLevelAllocator::Free(block); }
+    static void* MapPages(size_t bytes, size_t alignment)
+    {
+        if (bytes > s_Limit)
+        {
+            ++s_Refused;
+            return nullptr;
+        }
+        return LowLevelAllocator::MapPages(bytes, alignment);
+    }
+    static void UnmapPages(void* pages, size_t bytes) { LowLevelAllocator::UnmapPages(pages, bytes); }
 };
 size_t CappedLowLevel::s_Limit = size_t(-1);
 int CappedLowLevel::s_Refused = 0;
@@ -97,7 +114,7 @@ TEST(KorvaDefaultAllocator, StatisticsAndBookkeepingReturnExactly)
     EXPECT_EQ(bytes, heap.AllocatedBytes());
     EXPECT_EQ(16u, heap.AllocationCount());
     EXPECT_EQ(bytes + 16 * 19, heap.ReservedBytes());
-    EXPECT_GT(heap.BookKeepingBytes(), 16u * 19); // bitmap nodes on top
+    EXPECT_EQ(16u * 19, heap.BookKeepingBytes());
 
     heap.Deallocate(blocks.back());
     blocks.pop_back();
@@ -107,7 +124,7 @@ TEST(KorvaDefaultAllocator, StatisticsAndBookkeepingReturnExactly)
     EXPECT_EQ(0u, heap.AllocatedBytes());
     EXPECT_EQ(0u, heap.AllocationCount());
     EXPECT_EQ(0u, heap.ReservedBytes());
-    EXPECT_EQ(0u, heap.BookKeepingBytes()); // every bitmap node is gone again
+    EXPECT_EQ(0u, heap.BookKeepingBytes());
 }
 
 TEST(KorvaDefaultAllocator, ContainsOnlyItsOwnBlocks)
@@ -146,20 +163,70 @@ TEST(KorvaDefaultAllocator, ReallocateKeepsLeadingBytes)
     EXPECT_EQ(0u, heap.AllocationCount());
 }
 
+// The default allocator takes its memory in 4 MB segments and maps blocks
+// above 256 KB on their own: a refused mapping fails only the request that
+// needed it.
 TEST_F(CappedHeap, DefaultAllocatorFailureLeavesNothingBehind)
 {
     KorvaDefaultAllocator<CappedLowLevel> heap("test");
+    CappedLowLevel::s_Limit = 0;
+    EXPECT_EQ(nullptr, heap.Allocate(100, 16)); // no segment yet
+    EXPECT_EQ(0u, heap.AllocationCount());
+    CappedLowLevel::s_Limit = size_t(-1);
     void* block = heap.Allocate(100, 16);
+    ASSERT_NE(nullptr, block);
     Fill(block, 100, 9);
-    CappedLowLevel::s_Limit = 1000;
-    EXPECT_EQ(nullptr, heap.Allocate(5000, 16));
-    EXPECT_EQ(nullptr, heap.Reallocate(block, 5000, 16));
+    CappedLowLevel::s_Limit = 1 << 20;
+    EXPECT_EQ(nullptr, heap.Allocate(5 << 20, 16));
+    EXPECT_EQ(nullptr, heap.Reallocate(block, 5 << 20, 16));
     EXPECT_TRUE(heap.Contains(block)); // the old block is still valid and tracked
     EXPECT_TRUE(Holds(block, 100, 9));
     EXPECT_EQ(100u, heap.AllocatedBytes());
     EXPECT_EQ(nullptr, heap.Allocate(kHugeRequest, 16)); // size + padding would wrap
+    EXPECT_EQ(nullptr, heap.Allocate(64, size_t(1) << 62));
+    void* small = heap.Allocate(5000, 16); // the segment already mapped serves it
+    EXPECT_NE(nullptr, small);
+    heap.Deallocate(small);
     heap.Deallocate(block);
+    EXPECT_EQ(0u, heap.AllocationCount());
     EXPECT_EQ(0u, heap.BookKeepingBytes());
+}
+
+// Ownership comes from the segment map and the slot records, never from the
+// block: blocks already freed (small, span-sized and mapped on their own)
+// are denied and nothing changes; slots taken again answer for their new
+// block only.
+TEST(KorvaDefaultAllocator, FreedBlocksAreDeniedWithoutBeingRead)
+{
+    KorvaDefaultAllocator<> heap("test");
+    std::vector<void*> freed;
+    for (size_t size : {1, 48, 3000, 70000, 200000, 300000, 5000000})
+        for (size_t alignment : {16, 256, 8192})
+        {
+            void* block = heap.Allocate(size, alignment);
+            ASSERT_NE(nullptr, block);
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+            EXPECT_EQ(size, heap.BlockRequestedSize(block));
+            EXPECT_TRUE(heap.Contains(block));
+            heap.Deallocate(block);
+            freed.push_back(block);
+        }
+    for (void* block : freed)
+    {
+        EXPECT_FALSE(heap.Contains(block)) << block;
+        EXPECT_FALSE(heap.DeallocateIfOwned(block)) << block;
+    }
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+
+    // Two blocks of one class: a freed slot taken again at another
+    // alignment is its new block, not the old address.
+    void* first = heap.Allocate(40, 16);
+    heap.Deallocate(first);
+    void* again = heap.Allocate(8, 32);
+    EXPECT_EQ(again == first, heap.Contains(first));
+    EXPECT_TRUE(heap.Contains(again));
+    heap.Deallocate(again);
 }
 
 // Eight threads allocate and free at once, half of the frees on another
@@ -229,6 +296,72 @@ TEST(KorvaDefaultAllocator, ConcurrentStatisticsTotalsAreExact)
     for (void* block : live)
         heap.Deallocate(block);
     EXPECT_EQ(0u, heap.BookKeepingBytes());
+}
+
+// A child forked while other threads are inside the heap (refilling and
+// returning slots of one class, mapping and unmapping large blocks) takes
+// slots of that class and a large block of its own: it must never wait on
+// a lock that a thread of the parent held at the fork.
+TEST(KorvaDefaultAllocator, AForkedChildAllocatesWhileOtherThreadsWereInTheHeap)
+{
+    KorvaDefaultAllocator<> heap("test");
+    std::atomic<bool> stop{false};
+    auto churn = [&](size_t large)
+    {
+        std::vector<void*> blocks;
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            for (int i = 0; i < 200; ++i)
+                blocks.push_back(heap.Allocate(48, 16));
+            blocks.push_back(heap.Allocate(large, 16));
+            for (void* block : blocks)
+                heap.Deallocate(block);
+            blocks.clear();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t large : {size_t(300000), size_t(700000), size_t(1 << 20)})
+        threads.emplace_back(churn, large);
+
+    int stuck = 0, failed = 0;
+    for (int round = 0; round < 40 && !stuck; ++round)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 300; ++i)
+                blocks.push_back(heap.Allocate(48, 16));
+            blocks.push_back(heap.Allocate(500000, 16));
+            bool ok = true;
+            for (void* block : blocks)
+                ok = ok && block && heap.DeallocateIfOwned(block);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int wait = 0; wait < 2000 && done == 0; ++wait) // up to 20 s
+        {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                usleep(10000);
+        }
+        if (done == 0)
+        {
+            ++stuck;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failed;
+    }
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, stuck);
+    EXPECT_EQ(0, failed);
+    EXPECT_EQ(0u, heap.AllocationCount());
 }
 
 // The peak is exact with one thread, also across many hand-overs of its
@@ -390,7 +523,7 @@ TEST_F(CappedHeap, PoolHeapFailureIsReportedAndReturnsNull)
 TEST(DynamicHeapAllocator, UnknownAddressIsLoggedAndNotFreed)
 {
     DynamicHeapAllocator<> heap(0x10000, 0, true, "test");
-    KorvaDefaultAllocator<> other("other"); // same header layout, foreign memory
+    KorvaDefaultAllocator<> other("other"); // foreign memory
     void* foreign = other.Allocate(32, 16);
     testing::internal::CaptureStdout();
     heap.Deallocate(foreign);
@@ -471,4 +604,73 @@ TEST(IphoneNewLabelAllocator, DoesNotClaimOtherAllocatorsBlocks)
     void* mine = heap.Allocate(24, 16);
     EXPECT_TRUE(heap.Contains(mine));
     heap.Deallocate(mine);
+
+    // Default blocks have no header: the word before one is its neighbour's
+    // data, here the very tag this allocator would look for.
+    std::vector<void*> neighbours;
+    for (int i = 0; i < 64; ++i)
+    {
+        void* block = defaults.Allocate(32, 16);
+        uintptr_t* words = static_cast<uintptr_t*>(block);
+        words[2] = (uintptr_t(0xA11C5EED) << 32) ^ (uintptr_t(block) + 32);
+        neighbours.push_back(block);
+    }
+    for (void* block : neighbours)
+        EXPECT_FALSE(heap.Contains(block)) << block;
+    for (void* block : neighbours)
+        defaults.Deallocate(block);
+}
+
+// A block the system heap maps for itself can land in the address space
+// right after one of the default allocators' large blocks. The segment map
+// must not answer for it: the new/delete allocator would then deny its own
+// block and the router would hand it to the system heap's free at the
+// wrong address. Blocks the size of a landscape frame and smaller ones,
+// with the system heap mapping everything from 128 KB up, as the player
+// sets it (a sanitizer's heap takes no such setting; the checks hold all
+// the same).
+TEST(IphoneNewLabelAllocator, KnowsItsBlocksMappedBesideALargeDefaultBlock)
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    IphoneNewLabelAllocator heap("IOS new_delete");
+    KorvaDefaultAllocator<> defaults("default");
+    const size_t kGranule = HeapSegments::kSegmentSize;
+    std::vector<void*> large, mine;
+    for (size_t size : {size_t(300000), size_t(960 * 640 * 4), size_t(5000000)})
+    {
+        void* block = defaults.Allocate(size, 16);
+        ASSERT_NE(nullptr, block);
+        large.push_back(block);
+
+        // Whatever else is mapped, whether placed by the system or asked
+        // for at the end of the block's last 4 MB granule, is not the map's.
+        const uintptr_t end = (uintptr_t(block) + size + kGranule - 1) & ~uintptr_t(kGranule - 1);
+        void* beside = mmap(reinterpret_cast<void*>(end - 65536), 65536, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (beside != MAP_FAILED)
+        {
+            EXPECT_EQ(nullptr, HeapSegments::Lookup(beside)) << size;
+            munmap(beside, 65536);
+        }
+        else
+            EXPECT_EQ(EEXIST, errno);
+
+        for (size_t own : {size_t(200000), size_t(960 * 640 * 4), size_t(1 << 20)})
+        {
+            void* system = heap.Allocate(own, 16);
+            ASSERT_NE(nullptr, system);
+            EXPECT_EQ(nullptr, HeapSegments::Lookup(system)) << own;
+            EXPECT_TRUE(heap.Contains(system)) << own;
+            EXPECT_FALSE(defaults.Contains(system)) << own;
+            mine.push_back(system);
+        }
+    }
+    for (void* block : mine)
+        heap.Deallocate(block);
+    for (void* block : large)
+    {
+        EXPECT_TRUE(defaults.Contains(block));
+        defaults.Deallocate(block);
+    }
+    EXPECT_EQ(0u, defaults.AllocationCount());
 }

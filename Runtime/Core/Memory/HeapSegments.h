@@ -1,0 +1,197 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// The memory of the default heap allocators: 4 MB segments aligned to their
+// size, taken from the system page layer, and a process-wide segment map
+// that says for any address whether it lies in a segment and where that
+// segment starts, without touching the address itself.
+//
+// A small-block segment is 64 units of 64 KB. Units 0-7 hold the segment
+// header (one page record per unit) and the slot records; units 8-63 are
+// handed out in spans of one or more units, each span serving one size
+// class. Each slot of a span has a 32-bit slot record (requested size, gap
+// to the user block, live bit), so ownership and sizes are answered from the
+// records, never from the block's own memory: asking about a block already
+// freed is safe. A large block is a segment of its own (mapped directly,
+// whole 4 MB granules so that no other mapping shares one with it) with the
+// same header in front.
+namespace HeapSegments
+{
+constexpr int kSegmentShift = 22;
+constexpr size_t kSegmentSize = size_t(1) << kSegmentShift;
+constexpr int kUnitShift = 16;
+constexpr size_t kUnitSize = size_t(1) << kUnitShift;
+constexpr int kUnitCount = int(kSegmentSize / kUnitSize);
+constexpr int kFirstDataUnit = 8;
+constexpr size_t kSmallestSlot = 32;
+// Slot records of a span start in the record area of its first unit; the
+// areas of consecutive units are consecutive, so a span of n units has room
+// for n × (unit / smallest slot) records.
+constexpr size_t kRecordAreaSize = kUnitSize / kSmallestSlot * sizeof(uint32_t);
+constexpr size_t kRecordsOffset = kUnitSize;
+static_assert(kRecordsOffset + (kUnitCount - kFirstDataUnit) * kRecordAreaSize <= kFirstDataUnit * kUnitSize,
+              "the slot records must fit in front of the first data unit");
+
+// --- size classes: 32-byte steps up to 1 KB, then 8 classes per doubling up
+// to 256 KB (at most 12.5 % rounding).
+constexpr int kClassCount = 96;
+constexpr size_t kLargestClassSize = 256 * 1024;
+// Alignments above this go to the large path (the gap field has 8 bits of
+// 16-byte steps).
+constexpr size_t kLargestClassAlignment = 4096;
+
+inline int ClassOf(size_t bytes)
+{
+    if (bytes <= 1024)
+        return bytes ? int((bytes - 1) >> 5) : 0;
+    const size_t m = bytes - 1;
+    const int bit = 63 - __builtin_clzll(m);
+    return 32 + (bit - 10) * 8 + int((m >> (bit - 3)) & 7);
+}
+
+constexpr size_t ClassSize(int sizeClass)
+{
+    return sizeClass < 32 ? size_t(sizeClass + 1) * 32
+                          : size_t(9 + (sizeClass - 32) % 8) << (10 + (sizeClass - 32) / 8 - 3);
+}
+
+// Units of a span: one up to 16 KB slots, then room for at least 4 slots.
+constexpr int ClassUnits(int sizeClass)
+{
+    return ClassSize(sizeClass) <= 16384 ? 1 : int((4 * ClassSize(sizeClass) + kUnitSize - 1) / kUnitSize);
+}
+
+// Blocks a thread keeps of a class: about 32 KB, 2 to 64 blocks.
+constexpr int ClassCacheLimit(int sizeClass)
+{
+    return 32768 / ClassSize(sizeClass) < 2    ? 2
+           : 32768 / ClassSize(sizeClass) > 64 ? 64
+                                               : int(32768 / ClassSize(sizeClass));
+}
+
+// The same, looked up rather than divided out, and where each class's
+// blocks start in a thread's cache array.
+struct CacheLimitTable
+{
+    uint16_t limit[kClassCount];
+    uint16_t offset[kClassCount];
+    size_t total;
+    constexpr CacheLimitTable() : limit(), offset(), total(0)
+    {
+        for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+        {
+            limit[sizeClass] = uint16_t(ClassCacheLimit(sizeClass));
+            offset[sizeClass] = uint16_t(total);
+            total += limit[sizeClass];
+        }
+    }
+};
+inline constexpr CacheLimitTable kCacheLimits{};
+
+static_assert(ClassSize(kClassCount - 1) == kLargestClassSize, "the last class is the largest");
+static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the largest span fits a segment");
+
+// --- slot records: (requested size << 9) | (gap / 16 << 1) | live.
+inline uint32_t SlotRecord(size_t size, size_t gap)
+{
+    return uint32_t(size << 9) | uint32_t((gap >> 4) << 1) | 1u;
+}
+inline size_t RecordSize(uint32_t record)
+{
+    return record >> 9;
+}
+inline size_t RecordGap(uint32_t record)
+{
+    return size_t((record >> 1) & 255) << 4;
+}
+
+struct HeapSegment;
+
+// One per unit, read by every allocation and free without a lock: for
+// every unit of a span, `firstUnit` is the span's first unit (0 for a free
+// unit); the other fields are the first unit's. Written only when a span is
+// made or given back, and kept apart from the page records below, which the
+// batched transfers write, so the two never share a cache line.
+struct PageInfo
+{
+    std::atomic<uint8_t> firstUnit;
+    std::atomic<uint8_t> sizeClass;
+    std::atomic<uint32_t> slotSize;
+    std::atomic<uint32_t> capacity;
+    // (offset * reciprocal) >> 40 is offset / slotSize for every offset in
+    // a segment.
+    std::atomic<uint64_t> reciprocal;
+};
+
+// One per unit, the first unit's for a span, under the class's lock: the
+// span's length, slots out of the page (live or cached by a thread), slots
+// carved so far, the page's free slots, and the links of the class's list
+// of pages with free slots. A page a thread takes its slots from is that
+// thread's alone (`owned`, in no list) until it is full, so the slots, and
+// their records, of one page mostly serve one thread.
+struct alignas(64) PageRecord
+{
+    uint8_t units;
+    bool owned;
+    uint32_t used;
+    uint32_t carved;
+    void* freeList;
+    PageRecord* prev;
+    PageRecord* next;
+};
+
+struct HeapSegment
+{
+    std::atomic<const void*> owner; // the allocator; null once it is destroyed
+    bool large;
+    size_t mappedBytes;
+    HeapSegment* prev; // the owner's list, under its segment lock
+    HeapSegment* next;
+    uint64_t freeUnits; // bit n: unit n is free
+    int usedUnits;
+    // Large blocks: the user block and its requested size + 1 (0 once freed).
+    uintptr_t largeBlock;
+    std::atomic<size_t> largeSizePlusOne;
+    PageInfo info[kUnitCount];
+    PageRecord pages[kUnitCount];
+};
+static_assert(sizeof(HeapSegment) <= kRecordsOffset, "the segment header fits its first unit");
+
+inline HeapSegment* SegmentOf(const void* address)
+{
+    return reinterpret_cast<HeapSegment*>(uintptr_t(address) & ~(kSegmentSize - 1));
+}
+
+inline std::atomic<uint32_t>* RecordsOf(HeapSegment* segment, unsigned firstUnit)
+{
+    return reinterpret_cast<std::atomic<uint32_t>*>(reinterpret_cast<char*>(segment) + kRecordsOffset +
+                                                    (firstUnit - kFirstDataUnit) * kRecordAreaSize);
+}
+
+// --- the segment map: one entry per 4 MB of the 47-bit address space, in
+// leaves of 4096 entries created on first use and kept for the process.
+constexpr int kLeafShift = 12;
+constexpr size_t kLeafEntries = size_t(1) << kLeafShift;
+constexpr size_t kRootEntries = (size_t(1) << (47 - kSegmentShift)) >> kLeafShift;
+extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap[kRootEntries];
+
+// The start of the segment holding `address`, or null.
+inline HeapSegment* Lookup(const void* address)
+{
+    const uintptr_t granule = uintptr_t(address) >> kSegmentShift;
+    if (granule >= kRootEntries * kLeafEntries)
+        return nullptr;
+    std::atomic<uintptr_t>* leaf = g_SegmentMap[granule >> kLeafShift].load(std::memory_order_acquire);
+    if (!leaf)
+        return nullptr;
+    return reinterpret_cast<HeapSegment*>(leaf[granule & (kLeafEntries - 1)].load(std::memory_order_acquire));
+}
+
+// Enters every 4 MB granule of [segment, segment + bytes); false (and
+// nothing entered) when a leaf cannot be created.
+bool Register(HeapSegment* segment, size_t bytes);
+void Unregister(HeapSegment* segment, size_t bytes);
+} // namespace HeapSegments

@@ -1,0 +1,492 @@
+#include "Runtime/Core/Memory/SegmentHeap.h"
+
+#include <initializer_list>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+
+#include "Runtime/Core/Memory/BaseAllocator.h"
+
+using namespace HeapSegments;
+
+namespace
+{
+constexpr size_t kCacheArrayBytes = (kCacheLimits.total * sizeof(void*) + 4095) & ~size_t(4095);
+
+// A short spin, then the processor goes to other threads: a lock holder
+// that was preempted must get to run.
+void Acquire(std::atomic<bool>& lock)
+{
+    int spins = 0;
+    while (lock.exchange(true, std::memory_order_acquire))
+        while (lock.load(std::memory_order_relaxed))
+        {
+            if (++spins < 64)
+                __builtin_ia32_pause();
+            else
+                sched_yield();
+        }
+}
+
+void Release(std::atomic<bool>& lock)
+{
+    lock.store(false, std::memory_order_release);
+}
+
+class Locked
+{
+public:
+    explicit Locked(std::atomic<bool>& lock) : m_Lock(lock) { Acquire(lock); }
+    ~Locked() { Release(m_Lock); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    std::atomic<bool>& m_Lock;
+};
+
+char* SpanStart(PageRecord* page)
+{
+    HeapSegment* segment = SegmentOf(page);
+    return reinterpret_cast<char*>(segment) + (size_t(page - segment->pages) << kUnitShift);
+}
+
+PageRecord* PageOf(void* slot)
+{
+    HeapSegment* segment = SegmentOf(slot);
+    return &segment->pages[segment->info[(uintptr_t(slot) >> kUnitShift) & (kUnitCount - 1)].firstUnit.load(
+        std::memory_order_relaxed)];
+}
+
+PageInfo& InfoOf(PageRecord* page)
+{
+    HeapSegment* segment = SegmentOf(page);
+    return segment->info[page - segment->pages];
+}
+
+// The first of `units` consecutive set bits, or -1.
+int FindRun(uint64_t free, int units)
+{
+    uint64_t run = free;
+    for (int i = 1; i < units && run; ++i)
+        run &= free >> i;
+    return run ? __builtin_ctzll(run) : -1;
+}
+
+uint64_t RunMask(int first, int units)
+{
+    return (units == 64 ? ~uint64_t(0) : ((uint64_t(1) << units) - 1)) << first;
+}
+
+// Segments and pages sit in doubly linked lists.
+template <class Node> void Link(Node*& list, Node* node)
+{
+    node->prev = nullptr;
+    node->next = list;
+    if (list)
+        list->prev = node;
+    list = node;
+}
+
+template <class Node> void Unlink(Node*& list, Node* node)
+{
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        list = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    node->prev = node->next = nullptr;
+}
+
+// The live heaps, for the fork handlers.
+std::atomic<bool> s_HeapsLocked{false};
+SegmentHeap* s_Heaps = nullptr;
+pthread_once_t s_ForkHandlersOnce = PTHREAD_ONCE_INIT;
+} // namespace
+
+SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPages)
+    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_CachesEnabled(false), m_Caches()
+{
+    // Without a release callback a thread's cache could not be emptied
+    // when the thread ends: every call then goes to the shared pages.
+    m_CachesEnabled = AllocatorThreadSlot::AddSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
+    pthread_once(&s_ForkHandlersOnce, [] { pthread_atfork(&PrepareFork, &AfterFork, &AfterFork); });
+    Locked lock(s_HeapsLocked);
+    m_NextHeap = s_Heaps;
+    if (s_Heaps)
+        s_Heaps->m_PreviousHeap = this;
+    s_Heaps = this;
+}
+
+// Segments that still hold live blocks stay mapped (blocks live at the
+// owner's destruction stay valid until the process ends), but leave the
+// map: nothing answers for them any more.
+SegmentHeap::~SegmentHeap()
+{
+    {
+        Locked lock(s_HeapsLocked);
+        if (m_PreviousHeap)
+            m_PreviousHeap->m_NextHeap = m_NextHeap;
+        else
+            s_Heaps = m_NextHeap;
+        if (m_NextHeap)
+            m_NextHeap->m_PreviousHeap = m_PreviousHeap;
+    }
+    if (m_CachesEnabled)
+    {
+        AllocatorThreadSlot::RemoveSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
+        for (ThreadCache& cache : m_Caches)
+            if (cache.slots)
+            {
+                Flush(cache);
+                m_UnmapPages(cache.slots, kCacheArrayBytes);
+            }
+    }
+    for (HeapSegment* list : {m_Segments, m_LargeSegments})
+        while (HeapSegment* segment = list)
+        {
+            list = segment->next;
+            bool live = segment->large;
+            for (int unit = kFirstDataUnit; unit < kUnitCount && !live; ++unit)
+                live =
+                    segment->info[unit].firstUnit.load(std::memory_order_relaxed) == unit && segment->pages[unit].used;
+            Unregister(segment, segment->mappedBytes);
+            if (live)
+                segment->owner.store(nullptr, std::memory_order_relaxed);
+            else
+                m_UnmapPages(segment, segment->mappedBytes);
+        }
+}
+
+void SegmentHeap::ReleaseThread(void* owner, int thread)
+{
+    SegmentHeap* self = static_cast<SegmentHeap*>(owner);
+    self->Flush(self->m_Caches[thread]);
+}
+
+void SegmentHeap::Flush(ThreadCache& cache)
+{
+    for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+    {
+        if (cache.pages[sizeClass])
+        {
+            Disown(sizeClass, cache.pages[sizeClass]);
+            cache.pages[sizeClass] = nullptr;
+        }
+        if (cache.counts[sizeClass])
+        {
+            ReturnSlots(sizeClass, cache.slots + kCacheLimits.offset[sizeClass], cache.counts[sizeClass]);
+            cache.counts[sizeClass] = 0;
+        }
+    }
+}
+
+bool SegmentHeap::CreateCache(ThreadCache& cache)
+{
+    cache.slots = static_cast<void**>(m_MapPages(kCacheArrayBytes, 4096));
+    return cache.slots != nullptr;
+}
+
+void* SegmentHeap::TakeShared(int sizeClass)
+{
+    void* slot;
+    return FetchSlots(sizeClass, 1, &slot, nullptr) ? slot : nullptr;
+}
+
+void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass)
+{
+    if (!cache.slots && !CreateCache(cache))
+        return TakeShared(sizeClass);
+    void** slots = cache.slots + kCacheLimits.offset[sizeClass];
+    const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots, &cache.pages[sizeClass]);
+    if (!taken)
+        return nullptr;
+    cache.counts[sizeClass] = uint16_t(taken - 1);
+    return slots[taken - 1];
+}
+
+// The older half goes back; the recently freed half stays for reuse.
+void SegmentHeap::ReturnHalf(ThreadCache& cache, int sizeClass)
+{
+    void** slots = cache.slots + kCacheLimits.offset[sizeClass];
+    const int count = cache.counts[sizeClass];
+    const int half = count / 2;
+    ReturnSlots(sizeClass, slots, half);
+    std::memmove(slots, slots + half, size_t(count - half) * sizeof(void*));
+    cache.counts[sizeClass] = uint16_t(count - half);
+}
+
+int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord** own)
+{
+    ClassPages& pages = m_Classes[sizeClass];
+    Locked lock(pages.locked);
+    int taken = 0;
+    while (taken < count)
+    {
+        PageRecord* page;
+        if (own)
+        {
+            page = *own;
+            if (page && page->used == InfoOf(page).capacity.load(std::memory_order_relaxed))
+            {
+                page->owned = false; // full: it rejoins the list when a slot comes back
+                page = nullptr;
+            }
+            if (!page)
+            {
+                page = pages.partial;
+                if (page)
+                    Unlink(pages.partial, page);
+                else if (!(page = NewSpan(sizeClass)))
+                {
+                    *own = nullptr;
+                    break;
+                }
+                page->owned = true;
+                *own = page;
+            }
+        }
+        else if (!(page = pages.partial))
+        {
+            if (!(page = NewSpan(sizeClass)))
+                break;
+            Link(pages.partial, page);
+        }
+        const PageInfo& info = InfoOf(page);
+        const uint32_t capacity = info.capacity.load(std::memory_order_relaxed);
+        while (taken < count && page->used < capacity)
+        {
+            void* slot = page->freeList;
+            if (slot)
+                page->freeList = *static_cast<void**>(slot);
+            else
+                slot = SpanStart(page) + size_t(page->carved++) * info.slotSize.load(std::memory_order_relaxed);
+            slots[taken++] = slot;
+            ++page->used;
+        }
+        if (!own && page->used == capacity)
+            Unlink(pages.partial, page);
+    }
+    return taken;
+}
+
+void SegmentHeap::Disown(int sizeClass, PageRecord* page)
+{
+    ClassPages& pages = m_Classes[sizeClass];
+    Locked lock(pages.locked);
+    page->owned = false;
+    if (page->used < InfoOf(page).capacity.load(std::memory_order_relaxed))
+        Link(pages.partial, page);
+}
+
+void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
+{
+    ClassPages& pages = m_Classes[sizeClass];
+    Locked lock(pages.locked);
+    for (int i = 0; i < count; ++i)
+    {
+        void* slot = slots[i];
+        PageRecord* page = PageOf(slot);
+        *static_cast<void**>(slot) = page->freeList;
+        page->freeList = slot;
+        const bool wasFull = page->used == InfoOf(page).capacity.load(std::memory_order_relaxed);
+        --page->used;
+        if (page->owned)
+            continue; // its thread takes the slot again
+        if (wasFull)
+            Link(pages.partial, page);
+        // An empty page goes back to its segment unless it is the class's
+        // only page with room.
+        if (page->used == 0 && (pages.partial != page || page->next))
+        {
+            Unlink(pages.partial, page);
+            ReleaseSpan(page);
+        }
+    }
+}
+
+PageRecord* SegmentHeap::NewSpan(int sizeClass)
+{
+    const int units = ClassUnits(sizeClass);
+    HeapSegment* segment = nullptr;
+    int first = -1;
+    LockSegments();
+    for (HeapSegment* candidate = m_Segments; candidate && first < 0; candidate = candidate->next)
+        if ((first = FindRun(candidate->freeUnits, units)) >= 0)
+            segment = candidate;
+    if (!segment && (segment = NewSegment()) != nullptr)
+        first = FindRun(segment->freeUnits, units);
+    if (!segment)
+    {
+        UnlockSegments();
+        return nullptr;
+    }
+    if (segment->usedUnits == 0)
+        --m_EmptySegments;
+    segment->freeUnits &= ~RunMask(first, units);
+    segment->usedUnits += units;
+    UnlockSegments();
+
+    PageRecord* page = &segment->pages[first];
+    PageInfo& info = segment->info[first];
+    const size_t slotSize = ClassSize(sizeClass);
+    page->units = uint8_t(units);
+    info.sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
+    info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
+    info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
+    info.reciprocal.store((uint64_t(1) << 40) / slotSize + 1, std::memory_order_relaxed);
+    page->owned = false;
+    page->used = 0;
+    page->carved = 0;
+    page->freeList = nullptr;
+    page->prev = page->next = nullptr;
+    for (int unit = first; unit < first + units; ++unit)
+        segment->info[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
+    return page;
+}
+
+void SegmentHeap::ReleaseSpan(PageRecord* page)
+{
+    HeapSegment* segment = SegmentOf(page);
+    const int first = int(page - segment->pages);
+    const int units = page->units;
+    segment->info[first].capacity.store(0, std::memory_order_relaxed);
+    for (int unit = first; unit < first + units; ++unit)
+        segment->info[unit].firstUnit.store(0, std::memory_order_relaxed);
+
+    LockSegments();
+    segment->freeUnits |= RunMask(first, units);
+    segment->usedUnits -= units;
+    // One empty segment stays for the next span.
+    const bool unmap = segment->usedUnits == 0 && m_EmptySegments > 0;
+    if (unmap)
+        Unlink(m_Segments, segment);
+    else if (segment->usedUnits == 0)
+        ++m_EmptySegments;
+    UnlockSegments();
+    if (unmap)
+    {
+        Unregister(segment, segment->mappedBytes);
+        m_UnmapPages(segment, segment->mappedBytes);
+    }
+}
+
+HeapSegment* SegmentHeap::MapSegment(size_t bytes, size_t alignment, bool large)
+{
+    void* pages = m_MapPages(bytes, alignment);
+    if (!pages)
+        return nullptr;
+    HeapSegment* segment = new (pages) HeapSegment();
+    segment->owner.store(this, std::memory_order_relaxed);
+    segment->large = large;
+    segment->mappedBytes = bytes;
+    return segment;
+}
+
+// Enters a segment set up in full into the map; unmaps it when the map has
+// no room.
+bool SegmentHeap::Publish(HeapSegment* segment)
+{
+    if (Register(segment, segment->mappedBytes))
+        return true;
+    m_UnmapPages(segment, segment->mappedBytes);
+    return false;
+}
+
+// Under the segment lock.
+HeapSegment* SegmentHeap::NewSegment()
+{
+    HeapSegment* segment = MapSegment(kSegmentSize, kSegmentSize, false);
+    if (!segment)
+        return nullptr;
+    segment->freeUnits = ~uint64_t(0) << kFirstDataUnit;
+    segment->usedUnits = 0;
+    if (!Publish(segment))
+        return nullptr;
+    Link(m_Segments, segment);
+    ++m_EmptySegments;
+    return segment;
+}
+
+// The mapping covers whole 4 MB granules, even where the block ends
+// earlier: the segment map answers for every address of a granule it
+// holds, so no other mapping (the system heap's own among them) may ever
+// be placed in the rest of one. The pages past the block are never
+// touched and cost address space only.
+void* SegmentHeap::AllocateLarge(size_t size, size_t alignment)
+{
+    size_t offset, bytes;
+    if (AddOverflows(sizeof(HeapSegment), alignment - 1, &offset))
+        return nullptr;
+    offset &= ~(alignment - 1);
+    if (AddOverflows(offset, size, &bytes) || AddOverflows(bytes, kSegmentSize - 1, &bytes))
+        return nullptr;
+    bytes &= ~(kSegmentSize - 1);
+    HeapSegment* segment = MapSegment(bytes, alignment > kSegmentSize ? alignment : kSegmentSize, true);
+    if (!segment)
+        return nullptr;
+    segment->largeBlock = uintptr_t(segment) + offset;
+    segment->largeSizePlusOne.store(size + 1, std::memory_order_relaxed);
+    if (!Publish(segment))
+        return nullptr;
+    LockSegments();
+    Link(m_LargeSegments, segment);
+    UnlockSegments();
+    return reinterpret_cast<void*>(segment->largeBlock);
+}
+
+void SegmentHeap::FreeLarge(HeapSegment* segment)
+{
+    segment->largeSizePlusOne.store(0, std::memory_order_relaxed);
+    LockSegments();
+    Unlink(m_LargeSegments, segment);
+    UnlockSegments();
+    Unregister(segment, segment->mappedBytes);
+    m_UnmapPages(segment, segment->mappedBytes);
+}
+
+void SegmentHeap::LockSegments()
+{
+    Acquire(m_SegmentsLocked);
+}
+
+void SegmentHeap::UnlockSegments()
+{
+    Release(m_SegmentsLocked);
+}
+
+// In the order the heap's own paths take them: the thread-end callbacks
+// (which return slots), each class, then the segments. No path holds two
+// class locks, so taking all of them cannot wait on a thread that waits on
+// one of ours.
+void SegmentHeap::PrepareFork()
+{
+    AllocatorThreadSlot::LockCallbacks();
+    Acquire(s_HeapsLocked);
+    for (SegmentHeap* heap = s_Heaps; heap; heap = heap->m_NextHeap)
+        heap->LockAll();
+}
+
+// In the parent and in the child alike.
+void SegmentHeap::AfterFork()
+{
+    for (SegmentHeap* heap = s_Heaps; heap; heap = heap->m_NextHeap)
+        heap->UnlockAll();
+    Release(s_HeapsLocked);
+    AllocatorThreadSlot::UnlockCallbacks();
+}
+
+void SegmentHeap::LockAll()
+{
+    for (ClassPages& pages : m_Classes)
+        Acquire(pages.locked);
+    LockSegments();
+}
+
+void SegmentHeap::UnlockAll()
+{
+    UnlockSegments();
+    for (ClassPages& pages : m_Classes)
+        Release(pages.locked);
+}

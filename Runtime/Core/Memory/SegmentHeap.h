@@ -1,0 +1,224 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Core/Memory/AllocationStatistics.h"
+#include "Runtime/Core/Memory/HeapSegments.h"
+
+// The block store of a default heap allocator, over segments it maps itself
+// (HeapSegments.h). Small requests take a slot of their size class; each
+// thread keeps freed slots per class (about 32 KB of each) in an array of
+// its own, so the common allocate-and-free pairs touch neither the blocks
+// nor memory other threads use, and moves them to and from the classes'
+// shared pages in batches of half that, under one lock per class. Requests
+// above 256 KB (or aligned above 4 KB) are mapped directly, one segment of
+// whole 4 MB granules each. Pages whose slots are all back go back to their
+// segment; a segment with no span left is unmapped, except one kept for
+// reuse.
+//
+// Ownership, requested sizes and gaps come from the segment map and the
+// slot records alone, so any address may be asked about at any time.
+//
+// Every heap's locks are held across a fork, so a child process (a death
+// test, a spawned tool) never starts with a lock another thread of the
+// parent held at that moment.
+class SegmentHeap
+{
+public:
+    typedef void* (*MapPagesFunction)(size_t bytes, size_t alignment);
+    typedef void (*UnmapPagesFunction)(void* pages, size_t bytes);
+
+    SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPages);
+    ~SegmentHeap();
+    SegmentHeap(const SegmentHeap&) = delete;
+    SegmentHeap& operator=(const SegmentHeap&) = delete;
+
+    // `alignment` is a power of two of at least 16. Null when the system
+    // has no pages for it or the size would overflow.
+    __attribute__((always_inline)) void* Allocate(size_t size, size_t alignment)
+    {
+        const size_t extra = alignment - 16;
+        if (size > HeapSegments::kLargestClassSize || alignment > HeapSegments::kLargestClassAlignment ||
+            size + extra > HeapSegments::kLargestClassSize)
+            return AllocateLarge(size, alignment);
+        const int sizeClass = HeapSegments::ClassOf(size + extra);
+        void* slot = TakeSlot(sizeClass);
+        if (!slot)
+            return nullptr;
+        const uintptr_t start = uintptr_t(slot);
+        const size_t gap = size_t(-start) & (alignment - 1);
+        HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
+        const unsigned first =
+            segment->info[(start >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
+                std::memory_order_relaxed);
+        const HeapSegments::PageInfo& page = segment->info[first];
+        const uintptr_t offset = start - uintptr_t(segment) - (uintptr_t(first) << HeapSegments::kUnitShift);
+        const size_t index = size_t((offset * page.reciprocal.load(std::memory_order_relaxed)) >> 40);
+        HeapSegments::RecordsOf(segment, first)[index].store(HeapSegments::SlotRecord(size, gap),
+                                                             std::memory_order_relaxed);
+        return reinterpret_cast<void*>(start + gap);
+    }
+
+    // A live block of this heap, found from the map and the records.
+    struct Located
+    {
+        HeapSegments::HeapSegment* segment;
+        std::atomic<uint32_t>* record; // null for a large block
+        uintptr_t slot;
+        int sizeClass;
+        size_t size;
+    };
+
+    __attribute__((always_inline)) bool Locate(const void* block, Located& found) const
+    {
+        HeapSegments::HeapSegment* segment = HeapSegments::Lookup(block);
+        if (!segment || segment->owner.load(std::memory_order_relaxed) != this)
+            return false;
+        const uintptr_t address = uintptr_t(block);
+        if (segment->large)
+        {
+            const size_t sizePlusOne = segment->largeSizePlusOne.load(std::memory_order_relaxed);
+            if (!sizePlusOne || ((address ^ segment->largeBlock) & ~uintptr_t(15)))
+                return false;
+            found = {segment, nullptr, 0, -1, sizePlusOne - 1};
+            return true;
+        }
+        const unsigned first =
+            segment->info[(address >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
+                std::memory_order_relaxed);
+        if (!first)
+            return false;
+        const HeapSegments::PageInfo& page = segment->info[first];
+        const uintptr_t start = uintptr_t(segment) + (uintptr_t(first) << HeapSegments::kUnitShift);
+        const size_t index = size_t(((address - start) * page.reciprocal.load(std::memory_order_relaxed)) >> 40);
+        if (index >= page.capacity.load(std::memory_order_relaxed))
+            return false;
+        std::atomic<uint32_t>* record = HeapSegments::RecordsOf(segment, first) + index;
+        const uint32_t value = record->load(std::memory_order_relaxed);
+        if (!(value & 1))
+            return false;
+        const uintptr_t slot = start + index * page.slotSize.load(std::memory_order_relaxed);
+        if ((address ^ (slot + HeapSegments::RecordGap(value))) & ~uintptr_t(15))
+            return false;
+        found = {segment, record, slot, page.sizeClass.load(std::memory_order_relaxed),
+                 HeapSegments::RecordSize(value)};
+        return true;
+    }
+
+    // Frees a block that Locate found.
+    __attribute__((always_inline)) void Free(const Located& found)
+    {
+        if (!found.record)
+        {
+            FreeLarge(found.segment);
+            return;
+        }
+        found.record->store(0, std::memory_order_relaxed);
+        GiveSlot(found.sizeClass, reinterpret_cast<void*>(found.slot));
+    }
+
+private:
+    // A thread's freed slots: per class a stack of up to its limit in
+    // `slots` (created on the thread's first refill, kept for the next
+    // thread of the slot number).
+    struct alignas(64) ThreadCache
+    {
+        void** slots;
+        uint16_t counts[HeapSegments::kClassCount];
+        HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
+    };
+
+    // The pages of one class with free slots, under a lock of their own.
+    struct alignas(64) ClassPages
+    {
+        std::atomic<bool> locked{false};
+        HeapSegments::PageRecord* partial = nullptr;
+    };
+
+    void* TakeSlot(int sizeClass)
+    {
+        const int thread = AllocatorThreadSlot::CurrentSlot();
+        if (thread == AllocatorThreadSlot::kSharedSlot || !m_CachesEnabled)
+            return TakeShared(sizeClass);
+        ThreadCache& cache = m_Caches[thread];
+        const unsigned count = cache.counts[sizeClass];
+        if (!count)
+            return Refill(cache, sizeClass);
+        cache.counts[sizeClass] = uint16_t(count - 1);
+        return cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count - 1];
+    }
+
+    void GiveSlot(int sizeClass, void* slot)
+    {
+        const int thread = AllocatorThreadSlot::CurrentSlot();
+        if (thread != AllocatorThreadSlot::kSharedSlot && m_CachesEnabled)
+        {
+            ThreadCache& cache = m_Caches[thread];
+            const unsigned count = cache.counts[sizeClass];
+            if (count < HeapSegments::kCacheLimits.limit[sizeClass] && cache.slots)
+            {
+                cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count] = slot;
+                cache.counts[sizeClass] = uint16_t(count + 1);
+                return;
+            }
+            if (cache.slots)
+            {
+                ReturnHalf(cache, sizeClass);
+                cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + cache.counts[sizeClass]++] = slot;
+                return;
+            }
+        }
+        ReturnSlots(sizeClass, &slot, 1);
+    }
+
+    void* TakeShared(int sizeClass);
+    void* Refill(ThreadCache& cache, int sizeClass);
+    void ReturnHalf(ThreadCache& cache, int sizeClass);
+    void Flush(ThreadCache& cache);
+    bool CreateCache(ThreadCache& cache);
+    static void ReleaseThread(void* owner, int thread);
+
+    // Up to `count` slots of a class into `slots`, from the thread's own
+    // page `*own` (replaced by a fresh one when full) or, without one, from
+    // any page with room; the number taken (0 when the system has no pages).
+    int FetchSlots(int sizeClass, int count, void** slots, HeapSegments::PageRecord** own);
+    // Gives `count` slots back to their pages.
+    void ReturnSlots(int sizeClass, void* const* slots, int count);
+    // A thread's page goes back to the class's list.
+    void Disown(int sizeClass, HeapSegments::PageRecord* page);
+
+    HeapSegments::PageRecord* NewSpan(int sizeClass);
+    void ReleaseSpan(HeapSegments::PageRecord* page);
+    HeapSegments::HeapSegment* MapSegment(size_t bytes, size_t alignment, bool large);
+    bool Publish(HeapSegments::HeapSegment* segment);
+    HeapSegments::HeapSegment* NewSegment();
+    void* AllocateLarge(size_t size, size_t alignment);
+    void FreeLarge(HeapSegments::HeapSegment* segment);
+
+    void LockSegments();
+    void UnlockSegments();
+
+    // The live heaps, for the fork handlers.
+    static void PrepareFork();
+    static void AfterFork();
+    void LockAll();
+    void UnlockAll();
+
+    MapPagesFunction m_MapPages;
+    UnmapPagesFunction m_UnmapPages;
+    bool m_CachesEnabled;
+    ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount];
+    ClassPages m_Classes[HeapSegments::kClassCount];
+    std::atomic<bool> m_SegmentsLocked{false};
+    // Under the segment lock: the small-block segments, the large blocks and
+    // the number of small-block segments without a span.
+    HeapSegments::HeapSegment* m_Segments = nullptr;
+    HeapSegments::HeapSegment* m_LargeSegments = nullptr;
+    int m_EmptySegments = 0;
+    // The list of live heaps, under its own lock.
+    SegmentHeap* m_PreviousHeap = nullptr;
+    SegmentHeap* m_NextHeap = nullptr;
+};
