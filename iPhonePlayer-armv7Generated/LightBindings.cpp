@@ -59,11 +59,11 @@ void Light_set_shadows(ScriptingObjectPtr self, int value)
 #define LIGHT_SHADOW_FIELD(Name, Field)                                                                                \
     float Light_get_##Name(ScriptingObjectPtr self)                                                                    \
     {                                                                                                                  \
-        return LightSelf(self).GetShadowSettings().Field;                                                                   \
+        return LightSelf(self).GetShadowSettings().Field;                                                              \
     }                                                                                                                  \
     void Light_set_##Name(ScriptingObjectPtr self, float value)                                                        \
     {                                                                                                                  \
-        LightSelf(self).GetShadowSettings().Field = value;                                                                  \
+        LightSelf(self).GetShadowSettings().Field = value;                                                             \
     }
 LIGHT_SHADOW_FIELD(shadowStrength, m_Strength)
 LIGHT_SHADOW_FIELD(shadowBias, m_Bias)

@@ -196,8 +196,8 @@ void QualitySettings::ReapplyResolution()
     if (s_QualityServices.getCurrentResolution)
         s_QualityServices.getCurrentResolution(&currentWidth, &currentHeight, &currentFullScreen, &currentRefresh);
     s_QualityServices.requestResolution(width != -1 ? width : currentWidth, height != -1 ? height : currentHeight,
-                                 fullScreen != -1 ? fullScreen == 1 : currentFullScreen,
-                                 refresh != -1 ? refresh : currentRefresh);
+                                        fullScreen != -1 ? fullScreen == 1 : currentFullScreen,
+                                        refresh != -1 ? refresh : currentRefresh);
 }
 
 template <class T> bool QualitySettings::StoreIfChanged(T& field, T value)

@@ -65,7 +65,9 @@ Korva::GameObject* CreatePrimitive(int type)
     if (!go)
         return nullptr;
 
-    Object* mesh = s_PrimitiveServices.getBuiltinResource ? s_PrimitiveServices.getBuiltinResource(kMeshClassID, recipe.mesh) : nullptr;
+    Object* mesh = s_PrimitiveServices.getBuiltinResource
+                       ? s_PrimitiveServices.getBuiltinResource(kMeshClassID, recipe.mesh)
+                       : nullptr;
     if (Korva::Component* filter = go->FindComponentDerivedFrom(kMeshFilterClassID))
         if (s_PrimitiveServices.setSharedMesh)
             s_PrimitiveServices.setSharedMesh(filter, mesh);

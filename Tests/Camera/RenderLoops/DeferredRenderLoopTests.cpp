@@ -58,7 +58,7 @@ Quaternionf Euler(float x, float y, float z)
 }
 
 const char* kDeferredWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
-                           "(1,1,1,1) combine constant } } } }";
+                                   "(1,1,1,1) combine constant } } } }";
 
 // A perspective camera at the origin looking along +z over a black
 // background, with the sample data's light-pass and pixel-lit shaders found

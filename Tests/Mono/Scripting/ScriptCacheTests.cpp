@@ -92,7 +92,8 @@ TEST(MonoScriptCache, UpdateWithParameterIsAScriptError)
     BuiltCache built("UpdateTakesParameter");
     EXPECT_EQ(nullptr, built.Entry(kScriptUpdate));
     EXPECT_STREQ("LateUpdate", built.Entry(kScriptLateUpdate));
-    EXPECT_TRUE(LogHas(built.log, "Script error (UpdateTakesParameter): Update() can not take parameters.")) << built.log;
+    EXPECT_TRUE(LogHas(built.log, "Script error (UpdateTakesParameter): Update() can not take parameters."))
+        << built.log;
 }
 
 TEST(MonoScriptCache, EnumeratorStartFillsOnlyTheCoroutineEntry)
@@ -114,9 +115,9 @@ TEST(MonoScriptCache, AudioFilterNeedsExactlyFloatArrayAndInt)
 
     BuiltCache bad("BadAudioFilter");
     EXPECT_EQ(nullptr, bad.Entry(kScriptOnAudioFilterRead));
-    EXPECT_TRUE(LogHas(bad.log,
-                    "Script error (BadAudioFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\n"
-                    "The function will be ignored."))
+    EXPECT_TRUE(LogHas(
+        bad.log, "Script error (BadAudioFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\n"
+                 "The function will be ignored."))
         << bad.log;
 }
 
@@ -145,7 +146,7 @@ TEST(MonoScriptCache, MessageParametersAreChecked)
 
     const std::string& log = built.log;
     EXPECT_TRUE(LogHas(log, "Script error: OnNamedOnly\nThis message parameter has to be of type: SomeEngineClass\nThe "
-                         "message will be ignored."));
+                            "message will be ignored."));
     EXPECT_TRUE(LogHas(
         log, "Script error: OnFloatForInt\nThis message parameter has to be of type: \nThe message will be ignored."));
     EXPECT_TRUE(LogHas(
@@ -220,5 +221,5 @@ TEST(ScriptClassLookup, FindScriptClassByAssemblyFileOrDisplayName)
     LogCapture capture;
     EXPECT_EQ(nullptr, manager.GetEngineClass("NoSuchEngineClass", false));
     EXPECT_TRUE(LogHas(capture.Text(),
-                    "Mono Class NoSuchEngineClass couldn't be found! This might lead to random crashes later on!"));
+                       "Mono Class NoSuchEngineClass couldn't be found! This might lead to random crashes later on!"));
 }
