@@ -8,4 +8,4 @@ target_compile_definitions(DeferredFrameBench PRIVATE KORVA_PLAYER_PATH="$<TARGE
                                                       KORVA_DATA_BUILDER_EXE="$<TARGET_FILE:KorvaDataBuilder>"
                                                       KORVA_SAMPLE_DESCRIPTION="${CMAKE_SOURCE_DIR}/Tools/DataBuilder/SampleData.txt")
 add_dependencies(DeferredFrameBench KorvaPlayer korva_sample_bundle KorvaDataBuilder)
-set_tests_properties(bench.DeferredFrameBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0)
+set_tests_properties(bench.DeferredFrameBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0 COST 30)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
@@ -89,6 +90,11 @@ void BM_LevelFrame(benchmark::State& state)
 
 // Argument: the main camera's rendering path (1 forward, 2 deferred); forward
 // first, so that the deferred case can report the ratio.
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LevelFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(KorvaBenchIterations(3));
 
 BENCHMARK_MAIN();

@@ -36,6 +36,7 @@
 #include "Platform/Application/RunLoop.h"
 #include "Platform/OpenGLES/GLESContext.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
 
 namespace
@@ -336,6 +337,6 @@ void BM_GUIFrameOf200Controls(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_GUIFrameOf200Controls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GUIFrameOf200Controls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
 
 BENCHMARK_MAIN();

@@ -6,4 +6,4 @@ korva_bench(SampleFrameBench ${CMAKE_SOURCE_DIR}/bench/SampleFrameBench.cpp LIBS
 target_compile_definitions(SampleFrameBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"
                                                     KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}")
 add_dependencies(SampleFrameBench KorvaPlayer korva_sample_bundle)
-set_tests_properties(bench.SampleFrameBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0)
+set_tests_properties(bench.SampleFrameBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0 COST 30)

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
@@ -33,6 +34,6 @@ void BM_SampleLevelFrame(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SampleLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SampleLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
 
 BENCHMARK_MAIN();

@@ -89,6 +89,132 @@ function(korva_move_paths_off_compile_lines)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_move_paths_off_compile_lines)
 
+# Batched compilation (KORVA_UNITY_BUILD, on by default): once every folder
+# is read, the C++ and C sources of each library and executable are
+# compiled in batches of KORVA_UNITY_BATCH_SIZE, each batch one generated
+# source that includes its files in order. Headers, the standard library's
+# and GoogleTest's above all, are then parsed once per batch instead of once
+# per file, which is most of a file's compile. CMake's own UNITY_BUILD
+# includes each file by its absolute path, so a batch would differ between
+# two clones and miss the compiler cache; these batches name each file
+# relative to the source root (an include folder of every target), the same
+# in every clone.
+# A file joins no batch when it sets SKIP_UNITY_BUILD_INCLUSION, has options,
+# definitions or include folders of its own, lies outside the source tree
+# (generated and system sources) or is a target's only source. Files of one
+# batch share one translation unit: file-static names and names in
+# anonymous namespaces must not repeat within a target's folder, and a
+# `using namespace` or macro of one file reaches the files after it. Turn it
+# off (-DKORVA_UNITY_BUILD=OFF) for errors that name a single file.
+function(korva_unity_source_batchable target file out)
+  set(${out} FALSE PARENT_SCOPE)
+  string(FIND "${file}" "${CMAKE_SOURCE_DIR}/" in_source)
+  string(FIND "${file}" "${CMAKE_BINARY_DIR}/" in_build)
+  if(NOT in_source EQUAL 0 OR in_build EQUAL 0)
+    return()
+  endif()
+  foreach(property SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY EXTERNAL_OBJECT GENERATED COMPILE_OPTIONS
+                   COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    get_source_file_property(value ${file} TARGET_DIRECTORY ${target} ${property})
+    if(value)
+      return()
+    endif()
+  endforeach()
+  set(${out} TRUE PARENT_SCOPE)
+endfunction()
+
+function(korva_unity_batch_target target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(imported ${target} IMPORTED)
+  get_target_property(sources ${target} SOURCES)
+  if(imported OR NOT sources)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(kept)
+  set(cxx)
+  set(c)
+  foreach(source ${sources})
+    set(file ${source})
+    if(NOT file MATCHES "^\\$<" AND NOT IS_ABSOLUTE ${file})
+      set(file ${source_dir}/${file})
+    endif()
+    set(batchable FALSE)
+    if(file MATCHES "\\.(cpp|c)$" AND NOT file MATCHES "^\\$<")
+      korva_unity_source_batchable(${target} ${file} batchable)
+    endif()
+    if(NOT batchable)
+      list(APPEND kept ${source})
+    elseif(file MATCHES "\\.cpp$")
+      list(APPEND cxx ${file})
+    else()
+      list(APPEND c ${file})
+    endif()
+  endforeach()
+  set(dir ${binary_dir}/${target}.unity)
+  set(batches)
+  foreach(language cxx c)
+    set(files ${${language}})
+    list(LENGTH files count)
+    if(count LESS 2)
+      list(APPEND kept ${files})
+      continue()
+    endif()
+    set(extension cpp)
+    if(language STREQUAL "c")
+      set(extension c)
+    endif()
+    set(index 0)
+    set(in_batch 0)
+    set(content)
+    foreach(file ${files})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
+      string(APPEND content "#include \"${relative}\"\n")
+      math(EXPR in_batch "${in_batch} + 1")
+      if(in_batch EQUAL KORVA_UNITY_BATCH_SIZE)
+        set(batch ${dir}/batch${index}.${extension})
+        file(GENERATE OUTPUT ${batch} CONTENT "// Generated: one batch of ${target}'s sources.\n${content}")
+        list(APPEND batches ${batch})
+        math(EXPR index "${index} + 1")
+        set(in_batch 0)
+        set(content)
+      endif()
+    endforeach()
+    if(in_batch GREATER 0)
+      set(batch ${dir}/batch${index}.${extension})
+      file(GENERATE OUTPUT ${batch} CONTENT "// Generated: one batch of ${target}'s sources.\n${content}")
+      list(APPEND batches ${batch})
+    endif()
+  endforeach()
+  if(NOT batches)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES SOURCES "${kept};${batches}")
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+function(korva_unity_batch_directory dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    korva_unity_batch_target(${target})
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    korva_unity_batch_directory(${child})
+  endforeach()
+endfunction()
+
+function(korva_unity_batches)
+  if(KORVA_UNITY_BUILD)
+    korva_unity_batch_directory(${CMAKE_SOURCE_DIR})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_unity_batches)
+
 # korva_line_tables_only(<target>)
 # The target's own sources carry line tables only (-g1) where the build asks
 # for debug information: failures and backtraces still name files and lines,
@@ -110,11 +236,16 @@ endfunction()
 # process-wide runtime (the embedded managed runtime starts once per
 # process), so it starts once per run rather than once per test case.
 # Every executable registered test by test is also run whole once, as the
-# CTest test "<target>.whole" (label whole), less the WHOLE_APART tests.
+# CTest test "<target>.whole" (label whole), less the WHOLE_APART tests and
+# the CHILD_PROCESS_SUITES: suites whose tests only run the player (or
+# another program) in processes of their own and check what it did, so they
+# neither rely on nor leave any state in the test process; run whole they
+# would only repeat their own runs.
 # GLES2: the executable asks Mesa for an OpenGL ES 2.0 context itself
 # (Tests/GLES2Environment.cpp), however it is started.
 function(korva_test target folder)
-  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "" "EXCLUDE;SHARED_SUITES;WHOLE_APART;LIBS;PROPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "" "EXCLUDE;SHARED_SUITES;WHOLE_APART;CHILD_PROCESS_SUITES;LIBS;PROPS"
+    ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -151,17 +282,22 @@ function(korva_test target folder)
     # (each is a fault to mend): the whole run leaves them out, and they
     # still run alone as every other test does.
     set(whole_filter)
-    if(T_WHOLE_APART)
-      list(JOIN T_WHOLE_APART ":" whole_apart)
+    set(whole_apart ${T_WHOLE_APART})
+    foreach(suite ${T_CHILD_PROCESS_SUITES})
+      list(APPEND whole_apart ${suite}.*)
+    endforeach()
+    if(whole_apart)
+      list(JOIN whole_apart ":" whole_apart)
       set(whole_filter --gtest_filter=-${whole_apart})
     endif()
     add_test(NAME ${target}.whole COMMAND ${target} ${whole_filter})
-    set_tests_properties(${target}.whole PROPERTIES LABELS whole ${T_PROPS})
+    # A whole run takes as long as many single tests: with a cost it starts
+    # among the first, so that on few cores it does not run on alone at the
+    # end (a fresh build folder has no timings of earlier runs to go by).
+    set_tests_properties(${target}.whole PROPERTIES LABELS whole COST 100 ${T_PROPS})
     foreach(suite ${T_SHARED_SUITES})
       add_test(NAME ${target}.${suite} COMMAND ${target} --gtest_filter=${suite}.*)
-      if(T_PROPS)
-        set_tests_properties(${target}.${suite} PROPERTIES ${T_PROPS})
-      endif()
+      set_tests_properties(${target}.${suite} PROPERTIES COST 50 ${T_PROPS})
     endforeach()
   endif()
 endfunction()

@@ -38,7 +38,7 @@
 namespace
 {
 const char kKorvaVersion[] = "4.3.1f1";
-const int kObjectClassID = 0;
+const int kApplicationObjectClassID = 0;
 // The runtime platform code of this player.
 const int kPlatformCode = 8;
 
@@ -232,7 +232,7 @@ MonoBoolean Application_CanStreamedLevelBeLoadedByName(MonoString* name)
 
 void Application_DontDestroyOnLoad(ScriptingObjectPtr target)
 {
-    if (Object* object = static_cast<Object*>(ScriptingObjectToObject(target, kObjectClassID)))
+    if (Object* object = static_cast<Object*>(ScriptingObjectToObject(target, kApplicationObjectClassID)))
         DontDestroyOnLoad(*object);
 }
 

@@ -30,12 +30,12 @@ const int kCameraRenderFlags = kRenderSetTarget;
 const int kCameraRenderDontRestoreFlags = kRenderSetTarget | kRenderDontRestoreState;
 const int kCubemapClassID = 89;
 
-Camera& Self(ScriptingObjectPtr self)
+Camera& CameraSelf(ScriptingObjectPtr self)
 {
     return *static_cast<Camera*>(ScriptingObjectToObjectOrThrow(self, Camera::GetClassIDStatic()));
 }
 
-ScriptingObjectPtr WrapperOf(NativeObject* object)
+ScriptingObjectPtr CameraWrapperOf(NativeObject* object)
 {
     return object ? GetOrCreateManagedWrapper(object) : nullptr;
 }
@@ -44,46 +44,46 @@ ScriptingObjectPtr WrapperOf(NativeObject* object)
 
 float Camera_get_fieldOfView(ScriptingObjectPtr self)
 {
-    return Self(self).GetFov();
+    return CameraSelf(self).GetFov();
 }
 void Camera_set_fieldOfView(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetFov(value);
+    CameraSelf(self).SetFov(value);
 }
 float Camera_get_nearClipPlane(ScriptingObjectPtr self)
 {
-    return Self(self).GetNear();
+    return CameraSelf(self).GetNear();
 }
 void Camera_set_nearClipPlane(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetNear(value);
+    CameraSelf(self).SetNear(value);
 }
 float Camera_get_farClipPlane(ScriptingObjectPtr self)
 {
-    return Self(self).GetFar();
+    return CameraSelf(self).GetFar();
 }
 void Camera_set_farClipPlane(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetFar(value);
+    CameraSelf(self).SetFar(value);
 }
 int Camera_get_renderingPath(ScriptingObjectPtr self)
 {
-    return Self(self).GetRenderingPath();
+    return CameraSelf(self).GetRenderingPath();
 }
 void Camera_set_renderingPath(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetRenderingPath(value);
+    CameraSelf(self).SetRenderingPath(value);
 }
 int Camera_get_actualRenderingPath(ScriptingObjectPtr self)
 {
-    return Self(self).CalculateRenderingPath();
+    return CameraSelf(self).CalculateRenderingPath();
 }
 
 // HDR is in effect only where the device has the HDR render-texture format
 // and anti-aliasing does not rule it out (it does except in deferred lighting).
 MonoBoolean Camera_get_hdr(ScriptingObjectPtr self)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     if (!camera.GetHDR() || !IsGfxDevice())
         return 0;
     const int format = GetGfxDevice().GetDefaultHDRRTFormat();
@@ -95,98 +95,98 @@ MonoBoolean Camera_get_hdr(ScriptingObjectPtr self)
 }
 void Camera_set_hdr(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetHDR(value != 0);
+    CameraSelf(self).SetHDR(value != 0);
 }
 float Camera_get_orthographicSize(ScriptingObjectPtr self)
 {
-    return Self(self).GetOrthographicSize();
+    return CameraSelf(self).GetOrthographicSize();
 }
 void Camera_set_orthographicSize(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetOrthographicSize(value);
+    CameraSelf(self).SetOrthographicSize(value);
 }
 MonoBoolean Camera_get_orthographic(ScriptingObjectPtr self)
 {
-    return Self(self).GetOrthographic();
+    return CameraSelf(self).GetOrthographic();
 }
 void Camera_set_orthographic(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetOrthographic(value != 0);
+    CameraSelf(self).SetOrthographic(value != 0);
 }
 int Camera_get_transparencySortMode(ScriptingObjectPtr self)
 {
-    return Self(self).GetTransparencySortMode();
+    return CameraSelf(self).GetTransparencySortMode();
 }
 void Camera_set_transparencySortMode(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetTransparencySortMode(value);
+    CameraSelf(self).SetTransparencySortMode(value);
 }
 float Camera_get_depth(ScriptingObjectPtr self)
 {
-    return Self(self).GetDepth();
+    return CameraSelf(self).GetDepth();
 }
 void Camera_set_depth(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetDepth(value);
+    CameraSelf(self).SetDepth(value);
 }
 float Camera_get_aspect(ScriptingObjectPtr self)
 {
-    return Self(self).GetAspect();
+    return CameraSelf(self).GetAspect();
 }
 void Camera_set_aspect(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetAspect(value);
+    CameraSelf(self).SetAspect(value);
 }
 int Camera_get_cullingMask(ScriptingObjectPtr self)
 {
-    return int(Self(self).GetCullingMask());
+    return int(CameraSelf(self).GetCullingMask());
 }
 void Camera_set_cullingMask(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetCullingMask(uint32_t(value));
+    CameraSelf(self).SetCullingMask(uint32_t(value));
 }
 int Camera_get_eventMask(ScriptingObjectPtr self)
 {
-    return int(Self(self).GetEventMask());
+    return int(CameraSelf(self).GetEventMask());
 }
 void Camera_set_eventMask(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetEventMask(uint32_t(value));
+    CameraSelf(self).SetEventMask(uint32_t(value));
 }
 void Camera_INTERNAL_get_backgroundColor(ScriptingObjectPtr self, ColorRGBAf* value)
 {
-    *value = Self(self).GetBackgroundColor();
+    *value = CameraSelf(self).GetBackgroundColor();
 }
 void Camera_INTERNAL_set_backgroundColor(ScriptingObjectPtr self, const ColorRGBAf* value)
 {
-    Self(self).SetBackgroundColor(*value);
+    CameraSelf(self).SetBackgroundColor(*value);
 }
 void Camera_INTERNAL_get_rect(ScriptingObjectPtr self, Rectf* value)
 {
-    *value = Self(self).GetNormalizedViewportRect();
+    *value = CameraSelf(self).GetNormalizedViewportRect();
 }
 void Camera_INTERNAL_set_rect(ScriptingObjectPtr self, const Rectf* value)
 {
-    Self(self).SetNormalizedViewportRect(*value);
+    CameraSelf(self).SetNormalizedViewportRect(*value);
 }
 void Camera_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf* value)
 {
-    *value = Self(self).GetPixelRect();
+    *value = CameraSelf(self).GetPixelRect();
 }
 void Camera_INTERNAL_set_pixelRect(ScriptingObjectPtr self, const Rectf* value)
 {
-    Self(self).SetPixelRect(*value);
+    CameraSelf(self).SetPixelRect(*value);
 }
 
 // ---- Targets -------------------------------------------------------------------
 
 ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self)
 {
-    return WrapperOf(Self(self).GetTargetTexture());
+    return CameraWrapperOf(CameraSelf(self).GetTargetTexture());
 }
 void Camera_set_targetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     camera.SetTargetTexture(
         static_cast<RenderTexture*>(ScriptingObjectToObject(texture, RenderTexture::GetClassIDStatic())));
 }
@@ -214,13 +214,13 @@ void StoreTargetBuffers(Camera& camera, int count, const ScriptingRenderBuffer* 
 void Camera_SetTargetBuffersImpl(ScriptingObjectPtr self, const ScriptingRenderBuffer* color,
                                  const ScriptingRenderBuffer* depth)
 {
-    StoreTargetBuffers(Self(self), 1, color, *depth);
+    StoreTargetBuffers(CameraSelf(self), 1, color, *depth);
 }
 
 void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors,
                                     const ScriptingRenderBuffer* depth)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     const int count = GetScriptingArrayLength(colors);
     if (count < 1 || count > 4)
     {
@@ -235,104 +235,104 @@ void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr c
 
 float Camera_get_pixelWidth(ScriptingObjectPtr self)
 {
-    return Self(self).GetPixelRect().width;
+    return CameraSelf(self).GetPixelRect().width;
 }
 float Camera_get_pixelHeight(ScriptingObjectPtr self)
 {
-    return Self(self).GetPixelRect().height;
+    return CameraSelf(self).GetPixelRect().height;
 }
 
 // ---- Matrices ------------------------------------------------------------------
 
 void Camera_INTERNAL_get_cameraToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetCameraToWorldMatrix();
+    *value = CameraSelf(self).GetCameraToWorldMatrix();
 }
 void Camera_INTERNAL_get_worldToCameraMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetWorldToCameraMatrix();
+    *value = CameraSelf(self).GetWorldToCameraMatrix();
 }
 void Camera_INTERNAL_set_worldToCameraMatrix(ScriptingObjectPtr self, const Matrix4x4f* value)
 {
-    Self(self).SetWorldToCameraMatrix(*value);
+    CameraSelf(self).SetWorldToCameraMatrix(*value);
 }
 void Camera_INTERNAL_CALL_ResetWorldToCameraMatrix(ScriptingObjectPtr self)
 {
-    Self(self).ResetWorldToCameraMatrix();
+    CameraSelf(self).ResetWorldToCameraMatrix();
 }
 void Camera_INTERNAL_get_projectionMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetProjectionMatrix();
+    *value = CameraSelf(self).GetProjectionMatrix();
 }
 void Camera_INTERNAL_set_projectionMatrix(ScriptingObjectPtr self, const Matrix4x4f* value)
 {
-    Self(self).SetProjectionMatrix(*value);
+    CameraSelf(self).SetProjectionMatrix(*value);
 }
 void Camera_INTERNAL_CALL_ResetProjectionMatrix(ScriptingObjectPtr self)
 {
-    Self(self).ResetProjectionMatrix();
+    CameraSelf(self).ResetProjectionMatrix();
 }
 void Camera_INTERNAL_CALL_ResetAspect(ScriptingObjectPtr self)
 {
-    Self(self).ResetAspect();
+    CameraSelf(self).ResetAspect();
 }
 void Camera_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetVelocity();
+    *value = CameraSelf(self).GetVelocity();
 }
 int Camera_get_clearFlags(ScriptingObjectPtr self)
 {
-    return int(Self(self).GetClearFlags());
+    return int(CameraSelf(self).GetClearFlags());
 }
 void Camera_set_clearFlags(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetClearFlags(uint32_t(value));
+    CameraSelf(self).SetClearFlags(uint32_t(value));
 }
 
 // ---- Conversions -----------------------------------------------------------------
 
 Vector3f Camera_INTERNAL_CALL_WorldToScreenPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).WorldToScreenPoint(*point);
+    return CameraSelf(self).WorldToScreenPoint(*point);
 }
 Vector3f Camera_INTERNAL_CALL_WorldToViewportPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).WorldToViewportPoint(*point);
+    return CameraSelf(self).WorldToViewportPoint(*point);
 }
 Vector3f Camera_INTERNAL_CALL_ViewportToWorldPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).ViewportToWorldPoint(*point);
+    return CameraSelf(self).ViewportToWorldPoint(*point);
 }
 Vector3f Camera_INTERNAL_CALL_ScreenToWorldPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).ScreenToWorldPoint(*point);
+    return CameraSelf(self).ScreenToWorldPoint(*point);
 }
 Vector3f Camera_INTERNAL_CALL_ScreenToViewportPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).ScreenToViewportPoint(*point);
+    return CameraSelf(self).ScreenToViewportPoint(*point);
 }
 Vector3f Camera_INTERNAL_CALL_ViewportToScreenPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).ViewportToScreenPoint(*point);
+    return CameraSelf(self).ViewportToScreenPoint(*point);
 }
 Ray Camera_INTERNAL_CALL_ViewportPointToRay(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).ViewportPointToRay(Vector2f(point->x, point->y));
+    return CameraSelf(self).ViewportPointToRay(Vector2f(point->x, point->y));
 }
 Ray Camera_INTERNAL_CALL_ScreenPointToRay(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).ScreenPointToRay(Vector2f(point->x, point->y));
+    return CameraSelf(self).ScreenPointToRay(Vector2f(point->x, point->y));
 }
 
 // ---- The camera lists --------------------------------------------------------------
 
 ScriptingObjectPtr Camera_get_main()
 {
-    return WrapperOf(FindMainCamera());
+    return CameraWrapperOf(FindMainCamera());
 }
 ScriptingObjectPtr Camera_get_current()
 {
-    return HasRenderManager() ? WrapperOf(GetRenderManager().GetCurrentCamera()) : nullptr;
+    return HasRenderManager() ? CameraWrapperOf(GetRenderManager().GetCurrentCamera()) : nullptr;
 }
 
 // On-screen cameras first, then those with a target texture, each in list
@@ -350,7 +350,7 @@ ScriptingArrayPtr Camera_get_allCameras()
     }
     ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().camera, cameras.size());
     for (size_t i = 0; i < cameras.size(); ++i)
-        SetScriptingArrayElementObject(array, i, WrapperOf(cameras[i]));
+        SetScriptingArrayElementObject(array, i, CameraWrapperOf(cameras[i]));
     return array;
 }
 float Camera_GetScreenWidth()
@@ -366,39 +366,39 @@ float Camera_GetScreenHeight()
 
 void Camera_DoClear(ScriptingObjectPtr self)
 {
-    Self(self).Clear();
+    CameraSelf(self).Clear();
 }
 void Camera_Render(ScriptingObjectPtr self)
 {
-    Self(self).Render(kCameraRenderFlags, nullptr, std::string());
+    CameraSelf(self).Render(kCameraRenderFlags, nullptr, std::string());
 }
 void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr tag)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     Shader* replacement = static_cast<Shader*>(ScriptingObjectToObject(shader, Shader::GetClassIDStatic()));
     camera.Render(kCameraRenderFlags, replacement, ScriptingStringToStdString(tag));
 }
 void Camera_SetReplacementShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr tag)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     NativeObject* replacement = ScriptingObjectToObject(shader, Shader::GetClassIDStatic());
     camera.SetReplacementShader(replacement ? replacement->GetInstanceID() : 0, ScriptingStringToStdString(tag));
 }
 void Camera_INTERNAL_CALL_ResetReplacementShader(ScriptingObjectPtr self)
 {
-    Self(self).ResetReplacementShader();
+    CameraSelf(self).ResetReplacementShader();
 }
 MonoBoolean Camera_get_useOcclusionCulling(ScriptingObjectPtr self)
 {
-    return Self(self).GetUseOcclusionCulling();
+    return CameraSelf(self).GetUseOcclusionCulling();
 }
 void Camera_set_useOcclusionCulling(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetUseOcclusionCulling(value != 0);
+    CameraSelf(self).SetUseOcclusionCulling(value != 0);
 }
 void Camera_RenderDontRestore(ScriptingObjectPtr self)
 {
-    Self(self).Render(kCameraRenderDontRestoreFlags, nullptr, std::string());
+    CameraSelf(self).Render(kCameraRenderDontRestoreFlags, nullptr, std::string());
 }
 void Camera_SetupCurrent(ScriptingObjectPtr camera)
 {
@@ -415,7 +415,7 @@ void Camera_SetupCurrent(ScriptingObjectPtr camera)
 // A null target is refused before the camera is touched.
 MonoBoolean RenderToCubemap(ScriptingObjectPtr self, ScriptingObjectPtr target, int classID, int faceMask)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     Object* native = ScriptingObjectToObject(target, classID);
     if (!native)
     {
@@ -437,7 +437,7 @@ MonoBoolean Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, Scri
 
 ScriptingArrayPtr Camera_get_layerCullDistances(ScriptingObjectPtr self)
 {
-    const float* distances = Self(self).GetLayerCullDistances();
+    const float* distances = CameraSelf(self).GetLayerCullDistances();
     ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().floatSingle, 32);
     for (size_t i = 0; i < 32; ++i)
         *static_cast<float*>(ScriptingArrayElementAddress(array, i, sizeof(float))) = distances[i];
@@ -445,7 +445,7 @@ ScriptingArrayPtr Camera_get_layerCullDistances(ScriptingObjectPtr self)
 }
 void Camera_set_layerCullDistances(ScriptingObjectPtr self, ScriptingArrayPtr distances)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     if (!distances)
         RaiseNullReferenceException("%s", "");
     if (GetScriptingArrayLength(distances) != 32)
@@ -455,15 +455,15 @@ void Camera_set_layerCullDistances(ScriptingObjectPtr self, ScriptingArrayPtr di
 }
 MonoBoolean Camera_get_layerCullSpherical(ScriptingObjectPtr self)
 {
-    return Self(self).GetLayerCullSpherical();
+    return CameraSelf(self).GetLayerCullSpherical();
 }
 void Camera_set_layerCullSpherical(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetLayerCullSpherical(value != 0);
+    CameraSelf(self).SetLayerCullSpherical(value != 0);
 }
 void Camera_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
 {
-    Camera& camera = Self(self);
+    Camera& camera = CameraSelf(self);
     Camera* source = static_cast<Camera*>(ScriptingObjectToObject(other, Camera::GetClassIDStatic()));
     if (!source)
     {
@@ -474,19 +474,19 @@ void Camera_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
 }
 int Camera_get_depthTextureMode(ScriptingObjectPtr self)
 {
-    return Self(self).GetDepthTextureMode();
+    return CameraSelf(self).GetDepthTextureMode();
 }
 void Camera_set_depthTextureMode(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetDepthTextureMode(value);
+    CameraSelf(self).SetDepthTextureMode(value);
 }
 MonoBoolean Camera_get_clearStencilAfterLightingPass(ScriptingObjectPtr self)
 {
-    return Self(self).GetClearStencilAfterLightingPass();
+    return CameraSelf(self).GetClearStencilAfterLightingPass();
 }
 void Camera_set_clearStencilAfterLightingPass(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetClearStencilAfterLightingPass(value != 0);
+    CameraSelf(self).SetClearStencilAfterLightingPass(value != 0);
 }
 MonoBoolean Camera_IsFiltered(ScriptingObjectPtr)
 {

@@ -25,7 +25,7 @@ namespace
 std::mutex s_BuffersMutex;
 std::unordered_set<ComputeBuffer*> s_Buffers;
 
-ComputeShader& Self(ScriptingObjectPtr self)
+ComputeShader& ComputeSelf(ScriptingObjectPtr self)
 {
     return *static_cast<ComputeShader*>(ScriptingObjectToObjectOrThrow(self, ComputeShader::GetClassIDStatic()));
 }
@@ -64,29 +64,29 @@ ComputeBuffer& RequireRecord(ScriptingObjectPtr buffer)
 
 int ComputeShader_FindKernel(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     return shader.FindKernel(PropertyID(name));
 }
 void ComputeShader_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     shader.SetValue(PropertyID(name), sizeof(value), &value);
 }
 void ComputeShader_SetInt(ScriptingObjectPtr self, ScriptingStringPtr name, int value)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     shader.SetValue(PropertyID(name), sizeof(value), &value);
 }
 void ComputeShader_INTERNAL_CALL_SetVector(ScriptingObjectPtr self, ScriptingStringPtr name, const float* value)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     shader.SetValue(PropertyID(name), 4 * sizeof(float), value);
 }
 
 // Four bytes per element; an array too long for one write is refused.
 void SetValues(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingArrayPtr values)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     RequireNonNull(values);
     const int64_t bytes = int64_t(GetScriptingArrayLength(values)) * 4;
     if (bytes > INT32_MAX)
@@ -103,19 +103,19 @@ void ComputeShader_Internal_SetInts(ScriptingObjectPtr self, ScriptingStringPtr 
 }
 void ComputeShader_SetTexture(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name, ScriptingObjectPtr texture)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     Texture& native = *static_cast<Texture*>(ScriptingObjectToObjectOrThrow(texture, Texture::GetClassIDStatic()));
     shader.SetTexture(kernel, PropertyID(name), native.GetGpuTextureID());
 }
 void ComputeShader_SetBuffer(ScriptingObjectPtr self, int kernel, ScriptingStringPtr name, ScriptingObjectPtr buffer)
 {
-    ComputeShader& shader = Self(self);
+    ComputeShader& shader = ComputeSelf(self);
     ComputeBuffer& record = RequireRecord(buffer);
     shader.SetBuffer(kernel, PropertyID(name), record.GetBufferHandle());
 }
 void ComputeShader_Dispatch(ScriptingObjectPtr self, int kernel, int x, int y, int z)
 {
-    Self(self).Dispatch(kernel, x, y, z);
+    ComputeSelf(self).Dispatch(kernel, x, y, z);
 }
 
 // ---- ComputeBuffer ------------------------------------------------------------

@@ -20,7 +20,7 @@
 // never more levels than the group's fixed table holds.
 namespace
 {
-LODGroup& Self(ScriptingObjectPtr self)
+LODGroup& LODSelf(ScriptingObjectPtr self)
 {
     return *static_cast<LODGroup*>(ScriptingObjectToObjectOrThrow(self, LODGroup::GetClassIDStatic()));
 }
@@ -59,40 +59,40 @@ const char* const kLODOrder = "SetLODs: Attempting to set LOD where the screen r
 
 void LODGroup_INTERNAL_get_localReferencePoint(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetLocalReferencePoint();
+    *value = LODSelf(self).GetLocalReferencePoint();
 }
 void LODGroup_INTERNAL_set_localReferencePoint(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self(self).SetLocalReferencePoint(*value);
+    LODSelf(self).SetLocalReferencePoint(*value);
 }
 float LODGroup_get_size(ScriptingObjectPtr self)
 {
-    return Self(self).GetSize();
+    return LODSelf(self).GetSize();
 }
 void LODGroup_set_size(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetSize(value);
+    LODSelf(self).SetSize(value);
 }
 int LODGroup_get_lodCount(ScriptingObjectPtr self)
 {
-    return Self(self).GetLODCount();
+    return LODSelf(self).GetLODCount();
 }
 bool LODGroup_get_enabled(ScriptingObjectPtr self)
 {
-    return Self(self).GetEnabled();
+    return LODSelf(self).GetEnabled();
 }
 void LODGroup_set_enabled(ScriptingObjectPtr self, bool value)
 {
-    Self(self).SetEnabled(value);
+    LODSelf(self).SetEnabled(value);
 }
 void LODGroup_RecalculateBounds(ScriptingObjectPtr self)
 {
-    RecalculateLODGroupBounds(Self(self), GetLODGroupRendererServices());
+    RecalculateLODGroupBounds(LODSelf(self), GetLODGroupRendererServices());
 }
 
 void LODGroup_SetLODS(ScriptingObjectPtr self, ScriptingArrayPtr array)
 {
-    LODGroup& group = Self(self);
+    LODGroup& group = LODSelf(self);
     int count = GetScriptingArrayLength(array);
     if (count > kMaximumLODLevels)
     {
@@ -133,7 +133,7 @@ void LODGroup_SetLODS(ScriptingObjectPtr self, ScriptingArrayPtr array)
 
 void LODGroup_ForceLOD(ScriptingObjectPtr self, int index)
 {
-    ForceLODGroupLOD(Self(self), index);
+    ForceLODGroupLOD(LODSelf(self), index);
 }
 } // namespace
 

@@ -17,53 +17,53 @@
 // the light and pass the value.
 namespace
 {
-Light& Self(ScriptingObjectPtr self)
+Light& LightSelf(ScriptingObjectPtr self)
 {
     return *static_cast<Light*>(ScriptingObjectToObjectOrThrow(self, Light::GetClassIDStatic()));
 }
 
 int Light_get_type(ScriptingObjectPtr self)
 {
-    return Self(self).GetType();
+    return LightSelf(self).GetType();
 }
 void Light_set_type(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetType(value);
+    LightSelf(self).SetType(value);
 }
 void Light_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* value)
 {
-    *value = Self(self).GetColor();
+    *value = LightSelf(self).GetColor();
 }
 void Light_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value)
 {
-    Self(self).SetColor(*value);
+    LightSelf(self).SetColor(*value);
 }
 float Light_get_intensity(ScriptingObjectPtr self)
 {
-    return Self(self).GetIntensity();
+    return LightSelf(self).GetIntensity();
 }
 void Light_set_intensity(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetIntensity(value);
+    LightSelf(self).SetIntensity(value);
 }
 int Light_get_shadows(ScriptingObjectPtr self)
 {
-    return Self(self).GetShadows();
+    return LightSelf(self).GetShadows();
 }
 void Light_set_shadows(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetShadows(value);
+    LightSelf(self).SetShadows(value);
 }
 
 // The shadow settings other than the type are plain fields.
 #define LIGHT_SHADOW_FIELD(Name, Field)                                                                                \
     float Light_get_##Name(ScriptingObjectPtr self)                                                                    \
     {                                                                                                                  \
-        return Self(self).GetShadowSettings().Field;                                                                   \
+        return LightSelf(self).GetShadowSettings().Field;                                                              \
     }                                                                                                                  \
     void Light_set_##Name(ScriptingObjectPtr self, float value)                                                        \
     {                                                                                                                  \
-        Self(self).GetShadowSettings().Field = value;                                                                  \
+        LightSelf(self).GetShadowSettings().Field = value;                                                             \
     }
 LIGHT_SHADOW_FIELD(shadowStrength, m_Strength)
 LIGHT_SHADOW_FIELD(shadowBias, m_Bias)
@@ -73,73 +73,73 @@ LIGHT_SHADOW_FIELD(shadowSoftnessFade, m_SoftnessFade)
 
 float Light_get_range(ScriptingObjectPtr self)
 {
-    return Self(self).GetRange();
+    return LightSelf(self).GetRange();
 }
 void Light_set_range(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetRange(value);
+    LightSelf(self).SetRange(value);
 }
 float Light_get_spotAngle(ScriptingObjectPtr self)
 {
-    return Self(self).GetSpotAngle();
+    return LightSelf(self).GetSpotAngle();
 }
 void Light_set_spotAngle(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetSpotAngle(value);
+    LightSelf(self).SetSpotAngle(value);
 }
 float Light_get_cookieSize(ScriptingObjectPtr self)
 {
-    return Self(self).GetCookieSize();
+    return LightSelf(self).GetCookieSize();
 }
 void Light_set_cookieSize(ScriptingObjectPtr self, float value)
 {
-    Self(self).SetCookieSize(value);
+    LightSelf(self).SetCookieSize(value);
 }
 ScriptingObjectPtr Light_get_cookie(ScriptingObjectPtr self)
 {
-    Texture* cookie = Self(self).GetCookie();
+    Texture* cookie = LightSelf(self).GetCookie();
     return cookie ? GetOrCreateManagedWrapper(cookie) : nullptr;
 }
 void Light_set_cookie(ScriptingObjectPtr self, ScriptingObjectPtr cookie)
 {
-    Light& light = Self(self);
+    Light& light = LightSelf(self);
     light.SetCookie(static_cast<Texture*>(ScriptingObjectToObject(cookie, Texture::GetClassIDStatic())));
 }
 ScriptingObjectPtr Light_get_flare(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self(self).GetFlareID());
+    return InstanceIDToScriptingObject(LightSelf(self).GetFlareID());
 }
 
 // Only a live engine object is taken as the flare; anything else clears it.
 void Light_set_flare(ScriptingObjectPtr self, ScriptingObjectPtr flare)
 {
-    Light& light = Self(self);
+    Light& light = LightSelf(self);
     NativeObject* native = ScriptingObjectToObject(flare, kClassIDObject);
     light.SetFlareID(native ? native->GetInstanceID() : 0);
 }
 int Light_get_renderMode(ScriptingObjectPtr self)
 {
-    return Self(self).GetRenderMode();
+    return LightSelf(self).GetRenderMode();
 }
 void Light_set_renderMode(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetRenderMode(value);
+    LightSelf(self).SetRenderMode(value);
 }
 MonoBoolean Light_get_alreadyLightmapped(ScriptingObjectPtr self)
 {
-    return Self(self).GetActuallyLightmapped();
+    return LightSelf(self).GetActuallyLightmapped();
 }
 void Light_set_alreadyLightmapped(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetActuallyLightmapped(value != 0);
+    LightSelf(self).SetActuallyLightmapped(value != 0);
 }
 int Light_get_cullingMask(ScriptingObjectPtr self)
 {
-    return int(Self(self).GetCullingMask());
+    return int(LightSelf(self).GetCullingMask());
 }
 void Light_set_cullingMask(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetCullingMask(uint32_t(value));
+    LightSelf(self).SetCullingMask(uint32_t(value));
 }
 int Light_get_pixelLightCount()
 {

@@ -12,7 +12,7 @@
 
 namespace
 {
-template <class T> T& Self(ScriptingObjectPtr self)
+template <class T> T& ProjectionEffectSelf(ScriptingObjectPtr self)
 {
     return ScriptingObjectToNativeOrThrow<T>(self);
 }
@@ -28,42 +28,42 @@ int32_t InstanceIDOfClass(ScriptingObjectPtr object, int classID)
 
 ScriptingObjectPtr LensFlare_get_flare(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self<LensFlare>(self).GetFlareID());
+    return InstanceIDToScriptingObject(ProjectionEffectSelf<LensFlare>(self).GetFlareID());
 }
 void LensFlare_set_flare(ScriptingObjectPtr self, ScriptingObjectPtr flare)
 {
-    Self<LensFlare>(self).SetFlare(InstanceIDOfClass(flare, Flare::GetClassIDStatic()));
+    ProjectionEffectSelf<LensFlare>(self).SetFlare(InstanceIDOfClass(flare, Flare::GetClassIDStatic()));
 }
 float LensFlare_get_brightness(ScriptingObjectPtr self)
 {
-    return Self<LensFlare>(self).GetBrightness();
+    return ProjectionEffectSelf<LensFlare>(self).GetBrightness();
 }
 void LensFlare_set_brightness(ScriptingObjectPtr self, float value)
 {
-    Self<LensFlare>(self).SetBrightness(value);
+    ProjectionEffectSelf<LensFlare>(self).SetBrightness(value);
 }
 float LensFlare_get_fadeSpeed(ScriptingObjectPtr self)
 {
-    return Self<LensFlare>(self).GetFadeSpeed();
+    return ProjectionEffectSelf<LensFlare>(self).GetFadeSpeed();
 }
 void LensFlare_set_fadeSpeed(ScriptingObjectPtr self, float value)
 {
-    Self<LensFlare>(self).SetFadeSpeed(value);
+    ProjectionEffectSelf<LensFlare>(self).SetFadeSpeed(value);
 }
 void LensFlare_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* color)
 {
-    *color = Self<LensFlare>(self).GetColor();
+    *color = ProjectionEffectSelf<LensFlare>(self).GetColor();
 }
 void LensFlare_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* color)
 {
-    Self<LensFlare>(self).SetColor(*color);
+    ProjectionEffectSelf<LensFlare>(self).SetColor(*color);
 }
 
 // ---- Projector -------------------------------------------------------------------
 
 #define PROJECTOR_FLOAT(name, Getter, Setter)                                                                         \
-    float Projector_get_##name(ScriptingObjectPtr self) { return Self<Projector>(self).Getter(); }                    \
-    void Projector_set_##name(ScriptingObjectPtr self, float value) { Self<Projector>(self).Setter(value); }
+    float Projector_get_##name(ScriptingObjectPtr self) { return ProjectionEffectSelf<Projector>(self).Getter(); }                    \
+    void Projector_set_##name(ScriptingObjectPtr self, float value) { ProjectionEffectSelf<Projector>(self).Setter(value); }
 
 PROJECTOR_FLOAT(nearClipPlane, GetNearClipPlane, SetNearClipPlane)
 PROJECTOR_FLOAT(farClipPlane, GetFarClipPlane, SetFarClipPlane)
@@ -74,54 +74,54 @@ PROJECTOR_FLOAT(orthographicSize, GetOrthographicSize, SetOrthographicSize)
 
 MonoBoolean Projector_get_orthographic(ScriptingObjectPtr self)
 {
-    return Self<Projector>(self).GetOrthographic();
+    return ProjectionEffectSelf<Projector>(self).GetOrthographic();
 }
 void Projector_set_orthographic(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self<Projector>(self).SetOrthographic(value != 0);
+    ProjectionEffectSelf<Projector>(self).SetOrthographic(value != 0);
 }
 int Projector_get_ignoreLayers(ScriptingObjectPtr self)
 {
-    return int(Self<Projector>(self).GetIgnoreLayers());
+    return int(ProjectionEffectSelf<Projector>(self).GetIgnoreLayers());
 }
 void Projector_set_ignoreLayers(ScriptingObjectPtr self, int value)
 {
-    Self<Projector>(self).SetIgnoreLayers(uint32_t(value));
+    ProjectionEffectSelf<Projector>(self).SetIgnoreLayers(uint32_t(value));
 }
 ScriptingObjectPtr Projector_get_material(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self<Projector>(self).GetMaterialID());
+    return InstanceIDToScriptingObject(ProjectionEffectSelf<Projector>(self).GetMaterialID());
 }
 void Projector_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
-    Self<Projector>(self).SetMaterialID(InstanceIDOfClass(material, Korva::Material::GetClassIDStatic()));
+    ProjectionEffectSelf<Projector>(self).SetMaterialID(InstanceIDOfClass(material, Korva::Material::GetClassIDStatic()));
 }
 
 // ---- OcclusionArea and OcclusionPortal ------------------------------------------------
 
 void OcclusionArea_INTERNAL_get_center(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self<OcclusionArea>(self).GetCenter();
+    *value = ProjectionEffectSelf<OcclusionArea>(self).GetCenter();
 }
 void OcclusionArea_INTERNAL_set_center(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self<OcclusionArea>(self).SetCenter(*value);
+    ProjectionEffectSelf<OcclusionArea>(self).SetCenter(*value);
 }
 void OcclusionArea_INTERNAL_get_size(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self<OcclusionArea>(self).GetSize();
+    *value = ProjectionEffectSelf<OcclusionArea>(self).GetSize();
 }
 void OcclusionArea_INTERNAL_set_size(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self<OcclusionArea>(self).SetSize(*value);
+    ProjectionEffectSelf<OcclusionArea>(self).SetSize(*value);
 }
 MonoBoolean OcclusionPortal_get_open(ScriptingObjectPtr self)
 {
-    return Self<OcclusionPortal>(self).GetOpen();
+    return ProjectionEffectSelf<OcclusionPortal>(self).GetOpen();
 }
 void OcclusionPortal_set_open(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self<OcclusionPortal>(self).SetOpen(value != 0);
+    ProjectionEffectSelf<OcclusionPortal>(self).SetOpen(value != 0);
 }
 } // namespace
 

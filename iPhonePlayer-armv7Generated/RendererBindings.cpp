@@ -24,7 +24,7 @@ namespace
 {
 using Korva::Material;
 
-Renderer& Self(ScriptingObjectPtr self)
+Renderer& RendererSelf(ScriptingObjectPtr self)
 {
     return ScriptingObjectToNativeOrThrow<Renderer>(self);
 }
@@ -38,78 +38,78 @@ ScriptingClassPtr MaterialArrayClass()
 
 ScriptingObjectPtr Renderer_get_staticBatchRootTransform(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self(self).GetStaticBatchRoot().GetInstanceID());
+    return InstanceIDToScriptingObject(RendererSelf(self).GetStaticBatchRoot().GetInstanceID());
 }
 void Renderer_set_staticBatchRootTransform(ScriptingObjectPtr self, ScriptingObjectPtr root)
 {
-    Self(self).SetStaticBatchRoot(PPtr<Transform>(GetScriptingObjectInstanceID(root)));
+    RendererSelf(self).SetStaticBatchRoot(PPtr<Transform>(GetScriptingObjectInstanceID(root)));
 }
 
 int Renderer_get_staticBatchIndex(ScriptingObjectPtr self)
 {
-    return Self(self).GetStaticBatchIndex();
+    return RendererSelf(self).GetStaticBatchIndex();
 }
 
 void Renderer_SetSubsetIndex(ScriptingObjectPtr self, int index, int subset)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), index + 1));
     renderer.SetSubsetIndex(index, subset);
 }
 
 MonoBoolean Renderer_get_isPartOfStaticBatch(ScriptingObjectPtr self)
 {
-    return Self(self).GetStaticBatchIndex() != 0 ? 1 : 0;
+    return RendererSelf(self).GetStaticBatchIndex() != 0 ? 1 : 0;
 }
 
 void Renderer_INTERNAL_get_worldToLocalMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetWorldToLocalMatrix();
+    *value = RendererSelf(self).GetWorldToLocalMatrix();
 }
 void Renderer_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetLocalToWorldMatrix();
+    *value = RendererSelf(self).GetLocalToWorldMatrix();
 }
 
 // ---- Flags ---------------------------------------------------------------------
 
 MonoBoolean Renderer_get_enabled(ScriptingObjectPtr self)
 {
-    return Self(self).GetEnabled() ? 1 : 0;
+    return RendererSelf(self).GetEnabled() ? 1 : 0;
 }
 void Renderer_set_enabled(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetEnabled(value != 0);
+    RendererSelf(self).SetEnabled(value != 0);
 }
 MonoBoolean Renderer_get_castShadows(ScriptingObjectPtr self)
 {
-    return Self(self).GetCastShadows() ? 1 : 0;
+    return RendererSelf(self).GetCastShadows() ? 1 : 0;
 }
 void Renderer_set_castShadows(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetCastShadows(value != 0);
+    RendererSelf(self).SetCastShadows(value != 0);
 }
 MonoBoolean Renderer_get_receiveShadows(ScriptingObjectPtr self)
 {
-    return Self(self).GetReceiveShadows() ? 1 : 0;
+    return RendererSelf(self).GetReceiveShadows() ? 1 : 0;
 }
 void Renderer_set_receiveShadows(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetReceiveShadows(value != 0);
+    RendererSelf(self).SetReceiveShadows(value != 0);
 }
 
 // ---- Materials -----------------------------------------------------------------
 
 ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self)
 {
-    return GetOrCreateManagedWrapper(Self(self).GetInstantiatedMaterial(0));
+    return GetOrCreateManagedWrapper(RendererSelf(self).GetInstantiatedMaterial(0));
 }
 
 // One material: a list of none or one becomes one, a longer list keeps its
 // length; slot 0 takes the material as given.
 void Renderer_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     if (renderer.GetMaterialCount() < 2)
         renderer.SetMaterialCount(1);
     renderer.SetMaterialID(PPtr<Material>(GetScriptingObjectInstanceID(material)), 0);
@@ -117,7 +117,7 @@ void Renderer_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 
 ScriptingObjectPtr Renderer_get_sharedMaterial(ScriptingObjectPtr self)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     if (renderer.GetMaterialCount() == 0)
         return nullptr;
     return InstanceIDToScriptingObject(renderer.GetMaterialArray()[0].GetInstanceID());
@@ -125,7 +125,7 @@ ScriptingObjectPtr Renderer_get_sharedMaterial(ScriptingObjectPtr self)
 
 ScriptingArrayPtr Renderer_get_sharedMaterials(ScriptingObjectPtr self)
 {
-    const std::vector<PPtr<Material>>& slots = Self(self).GetMaterialArray();
+    const std::vector<PPtr<Material>>& slots = RendererSelf(self).GetMaterialArray();
     ScriptingArrayPtr array = CreateScriptingArray(MaterialArrayClass(), slots.size());
     for (size_t i = 0; i < slots.size(); ++i)
         SetScriptingArrayElementObject(array, i, InstanceIDToScriptingObject(slots[i].GetInstanceID()));
@@ -138,7 +138,7 @@ void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr mat
 {
     if (!materials)
         RaiseNullReferenceException("material array is null");
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     const int count = GetScriptingArrayLength(materials);
     renderer.SetMaterialCount(count);
     for (int i = 0; i < count; ++i)
@@ -150,7 +150,7 @@ void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr mat
 
 ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     const int count = renderer.GetMaterialCount();
     ScriptingArrayPtr array = CreateScriptingArray(MaterialArrayClass(), size_t(count));
     for (int i = 0; i < count; ++i)
@@ -165,7 +165,7 @@ ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
 // scene; else the local bounds of its filter's mesh; else zero.
 AABB Renderer_get_bounds(ScriptingObjectPtr self)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     AABB bounds(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     Korva::GameObject* go = renderer.GetGameObjectPtr();
     if (!go)
@@ -181,41 +181,41 @@ AABB Renderer_get_bounds(ScriptingObjectPtr self)
 
 int Renderer_get_lightmapIndex(ScriptingObjectPtr self)
 {
-    return Self(self).GetLightmapIndexInt();
+    return RendererSelf(self).GetLightmapIndexInt();
 }
 void Renderer_set_lightmapIndex(ScriptingObjectPtr self, int index)
 {
-    Self(self).SetLightmapIndexInt(index);
+    RendererSelf(self).SetLightmapIndexInt(index);
 }
 void Renderer_INTERNAL_get_lightmapTilingOffset(ScriptingObjectPtr self, Vector4f* value)
 {
-    *value = Self(self).GetLightmapTilingOffset();
+    *value = RendererSelf(self).GetLightmapTilingOffset();
 }
 void Renderer_INTERNAL_set_lightmapTilingOffset(ScriptingObjectPtr self, const Vector4f* value)
 {
-    Self(self).SetLightmapTilingOffset(*value);
+    RendererSelf(self).SetLightmapTilingOffset(*value);
 }
 
 MonoBoolean Renderer_get_isVisible(ScriptingObjectPtr self)
 {
-    return Self(self).IsVisibleInScene() ? 1 : 0;
+    return RendererSelf(self).IsVisibleInScene() ? 1 : 0;
 }
 
 MonoBoolean Renderer_get_useLightProbes(ScriptingObjectPtr self)
 {
-    return Self(self).UsesLightProbes() ? 1 : 0;
+    return RendererSelf(self).UsesLightProbes() ? 1 : 0;
 }
 void Renderer_set_useLightProbes(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self(self).SetUseLightProbes(value != 0);
+    RendererSelf(self).SetUseLightProbes(value != 0);
 }
 ScriptingObjectPtr Renderer_get_lightProbeAnchor(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self(self).GetLightProbeAnchor().GetInstanceID());
+    return InstanceIDToScriptingObject(RendererSelf(self).GetLightProbeAnchor().GetInstanceID());
 }
 void Renderer_set_lightProbeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr anchor)
 {
-    Self(self).SetLightProbeAnchor(PPtr<Transform>(GetScriptingObjectInstanceID(anchor)));
+    RendererSelf(self).SetLightProbeAnchor(PPtr<Transform>(GetScriptingObjectInstanceID(anchor)));
 }
 
 // ---- Property blocks and immediate drawing ---------------------------------------
@@ -225,7 +225,7 @@ void Renderer_set_lightProbeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr a
 // renderer's values.
 void Renderer_SetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr block)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     if (MaterialPropertyBlock* source = ScriptingObjectToPropertyBlock(block))
         renderer.SetPropertyBlock(*source);
     else
@@ -238,14 +238,14 @@ void Renderer_GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr dest)
     MaterialPropertyBlock* destination = ScriptingObjectToPropertyBlock(dest);
     if (!destination)
         RaiseNullReferenceException("dest property block is null");
-    Self(self).GetPropertyBlock(*destination);
+    RendererSelf(self).GetPropertyBlock(*destination);
 }
 
 // Draws the renderer now with the pass the last Material.SetPass set up, at
 // its render transform; the device's view and world matrices are restored.
 void Renderer_Render(ScriptingObjectPtr self, int materialIndex)
 {
-    Renderer& renderer = Self(self);
+    Renderer& renderer = RendererSelf(self);
     const VertexChannelMap* channels = GetCurrentScriptPassChannels();
     if (!channels)
     {
@@ -270,28 +270,28 @@ void Renderer_Render(ScriptingObjectPtr self, int materialIndex)
 
 ScriptingStringPtr Renderer_get_sortingLayerName(ScriptingObjectPtr self)
 {
-    return CreateScriptingStringFromEngine(Self(self).GetSortingLayerName());
+    return CreateScriptingStringFromEngine(RendererSelf(self).GetSortingLayerName());
 }
 void Renderer_set_sortingLayerName(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Self(self).SetSortingLayerName(ScriptingStringToStdString(name).c_str());
+    RendererSelf(self).SetSortingLayerName(ScriptingStringToStdString(name).c_str());
 }
 int Renderer_get_sortingLayerID(ScriptingObjectPtr self)
 {
-    return int(Self(self).GetSortingLayerID());
+    return int(RendererSelf(self).GetSortingLayerID());
 }
 void Renderer_set_sortingLayerID(ScriptingObjectPtr self, int id)
 {
-    Self(self).SetSortingLayerID(uint32_t(id));
+    RendererSelf(self).SetSortingLayerID(uint32_t(id));
 }
 int Renderer_get_sortingOrder(ScriptingObjectPtr self)
 {
-    return Self(self).GetSortingOrder();
+    return RendererSelf(self).GetSortingOrder();
 }
 // The order is kept in 16 bits: larger values wrap.
 void Renderer_set_sortingOrder(ScriptingObjectPtr self, int order)
 {
-    Self(self).SetSortingOrder(int16_t(order));
+    RendererSelf(self).SetSortingOrder(int16_t(order));
 }
 } // namespace
 

@@ -26,7 +26,7 @@ namespace
 {
 using Korva::Material;
 
-template <class T> T& Self(ScriptingObjectPtr self)
+template <class T> T& RendererComponentSelf(ScriptingObjectPtr self)
 {
     return ScriptingObjectToNativeOrThrow<T>(self);
 }
@@ -35,7 +35,7 @@ template <class T> T& Self(ScriptingObjectPtr self)
 
 ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
 {
-    const std::vector<PPtr<Transform>>& bones = Self<SkinnedMeshRenderer>(self).GetBones();
+    const std::vector<PPtr<Transform>>& bones = RendererComponentSelf<SkinnedMeshRenderer>(self).GetBones();
     ScriptingArrayPtr array =
         CreateScriptingArray(GetMonoManager().GetClassForClassID(Transform::GetClassIDStatic()), bones.size());
     for (size_t i = 0; i < bones.size(); ++i)
@@ -46,7 +46,7 @@ ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
 // Every element's instance id as it is; a null array empties the list.
 void SkinnedMeshRenderer_set_bones(ScriptingObjectPtr self, ScriptingArrayPtr bones)
 {
-    SkinnedMeshRenderer& renderer = Self<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer& renderer = RendererComponentSelf<SkinnedMeshRenderer>(self);
     std::vector<PPtr<Transform>> ids;
     const int count = bones ? GetScriptingArrayLength(bones) : 0;
     ids.reserve(size_t(count));
@@ -57,82 +57,82 @@ void SkinnedMeshRenderer_set_bones(ScriptingObjectPtr self, ScriptingArrayPtr bo
 
 ScriptingObjectPtr SkinnedMeshRenderer_get_rootBone(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self<SkinnedMeshRenderer>(self).GetRootBone().GetInstanceID());
+    return InstanceIDToScriptingObject(RendererComponentSelf<SkinnedMeshRenderer>(self).GetRootBone().GetInstanceID());
 }
 
 // Only a live transform is stored; anything else clears the root bone.
 void SkinnedMeshRenderer_set_rootBone(ScriptingObjectPtr self, ScriptingObjectPtr bone)
 {
-    SkinnedMeshRenderer& renderer = Self<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer& renderer = RendererComponentSelf<SkinnedMeshRenderer>(self);
     Transform* transform = ScriptingObjectToNative<Transform>(bone);
     renderer.SetRootBone(PPtr<Transform>(transform ? transform->GetInstanceID() : 0));
 }
 
 int SkinnedMeshRenderer_get_quality(ScriptingObjectPtr self)
 {
-    return Self<SkinnedMeshRenderer>(self).GetQuality();
+    return RendererComponentSelf<SkinnedMeshRenderer>(self).GetQuality();
 }
 void SkinnedMeshRenderer_set_quality(ScriptingObjectPtr self, int quality)
 {
-    Self<SkinnedMeshRenderer>(self).SetQuality(quality);
+    RendererComponentSelf<SkinnedMeshRenderer>(self).SetQuality(quality);
 }
 
 ScriptingObjectPtr SkinnedMeshRenderer_get_sharedMesh(ScriptingObjectPtr self)
 {
-    Mesh* mesh = Self<SkinnedMeshRenderer>(self).GetMesh();
+    Mesh* mesh = RendererComponentSelf<SkinnedMeshRenderer>(self).GetMesh();
     return mesh ? GetOrCreateManagedWrapper(mesh) : nullptr;
 }
 void SkinnedMeshRenderer_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
-    SkinnedMeshRenderer& renderer = Self<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer& renderer = RendererComponentSelf<SkinnedMeshRenderer>(self);
     Mesh* resolved = ScriptingObjectToNative<Mesh>(mesh);
     renderer.SetMesh(PPtr<Mesh>(resolved ? resolved->GetInstanceID() : 0));
 }
 
 MonoBoolean SkinnedMeshRenderer_get_updateWhenOffscreen(ScriptingObjectPtr self)
 {
-    return Self<SkinnedMeshRenderer>(self).GetUpdateWhenOffscreen() ? 1 : 0;
+    return RendererComponentSelf<SkinnedMeshRenderer>(self).GetUpdateWhenOffscreen() ? 1 : 0;
 }
 void SkinnedMeshRenderer_set_updateWhenOffscreen(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self<SkinnedMeshRenderer>(self).SetUpdateWhenOffscreen(value != 0);
+    RendererComponentSelf<SkinnedMeshRenderer>(self).SetUpdateWhenOffscreen(value != 0);
 }
 
 void SkinnedMeshRenderer_INTERNAL_get_localBounds(ScriptingObjectPtr self, AABB* bounds)
 {
-    *bounds = Self<SkinnedMeshRenderer>(self).GetLocalBounds();
+    *bounds = RendererComponentSelf<SkinnedMeshRenderer>(self).GetLocalBounds();
 }
 void SkinnedMeshRenderer_INTERNAL_set_localBounds(ScriptingObjectPtr self, const AABB* bounds)
 {
-    Self<SkinnedMeshRenderer>(self).SetLocalBounds(*bounds);
+    RendererComponentSelf<SkinnedMeshRenderer>(self).SetLocalBounds(*bounds);
 }
 
 // The target must be a live mesh: a null or destroyed one raises.
 void SkinnedMeshRenderer_BakeMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
-    SkinnedMeshRenderer& renderer = Self<SkinnedMeshRenderer>(self);
+    SkinnedMeshRenderer& renderer = RendererComponentSelf<SkinnedMeshRenderer>(self);
     renderer.BakeMesh(ScriptingObjectToNativeOrThrow<Mesh>(mesh));
 }
 
 float SkinnedMeshRenderer_GetBlendShapeWeight(ScriptingObjectPtr self, int index)
 {
-    return Self<SkinnedMeshRenderer>(self).GetBlendShapeWeight(index);
+    return RendererComponentSelf<SkinnedMeshRenderer>(self).GetBlendShapeWeight(index);
 }
 void SkinnedMeshRenderer_SetBlendShapeWeight(ScriptingObjectPtr self, int index, float weight)
 {
-    Self<SkinnedMeshRenderer>(self).SetBlendShapeWeight(index, weight);
+    RendererComponentSelf<SkinnedMeshRenderer>(self).SetBlendShapeWeight(index, weight);
 }
 
 // ---- Skybox ------------------------------------------------------------------------
 
 ScriptingObjectPtr Skybox_get_material(ScriptingObjectPtr self)
 {
-    Material* material = Self<Skybox>(self).GetMaterial();
+    Material* material = RendererComponentSelf<Skybox>(self).GetMaterial();
     return material ? GetOrCreateManagedWrapper(material) : nullptr;
 }
 void Skybox_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
-    Skybox& skybox = Self<Skybox>(self);
+    Skybox& skybox = RendererComponentSelf<Skybox>(self);
     skybox.SetMaterial(ScriptingObjectToNative<Material>(material));
 }
 
@@ -140,189 +140,189 @@ void Skybox_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 
 ScriptingStringPtr TextMesh_get_text(ScriptingObjectPtr self)
 {
-    return CreateScriptingStringFromEngine(Self<TextMesh>(self).GetText().c_str());
+    return CreateScriptingStringFromEngine(RendererComponentSelf<TextMesh>(self).GetText().c_str());
 }
 void TextMesh_set_text(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
-    TextMesh& mesh = Self<TextMesh>(self);
+    TextMesh& mesh = RendererComponentSelf<TextMesh>(self);
     mesh.SetText(ScriptingStringToStdString(text));
 }
 
 // The text's font, or the built-in one when none is set.
 ScriptingObjectPtr TextMesh_get_font(ScriptingObjectPtr self)
 {
-    Font* font = Self<TextMesh>(self).GetFont();
+    Font* font = RendererComponentSelf<TextMesh>(self).GetFont();
     return font ? GetOrCreateManagedWrapper(font) : nullptr;
 }
 void TextMesh_set_font(ScriptingObjectPtr self, ScriptingObjectPtr font)
 {
-    Self<TextMesh>(self).SetFont(PPtr<Font>(GetScriptingObjectInstanceID(font)));
+    RendererComponentSelf<TextMesh>(self).SetFont(PPtr<Font>(GetScriptingObjectInstanceID(font)));
 }
 
 int TextMesh_get_fontSize(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetFontSize();
+    return RendererComponentSelf<TextMesh>(self).GetFontSize();
 }
 void TextMesh_set_fontSize(ScriptingObjectPtr self, int value)
 {
-    Self<TextMesh>(self).SetFontSize(value);
+    RendererComponentSelf<TextMesh>(self).SetFontSize(value);
 }
 int TextMesh_get_fontStyle(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetFontStyle();
+    return RendererComponentSelf<TextMesh>(self).GetFontStyle();
 }
 void TextMesh_set_fontStyle(ScriptingObjectPtr self, int value)
 {
-    Self<TextMesh>(self).SetFontStyle(value);
+    RendererComponentSelf<TextMesh>(self).SetFontStyle(value);
 }
 float TextMesh_get_offsetZ(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetOffsetZ();
+    return RendererComponentSelf<TextMesh>(self).GetOffsetZ();
 }
 void TextMesh_set_offsetZ(ScriptingObjectPtr self, float value)
 {
-    Self<TextMesh>(self).SetOffsetZ(value);
+    RendererComponentSelf<TextMesh>(self).SetOffsetZ(value);
 }
 // Alignment and anchor are kept in 16 bits.
 int TextMesh_get_alignment(ScriptingObjectPtr self)
 {
-    return int16_t(Self<TextMesh>(self).GetAlignment());
+    return int16_t(RendererComponentSelf<TextMesh>(self).GetAlignment());
 }
 void TextMesh_set_alignment(ScriptingObjectPtr self, int value)
 {
-    Self<TextMesh>(self).SetAlignment(int16_t(value));
+    RendererComponentSelf<TextMesh>(self).SetAlignment(int16_t(value));
 }
 int TextMesh_get_anchor(ScriptingObjectPtr self)
 {
-    return int16_t(Self<TextMesh>(self).GetAnchor());
+    return int16_t(RendererComponentSelf<TextMesh>(self).GetAnchor());
 }
 void TextMesh_set_anchor(ScriptingObjectPtr self, int value)
 {
-    Self<TextMesh>(self).SetAnchor(int16_t(value));
+    RendererComponentSelf<TextMesh>(self).SetAnchor(int16_t(value));
 }
 float TextMesh_get_characterSize(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetCharacterSize();
+    return RendererComponentSelf<TextMesh>(self).GetCharacterSize();
 }
 void TextMesh_set_characterSize(ScriptingObjectPtr self, float value)
 {
-    Self<TextMesh>(self).SetCharacterSize(value);
+    RendererComponentSelf<TextMesh>(self).SetCharacterSize(value);
 }
 float TextMesh_get_lineSpacing(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetLineSpacing();
+    return RendererComponentSelf<TextMesh>(self).GetLineSpacing();
 }
 void TextMesh_set_lineSpacing(ScriptingObjectPtr self, float value)
 {
-    Self<TextMesh>(self).SetLineSpacing(value);
+    RendererComponentSelf<TextMesh>(self).SetLineSpacing(value);
 }
 float TextMesh_get_tabSize(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetTabSize();
+    return RendererComponentSelf<TextMesh>(self).GetTabSize();
 }
 void TextMesh_set_tabSize(ScriptingObjectPtr self, float value)
 {
-    Self<TextMesh>(self).SetTabSize(value);
+    RendererComponentSelf<TextMesh>(self).SetTabSize(value);
 }
 MonoBoolean TextMesh_get_richText(ScriptingObjectPtr self)
 {
-    return Self<TextMesh>(self).GetRichText() ? 1 : 0;
+    return RendererComponentSelf<TextMesh>(self).GetRichText() ? 1 : 0;
 }
 void TextMesh_set_richText(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self<TextMesh>(self).SetRichText(value != 0);
+    RendererComponentSelf<TextMesh>(self).SetRichText(value != 0);
 }
 
 // The colour is stored in 8 bits a channel.
 void TextMesh_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* color)
 {
-    const ColorRGBA32 stored = Self<TextMesh>(self).GetColor();
+    const ColorRGBA32 stored = RendererComponentSelf<TextMesh>(self).GetColor();
     *color = ColorRGBAf(stored.r / 255.0f, stored.g / 255.0f, stored.b / 255.0f, stored.a / 255.0f);
 }
 void TextMesh_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* color)
 {
-    Self<TextMesh>(self).SetColor(PackColor(*color));
+    RendererComponentSelf<TextMesh>(self).SetColor(PackColor(*color));
 }
 
 // ---- TrailRenderer -----------------------------------------------------------------
 
 float TrailRenderer_get_time(ScriptingObjectPtr self)
 {
-    return Self<TrailRenderer>(self).GetTime();
+    return RendererComponentSelf<TrailRenderer>(self).GetTime();
 }
 void TrailRenderer_set_time(ScriptingObjectPtr self, float value)
 {
-    Self<TrailRenderer>(self).SetTime(value);
+    RendererComponentSelf<TrailRenderer>(self).SetTime(value);
 }
 float TrailRenderer_get_startWidth(ScriptingObjectPtr self)
 {
-    return Self<TrailRenderer>(self).GetStartWidth();
+    return RendererComponentSelf<TrailRenderer>(self).GetStartWidth();
 }
 void TrailRenderer_set_startWidth(ScriptingObjectPtr self, float value)
 {
-    Self<TrailRenderer>(self).SetStartWidth(value);
+    RendererComponentSelf<TrailRenderer>(self).SetStartWidth(value);
 }
 float TrailRenderer_get_endWidth(ScriptingObjectPtr self)
 {
-    return Self<TrailRenderer>(self).GetEndWidth();
+    return RendererComponentSelf<TrailRenderer>(self).GetEndWidth();
 }
 void TrailRenderer_set_endWidth(ScriptingObjectPtr self, float value)
 {
-    Self<TrailRenderer>(self).SetEndWidth(value);
+    RendererComponentSelf<TrailRenderer>(self).SetEndWidth(value);
 }
 MonoBoolean TrailRenderer_get_autodestruct(ScriptingObjectPtr self)
 {
-    return Self<TrailRenderer>(self).GetAutodestruct() ? 1 : 0;
+    return RendererComponentSelf<TrailRenderer>(self).GetAutodestruct() ? 1 : 0;
 }
 void TrailRenderer_set_autodestruct(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self<TrailRenderer>(self).SetAutodestruct(value != 0);
+    RendererComponentSelf<TrailRenderer>(self).SetAutodestruct(value != 0);
 }
 
 // ---- LineRenderer ------------------------------------------------------------------
 
 void LineRenderer_INTERNAL_CALL_SetWidth(ScriptingObjectPtr self, float start, float end)
 {
-    Self<LineRenderer>(self).SetWidth(start, end);
+    RendererComponentSelf<LineRenderer>(self).SetWidth(start, end);
 }
 void LineRenderer_INTERNAL_CALL_SetColors(ScriptingObjectPtr self, const ColorRGBAf* start, const ColorRGBAf* end)
 {
-    Self<LineRenderer>(self).SetColors(*start, *end);
+    RendererComponentSelf<LineRenderer>(self).SetColors(*start, *end);
 }
 void LineRenderer_INTERNAL_CALL_SetVertexCount(ScriptingObjectPtr self, int count)
 {
-    Self<LineRenderer>(self).SetVertexCount(count);
+    RendererComponentSelf<LineRenderer>(self).SetVertexCount(count);
 }
 void LineRenderer_INTERNAL_CALL_SetPosition(ScriptingObjectPtr self, int index, const Vector3f* position)
 {
-    Self<LineRenderer>(self).SetPosition(index, *position);
+    RendererComponentSelf<LineRenderer>(self).SetPosition(index, *position);
 }
 MonoBoolean LineRenderer_get_useWorldSpace(ScriptingObjectPtr self)
 {
-    return Self<LineRenderer>(self).GetUseWorldSpace() ? 1 : 0;
+    return RendererComponentSelf<LineRenderer>(self).GetUseWorldSpace() ? 1 : 0;
 }
 void LineRenderer_set_useWorldSpace(ScriptingObjectPtr self, MonoBoolean value)
 {
-    Self<LineRenderer>(self).SetUseWorldSpace(value != 0);
+    RendererComponentSelf<LineRenderer>(self).SetUseWorldSpace(value != 0);
 }
 
 // ---- SpriteRenderer ----------------------------------------------------------------
 
 ScriptingObjectPtr SpriteRenderer_GetSprite_INTERNAL(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self<SpriteRenderer>(self).GetSprite().GetInstanceID());
+    return InstanceIDToScriptingObject(RendererComponentSelf<SpriteRenderer>(self).GetSprite().GetInstanceID());
 }
 void SpriteRenderer_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite)
 {
-    Self<SpriteRenderer>(self).SetSprite(PPtr<Sprite>(GetScriptingObjectInstanceID(sprite)));
+    RendererComponentSelf<SpriteRenderer>(self).SetSprite(PPtr<Sprite>(GetScriptingObjectInstanceID(sprite)));
 }
 void SpriteRenderer_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* color)
 {
-    *color = Self<SpriteRenderer>(self).GetColor();
+    *color = RendererComponentSelf<SpriteRenderer>(self).GetColor();
 }
 void SpriteRenderer_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* color)
 {
-    Self<SpriteRenderer>(self).SetColor(*color);
+    RendererComponentSelf<SpriteRenderer>(self).SetColor(*color);
 }
 } // namespace
 

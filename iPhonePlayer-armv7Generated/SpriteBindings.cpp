@@ -13,7 +13,7 @@
 // getters refuse what the sprite's packing leaves undefined.
 namespace
 {
-Sprite& Self(ScriptingObjectPtr self)
+Sprite& SpriteSelf(ScriptingObjectPtr self)
 {
     return *static_cast<Sprite*>(ScriptingObjectToObjectOrThrow(self, Sprite::GetClassIDStatic()));
 }
@@ -43,41 +43,41 @@ ScriptingObjectPtr Sprite_INTERNAL_CALL_Create(ScriptingObjectPtr texture, const
 }
 AABB Sprite_get_bounds(ScriptingObjectPtr self)
 {
-    return Self(self).GetBounds(0.0f, 0.0f);
+    return SpriteSelf(self).GetBounds(0.0f, 0.0f);
 }
 Rectf Sprite_get_rect(ScriptingObjectPtr self)
 {
-    return Self(self).GetRect();
+    return SpriteSelf(self).GetRect();
 }
 ScriptingObjectPtr Sprite_get_texture(ScriptingObjectPtr self)
 {
-    return InstanceIDToScriptingObject(Self(self).GetTextureReference().GetInstanceID());
+    return InstanceIDToScriptingObject(SpriteSelf(self).GetTextureReference().GetInstanceID());
 }
 Rectf Sprite_get_textureRect(ScriptingObjectPtr self)
 {
-    Sprite& sprite = Self(self);
+    Sprite& sprite = SpriteSelf(self);
     RaiseIf(sprite.TextureRectRefusal());
     return sprite.GetRenderData().textureRect;
 }
 MonoBoolean Sprite_get_packed(ScriptingObjectPtr self)
 {
-    return Self(self).IsPacked();
+    return SpriteSelf(self).IsPacked();
 }
 int Sprite_get_packingMode(ScriptingObjectPtr self)
 {
-    Sprite& sprite = Self(self);
+    Sprite& sprite = SpriteSelf(self);
     RaiseIf(sprite.PackedRefusal());
     return sprite.GetPackingMode();
 }
 int Sprite_get_packingRotation(ScriptingObjectPtr self)
 {
-    Sprite& sprite = Self(self);
+    Sprite& sprite = SpriteSelf(self);
     RaiseIf(sprite.PackedRefusal());
     return sprite.GetPackingRotation();
 }
 void Sprite_Internal_GetTextureRectOffset(ScriptingObjectPtr self, Vector2f* offset)
 {
-    Sprite& sprite = Self(self);
+    Sprite& sprite = SpriteSelf(self);
     RaiseIf(sprite.TextureRectOffsetRefusal());
     *offset = sprite.GetRenderData().textureRectOffset;
 }

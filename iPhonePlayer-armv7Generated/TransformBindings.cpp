@@ -21,12 +21,12 @@ namespace
 // Below this length a look direction counts as zero.
 const float kLookDirectionEpsilon = 0.00001f;
 
-Transform& Self(ScriptingObjectPtr self)
+Transform& TransformSelf(ScriptingObjectPtr self)
 {
     return *static_cast<Transform*>(ScriptingObjectToObjectOrThrow(self, Transform::GetClassIDStatic()));
 }
 
-ScriptingObjectPtr WrapperOf(Transform* transform)
+ScriptingObjectPtr TransformWrapperOf(Transform* transform)
 {
     return transform ? GetOrCreateManagedWrapper(transform) : nullptr;
 }
@@ -35,153 +35,153 @@ ScriptingObjectPtr WrapperOf(Transform* transform)
 
 void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetPosition();
+    *value = TransformSelf(self).GetPosition();
 }
 void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self(self).SetPosition(*value);
+    TransformSelf(self).SetPosition(*value);
 }
 void Transform_INTERNAL_get_localPosition(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetLocalPosition();
+    *value = TransformSelf(self).GetLocalPosition();
 }
 void Transform_INTERNAL_set_localPosition(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self(self).SetLocalPosition(*value);
+    TransformSelf(self).SetLocalPosition(*value);
 }
 void Transform_INTERNAL_get_localEulerAngles(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetLocalEulerAngles();
+    *value = TransformSelf(self).GetLocalEulerAngles();
 }
 void Transform_INTERNAL_set_localEulerAngles(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self(self).SetLocalEulerAngles(*value);
+    TransformSelf(self).SetLocalEulerAngles(*value);
 }
 void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* value)
 {
-    *value = Self(self).GetRotation();
+    *value = TransformSelf(self).GetRotation();
 }
 void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
 {
-    Self(self).SetRotation(*value);
+    TransformSelf(self).SetRotation(*value);
 }
 void Transform_INTERNAL_get_localRotation(ScriptingObjectPtr self, Quaternionf* value)
 {
-    *value = Self(self).GetLocalRotation();
+    *value = TransformSelf(self).GetLocalRotation();
 }
 void Transform_INTERNAL_set_localRotation(ScriptingObjectPtr self, const Quaternionf* value)
 {
-    Self(self).SetLocalRotation(*value);
+    TransformSelf(self).SetLocalRotation(*value);
 }
 void Transform_INTERNAL_get_localScale(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetLocalScale();
+    *value = TransformSelf(self).GetLocalScale();
 }
 void Transform_INTERNAL_set_localScale(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Self(self).SetLocalScale(*value);
+    TransformSelf(self).SetLocalScale(*value);
 }
 void Transform_INTERNAL_get_lossyScale(ScriptingObjectPtr self, Vector3f* value)
 {
-    *value = Self(self).GetApproximateWorldScale();
+    *value = TransformSelf(self).GetApproximateWorldScale();
 }
 void Transform_INTERNAL_get_worldToLocalMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetWorldToLocalMatrix();
+    *value = TransformSelf(self).GetWorldToLocalMatrix();
 }
 void Transform_INTERNAL_get_localToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* value)
 {
-    *value = Self(self).GetLocalToWorldMatrix();
+    *value = TransformSelf(self).GetLocalToWorldMatrix();
 }
 
 // ---- Hierarchy ---------------------------------------------------------------
 
 ScriptingObjectPtr Transform_get_parent(ScriptingObjectPtr self)
 {
-    return WrapperOf(Self(self).GetFather());
+    return TransformWrapperOf(TransformSelf(self).GetFather());
 }
 
 // A parent that does not resolve (null or destroyed) makes the transform a
 // root; the world placement is kept either way.
 void Transform_set_parent(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
-    Transform& transform = Self(self);
+    Transform& transform = TransformSelf(self);
     Transform* father = static_cast<Transform*>(ScriptingObjectToObject(parent, Transform::GetClassIDStatic()));
     transform.Reparent(father, kReparentWorldPositionStays);
 }
 
 ScriptingObjectPtr Transform_get_root(ScriptingObjectPtr self)
 {
-    return WrapperOf(Self(self).GetTopmost());
+    return TransformWrapperOf(TransformSelf(self).GetTopmost());
 }
 
 int Transform_get_childCount(ScriptingObjectPtr self)
 {
-    return Self(self).GetChildCount();
+    return TransformSelf(self).GetChildCount();
 }
 
 ScriptingObjectPtr Transform_GetChild(ScriptingObjectPtr self, int index)
 {
-    Transform& transform = Self(self);
+    Transform& transform = TransformSelf(self);
     if (index < 0 || index >= transform.GetChildCount())
         RaiseKorvaException("Transform child out of bounds");
-    return WrapperOf(transform.GetChild(index));
+    return TransformWrapperOf(transform.GetChild(index));
 }
 
 void Transform_DetachChildren(ScriptingObjectPtr self)
 {
-    Self(self).DetachChildren();
+    TransformSelf(self).DetachChildren();
 }
 
 ScriptingObjectPtr Transform_Find(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Transform& transform = Self(self);
+    Transform& transform = TransformSelf(self);
     const std::string path = ScriptingStringToStdString(name);
-    return WrapperOf(Transform::FindChildByPath(&transform, path.c_str()));
+    return TransformWrapperOf(Transform::FindChildByPath(&transform, path.c_str()));
 }
 
 MonoBoolean Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
-    Transform& transform = Self(self);
-    return transform.IsChildOf(&Self(parent)) ? 1 : 0;
+    Transform& transform = TransformSelf(self);
+    return transform.IsChildOf(&TransformSelf(parent)) ? 1 : 0;
 }
 
 MonoBoolean Transform_get_hasChanged(ScriptingObjectPtr self)
 {
-    return Self(self).GetHasChanged() ? 1 : 0;
+    return TransformSelf(self).GetHasChanged() ? 1 : 0;
 }
 void Transform_set_hasChanged(ScriptingObjectPtr self, MonoBoolean changed)
 {
-    Self(self).SetHasChanged(changed != 0);
+    TransformSelf(self).SetHasChanged(changed != 0);
 }
 
 // ---- Conversions and turning -------------------------------------------------
 
 Vector3f Transform_INTERNAL_CALL_TransformPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).TransformPoint(*point);
+    return TransformSelf(self).TransformPoint(*point);
 }
 Vector3f Transform_INTERNAL_CALL_InverseTransformPoint(ScriptingObjectPtr self, const Vector3f* point)
 {
-    return Self(self).InverseTransformPoint(*point);
+    return TransformSelf(self).InverseTransformPoint(*point);
 }
 Vector3f Transform_INTERNAL_CALL_TransformDirection(ScriptingObjectPtr self, const Vector3f* direction)
 {
-    return Self(self).TransformDirection(*direction);
+    return TransformSelf(self).TransformDirection(*direction);
 }
 Vector3f Transform_INTERNAL_CALL_InverseTransformDirection(ScriptingObjectPtr self, const Vector3f* direction)
 {
-    return Self(self).InverseTransformDirection(*direction);
+    return TransformSelf(self).InverseTransformDirection(*direction);
 }
 
 // Serves both the turn about a world axis and its older entry point.
 void Transform_INTERNAL_CALL_RotateAround(ScriptingObjectPtr self, const Vector3f* axis, float radians)
 {
-    Self(self).RotateAround(*axis, radians);
+    TransformSelf(self).RotateAround(*axis, radians);
 }
 void Transform_INTERNAL_CALL_RotateAroundLocal(ScriptingObjectPtr self, const Vector3f* axis, float radians)
 {
-    Self(self).RotateAroundLocal(*axis, radians);
+    TransformSelf(self).RotateAroundLocal(*axis, radians);
 }
 
 // Faces the target with up as near to worldUp as the direction allows. When
@@ -190,7 +190,7 @@ void Transform_INTERNAL_CALL_RotateAroundLocal(ScriptingObjectPtr self, const Ve
 // leaves it as it is.
 void Transform_INTERNAL_CALL_LookAt(ScriptingObjectPtr self, const Vector3f* target, const Vector3f* worldUp)
 {
-    Transform& transform = Self(self);
+    Transform& transform = TransformSelf(self);
     const Vector3f direction = *target - transform.GetPosition();
     Quaternionf rotation = Quaternionf::identity();
     if (!LookRotationToQuaternion(direction, *worldUp, &rotation))
@@ -207,7 +207,7 @@ void Transform_INTERNAL_CALL_LookAt(ScriptingObjectPtr self, const Vector3f* tar
 
 ScriptingObjectPtr TransformOfGameObject(Korva::GameObject& gameObject)
 {
-    return WrapperOf(static_cast<Transform*>(gameObject.GetTransformPtr()));
+    return TransformWrapperOf(static_cast<Transform*>(gameObject.GetTransformPtr()));
 }
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)

@@ -28,7 +28,7 @@ struct ManagedWebCamDevice
     int32_t flags;
 };
 
-WebCamTexture& Self(ScriptingObjectPtr self)
+WebCamTexture& WebCamSelf(ScriptingObjectPtr self)
 {
     return *static_cast<WebCamTexture*>(ScriptingObjectToObjectOrThrow(self, WebCamTexture::GetClassIDStatic()));
 }
@@ -73,24 +73,24 @@ void Internal_CreateWebCamTexture(ScriptingObjectPtr self, ScriptingStringPtr de
 
 void INTERNAL_CALL_Play(ScriptingObjectPtr self)
 {
-    Self(self).Play();
+    WebCamSelf(self).Play();
 }
 void INTERNAL_CALL_Pause(ScriptingObjectPtr self)
 {
-    Self(self).Pause();
+    WebCamSelf(self).Pause();
 }
 void INTERNAL_CALL_Stop(ScriptingObjectPtr self)
 {
-    Self(self).Stop();
+    WebCamSelf(self).Stop();
 }
 MonoBoolean get_isPlaying(ScriptingObjectPtr self)
 {
-    return Self(self).IsPlaying();
+    return WebCamSelf(self).IsPlaying();
 }
 
 ScriptingStringPtr get_deviceName(ScriptingObjectPtr self)
 {
-    WebCamTexture& texture = Self(self);
+    WebCamTexture& texture = WebCamSelf(self);
     if (!texture.GetDeviceName().empty())
         return CreateScriptingStringFromStd(texture.GetDeviceName());
     std::vector<WebCamDeviceDescription> devices;
@@ -99,40 +99,40 @@ ScriptingStringPtr get_deviceName(ScriptingObjectPtr self)
 }
 void set_deviceName(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    Self(self).SetDeviceName(ScriptingStringToStdString(name));
+    WebCamSelf(self).SetDeviceName(ScriptingStringToStdString(name));
 }
 
 float get_requestedFPS(ScriptingObjectPtr self)
 {
-    return Self(self).GetRequestedFPS();
+    return WebCamSelf(self).GetRequestedFPS();
 }
 void set_requestedFPS(ScriptingObjectPtr self, float fps)
 {
-    Self(self).SetRequestedFPS(fps);
+    WebCamSelf(self).SetRequestedFPS(fps);
 }
 int get_requestedWidth(ScriptingObjectPtr self)
 {
-    return Self(self).GetRequestedWidth();
+    return WebCamSelf(self).GetRequestedWidth();
 }
 void set_requestedWidth(ScriptingObjectPtr self, int width)
 {
-    Self(self).SetRequestedWidth(width);
+    WebCamSelf(self).SetRequestedWidth(width);
 }
 int get_requestedHeight(ScriptingObjectPtr self)
 {
-    return Self(self).GetRequestedHeight();
+    return WebCamSelf(self).GetRequestedHeight();
 }
 void set_requestedHeight(ScriptingObjectPtr self, int height)
 {
-    Self(self).SetRequestedHeight(height);
+    WebCamSelf(self).SetRequestedHeight(height);
 }
 MonoBoolean get_isReadable(ScriptingObjectPtr self)
 {
-    return Self(self).IsReadable();
+    return WebCamSelf(self).IsReadable();
 }
 void MarkNonReadable(ScriptingObjectPtr self)
 {
-    Self(self).SetReadable(false);
+    WebCamSelf(self).SetReadable(false);
 }
 
 ScriptingArrayPtr get_devices()
@@ -154,7 +154,7 @@ ScriptingArrayPtr get_devices()
 
 ColorRGBAf GetPixel(ScriptingObjectPtr self, int x, int y)
 {
-    WebCamTexture& texture = Self(self);
+    WebCamTexture& texture = WebCamSelf(self);
     if (!CanReadPixels(texture))
         return ColorRGBAf(0, 0, 0, 0);
     const bool clamp = texture.GetSettings().m_WrapMode == 1;
@@ -169,7 +169,7 @@ ColorRGBAf GetPixel(ScriptingObjectPtr self, int x, int y)
 
 ScriptingArrayPtr GetPixels(ScriptingObjectPtr self, int x, int y, int blockWidth, int blockHeight)
 {
-    WebCamTexture& texture = Self(self);
+    WebCamTexture& texture = WebCamSelf(self);
     if (blockWidth < 0 || blockHeight < 0 || int64_t(blockWidth) * int64_t(blockHeight) > int64_t(INT32_MAX))
         RaiseArgumentException("Pixel rectangle %d x %d is out of range", blockWidth, blockHeight);
     const size_t count = size_t(blockWidth) * size_t(blockHeight);
@@ -185,7 +185,7 @@ ScriptingArrayPtr GetPixels(ScriptingObjectPtr self, int x, int y, int blockWidt
 
 ScriptingArrayPtr GetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors)
 {
-    WebCamTexture& texture = Self(self);
+    WebCamTexture& texture = WebCamSelf(self);
     const int width = texture.GetPixelWidth();
     const int height = texture.GetPixelHeight();
     const int64_t count = int64_t(width) * int64_t(height);
@@ -216,15 +216,15 @@ ScriptingArrayPtr GetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors)
 
 int get_videoRotationAngle(ScriptingObjectPtr self)
 {
-    return Self(self).GetVideoRotationAngle();
+    return WebCamSelf(self).GetVideoRotationAngle();
 }
 MonoBoolean get_videoVerticallyMirrored(ScriptingObjectPtr self)
 {
-    return Self(self).IsVideoVerticallyMirrored();
+    return WebCamSelf(self).IsVideoVerticallyMirrored();
 }
 MonoBoolean get_didUpdateThisFrame(ScriptingObjectPtr self)
 {
-    return Self(self).DidUpdateThisFrame();
+    return WebCamSelf(self).DidUpdateThisFrame();
 }
 } // namespace
 

@@ -8,23 +8,23 @@
 // zone's fields.
 namespace
 {
-WindZone& Self(ScriptingObjectPtr self)
+WindZone& WindSelf(ScriptingObjectPtr self)
 {
     return *static_cast<WindZone*>(ScriptingObjectToObjectOrThrow(self, WindZone::GetClassIDStatic()));
 }
 
 int WindZone_get_mode(ScriptingObjectPtr self)
 {
-    return Self(self).GetMode();
+    return WindSelf(self).GetMode();
 }
 void WindZone_set_mode(ScriptingObjectPtr self, int value)
 {
-    Self(self).SetMode(value);
+    WindSelf(self).SetMode(value);
 }
 
 #define WIND_FLOAT_FIELD(Name, Accessor)                                                                               \
-    float WindZone_get_##Name(ScriptingObjectPtr self) { return Self(self).Get##Accessor(); }                         \
-    void WindZone_set_##Name(ScriptingObjectPtr self, float value) { Self(self).Set##Accessor(value); }
+    float WindZone_get_##Name(ScriptingObjectPtr self) { return WindSelf(self).Get##Accessor(); }                         \
+    void WindZone_set_##Name(ScriptingObjectPtr self, float value) { WindSelf(self).Set##Accessor(value); }
 
 WIND_FLOAT_FIELD(radius, Radius)
 WIND_FLOAT_FIELD(windMain, WindMain)

@@ -18,7 +18,7 @@
 
 namespace
 {
-std::mutex s_Mutex;
+std::mutex s_DeviceMutex;
 bool s_AdvertisingConfigured = false;
 bool s_HasAdvertisingManager = false;
 PlatformAdvertisingManager s_AdvertisingManager;
@@ -98,7 +98,7 @@ bool PlatformVendorIdentifier(std::string* out)
 
 const PlatformAdvertisingManager* PlatformAdvertisingSharedManager()
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
     if (!s_AdvertisingConfigured)
     {
         s_AdvertisingConfigured = true;
@@ -115,7 +115,7 @@ const PlatformAdvertisingManager* PlatformAdvertisingSharedManager()
 
 void SetPlatformAdvertisingManager(const PlatformAdvertisingManager* manager)
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
     s_AdvertisingConfigured = true;
     s_HasAdvertisingManager = manager != nullptr;
     s_AdvertisingManager = manager ? *manager : PlatformAdvertisingManager();
@@ -180,7 +180,7 @@ long PlatformGetFileAttribute(const char* path, const char* name, void* value, s
 void PlatformPlaySystemSound(unsigned soundId)
 {
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
+        std::lock_guard<std::mutex> lock(s_DeviceMutex);
         ++s_SystemSounds[soundId];
     }
     SystemLog("system sound %u played", soundId);
@@ -188,7 +188,7 @@ void PlatformPlaySystemSound(unsigned soundId)
 
 unsigned long PlatformSystemSoundCount(unsigned soundId)
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::lock_guard<std::mutex> lock(s_DeviceMutex);
     auto it = s_SystemSounds.find(soundId);
     return it == s_SystemSounds.end() ? 0 : it->second;
 }

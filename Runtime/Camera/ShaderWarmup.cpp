@@ -39,7 +39,7 @@ struct LightmapIDs
         lightmapMatrix = CameraBuiltinMatrix("korva_LightmapMatrix");
     }
 };
-const LightmapIDs& IDs()
+const LightmapIDs& LightmapIDsOnce()
 {
     static const LightmapIDs ids;
     return ids;
@@ -148,7 +148,7 @@ void WarmupAllShaders()
 
 bool SetupObjectLightmaps(const LightmapSettings* settings, int lightmapIndex, const Vector4f& st, bool setMatrix)
 {
-    const LightmapIDs& ids = IDs();
+    const LightmapIDs& ids = LightmapIDsOnce();
     const std::vector<LightmapData>* maps = settings ? &settings->GetLightmaps() : nullptr;
     Texture2D* first = nullptr;
     if (maps && lightmapIndex >= 0 && size_t(lightmapIndex) < maps->size())
@@ -222,7 +222,7 @@ void SetLODFadeAndScale(float fade, float invScale)
     v[2] = fade;
     v[3] = invScale;
     if (fade != 0.999f)
-        g_ShaderKeywords.Enable(IDs().lodFade);
+        g_ShaderKeywords.Enable(LightmapIDsOnce().lodFade);
     else
-        g_ShaderKeywords.Disable(IDs().lodFade);
+        g_ShaderKeywords.Disable(LightmapIDsOnce().lodFade);
 }

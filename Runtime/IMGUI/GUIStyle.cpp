@@ -25,7 +25,7 @@ Korva::Material* s_BlitMaterial = nullptr;
 Korva::Material* s_ClipMaterial = nullptr;
 Korva::Material* s_ClipTextMaterial = nullptr;
 
-float Nearest(float v)
+float NearestStyleValue(float v)
 {
     return std::floor(v + 0.5f);
 }
@@ -202,7 +202,7 @@ void GUIStyle::CalcContentRects(const Rectf& r, const Vector2f& imageSize, const
     auto scaled = [&](float k)
     {
         k = std::min(std::max(k, 0.0f), 1.0f);
-        return Vector2f(Nearest(iw * k), Nearest(ih * k));
+        return Vector2f(NearestStyleValue(iw * k), NearestStyleValue(ih * k));
     };
     if (iw > 0)
     {
@@ -257,8 +257,8 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
 {
     const float width = m_FixedWidth != 0 ? m_FixedWidth : rect.width;
     const float height = m_FixedHeight != 0 ? m_FixedHeight : rect.height;
-    const float x0 = Nearest(rect.x), y0 = Nearest(rect.y);
-    const float x1 = Nearest(rect.x + width), y1 = Nearest(rect.y + height);
+    const float x0 = NearestStyleValue(rect.x), y0 = NearestStyleValue(rect.y);
+    const float x1 = NearestStyleValue(rect.x + width), y1 = NearestStyleValue(rect.y + height);
     const Rectf drawn(x0, y0, x1 - x0, y1 - y0);
     const Rectf& visible = state.clipState.visibleRect;
     if (y1 < visible.y || y0 > visible.y + visible.height)
@@ -346,8 +346,8 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
 {
     const float width = m_FixedWidth != 0 ? m_FixedWidth : rect.width;
     const float height = m_FixedHeight != 0 ? m_FixedHeight : rect.height;
-    const float x0 = Nearest(rect.x), y0 = Nearest(rect.y);
-    const Rectf drawn(x0, y0, Nearest(rect.x + width) - x0, Nearest(rect.y + height) - y0);
+    const float x0 = NearestStyleValue(rect.x), y0 = NearestStyleValue(rect.y);
+    const Rectf drawn(x0, y0, NearestStyleValue(rect.x + width) - x0, NearestStyleValue(rect.y + height) - y0);
     const GUIStyleState& look =
         GetStyleState(state, isHover && state.sharedIDs->hoverAllowed, isActive, on, hasKeyboardFocus);
     if (Texture* background = look.GetBackground())

@@ -242,13 +242,19 @@ void TexEnv::SetUVScale(float x, float y)
 void TexEnv::PrepareData(int unit, int32_t matrixProperty, const PropertySheet* sheet, TexEnvData* out)
 {
     std::memset(out, 0, sizeof(*out));
-    if (m_TextureID == 0)
+    // An environment without a texture samples the stand-in of its dimension,
+    // asked for on every use and never kept: the stand-ins are made again
+    // when their objects are gone (the process-wide default environments
+    // outlive them), and a kept id would name a deleted texture, binding
+    // nothing and leaving the previous draw's texture on the unit.
+    TextureID textureID = m_TextureID;
+    if (textureID == 0)
     {
-        m_TextureID = s_Services.getDefaultTexture ? s_Services.getDefaultTexture(m_DeclaredDimension) : 0;
+        textureID = s_Services.getDefaultTexture ? s_Services.getDefaultTexture(m_DeclaredDimension) : 0;
         if (m_TextureDimension == kTexDimNone || m_TextureDimension == kTexDimAny)
             m_TextureDimension = kTexDim2D;
     }
-    out->textureID = m_TextureID;
+    out->textureID = textureID;
     out->unit = unit;
     out->mipBias = m_MipBias;
     out->flags = (uint32_t(m_TextureDimension) & 15u) | ((uint32_t(m_TexGenMode) & 15u) << 4);

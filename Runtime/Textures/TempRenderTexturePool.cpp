@@ -13,7 +13,7 @@ TempRenderTexturePool* s_Pool = nullptr;
 CurrentCameraPixelSizeFunction s_CameraSize = nullptr;
 TemporariesDestroyedFunction s_TemporariesDestroyed = nullptr;
 
-bool IsPowerOfTwo(int value)
+bool IsPowerOfTwoPoolSize(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
@@ -67,9 +67,9 @@ RenderTexture* TempRenderTexturePool::Get(int width, int height, int depthFormat
         if (cube || !s_CameraSize || !s_CameraSize(&width, &height))
             return nullptr;
     }
-    if (cube && (!IsPowerOfTwo(width) || width != height))
+    if (cube && (!IsPowerOfTwoPoolSize(width) || width != height))
         return nullptr;
-    if (antiAliasing < 1 || antiAliasing > 8 || !IsPowerOfTwo(antiAliasing))
+    if (antiAliasing < 1 || antiAliasing > 8 || !IsPowerOfTwoPoolSize(antiAliasing))
         return nullptr;
     const int dimension = cube ? kTexDimCUBE : kTexDim2D;
     const bool shadowCompare = (flags & kShadowCompareDepth) != 0;

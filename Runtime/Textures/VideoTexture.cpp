@@ -32,12 +32,12 @@ WebCamCaptureHooks& CaptureHooks()
     return s_Hooks;
 }
 
-bool IsPowerOfTwo(int v)
+bool IsPowerOfTwoVideoSize(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-int NextPowerOfTwo(int v)
+int NextPowerOfTwoVideoSize(int v)
 {
     int p = 1;
     while (p < v && p < (1 << 30))
@@ -64,7 +64,7 @@ int TruncatedFPS(float fps)
 
 int BaseVideoTexture::ImageRowLength(int width)
 {
-    return !IsPowerOfTwo(width) && !DeviceHasNPOT() ? width + 1 : width;
+    return !IsPowerOfTwoVideoSize(width) && !DeviceHasNPOT() ? width + 1 : width;
 }
 
 BaseVideoTexture::BaseVideoTexture(MemLabel label, ObjectCreationMode mode) : Texture(label, mode)
@@ -111,8 +111,8 @@ void BaseVideoTexture::InitVideoMemory(int width, int height)
     ReleaseVideoMemory();
     m_VideoWidth = width;
     m_VideoHeight = height;
-    m_PaddedWidth = DeviceHasNPOT() ? width : NextPowerOfTwo(width);
-    m_PaddedHeight = DeviceHasNPOT() ? height : NextPowerOfTwo(height);
+    m_PaddedWidth = DeviceHasNPOT() ? width : NextPowerOfTwoVideoSize(width);
+    m_PaddedHeight = DeviceHasNPOT() ? height : NextPowerOfTwoVideoSize(height);
     m_ImageHeight = std::min(height + 1, m_PaddedHeight);
     m_ImageWidth = std::min(width + 1, m_PaddedWidth);
     if (m_IsReadable)

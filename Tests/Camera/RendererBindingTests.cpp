@@ -18,7 +18,7 @@ using Binding = RendererMaterialAnimationBinding;
 
 namespace
 {
-int32_t PropertyID(const char* name)
+int32_t BindingPropertyID(const char* name)
 {
     FastPropertyName id;
     return id.SetFromString(name);
@@ -165,8 +165,8 @@ TEST_F(RendererBindingTest, PropertyCurvesWriteTheBlockAndReadTheMaterialsBehind
     a->SetMaterialCount(2);
     a->SetMaterialID(PPtr<Korva::Material>(material), 1); // slot 0 stays empty
     b->SetMaterialID(PPtr<Korva::Material>(material), 0);
-    PropertyID("_Tint");
-    PropertyID("_Gloss");
+    BindingPropertyID("_Tint");
+    BindingPropertyID("_Gloss");
     IAnimationBinding* binding = GetAnimationBinding(kRendererMaterialPropertyBindingIndex);
 
     BoundCurve tintG, gloss, missing;
@@ -174,7 +174,7 @@ TEST_F(RendererBindingTest, PropertyCurvesWriteTheBlockAndReadTheMaterialsBehind
     ASSERT_TRUE(Bind(kRendererMaterialPropertyBindingIndex, "material._Gloss", false, *a, gloss));
     ASSERT_TRUE(Bind(kRendererMaterialPropertyBindingIndex, "material._NeverSeenAnywhere", false, *a, missing));
     EXPECT_EQ(100002, binding->GetValueType(tintG));
-    EXPECT_EQ(PropertyID("_Tint"), int32_t(Binding::PropertyOf(uint32_t(tintG.boundIndex))));
+    EXPECT_EQ(BindingPropertyID("_Tint"), int32_t(Binding::PropertyOf(uint32_t(tintG.boundIndex))));
     // Without a block the material answers; a property nothing has reads 0.
     EXPECT_FLOAT_EQ(0.5f, binding->GetFloatValue(tintG));
     EXPECT_NEAR(0.4f, binding->GetFloatValue(gloss), 1e-6f);
@@ -184,8 +184,8 @@ TEST_F(RendererBindingTest, PropertyCurvesWriteTheBlockAndReadTheMaterialsBehind
     binding->SetFloatValue(gloss, 0.1f);
     EXPECT_FLOAT_EQ(0.9f, binding->GetFloatValue(tintG));
     EXPECT_FLOAT_EQ(0.1f, binding->GetFloatValue(gloss));
-    EXPECT_FLOAT_EQ(0.5f, material->GetColor(PropertyID("_Tint")).g) << "the material is left alone";
-    const float* stored = a->GetCustomProperties()->GetVector(PropertyID("_Tint"));
+    EXPECT_FLOAT_EQ(0.5f, material->GetColor(BindingPropertyID("_Tint")).g) << "the material is left alone";
+    const float* stored = a->GetCustomProperties()->GetVector(BindingPropertyID("_Tint"));
     ASSERT_NE(nullptr, stored);
     EXPECT_EQ(0.0f, stored[0]) << "the other components of a new property are 0";
 
@@ -215,7 +215,7 @@ TEST_F(RendererBindingTest, ColorChannelsAreStoredLinearInLinearColorSpace)
 {
     LinearColorSpace linear;
     MeshRenderer* r = MakeRenderer("linear");
-    PropertyID("_Tint");
+    BindingPropertyID("_Tint");
     IAnimationBinding* binding = GetAnimationBinding(kRendererMaterialPropertyBindingIndex);
     BoundCurve red, alpha;
     ASSERT_TRUE(Bind(kRendererMaterialPropertyBindingIndex, "material._Tint.r", false, *r, red));
@@ -223,7 +223,7 @@ TEST_F(RendererBindingTest, ColorChannelsAreStoredLinearInLinearColorSpace)
     binding->SetFloatValue(red, 0.5f);
     binding->SetFloatValue(alpha, 0.5f);
     const float linearHalf = 0.2140411f; // ((0.5 + 0.055) / 1.055)^2.4
-    EXPECT_NEAR(linearHalf, r->GetCustomProperties()->GetVector(PropertyID("_Tint"))[0], 1e-4f);
+    EXPECT_NEAR(linearHalf, r->GetCustomProperties()->GetVector(BindingPropertyID("_Tint"))[0], 1e-4f);
     EXPECT_NEAR(linearHalf, binding->GetFloatValue(red), 1e-4f);
     EXPECT_FLOAT_EQ(0.5f, binding->GetFloatValue(alpha));
 }

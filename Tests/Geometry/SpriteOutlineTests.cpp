@@ -26,7 +26,7 @@ std::vector<ColorRGBA32> Ring()
     return MakeImage(64, 64, [](int x, int y) { return !(x >= 16 && x < 48 && y >= 16 && y < 48); });
 }
 
-double TriangleArea(const Vector2f& a, const Vector2f& b, const Vector2f& c)
+double OutlineTriangleArea(const Vector2f& a, const Vector2f& b, const Vector2f& c)
 {
     return 0.5 * std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x));
 }
@@ -99,7 +99,7 @@ TEST(SpriteOutline, HolesAreTracedAndLeftOutOfTheTriangulation)
         bool centreCovered = false;
         for (size_t t = 0; t < idx.size(); t += 3)
         {
-            area += TriangleArea(v[idx[t]], v[idx[t + 1]], v[idx[t + 2]]);
+            area += OutlineTriangleArea(v[idx[t]], v[idx[t + 1]], v[idx[t + 2]]);
             centreCovered = centreCovered || InTriangle(Vector2f(30, 33), v[idx[t]], v[idx[t + 1]], v[idx[t + 2]]);
         }
         // The outline runs through pixel corners: the outer one around the
@@ -187,7 +187,7 @@ TEST(SpriteOutline, TightSpriteMeshIsTheTessellatedOutlineWithItsHole)
             const Vector3f& a = rd.vertices[rd.indices[t]].pos;
             const Vector3f& b = rd.vertices[rd.indices[t + 1]].pos;
             const Vector3f& c = rd.vertices[rd.indices[t + 2]].pos;
-            area += TriangleArea(Vector2f(a.x, a.y), Vector2f(b.x, b.y), Vector2f(c.x, c.y));
+            area += OutlineTriangleArea(Vector2f(a.x, a.y), Vector2f(b.x, b.y), Vector2f(c.x, c.y));
             centreCovered = centreCovered ||
                             InTriangle(Vector2f(-2, 1), Vector2f(a.x, a.y), Vector2f(b.x, b.y), Vector2f(c.x, c.y));
         }

@@ -16,21 +16,21 @@
 
 namespace
 {
-std::string g_Levels[3] = {"mainData", "level1", "level2"};
-const LevelListAccess kLevels = {
+std::string Preloadg_Levels[3] = {"mainData", "level1", "level2"};
+const LevelListAccess PreloadkLevels = {
     [](const char* name)
     {
         for (int i = 0; i < 3; ++i)
-            if (ToLowerPath(g_Levels[i]) == ToLowerPath(name))
+            if (ToLowerPath(Preloadg_Levels[i]) == ToLowerPath(name))
                 return i;
         return -1;
     },
-    [](int index) { return index >= 0 && index < 3 ? g_Levels[index] : std::string(); },
-    [](int index) { return g_Levels[index]; },
+    [](int index) { return index >= 0 && index < 3 ? Preloadg_Levels[index] : std::string(); },
+    [](int index) { return Preloadg_Levels[index]; },
     []() { return 3; },
 };
 
-void WriteLevel(const std::string& file, const char* name)
+void PreloadWriteLevel(const std::string& file, const char* name)
 {
     Korva::GameObject* go = static_cast<Korva::GameObject*>(ProduceObjectForFile(1, file, 1));
     go->SetName(name);
@@ -41,7 +41,7 @@ void WriteLevel(const std::string& file, const char* name)
     DeleteObject(transform);
 }
 
-Korva::GameObject* FindGameObject(const char* name)
+Korva::GameObject* PreloadFindGameObject(const char* name)
 {
     dynamic_array<Object*> all;
     FindObjectsOfClass(1, &all, false);
@@ -138,7 +138,7 @@ protected:
     {
         SerializeTest::SetUp();
         SetBaseFolder(m_Folder.Path());
-        SetLevelListAccess(&kLevels);
+        SetLevelListAccess(&PreloadkLevels);
         ResetLevelState(0);
         g_Performed.clear();
         g_Callbacks.clear();
@@ -239,7 +239,7 @@ TEST_F(PreloadManagerTest, IntegrationOfAFrameKeepsToTheBudgetOfThePriority)
 
 TEST_F(PreloadManagerTest, AsynchronousLevelLoadWaitsForActivationAndThenReplacesTheLevel)
 {
-    WriteLevel("level1", "New");
+    PreloadWriteLevel("level1", "New");
     Korva::GameObject* old = MakeTestGameObject("Old");
     AddTestTransform(*old);
     const int32_t oldID = old->GetInstanceID();
@@ -255,14 +255,14 @@ TEST_F(PreloadManagerTest, AsynchronousLevelLoadWaitsForActivationAndThenReplace
     EXPECT_FLOAT_EQ(0.9f, op->GetProgress());
     EXPECT_FALSE(op->IsDone());
     EXPECT_TRUE(GetPreloadManager().IsLoading());
-    EXPECT_EQ(nullptr, FindGameObject("New")) << "nothing is live before activation";
+    EXPECT_EQ(nullptr, PreloadFindGameObject("New")) << "nothing is live before activation";
     EXPECT_EQ(old, FindObjectLocked(oldID));
 
     op->SetAllowSceneActivation(true);
     OutputCapture capture; // the unload time line
     ASSERT_TRUE(StepUntil([&] { return op->IsDone(); }));
     EXPECT_FLOAT_EQ(1.0f, op->GetProgress());
-    EXPECT_NE(nullptr, FindGameObject("New"));
+    EXPECT_NE(nullptr, PreloadFindGameObject("New"));
     EXPECT_EQ(nullptr, FindObjectLocked(oldID));
     EXPECT_EQ(1, GetLoadedLevel());
     EXPECT_TRUE(StepUntil([&] { return !GetPreloadManager().IsLoading(); }));
@@ -273,8 +273,8 @@ TEST_F(PreloadManagerTest, AsynchronousLevelLoadWaitsForActivationAndThenReplace
 // operation, the earlier asynchronous one too, is finished.
 TEST_F(PreloadManagerTest, SynchronousLoadBlocksTheFrameUntilEverythingIsLoaded)
 {
-    WriteLevel("level1", "First");
-    WriteLevel("level2", "Added");
+    PreloadWriteLevel("level1", "First");
+    PreloadWriteLevel("level2", "Added");
     AsyncOperation* async = CreateLoadLevelOperation("level1", "", 1, kLoadLevelReplace, false);
     AsyncOperation* sync = CreateLoadLevelOperation("level2", "", 2, kLoadLevelAdditive, true);
     {
@@ -284,8 +284,8 @@ TEST_F(PreloadManagerTest, SynchronousLoadBlocksTheFrameUntilEverythingIsLoaded)
     EXPECT_TRUE(async->IsDone());
     EXPECT_TRUE(sync->IsDone());
     EXPECT_FALSE(GetPreloadManager().IsLoading());
-    EXPECT_NE(nullptr, FindGameObject("First"));
-    EXPECT_NE(nullptr, FindGameObject("Added"));
+    EXPECT_NE(nullptr, PreloadFindGameObject("First"));
+    EXPECT_NE(nullptr, PreloadFindGameObject("Added"));
     EXPECT_EQ(1, GetLoadedLevel()) << "an additive load keeps the loaded level's index";
     async->Release();
     sync->Release();
@@ -331,7 +331,7 @@ TEST_F(PreloadManagerTest, StoppingIntegratesTheWaitingOperationAndCleansUpTheQu
 // files; they are read ahead of the level.
 TEST_F(PreloadManagerTest, ThePreloadDataOfTheSharedAssetsIsReadAheadOfTheLevel)
 {
-    WriteLevel("level1", "New");
+    PreloadWriteLevel("level1", "New");
     Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
     ASSERT_TRUE(WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}));
     PreloadData* preload =
@@ -348,7 +348,7 @@ TEST_F(PreloadManagerTest, ThePreloadDataOfTheSharedAssetsIsReadAheadOfTheLevel)
         GetPreloadManager().UpdatePreloading();
     }
     EXPECT_TRUE(op->IsDone());
-    EXPECT_NE(nullptr, FindGameObject("New"));
+    EXPECT_NE(nullptr, PreloadFindGameObject("New"));
     EXPECT_NE(nullptr, FindObjectLocked(aheadID)) << "read ahead and integrated";
     op->Release();
 }

@@ -13,20 +13,20 @@
 
 namespace
 {
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> ReadBytes;
 
-void PutBE(Bytes& b, size_t at, uint32_t v)
+void PutBE(ReadBytes& b, size_t at, uint32_t v)
 {
     b[at] = uint8_t(v >> 24);
     b[at + 1] = uint8_t(v >> 16);
     b[at + 2] = uint8_t(v >> 8);
     b[at + 3] = uint8_t(v);
 }
-uint32_t GetBE(const Bytes& b, size_t at)
+uint32_t GetBE(const ReadBytes& b, size_t at)
 {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
-void PutLE(Bytes& b, size_t at, uint32_t v)
+void PutLE(ReadBytes& b, size_t at, uint32_t v)
 {
     std::memcpy(&b[at], &v, 4);
 }
@@ -35,22 +35,22 @@ void PutLE(Bytes& b, size_t at, uint32_t v)
 // positions: version text 20, build target 28, type-tree count 32, long-id
 // flag 36, object count 40, the entry 44 (path id, start 48, size 52, type
 // 56, class 60), externals count 64.
-Bytes OneObjectFile()
+ReadBytes OneObjectFile()
 {
     SerializedFileWriter writer;
     const uint8_t data[8] = {1, 0, 0, 0, 2, 0, 0, 0};
     writer.AddObject(1, 202, data, sizeof(data));
-    Bytes file;
+    ReadBytes file;
     writer.WriteToBuffer(file);
     return file;
 }
 
 // A version-6 file by hand: data first, then the endianness byte and the
 // metadata at the end (no version text, no build target, no long-id flag).
-Bytes Version6File()
+ReadBytes Version6File()
 {
-    Bytes data = {5, 0, 0, 0};
-    Bytes meta;
+    ReadBytes data = {5, 0, 0, 0};
+    ReadBytes meta;
     MetadataWriter m(meta, false);
     m.WriteInt32(0); // type trees
     m.WriteInt32(1); // objects
@@ -62,7 +62,7 @@ Bytes Version6File()
     m.WriteUInt16(0);
     m.WriteInt32(0); // externals
     m.WriteString("");
-    Bytes file(20, 0);
+    ReadBytes file(20, 0);
     file.insert(file.end(), data.begin(), data.end());
     file.push_back(0); // little-endian
     file.insert(file.end(), meta.begin(), meta.end());
@@ -89,7 +89,7 @@ protected:
         ClearBaseFolder();
         SerializeTest::TearDown();
     }
-    bool Open(const Bytes& bytes, SerializedFile& file, std::string* output = nullptr, uint32_t options = 0)
+    bool Open(const ReadBytes& bytes, SerializedFile& file, std::string* output = nullptr, uint32_t options = 0)
     {
         WriteWholeFile(m_Folder.File("test.assets"), bytes);
         OutputCapture capture;
@@ -108,41 +108,41 @@ TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
     struct Case
     {
         const char* what;
-        void (*damage)(Bytes&);
+        void (*damage)(ReadBytes&);
         std::string message;
     } cases[] = {
-        {"shorter than its header", [](Bytes& b) { b.resize(19); }, refused + "it is shorter than its header."},
-        {"version 1", [](Bytes& b) { PutBE(b, 8, 1); }, refused + "its format version 1 is not supported."},
-        {"version above 9", [](Bytes& b) { PutBE(b, 8, 10); }, refused + "its format version 10 is not supported."},
-        {"data offset past the file size", [](Bytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); },
+        {"shorter than its header", [](ReadBytes& b) { b.resize(19); }, refused + "it is shorter than its header."},
+        {"version 1", [](ReadBytes& b) { PutBE(b, 8, 1); }, refused + "its format version 1 is not supported."},
+        {"version above 9", [](ReadBytes& b) { PutBE(b, 8, 10); }, refused + "its format version 10 is not supported."},
+        {"data offset past the file size", [](ReadBytes& b) { PutBE(b, 12, uint32_t(b.size() + 1)); },
          refused + "its sizes run past the end of the file."},
-        {"file size past the end", [](Bytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); },
+        {"file size past the end", [](ReadBytes& b) { PutBE(b, 4, uint32_t(b.size() + 1)); },
          refused + "its sizes run past the end of the file."},
-        {"metadata larger than the file", [](Bytes& b) { PutBE(b, 0, 0x7FFFFFF0); },
+        {"metadata larger than the file", [](ReadBytes& b) { PutBE(b, 0, 0x7FFFFFF0); },
          refused + "its metadata runs past the end of the file."},
-        {"metadata size all ones", [](Bytes& b) { PutBE(b, 0, 0xFFFFFFFFu); }, refused + "its metadata size is invalid."},
-        {"endianness byte neither 0 nor 1", [](Bytes& b) { b[16] = 2; },
+        {"metadata size all ones", [](ReadBytes& b) { PutBE(b, 0, 0xFFFFFFFFu); }, refused + "its metadata size is invalid."},
+        {"endianness byte neither 0 nor 1", [](ReadBytes& b) { b[16] = 2; },
          refused + "its byte-order mark 2 is neither 0 nor 1."},
         {"object entry one byte past the end",
-         [](Bytes& b)
+         [](ReadBytes& b)
          {
              uint32_t start;
              std::memcpy(&start, &b[48], 4);
              PutLE(b, 52, uint32_t(b.size()) - 80 - start + 1);
          },
          corrupted},
-        {"negative object start", [](Bytes& b) { PutLE(b, 48, 0xFFFFFFF0u); }, corrupted},
-        {"object count larger than the metadata", [](Bytes& b) { PutLE(b, 40, 0x10000000); }, corrupted},
-        {"externals count larger than the metadata", [](Bytes& b) { PutLE(b, 64, 0x7FFFFFFF); }, corrupted},
-        {"type-tree count larger than the metadata", [](Bytes& b) { PutLE(b, 32, 0x40000000); }, corrupted},
-        {"engine version one character off", [](Bytes& b) { b[26] = '2'; },
+        {"negative object start", [](ReadBytes& b) { PutLE(b, 48, 0xFFFFFFF0u); }, corrupted},
+        {"object count larger than the metadata", [](ReadBytes& b) { PutLE(b, 40, 0x10000000); }, corrupted},
+        {"externals count larger than the metadata", [](ReadBytes& b) { PutLE(b, 64, 0x7FFFFFFF); }, corrupted},
+        {"type-tree count larger than the metadata", [](ReadBytes& b) { PutLE(b, 32, 0x40000000); }, corrupted},
+        {"engine version one character off", [](ReadBytes& b) { b[26] = '2'; },
          "Invalid serialized file version. File: \"" + m_Folder.File("test.assets") +
              "\". Expected version: 4.3.1f1. Actual version: 4.3.1f2."},
-        {"another build target", [](Bytes& b) { PutLE(b, 28, 5); }, "File's Build target is: 5"},
+        {"another build target", [](ReadBytes& b) { PutLE(b, 28, 5); }, "File's Build target is: 5"},
     };
     for (const Case& c : cases)
     {
-        Bytes bytes = OneObjectFile();
+        ReadBytes bytes = OneObjectFile();
         c.damage(bytes);
         SerializedFile file;
         std::string output;
@@ -165,7 +165,7 @@ TEST_F(SerializedFileReadTest, VersionTextRules)
         writer.SetEngineVersion(c.text);
         const uint8_t data[4] = {0, 0, 0, 0};
         writer.AddObject(1, 202, data, 4);
-        Bytes bytes;
+        ReadBytes bytes;
         writer.WriteToBuffer(bytes);
         SerializedFile file;
         EXPECT_EQ(c.ok, Open(bytes, file)) << c.text;
@@ -173,7 +173,7 @@ TEST_F(SerializedFileReadTest, VersionTextRules)
     // With no objects the text is not checked.
     SerializedFileWriter empty;
     empty.SetEngineVersion("9.9.9");
-    Bytes bytes;
+    ReadBytes bytes;
     empty.WriteToBuffer(bytes);
     SerializedFile file;
     EXPECT_TRUE(Open(bytes, file));
@@ -206,7 +206,7 @@ TEST_F(SerializedFileReadTest, ObjectTableDetails)
     const uint8_t data[4] = {9, 0, 0, 0};
     writer.AddObject(3, 1012, data, 4);
     writer.AddObject(5, 202, data, 4);
-    Bytes bytes;
+    ReadBytes bytes;
     writer.WriteToBuffer(bytes);
     SerializedFile file;
     ASSERT_TRUE(Open(bytes, file));
@@ -236,7 +236,7 @@ TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
     source.m_Ints = {1, 2, 3};
     dynamic_array<uint8_t> assetBytes(kMemSerialization);
     WriteObjectToVector(source, assetBytes, kTransferFileRefs);
-    Bytes corruptCount(assetBytes.begin(), assetBytes.end());
+    ReadBytes corruptCount(assetBytes.begin(), assetBytes.end());
     // m_Ints' count follows name (4), m_Int, flag+pad, m_Value, m_Float, m_Bytes (4).
     PutLE(corruptCount, 24, 0x7FFFFFFF);
 
@@ -247,7 +247,7 @@ TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
     writer.AddObject(2, 202, shorter, sizeof(shorter));
     writer.AddObject(3, 200, corruptCount.data(), corruptCount.size());
     writer.AddObject(4, 152, longer, 4); // no such class
-    Bytes bytes;
+    ReadBytes bytes;
     writer.WriteToBuffer(bytes);
     SerializedFile file;
     ASSERT_TRUE(Open(bytes, file));
@@ -295,7 +295,7 @@ TEST_F(SerializedFileReadTest, StoredTypeTreeMustAgreeWithTheObjectSize)
     const uint8_t bad[8] = {3, 0, 0, 0, 4, 0, 0, 0};
     writer.AddObject(1, 202, good, 4);
     writer.AddObject(2, 202, bad, 8);
-    Bytes bytes;
+    ReadBytes bytes;
     writer.WriteToBuffer(bytes);
     SerializedFile file;
     std::string output;
@@ -335,14 +335,14 @@ TEST_F(SerializedFileReadTest, EveryDamagedByteIsHandled)
     FileIdentifier external;
     external.pathName = "other.assets";
     writer.AddExternal(external);
-    Bytes original;
+    ReadBytes original;
     writer.WriteToBuffer(original);
 
     int refused = 0, opened = 0;
     for (size_t at = 0; at < original.size(); ++at)
         for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(0x7F), uint8_t(original[at] + 1)})
         {
-            Bytes damaged = original;
+            ReadBytes damaged = original;
             damaged[at] = value;
             SerializedFile file;
             if (!Open(damaged, file))
@@ -387,7 +387,7 @@ TEST_F(SerializedFileReadTest, PathIDsOutsideTheirBoundsRefuseTheFile)
         writer.SetLongIDs(c.longIDs);
         const uint8_t data[4] = {1, 0, 0, 0};
         writer.AddObject(1, 202, data, 4);
-        Bytes bytes;
+        ReadBytes bytes;
         writer.WriteToBuffer(bytes);
         // The entry's path id is at 44 (its high word at 48 with long ids).
         PutLE(bytes, 44, c.low);
@@ -410,7 +410,7 @@ TEST_F(SerializedFileReadTest, PathIDsOutsideTheirBoundsRefuseTheFile)
         writer.SetLongIDs(true);
         const uint8_t data[4] = {1, 0, 0, 0};
         writer.AddObject(int32_t(pathID), 202, data, 4);
-        Bytes bytes;
+        ReadBytes bytes;
         writer.WriteToBuffer(bytes);
         SerializedFile file;
         ASSERT_TRUE(Open(bytes, file)) << pathID;
@@ -442,7 +442,7 @@ TEST_F(SerializedFileReadTest, ArrayCountsAreCheckedAgainstTheElementSize)
         {
             for (int32_t count : {int32_t(fits), int32_t(fits) + 1})
             {
-                Bytes stream(4 + fits * elementSize, 0);
+                ReadBytes stream(4 + fits * elementSize, 0);
                 PutLE(stream, 0, uint32_t(count));
                 auto values = container;
                 OutputCapture capture;
@@ -482,7 +482,7 @@ TEST_F(SerializedFileReadTest, ExternalsCountIsCheckedAgainstAnExternalsSize)
     SerializedFileWriter writer;
     const uint8_t data[4] = {1, 0, 0, 0};
     writer.AddObject(1, 202, data, 4);
-    Bytes bytes;
+    ReadBytes bytes;
     writer.WriteToBuffer(bytes);
     // Externals count at 64, then the trailing zero byte; make the metadata
     // 4000 bytes longer there.

@@ -7,7 +7,7 @@ using namespace Glimweave;
 
 namespace
 {
-int32_t ID(const char* name)
+int32_t SheetID(const char* name)
 {
     FastPropertyName p;
     return p.SetFromString(name);
@@ -20,8 +20,8 @@ TEST(PropertySheet, ValueArraysShrinkInPlaceAndMoveToTheEndWhenTheyGrow)
     float values[16];
     for (int i = 0; i < 16; ++i)
         values[i] = float(i);
-    const int32_t id = ID("_SheetArray");
-    sheet.SetValueArray(ID("_SheetOther"), 2, values);
+    const int32_t id = SheetID("_SheetArray");
+    sheet.SetValueArray(SheetID("_SheetOther"), 2, values);
     sheet.SetValueArray(id, 16, values);
     EXPECT_EQ(sheet.GetArrays().at(id).offset, 2);
     sheet.SetValueArray(id, 4, values + 8);
@@ -36,7 +36,7 @@ TEST(PropertySheet, ValueArraysShrinkInPlaceAndMoveToTheEndWhenTheyGrow)
     EXPECT_EQ(sheet.GetValueArray(id, &count)[15], 15);
     sheet.SetValueArray(id, -3, values);
     EXPECT_EQ(sheet.GetArrays().at(id).count, 16) << "a negative count stores nothing";
-    EXPECT_EQ(sheet.GetValueArray(ID("_SheetMissing"), &count), nullptr);
+    EXPECT_EQ(sheet.GetValueArray(SheetID("_SheetMissing"), &count), nullptr);
     EXPECT_EQ(count, 0);
 }
 
@@ -44,7 +44,7 @@ TEST(PropertySheet, LookupsGoThroughTheSheetTheGlobalSheetTheBuiltinsAndTheDefau
 {
     CleanupGlobalProperties();
     PropertySheet sheet;
-    const int32_t own = ID("_LookupOwn"), global = ID("_LookupGlobal"), none = ID("_LookupNone");
+    const int32_t own = SheetID("_LookupOwn"), global = SheetID("_LookupGlobal"), none = SheetID("_LookupNone");
     sheet.SetFloat(own, 2);
     GetGlobalProperties().SetFloat(own, 3);
     GetGlobalProperties().SetFloat(global, 4);
@@ -94,7 +94,7 @@ TEST(PropertySheet, LookupsGoThroughTheSheetTheGlobalSheetTheBuiltinsAndTheDefau
 TEST(PropertySheet, SettersLerpCopyAndReferenceCounting)
 {
     PropertySheet* sheet = new PropertySheet();
-    const int32_t a = ID("_SetA"), b = ID("_SetB"), c = ID("_SetC");
+    const int32_t a = SheetID("_SetA"), b = SheetID("_SetB"), c = SheetID("_SetC");
     EXPECT_EQ(sheet->SetVector4(a, 1, 1, 1, 1), 1);
     EXPECT_EQ(sheet->SetVector4(a, 2, 2, 2, 2), 0);
     sheet->SetVectorComponent(b, 2, 5);
@@ -105,7 +105,7 @@ TEST(PropertySheet, SettersLerpCopyAndReferenceCounting)
     sheet->MarkColorProperty(a);
     EXPECT_TRUE(sheet->IsColorProperty(a));
     EXPECT_TRUE(sheet->HasProperty(c));
-    EXPECT_FALSE(sheet->HasProperty(ID("_SetNone")));
+    EXPECT_FALSE(sheet->HasProperty(SheetID("_SetNone")));
 
     PropertySheet to;
     to.SetFloat(c, 8);

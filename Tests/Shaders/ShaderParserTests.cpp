@@ -48,7 +48,7 @@ std::string Errors(const ShaderErrors& errors)
     return out;
 }
 
-int32_t ID(const char* name)
+int32_t ParserID(const char* name)
 {
     FastPropertyName p;
     return p.SetFromString(name);
@@ -235,10 +235,10 @@ TEST(ShaderParser, APassWithoutCommandsCarriesTheRootState)
     EXPECT_EQ(s.stencilReadMask.value, 255);
     EXPECT_EQ(s.diffuse.channels[3].value, 1);
     EXPECT_EQ(s.fogMode, -1);
-    EXPECT_EQ(s.fogStart.property, ID("korva_FogStart"));
-    EXPECT_EQ(s.fogEnd.property, ID("korva_FogEnd"));
-    EXPECT_EQ(s.fogDensity.property, ID("korva_FogDensity"));
-    EXPECT_EQ(s.fogColor.colorProperty, ID("korva_FogColor"));
+    EXPECT_EQ(s.fogStart.property, ParserID("korva_FogStart"));
+    EXPECT_EQ(s.fogEnd.property, ParserID("korva_FogEnd"));
+    EXPECT_EQ(s.fogDensity.property, ParserID("korva_FogDensity"));
+    EXPECT_EQ(s.fogColor.colorProperty, ParserID("korva_FogColor"));
     EXPECT_NE(s.fogStart.property, -1);
     for (const ParserValue* v : {&s.zTest, &s.cull, &s.blendSrc, &s.colorMask})
         EXPECT_EQ(v->property, -1);
@@ -256,7 +256,7 @@ TEST(ShaderParser, ScannerValuesReachTheState)
         float value;
         int32_t property;
     };
-    const int32_t spaced = ID("_Main Tex (x)");
+    const int32_t spaced = ParserID("_Main Tex (x)");
     const Case cases[] = {
         {"Offset -.5, 1.", &ParserPassState::offsetFactor, -0.5f, -1},
         {"Offset -.5, 1.", &ParserPassState::offsetUnits, 1.0f, -1},
@@ -270,7 +270,7 @@ TEST(ShaderParser, ScannerValuesReachTheState)
         {"ZTest Always", &ParserPassState::zTest, 8, -1},
         {"AlphaTest Greater 0.5 AlphaTest Off", &ParserPassState::alphaTestRef, 0.5f, -1},
         {"AlphaTest Greater 0.5 AlphaTest Off", &ParserPassState::alphaTestFunc, 0, -1},
-        {"ZWrite [_Z]", &ParserPassState::zWrite, 0, ID("_Z")},
+        {"ZWrite [_Z]", &ParserPassState::zWrite, 0, ParserID("_Z")},
         {"Blend DstColor Zero", &ParserPassState::blendDstAlpha, 0, -1},
         {"Blend DstColor Zero", &ParserPassState::blendSrcAlpha, 2, -1},
         {"Blend [_Src] OneMinusConstantAlpha Blend Off", &ParserPassState::blendSrc, 1, -1},
@@ -279,7 +279,7 @@ TEST(ShaderParser, ScannerValuesReachTheState)
         {"Stencil { Comp Less }", &ParserPassState::stencilCompFront, 8, -1},
         {"Stencil { FailFront Zero PassBack IncrSat }", &ParserPassState::stencilFailFront, 1, -1},
         {"Stencil { FailFront Zero PassBack IncrSat }", &ParserPassState::stencilPassBack, 3, -1},
-        {"Fog { Density [_D] }", &ParserPassState::fogDensity, 0, ID("_D")},
+        {"Fog { Density [_D] }", &ParserPassState::fogDensity, 0, ParserID("_D")},
     };
     for (const Case& c : cases)
     {

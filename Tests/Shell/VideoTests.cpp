@@ -64,7 +64,7 @@ protected:
     GLESContext* context = nullptr;
 };
 
-struct RecordingDelegate : VideoPlayerDelegate
+struct RecordingVideoDelegate : VideoPlayerDelegate
 {
     int ready = 0, finished = 0;
     void onPlayerReady() override { ++ready; }
@@ -149,7 +149,7 @@ TEST(MovieModes, ControlStylesAndScalingRectangles)
 TEST_F(GLTest, TheTextureShowsThePictureAfterThePlayersTime)
 {
     const std::string clip = MakeClip(12);
-    RecordingDelegate delegate;
+    RecordingVideoDelegate delegate;
     VideoPlayer player;
     player.delegate = &delegate;
     EXPECT_FALSE(player.loadVideo(""));

@@ -61,7 +61,7 @@ struct LightPassIDs
     }
 };
 
-const LightPassIDs& IDs()
+const LightPassIDs& LightPassIDsOnce()
 {
     static const LightPassIDs ids;
     return ids;
@@ -265,7 +265,7 @@ RenderTexture* RenderPrePassLight(LightCallContext& ctx, const VisibleLight& rec
     Camera& camera = *loop.camera;
     const Light& light = *record.light;
     GfxDevice& device = GetGfxDevice();
-    const LightPassIDs& ids = IDs();
+    const LightPassIDs& ids = LightPassIDsOnce();
     LightPassResources& res = Resources();
     Material& material = *res.Lighting();
     const bool hdr = camera.GetUsingHDR();
@@ -486,7 +486,7 @@ RenderTexture* RenderDeferredLightShadows(RenderLoop& loop, const VisibleLight& 
         SetNoShadowsKeywords();
         return nullptr;
     }
-    SetBuiltinVector(IDs().lightShadowData, 1.0f - light.GetShadowSettings().m_Strength, 0, 0, 0);
+    SetBuiltinVector(LightPassIDsOnce().lightShadowData, 1.0f - light.GetShadowSettings().m_Strength, 0, 0, 0);
     if (light.GetType() != kLightPoint)
         SetBuiltinMatrix(world2Shadow, matrices[0]);
     if (light.GetType() == kLightDirectional)
@@ -502,7 +502,7 @@ RenderTexture* RenderDeferredLightShadows(RenderLoop& loop, const VisibleLight& 
     SetBuiltinVector(offsets0 + 1, u, -v, 0, 0);
     SetBuiltinVector(offsets0 + 2, -u, v, 0, 0);
     SetBuiltinVector(offsets0 + 3, u, v, 0, 0);
-    SetGlobalRenderTexture(IDs().shadowMapTexture, *map, false);
+    SetGlobalRenderTexture(LightPassIDsOnce().shadowMapTexture, *map, false);
     return map;
 }
 
@@ -532,7 +532,7 @@ void RenderPrePassLighting(PrePassState& state, const VisibleLightSet& lights, R
     RenderLoop& loop = *state.loop;
     mainShadow = nullptr;
     GfxDevice& device = GetGfxDevice();
-    const LightPassIDs& ids = IDs();
+    const LightPassIDs& ids = LightPassIDsOnce();
     QualitySettings* quality = GetQualitySettingsPtr();
     const int q = quality && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().shadows : 0;
     const LightmapSettings* lightmaps = GetLightmapSettings();

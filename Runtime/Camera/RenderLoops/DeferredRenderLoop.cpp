@@ -71,7 +71,7 @@ struct PrePassIDs
     }
 };
 
-const PrePassIDs& IDs()
+const PrePassIDs& PrePassIDsOnce()
 {
     static const PrePassIDs ids;
     return ids;
@@ -309,7 +309,7 @@ void RenderPrePassFinal(PrePassState& state, const PrePassTargets& targets, Rend
     RenderLoop& loop = *state.loop;
     Camera& camera = *loop.camera;
     GfxDevice& device = GetGfxDevice();
-    const PrePassIDs& ids = IDs();
+    const PrePassIDs& ids = PrePassIDsOnce();
     device.SetNormalizationAndWinding(0, false);
     RenderTexture* target = targets.current;
     RenderTexture::SetActive(target, 0, -1, 0);
@@ -448,7 +448,7 @@ RenderTexture* CombineDepthNormals(RenderLoop& loop, const PrePassTargets& targe
             GetGfxDevice().Clear(kGfxClearColor, clear, 1, 0);
             DrawFullScreenPass(*combine, 0);
             loop.AddTemporary(result);
-            SetGlobalRenderTexture(IDs().depthNormals, *result, false);
+            SetGlobalRenderTexture(PrePassIDsOnce().depthNormals, *result, false);
         }
     }
     RenderTexture::SetActive(targets.current, 0, -1, 0);
@@ -502,7 +502,7 @@ void RenderPrePassLoop(RenderLoop& loop, RenderObjectDataList& objects, RenderOb
         return;
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *loop.camera;
-    const PrePassIDs& ids = IDs();
+    const PrePassIDs& ids = PrePassIDsOnce();
     BatchRenderer batcher;
     std::sort(objects.begin(), objects.end(), ComparePrePassObjects);
     PrePassState state;

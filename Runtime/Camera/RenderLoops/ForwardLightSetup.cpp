@@ -43,7 +43,7 @@ struct LightValueIDs
     }
 };
 
-const LightValueIDs& IDs()
+const LightValueIDs& LightValueIDsOnce()
 {
     static const LightValueIDs ids;
     return ids;
@@ -61,7 +61,7 @@ void ApplyLightMatrix(const Light& light)
 {
     Matrix4x4f m;
     if (light.ComputeLightMatrix(light.GetWorldToLightMatrix(), m))
-        SetBuiltinMatrix(IDs().lightMatrix0, m);
+        SetBuiltinMatrix(LightValueIDsOnce().lightMatrix0, m);
 }
 } // namespace
 
@@ -70,7 +70,7 @@ void ApplyLightMatrix(const Light& light)
 // and the light probes write them.
 void SetSHConstants(const float sh[27])
 {
-    const LightValueIDs& ids = IDs();
+    const LightValueIDs& ids = LightValueIDsOnce();
     const float c = 1.7724539f;
     const float s3 = std::sqrt(3.0f), s5 = std::sqrt(5.0f), s15 = std::sqrt(15.0f);
     for (int ch = 0; ch < 3; ++ch)
@@ -89,12 +89,12 @@ void SetSHConstants(const float sh[27])
 void ApplyLightColor(const Light& light, float factor)
 {
     const ColorRGBAf& c = light.GetFinalColor();
-    SetBuiltinVector(IDs().lightColor0, c.r * factor, c.g * factor, c.b * factor, c.a * factor);
+    SetBuiltinVector(LightValueIDsOnce().lightColor0, c.r * factor, c.g * factor, c.b * factor, c.a * factor);
 }
 
 void ApplyForwardBaseLights(const ForwardLightSet& set)
 {
-    const LightValueIDs& ids = IDs();
+    const LightValueIDs& ids = LightValueIDsOnce();
     SetSHConstants(set.sh);
     float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0}, atten[4] = {1, 1, 1, 1};
     ColorRGBAf colors[4] = {ColorRGBAf(0, 0, 0, 0), ColorRGBAf(0, 0, 0, 0), ColorRGBAf(0, 0, 0, 0),
@@ -147,7 +147,7 @@ void ApplyForwardBaseLights(const ForwardLightSet& set)
 
 void ApplyForwardAddLight(const Light& light, float fade)
 {
-    const LightValueIDs& ids = IDs();
+    const LightValueIDs& ids = LightValueIDsOnce();
     if (light.GetType() == kLightDirectional)
     {
         const Vector3f d = TowardsLight(light);

@@ -7,16 +7,16 @@
 
 namespace
 {
-const float kPI = 3.14159265358979323846f;
-const float kTwoPI = 2.0f * kPI;
+const float kQuaternionPI = 3.14159265358979323846f;
+const float kQuaternionTwoPI = 2.0f * kQuaternionPI;
 
 // Angles a hair below zero stay negative; everything else lands in [0, 2pi).
 float WrapEulerAngle(float a)
 {
     if (a < -0.0001f)
-        return a + kTwoPI;
-    if (a > kTwoPI - 0.0001f)
-        return a - kTwoPI;
+        return a + kQuaternionTwoPI;
+    if (a > kQuaternionTwoPI - 0.0001f)
+        return a - kQuaternionTwoPI;
     return a;
 }
 
@@ -148,14 +148,14 @@ bool MatrixToEuler(const Matrix3x3f& m, Vector3f& v)
     }
     else if (m12 <= -0.999f)
     {
-        v.x = kPI * 0.5f;
+        v.x = kQuaternionPI * 0.5f;
         v.y = std::atan2(m.Get(0, 1), m.Get(0, 0));
         v.z = 0.0f;
         ok = false;
     }
     else
     {
-        v.x = kPI * 1.5f;
+        v.x = kQuaternionPI * 1.5f;
         v.y = std::atan2(-m.Get(0, 1), m.Get(0, 0));
         v.z = 0.0f;
         ok = false;

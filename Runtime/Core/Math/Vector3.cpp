@@ -12,7 +12,7 @@ const Vector3f Vector3f::zAxis(0.0f, 0.0f, 1.0f);
 
 namespace
 {
-const float kPI = 3.14159265358979323846f;
+const float kVectorPI = 3.14159265358979323846f;
 
 Vector3f RotateAbout(const Vector3f& v, const Vector3f& axis, float angle)
 {
@@ -132,7 +132,7 @@ Vector3f Slerp(const Vector3f& a, const Vector3f& b, float t)
     const Vector3f an = a / la;
     Vector3f rotated;
     if (cosine < -0.99999f)
-        rotated = RotateAbout(an, PerpendicularUnitVector(an), t * kPI);
+        rotated = RotateAbout(an, PerpendicularUnitVector(an), t * kVectorPI);
     else
         rotated = RotateAbout(an, Normalize(Cross(a, b)), t * std::acos(cosine));
     return rotated * (lb * t + la * (1.0f - t));

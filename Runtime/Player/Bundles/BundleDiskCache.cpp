@@ -31,8 +31,8 @@ const char kInfoName[] = "__info";
 const char kLockName[] = "__lock";
 // The platform's exclude-from-backup mark, kept as an extended attribute.
 const char kNoBackupAttribute[] = "user.korva.exclude-from-backup";
-const int kAssetBundleClassID = 142;
-const int kPreloadDataClassID = 150;
+const int kCachedAssetBundleClassID = 142;
+const int kCachedPreloadDataClassID = 150;
 
 BundleDiskCache* s_Cache = nullptr;
 std::mutex s_CacheMutex;
@@ -584,14 +584,14 @@ void AsyncCachedKorvaWebStream::Perform()
         m_Progress = 1.0f;
         return;
     }
-    int32_t pathID = pm.ClassIDForPath(names[0], 1) == kPreloadDataClassID ? 2 : 1;
+    int32_t pathID = pm.ClassIDForPath(names[0], 1) == kCachedPreloadDataClassID ? 2 : 1;
     AssetBundle* bundle = nullptr;
-    if (pm.ClassIDForPath(names[0], pathID) == kAssetBundleClassID)
+    if (pm.ClassIDForPath(names[0], pathID) == kCachedAssetBundleClassID)
         bundle = dynamic_korva_cast<AssetBundle>(pm.ReadObjectThreaded(pm.InstanceIDForPath(names[0], pathID)));
     pm.Unlock();
     if (!bundle)
         bundle = static_cast<AssetBundle*>(
-            CreateObjectFromClassID(kAssetBundleClassID, 0, kMemBaseObject, kCreateObjectDontRegister));
+            CreateObjectFromClassID(kCachedAssetBundleClassID, 0, kMemBaseObject, kCreateObjectDontRegister));
     if (bundle)
         bundle->SetCachedFiles(m_Version, names);
     m_Bundle = bundle;

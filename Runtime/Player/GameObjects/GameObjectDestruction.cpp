@@ -21,7 +21,7 @@ using Korva::GameObject;
 
 namespace
 {
-const int kAssetBundleClassID = 142;
+const int kDestroyedAssetBundleClassID = 142;
 
 const char* kMultipleDestroy =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
@@ -199,7 +199,7 @@ bool DestroyObjectChecked(Object* object, bool skipRemovalCheck)
     GameObject* go = dynamic_korva_cast<GameObject>(object);
     if (!go)
     {
-        if (object->IsDerivedFrom(kAssetBundleClassID))
+        if (object->IsDerivedFrom(kDestroyedAssetBundleClassID))
         {
             ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
                               "destroy an asset bundle.",

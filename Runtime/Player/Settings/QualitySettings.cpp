@@ -12,7 +12,7 @@ IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
 namespace
 {
-QualitySettingsServices s_Services = {};
+QualitySettingsServices s_QualityServices = {};
 
 int ClampCascades(int v)
 {
@@ -40,7 +40,7 @@ float NotNegative(float v)
 
 QualitySettingsServices& GetQualitySettingsServices()
 {
-    return s_Services;
+    return s_QualityServices;
 }
 
 std::vector<QualitySetting> QualitySettings::MakeDefaultLevels()
@@ -131,8 +131,8 @@ void QualitySettings::PostLoad(int)
     if (m_QualitySettings.empty())
         CheckConsistency();
     int chosen = m_CurrentQuality;
-    if (s_Services.prefsGetInt)
-        chosen = s_Services.prefsGetInt(GetPreferenceKey(), m_CurrentQuality);
+    if (s_QualityServices.prefsGetInt)
+        chosen = s_QualityServices.prefsGetInt(GetPreferenceKey(), m_CurrentQuality);
     m_CurrentQuality = ClampIndex(chosen);
     ApplySettings(-1, false);
 }
@@ -152,8 +152,8 @@ void QualitySettings::SetCurrentIndex(int index, bool applyExpensiveChanges)
     const int newIndex = ClampIndex(index);
     const int oldIndex = m_CurrentQuality;
     m_CurrentQuality = newIndex;
-    if (s_Services.prefsSetInt)
-        s_Services.prefsSetInt(GetPreferenceKey(), newIndex);
+    if (s_QualityServices.prefsSetInt)
+        s_QualityServices.prefsSetInt(GetPreferenceKey(), newIndex);
     ApplySettings(oldIndex, applyExpensiveChanges);
 }
 
@@ -162,19 +162,19 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChange
     if (m_QualitySettings.empty())
         return;
     const QualitySetting& level = GetCurrent();
-    if (s_Services.setAnisotropicFilteringMode)
-        s_Services.setAnisotropicFilteringMode(level.anisotropicTextures);
-    if (s_Services.setMasterTextureLimit)
-        s_Services.setMasterTextureLimit(level.textureQuality, true);
-    const bool lodManager = s_Services.lodGroupManagerExists && s_Services.lodGroupManagerExists();
-    if (lodManager && s_Services.setLODBias)
-        s_Services.setLODBias(level.lodBias);
+    if (s_QualityServices.setAnisotropicFilteringMode)
+        s_QualityServices.setAnisotropicFilteringMode(level.anisotropicTextures);
+    if (s_QualityServices.setMasterTextureLimit)
+        s_QualityServices.setMasterTextureLimit(level.textureQuality, true);
+    const bool lodManager = s_QualityServices.lodGroupManagerExists && s_QualityServices.lodGroupManagerExists();
+    if (lodManager && s_QualityServices.setLODBias)
+        s_QualityServices.setLODBias(level.lodBias);
     int maximumLOD = level.maximumLODLevel;
-    const bool playing = s_Services.isPlayMode ? s_Services.isPlayMode() : true;
+    const bool playing = s_QualityServices.isPlayMode ? s_QualityServices.isPlayMode() : true;
     if (playing && m_StrippedMaximumLODLevel > maximumLOD)
         maximumLOD = m_StrippedMaximumLODLevel;
-    if (lodManager && s_Services.setMaximumLODLevel)
-        s_Services.setMaximumLODLevel(maximumLOD);
+    if (lodManager && s_QualityServices.setMaximumLODLevel)
+        s_QualityServices.setMaximumLODLevel(maximumLOD);
 
     if (applyExpensiveChanges && previousIndex >= 0 && previousIndex < int(m_QualitySettings.size()))
     {
@@ -186,18 +186,18 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChange
 
 void QualitySettings::ReapplyResolution()
 {
-    if (!s_Services.requestResolution)
+    if (!s_QualityServices.requestResolution)
         return;
     int width = -1, height = -1, fullScreen = -1, refresh = -1;
-    if (s_Services.getResolutionRequest)
-        s_Services.getResolutionRequest(&width, &height, &fullScreen, &refresh);
+    if (s_QualityServices.getResolutionRequest)
+        s_QualityServices.getResolutionRequest(&width, &height, &fullScreen, &refresh);
     int currentWidth = 0, currentHeight = 0, currentRefresh = 0;
     bool currentFullScreen = false;
-    if (s_Services.getCurrentResolution)
-        s_Services.getCurrentResolution(&currentWidth, &currentHeight, &currentFullScreen, &currentRefresh);
-    s_Services.requestResolution(width != -1 ? width : currentWidth, height != -1 ? height : currentHeight,
-                                 fullScreen != -1 ? fullScreen == 1 : currentFullScreen,
-                                 refresh != -1 ? refresh : currentRefresh);
+    if (s_QualityServices.getCurrentResolution)
+        s_QualityServices.getCurrentResolution(&currentWidth, &currentHeight, &currentFullScreen, &currentRefresh);
+    s_QualityServices.requestResolution(width != -1 ? width : currentWidth, height != -1 ? height : currentHeight,
+                                        fullScreen != -1 ? fullScreen == 1 : currentFullScreen,
+                                        refresh != -1 ? refresh : currentRefresh);
 }
 
 template <class T> bool QualitySettings::StoreIfChanged(T& field, T value)

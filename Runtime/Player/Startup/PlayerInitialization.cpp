@@ -14,6 +14,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -244,9 +245,6 @@ void CleanupEngine()
 
 namespace
 {
-// The don't-save hide flag: objects the scene does not own.
-const int kHideFlagDontSave = 4;
-
 void DestroyGameObjectsWhere(bool (*select)(Korva::GameObject&))
 {
     dynamic_array<int32_t> ids;

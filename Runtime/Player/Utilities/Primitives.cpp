@@ -11,7 +11,7 @@ namespace
 const int kMeshClassID = 43;
 const int kMeshFilterClassID = 33;
 
-PrimitiveServices s_Services = {};
+PrimitiveServices s_PrimitiveServices = {};
 
 // What follows once the mesh is set: nothing, the capsule's height, or a
 // reset of the collider so that it fits the new mesh.
@@ -50,7 +50,7 @@ Korva::Component* ComponentDerivedFrom(Korva::GameObject& go, const char* classN
 
 PrimitiveServices& GetPrimitiveServices()
 {
-    return s_Services;
+    return s_PrimitiveServices;
 }
 
 Korva::GameObject* CreatePrimitive(int type)
@@ -65,21 +65,23 @@ Korva::GameObject* CreatePrimitive(int type)
     if (!go)
         return nullptr;
 
-    Object* mesh = s_Services.getBuiltinResource ? s_Services.getBuiltinResource(kMeshClassID, recipe.mesh) : nullptr;
+    Object* mesh = s_PrimitiveServices.getBuiltinResource
+                       ? s_PrimitiveServices.getBuiltinResource(kMeshClassID, recipe.mesh)
+                       : nullptr;
     if (Korva::Component* filter = go->FindComponentDerivedFrom(kMeshFilterClassID))
-        if (s_Services.setSharedMesh)
-            s_Services.setSharedMesh(filter, mesh);
+        if (s_PrimitiveServices.setSharedMesh)
+            s_PrimitiveServices.setSharedMesh(filter, mesh);
 
     if (Korva::Component* collider = ComponentDerivedFrom(*go, "Collider"))
     {
-        if (recipe.after == kAfterMeshCapsuleHeight && s_Services.setCapsuleHeight)
-            s_Services.setCapsuleHeight(collider, 2.0f);
+        if (recipe.after == kAfterMeshCapsuleHeight && s_PrimitiveServices.setCapsuleHeight)
+            s_PrimitiveServices.setCapsuleHeight(collider, 2.0f);
         else if (recipe.after == kAfterMeshResetCollider)
             ResetAndPostLoad(*collider);
     }
 
     if (Korva::Component* renderer = ComponentDerivedFrom(*go, "Renderer"))
-        if (s_Services.setDefaultMaterial)
-            s_Services.setDefaultMaterial(renderer);
+        if (s_PrimitiveServices.setDefaultMaterial)
+            s_PrimitiveServices.setDefaultMaterial(renderer);
     return go;
 }

@@ -14,7 +14,7 @@
 
 namespace
 {
-ScreenShotServices s_Services = {};
+ScreenShotServices s_ScreenShotServices = {};
 
 std::mutex s_RequestMutex;
 bool s_Pending = false;
@@ -50,7 +50,7 @@ void PngFlush(png_structp) {}
 
 ScreenShotServices& GetScreenShotServices()
 {
-    return s_Services;
+    return s_ScreenShotServices;
 }
 
 void RequestScreenShot(const std::string& path, int superSize)
@@ -179,7 +179,7 @@ void CaptureScreenShot()
 
     std::unique_ptr<ScreenShotImage> image;
     int x = 0, y = 0, width = 0, height = 0;
-    const ScreenShotServices& s = s_Services;
+    const ScreenShotServices& s = s_ScreenShotServices;
     if (s.getWindowRect && s.readBackBuffer && s.getWindowRect(&x, &y, &width, &height) && width > 0 && height > 0)
     {
         if (superSize < 2)

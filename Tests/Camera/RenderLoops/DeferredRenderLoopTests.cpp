@@ -27,7 +27,7 @@
 namespace
 {
 // A built-in shader's text as the sample data describes it.
-std::string SampleShaderText(const std::string& name)
+std::string DeferredSampleShaderText(const std::string& name)
 {
     std::string text, error;
     EXPECT_TRUE(ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text));
@@ -57,8 +57,8 @@ Quaternionf Euler(float x, float y, float z)
     return EulerToQuaternion(Vector3f(x * k, y * k, z * k));
 }
 
-const char* kWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
-                           "(1,1,1,1) combine constant } } } }";
+const char* kDeferredWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
+                                   "(1,1,1,1) combine constant } } } }";
 
 // A perspective camera at the origin looking along +z over a black
 // background, with the sample data's light-pass and pixel-lit shaders found
@@ -73,7 +73,7 @@ protected:
         camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         mapper = MakeManager<ScriptMapper>(kScriptMapper);
         for (const char* name : {"Hidden/Internal-PrePassLighting", "Korva/Pixel Lit", "Korva/Shadow Receiver"})
-            ASSERT_TRUE(RegisterNamedShader(*mapper, name, SampleShaderText(name)));
+            ASSERT_TRUE(RegisterNamedShader(*mapper, name, DeferredSampleShaderText(name)));
         settings = MakeManager<RenderSettings>(kRenderSettings);
         settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
         // The forward additive pass reads the attenuation ramp from here; the
@@ -384,7 +384,7 @@ TEST_F(DeferredRenderLoopTest, ObjectsWithoutDeferredPassesAreDrawnForward)
 {
     MakeLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0.5f, ColorRGBAf(1, 0, 0, 1));
     MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5), Quaternionf(0, 0, 0, 1), 1.0f);
-    Korva::Material* white = NewMaterial(kWhiteShader);
+    Korva::Material* white = NewMaterial(kDeferredWhiteShader);
     MakeCube(white, Vector3f(-1.2f, 0, 4), Quaternionf(0, 0, 0, 1), 1.0f);
     MakeCube(white, Vector3f(0.3f, 0, 7), Quaternionf(0, 0, 0, 1), 1.5f);
     const std::vector<uint32_t> deferred = Frame(2);

@@ -11,7 +11,7 @@ namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 
-Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
+Keyframe CurveKey(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
 {
     Keyframe k(time, value);
     k.inSlope = inSlope;
@@ -23,8 +23,8 @@ Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0
 AnimationCurve MakeCurve(int preScriptMode, int postScriptMode)
 {
     AnimationCurve c;
-    c.AddKey(Key(0.0f, 0.0f, 1.0f, 1.0f));
-    c.AddKey(Key(2.0f, 4.0f, 3.0f, 3.0f));
+    c.AddKey(CurveKey(0.0f, 0.0f, 1.0f, 1.0f));
+    c.AddKey(CurveKey(2.0f, 4.0f, 3.0f, 3.0f));
     c.SetPreWrapMode(preScriptMode);
     c.SetPostWrapMode(postScriptMode);
     return c;
@@ -34,8 +34,8 @@ AnimationCurve MakeCurve(int preScriptMode, int postScriptMode)
 TEST(AnimationCurveTest, HermiteBetweenTwoFlatKeys)
 {
     AnimationCurve c;
-    c.AddKey(Key(0.0f, 0.0f));
-    c.AddKey(Key(1.0f, 1.0f));
+    c.AddKey(CurveKey(0.0f, 0.0f));
+    c.AddKey(CurveKey(1.0f, 1.0f));
     EXPECT_FLOAT_EQ(c.Evaluate(0.5f), 0.5f);
     EXPECT_FLOAT_EQ(c.Evaluate(0.25f), 0.15625f);
     EXPECT_FLOAT_EQ(c.EvaluateUncached(0.25f), 0.15625f);
@@ -45,10 +45,10 @@ TEST(AnimationCurveTest, HermiteBetweenTwoFlatKeys)
 TEST(AnimationCurveTest, CachedAndUncachedAgreeInsideTheRange)
 {
     AnimationCurve c;
-    c.AddKey(Key(0.0f, 1.0f, 0.0f, -2.0f));
-    c.AddKey(Key(0.5f, -1.0f, 4.0f, 0.5f));
-    c.AddKey(Key(1.5f, 2.0f, 1.0f, 1.0f));
-    c.AddKey(Key(3.0f, 0.0f, -1.0f, 0.0f));
+    c.AddKey(CurveKey(0.0f, 1.0f, 0.0f, -2.0f));
+    c.AddKey(CurveKey(0.5f, -1.0f, 4.0f, 0.5f));
+    c.AddKey(CurveKey(1.5f, 2.0f, 1.0f, 1.0f));
+    c.AddKey(CurveKey(3.0f, 0.0f, -1.0f, 0.0f));
     for (float t = 0.0f; t < 3.0f; t += 0.0625f)
     {
         const float expected = c.EvaluateUncached(t);
@@ -71,7 +71,7 @@ TEST(AnimationCurveTest, FewerThanTwoKeys)
     EXPECT_EQ(last, -kInf);
 
     AnimationCurve one;
-    one.AddKey(Key(1.0f, 7.0f));
+    one.AddKey(CurveKey(1.0f, 7.0f));
     EXPECT_EQ(one.Evaluate(-10.0f), 7.0f);
     EXPECT_EQ(one.EvaluateClamped(10.0f), 7.0f);
     EXPECT_EQ(one.EvaluateUncached(10.0f), 7.0f);
@@ -154,9 +154,9 @@ TEST(AnimationCurveTest, UnknownStoredWrapCodeRepeatsUncached)
 TEST(AnimationCurveTest, SteppedSegmentHoldsTheLeftValue)
 {
     AnimationCurve c;
-    c.AddKey(Key(0.0f, 1.0f, 0.0f, kInf));
-    c.AddKey(Key(1.0f, 5.0f));
-    c.AddKey(Key(2.0f, 3.0f, kInf, 0.0f));
+    c.AddKey(CurveKey(0.0f, 1.0f, 0.0f, kInf));
+    c.AddKey(CurveKey(1.0f, 5.0f));
+    c.AddKey(CurveKey(2.0f, 3.0f, kInf, 0.0f));
     for (float t : {0.0f, 0.5f, 0.999f})
     {
         EXPECT_EQ(c.Evaluate(t), 1.0f) << t;
@@ -168,8 +168,8 @@ TEST(AnimationCurveTest, SteppedSegmentHoldsTheLeftValue)
     EXPECT_EQ(c.EvaluateUncached(1.99f), 5.0f);
     // Minus infinity is an ordinary (if extreme) slope, not a step.
     AnimationCurve neg;
-    neg.AddKey(Key(0.0f, 1.0f, 0.0f, -kInf));
-    neg.AddKey(Key(1.0f, 5.0f));
+    neg.AddKey(CurveKey(0.0f, 1.0f, 0.0f, -kInf));
+    neg.AddKey(CurveKey(1.0f, 5.0f));
     EXPECT_NE(neg.EvaluateUncached(0.5f), 1.0f);
 }
 
@@ -203,7 +203,7 @@ TEST(AnimationCurveTest, VectorCurvesStepPerComponentQuaternionsAsAWhole)
 
 TEST(AnimationCurveTest, SteppedValueAndTangentHelpers)
 {
-    Keyframe l = Key(0.0f, 2.0f, 0.0f, kInf), r = Key(1.0f, 5.0f);
+    Keyframe l = CurveKey(0.0f, 2.0f, 0.0f, kInf), r = CurveKey(1.0f, 5.0f);
     float value = 3.0f, tangent = 1.0f;
     AnimationCurve::ApplySteppedValue(l, r, value);
     AnimationCurve::ApplySteppedTangent(l, r, tangent);
@@ -222,13 +222,13 @@ TEST(AnimationCurveTest, SteppedValueAndTangentHelpers)
 TEST(AnimationCurveTest, AddKeyKeepsTimesStrictlyIncreasing)
 {
     AnimationCurve c;
-    EXPECT_EQ(c.AddKey(Key(1.0f, 1.0f)), 0);
-    EXPECT_EQ(c.AddKey(Key(3.0f, 3.0f)), 1);
-    EXPECT_EQ(c.AddKey(Key(2.0f, 2.0f)), 1);
-    EXPECT_EQ(c.AddKey(Key(0.0f, 0.0f)), 0);
+    EXPECT_EQ(c.AddKey(CurveKey(1.0f, 1.0f)), 0);
+    EXPECT_EQ(c.AddKey(CurveKey(3.0f, 3.0f)), 1);
+    EXPECT_EQ(c.AddKey(CurveKey(2.0f, 2.0f)), 1);
+    EXPECT_EQ(c.AddKey(CurveKey(0.0f, 0.0f)), 0);
     c.Evaluate(1.5f);
     c.EvaluateClamped(1.5f);
-    EXPECT_EQ(c.AddKey(Key(2.0f, 9.0f)), -1);
+    EXPECT_EQ(c.AddKey(CurveKey(2.0f, 9.0f)), -1);
     ASSERT_EQ(c.GetKeyCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(c.GetKey(i).value, float(i));
@@ -241,7 +241,7 @@ TEST(AnimationCurveTest, RemoveKeyRange)
 {
     AnimationCurve c;
     for (int i = 0; i < 5; ++i)
-        c.AddKey(Key(float(i), float(i * 10)));
+        c.AddKey(CurveKey(float(i), float(i * 10)));
     EXPECT_EQ(c.RemoveKeyRange(1, 3), 3);
     EXPECT_EQ(c.GetKey(0).value, 0.0f);
     EXPECT_EQ(c.GetKey(1).value, 30.0f);
@@ -254,8 +254,8 @@ TEST(AnimationCurveTest, RemoveKeyRange)
 TEST(AnimationCurveTest, ScaleTimeAxisKeepsTheShape)
 {
     AnimationCurve c;
-    c.AddKey(Key(0.0f, 0.0f, 2.0f, 2.0f));
-    c.AddKey(Key(1.0f, 1.0f, -1.0f, -1.0f));
+    c.AddKey(CurveKey(0.0f, 0.0f, 2.0f, 2.0f));
+    c.AddKey(CurveKey(1.0f, 1.0f, -1.0f, -1.0f));
     const float before = c.Evaluate(0.3f);
     c.ScaleTimeAxis(4.0f);
     EXPECT_EQ(c.GetKey(1).time, 4.0f);
@@ -279,9 +279,9 @@ TEST(AnimationCurveTest, ScaleTimeAxisRefusesFactorsThatBreakTheCurve)
     for (float factor : bad)
     {
         AnimationCurve c;
-        c.AddKey(Key(0.0f, 0.0f, 2.0f, 2.0f));
-        c.AddKey(Key(1.0f, 1.0f, -1.0f, -1.0f));
-        c.AddKey(Key(100.0f, 3.0f, 0.0f, 0.0f));
+        c.AddKey(CurveKey(0.0f, 0.0f, 2.0f, 2.0f));
+        c.AddKey(CurveKey(1.0f, 1.0f, -1.0f, -1.0f));
+        c.AddKey(CurveKey(100.0f, 3.0f, 0.0f, 0.0f));
         const float before = c.Evaluate(0.3f);
         ::testing::internal::CaptureStdout();
         c.ScaleTimeAxis(factor);
@@ -293,8 +293,8 @@ TEST(AnimationCurveTest, ScaleTimeAxisRefusesFactorsThatBreakTheCurve)
     }
     // A stepped key stays stepped under an accepted factor.
     AnimationCurve stepped;
-    stepped.AddKey(Key(0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()));
-    stepped.AddKey(Key(1.0f, 1.0f, 0.0f, 0.0f));
+    stepped.AddKey(CurveKey(0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()));
+    stepped.AddKey(CurveKey(1.0f, 1.0f, 0.0f, 0.0f));
     stepped.ScaleTimeAxis(0.25f);
     EXPECT_EQ(stepped.GetKey(1).time, 0.25f);
     EXPECT_EQ(stepped.GetKey(0).outSlope, std::numeric_limits<float>::infinity());
@@ -305,8 +305,8 @@ TEST(AnimationCurveTest, RepeatOverKeysSharingOneTimeIsNotNaN)
 {
     // Keys with equal times cannot be added, but a file can hold them.
     AnimationCurve c;
-    c.GetKeys().push_back(Key(1.0f, 2.0f));
-    c.GetKeys().push_back(Key(1.0f, 6.0f));
+    c.GetKeys().push_back(CurveKey(1.0f, 2.0f));
+    c.GetKeys().push_back(CurveKey(1.0f, 6.0f));
     c.ResetCaches();
     c.SetPreWrapMode(kScriptWrapLoop);
     c.SetPostWrapMode(kScriptWrapPingPong);
@@ -322,7 +322,7 @@ TEST(AnimationCurveTest, SegmentIndexAtAndNear)
 {
     AnimationCurve c;
     for (int i = 0; i < 3; ++i)
-        c.AddKey(Key(float(i), 0.0f));
+        c.AddKey(CurveKey(float(i), 0.0f));
     const struct
     {
         float t;
@@ -334,7 +334,7 @@ TEST(AnimationCurveTest, SegmentIndexAtAndNear)
 
     AnimationCurve many;
     for (int i = 0; i < 10; ++i)
-        many.AddKey(Key(float(i), 0.0f));
+        many.AddKey(CurveKey(float(i), 0.0f));
     // Probes forwards and backwards from the hint, clamps to [0, n - 2].
     EXPECT_EQ(many.SegmentIndexNear(2, 3.5f), 3);
     EXPECT_EQ(many.SegmentIndexNear(5, 3.5f), 3);
@@ -347,7 +347,7 @@ TEST(AnimationCurveTest, LocateSegmentUsesTheHintAndZeroWidthAtTheEnd)
 {
     AnimationCurve c;
     for (int i = 0; i < 10; ++i)
-        c.AddKey(Key(float(i), 0.0f));
+        c.AddKey(CurveKey(float(i), 0.0f));
     AnimationCurve::Cache cache;
     int l, r;
     cache.index = 3;
@@ -407,8 +407,8 @@ TEST(AnimationCurveTest, PersistentFieldsAndReadResetsCaches)
     EXPECT_EQ(post, 0);
 
     AnimationCurve other;
-    other.AddKey(Key(0.0f, 100.0f));
-    other.AddKey(Key(10.0f, 100.0f));
+    other.AddKey(CurveKey(0.0f, 100.0f));
+    other.AddKey(CurveKey(10.0f, 100.0f));
     other.Evaluate(5.0f);
     TransferTest::Reader r(w.bytes);
     other.Transfer(r);

@@ -80,7 +80,7 @@ bool Holds(const void* block, size_t size, char seed)
     return true;
 }
 
-const size_t kHugeRequest = size_t(-1) - 8;
+const size_t kHugeHeapRequest = size_t(-1) - 8;
 } // namespace
 
 // --- default heap allocator ---
@@ -182,7 +182,7 @@ TEST_F(CappedHeap, DefaultAllocatorFailureLeavesNothingBehind)
     EXPECT_TRUE(heap.Contains(block)); // the old block is still valid and tracked
     EXPECT_TRUE(Holds(block, 100, 9));
     EXPECT_EQ(100u, heap.AllocatedBytes());
-    EXPECT_EQ(nullptr, heap.Allocate(kHugeRequest, 16)); // size + padding would wrap
+    EXPECT_EQ(nullptr, heap.Allocate(kHugeHeapRequest, 16)); // size + padding would wrap
     EXPECT_EQ(nullptr, heap.Allocate(64, size_t(1) << 62));
     void* small = heap.Allocate(5000, 16); // the segment already mapped serves it
     EXPECT_NE(nullptr, small);
@@ -516,7 +516,7 @@ TEST_F(CappedHeap, PoolHeapFailureIsReportedAndReturnsNull)
     EXPECT_EQ(nullptr, heap.Allocate(100, 16));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find(
                                      "DynamicHeapAllocator out of memory - Could not get memory for large allocation"));
-    EXPECT_EQ(nullptr, heap.Allocate(kHugeRequest, 16));
+    EXPECT_EQ(nullptr, heap.Allocate(kHugeHeapRequest, 16));
     EXPECT_EQ(0u, heap.AllocationCount());
 }
 

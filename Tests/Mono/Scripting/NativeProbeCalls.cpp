@@ -14,7 +14,7 @@ int g_ProbeDestructorsRun = 0;
 
 namespace
 {
-struct Vector3f
+struct ProbeVector3
 {
     float x, y, z;
 };
@@ -64,14 +64,14 @@ ScriptingStringPtr RoundTrip(ScriptingStringPtr text)
     return CreateScriptingStringFromStd(ScriptingStringToStdString(text));
 }
 
-Vector3f MakeVector(float x, float y, float z)
+ProbeVector3 MakeVector(float x, float y, float z)
 {
-    return Vector3f{x, y, z};
+    return ProbeVector3{x, y, z};
 }
 
-void INTERNAL_get_vector(Vector3f* value)
+void INTERNAL_get_vector(ProbeVector3* value)
 {
-    *value = Vector3f{4.0f, 5.5f, -6.0f};
+    *value = ProbeVector3{4.0f, 5.5f, -6.0f};
 }
 
 // A full collection, which moves the young objects it keeps.

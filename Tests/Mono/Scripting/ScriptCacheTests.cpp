@@ -26,7 +26,7 @@ struct BuiltCache
     }
 };
 
-bool Has(const std::string& log, const std::string& text)
+bool LogHas(const std::string& log, const std::string& text)
 {
     return log.find(text) != std::string::npos;
 }
@@ -92,7 +92,8 @@ TEST(MonoScriptCache, UpdateWithParameterIsAScriptError)
     BuiltCache built("UpdateTakesParameter");
     EXPECT_EQ(nullptr, built.Entry(kScriptUpdate));
     EXPECT_STREQ("LateUpdate", built.Entry(kScriptLateUpdate));
-    EXPECT_TRUE(Has(built.log, "Script error (UpdateTakesParameter): Update() can not take parameters.")) << built.log;
+    EXPECT_TRUE(LogHas(built.log, "Script error (UpdateTakesParameter): Update() can not take parameters."))
+        << built.log;
 }
 
 TEST(MonoScriptCache, EnumeratorStartFillsOnlyTheCoroutineEntry)
@@ -102,8 +103,8 @@ TEST(MonoScriptCache, EnumeratorStartFillsOnlyTheCoroutineEntry)
     EXPECT_STREQ("Start", built.Entry(kScriptCoroutineStart));
     EXPECT_EQ(nullptr, built.Entry(kScriptUpdate));
     EXPECT_STREQ("Awake", built.Entry(kScriptAwake));
-    EXPECT_TRUE(Has(built.log, "Script error (EnumeratorStart): Update() can not be a coroutine."));
-    EXPECT_FALSE(Has(built.log, "Start()"));
+    EXPECT_TRUE(LogHas(built.log, "Script error (EnumeratorStart): Update() can not be a coroutine."));
+    EXPECT_FALSE(LogHas(built.log, "Start()"));
 }
 
 TEST(MonoScriptCache, AudioFilterNeedsExactlyFloatArrayAndInt)
@@ -114,9 +115,9 @@ TEST(MonoScriptCache, AudioFilterNeedsExactlyFloatArrayAndInt)
 
     BuiltCache bad("BadAudioFilter");
     EXPECT_EQ(nullptr, bad.Entry(kScriptOnAudioFilterRead));
-    EXPECT_TRUE(Has(bad.log,
-                    "Script error (BadAudioFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\n"
-                    "The function will be ignored."))
+    EXPECT_TRUE(LogHas(
+        bad.log, "Script error (BadAudioFilter): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\n"
+                 "The function will be ignored."))
         << bad.log;
 }
 
@@ -144,13 +145,13 @@ TEST(MonoScriptCache, MessageParametersAreChecked)
     EXPECT_EQ(nullptr, message("OnNotForScripts"));              // not sent to scripts
 
     const std::string& log = built.log;
-    EXPECT_TRUE(Has(log, "Script error: OnNamedOnly\nThis message parameter has to be of type: SomeEngineClass\nThe "
-                         "message will be ignored."));
-    EXPECT_TRUE(Has(
+    EXPECT_TRUE(LogHas(log, "Script error: OnNamedOnly\nThis message parameter has to be of type: SomeEngineClass\nThe "
+                            "message will be ignored."));
+    EXPECT_TRUE(LogHas(
         log, "Script error: OnFloatForInt\nThis message parameter has to be of type: \nThe message will be ignored."));
-    EXPECT_TRUE(Has(
+    EXPECT_TRUE(LogHas(
         log, "Script error: OnNoParameters\nThe message may not have any parameters.\nThe message will be ignored."));
-    EXPECT_TRUE(Has(
+    EXPECT_TRUE(LogHas(
         log, "Script error: OnTwoParameters\nThe message must have 0 or 1 parameters.\nThe message will be ignored."));
 }
 
@@ -219,6 +220,6 @@ TEST(ScriptClassLookup, FindScriptClassByAssemblyFileOrDisplayName)
     EXPECT_EQ(nullptr, manager.GetEngineClass("NoSuchEngineClass", true));
     LogCapture capture;
     EXPECT_EQ(nullptr, manager.GetEngineClass("NoSuchEngineClass", false));
-    EXPECT_TRUE(Has(capture.Text(),
-                    "Mono Class NoSuchEngineClass couldn't be found! This might lead to random crashes later on!"));
+    EXPECT_TRUE(LogHas(capture.Text(),
+                       "Mono Class NoSuchEngineClass couldn't be found! This might lead to random crashes later on!"));
 }

@@ -23,12 +23,12 @@ using LoopbackHttp::Response;
 
 namespace
 {
-std::string Call(const char* method, const std::string& argument)
+std::string CallTextureScript(const char* method, const std::string& argument)
 {
     return CallWebProbe("WebTextureProbes", method, argument);
 }
 
-bool WaitUntilDone()
+bool WaitUntilTextureDone()
 {
     return WaitUntilProbeIsDone("WebTextureProbes");
 }
@@ -52,8 +52,8 @@ protected:
 TEST_F(WWWTextures, ThePngArrivesInNewAndExistingTextures)
 {
     ASSERT_GT(image.size(), 8u);
-    EXPECT_EQ("2x2", Call("Start", server.Url("/card.png")));
-    ASSERT_TRUE(WaitUntilDone());
+    EXPECT_EQ("2x2", CallTextureScript("Start", server.Url("/card.png")));
+    ASSERT_TRUE(WaitUntilTextureDone());
     // Red at (0, 0), blue at (2, 1); each read of the getter is a new
     // texture; PNG decodes to ARGB32.
     EXPECT_EQ("3x2:1,0,0;0,0,1|3x2:1,0,0;0,0,1|True|ARGB32", CallStaticString("WebTextureProbes", "Textures"));
@@ -68,7 +68,7 @@ TEST_F(WWWTextures, ACachedDownloadGivesNoTexture)
     {
         LogCapture log;
         // The texture is null and the existing one is left as it was.
-        EXPECT_EQ("True|1", Call("Cached", server.Url("/card.png")));
+        EXPECT_EQ("True|1", CallTextureScript("Cached", server.Url("/card.png")));
         EXPECT_NE(std::string::npos, log.Text().find("WWWCached data can only be accessed using the assetBundle property!"))
             << log.Text();
     }
