@@ -193,6 +193,14 @@ function(korva_unity_batch_target target)
   if(NOT batches)
     return()
   endif()
+  # A test fixture in an anonymous namespace of one source is, in a batch,
+  # a member of types of the other sources: GCC warns for each one although
+  # nothing is shared across files.
+  foreach(batch ${batches})
+    if(batch MATCHES "\\.cpp$" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
+  endforeach()
   set_target_properties(${target} PROPERTIES SOURCES "${kept};${batches}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -50,7 +50,7 @@ bool CanReadPixels(const WebCamTexture& texture)
     return true;
 }
 
-template <class T> T* ArrayData(ScriptingArrayPtr array)
+template <class T> T* WebCamArrayData(ScriptingArrayPtr array)
 {
     return static_cast<T*>(ScriptingArrayElementAddress(array, 0, sizeof(T)));
 }
@@ -179,7 +179,7 @@ ScriptingArrayPtr GetPixels(ScriptingObjectPtr self, int x, int y, int blockWidt
     WebCamTexture::FrameLock lock(texture);
     GetImagePixelBlock(reinterpret_cast<const uint8_t*>(texture.GetImageBuffer()), texture.GetImageWidth(),
                        texture.GetImageHeight(), texture.GetVideoFormat(), x, y, blockWidth, blockHeight,
-                       ArrayData<ColorRGBAf>(array));
+                       WebCamArrayData<ColorRGBAf>(array));
     return array;
 }
 
@@ -206,7 +206,7 @@ ScriptingArrayPtr GetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors)
         ErrorString("Buffer is too small to get image data");
         return colors;
     }
-    ImageReference destination(kTexFormatRGBA32, width, height, width * 4, ArrayData<ColorRGBA32>(colors));
+    ImageReference destination(kTexFormatRGBA32, width, height, width * 4, WebCamArrayData<ColorRGBA32>(colors));
     WebCamTexture::FrameLock lock(texture);
     ImageReference source(texture.GetVideoFormat(), width, height, texture.GetImageWidth() * 4,
                           const_cast<uint32_t*>(texture.GetImageBuffer()));

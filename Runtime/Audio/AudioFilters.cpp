@@ -23,7 +23,7 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioReverbFilter)
 
 namespace
 {
-template <class T> void Clamp(T& v, T lo, T hi)
+template <class T> void ClampFilterValue(T& v, T lo, T hi)
 {
     v = v < lo ? lo : (v > hi ? hi : v);
 }
@@ -116,8 +116,8 @@ void AudioLowPassFilter::Reset()
 void AudioLowPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    Clamp(m_CutoffFrequency, 10.0f, 22000.0f);
-    Clamp(m_LowpassResonanceQ, 1.0f, 10.0f);
+    ClampFilterValue(m_CutoffFrequency, 10.0f, 22000.0f);
+    ClampFilterValue(m_LowpassResonanceQ, 1.0f, 10.0f);
     if (m_LowpassLevelCustomCurve.GetKeyCount() == 0)
     {
         m_LowpassLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f - m_CutoffFrequency / 22000.0f));
@@ -146,8 +146,8 @@ void AudioHighPassFilter::Reset()
 void AudioHighPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    Clamp(m_CutoffFrequency, 10.0f, 22000.0f);
-    Clamp(m_HighpassResonanceQ, 1.0f, 10.0f);
+    ClampFilterValue(m_CutoffFrequency, 10.0f, 22000.0f);
+    ClampFilterValue(m_HighpassResonanceQ, 1.0f, 10.0f);
 }
 
 void AudioHighPassFilter::Update()
@@ -172,10 +172,10 @@ void AudioEchoFilter::Reset()
 void AudioEchoFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    Clamp(m_Delay, 10u, 5000u);
-    Clamp(m_DecayRatio, 0.0f, 1.0f);
-    Clamp(m_WetMix, 0.0f, 1.0f);
-    Clamp(m_DryMix, 0.0f, 1.0f);
+    ClampFilterValue(m_Delay, 10u, 5000u);
+    ClampFilterValue(m_DecayRatio, 0.0f, 1.0f);
+    ClampFilterValue(m_WetMix, 0.0f, 1.0f);
+    ClampFilterValue(m_DryMix, 0.0f, 1.0f);
 }
 
 void AudioEchoFilter::Update()
@@ -200,7 +200,7 @@ void AudioDistortionFilter::Reset()
 void AudioDistortionFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    Clamp(m_DistortionLevel, 0.0f, 1.0f);
+    ClampFilterValue(m_DistortionLevel, 0.0f, 1.0f);
 }
 
 void AudioDistortionFilter::Update()
@@ -226,9 +226,9 @@ void AudioChorusFilter::CheckConsistency()
 {
     Super::CheckConsistency();
     for (float* f : {&m_DryMix, &m_WetMix1, &m_WetMix2, &m_WetMix3, &m_Depth})
-        Clamp(*f, 0.0f, 1.0f);
-    Clamp(m_Delay, 0.1f, 100.0f);
-    Clamp(m_Rate, 0.0f, 20.0f);
+        ClampFilterValue(*f, 0.0f, 1.0f);
+    ClampFilterValue(m_Delay, 0.1f, 100.0f);
+    ClampFilterValue(m_Rate, 0.0f, 20.0f);
 }
 
 // The unit's feedback (parameter 7) keeps its own default.
@@ -271,16 +271,16 @@ void AudioReverbFilter::CheckConsistency()
 {
     Super::CheckConsistency();
     for (float* f : {&m_DryLevel, &m_Room, &m_RoomHF, &m_RoomRolloff, &m_RoomLF})
-        Clamp(*f, -10000.0f, 0.0f);
-    Clamp(m_DecayTime, 0.1f, 20.0f);
-    Clamp(m_DecayHFRatio, 0.1f, 2.0f);
-    Clamp(m_ReflectionsLevel, -10000.0f, 1000.0f);
-    Clamp(m_ReverbLevel, -10000.0f, 2000.0f);
-    Clamp(m_ReverbDelay, 0.0f, 0.1f);
-    Clamp(m_Diffusion, 0.0f, 100.0f);
-    Clamp(m_Density, 0.0f, 100.0f);
-    Clamp(m_HFReference, 20.0f, 20000.0f);
-    Clamp(m_LFReference, 20.0f, 10000.0f);
+        ClampFilterValue(*f, -10000.0f, 0.0f);
+    ClampFilterValue(m_DecayTime, 0.1f, 20.0f);
+    ClampFilterValue(m_DecayHFRatio, 0.1f, 2.0f);
+    ClampFilterValue(m_ReflectionsLevel, -10000.0f, 1000.0f);
+    ClampFilterValue(m_ReverbLevel, -10000.0f, 2000.0f);
+    ClampFilterValue(m_ReverbDelay, 0.0f, 0.1f);
+    ClampFilterValue(m_Diffusion, 0.0f, 100.0f);
+    ClampFilterValue(m_Density, 0.0f, 100.0f);
+    ClampFilterValue(m_HFReference, 20.0f, 20000.0f);
+    ClampFilterValue(m_LFReference, 20.0f, 10000.0f);
 }
 
 void AudioReverbFilter::ApplyPreset()

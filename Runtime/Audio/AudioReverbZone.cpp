@@ -18,7 +18,7 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioReverbZone)
 
 namespace
 {
-template <class T> T Clamp(T v, T lo, T hi)
+template <class T> T ClampedZoneValue(T v, T lo, T hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -50,20 +50,20 @@ void AudioReverbZone::CheckConsistency()
     Super::CheckConsistency();
     m_MinDistance = std::max(m_MinDistance, 0.0f);
     m_MaxDistance = std::max(m_MaxDistance, m_MinDistance);
-    m_Room = Clamp(m_Room, -10000, 0);
-    m_RoomHF = Clamp(m_RoomHF, -10000, 0);
-    m_RoomLF = Clamp(m_RoomLF, -10000, 0);
-    m_DecayTime = Clamp(m_DecayTime, 0.1f, 20.0f);
-    m_DecayHFRatio = Clamp(m_DecayHFRatio, 0.1f, 2.0f);
-    m_Reflections = Clamp(m_Reflections, -10000, 1000);
-    m_ReflectionsDelay = Clamp(m_ReflectionsDelay, 0.0f, 0.3f);
-    m_Reverb = Clamp(m_Reverb, -10000, 2000);
-    m_ReverbDelay = Clamp(m_ReverbDelay, 0.0f, 0.1f);
-    m_HFReference = Clamp(m_HFReference, 1000.0f, 20000.0f);
-    m_RoomRolloffFactor = Clamp(m_RoomRolloffFactor, 0.0f, 10.0f);
-    m_Diffusion = Clamp(m_Diffusion, 0.0f, 100.0f);
-    m_Density = Clamp(m_Density, 0.0f, 100.0f);
-    m_LFReference = Clamp(m_LFReference, 20.0f, 1000.0f);
+    m_Room = ClampedZoneValue(m_Room, -10000, 0);
+    m_RoomHF = ClampedZoneValue(m_RoomHF, -10000, 0);
+    m_RoomLF = ClampedZoneValue(m_RoomLF, -10000, 0);
+    m_DecayTime = ClampedZoneValue(m_DecayTime, 0.1f, 20.0f);
+    m_DecayHFRatio = ClampedZoneValue(m_DecayHFRatio, 0.1f, 2.0f);
+    m_Reflections = ClampedZoneValue(m_Reflections, -10000, 1000);
+    m_ReflectionsDelay = ClampedZoneValue(m_ReflectionsDelay, 0.0f, 0.3f);
+    m_Reverb = ClampedZoneValue(m_Reverb, -10000, 2000);
+    m_ReverbDelay = ClampedZoneValue(m_ReverbDelay, 0.0f, 0.1f);
+    m_HFReference = ClampedZoneValue(m_HFReference, 1000.0f, 20000.0f);
+    m_RoomRolloffFactor = ClampedZoneValue(m_RoomRolloffFactor, 0.0f, 10.0f);
+    m_Diffusion = ClampedZoneValue(m_Diffusion, 0.0f, 100.0f);
+    m_Density = ClampedZoneValue(m_Density, 0.0f, 100.0f);
+    m_LFReference = ClampedZoneValue(m_LFReference, 20.0f, 1000.0f);
 }
 
 ReverbProperties AudioReverbZone::GetProperties() const

@@ -13,12 +13,12 @@
 // shell's synthetic cameras.
 namespace
 {
-std::string Probe(const char* method)
+std::string WebCamProbe(const char* method)
 {
     return CallStaticString("WebCamProbes", method);
 }
 
-std::string ProbeXY(const char* method, int x, int y)
+std::string WebCamProbeXY(const char* method, int x, int y)
 {
     ScriptingArgumentList arguments;
     arguments.AddInt(x);
@@ -58,13 +58,13 @@ protected:
 TEST_F(ScriptedWebCamTest, DevicesAndNamesComeFromThePlatformList)
 {
     SetCaptureDevices({{"Cam", false}, {"Cam", true}});
-    EXPECT_EQ("Cam/back;Cam 1/front;", Probe("Devices"));
-    EXPECT_EQ("Cam", Probe("MakeDefault"));
+    EXPECT_EQ("Cam/back;Cam 1/front;", WebCamProbe("Devices"));
+    EXPECT_EQ("Cam", WebCamProbe("MakeDefault"));
     EXPECT_EQ("Cam 1|640x480@15", Make("Cam 1", 640, 480, 15));
     EXPECT_EQ("Cam|320x240@0", Make(nullptr, 320, 240, 0));
     SetCaptureDevices({});
-    EXPECT_EQ("", Probe("Devices"));
-    EXPECT_EQ("no camera available.", Probe("MakeDefault"));
+    EXPECT_EQ("", WebCamProbe("Devices"));
+    EXPECT_EQ("no camera available.", WebCamProbe("MakeDefault"));
 }
 
 TEST_F(ScriptedWebCamTest, WithoutACameraPlayStillPlaysAndPixelReadsExplainWhy)
@@ -81,8 +81,8 @@ TEST_F(ScriptedWebCamTest, WithoutACameraPlayStillPlaysAndPixelReadsExplainWhy)
         std::string logged, state, pixel;
         {
             LogCapture log;
-            state = Probe("Play");
-            pixel = ProbeXY("Pixel", 0, 0);
+            state = WebCamProbe("Play");
+            pixel = WebCamProbeXY("Pixel", 0, 0);
             logged = log.Text();
         }
         EXPECT_EQ(0u, state.find("playing=True updated=False")) << state;
@@ -91,20 +91,20 @@ TEST_F(ScriptedWebCamTest, WithoutACameraPlayStillPlaysAndPixelReadsExplainWhy)
         EXPECT_EQ("0,0,0,0", pixel);
         // A zero-width block is empty and says nothing, running or not.
         LogCapture quiet;
-        EXPECT_EQ("0", Probe("EmptyBlock"));
+        EXPECT_EQ("0", WebCamProbe("EmptyBlock"));
         EXPECT_EQ("", quiet.Text());
         // A negative block is refused before anything is allocated for it.
-        EXPECT_EQ("ArgumentException: Pixel rectangle -1 x 4 is out of range", Probe("NegativeBlock"));
+        EXPECT_EQ("ArgumentException: Pixel rectangle -1 x 4 is out of range", WebCamProbe("NegativeBlock"));
     }
 }
 
 TEST_F(ScriptedWebCamTest, APlayingCameraUpdatesAndItsPixelsMoveUntilStopped)
 {
     Make("Front Camera", 200, 150, 60); // the 192 x 144 preset
-    Probe("Play");
+    WebCamProbe("Play");
     {
         LogCapture log;
-        EXPECT_EQ("True", Probe("MarkNonReadable"));
+        EXPECT_EQ("True", WebCamProbe("MarkNonReadable"));
         EXPECT_NE(std::string::npos, log.Text().find("Can't change readable state while already playing."));
     }
     // Frames reach the texture in the video textures' per-frame update. The
@@ -115,10 +115,10 @@ TEST_F(ScriptedWebCamTest, APlayingCameraUpdatesAndItsPixelsMoveUntilStopped)
     while (seen.size() < 2 && std::chrono::steady_clock::now() < end)
     {
         BaseVideoTexture::UpdateVideoTextures();
-        if (Probe("State").find("updated=True") != std::string::npos)
+        if (WebCamProbe("State").find("updated=True") != std::string::npos)
         {
             updated = true;
-            const std::string pixel = ProbeXY("Agreeing", 5, 5);
+            const std::string pixel = WebCamProbeXY("Agreeing", 5, 5);
             ASSERT_EQ(std::string::npos, pixel.find("differ")) << pixel;
             ASSERT_EQ(std::string::npos, pixel.find("length")) << pixel;
             // Every update shows a whole frame of the pattern: green is x,
@@ -130,36 +130,36 @@ TEST_F(ScriptedWebCamTest, APlayingCameraUpdatesAndItsPixelsMoveUntilStopped)
             // frames the camera delivers meanwhile (at 60 a second, a few in
             // this pause).
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ASSERT_EQ(pixel, ProbeXY("Agreeing", 5, 5));
+            ASSERT_EQ(pixel, WebCamProbeXY("Agreeing", 5, 5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(updated);
     ASSERT_EQ(2u, seen.size()) << "the picture did not move";
-    EXPECT_EQ(0u, Probe("State").find("playing=True")) << Probe("State");
-    EXPECT_NE(std::string::npos, Probe("State").find("size=192x144")) << Probe("State");
+    EXPECT_EQ(0u, WebCamProbe("State").find("playing=True")) << WebCamProbe("State");
+    EXPECT_NE(std::string::npos, WebCamProbe("State").find("size=192x144")) << WebCamProbe("State");
     {
         LogCapture log;
-        EXPECT_EQ("null", Probe("WrongLengthCopy"));
+        EXPECT_EQ("null", WebCamProbe("WrongLengthCopy"));
         EXPECT_NE(std::string::npos,
                   log.Text().find("Input color array length needs to match width * height, but 10 != 192 * 144"));
     }
-    EXPECT_EQ("0 False", Probe("Turned")); // no screen orientation in this host
+    EXPECT_EQ("0 False", WebCamProbe("Turned")); // no screen orientation in this host
 
     // Paused, the capture stays and its last picture can still be read.
-    EXPECT_EQ(0u, Probe("Pause").find("playing=False")) << Probe("State");
+    EXPECT_EQ(0u, WebCamProbe("Pause").find("playing=False")) << WebCamProbe("State");
     {
         LogCapture log;
-        EXPECT_NE("0,0,0,0", ProbeXY("Pixel", 5, 5));
+        EXPECT_NE("0,0,0,0", WebCamProbeXY("Pixel", 5, 5));
         EXPECT_EQ("", log.Text());
     }
     // Stopped, the capture is gone.
-    EXPECT_EQ(0u, Probe("Stop").find("playing=False")) << Probe("State");
+    EXPECT_EQ(0u, WebCamProbe("Stop").find("playing=False")) << WebCamProbe("State");
     {
         LogCapture log;
-        EXPECT_EQ("0,0,0,0", ProbeXY("Pixel", 5, 5));
+        EXPECT_EQ("0,0,0,0", WebCamProbeXY("Pixel", 5, 5));
         // Without a texture cache the texture cannot become non-readable.
-        EXPECT_EQ("True", Probe("MarkNonReadable"));
+        EXPECT_EQ("True", WebCamProbe("MarkNonReadable"));
         const std::string logged = log.Text();
         EXPECT_NE(std::string::npos, logged.find("Cannot get pixels when webcam is not running")) << logged;
         EXPECT_NE(std::string::npos,
