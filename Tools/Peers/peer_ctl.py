@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Starts and stops one local peer for a CTest fixture.
+
+  peer_ctl.py start PEER --state DIR --protocol protocol.json [--scenario FILE]
+  peer_ctl.py stop --state DIR
+
+start empties the state folder, makes the test CA (in DIR/tls, or the shared
+folder --tls names, once), writes a
+deployment file for the client (DIR/deployment.json: the peer's address, the
+CA file, freshly generated keys), starts the peer in its own session and
+returns once the peer has written its port (within a second on a quiet
+machine; five at most). stop ends the peer whose pid the state folder holds,
+and only that process.
+"""
+import argparse
+import json
+import os
+import secrets
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import game_server  # noqa: E402
+import peerlib  # noqa: E402
+
+PEERS = {"game_server": "game_server.py"}
+
+
+def write_deployment(state, protocol, port, ca_file):
+    keys = protocol["Deployment"]
+    address = "https://127.0.0.1:%d" % port
+    doc = {
+        keys["ServerAddress"]: address,
+        keys["DownloadAddress"]: address + game_server.SECOND_FORM_BASE,
+        keys["AllowedHosts"]: ["127.0.0.1"],
+        keys["CaFile"]: ca_file,
+        # Fresh per fixture: no key or secret is fixed anywhere.
+        keys["AdKey"]: secrets.token_hex(16),
+        keys["AdIv"]: secrets.token_hex(16),
+        keys["SigningSecret"]: secrets.token_hex(16),
+        keys["AccountKey"]: secrets.token_hex(16),
+        keys["AppSecret"]: secrets.token_hex(16),
+    }
+    peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
+
+
+def start(args):
+    try:
+        peerlib.require_loopback(args.host)
+    except peerlib.PeerError as e:
+        print("peer_ctl: %s" % e, file=sys.stderr)
+        return 1
+    state = peerlib.fresh_state(os.path.abspath(args.state))
+    tls = os.path.abspath(args.tls) if args.tls else os.path.join(state, "tls")
+    paths = peerlib.make_test_ca(tls)
+    command = [sys.executable, os.path.join(HERE, PEERS[args.peer]), "--state", state, "--protocol",
+               args.protocol, "--tls", tls, "--host", args.host]
+    if args.scenario:
+        command += ["--scenario", os.path.abspath(args.scenario)]
+    with open(os.path.join(state, "peer.stderr"), "w") as err:
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
+                                   start_new_session=True, close_fds=True)
+    try:
+        port = peerlib.wait_for_port(os.path.join(state, "port"))
+    except peerlib.PeerError as e:
+        process.kill()
+        with open(os.path.join(state, "peer.stderr")) as f:
+            print("peer_ctl: %s\n%s" % (e, f.read()), file=sys.stderr)
+        return 1
+    write_deployment(state, peerlib.load_protocol(args.protocol), port, paths["ca.pem"])
+    print("peer_ctl: %s on 127.0.0.1:%d (pid %d)" % (args.peer, port, process.pid))
+    return 0
+
+
+def running(pid):
+    # A peer whose parent has gone may stay a zombie until its new parent
+    # reaps it: that counts as ended.
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def stop(args):
+    pid_file = os.path.join(os.path.abspath(args.state), "pid")
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+    except (OSError, ValueError):
+        print("peer_ctl: no peer recorded in %s" % pid_file)
+        return 0
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return 0
+    deadline = time.monotonic() + 3
+    while time.monotonic() < deadline:
+        if not running(pid):
+            break
+        time.sleep(0.02)
+    else:
+        os.kill(pid, signal.SIGKILL)
+    os.remove(pid_file)
+    return 0
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    sub = ap.add_subparsers(dest="command", required=True)
+    s = sub.add_parser("start")
+    s.add_argument("peer", choices=sorted(PEERS))
+    s.add_argument("--state", required=True)
+    s.add_argument("--protocol", required=True)
+    s.add_argument("--scenario")
+    s.add_argument("--tls", help="folder of the test CA, shared by fixtures (default: the state folder's tls/)")
+    s.add_argument("--host", default="127.0.0.1")
+    t = sub.add_parser("stop")
+    t.add_argument("--state", required=True)
+    args = ap.parse_args(argv)
+    return start(args) if args.command == "start" else stop(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
