@@ -104,6 +104,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):  # the JSON-lines log is the record
         pass
 
+    def setup(self):
+        self.request.do_handshake()
+        super().setup()
+
     def do_GET(self):
         self.handle_request(b"")
 
@@ -247,9 +251,18 @@ class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         super().__init__((host, 0), Handler)
 
     def get_request(self):
+        # The handshake runs on the request's own thread (Handler.setup), so a
+        # slow or failing client never holds up the accepting loop.
         sock, address = super().get_request()
         sock.settimeout(10)
-        return self.context.wrap_socket(sock, server_side=True), address
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        # A client that refuses the certificate or drops the connection ends
+        # its own request only; one line says so.
+        error = sys.exc_info()[1]
+        print("game server peer: connection from %s ended: %s" % (client_address[0], error), file=sys.stderr,
+              flush=True)
 
 
 def main(argv):
