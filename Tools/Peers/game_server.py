@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The game server's HTTP side, on loopback with TLS.
+"""The game server, on loopback with TLS: its HTTP side (below) and its socket
+channel (game_socket.py, on a second port, written to socket_port).
 
 Requests are server address + registry path + request number + query string
 (GET without a form, POST with a URL-encoded or multipart form). Answers are
@@ -32,6 +33,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
 
@@ -68,6 +70,8 @@ class GameServerState:
         self.turns = {}
         self.claimed = set()
         self.echo_counter = 0
+        self.logins = game_socket.Logins()
+        self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
@@ -213,6 +217,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for field, value in self.form:
                     if field == state.protocol["Fields"]["Id"]:
                         state.claimed.add(str(value))
+        if name == "SocketIdentity" and code == 1 and "data" not in answer:
+            token, sign, stamp = state.logins.issue()
+            data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
+                    m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
         if name == "RewardList" and isinstance(data, list):
             with state.lock:
                 data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in state.claimed]
@@ -282,6 +290,10 @@ def main(argv):
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = TlsServer(args.host, context, state, log)
+    channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
+    state.socket_port = channel.server_address[1]
+    threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+    peerlib.write_atomic(os.path.join(args.state, "socket_port"), "%d\n" % state.socket_port)
     peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
     peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
     try:
