@@ -25,7 +25,6 @@ import http.server
 import json
 import os
 import socket
-import socketserver
 import struct
 import sys
 import threading
@@ -245,34 +244,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                        (self.server.state.protocol["Headers"]["EchoAnswer"], echo)])
 
 
-class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    address_family = socket.AF_INET
-
-    def __init__(self, host, context, state, log):
-        peerlib.require_loopback(host)
-        if ":" in host:
-            self.address_family = socket.AF_INET6
-        self.context = context
-        self.state = state
-        self.log = log
-        super().__init__((host, 0), Handler)
-
-    def get_request(self):
-        # The handshake runs on the request's own thread (Handler.setup), so a
-        # slow or failing client never holds up the accepting loop.
-        sock, address = super().get_request()
-        sock.settimeout(10)
-        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
-
-    def handle_error(self, request, client_address):
-        # A client that refuses the certificate or drops the connection ends
-        # its own request only; one line says so.
-        error = sys.exc_info()[1]
-        print("game server peer: connection from %s ended: %s" % (client_address[0], error), file=sys.stderr,
-              flush=True)
-
-
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--state", required=True, help="state folder (port, pid, requests.jsonl)")
@@ -289,7 +260,7 @@ def main(argv):
     state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario))
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
-    server = TlsServer(args.host, context, state, log)
+    server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
     channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
     state.socket_port = channel.server_address[1]
     threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()

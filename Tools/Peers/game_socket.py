@@ -97,11 +97,13 @@ class Connection(socketserver.BaseRequestHandler):
                                     user=self.user))
 
     def send(self, data, note=None):
-        with self.send_lock:
-            self.request.sendall(data)
+        # Recorded before it leaves, so a client that reads the packet finds
+        # it in the record.
         if len(data) >= 6:
             length, message_id = HEAD.unpack_from(data)
             self.record("S", message_id, length, bytes=len(data), note=note)
+        with self.send_lock:
+            self.request.sendall(data)
 
     def read_exactly(self, count):
         data = b""
@@ -186,18 +188,18 @@ class Connection(socketserver.BaseRequestHandler):
         note = "split" if item.get("split") else None
         if item.get("split") and len(data) > 1:
             middle = len(data) // 2
+            length, message_id = HEAD.unpack_from(data) if len(data) >= 6 else (None, None)
+            self.record("S", message_id, length, bytes=len(data), note=note)
             with self.send_lock:
                 self.request.sendall(data[:middle])
                 time.sleep(0.05)
                 self.request.sendall(data[middle:])
-            length, message_id = HEAD.unpack_from(data) if len(data) >= 6 else (None, None)
-            self.record("S", message_id, length, bytes=len(data), note=note)
         else:
             self.send(data)
         if item.get("trailing_byte"):
+            self.server.log.record({"channel": "socket", "dir": "S", "note": "trailing byte", "bytes": 1})
             with self.send_lock:
                 self.request.sendall(b"\x07")
-            self.server.log.record({"channel": "socket", "dir": "S", "note": "trailing byte", "bytes": 1})
 
 
 class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):

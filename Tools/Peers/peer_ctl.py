@@ -26,24 +26,35 @@ sys.path.insert(0, HERE)
 import game_server  # noqa: E402
 import peerlib  # noqa: E402
 
-PEERS = {"game_server": "game_server.py"}
+PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py"}
 
 
-def write_deployment(state, protocol, port, ca_file):
-    keys = protocol["Deployment"]
-    address = "https://127.0.0.1:%d" % port
-    doc = {
-        keys["ServerAddress"]: address,
-        keys["DownloadAddress"]: address + game_server.SECOND_FORM_BASE,
-        keys["AllowedHosts"]: ["127.0.0.1"],
-        keys["CaFile"]: ca_file,
-        # Fresh per fixture: no key or secret is fixed anywhere.
-        keys["AdKey"]: secrets.token_hex(16),
-        keys["AdIv"]: secrets.token_hex(16),
-        keys["SigningSecret"]: secrets.token_hex(16),
-        keys["AccountKey"]: secrets.token_hex(16),
-        keys["AppSecret"]: secrets.token_hex(16),
+def make_keys(state, protocol):
+    """Fresh per fixture: no key or secret is fixed anywhere. The peer reads
+    them from keys.json, the client from the deployment file."""
+    names = protocol["Deployment"]
+    keys = {
+        names["AdKey"]: secrets.token_hex(12),  # 24 ASCII characters
+        names["AdIv"]: secrets.token_hex(4),  # 8 ASCII characters
+        names["SigningSecret"]: secrets.token_hex(16),
+        names["AccountKey"]: secrets.token_hex(16),
+        names["AppSecret"]: secrets.token_hex(16),
     }
+    path = os.path.join(state, "keys.json")
+    peerlib.write_atomic(path, json.dumps(keys, indent=1, sort_keys=True) + "\n")
+    return path, keys
+
+
+def write_deployment(state, protocol, peer, port, ca_file, keys):
+    names = protocol["Deployment"]
+    address = "https://127.0.0.1:%d" % port
+    doc = dict(keys)
+    doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: ca_file})
+    if peer == "game_server":
+        doc[names["ServerAddress"]] = address
+        doc[names["DownloadAddress"]] = address + game_server.SECOND_FORM_BASE
+    elif peer == "ad_event":
+        doc[names["AdEventAddress"]] = address + protocol["AdEvent"]["Path"]
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
 
 
@@ -56,8 +67,12 @@ def start(args):
     state = peerlib.fresh_state(os.path.abspath(args.state))
     tls = os.path.abspath(args.tls) if args.tls else os.path.join(state, "tls")
     paths = peerlib.make_test_ca(tls)
+    protocol = peerlib.load_protocol(args.protocol)
+    keys_file, keys = make_keys(state, protocol)
     command = [sys.executable, os.path.join(HERE, PEERS[args.peer]), "--state", state, "--protocol",
                args.protocol, "--tls", tls, "--host", args.host]
+    if args.peer == "ad_event":
+        command += ["--keys", keys_file]
     if args.scenario:
         command += ["--scenario", os.path.abspath(args.scenario)]
     with open(os.path.join(state, "peer.stderr"), "w") as err:
@@ -70,7 +85,7 @@ def start(args):
         with open(os.path.join(state, "peer.stderr")) as f:
             print("peer_ctl: %s\n%s" % (e, f.read()), file=sys.stderr)
         return 1
-    write_deployment(state, peerlib.load_protocol(args.protocol), port, paths["ca.pem"])
+    write_deployment(state, protocol, args.peer, port, paths["ca.pem"], keys)
     print("peer_ctl: %s on 127.0.0.1:%d (pid %d)" % (args.peer, port, process.pid))
     return 0
 

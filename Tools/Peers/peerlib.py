@@ -7,12 +7,16 @@ The peers never import the client code: they speak from the registry's JSON
 table (protocol.json) and from their own reading of the wire formats.
 """
 import fcntl
+import http.server
 import ipaddress
 import json
 import os
 import shutil
+import socket
+import socketserver
 import ssl
 import subprocess
+import sys
 import threading
 import time
 
@@ -149,3 +153,38 @@ def wait_for_port(port_file, timeout=5.0):
             pass
         time.sleep(0.01)
     raise PeerError("no port was written to %s within %.1f s" % (port_file, timeout))
+
+
+class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    """An HTTP server on a loopback address and a port the system picks, TLS
+    on every connection. Keyword arguments become attributes the handlers
+    read (the peer's state, its log)."""
+
+    daemon_threads = True
+
+    def __init__(self, host, context, handler, **attributes):
+        require_loopback(host)
+        if ":" in host:
+            self.address_family = socket.AF_INET6
+        self.context = context
+        for name, value in attributes.items():
+            setattr(self, name, value)
+        super().__init__((host, 0), handler)
+
+    def get_request(self):
+        # The handshake runs on the request's own thread (the handler's
+        # setup calls handshake()), so a slow or failing client never holds
+        # up the accepting loop.
+        sock, address = super().get_request()
+        sock.settimeout(10)
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        # A client that refuses the certificate or drops the connection ends
+        # its own request only; one line says so.
+        print("peer: connection from %s ended: %s" % (client_address[0], sys.exc_info()[1]), file=sys.stderr,
+              flush=True)
+
+
+def handshake(handler):
+    handler.request.do_handshake()
