@@ -77,8 +77,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
         << output;
     for (size_t i = 0; i < names.size(); ++i)
     {
-        const std::string line =
-            "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code 1\n";
+        const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code 1\n";
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
     }
 
@@ -113,9 +112,9 @@ TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
-    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
-                                     "/deployment.json",
-                                 "-frames 100000", &output);
+    const int status =
+        RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json",
+                  "-frames 100000", &output);
     EXPECT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: 0 answers of ")) << output;
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: Cards failed: ")) << output;
