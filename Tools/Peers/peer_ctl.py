@@ -26,7 +26,7 @@ sys.path.insert(0, HERE)
 import game_server  # noqa: E402
 import peerlib  # noqa: E402
 
-PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py"}
+PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py"}
 
 
 def make_keys(state, protocol):
@@ -38,6 +38,7 @@ def make_keys(state, protocol):
         names["AdIv"]: secrets.token_hex(4),  # 8 ASCII characters
         names["SigningSecret"]: secrets.token_hex(16),
         names["AccountKey"]: secrets.token_hex(16),
+        names["AppKey"]: "app" + secrets.token_hex(4),
         names["AppSecret"]: secrets.token_hex(16),
     }
     path = os.path.join(state, "keys.json")
@@ -55,6 +56,8 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
         doc[names["DownloadAddress"]] = address + game_server.SECOND_FORM_BASE
     elif peer == "ad_event":
         doc[names["AdEventAddress"]] = address + protocol["AdEvent"]["Path"]
+    elif peer == "social":
+        doc[names["SocialAddress"]] = address
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
 
 
@@ -71,7 +74,7 @@ def start(args):
     keys_file, keys = make_keys(state, protocol)
     command = [sys.executable, os.path.join(HERE, PEERS[args.peer]), "--state", state, "--protocol",
                args.protocol, "--tls", tls, "--host", args.host]
-    if args.peer == "ad_event":
+    if args.peer in ("ad_event", "social"):
         command += ["--keys", keys_file]
     if args.scenario:
         command += ["--scenario", os.path.abspath(args.scenario)]
