@@ -26,7 +26,7 @@ sys.path.insert(0, HERE)
 import game_server  # noqa: E402
 import peerlib  # noqa: E402
 
-PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py"}
+PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py", "payment": "payment.py"}
 
 
 def make_keys(state, protocol):
@@ -41,6 +41,19 @@ def make_keys(state, protocol):
         names["AppKey"]: "app" + secrets.token_hex(4),
         names["AppSecret"]: secrets.token_hex(16),
     }
+    # The store's receipt key: the private half for the store layer, the
+    # public half for the payment platform.
+    from cryptography.hazmat.primitives import serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    store_key = ec.generate_private_key(ec.SECP256R1())
+    private_file = os.path.join(state, "store.private.pem")
+    with open(os.open(private_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "wb") as f:
+        f.write(store_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                        serialization.NoEncryption()))
+    with open(os.path.join(state, "store.public.pem"), "wb") as f:
+        f.write(store_key.public_key().public_bytes(serialization.Encoding.PEM,
+                                                    serialization.PublicFormat.SubjectPublicKeyInfo))
+    keys[names["StoreKeyFile"]] = private_file
     path = os.path.join(state, "keys.json")
     peerlib.write_atomic(path, json.dumps(keys, indent=1, sort_keys=True) + "\n")
     return path, keys
@@ -58,6 +71,8 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
         doc[names["AdEventAddress"]] = address + protocol["AdEvent"]["Path"]
     elif peer == "social":
         doc[names["SocialAddress"]] = address
+    elif peer == "payment":
+        doc[names["PlatformAddress"]] = address
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
 
 
@@ -74,7 +89,7 @@ def start(args):
     keys_file, keys = make_keys(state, protocol)
     command = [sys.executable, os.path.join(HERE, PEERS[args.peer]), "--state", state, "--protocol",
                args.protocol, "--tls", tls, "--host", args.host]
-    if args.peer in ("ad_event", "social"):
+    if args.peer in ("ad_event", "social", "payment"):
         command += ["--keys", keys_file]
     if args.scenario:
         command += ["--scenario", os.path.abspath(args.scenario)]
