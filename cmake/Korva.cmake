@@ -310,12 +310,15 @@ function(korva_test target folder)
   endif()
 endfunction()
 
-# korva_assembly(<name> OUTPUT_DIR <dir> SOURCES_DIR <dir> [REFS name...] [SYSREFS name...])
-# Compiles every .cs below SOURCES_DIR with mcs into <dir>/<name>.dll.
+# korva_assembly(<name> OUTPUT_DIR <dir> SOURCES_DIR <dir> [REFS name...] [SYSREFS name...]
+#                [GENERATED file.cs...])
+# Compiles every .cs below SOURCES_DIR, and the GENERATED sources (outputs of
+# custom commands), with mcs into <dir>/<name>.dll.
 # REFS are assemblies built by this project (they become dependencies).
 function(korva_assembly name)
-  cmake_parse_arguments(M "" "OUTPUT_DIR;SOURCES_DIR;TARGET" "REFS;SYSREFS;FLAGS" ${ARGN})
+  cmake_parse_arguments(M "" "OUTPUT_DIR;SOURCES_DIR;TARGET" "REFS;SYSREFS;FLAGS;GENERATED" ${ARGN})
   file(GLOB_RECURSE cs CONFIGURE_DEPENDS ${M_SOURCES_DIR}/*.cs)
+  list(APPEND cs ${M_GENERATED})
   set(out ${M_OUTPUT_DIR}/${name}.dll)
   set(refargs)
   set(refdeps)

@@ -109,6 +109,30 @@ URLTimeouts CurrentTimeouts()
     return s_Timeouts;
 }
 
+std::mutex s_AuthorityMutex;
+bool s_AuthorityRead = false;
+std::string s_AuthorityFile;
+
+std::string CurrentAuthorityFile()
+{
+    std::lock_guard<std::mutex> lock(s_AuthorityMutex);
+    if (!s_AuthorityRead)
+    {
+        const char* path = std::getenv("KORVA_URL_CA_FILE");
+        s_AuthorityFile = path ? path : "";
+        if (!s_AuthorityFile.empty())
+        {
+            if (FILE* file = std::fopen(s_AuthorityFile.c_str(), "rb"))
+                std::fclose(file);
+            else
+                SystemLog("KORVA_URL_CA_FILE '%s' cannot be read: %s; https peers cannot be verified.",
+                          s_AuthorityFile.c_str(), std::strerror(errno));
+        }
+        s_AuthorityRead = true;
+    }
+    return s_AuthorityFile;
+}
+
 void InitialiseCurlOnce()
 {
     static std::once_flag once;
@@ -213,6 +237,13 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string authorities = CurrentAuthorityFile();
+    if (!authorities.empty())
+    {
+        // Only the given file's authorities: no system folder besides.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
     // A peer that never completes the connection, or goes silent, ends the
     // request with the time-out error instead of keeping it open for as
     // long as the peer likes (the stall is watched in the progress call).
@@ -512,6 +543,18 @@ void URLConnection::SetTimeouts(const URLTimeouts& timeouts)
     std::lock_guard<std::mutex> lock(s_TimeoutsMutex);
     s_Timeouts = timeouts;
     s_TimeoutsRead = true;
+}
+
+std::string URLConnection::GetCertificateAuthorityFile()
+{
+    return CurrentAuthorityFile();
+}
+
+void URLConnection::SetCertificateAuthorityFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(s_AuthorityMutex);
+    s_AuthorityFile = path;
+    s_AuthorityRead = true;
 }
 
 const char* LocalizedStringForStatusCode(int status)

@@ -31,6 +31,12 @@ struct URLTimeouts
     long stallSeconds = 60;
 };
 
+// The certificate authorities that verify https peers: the system's store,
+// or, when the environment variable KORVA_URL_CA_FILE names a file, only the
+// authorities of that file (a deployment's own CA). Read once; a file that
+// cannot be read is reported and trusts nothing, so no request falls back to
+// a wider trust. An empty text means the system's store.
+
 struct URLRequest
 {
     std::string url;
@@ -103,6 +109,9 @@ public:
     // The time-outs new requests get (the environment's, else the defaults).
     static URLTimeouts GetTimeouts();
     static void SetTimeouts(const URLTimeouts& timeouts);
+    // The CA file new requests verify against (see above).
+    static std::string GetCertificateAuthorityFile();
+    static void SetCertificateAuthorityFile(const std::string& path);
 
     struct Transfer;
 

@@ -98,6 +98,7 @@ protected:
     {
         iPhoneWWW::SetMaximumBodySize(0xFFFFFFFFu);
         URLConnection::SetTimeouts(URLTimeouts());
+        URLConnection::SetCertificateAuthorityFile("");
     }
     Server server;
 };
@@ -468,8 +469,10 @@ public:
     {
         const std::string folder = MakeTempFolder("korva-tls");
         const std::string key = folder + "/key.pem", cert = folder + "/cert.pem";
-        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+        const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                                 "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
                                  key + " -out " + cert + " > " + folder + "/req.log 2>&1";
+        certificate = cert;
         if (std::system(make.c_str()) != 0)
             return;
         {
@@ -510,6 +513,7 @@ public:
     }
     int port = 0;
     bool ready = false;
+    std::string certificate; // also its own authority
 
 private:
     pid_t m_Pid = -1;
@@ -525,6 +529,34 @@ TEST_F(WebRequests, AnUntrustedCertificateFailsTheRequest)
     ASSERT_NE(nullptr, www->GetError());
     EXPECT_NE(std::string::npos, std::string(www->GetError()).find("certificate")) << www->GetError();
     EXPECT_EQ(0u, www->GetSize());
+}
+
+TEST_F(WebRequests, TheCertificateAuthorityFileOfTheSettingVerifiesThePeerAndNothingElse)
+{
+    SelfSignedTlsServer tls;
+    ASSERT_TRUE(tls.ready) << "the openssl test server did not start";
+    const std::string url = "https://127.0.0.1:" + std::to_string(tls.port) + "/";
+    URLConnection::SetCertificateAuthorityFile(tls.certificate);
+    {
+        WWWHandle www(Get(url));
+        ASSERT_TRUE(Finished(*www.www));
+        EXPECT_EQ(nullptr, www->GetError()) << www->GetError();
+        EXPECT_NE(0u, www->GetSize());
+    }
+    // The host name must still match: the certificate names 127.0.0.1 only.
+    {
+        WWWHandle www(Get("https://localhost:" + std::to_string(tls.port) + "/"));
+        ASSERT_TRUE(Finished(*www.www));
+        ASSERT_NE(nullptr, www->GetError());
+    }
+    // A file that cannot be read trusts nothing.
+    URLConnection::SetCertificateAuthorityFile(tls.certificate + ".missing");
+    {
+        WWWHandle www(Get(url));
+        ASSERT_TRUE(Finished(*www.www));
+        ASSERT_NE(nullptr, www->GetError());
+        EXPECT_EQ(0u, www->GetSize());
+    }
 }
 
 TEST_F(WebRequests, MalformedAnswersFinishWithAnErrorAndKeepWhatArrived)

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""A client of the payment platform that proves its wire format: service
+calls as {"callPara", "serviceName"} posts with both answer shapes, the
+receipt upload of a purchase whose receipt the openssl tool signed with the
+fixture's store key (confirmed, and confirmed again on a second upload
+without a second purchase), a forged or altered receipt refused, the pay
+page, and scripted faults.
+
+Needs the fixture's state folder in PEER_STATE and PROTOCOL_JSON.
+"""
+import base64
+import http.client
+import json
+import os
+import subprocess
+import sys
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
+import peerlib  # noqa: E402
+
+STATE = os.environ.get("PEER_STATE", "")
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+
+
+class PaymentWire(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not STATE or PROTOCOL is None:
+            raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
+        with open(os.path.join(STATE, "deployment.json")) as f:
+            deployment = json.load(f)
+        names = PROTOCOL["Deployment"]
+        cls.base = urllib.parse.urlsplit(deployment[names["PlatformAddress"]])
+        cls.ca = deployment[names["CaFile"]]
+        cls.store_key = deployment[names["StoreKeyFile"]]
+        cls.p = PROTOCOL["PlatformService"]
+
+    def connect(self):
+        return http.client.HTTPSConnection(self.base.hostname, self.base.port,
+                                           context=peerlib.client_context(self.ca), timeout=5)
+
+    def call(self, service, parameters):
+        # As the clients write it: "callPara" first, then "serviceName".
+        body = '{"%s":%s,"%s":"%s"}' % (self.p["ParameterMember"], json.dumps(parameters, separators=(",", ":")),
+                                        self.p["ServiceMember"], service)
+        connection = self.connect()
+        connection.request("POST", self.p["CallPath"], body=body.encode("utf-8"),
+                           headers={"Content-Type": "application/x-www-form-urlencoded"})
+        answer = connection.getresponse()
+        data = answer.read()
+        connection.close()
+        return answer.status, data
+
+    def signed_receipt(self, transaction, product="gems.60"):
+        text = "transaction=%s&product=%s&quantity=1&date=1797466548123" % (transaction, product)
+        der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", self.store_key], input=text.encode(),
+                             capture_output=True, check=True).stdout
+        return text + "&signature=" + base64.b64encode(der).decode()
+
+    def upload(self, receipt):
+        token = base64.b64encode(receipt.encode()).decode()
+        status, data = self.call("inAppPurchaseJson", {"productId": "gems.60", "token": token, "currency": "\u00a5"})
+        self.assertEqual(status, 200)
+        return json.loads(data)
+
+    def last(self):
+        return peerlib.read_log(os.path.join(STATE, "requests.jsonl"))[-1]
+
+    def test_a_signed_receipt_is_confirmed_once_per_transaction(self):
+        p = self.p
+        receipt = self.signed_receipt("t-1")
+        doc = self.upload(receipt)
+        self.assertEqual(doc[p["ResultCode"]], p["SuccessCode"])
+        self.assertEqual(doc[p["ResultObjects"]], {"transaction": "t-1", "product": "gems.60", "uploads": 1})
+        record = self.last()
+        self.assertEqual(record["members"], [p["ParameterMember"], p["ServiceMember"]])
+        self.assertEqual(record["parameters"]["currency"], "\u00a5")
+        again = self.upload(receipt)
+        self.assertEqual((again[p["ResultCode"]], again[p["ResultObjects"]]["uploads"]), ("0", 2))
+
+    def test_forged_and_altered_receipts_are_refused(self):
+        receipt = self.signed_receipt("t-2")
+        for label, bad in (("altered", receipt.replace("quantity=1", "quantity=5")),
+                           ("unsigned", "transaction=t-3&product=p&quantity=1&date=1&signature=AAAA"),
+                           ("no signature", "transaction=t-4&product=p&quantity=1&date=1")):
+            with self.subTest(label):
+                doc = self.upload(bad)
+                self.assertEqual(doc[self.p["ResultCode"]], "1")
+                self.assertTrue(self.last()["receipt"].startswith("refused"))
+
+    def test_both_result_shapes_and_faults(self):
+        p = self.p
+        status, data = self.call("getPayChannel", {"gameName": "g", "udid": "d"})
+        doc = json.loads(data)
+        self.assertEqual((status, doc[p["ResultCode"]], doc[p["ResultObjects"]]["channels"][0]["pcId"]), (200, "0", 3))
+        self.assertEqual(self.call("getPayChannel", {})[0], 500)
+        doc = json.loads(self.call("getPayChannelProduct", {"pcId": "3"})[1])
+        self.assertEqual(doc, {"code": 7, "message": "no products", "data": []})
+        self.assertEqual(self.call("unionPurchaseJson", {})[1], b"")
+        self.assertRaises(ValueError, json.loads, self.call("unionPurchaseJson", {})[1])
+        doc = json.loads(self.call("unionPurchaseJson", {})[1])
+        self.assertEqual(doc[p["ResultObjects"]]["TN"], "201612170001")
+
+    def test_a_body_that_is_not_a_call_is_refused(self):
+        connection = self.connect()
+        connection.request("POST", self.p["CallPath"], body=b"callPara=1")
+        answer = connection.getresponse()
+        answer.read()
+        connection.close()
+        self.assertEqual(answer.status, 400)
+        self.assertIn("not a service call", self.last()["error"])
+
+    def test_the_pay_page_records_its_query(self):
+        connection = self.connect()
+        connection.request("GET", self.p["PayPath"] + "?productId=gems.60&merchantOrderId=o%2F1&"
+                           "payment_channel=Alipay&clientType=iosNewWindow")
+        answer = connection.getresponse()
+        page = answer.read()
+        connection.close()
+        self.assertEqual(answer.status, 200)
+        self.assertIn(b"<html>", page)
+        self.assertIn(["merchantOrderId", "o/1"], self.last()["query"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The peers' common ground and the protocol registry's generator."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "Tools", "Peers"))
+import peerlib  # noqa: E402
+
+GENERATOR = os.path.join(ROOT, "Tools", "Protocol", "protocol_tables.py")
+REGISTRY = os.path.join(ROOT, "Managed", "Assembly-CSharp", "PROTOCOL.md")
+ROW_HEAD = "| name | text | length | parts | alias / notes |\n|---|---|---|---|---|\n"
+
+
+def run_generator(registry_text):
+    with tempfile.TemporaryDirectory() as folder:
+        registry = os.path.join(folder, "PROTOCOL.md")
+        with open(registry, "w") as f:
+            f.write(registry_text)
+        result = subprocess.run([sys.executable, GENERATOR, registry, "--cs", os.path.join(folder, "N.cs"),
+                                 "--json", os.path.join(folder, "p.json")], capture_output=True, text=True)
+        outputs = {}
+        for name in ("N.cs", "p.json"):
+            path = os.path.join(folder, name)
+            if os.path.exists(path):
+                with open(path) as f:
+                    outputs[name] = f.read()
+        return result, outputs
+
+
+class Generator(unittest.TestCase):
+    def test_the_registry_generates_both_outputs_from_the_same_rows(self):
+        with open(REGISTRY) as f:
+            result, outputs = run_generator(f.read())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        table = json.loads(outputs["p.json"])
+        self.assertEqual(table["Members"]["Code"], "code")
+        for cls, rows in table.items():
+            for name, text in rows.items():
+                self.assertIn("public const string %s = %s;" % (name, json.dumps(text, ensure_ascii=True)),
+                              outputs["N.cs"], "%s.%s" % (cls, name))
+
+    def test_escapes_reach_the_csharp_literal(self):
+        result, outputs = run_generator("## Odd (`Odd`)\n\n" + ROW_HEAD +
+                                        '| `Quote` | "a\\"b\\\\c|d\\u00e9\\n" | | x | |\n')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('public const string Quote = "a\\"b\\\\c|d\\u00e9\\u000a";', outputs["N.cs"])
+        self.assertEqual(json.loads(outputs["p.json"])["Odd"]["Quote"], 'a"b\\c|d\u00e9\n')
+
+    def test_bad_registries_fail_with_the_row(self):
+        cases = [
+            ("duplicate text", '| `A` | "/x" | | 1 | |\n| `B` | "/x" | | 2 | |\n',
+             'PROTOCOL.md:6: the text "/x" of B is already A'),
+            ("duplicate name", '| `A` | "/x" | | 1 | |\n| `A` | "/y" | | 2 | |\n', "PROTOCOL.md:6: the name A appears twice"),
+            ("length mismatch", '| `A` | "/xy" | 2 | 1 | |\n', "PROTOCOL.md:5: A is 3 characters long, the row says 2"),
+            ("not a JSON string", "| `A` | /x | | 1 | |\n", "PROTOCOL.md:5: the text of A must be one JSON string"),
+            ("not an identifier", '| `a-b` | "/x" | | 1 | |\n', "PROTOCOL.md:5: 'a-b' is not a usable C# identifier"),
+            ("missing cell", '| `A` | "/x" | 1 |\n', "PROTOCOL.md:5: a row needs 5 cells"),
+        ]
+        for label, rows, message in cases:
+            with self.subTest(label):
+                result, outputs = run_generator("## Paths (`Paths`)\n\n" + ROW_HEAD + rows)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertIn("the row: " + rows.strip().split("\n")[-1], result.stderr)
+                self.assertEqual(outputs, {})
+        result, _ = run_generator("## Paths without a class\n\n" + ROW_HEAD)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("must end with its class name", result.stderr)
+
+    def test_a_text_may_repeat_across_tables(self):
+        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n\n'
+                                  "## B (`B`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n')
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
+class Framework(unittest.TestCase):
+    def test_only_loopback_addresses_are_accepted(self):
+        for host in ("127.0.0.1", "::1", "127.5.5.5"):
+            self.assertEqual(peerlib.require_loopback(host), host)
+        for host in ("0.0.0.0", "::", "192.168.1.2", "localhost", "example.org", ""):
+            with self.subTest(host=host):
+                self.assertRaises(peerlib.PeerError, peerlib.require_loopback, host)
+
+    def test_a_peer_asked_for_another_address_exits_without_a_port(self):
+        with tempfile.TemporaryDirectory() as state:
+            with open(REGISTRY) as f:
+                result, outputs = run_generator(f.read())
+            protocol = os.path.join(state, "protocol.json")
+            with open(protocol, "w") as f:
+                f.write(outputs["p.json"])
+            result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start",
+                                     "game_server", "--state", os.path.join(state, "s"), "--protocol", protocol,
+                                     "--host", "0.0.0.0", "--tls", os.path.join(state, "tls")],
+                                    capture_output=True, text=True, timeout=30)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("loopback address only", result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(state, "s", "port")))
+
+    def test_fresh_state_empties_the_folder_and_the_log_records_in_order(self):
+        with tempfile.TemporaryDirectory() as root:
+            folder = os.path.join(root, "state")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "old"), "w") as f:
+                f.write("x")
+            peerlib.fresh_state(folder)
+            self.assertEqual(os.listdir(folder), [])
+            log = peerlib.RequestLog(os.path.join(folder, "requests.jsonl"))
+            log.record({"path": "/a"})
+            log.record({"path": "/b"})
+            self.assertEqual([(e["seq"], e["path"]) for e in peerlib.read_log(log.path)], [(1, "/a"), (2, "/b")])
+
+    def test_scenario_files_are_objects(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+            f.write("[1, 2]")
+        try:
+            self.assertRaises(peerlib.PeerError, peerlib.load_scenario, f.name)
+        finally:
+            os.remove(f.name)
+        self.assertEqual(peerlib.load_scenario(None), {})
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

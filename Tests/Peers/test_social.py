@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""A client of the social network's stand-in that proves an OAuth 2 round
+trip (RFC 6749): the code grant (authorisation page, code in the redirect,
+access-token request with the client secret) and the implicit grant (token
+in the redirect's fragment), then the token check, the profile and a post;
+and the refusals a safe server owes: a wrong secret, a code used twice or
+for another redirect address, an unknown token.
+
+Needs the fixture's state folder in PEER_STATE and PROTOCOL_JSON.
+"""
+import http.client
+import json
+import os
+import sys
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
+import peerlib  # noqa: E402
+
+STATE = os.environ.get("PEER_STATE", "")
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+REDIRECT = "korva-game://signed-in"
+
+
+class SocialWire(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not STATE or PROTOCOL is None:
+            raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
+        with open(os.path.join(STATE, "deployment.json")) as f:
+            deployment = json.load(f)
+        names = PROTOCOL["Deployment"]
+        cls.base = urllib.parse.urlsplit(deployment[names["SocialAddress"]])
+        cls.ca = deployment[names["CaFile"]]
+        cls.app_key, cls.app_secret = deployment[names["AppKey"]], deployment[names["AppSecret"]]
+        cls.p = PROTOCOL["Social"]
+
+    def request(self, method, path, fields):
+        connection = http.client.HTTPSConnection(self.base.hostname, self.base.port,
+                                                 context=peerlib.client_context(self.ca), timeout=5)
+        text = urllib.parse.urlencode(fields)
+        if method == "GET":
+            connection.request("GET", path + "?" + text)
+        else:
+            connection.request("POST", path, body=text,
+                               headers={"Content-Type": "application/x-www-form-urlencoded"})
+        answer = connection.getresponse()
+        body = answer.read()
+        connection.close()
+        return answer.status, answer.getheader("Location"), json.loads(body) if body else None
+
+    def authorise(self, response_type, redirect=REDIRECT):
+        p = self.p
+        return self.request("GET", p["AuthorisePath"], {p["ClientId"]: self.app_key, p["RedirectUri"]: redirect,
+                                                         p["ResponseType"]: response_type})
+
+    def exchange(self, code, secret=None, redirect=REDIRECT):
+        p = self.p
+        return self.request("POST", p["TokenPath"], {p["ClientId"]: self.app_key,
+                                                     p["ClientSecret"]: secret or self.app_secret,
+                                                     p["GrantType"]: p["CodeGrant"], p["CodeMember"]: code,
+                                                     p["RedirectUri"]: redirect})
+
+    def code_of(self, location):
+        marker = "?" + self.p["CodeMember"] + "="
+        self.assertTrue(location.startswith(REDIRECT + marker), location)
+        return location[len(REDIRECT + marker):]
+
+    def test_code_grant_round_trip_then_check_profile_and_post(self):
+        p = self.p
+        status, location, _ = self.authorise("code")
+        self.assertEqual(status, 302)
+        status, _, doc = self.exchange(self.code_of(location))
+        self.assertEqual(status, 200)
+        token, user = doc[p["AccessToken"]], doc[p["UserId"]]
+        self.assertEqual(doc[p["Lifetime"]], "3600")
+        self.assertEqual(self.request("GET", p["CheckPath"], {p["AccessToken"]: token})[2][p["UserId"]], user)
+        self.assertEqual(self.request("GET", p["ProfilePath"], {p["AccessToken"]: token})[2][p["UserId"]], user)
+        status, _, doc = self.request("POST", p["SharePath"], {p["AccessToken"]: token, p["Text"]: "won a battle"})
+        self.assertEqual((status, doc["posts"]), (200, 1))
+        # The secret never reaches the record.
+        with open(os.path.join(STATE, "requests.jsonl")) as f:
+            self.assertNotIn(self.app_secret, f.read())
+
+    def test_implicit_grant_puts_the_token_in_the_fragment(self):
+        p = self.p
+        status, location, _ = self.authorise("token")
+        self.assertEqual(status, 302)
+        address, _, fragment = location.partition("#")
+        self.assertEqual(address, REDIRECT)
+        values = dict(urllib.parse.parse_qsl(fragment))
+        self.assertEqual(values[p["Lifetime"]], "3600")
+        status, _, doc = self.request("GET", p["ProfilePath"], {p["AccessToken"]: values[p["AccessToken"]]})
+        self.assertEqual((status, doc[p["UserId"]]), (200, values[p["UserId"]]))
+
+    def test_refusals(self):
+        p = self.p
+        code = self.code_of(self.authorise("code")[1])
+        self.assertEqual(self.exchange(code, secret="wrong")[0], 401)
+        self.assertEqual(self.exchange(code, redirect="korva-game://elsewhere")[0], 400)
+        # The code was spent by the refused attempt with the right secret.
+        self.assertEqual(self.exchange(code)[0], 400)
+        code = self.code_of(self.authorise("code")[1])
+        self.assertEqual(self.exchange(code)[0], 200)
+        status, _, doc = self.exchange(code)
+        self.assertEqual((status, doc[p["Error"]]["code"]), (400, "invalid_grant"))
+        self.assertEqual(self.request("GET", p["ProfilePath"], {p["AccessToken"]: "forged"})[0], 401)
+        status, _, doc = self.request("GET", p["AuthorisePath"], {p["ClientId"]: "other", p["RedirectUri"]: REDIRECT,
+                                                                   p["ResponseType"]: "code"})
+        self.assertEqual((status, doc[p["ErrorCode"]]), (400, "invalid_client"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

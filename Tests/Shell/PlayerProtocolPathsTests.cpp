@@ -1,0 +1,122 @@
+// The player as a user runs it, on a level whose script sends every request
+// path of the protocol registry to the game-server peer over TLS: the
+// engine's web request verifies the peer with the test CA the setting names,
+// the script reads the server's address from the deployment file, and the
+// peer's record shows each request as the game's requester builds it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// One game-server peer in a fresh state folder, stopped at the end.
+class GameServerPeer
+{
+public:
+    GameServerPeer()
+    {
+        state = MakeTempFolder("korva-game-server") + "/state";
+        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+                                  "/Tools/Peers/peer_ctl.py start game_server --state " + state + " --protocol " +
+                                  KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " > " + state + ".log 2>&1";
+        started = std::system(start.c_str()) == 0;
+        if (!started)
+            log = ReadText(state + ".log");
+    }
+    ~GameServerPeer()
+    {
+        const std::string stop =
+            "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state;
+        std::system(stop.c_str());
+    }
+    std::string state, log;
+    bool started = false;
+};
+} // namespace
+
+TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedTls)
+{
+    // The registry's path names, read by the peers' own reader of its table.
+    const std::string namesFile = MakeTempFolder("korva-paths") + "/names.txt";
+    const std::string list = "python3 -c \"import json,sys; print('\\n'.join(sorted(json.load(open(sys.argv[1]))"
+                             "['Paths'])))\" " +
+                             std::string(KORVA_PROTOCOL_JSON) + " > " + namesFile;
+    ASSERT_EQ(0, std::system(list.c_str()));
+    const std::vector<std::string> names = Lines(ReadText(namesFile));
+    ASSERT_GT(names.size(), 20u);
+
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("ProtocolPathProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    GameServerPeer peer;
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
+                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                                 "-frames 100000", &output);
+    EXPECT_EQ(0, status) << output;
+    const std::string count = std::to_string(names.size());
+    EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: " + count + " answers of " + count + " paths\n"))
+        << output;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code 1\n";
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    }
+
+    // The peer's record: one request per path, in order, with consecutive
+    // request numbers, the query string's parts and, on the posts, the form.
+    const std::vector<std::string> records = Lines(ReadText(peer.state + "/requests.jsonl"));
+    ASSERT_EQ(names.size(), records.size()) << ReadText(peer.state + "/requests.jsonl");
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::string& r = records[i];
+        EXPECT_NE(std::string::npos, r.find("\"name\": \"" + names[i] + "\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"request_number\": " + std::to_string(2000 + i))) << r;
+        EXPECT_NE(std::string::npos, r.find("\"started\": \"2026-12-17 10:00:00\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"locale\": \"en\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"status\": 200")) << r;
+        if (i % 2)
+        {
+            EXPECT_NE(std::string::npos, r.find("\"method\": \"POST\"")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"form\": [[\"id\", \"" + std::to_string(i) + "\"]]")) << r;
+        }
+        else
+            EXPECT_NE(std::string::npos, r.find("\"method\": \"GET\"")) << r;
+    }
+}
+
+TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("ProtocolPathProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    GameServerPeer peer;
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    const int status =
+        RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json",
+                  "-frames 100000", &output);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: 0 answers of ")) << output;
+    EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: Cards failed: ")) << output;
+    EXPECT_EQ("", ReadText(peer.state + "/requests.jsonl"));
+}

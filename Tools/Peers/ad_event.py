@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The ad-event receiver, on loopback with TLS.
+
+A report is a POST of "signature=" + Base64 (standard alphabet, not
+percent-escaped) of the triple-DES CBC cipher text (PKCS#7 padding) of the
+plain text "name=value&" repeated for every member. The receiver decodes and
+deciphers it with its own library (python3-cryptography) and the key and
+vector of its keys file (24 and 8 ASCII characters, made fresh per fixture),
+and records the plain text and its members. The answer is only logged by the
+client: the receiver answers a small JSON object, or what the scenario says
+("answer": {"status": n, "body": text}).
+"""
+import argparse
+import base64
+import binascii
+import http.server
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerlib  # noqa: E402
+
+from cryptography.hazmat.primitives import padding
+from cryptography.hazmat.primitives.ciphers import Cipher, modes
+
+try:  # newer releases keep the old ciphers apart
+    from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES
+except ImportError:  # pragma: no cover - the Debian release
+    from cryptography.hazmat.primitives.ciphers.algorithms import TripleDES
+
+
+def decipher(signature, key, iv):
+    """The plain text of a signature; raises ValueError when it is not one."""
+    try:
+        data = base64.b64decode(signature.encode("ascii"), validate=True)
+    except (binascii.Error, UnicodeEncodeError) as e:
+        raise ValueError("the signature is not Base64: %s" % e)
+    if not data or len(data) % 8:
+        raise ValueError("the cipher text is not a whole number of 8-byte blocks")
+    decryptor = Cipher(TripleDES(key), modes.CBC(iv)).decryptor()
+    padded = decryptor.update(data) + decryptor.finalize()
+    unpadder = padding.PKCS7(64).unpadder()
+    try:
+        plain = unpadder.update(padded) + unpadder.finalize()
+    except ValueError:
+        raise ValueError("the padding is wrong (another key or vector?)")
+    return plain.decode("utf-8")
+
+
+def encipher(plain, key, iv):
+    """The client's side, for tests: the signature of a plain text."""
+    padder = padding.PKCS7(64).padder()
+    padded = padder.update(plain.encode("utf-8")) + padder.finalize()
+    encryptor = Cipher(TripleDES(key), modes.CBC(iv)).encryptor()
+    return base64.b64encode(encryptor.update(padded) + encryptor.finalize()).decode("ascii")
+
+
+def members(plain):
+    """The members in order. Names and values are not escaped, so a value
+    holding '&' or '=' cannot be told apart: each piece up to '&' is split at
+    its first '='."""
+    pieces = plain.split("&")
+    if pieces and pieces[-1] == "":
+        pieces.pop()
+    return [piece.split("=", 1) if "=" in piece else [piece, None] for piece in pieces]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KorvaAdEventPeer"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def setup(self):
+        peerlib.handshake(self)
+        super().setup()
+
+    def reply(self, status, body, content_type="application/json"):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        self.server.log.record({"method": "GET", "path": self.path, "status": 405})
+        self.reply(405, '{"error": "reports are posted"}')
+
+    def do_POST(self):
+        protocol = self.server.protocol["AdEvent"]
+        entry = {"method": "POST", "path": self.path, "content_type": self.headers.get("Content-Type"),
+                 "content_length": self.headers.get("Content-Length")}
+        try:
+            length = int(self.headers.get("Content-Length", ""))
+        except ValueError:
+            length = -1
+        if length < 0 or length > 64 * 1024:
+            entry.update(status=411, error="no usable Content-Length")
+            self.server.log.record(entry)
+            self.reply(411, '{"error": "length required"}')
+            return
+        body = self.rfile.read(length).decode("utf-8", errors="replace")
+        entry["body"] = body
+        if self.path != protocol["Path"]:
+            entry.update(status=404)
+            self.server.log.record(entry)
+            self.reply(404, '{"error": "unknown path"}')
+            return
+        if not body.startswith(protocol["BodyPrefix"]):
+            entry.update(status=400, error="the body does not start with " + protocol["BodyPrefix"])
+            self.server.log.record(entry)
+            self.reply(400, '{"error": "no signature"}')
+            return
+        try:
+            plain = decipher(body[len(protocol["BodyPrefix"]):], self.server.key, self.server.iv)
+        except (ValueError, UnicodeDecodeError) as e:
+            entry.update(status=400, error=str(e))
+            self.server.log.record(entry)
+            self.reply(400, json.dumps({"error": str(e)}))
+            return
+        answer = self.server.scenario.get("answer", {})
+        entry.update(status=answer.get("status", 200), plain=plain, fields=members(plain))
+        self.server.log.record(entry)
+        self.reply(int(answer.get("status", 200)), answer.get("body", '{"result": "recorded"}'))
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--state", required=True)
+    ap.add_argument("--protocol", required=True)
+    ap.add_argument("--tls", required=True)
+    ap.add_argument("--keys", required=True, help="JSON file with the ad key and vector")
+    ap.add_argument("--scenario")
+    ap.add_argument("--host", default="127.0.0.1")
+    args = ap.parse_args(argv)
+    try:
+        peerlib.require_loopback(args.host)
+    except peerlib.PeerError as e:
+        print("ad-event peer: %s" % e, file=sys.stderr)
+        return 2
+    protocol = peerlib.load_protocol(args.protocol)
+    with open(args.keys) as f:
+        keys = json.load(f)
+    names = protocol["Deployment"]
+    key, iv = keys[names["AdKey"]].encode("ascii"), keys[names["AdIv"]].encode("ascii")
+    if len(key) != 24 or len(iv) != 8:
+        print("ad-event peer: the key needs 24 and the vector 8 ASCII characters", file=sys.stderr)
+        return 2
+    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
+                                 protocol=protocol, scenario=peerlib.load_scenario(args.scenario), key=key, iv=iv,
+                                 log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
+    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
+    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The game server, on loopback with TLS: its HTTP side (below) and its socket
+channel (game_socket.py, on a second port, written to socket_port).
+
+Requests are server address + registry path + request number + query string
+(GET without a form, POST with a URL-encoded or multipart form). Answers are
+the JSON envelope: result code (1 = success), data, message, error number,
+time stamp, server time. The server sets the echo answer header on every
+answer and records whether the request sent the kept value back.
+
+A scenario file says what each path answers ("answers": {path name: answer
+or list of answers, taken in turn, the last one repeating}) and which faults
+to play; answers of the second form are listed under "2:" + path name. An
+answer is a JSON object with any of: "code", "data", "msg",
+"errno", "kind", "notices", "version", "raw" (members sent as given), and
+"fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
+(with "status"), "redirect" (with "to", a registry path name).
+The peer's own state changes later answers: a claimed reward leaves the
+reward list.
+"""
+import argparse
+import email.parser
+import email.policy
+import http.server
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_socket  # noqa: E402
+import peerlib  # noqa: E402
+
+
+# Path prefix of the download address (the second request form).
+SECOND_FORM_BASE = "/second"
+
+
+def parse_form(content_type, body):
+    """The form's fields as an ordered list of [name, value] (binary values
+    as their byte count)."""
+    if not body:
+        return []
+    if content_type.startswith("multipart/form-data"):
+        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+            b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
+        fields = []
+        for part in message.iter_parts():
+            name = part.get_param("name", header="content-disposition")
+            payload = part.get_payload(decode=True) or b""
+            if part.get_filename() is not None:
+                fields.append([name, {"file": part.get_filename(), "bytes": len(payload)}])
+            else:
+                fields.append([name, payload.decode("utf-8", errors="replace")])
+        return fields
+    return [[k, v] for k, v in urllib.parse.parse_qsl(body.decode("utf-8", errors="replace"),
+                                                       keep_blank_values=True)]
+
+
+class GameServerState:
+    def __init__(self, protocol, scenario):
+        self.protocol = protocol
+        self.scenario = scenario
+        self.lock = threading.Lock()
+        self.turns = {}
+        self.claimed = set()
+        self.echo_counter = 0
+        self.logins = game_socket.Logins()
+        self.socket_port = None
+        self.paths = {text: name for name, text in protocol["Paths"].items()}
+        q = protocol["Query"]
+        # The query parameter names are the registry's parts without their
+        # '?', '&' and '=': "?rid=" -> "rid".
+        self.query_names = {
+            "number": q["RequestNumberPrefix"].strip("?&="),
+            "game": q["GamePart"].strip("?&="),
+            "locale": q["LocalePart"].strip("?&="),
+            "channel": q["ChannelPart"].strip("?&="),
+            "stamp": q["StampPart"].strip("?&="),
+        }
+
+    def next_answer(self, name):
+        answers = self.scenario.get("answers", {}).get(name)
+        if answers is None:
+            return {}
+        if isinstance(answers, dict):
+            return answers
+        with self.lock:
+            turn = self.turns.get(name, 0)
+            self.turns[name] = turn + 1
+        return answers[min(turn, len(answers) - 1)] if answers else {}
+
+    def next_echo(self):
+        with self.lock:
+            self.echo_counter += 1
+            return "%s-%d" % (self.scenario.get("echo_prefix", "session"), self.echo_counter)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KorvaGameServerPeer"
+
+    def log_message(self, fmt, *args):  # the JSON-lines log is the record
+        pass
+
+    def setup(self):
+        self.request.do_handshake()
+        super().setup()
+
+    def do_GET(self):
+        self.handle_request(b"")
+
+    def do_POST(self):
+        length = self.headers.get("Content-Length")
+        try:
+            count = int(length) if length is not None else 0
+        except ValueError:
+            count = -1
+        if count < 0 or count > 16 * 1024 * 1024:
+            self.send_plain(400, b"bad Content-Length")
+            return
+        self.handle_request(self.rfile.read(count))
+
+    def send_plain(self, status, body, extra=()):
+        self.send_response(status)
+        for k, v in extra:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_request(self, body):
+        state = self.server.state
+        p = state.protocol
+        members = p["Members"]
+        headers = p["Headers"]
+        target = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(target.query, keep_blank_values=True)
+        # The second request form goes to the download address, which is the
+        # server address + SECOND_FORM_BASE (see write_deployment).
+        second = target.path.startswith(SECOND_FORM_BASE + "/")
+        path = target.path[len(SECOND_FORM_BASE):] if second else target.path
+        name = state.paths.get(path)
+        number = query.get(state.query_names["number"], [None])[0]
+        entry = {
+            "method": self.command,
+            "path": target.path,
+            "name": name,
+            "form_kind": 2 if second else 1,
+            "query": {k: v[0] for k, v in query.items()},
+            "request_number": int(number) if number and number.isdigit() else None,
+            "content_type": self.headers.get(headers["Content"]),
+            "echo": self.headers.get(headers["EchoRequest"]),
+            "form": parse_form(self.headers.get(headers["Content"]) or "", body),
+            "body_bytes": len(body),
+        }
+        self.form = entry["form"]
+        if name is None:
+            entry["status"] = 404
+            self.server.log.record(entry)
+            self.send_json(404, {members["Code"]: 0, members["Message"]: "unknown path " + target.path,
+                                 members["ErrorNumber"]: "404"})
+            return
+        answer = dict(state.next_answer(("2:" if second else "") + name))
+        entry["status"] = answer.get("status", 200)
+        entry["fault"] = answer.get("fault")
+        self.server.log.record(entry)
+        self.play(name, answer, second)
+
+    def play(self, name, answer, second):
+        fault = answer.get("fault")
+        if fault == "delay":
+            time.sleep(float(answer.get("seconds", 1.0)))
+        elif fault == "reset":
+            # An abortive close: the client sees the connection reset.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close_connection = True
+            return
+        elif fault == "empty":
+            self.send_plain(200, b"", [("Content-Type", "application/json")])
+            return
+        elif fault == "badjson":
+            self.send_plain(200, b'{"code": 1, "data": [1, 2', [("Content-Type", "application/json")])
+            return
+        elif fault == "redirect":
+            location = self.server.state.protocol["Paths"][answer["to"]]
+            self.send_plain(302, b"", [("Location", location)])
+            return
+        status = int(answer.get("status", 200))
+        self.send_json(status, self.envelope2(answer) if second else self.envelope(name, answer))
+
+    def envelope2(self, answer):
+        # The second form's answers: their own result code, 0 = success.
+        m = self.server.state.protocol["Members"]
+        if "raw" in answer:
+            return answer["raw"]
+        env = {m["Code2"]: answer.get("code", 0), m["Data"]: answer.get("data", {})}
+        if env[m["Code2"]] != 0:
+            env[m["Message"]] = answer.get("msg", "refused")
+        return env
+
+    def envelope(self, name, answer):
+        state = self.server.state
+        m = state.protocol["Members"]
+        if "raw" in answer:
+            return answer["raw"]
+        now = time.gmtime()
+        code = answer.get("code", 1)
+        data = answer.get("data", {})
+        if name == "RewardClaim" and code == 1:
+            with state.lock:
+                for field, value in self.form:
+                    if field == state.protocol["Fields"]["Id"]:
+                        state.claimed.add(str(value))
+        if name == "SocketIdentity" and code == 1 and "data" not in answer:
+            token, sign, stamp = state.logins.issue()
+            data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
+                    m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
+        if name == "RewardList" and isinstance(data, list):
+            with state.lock:
+                data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in state.claimed]
+        env = {
+            m["Code"]: code,
+            m["Data"]: data,
+            m["Time"]: int(time.time()),
+            m["ServerTime"]: "%d-%d-%d-%d-%d-%d" % now[:6],
+        }
+        if code != 1:
+            env[m["Message"]] = answer.get("msg", "refused")
+            env[m["ErrorNumber"]] = str(answer.get("errno", 0))
+        for key in ("Kind", "Notices", "Version"):
+            if key.lower() in answer:
+                env[m[key]] = answer[key.lower()]
+        return env
+
+    def send_json(self, status, doc):
+        body = json.dumps(doc, ensure_ascii=False).encode("utf-8")
+        echo = self.server.state.next_echo()
+        self.send_plain(status, body, [("Content-Type", "application/json; charset=utf-8"),
+                                       (self.server.state.protocol["Headers"]["EchoAnswer"], echo)])
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--state", required=True, help="state folder (port, pid, requests.jsonl)")
+    ap.add_argument("--protocol", required=True, help="the registry's JSON table")
+    ap.add_argument("--tls", required=True, help="folder of the test CA and server certificate")
+    ap.add_argument("--scenario")
+    ap.add_argument("--host", default="127.0.0.1")
+    args = ap.parse_args(argv)
+    try:
+        peerlib.require_loopback(args.host)
+    except peerlib.PeerError as e:
+        print("game server peer: %s" % e, file=sys.stderr)
+        return 2
+    state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario))
+    context = peerlib.server_context(peerlib.make_test_ca(args.tls))
+    log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
+    server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
+    channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
+    state.socket_port = channel.server_address[1]
+    threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+    peerlib.write_atomic(os.path.join(args.state, "socket_port"), "%d\n" % state.socket_port)
+    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
+    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

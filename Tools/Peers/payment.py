@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The publisher's payment platform, on loopback with TLS.
+
+Service calls: a POST to the call path whose body is the JSON object
+{"callPara": {...}, "serviceName": "..."} (sent with the form content type,
+as the clients do). Answers have the platform's shape {"returnCode": "0",
+"returnMsg": ..., "returnObjs": ...}, or, for a service the scenario marks
+"shape": "signed", the signed clients' shape {"code": 0, "message": ...,
+"data": ...}.
+
+"inAppPurchaseJson" checks the receipt in its "token" member (Base64 of the
+store's receipt text) with the store's public key: a good receipt is
+confirmed (code "0"), once per transaction: uploading it again confirms it
+again without a second purchase being counted; a bad one is refused.
+The pay page (GET of the pay path) answers a small page and records its
+query. Other services answer what the scenario says ("answers": {service:
+answer or list}), else code "0" with empty objects; "fault" as in the game
+server (status, empty, badjson).
+"""
+import argparse
+import base64
+import binascii
+import http.server
+import json
+import os
+import sys
+import threading
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerlib  # noqa: E402
+import store_receipt  # noqa: E402
+
+RECEIPT_SERVICE = "inAppPurchaseJson"
+
+
+class State:
+    def __init__(self, protocol, scenario, store_key):
+        self.p = protocol["PlatformService"]
+        self.scenario = scenario
+        self.store_key = store_key
+        self.lock = threading.Lock()
+        self.turns = {}
+        self.confirmed = {}  # transaction -> upload count
+
+    def next_answer(self, service):
+        answers = self.scenario.get("answers", {}).get(service)
+        if answers is None:
+            return {}
+        if isinstance(answers, dict):
+            return answers
+        with self.lock:
+            turn = self.turns.get(service, 0)
+            self.turns[service] = turn + 1
+        return answers[min(turn, len(answers) - 1)] if answers else {}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KorvaPaymentPeer"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def setup(self):
+        peerlib.handshake(self)
+        super().setup()
+
+    def reply(self, status, body, content_type="application/json; charset=utf-8"):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        s = self.server.state
+        target = urllib.parse.urlsplit(self.path)
+        if target.path != s.p["PayPath"]:
+            self.server.log.record({"method": "GET", "path": target.path, "status": 404})
+            self.reply(404, "{}")
+            return
+        fields = urllib.parse.parse_qsl(target.query, keep_blank_values=True)
+        self.server.log.record({"method": "GET", "path": target.path, "status": 200, "query": fields})
+        self.reply(200, "<html><body><p>Pay page</p></body></html>", "text/html; charset=utf-8")
+
+    def do_POST(self):
+        s = self.server.state
+        p = s.p
+        try:
+            length = int(self.headers.get("Content-Length", ""))
+        except ValueError:
+            length = -1
+        entry = {"method": "POST", "path": self.path, "content_type": self.headers.get("Content-Type")}
+        if length < 0 or length > 256 * 1024:
+            entry.update(status=411)
+            self.server.log.record(entry)
+            self.reply(411, "{}")
+            return
+        text = self.rfile.read(length).decode("utf-8", errors="replace")
+        if self.path != p["CallPath"]:
+            entry.update(status=404)
+            self.server.log.record(entry)
+            self.reply(404, "{}")
+            return
+        try:
+            body = json.loads(text)
+            service, parameters = body[p["ServiceMember"]], body[p["ParameterMember"]]
+            if not isinstance(service, str) or not isinstance(parameters, dict):
+                raise ValueError("the members have the wrong types")
+            members = list(body)
+        except (ValueError, KeyError, TypeError) as e:
+            entry.update(status=400, error="not a service call: %s" % e, body=text)
+            self.server.log.record(entry)
+            self.reply(400, json.dumps({p["ResultCode"]: "-3", p["ResultMessage"]: "not a service call"}))
+            return
+        entry.update(service=service, parameters=parameters, members=members)
+        answer = dict(s.next_answer(service))
+        fault = answer.get("fault")
+        if service == RECEIPT_SERVICE and not answer:
+            answer = self.check_receipt(parameters, entry)
+        entry["status"] = int(answer.get("status", 200))
+        self.server.log.record(entry)
+        if fault == "empty":
+            self.reply(200, "")
+        elif fault == "badjson":
+            self.reply(200, '{"returnCode": "0", "returnObjs": {')
+        elif answer.get("shape") == "signed":
+            self.reply(entry["status"], json.dumps({"code": answer.get("code", 0), "message": answer.get("msg", ""),
+                                                    "data": answer.get("data", {})}))
+        else:
+            self.reply(entry["status"], json.dumps({p["ResultCode"]: str(answer.get("code", "0")),
+                                                    p["ResultMessage"]: answer.get("msg", "ok"),
+                                                    p["ResultObjects"]: answer.get("data", {})}))
+
+    def check_receipt(self, parameters, entry):
+        s = self.server.state
+        try:
+            receipt = base64.b64decode(str(parameters.get("token", "")).encode("ascii"), validate=True).decode("utf-8")
+            fields = store_receipt.check(receipt, s.store_key)
+        except (binascii.Error, UnicodeError, store_receipt.ReceiptError) as e:
+            entry["receipt"] = "refused: %s" % e
+            return {"code": "1", "msg": "the receipt does not hold"}
+        with s.lock:
+            count = s.confirmed.get(fields["transaction"], 0) + 1
+            s.confirmed[fields["transaction"]] = count
+        entry["receipt"] = "confirmed"
+        entry["uploads"] = count
+        return {"code": "0", "msg": "confirmed",
+                "data": {"transaction": fields["transaction"], "product": fields["product"], "uploads": count}}
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--state", required=True)
+    ap.add_argument("--protocol", required=True)
+    ap.add_argument("--tls", required=True)
+    ap.add_argument("--keys", required=True)
+    ap.add_argument("--scenario")
+    ap.add_argument("--host", default="127.0.0.1")
+    args = ap.parse_args(argv)
+    try:
+        peerlib.require_loopback(args.host)
+    except peerlib.PeerError as e:
+        print("payment peer: %s" % e, file=sys.stderr)
+        return 2
+    protocol = peerlib.load_protocol(args.protocol)
+    state = State(protocol, peerlib.load_scenario(args.scenario),
+                  store_receipt.load_public_key(os.path.join(args.state, "store.public.pem")))
+    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
+                                 state=state, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
+    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
+    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

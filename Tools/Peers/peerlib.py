@@ -1,0 +1,190 @@
+"""Common ground of the local peers: loopback-only TLS servers on a port the
+system picks, a JSON-lines record of every request, scenario files, a fresh
+state folder, and the test CA made with openssl.
+
+Standard library only (the ciphers of later peers use python3-cryptography).
+The peers never import the client code: they speak from the registry's JSON
+table (protocol.json) and from their own reading of the wire formats.
+"""
+import fcntl
+import http.server
+import ipaddress
+import json
+import os
+import shutil
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+LOOPBACK_NAMES = ("127.0.0.1", "::1")
+
+
+class PeerError(Exception):
+    pass
+
+
+def require_loopback(host):
+    """Refuses every bind address that is not a loopback address."""
+    try:
+        address = ipaddress.ip_address(host)
+    except ValueError:
+        raise PeerError("a peer binds a loopback address only, not the name %r" % host)
+    if not address.is_loopback:
+        raise PeerError("a peer binds a loopback address only, not %s" % host)
+    return host
+
+
+def fresh_state(folder):
+    """Empties (or creates) a peer's state folder."""
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    os.makedirs(folder)
+    return folder
+
+
+def write_atomic(path, text):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def _openssl(*args, cwd):
+    result = subprocess.run(["openssl"] + list(args), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        raise PeerError("openssl %s failed: %s" % (args[0], result.stderr.decode(errors="replace").strip()))
+
+
+def make_test_ca(folder):
+    """A throw-away CA and a server certificate for 127.0.0.1, ::1 and
+    localhost, made by openssl in `folder` unless it holds them already
+    (fixtures that start together share one folder under a lock). Returns
+    the file paths."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return _make_test_ca_locked(folder)
+
+
+def _make_test_ca_locked(folder):
+    paths = {name: os.path.join(folder, name) for name in
+             ("ca.key", "ca.pem", "server.key", "server.csr", "server.pem", "server.ext")}
+    if all(os.path.exists(paths[n]) for n in ("ca.pem", "server.key", "server.pem")):
+        return paths
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    _openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+             "-subj", "/CN=Korva test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+    _openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1", cwd=folder)
+    write_atomic(paths["server.ext"], "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
+                 "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+    _openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+             "-out", "server.pem", "-days", "2", "-extfile", "server.ext", cwd=folder)
+    return paths
+
+
+def server_context(ca_paths):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(ca_paths["server.pem"], ca_paths["server.key"])
+    return context
+
+
+def client_context(ca_file):
+    """What every test client uses: verification on, the test CA only."""
+    context = ssl.create_default_context(cafile=ca_file)
+    context.check_hostname = True
+    context.verify_mode = ssl.CERT_REQUIRED
+    return context
+
+
+def load_protocol(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def load_scenario(path):
+    """A scenario is a JSON object; a missing file is the empty scenario."""
+    if not path:
+        return {}
+    with open(path, encoding="utf-8") as f:
+        scenario = json.load(f)
+    if not isinstance(scenario, dict):
+        raise PeerError("a scenario file holds one JSON object: %s" % path)
+    return scenario
+
+
+class RequestLog:
+    """Every request or packet as one JSON line, flushed at once so that a
+    test reads what happened while the peer still runs."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        self.sequence = 0
+        open(path, "w").close()
+
+    def record(self, entry):
+        with self.lock:
+            self.sequence += 1
+            entry = dict(entry, seq=self.sequence, at=round(time.time(), 3))
+            with open(self.path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry, sort_keys=True, ensure_ascii=False) + "\n")
+
+
+def read_log(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def wait_for_port(port_file, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(port_file) as f:
+                text = f.read().strip()
+            if text:
+                return int(text)
+        except OSError:
+            pass
+        time.sleep(0.01)
+    raise PeerError("no port was written to %s within %.1f s" % (port_file, timeout))
+
+
+class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    """An HTTP server on a loopback address and a port the system picks, TLS
+    on every connection. Keyword arguments become attributes the handlers
+    read (the peer's state, its log)."""
+
+    daemon_threads = True
+
+    def __init__(self, host, context, handler, **attributes):
+        require_loopback(host)
+        if ":" in host:
+            self.address_family = socket.AF_INET6
+        self.context = context
+        for name, value in attributes.items():
+            setattr(self, name, value)
+        super().__init__((host, 0), handler)
+
+    def get_request(self):
+        # The handshake runs on the request's own thread (the handler's
+        # setup calls handshake()), so a slow or failing client never holds
+        # up the accepting loop.
+        sock, address = super().get_request()
+        sock.settimeout(10)
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        # A client that refuses the certificate or drops the connection ends
+        # its own request only; one line says so.
+        print("peer: connection from %s ended: %s" % (client_address[0], sys.exc_info()[1]), file=sys.stderr,
+              flush=True)
+
+
+def handshake(handler):
+    handler.request.do_handshake()

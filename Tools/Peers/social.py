@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""The social network's stand-in, on loopback with TLS: the OAuth 2
+authorisation page (RFC 6749) with the code grant and the implicit grant,
+the token endpoint of the code grant, a token check, the player's profile
+and posting a text.
+
+The one registered client is the keys file's app key (the game's client
+identifier) with its secret; codes are single-use, bound to their client
+and redirect address, and expire after a minute; tokens are checked on
+every call. The scenario can cancel the next sign-in ("cancel": true).
+"""
+import argparse
+import http.server
+import json
+import os
+import secrets
+import sys
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerlib  # noqa: E402
+
+CODE_LIFETIME = 60
+TOKEN_LIFETIME = 3600
+
+
+class State:
+    def __init__(self, protocol, scenario, client_id, client_secret):
+        self.p = protocol["Social"]
+        self.scenario = scenario
+        self.client_id = client_id
+        self.client_secret = client_secret
+        self.lock = threading.Lock()
+        self.codes = {}  # code -> (redirect, user, expiry)
+        self.tokens = {}  # token -> user
+        self.posts = []
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "KorvaSocialPeer"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def setup(self):
+        peerlib.handshake(self)
+        super().setup()
+
+    def reply(self, status, doc, extra=()):
+        body = json.dumps(doc).encode("utf-8") if doc is not None else b""
+        self.send_response(status)
+        for k, v in extra:
+            self.send_header(k, v)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def fields(self):
+        target = urllib.parse.urlsplit(self.path)
+        fields = dict(urllib.parse.parse_qsl(target.query, keep_blank_values=True))
+        if self.command == "POST":
+            length = int(self.headers.get("Content-Length", "0") or 0)
+            if 0 < length <= 64 * 1024:
+                fields.update(urllib.parse.parse_qsl(self.rfile.read(length).decode("utf-8", errors="replace"),
+                                                     keep_blank_values=True))
+        return target.path, fields
+
+    def do_GET(self):
+        self.route()
+
+    def do_POST(self):
+        self.route()
+
+    def route(self):
+        s = self.server.state
+        p = s.p
+        path, fields = self.fields()
+        entry = {"method": self.command, "path": path,
+                 "fields": {k: ("(secret)" if k == p["ClientSecret"] else v) for k, v in fields.items()}}
+        status, doc, extra = self.answer(path, fields)
+        entry["status"] = status
+        entry["location"] = dict(extra).get("Location")
+        self.server.log.record(entry)
+        self.reply(status, doc, extra)
+
+    def error(self, status, code, text):
+        p = self.server.state.p
+        return status, {p["Error"]: {"code": code, "message": text}, p["ErrorCode"]: code}, ()
+
+    def user_of(self, fields):
+        s = self.server.state
+        with s.lock:
+            return s.tokens.get(fields.get(s.p["AccessToken"], ""))
+
+    def answer(self, path, fields):
+        s = self.server.state
+        p = s.p
+        if path == p["AuthorisePath"]:
+            if fields.get(p["ClientId"]) != s.client_id:
+                return self.error(400, "invalid_client", "unknown client")
+            redirect = fields.get(p["RedirectUri"], "")
+            if not redirect:
+                return self.error(400, "invalid_request", "no redirect address")
+            user = "u" + secrets.token_hex(4)
+            if s.scenario.get("cancel"):
+                return 302, None, [("Location", redirect + "?" + p["CancelMarker"])]
+            kind = fields.get(p["ResponseType"])
+            if kind == "code":
+                code = secrets.token_urlsafe(12)
+                with s.lock:
+                    s.codes[code] = (redirect, user, time.time() + CODE_LIFETIME)
+                return 302, None, [("Location", redirect + "?" + p["CodeMember"] + "=" + code)]
+            if kind == "token":
+                token = secrets.token_urlsafe(16)
+                with s.lock:
+                    s.tokens[token] = user
+                fragment = urllib.parse.urlencode({p["AccessToken"]: token, p["Lifetime"]: TOKEN_LIFETIME,
+                                                   p["UserId"]: user})
+                return 302, None, [("Location", redirect + "#" + fragment)]
+            return self.error(400, "unsupported_response_type", "response type code or token")
+        if path == p["TokenPath"] and self.command == "POST":
+            if fields.get(p["ClientId"]) != s.client_id or fields.get(p["ClientSecret"]) != s.client_secret:
+                return self.error(401, "invalid_client", "the client is not known by that secret")
+            if fields.get(p["GrantType"]) != p["CodeGrant"]:
+                return self.error(400, "unsupported_grant_type", "only the authorisation-code grant")
+            with s.lock:
+                found = s.codes.pop(fields.get(p["CodeMember"], ""), None)  # single use
+            if not found or found[2] < time.time() or found[0] != fields.get(p["RedirectUri"]):
+                return self.error(400, "invalid_grant", "the code is unknown, used, expired or for another address")
+            token = secrets.token_urlsafe(16)
+            with s.lock:
+                s.tokens[token] = found[1]
+            return 200, {p["AccessToken"]: token, p["Lifetime"]: str(TOKEN_LIFETIME), p["UserId"]: found[1]}, ()
+        if path == p["CheckPath"]:
+            user = self.user_of(fields)
+            return (200, {p["UserId"]: user}, ()) if user else self.error(401, "invalid_token", "unknown token")
+        if path == p["ProfilePath"]:
+            user = self.user_of(fields)
+            if not user:
+                return self.error(401, "invalid_token", "unknown token")
+            return 200, {p["UserId"]: user, "name": "Player " + user}, ()
+        if path == p["SharePath"] and self.command == "POST":
+            user = self.user_of(fields)
+            if not user:
+                return self.error(401, "invalid_token", "unknown token")
+            with s.lock:
+                s.posts.append((user, fields.get(p["Text"], "")))
+                count = len([1 for u, _ in s.posts if u == user])
+            return 200, {p["UserId"]: user, "posts": count}, ()
+        return self.error(404, "not_found", "unknown path")
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--state", required=True)
+    ap.add_argument("--protocol", required=True)
+    ap.add_argument("--tls", required=True)
+    ap.add_argument("--keys", required=True)
+    ap.add_argument("--scenario")
+    ap.add_argument("--host", default="127.0.0.1")
+    args = ap.parse_args(argv)
+    try:
+        peerlib.require_loopback(args.host)
+    except peerlib.PeerError as e:
+        print("social peer: %s" % e, file=sys.stderr)
+        return 2
+    protocol = peerlib.load_protocol(args.protocol)
+    with open(args.keys) as f:
+        keys = json.load(f)
+    names = protocol["Deployment"]
+    state = State(protocol, peerlib.load_scenario(args.scenario), keys[names["AppKey"]], keys[names["AppSecret"]])
+    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
+                                 state=state, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
+    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
+    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
