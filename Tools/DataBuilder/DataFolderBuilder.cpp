@@ -33,6 +33,7 @@
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 namespace
 {
@@ -470,7 +471,8 @@ void StartDataBuilderEngine()
     // write passes.
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
-                                                 &RegisterTextureClasses, &RegisterGUIElementClasses});
+                                                 &RegisterTextureClasses, &RegisterGUIElementClasses,
+                                                 &RecordPhysicsClasses});
     CreatePathNamePersistentManager();
 }
 
