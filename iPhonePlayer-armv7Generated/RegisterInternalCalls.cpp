@@ -9,6 +9,7 @@
 #include "Classes/Korva/DisplayManager.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/RegisterMonoModules.h"
+#include "Classes/RtlShaping.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
@@ -247,6 +248,8 @@ void RegisterEngineApiInternalCalls()
     RegisterGUIUtilityInternalCalls();
     RegisterGUILayoutUtilityInternalCalls();
     RegisterGizmosInternalCalls();
+    // The game scripts' right-to-left shaping.
+    RegisterRtlShaperInternalCalls();
 }
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)

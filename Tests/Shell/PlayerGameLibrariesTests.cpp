@@ -22,7 +22,8 @@ TEST(PlayerGameLibraries, QueuedActionsAndTheMarkupDemoRunInThePlayer)
                          "12 touch 1 ended 700 600\n");
     const std::string shot = bundle + "/frame.png";
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 14 -input " + input + " -screenshot " + shot, &output))
+    ASSERT_EQ(0,
+              RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 14 -input " + input + " -screenshot " + shot, &output))
         << output;
 
     EXPECT_NE(std::string::npos, output.find("GameLibrariesProbe queue made: True\n")) << output;
@@ -37,7 +38,8 @@ TEST(PlayerGameLibraries, QueuedActionsAndTheMarkupDemoRunInThePlayer)
         const std::string line =
             "GameLibrariesProbe action " + std::to_string(n) + " in frame " + std::to_string(frame) + "\n";
         const size_t found = output.find(line, at);
-        EXPECT_NE(std::string::npos, found) << "action " << n << " runs in the queue's next update, in order\n" << output;
+        EXPECT_NE(std::string::npos, found) << "action " << n << " runs in the queue's next update, in order\n"
+                                            << output;
         if (found != std::string::npos)
             at = found;
     }

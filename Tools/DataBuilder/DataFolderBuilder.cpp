@@ -31,6 +31,7 @@
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
+#include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
 
@@ -83,7 +84,8 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
             return c.Fail(line, "field '" + field + "' refers to the file '" + file + "', which is not described");
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
             !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
-            !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID))
+            !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID) &&
+            !IsSampleTextContentObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -173,8 +175,8 @@ bool PackBundles(const DataDescription& description, Context& c, const std::stri
         for (const std::string& file : bundle.files)
         {
             if (!c.described.count(ToLowerPath(file)))
-                return c.Fail(bundle.line, "the bundle '" + bundle.name + "' names the file '" + file +
-                                               "', which is not described");
+                return c.Fail(bundle.line,
+                              "the bundle '" + bundle.name + "' names the file '" + file + "', which is not described");
             if (!packed.emplace(ToLowerPath(file), bundle.line).second)
                 return c.Fail(bundle.line, "the file '" + file + "' is packed into two bundles");
             WebStreamEntry entry;
@@ -426,6 +428,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         {
             made.push_back(sample->GetInstanceID());
             objects.push_back(sample);
+        }
+        for (Object* content : MakeSampleTextContentForFile(file.name))
+        {
+            made.push_back(content->GetInstanceID());
+            objects.push_back(content);
         }
         for (Object* builtin : MakeBuiltinFontForFile(file.name))
         {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Classes/RtlShaping.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 int main(int argc, char** argv)
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     // The engine's math calls touch no engine state, so the value types'
     // native halves are the real ones here too.
     RegisterMathInternalCalls();
+    // So is the game scripts' right-to-left shaping.
+    RegisterRtlShaperInternalCalls();
     const std::string frameworkPath = std::string(KORVA_MANAGED_DIR) + "/KorvaTest.dll";
     MonoAssembly* framework = mono_domain_assembly_open(domain, frameworkPath.c_str());
     if (!framework)

@@ -17,7 +17,7 @@ public class UIScreenScaler : MonoBehaviour
 
     public const string FitterWarning =
         "UIScreenScaler: a camera size fitter below the screen scaler is switched off; the scaler drives the camera";
-    public const string NullArgumentError = "UIScreenScaler: a broadcast with an argument needs a non-null argument";
+    public const string NullArgumentError = "UIScreenScaler: a broadcast with an argument was given none";
 
     public Mode mode = Mode.FixedHeight;
     public bool legacyAuto;

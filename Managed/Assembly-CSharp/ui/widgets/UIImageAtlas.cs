@@ -392,5 +392,34 @@ public class UIImageAtlas : MonoBehaviour
     // and back.
     void MarkTextDependantsChanged()
     {
+        KorvaEngine.Object[] fonts = Resources.FindObjectsOfTypeAll(typeof(UIFontAsset));
+        if (fonts != null)
+        {
+            for (int i = 0; i < fonts.Length; ++i)
+            {
+                UIFontAsset font = fonts[i] as UIFontAsset;
+                if (font == null)
+                    continue;
+                UIImageAtlas atlas = font.Atlas;
+                if (Related(atlas, this))
+                {
+                    font.SetAtlas(null);
+                    font.SetAtlas(atlas);
+                }
+            }
+        }
+        UITextWidget[] labels = UIToolbox.FindAllOfType<UITextWidget>();
+        if (labels == null)
+            return;
+        for (int i = 0; i < labels.Length; ++i)
+        {
+            UITextWidget label = labels[i];
+            UIFontAsset font = label.Font;
+            if (font != null && Related(font.Atlas, this))
+            {
+                label.SetFont(null);
+                label.SetFont(font);
+            }
+        }
     }
 }
