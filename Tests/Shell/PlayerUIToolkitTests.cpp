@@ -121,3 +121,96 @@ TEST(PlayerUIToolkit, HardAndSoftClippingShowInTheFrame)
                         {"outside", 150, 0, 0, 10, 0, 10},
                         {"the second material half faded", 0, -80, 0, 10, 110, 145}});
 }
+
+namespace
+{
+// The UI camera's event lines of a run, in order, without their frames.
+std::vector<std::string> EventLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    // The player also copies each console line to its log with a prefix;
+    // only the lines that start with the text count.
+    const std::string prefix = "\nUIInputProbe event ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos)
+    {
+        const size_t end = output.find('\n', at + 1);
+        std::string line = output.substr(at + prefix.size(), end - at - prefix.size());
+        const size_t frame = line.rfind(" at ");
+        lines.push_back(line.substr(0, frame));
+        at = end;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+} // namespace
+
+// Scripted touches reach box colliders through the engine's ray casts and
+// come back as the UI camera's events in their exact order: a tap, presses
+// that travel 39 and 41 pixels, a drag dropped on another object, a short
+// slide that still clicks where it began, and a tap on a text entry whose
+// on-screen keyboard types (digits filtered, eight characters at most) and
+// submits. The probe's own checks (highlights, copies, the mouse rules,
+// callbacks, typing, saved entries) pass in the same run.
+TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("UIInputProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-ui-input-home-");
+    const std::string input = bundle + "/input.txt";
+    // A is centred at (100, 100) from the top left, B at (300, 100), C at
+    // (380, 100), each 80 x 40; the entry at (200, 250), 200 x 40.
+    WriteTextFile(input, "4 touch 1 began 100 100\n"
+                         "5 touch 1 ended 100 100\n"
+                         "40 touch 1 began 80 100\n"
+                         "41 touch 1 moved 119 100\n"
+                         "42 touch 1 ended 119 100\n"
+                         "80 touch 2 began 70 100\n"
+                         "81 touch 2 moved 111 100\n"
+                         "82 touch 2 ended 111 100\n"
+                         "120 touch 1 began 100 100\n"
+                         "121 touch 1 moved 200 100\n"
+                         "122 touch 1 moved 300 100\n"
+                         "123 touch 1 ended 300 100\n"
+                         "150 touch 1 began 330 100\n"
+                         "151 touch 1 moved 360 100\n"
+                         "152 touch 1 ended 360 100\n"
+                         "200 touch 1 began 200 250\n"
+                         "201 touch 1 ended 200 250\n"
+                         "205 keyboard text Ab1cdefghijk\n"
+                         "210 keyboard done\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 220 -input " + input,
+                           &output))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
+    EXPECT_NE(std::string::npos, output.find("UIInputProbe checks done: ")) << output;
+    EXPECT_NE(std::string::npos, output.find(", failed 0")) << output;
+    EXPECT_NE(std::string::npos, output.find("UIInputProbe platform 8 camera touch True mouse False")) << output;
+
+    const std::vector<std::string> expected = {
+        // The tap: the first click after start is no double click.
+        "A PressChanged true", "A PressChanged false", "A SelectionChanged true", "A Clicked",
+        // 39 pixels of travel: no drag; A stays selected.
+        "A PressChanged true", "A PressChanged false", "A Clicked",
+        // 41 pixels: the first drag carries the whole travel.
+        "A PressChanged true", "A Dragged (41,0)", "A PressChanged false", "A Clicked",
+        // Dragged from A and dropped on B.
+        "A PressChanged true", "A Dragged (100,0)", "A Dragged (100,0)", "A PressChanged false", "B DroppedOn A",
+        // 30 pixels from B to C: B clicks; the press on B ended A's selection.
+        "B PressChanged true", "A SelectionChanged false", "B PressChanged false", "B SelectionChanged true",
+        "B Clicked",
+        // The entry: selected by the tap, typed through the keyboard, submitted.
+        "Entry PressChanged true", "B SelectionChanged false", "Entry PressChanged false",
+        "Entry SelectionChanged true", "Entry Clicked", "Entry EntryTextChanged 'Abcdefgh'",
+        "Entry EntrySubmitted 'Abcdefgh'", "Entry SelectionChanged false"};
+    EXPECT_EQ(Joined(expected), Joined(EventLines(output))) << output;
+}
