@@ -6,6 +6,9 @@
 // at the centre and a green one 60 by 20 below it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,30 @@ std::vector<std::string> EventLines(const std::string& output)
     return lines;
 }
 
+// The list positions the probe logged, by frame.
+std::map<int, float> ListPositions(const std::string& output)
+{
+    std::map<int, float> positions;
+    const std::string prefix = "\nUIInputProbe list ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos)
+    {
+        int frame = 0;
+        float y = 0, bar = 0;
+        if (std::sscanf(output.c_str() + at + prefix.size(), "%d y %f bar %f", &frame, &y, &bar) == 3)
+            positions[frame] = y;
+        at += prefix.size();
+    }
+    return positions;
+}
+
+// The last logged position at or before the frame.
+float PositionAt(const std::map<int, float>& positions, int frame)
+{
+    auto it = positions.upper_bound(frame);
+    return it == positions.begin() ? 0.0f : std::prev(it)->second;
+}
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -157,7 +184,8 @@ std::string Joined(const std::vector<std::string>& lines)
 // that travel 39 and 41 pixels, a drag dropped on another object, a short
 // slide that still clicks where it began, and a tap on a text entry whose
 // on-screen keyboard types (digits filtered, eight characters at most) and
-// submits. The probe's own checks (highlights, copies, the mouse rules,
+// submits; a 50-row list drags, springs back, glides and keeps its bar in
+// step. The probe's own checks (highlights, copies, the mouse rules,
 // callbacks, typing, saved entries) pass in the same run.
 TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
 {
@@ -186,9 +214,22 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
                          "200 touch 1 began 200 250\n"
                          "201 touch 1 ended 200 250\n"
                          "205 keyboard text Ab1cdefghijk\n"
-                         "210 keyboard done\n");
+                         "210 keyboard done\n"
+                         // The list: pulled down past its top edge and let go,
+                         // then flicked up.
+                         "300 touch 1 began 200 380\n"
+                         "301 touch 1 moved 200 430\n"
+                         "302 touch 1 moved 200 480\n"
+                         "303 touch 1 moved 200 530\n"
+                         "304 touch 1 ended 200 530\n"
+                         "400 touch 1 began 200 500\n"
+                         "401 touch 1 moved 200 450\n"
+                         "402 touch 1 moved 200 400\n"
+                         "403 touch 1 moved 200 350\n"
+                         "404 touch 1 moved 200 300\n"
+                         "405 touch 1 ended 200 300\n");
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 220 -input " + input,
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 600 -input " + input,
                            &output))
         << output;
     EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
@@ -213,4 +254,23 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
         "Entry SelectionChanged true", "Entry Clicked", "Entry EntryTextChanged 'Abcdefgh'",
         "Entry EntrySubmitted 'Abcdefgh'", "Entry SelectionChanged false"};
     EXPECT_EQ(Joined(expected), Joined(EventLines(output))) << output;
+
+    // The 50-row list. The first 50 pixels of a press start its drag and do
+    // not move it; the next 50 move it fully, the 50 after that by half (the
+    // list is past its top edge by then, and the rubber band halves). Let go,
+    // it springs back exactly to its start.
+    const std::map<int, float> y = ListPositions(output);
+    EXPECT_EQ(0.0f, PositionAt(y, 301)) << output;
+    EXPECT_NEAR(-75.0f, PositionAt(y, 303), 1.0f) << output;
+    EXPECT_EQ(0.0f, PositionAt(y, 390)) << "springs back to its start\n" << output;
+    // The flick: 150 pixels under the finger, then a glide that carries it on
+    // and comes to rest inside the list's range; the bar is in step with the
+    // list in every frame.
+    const float released = PositionAt(y, 404);
+    EXPECT_NEAR(150.0f, released, 1.0f) << output;
+    EXPECT_GT(PositionAt(y, 420), released + 20.0f) << "glides on after release\n" << output;
+    const float rest = PositionAt(y, 590);
+    EXPECT_EQ(rest, PositionAt(y, 570)) << "comes to rest\n" << output;
+    EXPECT_LE(rest, 1800.0f);
+    EXPECT_NE(std::string::npos, output.find(" frames, 0 out of step")) << output;
 }

@@ -40,6 +40,56 @@ public class UIInputProbeBox : UIWidget
     public override Vector4 GetBorder() { return border; }
 }
 
+// A 50-row list in a clipped scroll area with a vertical bar: each frame it
+// logs the list's position when it moved ("UIInputProbe list <frame> y <y>
+// bar <value>") and counts the frames whose bar is out of step with it.
+public class UIInputProbeList : MonoBehaviour
+{
+    public const int Rows = 50;
+    public const float RowHeight = 40f, Window = 200f;
+    public UIScrollArea area;
+    public UIScrollBar bar;
+    float m_LastY = float.NaN;
+    float m_StartY = float.NaN;
+    int m_Frames, m_OutOfStep;
+    string m_Worst = "";
+
+    System.Collections.IEnumerator Start()
+    {
+        // Each frame is looked at once everything has moved in it.
+        while (true)
+        {
+            yield return new WaitForEndOfFrame();
+            Look();
+        }
+    }
+
+    void Look()
+    {
+        if (float.IsNaN(m_StartY))
+            m_StartY = area.transform.localPosition.y;
+        // The list's movement from where it started, up positive.
+        float y = area.transform.localPosition.y - m_StartY;
+        Vector4 clip = area.Panel().GetClipRect();
+        float expected = Mathf.Clamp01((-clip.y) / (Rows * RowHeight - Window));
+        ++m_Frames;
+        bool inside = clip.y <= 0.01f && clip.y >= -(Rows * RowHeight - Window) - 0.01f;
+        if (inside && (Mathf.Abs(bar.GetValue() - expected) > 0.002f || Mathf.Abs(bar.GetThumbShare() - Window / (Rows * RowHeight)) > 0.002f))
+        {
+            ++m_OutOfStep;
+            m_Worst = "frame " + Time.frameCount + " y " + y + " bar " + bar.GetValue() + " wanted " + expected +
+                      " share " + bar.GetThumbShare();
+        }
+        if (y != m_LastY)
+            Console.WriteLine("UIInputProbe list " + Time.frameCount + " y " + y.ToString("0.0") + " bar " +
+                              bar.GetValue().ToString("0.000"));
+        m_LastY = y;
+        if (Time.frameCount == 590)
+            Console.WriteLine("UIInputProbe list bars in step: " + m_Frames + " frames, " + m_OutOfStep + " out of step " +
+                              m_Worst);
+    }
+}
+
 // Runs the UI camera in the player: an orthographic UI camera (one unit a
 // pixel, origin at the screen's centre) over box colliders placed by their
 // top-left screen pixels, so that the scripted input of the player test
@@ -133,6 +183,7 @@ public class UIInputProbe : MonoBehaviour
         UITextEntry entry = Entry("Entry", 200, 250, false);
         entry.maxLength = 8;
         entry.validator = NoDigits;
+        MakeList();
 
     }
 
@@ -486,5 +537,42 @@ public class UIInputProbe : MonoBehaviour
         Check("the tint blends yellow and green at 0.75", Mathf.Abs(got.r - want.r) < 1e-4f &&
                   Mathf.Abs(got.g - want.g) < 1e-4f && got.a == 0.5f,
               got.ToString());
+    }
+
+    // The list window is 200 x 200 pixels centred at (200, 420) from the
+    // screen's top left; 50 rows of 40 scroll in it vertically.
+    void MakeList()
+    {
+        GameObject listObject = new GameObject("List");
+        listObject.layer = UILayer;
+        listObject.transform.parent = m_Root.transform;
+        listObject.transform.localPosition = new Vector3(200f - Screen.width * 0.5f, Screen.height * 0.5f - 420f, 0f);
+        UIWidgetPanel panel = listObject.AddComponent<UIWidgetPanel>();
+        panel.SetClipMode(UIBatchRenderer.ClipMode.HardClip);
+        panel.SetClipRect(new Vector4(0f, 0f, UIInputProbeList.Window, UIInputProbeList.Window));
+        for (int i = 0; i < UIInputProbeList.Rows; ++i)
+        {
+            UIInputProbeBox row = Box("Row " + i, listObject.transform, new Vector3(200f, 40f, 1f), Vector4.zero);
+            row.transform.localPosition = new Vector3(0f, 80f - 40f * i, 0f);
+            BoxCollider box = row.gameObject.AddComponent<BoxCollider>();
+            box.size = new Vector3(1f, 1f, 0.1f);
+            row.gameObject.AddComponent<UIScrollRelay>();
+        }
+        UIScrollArea area = listObject.AddComponent<UIScrollArea>();
+        area.axisWeights = new Vector3(0f, 1f, 1f);
+
+        GameObject barObject = new GameObject("List Bar");
+        barObject.layer = UILayer;
+        barObject.transform.parent = m_Root.transform;
+        barObject.transform.localPosition = new Vector3(310f - Screen.width * 0.5f, Screen.height * 0.5f - 320f, 0f);
+        UIScrollBar bar = barObject.AddComponent<UIScrollBar>();
+        bar.Track = Box("List Track", barObject.transform, new Vector3(10f, 200f, 1f), Vector4.zero);
+        bar.Thumb = Box("List Thumb", barObject.transform, new Vector3(10f, 20f, 1f), Vector4.zero);
+        bar.SetOrientation(UIScrollBar.Orientation.Vertical);
+        area.barY = bar;
+
+        UIInputProbeList watcher = new GameObject("List Watcher").AddComponent<UIInputProbeList>();
+        watcher.area = area;
+        watcher.bar = bar;
     }
 }

@@ -59,6 +59,7 @@ public class UIScrollArea : UIRealTimeBehaviour
     public bool dragBegun;
 
     Action m_GeometryChanged;
+    Vector4 m_SyncedClip;
     UIScrollBar.ValueListener m_BarChanged;
 
     public UIWidgetPanel Panel() { return panel; }
@@ -180,12 +181,6 @@ public class UIScrollArea : UIRealTimeBehaviour
         return true;
     }
 
-    UIScrollSpring ActiveSpring()
-    {
-        UIScrollSpring sp = GetComponent<UIScrollSpring>();
-        return sp != null && sp.enabled ? sp : null;
-    }
-
     public void StopSpring()
     {
         UIScrollSpring sp = GetComponent<UIScrollSpring>();
@@ -217,6 +212,7 @@ public class UIScrollArea : UIRealTimeBehaviour
             hi += soft;
         }
         Vector4 clip = panel.GetClipRect();
+        m_SyncedClip = clip;
         if (barX != null && hi.x > lo.x)
         {
             float half = clip.z * 0.5f;
@@ -425,9 +421,9 @@ public class UIScrollArea : UIRealTimeBehaviour
     // One frame step over a real-time step of dt seconds.
     public void Step(float dt)
     {
-        // The spring-back moves the content outside this class; the bars
+        // The scroll spring moves the content outside this class; the bars
         // follow it here.
-        if (ActiveSpring() != null)
+        if (panel != null && panel.GetClipRect() != m_SyncedClip)
             SyncBars(false);
         if (barMode != BarVisibility.AlwaysShown)
         {
