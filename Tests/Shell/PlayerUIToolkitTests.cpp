@@ -184,7 +184,7 @@ std::string Joined(const std::vector<std::string>& lines)
 // that travel 39 and 41 pixels, a drag dropped on another object, a short
 // slide that still clicks where it began, and a tap on a text entry whose
 // on-screen keyboard types (digits filtered, eight characters at most) and
-// submits; a 50-row list drags, springs back, glides and keeps its bar in
+// submits; a drop-down picks a choice that a restart brings back; a 50-row list drags, springs back, glides and keeps its bar in
 // step. The probe's own checks (highlights, copies, the mouse rules,
 // callbacks, typing, saved entries) pass in the same run.
 TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
@@ -215,6 +215,11 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
                          "201 touch 1 ended 200 250\n"
                          "205 keyboard text Ab1cdefghijk\n"
                          "210 keyboard done\n"
+                         // The drop-down opens; its second item is picked.
+                         "230 touch 1 began 450 100\n"
+                         "231 touch 1 ended 450 100\n"
+                         "250 touch 1 began 450 166\n"
+                         "251 touch 1 ended 450 166\n"
                          // The list: pulled down past its top edge and let go,
                          // then flicked up.
                          "300 touch 1 began 200 380\n"
@@ -252,7 +257,11 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
         // The entry: selected by the tap, typed through the keyboard, submitted.
         "Entry PressChanged true", "B SelectionChanged false", "Entry PressChanged false",
         "Entry SelectionChanged true", "Entry Clicked", "Entry EntryTextChanged 'Abcdefgh'",
-        "Entry EntrySubmitted 'Abcdefgh'", "Entry SelectionChanged false"};
+        "Entry EntrySubmitted 'Abcdefgh'", "Entry SelectionChanged false",
+        // The drop-down: a click opens it; the press on an item picks the
+        // item and takes the selection away, which closes the list.
+        "Drop PressChanged true", "Drop PressChanged false", "Drop SelectionChanged true", "Drop Clicked",
+        "Drop OnSelectionChange Green", "Drop SelectionChanged false"};
     EXPECT_EQ(Joined(expected), Joined(EventLines(output))) << output;
 
     // The 50-row list. The first 50 pixels of a press start its drag and do
@@ -273,4 +282,11 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
     EXPECT_EQ(rest, PositionAt(y, 570)) << "comes to rest\n" << output;
     EXPECT_LE(rest, 1800.0f);
     EXPECT_NE(std::string::npos, output.find(" frames, 0 out of step")) << output;
+
+    // The first run started from the first choice; a restart with the same
+    // preferences starts from the saved one.
+    EXPECT_NE(std::string::npos, output.find("\nUIInputProbe drop-down starts with Red\n")) << output;
+    std::string restarted;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 4", &restarted)) << restarted;
+    EXPECT_NE(std::string::npos, restarted.find("\nUIInputProbe drop-down starts with Green\n")) << restarted;
 }

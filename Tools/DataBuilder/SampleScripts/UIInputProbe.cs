@@ -30,6 +30,7 @@ public class UIInputProbeRecorder : MonoBehaviour
     void KeyNavigated(int key) { Note("KeyNavigated", key.ToString()); }
     void EntrySubmitted(string text) { Note("EntrySubmitted", "'" + text + "'"); }
     void EntryTextChanged(UITextEntry entry) { Note("EntryTextChanged", "'" + entry.text + "'"); }
+    void OnSelectionChange(string choice) { Note("OnSelectionChange", choice); }
 }
 
 // A plain widget with a border, for the controls' layout checks.
@@ -106,6 +107,7 @@ public class UIInputProbe : MonoBehaviour
     GameObject m_Root;
     UICamera m_Camera;
     UIFontAsset m_Font;
+    UIDropdownList m_Dropdown;
 
     void Check(string name, bool ok, string detail)
     {
@@ -153,6 +155,9 @@ public class UIInputProbe : MonoBehaviour
 
     void Start()
     {
+        // What the set-up reports (a drop-down's first choice) is not part
+        // of the input's trace.
+        UIInputProbeRecorder.quiet = true;
         Camera main = Camera.main;
         if (main != null)
             main.cullingMask &= ~(1 << UILayer);
@@ -184,6 +189,7 @@ public class UIInputProbe : MonoBehaviour
         entry.maxLength = 8;
         entry.validator = NoDigits;
         MakeList();
+        MakeDropdown();
 
     }
 
@@ -197,6 +203,7 @@ public class UIInputProbe : MonoBehaviour
         // need no input run after it, on objects the input never touches.
         if (++m_Frame != 2)
             return;
+        Console.WriteLine("UIInputProbe drop-down starts with " + m_Dropdown.GetChoice());
         Console.WriteLine("UIInputProbe platform " + Application.platform + " camera touch " + m_Camera.touchInput +
                           " mouse " + m_Camera.mouseInput);
         UIInputProbeRecorder.quiet = true;
@@ -575,4 +582,65 @@ public class UIInputProbe : MonoBehaviour
         watcher.area = area;
         watcher.bar = bar;
     }
+
+    static UIImageAtlas.Region Region(string name, float x, float y, float w, float h)
+    {
+        UIImageAtlas.Region r = new UIImageAtlas.Region();
+        r.name = name;
+        r.outerRect = new Rect(x, y, w, h);
+        r.innerRect = new Rect(x, y, w, h);
+        return r;
+    }
+
+    UIImageAtlas MakeAtlas()
+    {
+        Texture2D texture = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                texture.SetPixel(x, y, x < 2 ? new Color(0.2f, 0.2f, 0.6f, 1f) : Color.white);
+        texture.Apply();
+        Material material = new Material(
+            "Shader \"UIInputProbe/Vertex Colour\" { Properties { _MainTex (\"Texture\", 2D) = \"white\" {} } " +
+            "SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Lighting Off Cull Off ZWrite Off ZTest Always " +
+            "Fog { Mode Off } Blend SrcAlpha OneMinusSrcAlpha BindChannels { Bind \"Vertex\", vertex " +
+            "Bind \"Color\", color Bind \"TexCoord\", texcoord } SetTexture [_MainTex] { combine texture * primary } } } }");
+        material.mainTexture = texture;
+        UIImageAtlas atlas = new GameObject("Probe Atlas").AddComponent<UIImageAtlas>();
+        atlas.SetMaterial(material);
+        atlas.SetRegions(new List<UIImageAtlas.Region> { Region("panel", 0, 0, 2, 4), Region("marker", 2, 0, 2, 4) });
+        return atlas;
+    }
+
+    // A drop-down button 120 x 40 centred at (450, 100) from the top left;
+    // its choice is saved under a preference key.
+    void MakeDropdown()
+    {
+        GameObject go = Target("Drop", 450, 100, 120, 40);
+        UIInputProbeBox face = Box("Drop Face", go.transform, new Vector3(120f, 40f, 1f), Vector4.zero);
+        face.SetOrigin(UIWidget.Origin.Center);
+        GameObject captionObject = new GameObject("Drop Caption");
+        captionObject.layer = UILayer;
+        captionObject.transform.parent = go.transform;
+        captionObject.transform.localPosition = new Vector3(-50f, 0f, 0f);
+        UITextWidget caption = captionObject.AddComponent<UITextWidget>();
+        caption.SetFont(m_Font);
+        caption.SetOrigin(UIWidget.Origin.Left);
+        m_Dropdown = go.AddComponent<UIDropdownList>();
+        m_Dropdown.itemAtlas = MakeAtlas();
+        m_Dropdown.itemFont = m_Font;
+        m_Dropdown.panelImageName = "panel";
+        m_Dropdown.markerImageName = "marker";
+        m_Dropdown.captionLabel = caption;
+        m_Dropdown.choices.Add("Red");
+        m_Dropdown.choices.Add("Green");
+        m_Dropdown.choices.Add("Blue");
+        m_Dropdown.messageTarget = go;
+        UISavedChoice saved = go.AddComponent<UISavedChoice>();
+        saved.storageKey = "UIInputProbe.Colour";
+        // The saved choice was applied when it was enabled; the key is set
+        // after it, so it reads again.
+        saved.enabled = false;
+        saved.enabled = true;
+    }
 }
+
