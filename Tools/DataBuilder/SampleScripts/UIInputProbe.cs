@@ -216,6 +216,10 @@ public class UIInputProbe : MonoBehaviour
         CheckSavedEntries();
         CheckScrollBar();
         CheckSlider();
+        CheckFilters();
+        CheckTextLog();
+        CheckTooltip();
+        CheckStateImage();
         UIInputProbeRecorder.quiet = false;
         UIInputProbeRecorder.trace.Clear();
         UICamera.SetSelection(null);
@@ -607,7 +611,9 @@ public class UIInputProbe : MonoBehaviour
         material.mainTexture = texture;
         UIImageAtlas atlas = new GameObject("Probe Atlas").AddComponent<UIImageAtlas>();
         atlas.SetMaterial(material);
-        atlas.SetRegions(new List<UIImageAtlas.Region> { Region("panel", 0, 0, 2, 4), Region("marker", 2, 0, 2, 4) });
+        atlas.SetRegions(new List<UIImageAtlas.Region> { Region("panel", 0, 0, 2, 4), Region("marker", 2, 0, 2, 4),
+                                                              Region("normal", 0, 0, 1, 1), Region("lit", 1, 0, 1, 1),
+                                                              Region("down", 2, 0, 1, 1), Region("off", 3, 0, 1, 1) });
         return atlas;
     }
 
@@ -641,6 +647,126 @@ public class UIInputProbe : MonoBehaviour
         // after it, so it reads again.
         saved.enabled = false;
         saved.enabled = true;
+    }
+
+    static string Typed(UIInputFilter filter, string keys)
+    {
+        string text = "";
+        for (int i = 0; i < keys.Length; ++i)
+        {
+            char c = filter.Filter(text, keys[i]);
+            if (c != 0)
+                text += c;
+        }
+        return text;
+    }
+
+    void CheckFilters()
+    {
+        UIInputFilter f = new GameObject("Filter").AddComponent<UIInputFilter>();
+        string[] cases = {
+            "WholeNumber", "-12-3a", "-123",
+            "DecimalNumber", "-1.2.5", "-1.25",
+            "LettersAndDigits", "a B_9!", "aB9",
+            "LoginName", "Ilka Varn7", "ilkavarn7",
+            "PersonName", "ilka  varn's'x", "Ilka Varn'sx",
+            "PersonName", "o'BRIEN", "O'Brien",
+        };
+        string bad = "";
+        for (int i = 0; i < cases.Length; i += 3)
+        {
+            f.filterMode = (UIInputFilter.Mode)System.Enum.Parse(typeof(UIInputFilter.Mode), cases[i]);
+            string got = Typed(f, cases[i + 1]);
+            if (got != cases[i + 2])
+                bad += cases[i] + " '" + cases[i + 1] + "' gave '" + got + "' ";
+        }
+        Check("the input filters", bad == "", bad);
+        f.enabled = false;
+        Check("a disabled filter lets everything through", Typed(f, "x y!") == "x y!", Typed(f, "x y!"));
+    }
+
+    void CheckTextLog()
+    {
+        GameObject go = new GameObject("Log");
+        go.layer = UILayer;
+        go.transform.parent = m_Root.transform;
+        go.transform.localPosition = new Vector3(4000f, 0f, 0f);
+        GameObject labelObject = new GameObject("Log Label");
+        labelObject.layer = UILayer;
+        labelObject.transform.parent = go.transform;
+        labelObject.transform.localScale = new Vector3(20f, 20f, 1f);
+        UITextWidget label = labelObject.AddComponent<UITextWidget>();
+        label.SetFont(m_Font);
+        UITextLog log = go.AddComponent<UITextLog>();
+        log.label = label;
+        log.areaWidth = 100000f;
+        log.areaHeight = 200f;
+        log.order = (int)UITextLog.Order.BottomAnchored;
+        for (int i = 1; i <= 30; ++i)
+            log.Add("L" + i);
+        Check("a chat log shows its last lines", label.Text.StartsWith("L21\n") && label.Text.EndsWith("\nL30") &&
+                  log.lineCount == 30, label.Text.Replace("\n", ","));
+        log.SendMessage("Scrolled", 1f);
+        bool ignored = label.Text.StartsWith("L21");
+        log.SendMessage("HoverChanged", true);
+        log.SendMessage("Scrolled", 1f);
+        Check("a wheel unit over the log scrolls ten lines back", ignored && log.scrollLines == 10f &&
+                  label.Text.StartsWith("L11\n") && label.Text.EndsWith("\nL20"),
+              log.scrollLines + ": " + label.Text.Replace("\n", ","));
+        log.order = (int)UITextLog.Order.TopAnchored;
+        log.scrollLines = 0f;
+        log.Refresh();
+        bool top = label.Text.StartsWith("L1\n") && label.Text.EndsWith("\nL10");
+        log.SendMessage("Scrolled", -3f);
+        Check("a top-anchored log clamps its scrolling", top && log.scrollLines == 20f && label.Text.StartsWith("L21"),
+              log.scrollLines + ": " + label.Text.Replace("\n", ","));
+        for (int i = 31; i <= 51; ++i)
+            log.Add("L" + i);
+        Check("the entry limit drops the oldest", log.entries.Count == 50 && log.entries[0].text == "L2" &&
+                  log.lineCount == 50, log.entries.Count + " entries from " + log.entries[0].text);
+    }
+
+    void CheckTooltip()
+    {
+        UIPointerTooltip saved = UIPointerTooltip.current;
+        UIPointerTooltip.current = null;
+        UIPointerTooltip.Show("nobody");
+        GameObject go = new GameObject("Tooltip");
+        UIPointerTooltip tip = go.AddComponent<UIPointerTooltip>();
+        Check("the woken tooltip is the current one", UIPointerTooltip.current == tip, "another");
+        tip.boxSize = new Vector3(200f, 50f, 1f);
+        tip.ShowAt(new Vector3(900f, 10f, 0f), 960f, 640f);
+        Check("the box stays on the screen", tip.anchorPos.x == 280f && tip.anchorPos.y == 50f - 320f,
+              tip.anchorPos.ToString());
+        tip.targetLevel = 1f;
+        tip.growEffect = false;
+        tip.Animate(1f / 60f);
+        Check("each frame goes a sixth of the way at rate 10", Mathf.Abs(tip.currentLevel - 1f / 6f) < 1e-4f,
+              "level " + tip.currentLevel);
+        KorvaEngine.Object.Destroy(go);
+        UIPointerTooltip.current = saved;
+    }
+
+    void CheckStateImage()
+    {
+        GameObject go = Target("Stateful", 2500, 2000, 10, 10);
+        UIImageWidget image = UIToolbox.CreateImage(go, m_Dropdown.itemAtlas, "normal");
+        UIStateImage state = go.AddComponent<UIStateImage>();
+        state.targetImage = image;
+        state.normalImage = "normal";
+        state.highlightImage = "lit";
+        state.pressedImage = "down";
+        state.disabledImage = "off";
+        state.SendMessage("HoverChanged", true);
+        string lit = image.GetImageName();
+        state.SetButtonEnabled(false);
+        string off = image.GetImageName();
+        state.SendMessage("HoverChanged", true);
+        string stillOff = image.GetImageName();
+        state.SendMessage("PressChanged", true);
+        string down = image.GetImageName();
+        Check("the state image follows hover, disabling and press", lit == "lit" && off == "off" && stillOff == "off" &&
+                  down == "down", lit + " " + off + " " + stillOff + " " + down);
     }
 }
 
