@@ -241,7 +241,7 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
     EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
     const size_t done = output.find("\nUIInputProbe checks done: ");
     ASSERT_NE(std::string::npos, done) << output;
-    EXPECT_GE(std::atoi(output.c_str() + done + 28), 45) << "the probe ran its checks\n" << output;
+    EXPECT_GE(std::atoi(output.c_str() + done + 27), 45) << "the probe ran its checks\n" << output;
     EXPECT_NE(std::string::npos, output.find(", failed 0")) << output;
     EXPECT_NE(std::string::npos, output.find("UIInputProbe platform 8 camera touch True mouse False")) << output;
 
