@@ -183,30 +183,37 @@ public partial class UICamera
         for (int i = 0; i < count; ++i)
         {
             Touch t = Input.GetTouch(i);
-            activePointerId = multiTouch ? t.fingerIndex : 1;
-            MouseOrTouch p = PointerForFinger(activePointerId);
-            activePointer = p;
-            bool pressed = t.phase == TouchStage.Began || p.freshTouch;
-            bool released = t.phase == TouchStage.Canceled || t.phase == TouchStage.Ended;
-            p.freshTouch = false;
-            p.moveDelta = pressed ? Vector2.zero : t.position - p.position;
-            p.position = t.position;
-            CastAt(new Vector3(p.position.x, p.position.y, 0f));
-            p.underPointer = rayTarget;
-            lastPointerPosition = p.position;
-            if (pressed)
-                p.pressCamera = activeCamera;
-            else if (p.pressTarget != null)
-                activeCamera = p.pressCamera;
-            if (t.tapCount > 1)
-                p.lastClickTime = Time.realtimeSinceStartup;
-            AdvancePointer(pressed, released);
-            if (released)
-                ForgetFinger(activePointerId);
-            activePointer = null;
+            ProcessTouch(multiTouch ? t.fingerIndex : 1, t.position, t.phase, t.tapCount);
             if (!multiTouch)
                 break;
         }
+    }
+
+    // One touch of this frame through the pointer state machine: the
+    // record of the finger, its press, movement, ray cast and release.
+    public void ProcessTouch(int fingerId, Vector2 position, TouchStage phase, int tapCount)
+    {
+        activePointerId = fingerId;
+        MouseOrTouch p = PointerForFinger(fingerId);
+        activePointer = p;
+        bool pressed = phase == TouchStage.Began || p.freshTouch;
+        bool released = phase == TouchStage.Canceled || phase == TouchStage.Ended;
+        p.freshTouch = false;
+        p.moveDelta = pressed ? Vector2.zero : position - p.position;
+        p.position = position;
+        CastAt(new Vector3(position.x, position.y, 0f));
+        p.underPointer = rayTarget;
+        lastPointerPosition = position;
+        if (pressed)
+            p.pressCamera = activeCamera;
+        else if (p.pressTarget != null)
+            activeCamera = p.pressCamera;
+        if (tapCount > 1)
+            p.lastClickTime = Time.realtimeSinceStartup;
+        AdvancePointer(pressed, released);
+        if (released)
+            ForgetFinger(fingerId);
+        activePointer = null;
     }
 
     public void PollKeysAndController()
