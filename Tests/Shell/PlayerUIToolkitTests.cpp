@@ -293,3 +293,84 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
     ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 4", &restarted)) << restarted;
     EXPECT_NE(std::string::npos, restarted.find("\nUIInputProbe drop-down starts with Green\n")) << restarted;
 }
+
+namespace
+{
+// The pixel at (x, y) from the screen's top left.
+const uint8_t* FromTopLeft(const UIFrame& frame, unsigned x, unsigned y)
+{
+    return PixelAt(frame.rgba, frame.width, frame.height, x, frame.height - 1 - y);
+}
+} // namespace
+
+// The sample level's toolkit screen, tapped through in the running player:
+// the button clicks (and turns green), a row of the list clicks, the list
+// scrolls under a flick and stays clipped to its window, the drop-down opens
+// and its second item is picked, and the entry takes a name through the
+// on-screen keyboard, its filter capitalising it.
+TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("UIToolkitScreen", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-ui-screen-home-");
+    const std::string input = bundle + "/input.txt";
+    const std::string shot = bundle + "/frame.png";
+    WriteTextFile(input, "4 touch 1 began 120 60\n"
+                         "5 touch 1 ended 120 60\n"
+                         "20 touch 1 began 120 230\n"
+                         "21 touch 1 ended 120 230\n"
+                         "40 touch 1 began 120 380\n"
+                         "41 touch 1 moved 120 330\n"
+                         "42 touch 1 moved 120 280\n"
+                         "43 touch 1 moved 120 230\n"
+                         "44 touch 1 ended 120 230\n"
+                         "80 touch 1 began 120 480\n"
+                         "81 touch 1 ended 120 480\n"
+                         "100 touch 1 began 120 540\n"
+                         "101 touch 1 ended 120 540\n"
+                         "120 touch 1 began 120 720\n"
+                         "121 touch 1 ended 120 720\n"
+                         "125 keyboard text ilka  varn\n"
+                         "130 keyboard done\n");
+    UIFrame frame;
+    const int status = RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
+                                 "-frames 150 -input " + input + " -screenshot " + shot, &frame.output);
+    const std::string& out = frame.output;
+    ASSERT_EQ(0, status) << out;
+    const size_t clicked = out.find("\nUIToolkitScreen clicked Play Button\n");
+    ASSERT_NE(std::string::npos, clicked) << out;
+    const size_t row = out.find("\nUIToolkitScreen row 0\n", clicked);
+    ASSERT_NE(std::string::npos, row) << out;
+    // The list's clip centre: its top aligned at rest (2 pixels of margin
+    // above the first row), then far down the list after the flick.
+    EXPECT_NE(std::string::npos, out.find("\nUIToolkitScreen frame 30 list at -2\n", row)) << out;
+    const size_t flicked = out.find("\nUIToolkitScreen frame 90 list at -");
+    ASSERT_NE(std::string::npos, flicked) << out;
+    EXPECT_GT(std::atoi(out.c_str() + flicked + 35), 100) << "the flick scrolled\n" << out;
+    // The first choice is shown at start, then the picked one.
+    const size_t picked = out.find("\nUIToolkitScreen picked Green\n", out.find("\nUIToolkitScreen picked Red\n"));
+    ASSERT_NE(std::string::npos, picked) << out;
+    EXPECT_NE(std::string::npos, out.find("\nUIToolkitScreen entered Ilka Varn\n", picked)) << out;
+
+    ASSERT_TRUE(ReadPng(shot, frame.rgba, frame.width, frame.height)) << out;
+    const uint8_t* button = FromTopLeft(frame, 120, 60);
+    EXPECT_TRUE(button[0] < 30 && button[1] > 220 && button[2] < 30)
+        << "the clicked button is green: " << int(button[0]) << "," << int(button[1]) << "," << int(button[2]);
+    const uint8_t* inWindow = FromTopLeft(frame, 120, 300);
+    EXPECT_TRUE(inWindow[2] > 200 || (inWindow[0] > 200 && inWindow[1] > 200))
+        << "a blue or yellow row fills the window: " << int(inWindow[0]) << "," << int(inWindow[1]) << ","
+        << int(inWindow[2]);
+    const uint8_t* belowWindow = FromTopLeft(frame, 120, 420);
+    EXPECT_TRUE(belowWindow[0] < 10 && belowWindow[1] < 10 && belowWindow[2] < 10)
+        << "rows below the window are clipped: " << int(belowWindow[0]) << "," << int(belowWindow[1]) << ","
+        << int(belowWindow[2]);
+    // The drop-down has closed again (no grey panel below it); the entry's
+    // white face stands clear of the level's own GUI.
+    const uint8_t* belowDrop = FromTopLeft(frame, 120, 540);
+    EXPECT_TRUE(belowDrop[0] < 10 && belowDrop[1] < 10 && belowDrop[2] < 10)
+        << "the list closed: " << int(belowDrop[0]) << "," << int(belowDrop[1]) << "," << int(belowDrop[2]);
+    const uint8_t* entryFace = FromTopLeft(frame, 200, 720);
+    EXPECT_TRUE(entryFace[0] > 240 && entryFace[1] > 240 && entryFace[2] > 240)
+        << "the entry's face: " << int(entryFace[0]) << "," << int(entryFace[1]) << "," << int(entryFace[2]);
+}
