@@ -1,5 +1,4 @@
 using System;
-using System.Diagnostics;
 using KorvaEngine;
 
 // Times the UI camera's touch polling in the player: 200 box colliders in a
@@ -14,6 +13,9 @@ public class UIInputBenchScript : MonoBehaviour
     const float Cell = 40f;
 
     int m_Hits;
+
+    // The scripts stand on mscorlib alone, so the clock is the system time.
+    static double NowMs() { return DateTime.UtcNow.Ticks / (double)TimeSpan.TicksPerMillisecond; }
 
     void Counter(GameObject go) { ++m_Hits; }
 
@@ -58,9 +60,9 @@ public class UIInputBenchScript : MonoBehaviour
         yield return null;
         RunFrames(ui, 30);
         m_Hits = 0;
-        Stopwatch watch = Stopwatch.StartNew();
+        double start = NowMs();
         RunFrames(ui, Frames);
-        double us = watch.Elapsed.TotalMilliseconds * 1000.0 / Frames;
+        double us = (NowMs() - start) * 1000.0 / Frames;
         Console.WriteLine("UIInputBench frame_us " + us.ToString("0.##"));
         Console.WriteLine("UIInputBench hits_per_frame " + ((double)m_Hits / Frames).ToString("0.##"));
         Console.WriteLine("UIInputBench colliders " + colliders);
