@@ -233,7 +233,12 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
                          "402 touch 1 moved 200 400\n"
                          "403 touch 1 moved 200 350\n"
                          "404 touch 1 moved 200 300\n"
-                         "405 touch 1 ended 200 300\n");
+                         "405 touch 1 ended 200 300\n"
+                         // The handle is dragged 60 pixels to the right.
+                         "500 touch 1 began 560 700\n"
+                         "501 touch 1 moved 590 700\n"
+                         "502 touch 1 moved 620 700\n"
+                         "503 touch 1 ended 620 700\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 600 -input " + input,
                            &output))
@@ -264,7 +269,10 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
         // The drop-down: a click opens it; the press on an item picks the
         // item and takes the selection away, which closes the list.
         "Drop PressChanged true", "Drop PressChanged false", "Drop SelectionChanged true", "Drop Clicked",
-        "Drop OnSelectionChange Green", "Drop SelectionChanged false"};
+        "Drop OnSelectionChange Green", "Drop SelectionChanged false",
+        // The dragged handle: the drag turns its click off (60 pixels is past
+        // the touch slop), but it ends over the handle, which it selects.
+        "Handle PressChanged true", "Handle Dragged (60,0)", "Handle PressChanged false", "Handle SelectionChanged true"};
     EXPECT_EQ(Joined(expected), Joined(EventLines(output))) << output;
 
     // The 50-row list. The first 50 pixels of a press start its drag and do
@@ -285,6 +293,9 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
     EXPECT_EQ(rest, PositionAt(y, 570)) << "comes to rest\n" << output;
     EXPECT_LE(rest, 1800.0f);
     EXPECT_NE(std::string::npos, output.find(" frames, 0 out of step")) << output;
+
+    // The object dragger moves its handle with the finger, no glide after.
+    EXPECT_NE(std::string::npos, output.find("\nUIInputProbe handle moved 60.0 0.0\n")) << output;
 
     // The first run started from the first choice; a restart with the same
     // preferences starts from the saved one.

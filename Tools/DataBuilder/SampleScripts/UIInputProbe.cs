@@ -108,6 +108,8 @@ public class UIInputProbe : MonoBehaviour
     UICamera m_Camera;
     UIFontAsset m_Font;
     UIDropdownList m_Dropdown;
+    GameObject m_Handle;
+    Vector3 m_HandleStart;
 
     void Check(string name, bool ok, string detail)
     {
@@ -190,6 +192,11 @@ public class UIInputProbe : MonoBehaviour
         entry.validator = NoDigits;
         MakeList();
         MakeDropdown();
+        m_Handle = Target("Handle", 560, 700, 60, 60);
+        UIObjectDragger dragger = m_Handle.AddComponent<UIObjectDragger>();
+        dragger.target = m_Handle.transform;
+        dragger.inertia = UIObjectDragger.Inertia.Off;
+        m_HandleStart = m_Handle.transform.localPosition;
 
     }
 
@@ -199,6 +206,11 @@ public class UIInputProbe : MonoBehaviour
 
     void Update()
     {
+        if (Time.frameCount == 595)
+        {
+            Vector3 moved = m_Handle.transform.localPosition - m_HandleStart;
+            Console.WriteLine("UIInputProbe handle moved " + moved.x.ToString("0.0") + " " + moved.y.ToString("0.0"));
+        }
         // The UI camera's start runs in the first frame; the checks that
         // need no input run after it, on objects the input never touches.
         if (++m_Frame != 2)
