@@ -381,7 +381,20 @@ TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
     const uint8_t* belowDrop = FromTopLeft(frame, 120, 540);
     EXPECT_TRUE(belowDrop[0] < 10 && belowDrop[1] < 10 && belowDrop[2] < 10)
         << "the list closed: " << int(belowDrop[0]) << "," << int(belowDrop[1]) << "," << int(belowDrop[2]);
-    const uint8_t* entryFace = FromTopLeft(frame, 200, 720);
+    const uint8_t* entryFace = FromTopLeft(frame, 210, 720);
     EXPECT_TRUE(entryFace[0] > 240 && entryFace[1] > 240 && entryFace[2] > 240)
         << "the entry's face: " << int(entryFace[0]) << "," << int(entryFace[1]) << "," << int(entryFace[2]);
+    // The entered name in black letters on the entry's face, and the picked
+    // choice on the drop-down's.
+    int entryInk = 0, captionInk = 0;
+    for (unsigned x = 30; x < 200; ++x)
+        for (unsigned dy = 0; dy < 20; ++dy)
+        {
+            const uint8_t* e = FromTopLeft(frame, x, 710 + dy);
+            entryInk += e[0] < 80 && e[1] < 80 && e[2] < 80;
+            const uint8_t* c = FromTopLeft(frame, x, 470 + dy);
+            captionInk += c[0] < 80 && c[1] < 80 && c[2] < 80;
+        }
+    EXPECT_GT(entryInk, 40) << "the entered name shows";
+    EXPECT_GT(captionInk, 20) << "the picked choice shows";
 }

@@ -71,6 +71,7 @@ public class UIToolkitScreen : MonoBehaviour
         go.layer = Layer;
         go.transform.parent = parent.transform;
         go.transform.localPosition = new Vector3(x, 0f, -1f);
+        go.transform.localScale = new Vector3(20f, 20f, 1f);
         UITextWidget label = go.AddComponent<UITextWidget>();
         label.SetFont(m_Font);
         label.SetOrigin(UIWidget.Origin.Left);
