@@ -6,6 +6,10 @@
 // at the centre and a green one 60 by 20 below it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,4 +124,277 @@ TEST(PlayerUIToolkit, HardAndSoftClippingShowInTheFrame)
                         {"near the edge", 95, 0, 20, 45, 0, 10},
                         {"outside", 150, 0, 0, 10, 0, 10},
                         {"the second material half faded", 0, -80, 0, 10, 110, 145}});
+}
+
+namespace
+{
+// The UI camera's event lines of a run, in order, without their frames.
+std::vector<std::string> EventLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    // The player also copies each console line to its log with a prefix;
+    // only the lines that start with the text count.
+    const std::string prefix = "\nUIInputProbe event ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos)
+    {
+        const size_t end = output.find('\n', at + 1);
+        std::string line = output.substr(at + prefix.size(), end - at - prefix.size());
+        const size_t frame = line.rfind(" at ");
+        lines.push_back(line.substr(0, frame));
+        at = end;
+    }
+    return lines;
+}
+
+// The list positions the probe logged, by frame.
+std::map<int, float> ListPositions(const std::string& output)
+{
+    std::map<int, float> positions;
+    const std::string prefix = "\nUIInputProbe list ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos)
+    {
+        int frame = 0;
+        float y = 0, bar = 0;
+        if (std::sscanf(output.c_str() + at + prefix.size(), "%d y %f bar %f", &frame, &y, &bar) == 3)
+            positions[frame] = y;
+        at += prefix.size();
+    }
+    return positions;
+}
+
+// The last logged position at or before the frame.
+float PositionAt(const std::map<int, float>& positions, int frame)
+{
+    auto it = positions.upper_bound(frame);
+    return it == positions.begin() ? 0.0f : std::prev(it)->second;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+} // namespace
+
+// Scripted touches reach box colliders through the engine's ray casts and
+// come back as the UI camera's events in their exact order: a tap, presses
+// that travel 39 and 41 pixels, a drag dropped on another object, a short
+// slide that still clicks where it began, and a tap on a text entry whose
+// on-screen keyboard types (digits filtered, eight characters at most) and
+// submits; a drop-down picks a choice that a restart brings back; a 50-row list drags, springs back, glides and keeps its bar in
+// step. The probe's own checks (highlights, copies, the mouse rules,
+// callbacks, typing, saved entries) pass in the same run.
+TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("UIInputProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-ui-input-home-");
+    const std::string input = bundle + "/input.txt";
+    // A is centred at (100, 100) from the top left, B at (300, 100), C at
+    // (380, 100), each 80 x 40; the entry at (200, 250), 200 x 40.
+    WriteTextFile(input, "4 touch 1 began 100 100\n"
+                         "5 touch 1 ended 100 100\n"
+                         "40 touch 1 began 80 100\n"
+                         "41 touch 1 moved 119 100\n"
+                         "42 touch 1 ended 119 100\n"
+                         "80 touch 2 began 70 100\n"
+                         "81 touch 2 moved 111 100\n"
+                         "82 touch 2 ended 111 100\n"
+                         "120 touch 1 began 100 100\n"
+                         "121 touch 1 moved 200 100\n"
+                         "122 touch 1 moved 300 100\n"
+                         "123 touch 1 ended 300 100\n"
+                         "150 touch 1 began 330 100\n"
+                         "151 touch 1 moved 360 100\n"
+                         "152 touch 1 ended 360 100\n"
+                         "200 touch 1 began 200 250\n"
+                         "201 touch 1 ended 200 250\n"
+                         "205 keyboard text Ab1cdefghijk\n"
+                         "210 keyboard done\n"
+                         // The drop-down opens; its second item is picked.
+                         "230 touch 1 began 450 100\n"
+                         "231 touch 1 ended 450 100\n"
+                         "250 touch 1 began 450 166\n"
+                         "251 touch 1 ended 450 166\n"
+                         // The list: pulled down past its top edge and let go,
+                         // then flicked up.
+                         "300 touch 1 began 200 380\n"
+                         "301 touch 1 moved 200 430\n"
+                         "302 touch 1 moved 200 480\n"
+                         "303 touch 1 moved 200 530\n"
+                         "304 touch 1 ended 200 530\n"
+                         "400 touch 1 began 200 500\n"
+                         "401 touch 1 moved 200 450\n"
+                         "402 touch 1 moved 200 400\n"
+                         "403 touch 1 moved 200 350\n"
+                         "404 touch 1 moved 200 300\n"
+                         "405 touch 1 ended 200 300\n"
+                         // The handle is dragged 60 pixels to the right.
+                         "500 touch 1 began 560 700\n"
+                         "501 touch 1 moved 590 700\n"
+                         "502 touch 1 moved 620 700\n"
+                         "503 touch 1 ended 620 700\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 600 -input " + input,
+                           &output))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
+    const size_t done = output.find("\nUIInputProbe checks done: ");
+    ASSERT_NE(std::string::npos, done) << output;
+    EXPECT_GE(std::atoi(output.c_str() + done + 27), 45) << "the probe ran its checks\n" << output;
+    EXPECT_NE(std::string::npos, output.find(", failed 0")) << output;
+    EXPECT_NE(std::string::npos, output.find("UIInputProbe platform 8 camera touch True mouse False")) << output;
+
+    const std::vector<std::string> expected = {
+        // The tap: the first click after start is no double click.
+        "A PressChanged true", "A PressChanged false", "A SelectionChanged true", "A Clicked",
+        // 39 pixels of travel: no drag; A stays selected.
+        "A PressChanged true", "A PressChanged false", "A Clicked",
+        // 41 pixels: the first drag carries the whole travel.
+        "A PressChanged true", "A Dragged (41,0)", "A PressChanged false", "A Clicked",
+        // Dragged from A and dropped on B.
+        "A PressChanged true", "A Dragged (100,0)", "A Dragged (100,0)", "A PressChanged false", "B DroppedOn A",
+        // 30 pixels from B to C: B clicks; the press on B ended A's selection.
+        "B PressChanged true", "A SelectionChanged false", "B PressChanged false", "B SelectionChanged true",
+        "B Clicked",
+        // The entry: selected by the tap, typed through the keyboard, submitted.
+        "Entry PressChanged true", "B SelectionChanged false", "Entry PressChanged false",
+        "Entry SelectionChanged true", "Entry Clicked", "Entry EntryTextChanged 'Abcdefgh'",
+        "Entry EntrySubmitted 'Abcdefgh'", "Entry SelectionChanged false",
+        // The drop-down: a click opens it; the press on an item picks the
+        // item and takes the selection away, which closes the list.
+        "Drop PressChanged true", "Drop PressChanged false", "Drop SelectionChanged true", "Drop Clicked",
+        "Drop OnSelectionChange Green", "Drop SelectionChanged false",
+        // The dragged handle: the drag turns its click off (60 pixels is past
+        // the touch slop), but it ends over the handle, which it selects.
+        "Handle PressChanged true", "Handle Dragged (60,0)", "Handle PressChanged false", "Handle SelectionChanged true"};
+    EXPECT_EQ(Joined(expected), Joined(EventLines(output))) << output;
+
+    // The 50-row list. The first 50 pixels of a press start its drag and do
+    // not move it; the next 50 move it fully, the 50 after that by half (the
+    // list is past its top edge by then, and the rubber band halves). Let go,
+    // it springs back exactly to its start.
+    const std::map<int, float> y = ListPositions(output);
+    EXPECT_EQ(0.0f, PositionAt(y, 301)) << output;
+    EXPECT_NEAR(-75.0f, PositionAt(y, 303), 1.0f) << output;
+    EXPECT_EQ(0.0f, PositionAt(y, 390)) << "springs back to its start\n" << output;
+    // The flick: 150 pixels under the finger, then a glide that carries it on
+    // and comes to rest inside the list's range; the bar is in step with the
+    // list in every frame.
+    const float released = PositionAt(y, 404);
+    EXPECT_NEAR(150.0f, released, 1.0f) << output;
+    EXPECT_GT(PositionAt(y, 420), released + 20.0f) << "glides on after release\n" << output;
+    const float rest = PositionAt(y, 590);
+    EXPECT_EQ(rest, PositionAt(y, 570)) << "comes to rest\n" << output;
+    EXPECT_LE(rest, 1800.0f);
+    EXPECT_NE(std::string::npos, output.find(" frames, 0 out of step")) << output;
+
+    // The object dragger moves its handle with the finger, no glide after.
+    EXPECT_NE(std::string::npos, output.find("\nUIInputProbe handle moved 60.0 0.0\n")) << output;
+
+    // The first run started from the first choice; a restart with the same
+    // preferences starts from the saved one.
+    EXPECT_NE(std::string::npos, output.find("\nUIInputProbe drop-down starts with Red\n")) << output;
+    std::string restarted;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 4", &restarted)) << restarted;
+    EXPECT_NE(std::string::npos, restarted.find("\nUIInputProbe drop-down starts with Green\n")) << restarted;
+}
+
+namespace
+{
+// The pixel at (x, y) from the screen's top left.
+const uint8_t* FromTopLeft(const UIFrame& frame, unsigned x, unsigned y)
+{
+    return PixelAt(frame.rgba, frame.width, frame.height, x, frame.height - 1 - y);
+}
+} // namespace
+
+// The sample level's toolkit screen, tapped through in the running player:
+// the button clicks (and turns green), a row of the list clicks, the list
+// scrolls under a flick and stays clipped to its window, the drop-down opens
+// and its second item is picked, and the entry takes a name through the
+// on-screen keyboard, its filter capitalising it.
+TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("UIToolkitScreen", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-ui-screen-home-");
+    const std::string input = bundle + "/input.txt";
+    const std::string shot = bundle + "/frame.png";
+    WriteTextFile(input, "4 touch 1 began 120 60\n"
+                         "5 touch 1 ended 120 60\n"
+                         "20 touch 1 began 120 230\n"
+                         "21 touch 1 ended 120 230\n"
+                         "40 touch 1 began 120 380\n"
+                         "41 touch 1 moved 120 330\n"
+                         "42 touch 1 moved 120 280\n"
+                         "43 touch 1 moved 120 230\n"
+                         "44 touch 1 ended 120 230\n"
+                         "80 touch 1 began 120 480\n"
+                         "81 touch 1 ended 120 480\n"
+                         "100 touch 1 began 120 540\n"
+                         "101 touch 1 ended 120 540\n"
+                         "120 touch 1 began 120 720\n"
+                         "121 touch 1 ended 120 720\n"
+                         "125 keyboard text ilka  varn\n"
+                         "130 keyboard done\n");
+    UIFrame frame;
+    const int status = RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
+                                 "-frames 150 -input " + input + " -screenshot " + shot, &frame.output);
+    const std::string& out = frame.output;
+    ASSERT_EQ(0, status) << out;
+    const size_t clicked = out.find("\nUIToolkitScreen clicked Play Button\n");
+    ASSERT_NE(std::string::npos, clicked) << out;
+    const size_t row = out.find("\nUIToolkitScreen row 0\n", clicked);
+    ASSERT_NE(std::string::npos, row) << out;
+    // The list's clip centre: its top aligned at rest (2 pixels of margin
+    // above the first row), then far down the list after the flick.
+    EXPECT_NE(std::string::npos, out.find("\nUIToolkitScreen frame 30 list at -2\n", row)) << out;
+    const size_t flicked = out.find("\nUIToolkitScreen frame 90 list at -");
+    ASSERT_NE(std::string::npos, flicked) << out;
+    EXPECT_GT(std::atoi(out.c_str() + flicked + 35), 100) << "the flick scrolled\n" << out;
+    // The first choice is shown at start, then the picked one.
+    const size_t picked = out.find("\nUIToolkitScreen picked Green\n", out.find("\nUIToolkitScreen picked Red\n"));
+    ASSERT_NE(std::string::npos, picked) << out;
+    EXPECT_NE(std::string::npos, out.find("\nUIToolkitScreen entered Ilka Varn\n", picked)) << out;
+
+    ASSERT_TRUE(ReadPng(shot, frame.rgba, frame.width, frame.height)) << out;
+    const uint8_t* button = FromTopLeft(frame, 120, 60);
+    EXPECT_TRUE(button[0] < 30 && button[1] > 220 && button[2] < 30)
+        << "the clicked button is green: " << int(button[0]) << "," << int(button[1]) << "," << int(button[2]);
+    const uint8_t* inWindow = FromTopLeft(frame, 120, 300);
+    EXPECT_TRUE(inWindow[2] > 200 || (inWindow[0] > 200 && inWindow[1] > 200))
+        << "a blue or yellow row fills the window: " << int(inWindow[0]) << "," << int(inWindow[1]) << ","
+        << int(inWindow[2]);
+    const uint8_t* belowWindow = FromTopLeft(frame, 120, 420);
+    EXPECT_TRUE(belowWindow[0] < 10 && belowWindow[1] < 10 && belowWindow[2] < 10)
+        << "rows below the window are clipped: " << int(belowWindow[0]) << "," << int(belowWindow[1]) << ","
+        << int(belowWindow[2]);
+    // The drop-down has closed again (no grey panel below it); the entry's
+    // white face stands clear of the level's own GUI.
+    const uint8_t* belowDrop = FromTopLeft(frame, 120, 540);
+    EXPECT_TRUE(belowDrop[0] < 10 && belowDrop[1] < 10 && belowDrop[2] < 10)
+        << "the list closed: " << int(belowDrop[0]) << "," << int(belowDrop[1]) << "," << int(belowDrop[2]);
+    const uint8_t* entryFace = FromTopLeft(frame, 210, 720);
+    EXPECT_TRUE(entryFace[0] > 240 && entryFace[1] > 240 && entryFace[2] > 240)
+        << "the entry's face: " << int(entryFace[0]) << "," << int(entryFace[1]) << "," << int(entryFace[2]);
+    // The entered name in black letters on the entry's face, and the picked
+    // choice on the drop-down's.
+    int entryInk = 0, captionInk = 0;
+    for (unsigned x = 30; x < 200; ++x)
+        for (unsigned dy = 0; dy < 20; ++dy)
+        {
+            const uint8_t* e = FromTopLeft(frame, x, 710 + dy);
+            entryInk += e[0] < 80 && e[1] < 80 && e[2] < 80;
+            const uint8_t* c = FromTopLeft(frame, x, 470 + dy);
+            captionInk += c[0] < 80 && c[1] < 80 && c[2] < 80;
+        }
+    EXPECT_GT(entryInk, 40) << "the entered name shows";
+    EXPECT_GT(captionInk, 20) << "the picked choice shows";
 }

@@ -287,15 +287,28 @@ public class UIWidgetPanel : MonoBehaviour
     }
 
     // Moves target so that the bounds lie inside the clip area; true when it
-    // had to move. The eased move waits for the spring position applier, so
-    // both forms move the target at once for now.
+    // had to move. Immediate moves it at once (and stops a running spring);
+    // otherwise a spring pulls it there.
     public bool KeepInsideClip(Transform target, ref Bounds bounds, bool immediate)
     {
         Vector3 offset = OffsetIntoClip(new Vector2(bounds.min.x, bounds.min.y), new Vector2(bounds.max.x, bounds.max.y));
         if (offset.magnitude == 0f)
             return false;
-        target.localPosition += offset;
-        bounds.center += offset;
+        if (immediate)
+        {
+            target.localPosition += offset;
+            bounds.center += offset;
+            SpringPosition spring = target.GetComponent<SpringPosition>();
+            if (spring != null)
+                spring.enabled = false;
+        }
+        else
+        {
+            // Eased: the target springs inside on real time.
+            SpringPosition spring = SpringPosition.Launch(target.gameObject, target.localPosition + offset, 13f);
+            spring.useRealTime = true;
+            spring.inWorldSpace = false;
+        }
         return true;
     }
 
@@ -402,7 +415,11 @@ public class UIWidgetPanel : MonoBehaviour
         }
     }
 
-    Camera FindCamera(int layer) { return UIToolbox.CameraDrawingLayer(layer); }
+    Camera FindCamera(int layer)
+    {
+        UICamera c = UICamera.CameraForLayer(layer);
+        return c != null ? c.OwnCamera() : null;
+    }
 
     public void RefreshAll()
     {
