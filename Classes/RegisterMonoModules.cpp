@@ -27,6 +27,8 @@
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/IMGUI/GUIElements.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -149,6 +151,9 @@ int EnginePreInit(int argc, char** argv)
         RegisterModuleCallbacks(&RegisterGUIElementClasses, nullptr);
         RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
         RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
+        RegisterPhysicsClassModule();
+        // Lens flares are hidden by what the physics rays hit.
+        SetFlareRaycastFunction(&PhysicsOcclusionRaycast);
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -95,7 +95,7 @@ void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
     EXPECT_EQ((std::vector<std::string>{"Caption", "Corner Marker", "Cube", "Directional Light", "Far Cube",
                                         "Frame Counter", "GUI Panel", "Ground", "Halo", "Hidden Box",
                                         "Inset Camera", "Line", "Lit Cube", "Main Camera", "Occluder Wall",
-                                        "Point Light", "Pointer Pad", "Seen Box", "Shadow Light", "Skinned Strip",
+                                        "Point Light", "Pointer Pad", "Ray Caster", "Seen Box", "Shadow Light", "Skinned Strip",
                                         "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Texture Strip",
                                         "Title", "Trail"}),
               names);

@@ -177,6 +177,14 @@ TEST_F(PlayerSampleLevel, TheTrailLeavesARibbonBehindItsMovingObject)
 // the white wall in the lower right as its occluder. Of the three baked
 // renderers, the box left of the wall and the wall are drawn; the small box
 // straight behind the wall is culled, so its renderer never becomes visible.
+// The level's script ray meets the box collider on the seen box (scaled
+// 0.8, so its near face is 9.6 units from the ray's origin).
+TEST_F(PlayerSampleLevel, AScriptRayHitsTheBoxCollider)
+{
+    const std::string& output = s_Frame->output;
+    EXPECT_NE(std::string::npos, output.find("PhysicsRayReporter hit Seen Box at 9.60\n")) << output;
+}
+
 TEST_F(PlayerSampleLevel, TheBakedOcclusionCullsTheBoxBehindTheWall)
 {
     const std::string& output = s_Frame->output;

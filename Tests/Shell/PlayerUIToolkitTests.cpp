@@ -6,7 +6,10 @@
 // at the centre and a green one 60 by 20 below it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,4 +147,154 @@ TEST(PlayerUIToolkit, MotionLayoutAndTickBoxSuitesPass)
     // The volume tween without an audio source says so in the log (the
     // probe counts that it does so once).
     EXPECT_NE(std::string::npos, output.find("UIVolumeTween: the object has no audio source to fade")) << output;
+}
+
+namespace
+{
+// The UI camera's event lines of a run, in order, without their frames.
+std::vector<std::string> EventLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    // The player also copies each console line to its log with a prefix;
+    // only the lines that start with the text count.
+    const std::string prefix = "\nUIInputProbe event ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos)
+    {
+        const size_t end = output.find('\n', at + 1);
+        std::string line = output.substr(at + prefix.size(), end - at - prefix.size());
+        const size_t frame = line.rfind(" at ");
+        lines.push_back(line.substr(0, frame));
+        at = end;
+    }
+    return lines;
+}
+
+// The list positions the probe logged, by frame.
+std::map<int, float> ListPositions(const std::string& output)
+{
+    std::map<int, float> positions;
+    const std::string prefix = "\nUIInputProbe list ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos)
+    {
+        int frame = 0;
+        float y = 0, bar = 0;
+        if (std::sscanf(output.c_str() + at + prefix.size(), "%d y %f bar %f", &frame, &y, &bar) == 3)
+            positions[frame] = y;
+        at += prefix.size();
+    }
+    return positions;
+}
+
+// The last logged position at or before the frame.
+float PositionAt(const std::map<int, float>& positions, int frame)
+{
+    auto it = positions.upper_bound(frame);
+    return it == positions.begin() ? 0.0f : std::prev(it)->second;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+} // namespace
+
+// Scripted touches reach box colliders through the engine's ray casts and
+// come back as the UI camera's events in their exact order: a tap, presses
+// that travel 39 and 41 pixels, a drag dropped on another object, a short
+// slide that still clicks where it began, and a tap on a text entry whose
+// on-screen keyboard types (digits filtered, eight characters at most) and
+// submits; a 50-row list drags, springs back, glides and keeps its bar in
+// step. The probe's own checks (highlights, copies, the mouse rules,
+// callbacks, typing, saved entries) pass in the same run.
+TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("UIInputProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-ui-input-home-");
+    const std::string input = bundle + "/input.txt";
+    // A is centred at (100, 100) from the top left, B at (300, 100), C at
+    // (380, 100), each 80 x 40; the entry at (200, 250), 200 x 40.
+    WriteTextFile(input, "4 touch 1 began 100 100\n"
+                         "5 touch 1 ended 100 100\n"
+                         "40 touch 1 began 80 100\n"
+                         "41 touch 1 moved 119 100\n"
+                         "42 touch 1 ended 119 100\n"
+                         "80 touch 2 began 70 100\n"
+                         "81 touch 2 moved 111 100\n"
+                         "82 touch 2 ended 111 100\n"
+                         "120 touch 1 began 100 100\n"
+                         "121 touch 1 moved 200 100\n"
+                         "122 touch 1 moved 300 100\n"
+                         "123 touch 1 ended 300 100\n"
+                         "150 touch 1 began 330 100\n"
+                         "151 touch 1 moved 360 100\n"
+                         "152 touch 1 ended 360 100\n"
+                         "200 touch 1 began 200 250\n"
+                         "201 touch 1 ended 200 250\n"
+                         "205 keyboard text Ab1cdefghijk\n"
+                         "210 keyboard done\n"
+                         // The list: pulled down past its top edge and let go,
+                         // then flicked up.
+                         "300 touch 1 began 200 380\n"
+                         "301 touch 1 moved 200 430\n"
+                         "302 touch 1 moved 200 480\n"
+                         "303 touch 1 moved 200 530\n"
+                         "304 touch 1 ended 200 530\n"
+                         "400 touch 1 began 200 500\n"
+                         "401 touch 1 moved 200 450\n"
+                         "402 touch 1 moved 200 400\n"
+                         "403 touch 1 moved 200 350\n"
+                         "404 touch 1 moved 200 300\n"
+                         "405 touch 1 ended 200 300\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 600 -input " + input,
+                           &output))
+        << output;
+    EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
+    EXPECT_NE(std::string::npos, output.find("UIInputProbe checks done: ")) << output;
+    EXPECT_NE(std::string::npos, output.find(", failed 0")) << output;
+    EXPECT_NE(std::string::npos, output.find("UIInputProbe platform 8 camera touch True mouse False")) << output;
+
+    const std::vector<std::string> expected = {
+        // The tap: the first click after start is no double click.
+        "A PressChanged true", "A PressChanged false", "A SelectionChanged true", "A Clicked",
+        // 39 pixels of travel: no drag; A stays selected.
+        "A PressChanged true", "A PressChanged false", "A Clicked",
+        // 41 pixels: the first drag carries the whole travel.
+        "A PressChanged true", "A Dragged (41,0)", "A PressChanged false", "A Clicked",
+        // Dragged from A and dropped on B.
+        "A PressChanged true", "A Dragged (100,0)", "A Dragged (100,0)", "A PressChanged false", "B DroppedOn A",
+        // 30 pixels from B to C: B clicks; the press on B ended A's selection.
+        "B PressChanged true", "A SelectionChanged false", "B PressChanged false", "B SelectionChanged true",
+        "B Clicked",
+        // The entry: selected by the tap, typed through the keyboard, submitted.
+        "Entry PressChanged true", "B SelectionChanged false", "Entry PressChanged false",
+        "Entry SelectionChanged true", "Entry Clicked", "Entry EntryTextChanged 'Abcdefgh'",
+        "Entry EntrySubmitted 'Abcdefgh'", "Entry SelectionChanged false"};
+    EXPECT_EQ(Joined(expected), Joined(EventLines(output))) << output;
+
+    // The 50-row list. The first 50 pixels of a press start its drag and do
+    // not move it; the next 50 move it fully, the 50 after that by half (the
+    // list is past its top edge by then, and the rubber band halves). Let go,
+    // it springs back exactly to its start.
+    const std::map<int, float> y = ListPositions(output);
+    EXPECT_EQ(0.0f, PositionAt(y, 301)) << output;
+    EXPECT_NEAR(-75.0f, PositionAt(y, 303), 1.0f) << output;
+    EXPECT_EQ(0.0f, PositionAt(y, 390)) << "springs back to its start\n" << output;
+    // The flick: 150 pixels under the finger, then a glide that carries it on
+    // and comes to rest inside the list's range; the bar is in step with the
+    // list in every frame.
+    const float released = PositionAt(y, 404);
+    EXPECT_NEAR(150.0f, released, 1.0f) << output;
+    EXPECT_GT(PositionAt(y, 420), released + 20.0f) << "glides on after release\n" << output;
+    const float rest = PositionAt(y, 590);
+    EXPECT_EQ(rest, PositionAt(y, 570)) << "comes to rest\n" << output;
+    EXPECT_LE(rest, 1800.0f);
+    EXPECT_NE(std::string::npos, output.find(" frames, 0 out of step")) << output;
 }

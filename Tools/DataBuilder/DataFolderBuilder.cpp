@@ -34,6 +34,7 @@
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 namespace
 {
@@ -477,7 +478,8 @@ void StartDataBuilderEngine()
     // write passes.
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
-                                                 &RegisterTextureClasses, &RegisterGUIElementClasses});
+                                                 &RegisterTextureClasses, &RegisterGUIElementClasses,
+                                                 &RecordPhysicsClasses});
     CreatePathNamePersistentManager();
 }
 

@@ -153,7 +153,7 @@ TEST(ScriptComponentRules, UnmetScriptRequirementsAreLoggedAndTheScriptStillAdde
     ASSERT_NE(AddChecked(*object.go, "NeedsAbstract"), nullptr);
     ASSERT_NE(AddChecked(*object.go, "NeedsNothingKnown"), nullptr);
     const std::string text = log.Text();
-    EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or 'GUILayer' or "
+    EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or 'ConstantForce' or 'GUILayer' or "
                           "'Light' or 'MonoBehaviour' or 'Projector' or 'Halo' or 'LensFlare' or 'FlareLayer' or "
                           "'HaloLayer' or 'GUITexture' or 'GUIText' or 'WindZone' or 'LightProbeGroup' to the game object 'Probe' "
                           "first."))
@@ -348,14 +348,14 @@ TEST(ScriptTagQueries, UndefinedTagNamesRaiseKorvaException)
 TEST(Primitives, WithoutTheEngineClassesEachAddIsLoggedAndTheObjectStillMade)
 {
     LogCapture log;
-    Korva::GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
+    Korva::GameObject* sphere = CreatePrimitive(kPrimitivePlane);
     ASSERT_NE(sphere, nullptr);
     const int32_t id = sphere->GetInstanceID();
-    EXPECT_STREQ(sphere->GetName(), "Sphere");
-    // The geometry classes are registered here; the collider's is not.
+    EXPECT_STREQ(sphere->GetName(), "Plane");
+    // The geometry classes are registered here; the mesh collider's is not.
     // The transform, the mesh filter and the mesh renderer.
     EXPECT_EQ(sphere->GetComponentCount(), 3);
-    EXPECT_TRUE(Has(log.Text(), "Can't add component because class 'SphereCollider' doesn't exist!"));
+    EXPECT_TRUE(Has(log.Text(), "Can't add component because class 'MeshCollider' doesn't exist!"));
     for (const char* name : {"MeshFilter", "MeshRenderer"})
         EXPECT_FALSE(Has(log.Text(), std::string("Can't add component because class '") + name + "' doesn't exist!"))
             << name;

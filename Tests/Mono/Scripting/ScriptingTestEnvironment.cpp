@@ -32,6 +32,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
@@ -205,12 +206,13 @@ public:
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterGUIElementClasses});
+             &RegisterGUIElementClasses, &RecordPhysicsClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
         MakeManager<DelayedCallManager>(kDelayedCallManager);
         MakeManager<BuildSettings>(kBuildSettings);
+        MakeManager<PhysicsManager>(kPhysicsManager);
         // The time manager's first frame after a reset keeps its time; past
         // it, game time follows the test clock exactly.
         PlayerLoop();

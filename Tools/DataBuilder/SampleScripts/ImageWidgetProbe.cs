@@ -113,6 +113,8 @@ public class ImageWidgetProbe : MonoBehaviour
         ui.clearFlags = CameraClearFlags.Depth;
         ui.cullingMask = 1 << UILayer;
         ui.depth = 50f;
+        // The toolkit finds the camera of a layer through its UI cameras.
+        cameraObject.AddComponent<UICamera>();
 
         m_Root = new GameObject("UI Root");
         m_Root.layer = UILayer;

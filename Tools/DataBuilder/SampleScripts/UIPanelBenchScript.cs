@@ -56,6 +56,7 @@ public class UIPanelBenchScript : MonoBehaviour
         c.cullingMask = 1 << Layer;
         c.clearFlags = CameraClearFlags.Depth;
         c.depth = 50;
+        cameraObject.AddComponent<UICamera>();
 
         Texture2D white = new Texture2D(1, 1, TextureFormat.RGBA32, false);
         white.SetPixel(0, 0, Color.white);

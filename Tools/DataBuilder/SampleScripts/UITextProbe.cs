@@ -119,6 +119,8 @@ public class UITextProbe : MonoBehaviour
         ui.depth = 50f;
         ui.clearFlags = CameraClearFlags.Depth;
         ui.cullingMask = 1 << UILayer;
+        // The toolkit finds the camera of a layer through its UI cameras.
+        cameraObject.AddComponent<UICamera>();
 
         GameObject rootObject = new GameObject("UI Root");
         rootObject.layer = UILayer;

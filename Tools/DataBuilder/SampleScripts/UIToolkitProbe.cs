@@ -328,6 +328,8 @@ public class UIToolkitProbe : MonoBehaviour
         c.clearFlags = CameraClearFlags.SolidColor;
         c.backgroundColor = Color.black;
         c.depth = depth;
+        // The toolkit finds the camera of a layer through its UI cameras.
+        go.AddComponent<UICamera>();
         return c;
     }
 
@@ -368,8 +370,9 @@ public class UIToolkitProbe : MonoBehaviour
         panel.SetAlpha(1f);
         Check(panel.PointVisible(Vector3.zero) && panel.WidgetVisible(a), "alpha 1 shows them again");
 
-        // A clip width of 0 is the camera's pixel width.
-        Camera c = MakeUICamera("PanelCamera", OtherLayer, -20);
+        // A clip width of 0 is the camera's pixel width. The panel takes the
+        // deepest-drawn UI camera of its layer (the picking camera shares it).
+        Camera c = MakeUICamera("PanelCamera", OtherLayer, -5);
         root.layer = OtherLayer;
         panel.SetClipRect(new Vector4(0f, 0f, 0f, 100f));
         panel.LateRefresh();

@@ -229,6 +229,34 @@ public static class UIToolbox
 
     // --- hierarchy and activity ---
 
+    // Gives the object a box collider (a trigger) round the widgets below
+    // it, slightly in front of them; any other kind of collider it had is
+    // replaced. Null for a null object.
+    public static BoxCollider FitColliderToWidgets(GameObject go)
+    {
+        if (go == null)
+            return null;
+        Collider col = go.GetComponent<Collider>();
+        BoxCollider box = col as BoxCollider;
+        if (box == null)
+        {
+            if (col != null)
+            {
+                if (Application.isPlaying)
+                    Object.Destroy(col);
+                else
+                    Object.DestroyImmediate(col);
+            }
+            box = go.AddComponent<BoxCollider>();
+        }
+        int depth = DepthAboveWidgets(go);
+        Bounds b = UILayoutMath.LocalBoundsOfWidgets(go.transform);
+        box.isTrigger = true;
+        box.center = b.center + new Vector3(0f, 0f, -1f) * (depth * 0.25f);
+        box.size = new Vector3(b.size.x, b.size.y, 0f);
+        return box;
+    }
+
     public static bool IsActive(GameObject go) { return go != null && go.activeInHierarchy; }
 
     public static void SetSelfActive(GameObject go, bool on) { go.SetActive(on); }

@@ -504,7 +504,8 @@ public class UIWidget : MonoBehaviour
     public static GrowList<UIWidget> WidgetsUnderPoint(GameObject root, Vector2 point)
     {
         GrowList<UIWidget> result = new GrowList<UIWidget>();
-        Camera c = UIToolbox.CameraDrawingLayer(root.layer);
+        UICamera ui = UICamera.CameraForLayer(root.layer);
+        Camera c = ui != null ? ui.OwnCamera() : null;
         if (c == null)
             return result;
         UIWidget[] widgets = root.GetComponentsInChildren<UIWidget>();

@@ -415,7 +415,11 @@ public class UIWidgetPanel : MonoBehaviour
         }
     }
 
-    Camera FindCamera(int layer) { return UIToolbox.CameraDrawingLayer(layer); }
+    Camera FindCamera(int layer)
+    {
+        UICamera c = UICamera.CameraForLayer(layer);
+        return c != null ? c.OwnCamera() : null;
+    }
 
     public void RefreshAll()
     {

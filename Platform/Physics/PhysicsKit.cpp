@@ -1,0 +1,1514 @@
+#include "Platform/Physics/PhysicsKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+// Bullet's compound algorithms ask this global before pairing two child
+// shapes: it is how shapes of one body get filters of their own.
+typedef bool (*btShapePairCallback)(const btCollisionShape* pShape0, const btCollisionShape* pShape1);
+extern btShapePairCallback gCompoundChildShapePairCallback;
+
+namespace
+{
+btVector3 ToBt(const Vector3f& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+Vector3f FromBt(const btVector3& v)
+{
+    return Vector3f(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const Quaternionf& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quaternionf FromBt(const btQuaternion& q)
+{
+    return Quaternionf(q.x(), q.y(), q.z(), q.w());
+}
+btTransform ToBt(const KitPose& pose)
+{
+    return btTransform(ToBt(pose.rotation), ToBt(pose.position));
+}
+KitPose FromBt(const btTransform& t)
+{
+    KitPose pose;
+    pose.position = FromBt(t.getOrigin());
+    pose.rotation = FromBt(t.getRotation());
+    return pose;
+}
+bool Finite(float f)
+{
+    return std::isfinite(f);
+}
+bool Finite(const Vector3f& v)
+{
+    return Finite(v.x) && Finite(v.y) && Finite(v.z);
+}
+
+// Rays longer than this are clipped to the scene's bounds: Bullet works on
+// segments and an end point at the largest float is no point at all.
+const float kLongRay = 1e7f;
+} // namespace
+
+bool KitShapeDesc::IsValid() const
+{
+    const Quaternionf& q = localPose.rotation;
+    if (!Finite(localPose.position) || !Finite(q.x) || !Finite(q.y) || !Finite(q.z) || !Finite(q.w))
+        return false;
+    if (group >= 32 || materialIndex == 0xFFFF)
+        return false;
+    if (skinWidth != -1.0f && !(skinWidth >= 0.0f))
+        return false;
+    switch (type)
+    {
+    case kKitShapeBox:
+        return Finite(boxHalfExtents) && boxHalfExtents.x >= 0 && boxHalfExtents.y >= 0 && boxHalfExtents.z >= 0;
+    case kKitShapeSphere:
+        return Finite(radius) && radius > 0;
+    case kKitShapeCapsule:
+        return Finite(radius) && radius > 0 && Finite(height) && height > 0;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Internal state
+
+struct KitShape::Impl
+{
+    std::unique_ptr<btCollisionShape> geometry;
+    // A static actor's shape is an object of its own in the world; a body's
+    // shape is a child of the body's compound.
+    std::unique_ptr<btCollisionObject> object;
+    int childIndex = -1;
+};
+
+struct KitActor::Impl
+{
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btDefaultMotionState> motion;
+    // The actor's own frame: static actors keep it here; a body's is its
+    // centre-of-mass transform times the inverse of this offset.
+    btTransform pose = btTransform::getIdentity();
+    btTransform centerOfMass = btTransform::getIdentity();
+    KitBodyDesc desc;
+    float mass = 1.0f;
+    bool gravity = true;
+    uint32_t freeze = 0;
+};
+
+struct PairKey
+{
+    const void* a;
+    const void* b;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+PairKey MakeKey(const void* a, const void* b)
+{
+    return a < b ? PairKey{a, b} : PairKey{b, a};
+}
+
+struct KitScene::Impl
+{
+    KitScene* owner = nullptr;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::set<PairKey> ignoredPairs;
+    std::vector<KitMaterial> materials;
+    std::vector<bool> materialUsed;
+    // The previous step's touching actor pairs (first actor as first seen)
+    // and trigger overlaps (trigger shape, other shape).
+    std::map<PairKey, std::pair<KitActor*, KitActor*>> touching;
+    std::set<std::pair<KitShape*, KitShape*>> triggerOverlaps;
+    std::vector<KitShape*> triggers;
+    float lastStep = 1.0f / 60.0f;
+    bool simulated = false;
+
+    // Pairs the broad phase found earlier keep their contacts until it looks
+    // again; a changed filter rule drops the pairs it no longer allows.
+    void Refilter();
+};
+
+namespace
+{
+KitShape* ShapeOf(const btCollisionShape* shape)
+{
+    return shape ? static_cast<KitShape*>(shape->getUserPointer()) : nullptr;
+}
+
+// Whether two shapes may make contacts: neither is a trigger, they sit on
+// different actors, their groups collide and the pair is not ignored.
+bool ShapesCollide(const KitShape& a, const KitShape& b)
+{
+    if (a.IsTrigger() || b.IsTrigger() || &a.GetActor() == &b.GetActor())
+        return false;
+    const KitScene& scene = a.GetActor().GetScene();
+    return scene.GetGroupCollisionFlag(a.GetGroup(), b.GetGroup()) && !scene.IsShapePairIgnored(a, b);
+}
+
+// Overlap tests (trigger probes, shape overlap queries) pair every child:
+// their own rules decide what counts.
+thread_local bool t_QueryingOverlaps = false;
+
+struct OverlapQueryScope
+{
+    bool previous;
+    OverlapQueryScope() : previous(t_QueryingOverlaps) { t_QueryingOverlaps = true; }
+    ~OverlapQueryScope() { t_QueryingOverlaps = previous; }
+};
+
+bool CompoundChildFilter(const btCollisionShape* s0, const btCollisionShape* s1)
+{
+    if (t_QueryingOverlaps)
+        return true;
+    const KitShape* a = ShapeOf(s0);
+    const KitShape* b = ShapeOf(s1);
+    return !a || !b || ShapesCollide(*a, *b);
+}
+
+// Object-level filter: a static shape object is one shape; a body's
+// compound is judged child by child later.
+struct KitPairFilter : btOverlapFilterCallback
+{
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+    {
+        const btCollisionObject* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const btCollisionObject* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (o0->getUserPointer() == o1->getUserPointer())
+            return false;
+        const KitShape* a = ShapeOf(o0->getCollisionShape());
+        const KitShape* b = ShapeOf(o1->getCollisionShape());
+        if (a && b)
+            return ShapesCollide(*a, *b);
+        return true;
+    }
+};
+KitPairFilter s_PairFilter;
+
+struct RefilterCallback : btOverlapCallback
+{
+    bool processOverlap(btBroadphasePair& pair) override
+    {
+        return !s_PairFilter.needBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    }
+};
+} // namespace
+
+void KitScene::Impl::Refilter()
+{
+    RefilterCallback cb;
+    world->getPairCache()->processAllOverlappingPairs(&cb, world->getDispatcher());
+}
+
+namespace
+{
+
+// The shape a ray or contact result names: the object's own shape, or the
+// child of a compound by index.
+KitShape* ResultShape(const btCollisionObject* object, int childIndex)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound())
+    {
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+            return nullptr;
+        return ShapeOf(compound->getChildShape(childIndex));
+    }
+    return ShapeOf(shape);
+}
+
+bool RayAccepts(const KitShape* shape, uint32_t groupMask)
+{
+    return shape && !(shape->GetFlags() & kKitShapeNoRaycast) && (groupMask & (1u << shape->GetGroup()));
+}
+
+// Reports each accepted hit to a sink; the sink's answer decides whether
+// the ray goes on (all), shortens (closest) or stops (any).
+struct KitRayCallback : btCollisionWorld::RayResultCallback
+{
+    enum Mode
+    {
+        kAny,
+        kClosest,
+        kAll
+    };
+    Mode mode;
+    uint32_t groupMask;
+    btVector3 from, to;
+    float length;
+    KitRaycastHit best;
+    bool found = false;
+    std::vector<KitRaycastHit>* all = nullptr;
+
+    KitRayCallback(Mode m, uint32_t mask, const btVector3& f, const btVector3& t, float len)
+        : mode(m), groupMask(mask), from(f), to(t), length(len)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        int child = -1;
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            child = r.m_localShapeInfo->m_triangleIndex;
+        KitShape* shape = ResultShape(r.m_collisionObject, child);
+        if (!RayAccepts(shape, groupMask))
+            return m_closestHitFraction;
+        KitRaycastHit hit;
+        hit.shape = shape;
+        hit.distance = r.m_hitFraction * length;
+        hit.point = FromBt(from.lerp(to, r.m_hitFraction));
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() > 0)
+            n.normalize();
+        hit.normal = FromBt(n);
+        found = true;
+        m_collisionObject = r.m_collisionObject;
+        switch (mode)
+        {
+        case kAny:
+            best = hit;
+            m_closestHitFraction = 0;
+            return 0;
+        case kClosest:
+            best = hit;
+            m_closestHitFraction = r.m_hitFraction;
+            return r.m_hitFraction;
+        case kAll:
+            all->push_back(hit);
+            return m_closestHitFraction;
+        }
+        return m_closestHitFraction;
+    }
+};
+
+// Collects the other shapes a query object touches (or the first).
+struct KitOverlapCallback : btCollisionWorld::ContactResultCallback
+{
+    const btCollisionObject* query;
+    uint32_t groupMask;
+    bool stopAtFirst;
+    std::vector<KitShape*>* out = nullptr;
+    std::set<KitShape*> seen;
+    bool any = false;
+
+    KitOverlapCallback(const btCollisionObject* q, uint32_t mask, bool first)
+        : query(q), groupMask(mask), stopAtFirst(first)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return !(stopAtFirst && any); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override
+    {
+        if (cp.getDistance() > 0)
+            return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == query ? w1 : w0;
+        KitShape* shape = ShapeOf(other->getCollisionShape());
+        if (!shape || !(groupMask & (1u << shape->GetGroup())))
+            return 0;
+        any = true;
+        if (out && seen.insert(shape).second)
+            out->push_back(shape);
+        return 0;
+    }
+};
+
+btCollisionShape* MakeGeometry(const KitShapeDesc& d)
+{
+    switch (d.type)
+    {
+    case kKitShapeSphere:
+        return new btSphereShape(d.radius);
+    case kKitShapeCapsule:
+        return new btCapsuleShape(d.radius, d.height);
+    case kKitShapeBox:
+    default:
+    {
+        // Bullet keeps a collision margin inside boxes; zero-thickness boxes
+        // are valid in the kit and keep a margin of their own size.
+        btBoxShape* box = new btBoxShape(ToBt(d.boxHalfExtents));
+        return box;
+    }
+    }
+}
+
+float ShapeVolume(const KitShapeDesc& d)
+{
+    const float pi = 3.1415927f;
+    switch (d.type)
+    {
+    case kKitShapeSphere:
+        return 4.0f / 3.0f * pi * d.radius * d.radius * d.radius;
+    case kKitShapeCapsule:
+        return pi * d.radius * d.radius * (d.height + 4.0f / 3.0f * d.radius);
+    default:
+        return 8.0f * d.boxHalfExtents.x * d.boxHalfExtents.y * d.boxHalfExtents.z;
+    }
+}
+
+void CombineMaterial(const KitMaterial& a, const KitMaterial& b, float& friction, float& restitution)
+{
+    auto combine = [](int mode, float x, float y)
+    {
+        switch (mode)
+        {
+        case 1:
+            return std::min(x, y);
+        case 2:
+            return x * y;
+        case 3:
+            return std::max(x, y);
+        default:
+            return (x + y) * 0.5f;
+        }
+    };
+    const int fm = std::max(a.frictionCombine, b.frictionCombine);
+    const int rm = std::max(a.restitutionCombine, b.restitutionCombine);
+    friction = combine(fm, a.dynamicFriction, b.dynamicFriction);
+    restitution = combine(rm, a.restitution, b.restitution);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shapes
+
+KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor), m_Desc(desc), m_Impl(new Impl)
+{
+    userData = desc.userData;
+    m_Impl->geometry.reset(MakeGeometry(desc));
+    m_Impl->geometry->setUserPointer(this);
+}
+
+KitShape::~KitShape() = default;
+
+void KitShape::RebuildGeometry()
+{
+    // Sizes change in place for the three primitive types.
+    btCollisionShape* g = m_Impl->geometry.get();
+    switch (m_Desc.type)
+    {
+    case kKitShapeBox:
+        g->setLocalScaling(btVector3(1, 1, 1));
+        static_cast<btBoxShape*>(g)->setImplicitShapeDimensions(
+            ToBt(m_Desc.boxHalfExtents) - btVector3(g->getMargin(), g->getMargin(), g->getMargin()));
+        break;
+    case kKitShapeSphere:
+        static_cast<btSphereShape*>(g)->setUnscaledRadius(m_Desc.radius);
+        break;
+    case kKitShapeCapsule:
+        static_cast<btCapsuleShape*>(g)->setImplicitShapeDimensions(
+            btVector3(m_Desc.radius, 0.5f * m_Desc.height, m_Desc.radius));
+        static_cast<btCapsuleShape*>(g)->setSafeMargin(m_Desc.radius);
+        break;
+    }
+    if (m_Actor->IsDynamic())
+        m_Actor->RebuildBody();
+    else
+        m_Actor->SyncStaticShape(*this);
+}
+
+void KitShape::SetGroup(uint32_t group)
+{
+    m_Desc.group = group & 31;
+    if (m_Impl->object)
+        m_Actor->SyncStaticShape(*this);
+    else
+        m_Actor->GetScene().GetImpl()->Refilter();
+}
+
+void KitShape::SetFlag(uint32_t flag, bool value)
+{
+    const bool wasTrigger = IsTrigger();
+    m_Desc.flags = value ? (m_Desc.flags | flag) : (m_Desc.flags & ~flag);
+    if (wasTrigger != IsTrigger())
+    {
+        std::vector<KitShape*>& triggers = m_Actor->GetScene().GetImpl()->triggers;
+        if (IsTrigger())
+            triggers.push_back(this);
+        else
+            triggers.erase(std::remove(triggers.begin(), triggers.end(), this), triggers.end());
+        if (m_Actor->IsDynamic())
+            m_Actor->RebuildBody();
+        else
+            m_Actor->SyncStaticShape(*this);
+    }
+}
+
+void KitShape::SetMaterialIndex(uint32_t index)
+{
+    m_Desc.materialIndex = index;
+    if (m_Impl->object)
+        m_Actor->SyncStaticShape(*this);
+    else if (m_Actor->IsDynamic())
+        m_Actor->RebuildBody();
+}
+
+void KitShape::SetLocalPose(const KitPose& pose)
+{
+    m_Desc.localPose = pose;
+    if (m_Actor->IsDynamic())
+        m_Actor->RebuildBody();
+    else
+        m_Actor->SyncStaticShape(*this);
+}
+
+KitPose KitShape::GetGlobalPose() const
+{
+    return FromBt(ToBt(m_Actor->GetGlobalPose()) * ToBt(m_Desc.localPose));
+}
+
+void KitShape::SetGlobalPose(const KitPose& pose)
+{
+    m_Actor->SetGlobalPose(FromBt(ToBt(pose) * ToBt(m_Desc.localPose).inverse()));
+}
+
+void KitShape::SetBoxDimensions(const Vector3f& halfExtents)
+{
+    if (m_Desc.type != kKitShapeBox || !Finite(halfExtents) || halfExtents.x < 0 || halfExtents.y < 0 ||
+        halfExtents.z < 0)
+        return;
+    m_Desc.boxHalfExtents = halfExtents;
+    RebuildGeometry();
+}
+
+void KitShape::SetRadius(float radius)
+{
+    if ((m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule) || !Finite(radius) || !(radius > 0))
+        return;
+    m_Desc.radius = radius;
+    RebuildGeometry();
+}
+
+void KitShape::SetHeight(float height)
+{
+    if (m_Desc.type != kKitShapeCapsule || !Finite(height) || !(height > 0))
+        return;
+    m_Desc.height = height;
+    RebuildGeometry();
+}
+
+void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max) const
+{
+    btVector3 lo, hi;
+    m_Impl->geometry->getAabb(ToBt(GetGlobalPose()), lo, hi);
+    min = FromBt(lo);
+    max = FromBt(hi);
+}
+
+bool KitShape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const
+{
+    const float length = std::min(maxDistance, kLongRay);
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = from + ToBt(direction) * length;
+    btCollisionObject probe;
+    probe.setCollisionShape(m_Impl->geometry.get());
+    probe.setWorldTransform(ToBt(GetGlobalPose()));
+    KitRayCallback cb(KitRayCallback::kClosest, 0xFFFFFFFFu, from, to, length);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), &probe, m_Impl->geometry.get(),
+                                    probe.getWorldTransform(), cb);
+    // The shape's own test ignores its no-raycast flag and its group.
+    if (!cb.found)
+        return false;
+    hit = cb.best;
+    hit.shape = const_cast<KitShape*>(this);
+    return true;
+}
+
+bool KitShape::OverlapsSphere(const Vector3f& centre, float radius) const
+{
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    btCollisionObject self;
+    self.setCollisionShape(m_Impl->geometry.get());
+    self.setWorldTransform(ToBt(GetGlobalPose()));
+    KitOverlapCallback cb(&probe, 0xFFFFFFFFu, true);
+    OverlapQueryScope scope;
+    m_Actor->GetScene().GetImpl()->world->contactPairTest(&probe, &self, cb);
+    return cb.any;
+}
+
+// ---------------------------------------------------------------------------
+// Actors
+
+KitActor::KitActor(KitScene& scene, bool dynamic, const KitBodyDesc& body, const KitPose& pose)
+    : m_Scene(&scene), m_Dynamic(dynamic), m_Impl(new Impl)
+{
+    m_Impl->pose = ToBt(pose);
+    m_Impl->desc = body;
+    m_Impl->mass = body.mass > 0 ? body.mass : 1.0f;
+}
+
+KitActor::~KitActor()
+{
+    btDiscreteDynamicsWorld* world = m_Scene->GetImpl()->world.get();
+    std::vector<KitShape*>& triggers = m_Scene->GetImpl()->triggers;
+    for (KitShape* shape : m_Shapes)
+    {
+        if (shape->m_Impl->object)
+            world->removeCollisionObject(shape->m_Impl->object.get());
+        triggers.erase(std::remove(triggers.begin(), triggers.end(), shape), triggers.end());
+    }
+    if (m_Impl->body)
+        world->removeRigidBody(m_Impl->body.get());
+    m_Impl->body.reset();
+    m_Impl->compound.reset();
+    for (KitShape* shape : m_Shapes)
+        delete shape;
+}
+
+void KitActor::SyncStaticShape(KitShape& shape)
+{
+    btDiscreteDynamicsWorld* world = m_Scene->GetImpl()->world.get();
+    btCollisionObject* object = shape.m_Impl->object.get();
+    const bool added = object != nullptr;
+    if (!object)
+    {
+        shape.m_Impl->object.reset(new btCollisionObject);
+        object = shape.m_Impl->object.get();
+        object->setUserPointer(this);
+    }
+    else
+        world->removeCollisionObject(object);
+    object->setCollisionShape(shape.m_Impl->geometry.get());
+    object->setWorldTransform(m_Impl->pose * ToBt(shape.m_Desc.localPose));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (shape.IsTrigger())
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    object->setCollisionFlags(flags);
+    KitMaterial material;
+    m_Scene->GetMaterial(shape.m_Desc.materialIndex, material);
+    object->setFriction(material.dynamicFriction);
+    object->setRestitution(material.restitution);
+    (void)added;
+    world->addCollisionObject(object, btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+// A body's compound is rebuilt from its shapes: the centre of mass is the
+// volume-weighted centroid of its solid shapes, and the compound's children
+// are placed relative to it so that Bullet's body frame is that centre.
+void KitActor::RebuildBody()
+{
+    btDiscreteDynamicsWorld* world = m_Scene->GetImpl()->world.get();
+    btTransform actorPose = ToBt(GetGlobalPose());
+    btVector3 linear(0, 0, 0), angular(0, 0, 0);
+    bool wasSleeping = false;
+    if (m_Impl->body)
+    {
+        linear = m_Impl->body->getLinearVelocity();
+        angular = m_Impl->body->getAngularVelocity();
+        wasSleeping = m_Impl->body->getActivationState() == ISLAND_SLEEPING;
+        world->removeRigidBody(m_Impl->body.get());
+    }
+    m_Impl->compound.reset(new btCompoundShape(false, int(m_Shapes.size())));
+    m_Impl->compound->setUserPointer(nullptr);
+    const btTransform comInverse = m_Impl->centerOfMass.inverse();
+    KitMaterial firstMaterial;
+    bool haveMaterial = false;
+    for (size_t i = 0; i < m_Shapes.size(); ++i)
+    {
+        KitShape* shape = m_Shapes[i];
+        shape->m_Impl->childIndex = int(i);
+        m_Impl->compound->addChildShape(comInverse * ToBt(shape->m_Desc.localPose), shape->m_Impl->geometry.get());
+        if (!haveMaterial && !shape->IsTrigger())
+            haveMaterial = m_Scene->GetMaterial(shape->m_Desc.materialIndex, firstMaterial);
+    }
+    btVector3 inertia(0, 0, 0);
+    const float mass = m_Impl->desc.kinematic ? 0.0f : m_Impl->mass;
+    if (mass > 0 && m_Shapes.size())
+        m_Impl->compound->calculateLocalInertia(mass, inertia);
+    if (!m_Impl->motion)
+        m_Impl->motion.reset(new btDefaultMotionState);
+    m_Impl->motion->setWorldTransform(actorPose * m_Impl->centerOfMass);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, m_Impl->motion.get(), m_Impl->compound.get(), inertia);
+    info.m_linearDamping = m_Impl->desc.linearDamping;
+    info.m_angularDamping = m_Impl->desc.angularDamping;
+    info.m_friction = haveMaterial ? firstMaterial.dynamicFriction : 0.6f;
+    info.m_restitution = haveMaterial ? firstMaterial.restitution : 0.0f;
+    m_Impl->body.reset(new btRigidBody(info));
+    m_Impl->body->setUserPointer(this);
+    if (m_Impl->desc.kinematic)
+    {
+        m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        m_Impl->body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        m_Impl->body->setLinearVelocity(linear);
+        m_Impl->body->setAngularVelocity(angular);
+    }
+    world->addRigidBody(m_Impl->body.get());
+    ApplyBodySettings();
+    if (wasSleeping)
+        m_Impl->body->setActivationState(ISLAND_SLEEPING);
+}
+
+KitShape* KitActor::CreateShape(const KitShapeDesc& desc)
+{
+    if (!desc.IsValid())
+        return nullptr;
+    KitShape* shape = new KitShape(*this, desc);
+    m_Shapes.push_back(shape);
+    if (shape->IsTrigger())
+        m_Scene->GetImpl()->triggers.push_back(shape);
+    if (m_Dynamic)
+        RebuildBody();
+    else
+        SyncStaticShape(*shape);
+    return shape;
+}
+
+void KitActor::ReleaseShape(KitShape& shape)
+{
+    auto it = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
+    if (it == m_Shapes.end())
+        return;
+    KitScene::Impl* scene = m_Scene->GetImpl();
+    if (shape.m_Impl->object)
+        scene->world->removeCollisionObject(shape.m_Impl->object.get());
+    scene->triggers.erase(std::remove(scene->triggers.begin(), scene->triggers.end(), &shape), scene->triggers.end());
+    for (auto o = scene->triggerOverlaps.begin(); o != scene->triggerOverlaps.end();)
+        o = (o->first == &shape || o->second == &shape) ? scene->triggerOverlaps.erase(o) : std::next(o);
+    for (auto p = scene->ignoredPairs.begin(); p != scene->ignoredPairs.end();)
+        p = (p->a == &shape || p->b == &shape) ? scene->ignoredPairs.erase(p) : std::next(p);
+    m_Shapes.erase(it);
+    if (m_Dynamic)
+    {
+        // The compound still names the geometry until it is rebuilt.
+        RebuildBody();
+    }
+    delete &shape;
+}
+
+KitPose KitActor::GetGlobalPose() const
+{
+    return FromBt(GetImpl()->body ? m_Impl->body->getWorldTransform() * m_Impl->centerOfMass.inverse() : m_Impl->pose);
+}
+
+void KitActor::SetGlobalPose(const KitPose& pose)
+{
+    m_Impl->pose = ToBt(pose);
+    if (m_Impl->body)
+    {
+        const btTransform com = m_Impl->pose * m_Impl->centerOfMass;
+        m_Impl->body->setWorldTransform(com);
+        m_Impl->body->setInterpolationWorldTransform(com);
+        if (m_Impl->motion)
+            m_Impl->motion->setWorldTransform(com);
+        m_Scene->GetImpl()->world->updateSingleAabb(m_Impl->body.get());
+        return;
+    }
+    for (KitShape* shape : m_Shapes)
+        if (shape->m_Impl->object)
+        {
+            shape->m_Impl->object->setWorldTransform(m_Impl->pose * ToBt(shape->m_Desc.localPose));
+            m_Scene->GetImpl()->world->updateSingleAabb(shape->m_Impl->object.get());
+        }
+}
+
+Vector3f KitActor::GetLinearVelocity() const
+{
+    return m_Impl->body ? FromBt(m_Impl->body->getLinearVelocity()) : Vector3f(0, 0, 0);
+}
+
+void KitActor::SetLinearVelocity(const Vector3f& v)
+{
+    if (m_Impl->body)
+    {
+        m_Impl->body->setLinearVelocity(ToBt(v));
+        m_Impl->body->activate();
+    }
+}
+
+Vector3f KitActor::GetAngularVelocity() const
+{
+    return m_Impl->body ? FromBt(m_Impl->body->getAngularVelocity()) : Vector3f(0, 0, 0);
+}
+
+void KitActor::SetAngularVelocity(const Vector3f& v)
+{
+    if (m_Impl->body)
+    {
+        m_Impl->body->setAngularVelocity(ToBt(v));
+        m_Impl->body->activate();
+    }
+}
+
+float KitActor::GetMass() const
+{
+    return m_Dynamic ? m_Impl->mass : 0.0f;
+}
+
+void KitActor::SetMass(float mass)
+{
+    if (!m_Dynamic || !(mass > 0) || !Finite(mass))
+        return;
+    m_Impl->mass = mass;
+    RebuildBody();
+}
+
+namespace
+{
+// A force of a mode as the change of momentum it makes in one step of dt.
+btVector3 ImpulseOf(const btVector3& v, int mode, float mass, float dt, bool& isForce)
+{
+    isForce = false;
+    switch (mode)
+    {
+    case 0:
+        isForce = true;
+        return v;
+    case 1:
+    case 3:
+        return v;
+    case 2:
+    case 4:
+        return v * mass;
+    case 5:
+        isForce = true;
+        return v * mass;
+    default:
+        isForce = true;
+        return v;
+    }
+}
+} // namespace
+
+void KitActor::AddForce(const Vector3f& force, int mode)
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body || IsKinematic())
+        return;
+    bool isForce = false;
+    const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
+    if (isForce)
+        body->applyCentralForce(f);
+    else
+        body->applyCentralImpulse(f);
+    body->activate();
+}
+
+void KitActor::AddTorque(const Vector3f& torque, int mode)
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body || IsKinematic())
+        return;
+    bool isForce = false;
+    const btVector3 t = ImpulseOf(ToBt(torque), mode, 1.0f, 0, isForce);
+    if (isForce)
+        body->applyTorque(t);
+    else
+        body->applyTorqueImpulse(t);
+    body->activate();
+}
+
+void KitActor::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body || IsKinematic())
+        return;
+    bool isForce = false;
+    const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
+    const btVector3 rel = ToBt(position) - body->getCenterOfMassPosition();
+    if (isForce)
+        body->applyForce(f, rel);
+    else
+        body->applyImpulse(f, rel);
+    body->activate();
+}
+
+Vector3f KitActor::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body)
+        return Vector3f(0, 0, 0);
+    return FromBt(body->getVelocityInLocalPoint(ToBt(worldPoint) - body->getCenterOfMassPosition()));
+}
+
+bool KitActor::IsKinematic() const
+{
+    return m_Dynamic && m_Impl->desc.kinematic;
+}
+
+void KitActor::SetKinematic(bool kinematic)
+{
+    if (!m_Dynamic || kinematic == m_Impl->desc.kinematic)
+        return;
+    m_Impl->desc.kinematic = kinematic;
+    RebuildBody();
+    if (!kinematic)
+        m_Impl->body->activate(true);
+}
+
+void KitActor::SetDamping(float linear, float angular)
+{
+    m_Impl->desc.linearDamping = linear;
+    m_Impl->desc.angularDamping = angular;
+    if (m_Impl->body)
+        m_Impl->body->setDamping(linear, angular);
+}
+
+bool KitActor::GetGravityEnabled() const
+{
+    return m_Impl->gravity;
+}
+
+void KitActor::SetGravityEnabled(bool enabled)
+{
+    m_Impl->gravity = enabled;
+    ApplyBodySettings();
+}
+
+uint32_t KitActor::GetFreezeFlags() const
+{
+    return m_Impl->freeze;
+}
+
+void KitActor::SetFreezeFlags(uint32_t flags)
+{
+    m_Impl->freeze = flags & 126;
+    ApplyBodySettings();
+}
+
+// Gravity per body and frozen axes, which Bullet keeps as per-body gravity
+// and linear and angular factors.
+void KitActor::ApplyBodySettings()
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body)
+        return;
+    const uint32_t f = m_Impl->freeze;
+    body->setLinearFactor(btVector3((f & 2) ? 0 : 1, (f & 4) ? 0 : 1, (f & 8) ? 0 : 1));
+    body->setAngularFactor(btVector3((f & 16) ? 0 : 1, (f & 32) ? 0 : 1, (f & 64) ? 0 : 1));
+    if (!m_Impl->gravity)
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    else
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    body->setGravity(m_Impl->gravity ? m_Scene->GetImpl()->world->getGravity() : btVector3(0, 0, 0));
+}
+
+bool KitActor::IsSleeping() const
+{
+    return m_Impl->body && m_Impl->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void KitActor::WakeUp(float)
+{
+    if (m_Impl->body)
+        m_Impl->body->activate(true);
+}
+
+void KitActor::PutToSleep()
+{
+    if (m_Impl->body)
+    {
+        m_Impl->body->setLinearVelocity(btVector3(0, 0, 0));
+        m_Impl->body->setAngularVelocity(btVector3(0, 0, 0));
+        m_Impl->body->setActivationState(ISLAND_SLEEPING);
+    }
+}
+
+void KitActor::UpdateMassFromShapes(float density, float totalMass)
+{
+    if (!m_Dynamic)
+        return;
+    const btTransform actorPose = ToBt(GetGlobalPose());
+    btVector3 centroid(0, 0, 0);
+    float volume = 0;
+    for (KitShape* shape : m_Shapes)
+    {
+        if (!shape->CountsForMass())
+            continue;
+        const float v = std::max(ShapeVolume(shape->m_Desc), 1e-9f);
+        centroid += ToBt(shape->m_Desc.localPose.position) * v;
+        volume += v;
+    }
+    m_Impl->centerOfMass = btTransform::getIdentity();
+    if (volume > 0)
+        m_Impl->centerOfMass.setOrigin(centroid / volume);
+    if (totalMass > 0)
+        m_Impl->mass = totalMass;
+    else if (density > 0 && volume > 0)
+        m_Impl->mass = density * volume;
+    m_Impl->pose = actorPose;
+    RebuildBody();
+    SetGlobalPose(FromBt(actorPose));
+}
+
+Vector3f KitActor::GetCenterOfMassLocal() const
+{
+    return FromBt(m_Impl->centerOfMass.getOrigin());
+}
+
+// ---------------------------------------------------------------------------
+// Scenes
+
+KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
+{
+    m_Impl->owner = this;
+    m_Impl->world.reset(
+        new btDiscreteDynamicsWorld(&m_Impl->dispatcher, &m_Impl->broadphase, &m_Impl->solver, &m_Impl->configuration));
+    m_Impl->world->getPairCache()->setOverlapFilterCallback(&s_PairFilter);
+    m_Impl->world->setGravity(ToBt(gravity));
+    gCompoundChildShapePairCallback = &CompoundChildFilter;
+    for (int i = 0; i < 32; ++i)
+    {
+        m_GroupCollision[i] = 0xFFFFFFFFu;
+        for (int j = 0; j < 32; ++j)
+            m_ActorGroupFlags[i][j] = 0;
+    }
+    m_Impl->materials.push_back(KitMaterial());
+    m_Impl->materialUsed.push_back(true);
+}
+
+KitScene::~KitScene()
+{
+    while (!m_Actors.empty())
+        ReleaseActor(*m_Actors.back());
+}
+
+void KitScene::SetGravity(const Vector3f& gravity)
+{
+    m_Impl->world->setGravity(ToBt(gravity));
+    for (KitActor* actor : m_Actors)
+        actor->ApplyBodySettings();
+}
+
+Vector3f KitScene::GetGravity() const
+{
+    return FromBt(m_Impl->world->getGravity());
+}
+
+KitActor* KitScene::CreateActor(const KitPose& pose, const std::vector<KitShapeDesc>& shapes, const KitBodyDesc* body)
+{
+    for (const KitShapeDesc& d : shapes)
+        if (!d.IsValid())
+            return nullptr;
+    if (body && (!Finite(body->mass) || body->mass < 0))
+        return nullptr;
+    KitActor* actor = new KitActor(*this, body != nullptr, body ? *body : KitBodyDesc(), pose);
+    m_Actors.push_back(actor);
+    for (const KitShapeDesc& d : shapes)
+    {
+        KitShape* shape = new KitShape(*actor, d);
+        actor->m_Shapes.push_back(shape);
+        if (shape->IsTrigger())
+            m_Impl->triggers.push_back(shape);
+        if (!body)
+            actor->SyncStaticShape(*shape);
+    }
+    if (body)
+        actor->RebuildBody();
+    return actor;
+}
+
+void KitScene::ReleaseActor(KitActor& actor)
+{
+    auto it = std::find(m_Actors.begin(), m_Actors.end(), &actor);
+    if (it == m_Actors.end())
+        return;
+    m_Actors.erase(it);
+    for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end();)
+        t = (t->second.first == &actor || t->second.second == &actor) ? m_Impl->touching.erase(t) : std::next(t);
+    for (KitShape* shape : actor.m_Shapes)
+    {
+        for (auto o = m_Impl->triggerOverlaps.begin(); o != m_Impl->triggerOverlaps.end();)
+            o = (o->first == shape || o->second == shape) ? m_Impl->triggerOverlaps.erase(o) : std::next(o);
+        for (auto p = m_Impl->ignoredPairs.begin(); p != m_Impl->ignoredPairs.end();)
+            p = (p->a == shape || p->b == shape) ? m_Impl->ignoredPairs.erase(p) : std::next(p);
+    }
+    delete &actor;
+}
+
+int KitScene::GetStaticShapeCount() const
+{
+    int count = 0;
+    for (KitActor* actor : m_Actors)
+        if (!actor->IsDynamic())
+            count += actor->GetShapeCount();
+    return count;
+}
+
+void KitScene::Simulate(float dt)
+{
+    if (dt > 0)
+    {
+        // One step of exactly dt: the engine's fixed step decides its length.
+        m_Impl->world->stepSimulation(dt, 0, dt);
+        m_Impl->lastStep = dt;
+    }
+    else
+        m_Impl->world->performDiscreteCollisionDetection();
+    m_Impl->simulated = true;
+}
+
+void KitScene::FetchResults()
+{
+    if (!m_Impl->simulated)
+        return;
+    m_Impl->simulated = false;
+    btDiscreteDynamicsWorld* world = m_Impl->world.get();
+
+    // Touching actor pairs of this step, by differencing with the last.
+    std::map<PairKey, KitContactPair> now;
+    std::vector<PairKey> order;
+    btDispatcher* dispatcher = world->getDispatcher();
+    const float invDt = m_Impl->lastStep > 0 ? 1.0f / m_Impl->lastStep : 0.0f;
+    for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* o0 = manifold->getBody0();
+        const btCollisionObject* o1 = manifold->getBody1();
+        KitActor* a0 = static_cast<KitActor*>(o0->getUserPointer());
+        KitActor* a1 = static_cast<KitActor*>(o1->getUserPointer());
+        if (!a0 || !a1 || a0 == a1)
+            continue;
+        bool any = false;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+            if (manifold->getContactPoint(p).getDistance() <= 0.0f)
+                any = true;
+        if (!any)
+            continue;
+        const PairKey key = MakeKey(a0, a1);
+        auto found = now.find(key);
+        if (found == now.end())
+        {
+            auto previous = m_Impl->touching.find(key);
+            KitContactPair pair;
+            pair.actor0 = previous != m_Impl->touching.end() ? previous->second.first : a0;
+            pair.actor1 = previous != m_Impl->touching.end() ? previous->second.second : a1;
+            found = now.emplace(key, pair).first;
+            order.push_back(key);
+        }
+        KitContactPair& pair = found->second;
+        const bool swapped = pair.actor0 != a0;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& cp = manifold->getContactPoint(p);
+            if (cp.getDistance() > 0.0f)
+                continue;
+            KitContactPoint point;
+            point.shape0 = ResultShape(o0, cp.m_index0);
+            point.shape1 = ResultShape(o1, cp.m_index1);
+            // Bullet's normal points from body 1 to body 0.
+            btVector3 normal = cp.m_normalWorldOnB;
+            point.point = FromBt(swapped ? cp.getPositionWorldOnA() : cp.getPositionWorldOnB());
+            if (swapped)
+                std::swap(point.shape0, point.shape1);
+            point.normal = FromBt(swapped ? -normal : normal);
+            pair.points.push_back(point);
+            const btVector3 nf = cp.m_normalWorldOnB * (cp.getAppliedImpulse() * invDt);
+            const btVector3 ff = (cp.m_lateralFrictionDir1 * cp.m_appliedImpulseLateral1 +
+                                  cp.m_lateralFrictionDir2 * cp.m_appliedImpulseLateral2) *
+                                 invDt;
+            pair.normalForce = pair.normalForce + FromBt(swapped ? -nf : nf);
+            pair.frictionForce = pair.frictionForce + FromBt(swapped ? -ff : ff);
+        }
+    }
+
+    std::vector<std::pair<KitContactPair, uint32_t>> reports;
+    for (const PairKey& key : order)
+    {
+        KitContactPair& pair = now[key];
+        const bool wasTouching = m_Impl->touching.count(key) != 0;
+        const uint32_t wanted = GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup());
+        const uint32_t events = (wasTouching ? 0u : uint32_t(kKitTouchStart)) | kKitTouch;
+        if (events & wanted)
+            reports.push_back(std::make_pair(pair, events & wanted));
+    }
+    for (const auto& old : m_Impl->touching)
+        if (!now.count(old.first))
+        {
+            KitContactPair pair;
+            pair.actor0 = old.second.first;
+            pair.actor1 = old.second.second;
+            if (GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()) & kKitTouchEnd)
+                reports.push_back(std::make_pair(pair, uint32_t(kKitTouchEnd)));
+        }
+    m_Impl->touching.clear();
+    for (const auto& entry : now)
+        m_Impl->touching.emplace(entry.first, std::make_pair(entry.second.actor0, entry.second.actor1));
+
+    // Trigger overlaps of this step: each trigger shape is tested where it
+    // is now against every solid shape of another actor, at least one of
+    // the two actors having a body.
+    std::set<std::pair<KitShape*, KitShape*>> overlaps;
+    std::vector<std::pair<KitShape*, KitShape*>> overlapOrder;
+    for (KitShape* trigger : m_Impl->triggers)
+    {
+        btCollisionObject probe;
+        probe.setCollisionShape(trigger->m_Impl->geometry.get());
+        probe.setWorldTransform(ToBt(trigger->GetGlobalPose()));
+        probe.setUserPointer(&trigger->GetActor());
+        std::vector<KitShape*> others;
+        KitOverlapCallback cb(&probe, 0xFFFFFFFFu, false);
+        cb.out = &others;
+        OverlapQueryScope scope;
+        world->contactTest(&probe, cb);
+        for (KitShape* other : others)
+        {
+            if (other->IsTrigger() || &other->GetActor() == &trigger->GetActor())
+                continue;
+            if (!trigger->GetActor().IsDynamic() && !other->GetActor().IsDynamic())
+                continue;
+            if (!GetGroupCollisionFlag(trigger->GetGroup(), other->GetGroup()) || IsShapePairIgnored(*trigger, *other))
+                continue;
+            if (overlaps.insert(std::make_pair(trigger, other)).second)
+                overlapOrder.push_back(std::make_pair(trigger, other));
+        }
+    }
+    std::vector<std::pair<std::pair<KitShape*, KitShape*>, int>> triggerReports;
+    for (const auto& o : overlapOrder)
+    {
+        const bool was = m_Impl->triggerOverlaps.count(o) != 0;
+        const int status = was ? kKitTriggerStay : kKitTriggerEnter;
+        if (o.first->GetFlags() & status)
+            triggerReports.push_back(std::make_pair(o, status));
+    }
+    for (const auto& o : m_Impl->triggerOverlaps)
+        if (!overlaps.count(o) && (o.first->GetFlags() & kKitTriggerLeave))
+            triggerReports.push_back(std::make_pair(o, int(kKitTriggerLeave)));
+    m_Impl->triggerOverlaps.swap(overlaps);
+
+    if (m_TriggerReport)
+        for (const auto& r : triggerReports)
+            m_TriggerReport->OnTrigger(*r.first.first, *r.first.second, r.second);
+    if (m_ContactReport)
+        for (const auto& r : reports)
+            m_ContactReport->OnContact(r.first, r.second);
+}
+
+void KitScene::SetGroupCollisionFlag(uint32_t group1, uint32_t group2, bool collide)
+{
+    if (group1 >= 32 || group2 >= 32)
+        return;
+    if (collide)
+    {
+        m_GroupCollision[group1] |= 1u << group2;
+        m_GroupCollision[group2] |= 1u << group1;
+    }
+    else
+    {
+        m_GroupCollision[group1] &= ~(1u << group2);
+        m_GroupCollision[group2] &= ~(1u << group1);
+    }
+    m_Impl->Refilter();
+}
+
+bool KitScene::GetGroupCollisionFlag(uint32_t group1, uint32_t group2) const
+{
+    return group1 < 32 && group2 < 32 && (m_GroupCollision[group1] & (1u << group2)) != 0;
+}
+
+void KitScene::SetActorGroupPairFlags(uint32_t group1, uint32_t group2, uint32_t flags)
+{
+    if (group1 >= 32 || group2 >= 32)
+        return;
+    m_ActorGroupFlags[group1][group2] = flags;
+    m_ActorGroupFlags[group2][group1] = flags;
+}
+
+uint32_t KitScene::GetActorGroupPairFlags(uint32_t group1, uint32_t group2) const
+{
+    return group1 < 32 && group2 < 32 ? m_ActorGroupFlags[group1][group2] : 0;
+}
+
+void KitScene::SetShapePairIgnored(KitShape& a, KitShape& b, bool ignored)
+{
+    const PairKey key = MakeKey(&a, &b);
+    if (ignored)
+        m_Impl->ignoredPairs.insert(key);
+    else
+        m_Impl->ignoredPairs.erase(key);
+}
+
+bool KitScene::IsShapePairIgnored(const KitShape& a, const KitShape& b) const
+{
+    return !m_Impl->ignoredPairs.empty() && m_Impl->ignoredPairs.count(MakeKey(&a, &b)) != 0;
+}
+
+uint32_t KitScene::CreateMaterial(const KitMaterial& material)
+{
+    for (size_t i = 1; i < m_Impl->materials.size(); ++i)
+        if (!m_Impl->materialUsed[i])
+        {
+            m_Impl->materials[i] = material;
+            m_Impl->materialUsed[i] = true;
+            return uint32_t(i);
+        }
+    m_Impl->materials.push_back(material);
+    m_Impl->materialUsed.push_back(true);
+    return uint32_t(m_Impl->materials.size() - 1);
+}
+
+void KitScene::ReleaseMaterial(uint32_t index)
+{
+    if (index > 0 && index < m_Impl->materials.size())
+        m_Impl->materialUsed[index] = false;
+}
+
+bool KitScene::GetMaterial(uint32_t index, KitMaterial& out) const
+{
+    if (index >= m_Impl->materials.size() || !m_Impl->materialUsed[index])
+        return false;
+    out = m_Impl->materials[index];
+    return true;
+}
+
+void KitScene::SetMaterial(uint32_t index, const KitMaterial& material)
+{
+    if (index < m_Impl->materials.size() && m_Impl->materialUsed[index])
+        m_Impl->materials[index] = material;
+}
+
+namespace
+{
+// The length a ray is actually cast: the requested one, clipped to where
+// it leaves the box around every object of the scene.
+float EffectiveRayLength(const btCollisionWorld& world, const Vector3f& origin, float maxDistance)
+{
+    if (maxDistance <= kLongRay)
+        return maxDistance;
+    btVector3 lo, hi;
+    const_cast<btCollisionWorld&>(world).getBroadphase()->getBroadphaseAabb(lo, hi);
+    const btVector3 o = ToBt(origin);
+    float far = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const btVector3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+        far = std::max(far, (corner - o).length());
+    }
+    return std::min(maxDistance, far + 1.0f);
+}
+} // namespace
+
+bool KitScene::RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                          uint32_t groupMask) const
+{
+    const float length = EffectiveRayLength(*m_Impl->world, origin, maxDistance);
+    const btVector3 from = ToBt(origin), to = from + ToBt(direction) * length;
+    KitRayCallback cb(KitRayCallback::kAny, groupMask, from, to, length);
+    m_Impl->world->rayTest(from, to, cb);
+    return cb.found;
+}
+
+bool KitScene::RaycastClosest(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groupMask,
+                              KitRaycastHit& hit) const
+{
+    const float length = EffectiveRayLength(*m_Impl->world, origin, maxDistance);
+    const btVector3 from = ToBt(origin), to = from + ToBt(direction) * length;
+    KitRayCallback cb(KitRayCallback::kClosest, groupMask, from, to, length);
+    m_Impl->world->rayTest(from, to, cb);
+    if (cb.found)
+        hit = cb.best;
+    return cb.found;
+}
+
+void KitScene::RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groupMask,
+                          std::vector<KitRaycastHit>& hits) const
+{
+    const float length = EffectiveRayLength(*m_Impl->world, origin, maxDistance);
+    const btVector3 from = ToBt(origin), to = from + ToBt(direction) * length;
+    KitRayCallback cb(KitRayCallback::kAll, groupMask, from, to, length);
+    cb.all = &hits;
+    m_Impl->world->rayTest(from, to, cb);
+}
+
+void KitScene::OverlapSphere(const Vector3f& centre, float radius, uint32_t groupMask,
+                             std::vector<KitShape*>& out) const
+{
+    if (!(radius > 0) || !Finite(radius) || !Finite(centre))
+        return;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    KitOverlapCallback cb(&probe, groupMask, false);
+    cb.out = &out;
+    OverlapQueryScope scope;
+    m_Impl->world->contactTest(&probe, cb);
+}
+
+bool KitScene::CheckSphere(const Vector3f& centre, float radius, uint32_t groupMask) const
+{
+    if (!(radius > 0) || !Finite(radius) || !Finite(centre))
+        return false;
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    KitOverlapCallback cb(&probe, groupMask, true);
+    OverlapQueryScope scope;
+    m_Impl->world->contactTest(&probe, cb);
+    return cb.any;
+}
+
+namespace
+{
+// A capsule between two end-sphere centres, as Bullet's Y-axis capsule and
+// the transform that lays it along p0-p1.
+btTransform CapsuleFrame(const Vector3f& p0, const Vector3f& p1, float& halfHeight)
+{
+    const btVector3 a = ToBt(p0), b = ToBt(p1);
+    btVector3 axis = b - a;
+    halfHeight = axis.length() * 0.5f;
+    btQuaternion rotation = btQuaternion::getIdentity();
+    if (halfHeight > 1e-6f)
+    {
+        axis /= halfHeight * 2.0f;
+        const btVector3 up(0, 1, 0);
+        const float d = up.dot(axis);
+        if (d < -0.9999f)
+            rotation = btQuaternion(btVector3(1, 0, 0), SIMD_PI);
+        else if (d < 0.9999f)
+            rotation = btQuaternion(up.cross(axis).normalized(), std::acos(std::max(-1.0f, std::min(1.0f, d))));
+    }
+    return btTransform(rotation, (a + b) * 0.5f);
+}
+} // namespace
+
+bool KitScene::CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groupMask) const
+{
+    if (!(radius > 0) || !Finite(radius) || !Finite(p0) || !Finite(p1))
+        return false;
+    float halfHeight = 0;
+    const btTransform frame = CapsuleFrame(p0, p1, halfHeight);
+    btCapsuleShape capsule(radius, std::max(halfHeight * 2.0f, 1e-5f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&capsule);
+    probe.setWorldTransform(frame);
+    KitOverlapCallback cb(&probe, groupMask, true);
+    OverlapQueryScope scope;
+    m_Impl->world->contactTest(&probe, cb);
+    return cb.any;
+}
+
+namespace
+{
+struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
+{
+    uint32_t groupMask;
+    size_t maxHits;
+    std::vector<KitRaycastHit>* hits;
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        int child = -1;
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            child = r.m_localShapeInfo->m_triangleIndex;
+        KitShape* shape = ResultShape(r.m_hitCollisionObject, child);
+        if (!RayAccepts(shape, groupMask) || hits->size() >= maxHits)
+            return m_closestHitFraction;
+        KitRaycastHit hit;
+        hit.shape = shape;
+        hit.point = FromBt(r.m_hitPointLocal);
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() > 0)
+            n.normalize();
+        hit.normal = FromBt(n);
+        hit.distance = r.m_hitFraction;
+        // One hit per shape: Bullet may report a shape once per child test.
+        for (const KitRaycastHit& h : *hits)
+            if (h.shape == shape)
+                return m_closestHitFraction;
+        hits->push_back(hit);
+        return m_closestHitFraction;
+    }
+};
+} // namespace
+
+void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
+                            uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits) const
+{
+    if (!(radius > 0) || !Finite(radius) || !Finite(p0) || !Finite(p1) || !Finite(motion))
+        return;
+    float halfHeight = 0;
+    const btTransform from = CapsuleFrame(p0, p1, halfHeight);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(motion));
+    std::unique_ptr<btConvexShape> shape;
+    if (halfHeight > 1e-6f)
+        shape.reset(new btCapsuleShape(radius, halfHeight * 2.0f));
+    else
+        shape.reset(new btSphereShape(radius));
+    KitSweepCallback cb;
+    cb.groupMask = groupMask;
+    cb.maxHits = maxHits;
+    cb.hits = &hits;
+    m_Impl->world->convexSweepTest(shape.get(), from, to, cb);
+    // The broad phase's order is not the order along the sweep; the callers
+    // that keep one hit want the nearest.
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const KitRaycastHit& a, const KitRaycastHit& b) { return a.distance < b.distance; });
+}
+
+namespace
+{
+struct KitBoundsCallback : btBroadphaseAabbCallback
+{
+    uint32_t groupMask;
+    bool staticOnly;
+    size_t maxShapes;
+    std::vector<KitShape*>* out;
+    Vector3f min, max;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (out->size() >= maxShapes)
+            return false;
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const KitActor* actor = static_cast<const KitActor*>(object->getUserPointer());
+        if (!actor || (staticOnly && actor->IsDynamic()))
+            return true;
+        auto take = [&](KitShape* shape)
+        {
+            if (!shape || !(groupMask & (1u << shape->GetGroup())) || out->size() >= maxShapes)
+                return;
+            Vector3f lo, hi;
+            shape->GetWorldBounds(lo, hi);
+            if (lo.x <= max.x && hi.x >= min.x && lo.y <= max.y && hi.y >= min.y && lo.z <= max.z && hi.z >= min.z)
+                out->push_back(shape);
+        };
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->isCompound())
+        {
+            const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                take(ShapeOf(compound->getChildShape(i)));
+        }
+        else
+            take(ShapeOf(shape));
+        return true;
+    }
+};
+} // namespace
+
+void KitScene::OverlapBounds(const Vector3f& min, const Vector3f& max, uint32_t groupMask, bool staticOnly,
+                             size_t maxShapes, std::vector<KitShape*>& out) const
+{
+    KitBoundsCallback cb;
+    cb.groupMask = groupMask;
+    cb.staticOnly = staticOnly;
+    cb.maxShapes = maxShapes;
+    cb.out = &out;
+    cb.min = min;
+    cb.max = max;
+    m_Impl->world->getBroadphase()->aabbTest(ToBt(min), ToBt(max), cb);
+}

@@ -1,0 +1,337 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+
+// Our layer in place of the 3D physics kit, over Bullet (single precision).
+// It speaks the kit's model: an SDK owns scenes; a scene holds actors
+// (static, or dynamic with a body); an actor holds shapes; shapes carry a
+// group (the layer), flags, a material index and the engine's user data.
+// What Bullet does not do itself is bridged here, each in one place: actor
+// poses against centre-of-mass frames, per-shape filtering and ignored
+// pairs, trigger and touch reports by differencing the pairs of each step,
+// per-shape materials, infinite rays clipped to the scene, and the
+// descriptor validity rules.
+
+class KitScene;
+class KitActor;
+class KitShape;
+
+struct KitPose
+{
+    Vector3f position = Vector3f(0, 0, 0);
+    Quaternionf rotation;
+};
+
+enum KitShapeType
+{
+    kKitShapeSphere = 1,
+    kKitShapeBox = 2,
+    kKitShapeCapsule = 3,
+};
+
+// Shape flags: the three trigger reports together make a trigger shape;
+// a no-raycast shape is passed over by every ray query.
+enum
+{
+    kKitTriggerOnEnter = 1,
+    kKitTriggerOnLeave = 2,
+    kKitTriggerOnStay = 4,
+    kKitTriggerFlags = 7,
+    kKitShapeNoRaycast = 0x40,
+    kKitShapeDynamicCCD = 0x2000,
+    kKitShapeDefaultFlags = 0x120008,
+    kKitCapsuleSwept = 1,
+};
+
+// Trigger report status and contact event bits.
+enum
+{
+    kKitTriggerEnter = 1,
+    kKitTriggerLeave = 2,
+    kKitTriggerStay = 4,
+    kKitTouchStart = 2,
+    kKitTouchEnd = 4,
+    kKitTouch = 8,
+};
+
+struct KitShapeDesc
+{
+    int type = kKitShapeBox;
+    KitPose localPose;
+    uint32_t flags = kKitShapeDefaultFlags;
+    uint32_t group = 0;
+    uint32_t materialIndex = 0;
+    void* userData = nullptr;
+    float density = 1.0f;
+    float mass = -1.0f;
+    float skinWidth = -1.0f;
+    Vector3f boxHalfExtents = Vector3f(0, 0, 0);
+    float radius = 1.0f;
+    float height = 1.0f;       // capsule: distance between the end-sphere centres, along local Y
+    uint32_t capsuleFlags = 0; // kKitCapsuleSwept: a probe that never counts for mass
+
+    // The kit's rules: a finite pose, group below 32, a known type, a
+    // usable material index and skin width, and finite, positive sizes
+    // (box extents may be zero).
+    bool IsValid() const;
+};
+
+struct KitBodyDesc
+{
+    float mass = 1.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    bool kinematic = false;
+};
+
+struct KitRaycastHit
+{
+    KitShape* shape = nullptr;
+    Vector3f point = Vector3f(0, 0, 0);
+    Vector3f normal = Vector3f(0, 0, 0);
+    uint32_t faceIndex = 0;
+    float distance = 0.0f;
+    float u = 0.0f, v = 0.0f;
+};
+
+struct KitMaterial
+{
+    float dynamicFriction = 0.6f;
+    float staticFriction = 0.6f;
+    float restitution = 0.0f;
+    int frictionCombine = 0; // 0 average, 1 min, 2 multiply, 3 max
+    int restitutionCombine = 0;
+    uint32_t flags = 0;
+};
+
+struct KitContactPoint
+{
+    KitShape* shape0 = nullptr;
+    KitShape* shape1 = nullptr;
+    Vector3f point = Vector3f(0, 0, 0);
+    Vector3f normal = Vector3f(0, 0, 0);
+};
+
+struct KitContactPair
+{
+    KitActor* actor0 = nullptr;
+    KitActor* actor1 = nullptr;
+    Vector3f normalForce = Vector3f(0, 0, 0);
+    Vector3f frictionForce = Vector3f(0, 0, 0);
+    std::vector<KitContactPoint> points;
+};
+
+// Called inside KitScene::FetchResults, on its thread.
+class KitTriggerReport
+{
+public:
+    virtual ~KitTriggerReport() = default;
+    virtual void OnTrigger(KitShape& triggerShape, KitShape& otherShape, int status) = 0;
+};
+
+class KitContactReport
+{
+public:
+    virtual ~KitContactReport() = default;
+    virtual void OnContact(const KitContactPair& pair, uint32_t events) = 0;
+};
+
+class KitShape
+{
+public:
+    KitActor& GetActor() const { return *m_Actor; }
+    int GetType() const { return m_Desc.type; }
+    void* userData = nullptr;
+
+    uint32_t GetGroup() const { return m_Desc.group; }
+    void SetGroup(uint32_t group);
+    uint32_t GetFlags() const { return m_Desc.flags; }
+    void SetFlag(uint32_t flag, bool value);
+    bool IsTrigger() const { return (m_Desc.flags & kKitTriggerFlags) != 0; }
+    // Triggers and swept probes take no part in a body's mass.
+    bool CountsForMass() const { return !IsTrigger() && !(m_Desc.capsuleFlags & kKitCapsuleSwept); }
+    uint32_t GetMaterialIndex() const { return m_Desc.materialIndex; }
+    void SetMaterialIndex(uint32_t index);
+
+    KitPose GetLocalPose() const { return m_Desc.localPose; }
+    void SetLocalPose(const KitPose& pose);
+    KitPose GetGlobalPose() const;
+    // Moves the shape's actor so that the shape lands at the world pose.
+    void SetGlobalPose(const KitPose& pose);
+
+    Vector3f GetBoxDimensions() const { return m_Desc.boxHalfExtents; }
+    void SetBoxDimensions(const Vector3f& halfExtents);
+    float GetRadius() const { return m_Desc.radius; }
+    void SetRadius(float radius);
+    float GetHeight() const { return m_Desc.height; }
+    void SetHeight(float height);
+
+    void GetWorldBounds(Vector3f& min, Vector3f& max) const;
+    // This shape alone against the ray (direction of unit length).
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const;
+    // Whether this shape overlaps the sphere.
+    bool OverlapsSphere(const Vector3f& centre, float radius) const;
+
+    struct Impl;
+    Impl* GetImpl() const { return m_Impl.get(); }
+
+private:
+    friend class KitActor;
+    friend class KitScene;
+    KitShape(KitActor& actor, const KitShapeDesc& desc);
+    ~KitShape();
+    void RebuildGeometry();
+
+    KitActor* m_Actor;
+    KitShapeDesc m_Desc;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+class KitActor
+{
+public:
+    void* userData = nullptr;
+    KitScene& GetScene() const { return *m_Scene; }
+    bool IsDynamic() const { return m_Dynamic; }
+
+    int GetShapeCount() const { return int(m_Shapes.size()); }
+    KitShape* GetShape(int index) const { return m_Shapes[size_t(index)]; }
+    // Null when the descriptor is refused.
+    KitShape* CreateShape(const KitShapeDesc& desc);
+    void ReleaseShape(KitShape& shape);
+
+    // The actor's frame (not its centre of mass).
+    KitPose GetGlobalPose() const;
+    void SetGlobalPose(const KitPose& pose);
+
+    // Contact-report group (0..31).
+    uint32_t GetGroup() const { return m_Group; }
+    void SetGroup(uint32_t group) { m_Group = group; }
+
+    // Bodies only; a static actor answers zero and ignores the setters.
+    Vector3f GetLinearVelocity() const;
+    void SetLinearVelocity(const Vector3f& v);
+    Vector3f GetAngularVelocity() const;
+    void SetAngularVelocity(const Vector3f& v);
+    float GetMass() const;
+    void SetMass(float mass);
+    // Force modes: 0 force, 1 impulse, 2 velocity change, 5 acceleration
+    // (3 and 4, the smoothed forms, act as 1 and 2 within one step).
+    void AddForce(const Vector3f& force, int mode = 0);
+    void AddTorque(const Vector3f& torque, int mode = 0);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode = 0);
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    bool IsKinematic() const;
+    void SetKinematic(bool kinematic);
+    void SetDamping(float linear, float angular);
+    bool GetGravityEnabled() const;
+    void SetGravityEnabled(bool enabled);
+    // Freeze bits: 2, 4, 8 position x, y, z; 16, 32, 64 rotation x, y, z.
+    uint32_t GetFreezeFlags() const;
+    void SetFreezeFlags(uint32_t flags);
+    bool IsSleeping() const;
+    void WakeUp(float wakeCounter = 0.4f);
+    void PutToSleep();
+    // Centre of mass and inertia follow the shapes (triggers excluded); the
+    // mass stays when totalMass is positive, else it comes from density.
+    void UpdateMassFromShapes(float density, float totalMass);
+    Vector3f GetCenterOfMassLocal() const;
+
+    struct Impl;
+    Impl* GetImpl() const { return m_Impl.get(); }
+
+private:
+    friend class KitScene;
+    friend class KitShape;
+    void ApplyBodySettings();
+    KitActor(KitScene& scene, bool dynamic, const KitBodyDesc& body, const KitPose& pose);
+    ~KitActor();
+    void RebuildBody();
+    void SyncStaticShape(KitShape& shape);
+
+    KitScene* m_Scene;
+    bool m_Dynamic;
+    uint32_t m_Group = 0;
+    std::vector<KitShape*> m_Shapes;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+class KitScene
+{
+public:
+    explicit KitScene(const Vector3f& gravity);
+    ~KitScene();
+    KitScene(const KitScene&) = delete;
+    KitScene& operator=(const KitScene&) = delete;
+
+    void SetGravity(const Vector3f& gravity);
+    Vector3f GetGravity() const;
+
+    // A static actor when body is null. Null when a shape is refused.
+    KitActor* CreateActor(const KitPose& pose, const std::vector<KitShapeDesc>& shapes, const KitBodyDesc* body);
+    void ReleaseActor(KitActor& actor);
+    int GetActorCount() const { return int(m_Actors.size()); }
+    int GetStaticShapeCount() const;
+    KitActor* GetActor(int index) const { return m_Actors[size_t(index)]; }
+
+    // Steps the scene by dt; reports are delivered by FetchResults.
+    void Simulate(float dt);
+    void FetchResults();
+
+    void SetTriggerReport(KitTriggerReport* report) { m_TriggerReport = report; }
+    void SetContactReport(KitContactReport* report) { m_ContactReport = report; }
+
+    // Collision between shape groups (the layers).
+    void SetGroupCollisionFlag(uint32_t group1, uint32_t group2, bool collide);
+    bool GetGroupCollisionFlag(uint32_t group1, uint32_t group2) const;
+    // Event bits reported for a pair of actor groups.
+    void SetActorGroupPairFlags(uint32_t group1, uint32_t group2, uint32_t flags);
+    uint32_t GetActorGroupPairFlags(uint32_t group1, uint32_t group2) const;
+    // A pair of shapes that never touch or report.
+    void SetShapePairIgnored(KitShape& a, KitShape& b, bool ignored);
+    bool IsShapePairIgnored(const KitShape& a, const KitShape& b) const;
+
+    // Material 0 always exists; new ones take the next free index.
+    uint32_t CreateMaterial(const KitMaterial& material);
+    void ReleaseMaterial(uint32_t index);
+    bool GetMaterial(uint32_t index, KitMaterial& out) const;
+    void SetMaterial(uint32_t index, const KitMaterial& material);
+
+    // Ray queries over the shapes whose group bit is set in groupMask and
+    // that are not no-raycast; the direction has unit length.
+    bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groupMask) const;
+    bool RaycastClosest(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groupMask,
+                        KitRaycastHit& hit) const;
+    // Every hit, appended in the order the broad phase meets the shapes.
+    void RaycastAll(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t groupMask,
+                    std::vector<KitRaycastHit>& hits) const;
+    // Shapes overlapping the sphere (no trigger filter).
+    void OverlapSphere(const Vector3f& centre, float radius, uint32_t groupMask, std::vector<KitShape*>& out) const;
+    bool CheckSphere(const Vector3f& centre, float radius, uint32_t groupMask) const;
+    bool CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groupMask) const;
+    // Sweeps the capsule (end-sphere centres p0, p1) by motion; hits carry
+    // the fraction of the motion in distance. At most maxHits are kept.
+    void CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion, uint32_t groupMask,
+                      size_t maxHits, std::vector<KitRaycastHit>& hits) const;
+    // Shapes whose world bounds overlap the box, at most maxShapes.
+    void OverlapBounds(const Vector3f& min, const Vector3f& max, uint32_t groupMask, bool staticOnly, size_t maxShapes,
+                       std::vector<KitShape*>& out) const;
+
+    struct Impl;
+    Impl* GetImpl() const { return m_Impl.get(); }
+
+private:
+    friend class KitActor;
+    friend class KitShape;
+    std::unique_ptr<Impl> m_Impl;
+    std::vector<KitActor*> m_Actors;
+    KitTriggerReport* m_TriggerReport = nullptr;
+    KitContactReport* m_ContactReport = nullptr;
+    uint32_t m_GroupCollision[32];
+    uint32_t m_ActorGroupFlags[32][32];
+};

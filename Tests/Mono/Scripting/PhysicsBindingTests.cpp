@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+
+using namespace ScriptComponentFixture;
+
+namespace
+{
+// Three box colliders in a row along +z, on layers 0 (z 5), 2 (z 10) and
+// 5 (z 15), made and destroyed by the scripts.
+struct ColliderRow
+{
+    ColliderRow() { CallStaticString("PhysicsProbes", "MakeRow"); }
+    ~ColliderRow() { CallStaticString("PhysicsProbes", "DestroyRow"); }
+};
+} // namespace
+
+// Default rays skip layer 2 and reach infinity; masks pick layers; a
+// disabled collider is missed and hit again once enabled; the hit's
+// collider is the script's collider object.
+TEST(PhysicsBindings, ScriptRaysAcrossLayers)
+{
+    ASSERT_NE(nullptr, GetPhysicsManagerPtr());
+    ColliderRow row;
+    EXPECT_EQ("L0;n-1;L2@9.50;L5@14.50;3;2;False;True;False;L5@14.50;L0@4.50",
+              CallStaticString("PhysicsProbes", "Rays"));
+}
+
+TEST(PhysicsBindings, TriggersFollowTheRaycastsHitTriggersSetting)
+{
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    ColliderRow row;
+    manager.SetRaycastsHitTriggers(true);
+    EXPECT_EQ("L0@4.50;L0@4.50", CallStaticString("PhysicsProbes", "TriggerRay"));
+    manager.SetRaycastsHitTriggers(false);
+    EXPECT_EQ("L2@9.50;L0@4.50", CallStaticString("PhysicsProbes", "TriggerRay"));
+    manager.SetRaycastsHitTriggers(true);
+}
+
+// OverlapSphere's default takes every layer, CheckSphere's skips layer 2;
+// a sphere cast is a capsule cast with both ends at the origin (one passing
+// 0.4 above the box's top meets its front edge after 4.2).
+TEST(PhysicsBindings, OverlapsAndSweeps)
+{
+    ColliderRow row;
+    EXPECT_EQ("2;1;False;False;True;True;L0@4.2", CallStaticString("PhysicsProbes", "Overlaps"));
+}
+
+TEST(PhysicsBindings, HitReferencesSurviveCollections)
+{
+    ColliderRow row;
+    EXPECT_EQ("L0,L0,L2,L5", CallStaticString("PhysicsProbes", "SurvivesCollections"));
+}
+
+// Size (2, 4, 6) under scale (1, -1, 0.5): half extents (1, 2, 1.5); the
+// collider's own ray meets it; once disabled it has no shape and no hit.
+TEST(PhysicsBindings, ScaledBoxAndColliderRay)
+{
+    EXPECT_EQ("1.00,2.00,1.50;1,2,3;True;True@4.00;False,True", CallStaticString("PhysicsProbes", "ScaledBox"));
+}
+
+// A script's body falls onto a floor: the script gets "OnCollisionEnter"
+// with the floor's side of the pair (no body, contact normals pointing up
+// towards it) and "OnCollisionExit" once lifted away; the managed members
+// read and write the native body.
+TEST(PhysicsBindings, ScriptBodiesAndCollisionMessages)
+{
+    CallStaticString("BodyProbes", "MakeFallingBox");
+    for (int i = 0; i < 120; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("enter Floor True True Faller/Floor 1;y=0.5 m=2 k=False g=True c=True",
+              CallStaticString("BodyProbes", "Report"));
+    EXPECT_EQ("40", CallStaticString("BodyProbes", "Lift"));
+    PhysicsManager::FixedUpdate();
+    EXPECT_NE(std::string::npos, CallStaticString("BodyProbes", "Report").find("exit Floor;"));
+    // An impulse of 2 on a mass of 2; constraint bit 1 is no axis.
+    EXPECT_EQ("1.0,126,True,4", CallStaticString("BodyProbes", "Push"));
+    CallStaticString("BodyProbes", "Destroy");
+}

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+
+namespace
+{
+// Records every physics message its game object receives, as
+// "object:message:argument object".
+class MessageRecorder : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(MessageRecorder, Korva::Component, 233, "PhysicsMessageRecorder", false)
+public:
+    MessageRecorder(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    void WriteBinary(BinaryStreamWriter&) override {}
+    void ReadBinary(BinaryStreamReader&) override {}
+    void RemapReferences(ReferenceRemapper&) override {}
+    void DescribeFields(TypeTreeBuilder&) override {}
+
+    static std::vector<std::string> s_Log;
+    static void Record(Object* receiver, int messageID, MessageArgument& data)
+    {
+        MessageRecorder* self = static_cast<MessageRecorder*>(receiver);
+        std::string other;
+        if (data.type == kCollisionParameter)
+        {
+            const CollisionRecord* r = data.GetObject<CollisionRecord>();
+            Collider* c = r->swapped ? r->collider0 : r->collider1;
+            other = c ? c->GetGameObject().GetName() : "-";
+        }
+        else if (Korva::Component* c = data.GetObject<Korva::Component>())
+            other = c->GetGameObject().GetName();
+        s_Log.push_back(std::string(self->GetGameObject().GetName()) + ":" +
+                        GetMessageHandlerTable()->MessageIDToName(messageID) + ":" + other);
+    }
+    static void InitializeClass()
+    {
+        for (const MessageRecord* m :
+             {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay, &kCollisionExit})
+            RegisterMessageHandler(GetClassIDStatic(), *m, &Record, m->parameterClassID);
+    }
+};
+std::vector<std::string> MessageRecorder::s_Log;
+
+void StartPhysicsEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RegisterPlayerClassModule();
+    RegisterPhysicsClassModule();
+    RecordAllClassEntries();
+    RegisterClassCallbacks(MessageRecorder::GetClassIDStatic(), &MessageRecorder::RegisterClassInfo,
+                           &MessageRecorder::InitializeClass, nullptr, nullptr);
+    InitializeRecordedClasses();
+    Object* manager = CreateObjectFromClassID(PhysicsManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
+    manager->Reset();
+    SetGameManagerAtIndex(kPhysicsManager, manager);
+}
+
+struct PhysicsComponents : ::testing::Test
+{
+    std::vector<int32_t> made;
+
+    void SetUp() override
+    {
+        StartPhysicsEngine();
+        MessageRecorder::s_Log.clear();
+    }
+    void TearDown() override
+    {
+        for (int32_t id : made)
+            if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+                DestroyObjectChecked(go, false);
+        GetPhysicsManagerPtr()->Reset();
+        GetPhysicsManagerPtr()->PostLoad(0);
+    }
+
+    Korva::GameObject& Make(const char* name, const Vector3f& position, Transform* parent = nullptr)
+    {
+        Korva::GameObject* go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+        made.push_back(go->GetInstanceID());
+        Transform& t = *static_cast<Transform*>(go->GetTransformPtr());
+        if (parent)
+            t.Reparent(parent);
+        t.SetPosition(position);
+        return *go;
+    }
+    template <class T> T& Add(Korva::GameObject& go)
+    {
+        return *static_cast<T*>(AddComponentByClassID(go, T::GetClassIDStatic(), nullptr, nullptr));
+    }
+    static Transform& T(Korva::GameObject& go) { return *static_cast<Transform*>(go.GetTransformPtr()); }
+    static void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            PhysicsManager::FixedUpdate();
+    }
+    Korva::GameObject& Floor()
+    {
+        Korva::GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0));
+        Add<BoxCollider>(floor).SetSize(Vector3f(100, 1, 100));
+        return floor;
+    }
+};
+} // namespace
+
+TEST_F(PhysicsComponents, ScaledSizesReachTheShapes)
+{
+    struct Case
+    {
+        Vector3f scale;
+        float radius, height;
+        int direction;
+        float kitRadius, kitHeight;
+    };
+    const Case capsules[] = {
+        {Vector3f(1, 1, 1), 0.5f, 1, 1, 0.5f, 1e-5f},
+        {Vector3f(1, 1, 1), 0.5f, 3, 1, 0.5f, 2.0f},
+        {Vector3f(3, 1, 1), 0.5f, 1, 0, 1.5f, 1e-5f},
+        {Vector3f(1, 1, 1), 0.0f, 1, 1, 1e-5f, 1.0f},
+    };
+    for (const Case& c : capsules)
+    {
+        Korva::GameObject& go = Make("Capsule", Vector3f(0, 0, 0));
+        T(go).SetLocalScale(c.scale);
+        CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+        capsule.SetDirection(c.direction);
+        capsule.SetRadius(c.radius);
+        capsule.SetHeight(c.height);
+        ASSERT_NE(nullptr, capsule.GetShape());
+        EXPECT_NEAR(c.kitRadius, capsule.GetShape()->GetRadius(), 1e-6f);
+        EXPECT_NEAR(c.kitHeight, capsule.GetShape()->GetHeight(), 1e-6f);
+    }
+    Korva::GameObject& s = Make("Sphere", Vector3f(0, 0, 0));
+    T(s).SetLocalScale(Vector3f(1, 3, 2));
+    SphereCollider& sphere = Add<SphereCollider>(s);
+    EXPECT_NEAR(1.5f, sphere.GetShape()->GetRadius(), 1e-6f);
+    Korva::GameObject& b = Make("Box", Vector3f(0, 0, 0));
+    T(b).SetLocalScale(Vector3f(1, -1, 0.5f));
+    BoxCollider& box = Add<BoxCollider>(b);
+    box.SetSize(Vector3f(2, 4, 6));
+    const Vector3f half = box.GetShape()->GetBoxDimensions();
+    EXPECT_EQ(Vector3f(1, 2, 1.5f), half);
+    box.SetSize(Vector3f(0, 1, 1));
+    EXPECT_NE(nullptr, box.GetShape());
+    // A later scale change reaches the live shape.
+    T(b).SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(Vector3f(0, 1, 1), box.GetShape()->GetBoxDimensions());
+}
+
+TEST_F(PhysicsComponents, BoxComesToRestOnAPlane)
+{
+    Floor();
+    Korva::GameObject& box = Make("Box", Vector3f(0, 3, 0));
+    Add<BoxCollider>(box);
+    Rigidbody& body = Add<Rigidbody>(box);
+    ASSERT_NE(nullptr, body.GetActor());
+    Steps(150);
+    EXPECT_NEAR(0.5f, T(box).GetPosition().y, 0.05f);
+    EXPECT_NEAR(0.0f, Magnitude(body.GetVelocity()), 0.05f);
+    // A body the collider attached to answers as the collider's body.
+    EXPECT_EQ(&body, box.FindComponentDerivedFrom(56)
+                         ? static_cast<Collider*>(box.FindComponentDerivedFrom(56))->GetAttachedRigidbody()
+                         : nullptr);
+}
+
+// Parents are written back before children: a falling child body under a
+// falling parent body ends where its own actor is.
+TEST_F(PhysicsComponents, NestedBodiesWriteBackParentBeforeChild)
+{
+    Korva::GameObject& parent = Make("Parent", Vector3f(0, 10, 0));
+    Add<BoxCollider>(parent);
+    Add<Rigidbody>(parent);
+    Korva::GameObject& child = Make("Child", Vector3f(5, 20, 0), &T(parent));
+    Add<BoxCollider>(child);
+    Rigidbody& childBody = Add<Rigidbody>(child);
+    childBody.SetVelocity(Vector3f(0, 5, 0));
+    Steps(10);
+    const Vector3f actor = childBody.GetActor()->GetGlobalPose().position;
+    const Vector3f written = T(child).GetPosition();
+    EXPECT_NEAR(actor.y, written.y, 1e-3f);
+    EXPECT_GT(written.y - T(parent).GetPosition().y, 10.2f);
+}
+
+// A static collider and a body: the static side is addressed through its
+// collider; touch start, stay and end arrive in that order, each to side 0
+// first.
+TEST_F(PhysicsComponents, CollisionMessagesEnterStayExit)
+{
+    Korva::GameObject& floor = Floor();
+    Add<MessageRecorder>(floor);
+    Korva::GameObject& box = Make("Box", Vector3f(0, 0.6f, 0));
+    Add<BoxCollider>(box);
+    Rigidbody& body = Add<Rigidbody>(box);
+    Add<MessageRecorder>(box);
+    body.MessageInterestChanged(1); // as for a script with "OnCollisionStay"
+    Steps(20);
+    ASSERT_GE(MessageRecorder::s_Log.size(), 4u);
+    EXPECT_EQ("Box:OnCollisionEnter:Floor", MessageRecorder::s_Log[0]);
+    EXPECT_EQ("Floor:OnCollisionEnter:Box", MessageRecorder::s_Log[1]);
+    EXPECT_EQ("Box:OnCollisionStay:Floor", MessageRecorder::s_Log[2]);
+    EXPECT_EQ("Floor:OnCollisionStay:Box", MessageRecorder::s_Log[3]);
+    MessageRecorder::s_Log.clear();
+    body.SetPosition(Vector3f(0, 50, 0));
+    Steps(1);
+    ASSERT_EQ(2u, MessageRecorder::s_Log.size());
+    EXPECT_EQ("Box:OnCollisionExit:Floor", MessageRecorder::s_Log[0]);
+
+    // A record whose touch starts and ends in one step: Enter then Exit,
+    // each to side 0 first.
+    MessageRecorder::s_Log.clear();
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    CollisionRecord record;
+    record.events = kKitTouchStart | kKitTouchEnd;
+    record.rigidbody0 = &body;
+    record.collider0 = static_cast<Collider*>(box.FindComponentDerivedFrom(56));
+    record.collider1 = static_cast<Collider*>(floor.FindComponentDerivedFrom(56));
+    manager.GetContactReports().push_back(record);
+    manager.DispatchReports();
+    const std::vector<std::string> expected = {"Box:OnCollisionEnter:Floor", "Floor:OnCollisionEnter:Box",
+                                               "Box:OnCollisionExit:Floor", "Floor:OnCollisionExit:Box"};
+    EXPECT_EQ(expected, MessageRecorder::s_Log);
+}
+
+// The four sends of a trigger record: the trigger's object, the other's
+// body object, the other's own object when it is a trigger apart from its
+// body, and the trigger's body object when apart from the trigger.
+TEST_F(PhysicsComponents, TriggerMessageTable)
+{
+    Korva::GameObject& zone = Make("Zone", Vector3f(0, 0, 0));
+    BoxCollider& trigger = Add<BoxCollider>(zone);
+    trigger.SetIsTrigger(true);
+    Add<MessageRecorder>(zone);
+    Korva::GameObject& mover = Make("Mover", Vector3f(0, 3, 0));
+    Add<Rigidbody>(mover).SetUseGravity(false);
+    Add<MessageRecorder>(mover);
+    Korva::GameObject& part = Make("Part", Vector3f(0, 3, 0), &T(mover));
+    Add<BoxCollider>(part);
+    Add<MessageRecorder>(part);
+    Steps(1);
+    EXPECT_TRUE(MessageRecorder::s_Log.empty());
+    Rigidbody& body = *static_cast<Rigidbody*>(mover.FindComponentDerivedFrom(54));
+    body.SetPosition(Vector3f(0, 0.2f, 0));
+    Steps(1);
+    const std::vector<std::string> enter = {"Zone:OnTriggerEnter:Part", "Mover:OnTriggerEnter:Zone"};
+    EXPECT_EQ(enter, MessageRecorder::s_Log);
+    MessageRecorder::s_Log.clear();
+    Steps(1);
+    const std::vector<std::string> stay = {"Zone:OnTriggerStay:Part", "Mover:OnTriggerStay:Zone"};
+    EXPECT_EQ(stay, MessageRecorder::s_Log);
+    MessageRecorder::s_Log.clear();
+    body.SetPosition(Vector3f(0, 30, 0));
+    Steps(1);
+    const std::vector<std::string> exit = {"Zone:OnTriggerExit:Part", "Mover:OnTriggerExit:Zone"};
+    EXPECT_EQ(exit, MessageRecorder::s_Log);
+}
+
+TEST_F(PhysicsComponents, IgnoredPairsAndLayers)
+{
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& box = Make("Box", Vector3f(0, 2, 0));
+    Collider& boxCollider = Add<BoxCollider>(box);
+    Add<Rigidbody>(box);
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    manager.IgnoreCollision(boxCollider, *static_cast<Collider*>(floor.FindComponentDerivedFrom(56)), true);
+    Steps(60);
+    EXPECT_LT(T(box).GetPosition().y, -1.0f);
+
+    // Layer pairs: out-of-range layers change nothing; (5, 5) clears bit 5
+    // of word 5 only.
+    manager.IgnoreLayerCollision(5, 32, true);
+    manager.IgnoreLayerCollision(-1, 3, true);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(0xFFFFFFFFu, manager.GetLayerCollisionMask(i)) << i;
+    manager.IgnoreLayerCollision(5, 5, true);
+    EXPECT_EQ(0xFFFFFFFFu & ~(1u << 5), manager.GetLayerCollisionMask(5));
+    EXPECT_EQ(0xFFFFFFFFu, manager.GetLayerCollisionMask(4));
+    EXPECT_TRUE(manager.GetIgnoreLayerCollision(5, 5));
+    EXPECT_FALSE(manager.GetIgnoreLayerCollision(5, 6));
+}
+
+TEST_F(PhysicsComponents, DisabledAndReparentedColliders)
+{
+    Korva::GameObject& wall = Make("Wall", Vector3f(0, 0, 5));
+    BoxCollider& box = Add<BoxCollider>(wall);
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    PhysicsRay ray = {Vector3f(0, 0, 0), Vector3f(0, 0, 1)};
+    RaycastHitRecord hit;
+    ASSERT_TRUE(manager.Raycast(ray, 100, hit, -1));
+    EXPECT_EQ(&box, hit.collider);
+    box.SetEnabled(false);
+    EXPECT_EQ(nullptr, box.GetShape());
+    EXPECT_FALSE(manager.RaycastTest(ray, 100, -1));
+    box.SetEnabled(true);
+    EXPECT_TRUE(manager.RaycastTest(ray, 100, -1));
+
+    // Under a body the shape moves onto the body's actor; away again it is
+    // static once more.
+    Korva::GameObject& holder = Make("Holder", Vector3f(0, 0, 5));
+    Rigidbody& body = Add<Rigidbody>(holder);
+    body.SetUseGravity(false);
+    T(wall).Reparent(&T(holder));
+    EXPECT_EQ(&body, box.GetAttachedRigidbody());
+    T(wall).Reparent(nullptr);
+    EXPECT_EQ(nullptr, box.GetAttachedRigidbody());
+    ASSERT_NE(nullptr, box.GetShape());
+    EXPECT_FALSE(box.GetShape()->GetActor().IsDynamic());
+
+    // Closest point on bounds: inside is the point itself.
+    float d2 = -1;
+    EXPECT_EQ(Vector3f(0.1f, 0, 5), box.ClosestPointOnBounds(Vector3f(0.1f, 0, 5), d2));
+    EXPECT_EQ(0.0f, d2);
+}
+
+// A probe of length 2 from the origin spans local Y 0 down to -2; on a body
+// it adds no mass and leaves the centre of mass at the body's origin.
+TEST_F(PhysicsComponents, RaycastColliderProbe)
+{
+    Korva::GameObject& go = Make("Probe", Vector3f(0, 0, 0));
+    RaycastCollider& probe = Add<RaycastCollider>(go);
+    probe.SetLength(2);
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    struct Case
+    {
+        float y;
+        bool hit;
+    };
+    for (const Case& c : {Case{-1.0f, true}, Case{-1.9f, true}, Case{-2.5f, false}, Case{0.5f, false}})
+    {
+        PhysicsRay ray = {Vector3f(5, c.y, 0), Vector3f(-1, 0, 0)};
+        EXPECT_EQ(c.hit, manager.RaycastTest(ray, 10, -1)) << c.y;
+    }
+    Korva::GameObject& carrier = Make("Carrier", Vector3f(0, 10, 0));
+    Rigidbody& body = Add<Rigidbody>(carrier);
+    body.SetMass(3);
+    Korva::GameObject& foot = Make("Foot", Vector3f(1, 10, 0), &T(carrier));
+    Add<RaycastCollider>(foot);
+    ASSERT_EQ(1, body.GetActor()->GetShapeCount());
+    EXPECT_EQ(3.0f, body.GetActor()->GetMass());
+    EXPECT_EQ(Vector3f(0, 0, 0), body.GetActor()->GetCenterOfMassLocal());
+}
+
+// Between fixed steps an interpolating body's transform lies between its
+// last two simulated poses; an extrapolating one runs ahead of the last by
+// its velocity. The next frame's first step starts from the simulated pose.
+TEST_F(PhysicsComponents, InterpolationAndExtrapolation)
+{
+    Korva::GameObject& a = Make("Interpolated", Vector3f(0, 0, 0));
+    Add<BoxCollider>(a);
+    Rigidbody& interpolated = Add<Rigidbody>(a);
+    interpolated.SetUseGravity(false);
+    interpolated.SetInterpolation(1);
+    Korva::GameObject& b = Make("Extrapolated", Vector3f(0, 0, 10));
+    Add<BoxCollider>(b);
+    Rigidbody& extrapolated = Add<Rigidbody>(b);
+    extrapolated.SetUseGravity(false);
+    extrapolated.SetInterpolation(2);
+    interpolated.SetVelocity(Vector3f(1, 0, 0));
+    extrapolated.SetVelocity(Vector3f(1, 0, 0));
+    Steps(1);
+    PhysicsManager::ResetInterpolatedPoses();
+    Steps(1);
+    const float x = interpolated.GetPosition().x;
+    EXPECT_NEAR(0.04f, x, 1e-3f);
+    PhysicsManager::InterpolatePosesAt(0.01f, 0.02f);
+    EXPECT_NEAR(x - 0.01f, T(a).GetPosition().x, 1e-4f);
+    EXPECT_NEAR(extrapolated.GetPosition().x + 0.01f, T(b).GetPosition().x, 1e-4f);
+    PhysicsManager::ResetInterpolatedPoses();
+    EXPECT_NEAR(x, T(a).GetPosition().x, 1e-5f);
+    // A teleported body is not interpolated until the next step.
+    interpolated.SetPosition(Vector3f(5, 0, 0));
+    PhysicsManager::InterpolatePosesAt(0.01f, 0.02f);
+    EXPECT_NEAR(x, T(a).GetPosition().x, 1e-5f);
+}

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Platform/Physics/PhysicsKit.h"
+
+namespace
+{
+KitShapeDesc Box(const Vector3f& halfExtents, uint32_t group = 0)
+{
+    KitShapeDesc d;
+    d.type = kKitShapeBox;
+    d.boxHalfExtents = halfExtents;
+    d.group = group;
+    return d;
+}
+
+KitPose At(float x, float y, float z)
+{
+    KitPose p;
+    p.position = Vector3f(x, y, z);
+    return p;
+}
+
+KitActor* StaticBox(KitScene& scene, const Vector3f& at, const Vector3f& half, uint32_t group = 0)
+{
+    return scene.CreateActor(At(at.x, at.y, at.z), {Box(half, group)}, nullptr);
+}
+
+struct RecordingReports : KitTriggerReport, KitContactReport
+{
+    std::vector<int> triggerStatus;
+    std::vector<uint32_t> contactEvents;
+    void OnTrigger(KitShape&, KitShape&, int status) override { triggerStatus.push_back(status); }
+    void OnContact(const KitContactPair&, uint32_t events) override { contactEvents.push_back(events); }
+};
+} // namespace
+
+TEST(PhysicsKit, DescriptorValidity)
+{
+    struct Case
+    {
+        const char* what;
+        KitShapeDesc desc;
+        bool valid;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"zero-thickness box", Box(Vector3f(1, 0, 1)), true});
+    cases.push_back({"negative box", Box(Vector3f(1, -1, 1)), false});
+    KitShapeDesc nanPose = Box(Vector3f(1, 1, 1));
+    nanPose.localPose.position.x = std::numeric_limits<float>::quiet_NaN();
+    cases.push_back({"NaN pose", nanPose, false});
+    cases.push_back({"group 32", Box(Vector3f(1, 1, 1), 32), false});
+    KitShapeDesc sphere;
+    sphere.type = kKitShapeSphere;
+    sphere.radius = 0;
+    cases.push_back({"zero sphere", sphere, false});
+    sphere.radius = 1e-5f;
+    cases.push_back({"tiny sphere", sphere, true});
+    KitShapeDesc capsule;
+    capsule.type = kKitShapeCapsule;
+    capsule.height = std::numeric_limits<float>::infinity();
+    cases.push_back({"infinite capsule", capsule, false});
+    KitShapeDesc skin = Box(Vector3f(1, 1, 1));
+    skin.skinWidth = -0.5f;
+    cases.push_back({"negative skin width", skin, false});
+    for (const Case& c : cases)
+        EXPECT_EQ(c.valid, c.desc.IsValid()) << c.what;
+
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    EXPECT_EQ(nullptr, scene.CreateActor(KitPose(), {Box(Vector3f(-1, 1, 1))}, nullptr));
+    EXPECT_EQ(0, scene.GetActorCount());
+}
+
+// Closest, any and all over a row of boxes; group masks and the no-raycast
+// flag take shapes out; an infinite ray reaches the far box.
+TEST(PhysicsKit, RaycastsFilterByGroupAndFlag)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    KitActor* near = StaticBox(scene, Vector3f(0, 0, 5), Vector3f(1, 1, 1), 0);
+    KitActor* mid = StaticBox(scene, Vector3f(0, 0, 10), Vector3f(1, 1, 1), 2);
+    KitActor* far = StaticBox(scene, Vector3f(0, 0, 1000), Vector3f(1, 1, 1), 5);
+    near->GetShape(0)->userData = near;
+    const Vector3f origin(0, 0, 0), forward(0, 0, 1);
+    const float inf = std::numeric_limits<float>::max();
+
+    KitRaycastHit hit;
+    ASSERT_TRUE(scene.RaycastClosest(origin, forward, inf, 0xFFFFFFFFu, hit));
+    EXPECT_EQ(near->GetShape(0), hit.shape);
+    EXPECT_NEAR(4.0f, hit.distance, 1e-3f);
+    EXPECT_NEAR(-1.0f, hit.normal.z, 1e-4f);
+    EXPECT_NEAR(4.0f, hit.point.z, 1e-3f);
+
+    ASSERT_TRUE(scene.RaycastClosest(origin, forward, inf, 1u << 2 | 1u << 5, hit));
+    EXPECT_EQ(mid->GetShape(0), hit.shape);
+    ASSERT_TRUE(scene.RaycastClosest(origin, forward, inf, 1u << 5, hit));
+    EXPECT_EQ(far->GetShape(0), hit.shape);
+    EXPECT_NEAR(999.0f, hit.distance, 1e-2f);
+    EXPECT_FALSE(scene.RaycastClosest(origin, forward, 500.0f, 1u << 5, hit));
+    EXPECT_FALSE(scene.RaycastAny(origin, forward, 3.9f, 0xFFFFFFFFu));
+    EXPECT_TRUE(scene.RaycastAny(origin, forward, 4.1f, 0xFFFFFFFFu));
+
+    std::vector<KitRaycastHit> all;
+    scene.RaycastAll(origin, forward, inf, 0xFFFFFFFFu, all);
+    EXPECT_EQ(3u, all.size());
+
+    near->GetShape(0)->SetFlag(kKitShapeNoRaycast, true);
+    ASSERT_TRUE(scene.RaycastClosest(origin, forward, inf, 0xFFFFFFFFu, hit));
+    EXPECT_EQ(mid->GetShape(0), hit.shape);
+    all.clear();
+    scene.RaycastAll(origin, forward, inf, 0xFFFFFFFFu, all);
+    EXPECT_EQ(2u, all.size());
+
+    // Moving a static actor moves its shape for the queries.
+    mid->SetGlobalPose(At(10, 0, 10));
+    ASSERT_TRUE(scene.RaycastClosest(origin, forward, inf, 0xFFFFFFFFu, hit));
+    EXPECT_EQ(far->GetShape(0), hit.shape);
+    scene.ReleaseActor(*far);
+    EXPECT_FALSE(scene.RaycastAny(origin, forward, inf, 0xFFFFFFFFu));
+}
+
+TEST(PhysicsKit, OverlapsAndSweeps)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    KitActor* a = StaticBox(scene, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0);
+    KitActor* b = StaticBox(scene, Vector3f(5, 0, 0), Vector3f(1, 1, 1), 2);
+    std::vector<KitShape*> shapes;
+    scene.OverlapSphere(Vector3f(2.5f, 0, 0), 2.0f, 0xFFFFFFFFu, shapes);
+    EXPECT_EQ(2u, shapes.size());
+    shapes.clear();
+    scene.OverlapSphere(Vector3f(2.5f, 0, 0), 2.0f, ~(1u << 2), shapes);
+    ASSERT_EQ(1u, shapes.size());
+    EXPECT_EQ(a->GetShape(0), shapes[0]);
+    EXPECT_FALSE(scene.CheckSphere(Vector3f(2.5f, 0, 0), 1.0f, 0xFFFFFFFFu));
+    EXPECT_TRUE(scene.CheckCapsule(Vector3f(2.5f, 3, 0), Vector3f(2.5f, -3, 0), 1.6f, 0xFFFFFFFFu));
+    EXPECT_FALSE(scene.CheckCapsule(Vector3f(2.5f, 3, 0), Vector3f(2.5f, -3, 0), 1.4f, 0xFFFFFFFFu));
+
+    std::vector<KitRaycastHit> hits;
+    scene.CapsuleSweep(Vector3f(-5, 0.5f, 0), Vector3f(-5, -0.5f, 0), 0.5f, Vector3f(20, 0, 0), 0xFFFFFFFFu, 128, hits);
+    ASSERT_EQ(2u, hits.size());
+    EXPECT_EQ(a->GetShape(0), hits[0].shape);
+    EXPECT_NEAR(3.5f / 20.0f, hits[0].distance, 1e-3f);
+    EXPECT_EQ(b->GetShape(0), hits[1].shape);
+    EXPECT_TRUE(a->GetShape(0)->OverlapsSphere(Vector3f(1.5f, 0, 0), 0.6f));
+    EXPECT_FALSE(a->GetShape(0)->OverlapsSphere(Vector3f(1.5f, 0, 0), 0.4f));
+}
+
+// A box dropped onto a static plane comes to rest on it; the touch starts,
+// stays and, when the box is lifted away, ends.
+TEST(PhysicsKit, BoxComesToRestAndReportsTouches)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    RecordingReports reports;
+    scene.SetContactReport(&reports);
+    scene.SetActorGroupPairFlags(1, 0, kKitTouchStart | kKitTouchEnd | kKitTouch);
+    StaticBox(scene, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50));
+    KitBodyDesc body;
+    body.mass = 1;
+    KitActor* box = scene.CreateActor(At(0, 2, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f))}, &body);
+    ASSERT_NE(nullptr, box);
+    box->SetGroup(1);
+    for (int i = 0; i < 240; ++i)
+    {
+        scene.Simulate(1.0f / 60.0f);
+        scene.FetchResults();
+    }
+    EXPECT_NEAR(0.5f, box->GetGlobalPose().position.y, 0.05f);
+    EXPECT_NEAR(0.0f, box->GetLinearVelocity().y, 0.05f);
+    ASSERT_GE(reports.contactEvents.size(), 2u);
+    EXPECT_EQ(uint32_t(kKitTouchStart | kKitTouch), reports.contactEvents[0]);
+    EXPECT_EQ(uint32_t(kKitTouch), reports.contactEvents.back());
+    for (size_t i = 1; i < reports.contactEvents.size(); ++i)
+        EXPECT_FALSE(reports.contactEvents[i] & kKitTouchStart) << i;
+
+    reports.contactEvents.clear();
+    box->SetGlobalPose(At(0, 10, 0));
+    box->SetLinearVelocity(Vector3f(0, 0, 0));
+    scene.Simulate(1.0f / 60.0f);
+    scene.FetchResults();
+    ASSERT_EQ(1u, reports.contactEvents.size());
+    EXPECT_EQ(uint32_t(kKitTouchEnd), reports.contactEvents[0]);
+}
+
+// Groups that do not collide and ignored shape pairs let the box fall
+// through; a trigger reports enter, stay and leave and never stops it.
+TEST(PhysicsKit, FilteringAndTriggers)
+{
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        KitScene scene(Vector3f(0, -9.81f, 0));
+        RecordingReports reports;
+        scene.SetTriggerReport(&reports);
+        KitShapeDesc ground = Box(Vector3f(50, 0.5f, 50), 4);
+        if (mode == 2)
+            ground.flags |= kKitTriggerFlags;
+        KitActor* plane = scene.CreateActor(At(0, -0.5f, 0), {ground}, nullptr);
+        KitBodyDesc body;
+        KitActor* box = scene.CreateActor(At(0, 2, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f), 6)}, &body);
+        if (mode == 0)
+            scene.SetGroupCollisionFlag(4, 6, false);
+        if (mode == 1)
+            scene.SetShapePairIgnored(*plane->GetShape(0), *box->GetShape(0), true);
+        for (int i = 0; i < 120; ++i)
+        {
+            scene.Simulate(1.0f / 60.0f);
+            scene.FetchResults();
+        }
+        EXPECT_LT(box->GetGlobalPose().position.y, -5.0f) << mode;
+        if (mode == 2)
+        {
+            ASSERT_GE(reports.triggerStatus.size(), 3u);
+            EXPECT_EQ(kKitTriggerEnter, reports.triggerStatus.front());
+            EXPECT_EQ(kKitTriggerStay, reports.triggerStatus[1]);
+            EXPECT_EQ(kKitTriggerLeave, reports.triggerStatus.back());
+        }
+        else
+            EXPECT_TRUE(reports.triggerStatus.empty());
+    }
+}

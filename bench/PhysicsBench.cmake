@@ -1,0 +1,1 @@
+korva_bench(PhysicsBench ${CMAKE_SOURCE_DIR}/bench/PhysicsBench.cpp LIBS korva_physics_kit)

@@ -1,0 +1,140 @@
+// The physics kit's ray queries against Bullet's own (the floor: the same
+// broad phase and narrow phase without the kit's filtering and hit
+// conversion), and a stack of bodies stepping.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "Platform/Physics/PhysicsKit.h"
+
+namespace
+{
+const int kBoxes = 1000;
+const int kRays = 10000;
+
+// 1,000 unit boxes on a 10 x 10 x 10 grid, 3 units apart, and 10,000 rays
+// from outside the grid towards random points inside it.
+struct Layout
+{
+    std::vector<Vector3f> boxes, origins, directions;
+    Layout()
+    {
+        for (int i = 0; i < kBoxes; ++i)
+            boxes.push_back(Vector3f(float(i % 10) * 3, float(i / 10 % 10) * 3, float(i / 100) * 3));
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> inside(0, 27), side(-20, 47);
+        for (int i = 0; i < kRays; ++i)
+        {
+            const Vector3f origin(side(random), side(random), -30);
+            const Vector3f target(inside(random), inside(random), inside(random));
+            origins.push_back(origin);
+            directions.push_back(Normalize(target - origin));
+        }
+    }
+};
+const Layout& GetLayout()
+{
+    static Layout layout;
+    return layout;
+}
+
+void KitClosestRaycasts(benchmark::State& state)
+{
+    const Layout& layout = GetLayout();
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    for (const Vector3f& at : layout.boxes)
+    {
+        KitShapeDesc box;
+        box.boxHalfExtents = Vector3f(0.5f, 0.5f, 0.5f);
+        box.group = uint32_t(&at - layout.boxes.data()) % 8;
+        KitPose pose;
+        pose.position = at;
+        scene.CreateActor(pose, {box}, nullptr);
+    }
+    int hits = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRays; ++i)
+        {
+            KitRaycastHit hit;
+            hits +=
+                scene.RaycastClosest(layout.origins[size_t(i)], layout.directions[size_t(i)], 200.0f, 0xFFFFFFFFu, hit);
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(KitClosestRaycasts)->Unit(benchmark::kMillisecond);
+
+void BulletClosestRaycasts(benchmark::State& state)
+{
+    const Layout& layout = GetLayout();
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    for (const Vector3f& at : layout.boxes)
+    {
+        objects.emplace_back(new btCollisionObject);
+        objects.back()->setCollisionShape(&shape);
+        objects.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
+        world.addCollisionObject(objects.back().get());
+    }
+    world.updateAabbs();
+    int hits = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kRays; ++i)
+        {
+            const Vector3f& o = layout.origins[size_t(i)];
+            const Vector3f d = layout.directions[size_t(i)] * 200.0f;
+            const btVector3 from(o.x, o.y, o.z), to(o.x + d.x, o.y + d.y, o.z + d.z);
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            world.rayTest(from, to, cb);
+            hits += cb.hasHit();
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    for (auto& o : objects)
+        world.removeCollisionObject(o.get());
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BulletClosestRaycasts)->Unit(benchmark::kMillisecond);
+
+// 1,000 boxes in 10 x 10 columns of 10 on a floor, stepped at 50 Hz.
+void StackOf1000Bodies(benchmark::State& state)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    KitShapeDesc floor;
+    floor.boxHalfExtents = Vector3f(100, 0.5f, 100);
+    KitPose floorPose;
+    floorPose.position = Vector3f(0, -0.5f, 0);
+    scene.CreateActor(floorPose, {floor}, nullptr);
+    KitShapeDesc box;
+    box.boxHalfExtents = Vector3f(0.5f, 0.5f, 0.5f);
+    KitBodyDesc body;
+    for (int i = 0; i < 1000; ++i)
+    {
+        KitPose pose;
+        pose.position = Vector3f(float(i % 10) * 1.5f, 0.5f + float(i / 100) * 1.01f, float(i / 10 % 10) * 1.5f);
+        scene.CreateActor(pose, {box}, &body);
+    }
+    for (auto _ : state)
+    {
+        scene.Simulate(0.02f);
+        scene.FetchResults();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(StackOf1000Bodies)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
