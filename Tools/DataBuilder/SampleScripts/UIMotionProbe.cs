@@ -37,7 +37,7 @@ public class ProbePlayback : UIAnimationPlayback
 // exact times) and over real frames at a time scale of 0 where the engine's
 // own stepping matters. Prints "UIMotionProbe FAILED: ..." for each failed
 // check and "UIMotionProbe suites: P passed, F failed" once at the end.
-public class UIMotionProbe : MonoBehaviour
+public partial class UIMotionProbe : MonoBehaviour
 {
     public const int CheckFrame = 10;
 
@@ -68,6 +68,9 @@ public class UIMotionProbe : MonoBehaviour
     float m_StartRealTime;
     float m_ScaledProgress;
     float m_ScaledTime;
+
+    // The press feedback and trigger suites (UIMotionProbeControls.cs).
+    partial void ControlSuites();
 
     void Check(bool condition, string what)
     {
@@ -155,6 +158,7 @@ public class UIMotionProbe : MonoBehaviour
         RunSuite("layouts", LayoutSuite);
         RunSuite("screen", ScreenSuite);
         RunSuite("tick box", TickBoxSuite);
+        ControlSuites();
         RunSuite("real time", RealFramesSetUp);
     }
 
