@@ -126,6 +126,31 @@ TEST(PlayerUIToolkit, HardAndSoftClippingShowInTheFrame)
                         {"the second material half faded", 0, -80, 0, 10, 110, 145}});
 }
 
+// The toolkit's motion, layout and tick boxes in the running player: the
+// update manager's order, the tweens' delay and pass boundaries and the
+// springs on a virtual clock, the animation driver over a test playback,
+// grid and table layouts, the screen scaler at 240, 768 and 2048 pixels,
+// the anchor and area fitter, a radio group's announcements in order,
+// real-time tweens and delayed destroys moving while the time scale is 0,
+// and the press feedback and trigger actions answering the UI camera's
+// event messages.
+TEST(PlayerUIToolkit, MotionLayoutAndTickBoxSuitesPass)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("UIMotionProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 12", &output)) << output;
+    EXPECT_EQ(std::string::npos, output.find("UIMotionProbe FAILED")) << output;
+    const size_t summary = output.find("UIMotionProbe suites: ");
+    ASSERT_NE(std::string::npos, summary) << output;
+    EXPECT_NE(std::string::npos, output.find(" passed, 0 failed", summary)) << output;
+    EXPECT_GT(std::atoi(output.c_str() + summary + 22), 140) << "the suites ran their checks\n" << output;
+    // The volume tween without an audio source says so in the log (the
+    // probe counts that it does so once).
+    EXPECT_NE(std::string::npos, output.find("UIVolumeTween: the object has no audio source to fade")) << output;
+}
+
 namespace
 {
 // The UI camera's event lines of a run, in order, without their frames.

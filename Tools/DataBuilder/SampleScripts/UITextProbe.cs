@@ -124,7 +124,9 @@ public class UITextProbe : MonoBehaviour
 
         GameObject rootObject = new GameObject("UI Root");
         rootObject.layer = UILayer;
-        rootObject.AddComponent<UIScreenScaler>();
+        // Clamped to the screen's own height, the scaler keeps one unit a
+        // pixel below the root.
+        rootObject.AddComponent<UIScreenScaler>().mode = UIScreenScaler.Mode.ScreenClamped;
         rootObject.AddComponent<UIWidgetPanel>();
         Transform root = rootObject.transform;
         m_Root = root;

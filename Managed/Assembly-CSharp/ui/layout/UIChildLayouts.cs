@@ -77,8 +77,9 @@ public class UIChildLayout : MonoBehaviour
                 ++line;
             }
         }
-        // A scroll area above has its bars synced here once the scroll area
-        // is part of this toolkit build.
+        UIScrollArea area = UIToolbox.FindInAncestors<UIScrollArea>(gameObject);
+        if (area != null)
+            area.SyncBars(true);
     }
 }
 
@@ -103,6 +104,7 @@ public class UITableLayout : MonoBehaviour
     public bool keepInsidePanel;
 
     UIWidgetPanel parentPanel;
+    UIScrollArea parentScrollArea;
     List<Transform> childList = new List<Transform>();
     bool layoutStarted;
 
@@ -112,7 +114,10 @@ public class UITableLayout : MonoBehaviour
     {
         layoutStarted = true;
         if (keepInsidePanel)
+        {
             parentPanel = UIToolbox.FindInAncestors<UIWidgetPanel>(gameObject);
+            parentScrollArea = UIToolbox.FindInAncestors<UIScrollArea>(gameObject);
+        }
         LayOutAll();
     }
 
@@ -153,9 +158,12 @@ public class UITableLayout : MonoBehaviour
         List<Transform> children = GetChildList();
         if (children.Count > 0)
             ArrangeCells(children);
-        // A scroll area above is synced and pulled inside here once the
-        // scroll area is part of this toolkit build; the panel path stands.
-        if (parentPanel != null)
+        if (parentScrollArea != null)
+        {
+            parentScrollArea.SyncBars(true);
+            parentScrollArea.PullInside(true);
+        }
+        else if (parentPanel != null)
             parentPanel.KeepInsideClip(transform, true);
         if (onRelayout != null)
             onRelayout();

@@ -104,7 +104,7 @@ public class UIScreenAnchor : MonoBehaviour
 
     public void PlaceOnReference()
     {
-        if (UIAnimationPlayback.IsPlaying(cachedAnimation))
+        if (cachedAnimation != null && cachedAnimation.enabled && UIAnimationPlayback.IsPlaying(cachedAnimation))
             return;
         if (cachedTransform == null)
             cachedTransform = transform;

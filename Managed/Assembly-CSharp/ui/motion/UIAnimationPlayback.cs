@@ -30,10 +30,10 @@ public abstract class UIAnimationPlayback
     // The playback of an engine animation component, or null.
     public static UIAnimationPlayback For(Animation animation) { return null; }
 
-    // True while the component is enabled and one of its clips plays.
+    // True while one of the component's clips plays.
     public static bool IsPlaying(Animation animation)
     {
-        if (animation == null || !animation.enabled)
+        if (animation == null)
             return false;
         UIAnimationPlayback p = For(animation);
         return p != null && p.IsPlaying();

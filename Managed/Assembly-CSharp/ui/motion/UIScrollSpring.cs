@@ -5,9 +5,7 @@ using KorvaEngine;
 // the panel's clip range by the opposite amount, so that the content glides
 // under a clip window that stays still on screen. It steps on real time and
 // stops by itself on arrival, landing exactly on the target.
-//
-// A scroll area on the same object has its bars synced after each step once
-// the scroll area is part of this toolkit build (it is not yet).
+// A scroll area on the same object has its bars synced after each step.
 public class UIScrollSpring : UIRealTimeBehaviour
 {
     public Action onArrived;
@@ -16,6 +14,7 @@ public class UIScrollSpring : UIRealTimeBehaviour
 
     UIWidgetPanel panel;
     Transform ownTransform;
+    UIScrollArea scrollArea;
     float arriveDistance;
 
     public float ArriveDistance { get { return arriveDistance; } }
@@ -39,6 +38,7 @@ public class UIScrollSpring : UIRealTimeBehaviour
     void Awake()
     {
         panel = GetComponent<UIWidgetPanel>();
+        scrollArea = GetComponent<UIScrollArea>();
         ownTransform = transform;
     }
 
@@ -66,6 +66,8 @@ public class UIScrollSpring : UIRealTimeBehaviour
             Vector4 clip = panel.GetClipRect();
             panel.SetClipRect(new Vector4(clip.x - moved.x, clip.y - moved.y, clip.z, clip.w));
         }
+        if (scrollArea != null)
+            scrollArea.SyncBars(false);
         if (arrived && onArrived != null)
             onArrived();
     }

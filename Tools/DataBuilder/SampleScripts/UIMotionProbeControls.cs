@@ -1,0 +1,192 @@
+using System;
+using System.Collections.Generic;
+using KorvaEngine;
+using Object = KorvaEngine.Object;
+
+// The press feedback and trigger actions of the motion probe, driven by the
+// UI camera's event messages sent by hand (no pointer is over anything, so
+// nothing is highlighted).
+public partial class UIMotionProbe
+{
+    int m_ButtonMessages;
+    List<GameObject> m_ButtonArguments = new List<GameObject>();
+
+    void OnProbeButton(GameObject button)
+    {
+        ++m_ButtonMessages;
+        m_ButtonArguments.Add(button);
+    }
+
+    partial void ControlSuites()
+    {
+        RunSuite("press feedback", PressFeedbackSuite);
+        RunSuite("trigger actions", TriggerSuite);
+    }
+
+    void PressFeedbackSuite()
+    {
+        GameObject button = Child(null, "TintButton");
+        UIWidget w = button.AddComponent<UIWidget>();
+        w.SetColor(Color.blue);
+        UIPressTint tint = button.AddComponent<UIPressTint>();
+        button.SendMessage("PressChanged", true);
+        UIColorTween ct = button.GetComponent<UIColorTween>();
+        Check(ct != null && ct.toValue == tint.pressColor && ct.passDuration == tint.fadeTime && tint.GetRestColor() == Color.blue,
+              "a press tints towards the press colour from the captured rest colour");
+        button.SendMessage("PressChanged", false);
+        Check(ct.toValue == Color.blue, "released with the pointer gone: back to the rest colour");
+        button.SendMessage("HoverChanged", true);
+        Check(ct.toValue == tint.hoverColor, "a hover tints towards the hover colour");
+        tint.enabled = false;
+        Check(w.GetColor() == Color.blue && !ct.enabled, "disabling snaps the target back to its rest colour");
+
+        int warned = LogsContaining("UIPressTint has no widget, renderer or light");
+        GameObject bare = Child(null, "BareButton");
+        UIPressTint bareTint = bare.AddComponent<UIPressTint>();
+        bare.SendMessage("HoverChanged", true);
+        Check(!bareTint.enabled && LogsContaining("UIPressTint has no widget, renderer or light") == warned + 1,
+              "a tint with nothing to tint warns once and switches off");
+
+        GameObject state = Child(null, "StateButton");
+        UIWidget sw = state.AddComponent<UIWidget>();
+        sw.SetColor(Color.white);
+        BoxCollider box = state.AddComponent<BoxCollider>();
+        UIStateTint st = state.AddComponent<UIStateTint>();
+        st.tintTarget = state;
+        st.SetClickable(false);
+        UIColorTween stt = state.GetComponent<UIColorTween>();
+        Check(!box.enabled && !st.IsClickable() && stt != null && stt.toValue == st.disabledColor &&
+                  stt.passDuration == UIStateTint.StateFadeTime,
+              "switched off: the collider is off and the tint fades to the disabled colour in 0.15 s");
+        state.SendMessage("HoverChanged", true);
+        Check(stt.toValue == st.disabledColor, "a switched-off tint ignores hovers");
+        st.enabled = false;
+        st.enabled = true;
+        Check(sw.GetColor() == st.disabledColor && !stt.enabled, "enabled while off: snaps to the disabled colour");
+        st.SetClickable(true);
+        Check(box.enabled && stt.toValue == Color.white, "switched on again: back to the rest colour");
+
+        GameObject shifted = Child(null, "ShiftButton");
+        shifted.transform.localPosition = new Vector3(10f, 10f, 0f);
+        UIPressShift shift = shifted.AddComponent<UIPressShift>();
+        shifted.SendMessage("HoverChanged", true);
+        UIPositionTween pt = shifted.GetComponent<UIPositionTween>();
+        Check(pt != null && pt.toValue == new Vector3(10f, 10f, 0f) && pt.easing == UITweener.Easing.SlowBoth,
+              "the default hover shift does not move; the tweens ease slowly at both ends");
+        shifted.SendMessage("PressChanged", true);
+        Check(pt.toValue == new Vector3(12f, 8f, 0f), "a press shifts by (2, -2, 0)");
+        pt.ApplyAtProgress(0.5f, false);
+        shift.enabled = false;
+        Check(shifted.transform.localPosition == new Vector3(10f, 10f, 0f) && !pt.enabled, "disabling mid-tween snaps back to rest");
+
+        GameObject grown = Child(null, "GrowButton");
+        grown.AddComponent<UIPressGrow>();
+        grown.SendMessage("HoverChanged", true);
+        UIScaleTween gt = grown.GetComponent<UIScaleTween>();
+        Check(gt != null && (gt.toValue - new Vector3(1.1f, 1.1f, 1.1f)).sqrMagnitude < 1e-8f, "a hover grows by 1.1");
+        GameObject turned = Child(null, "TurnButton");
+        UIPressTurn turn = turned.AddComponent<UIPressTurn>();
+        turn.pressTurn = new Vector3(0f, 0f, 30f);
+        turned.SendMessage("PressChanged", true);
+        UIRotationTween rt = turned.GetComponent<UIRotationTween>();
+        Check(rt != null && Mathf.Abs(rt.toValue.z - 30f) < 1e-3f, "a press turns by the press angles");
+        Object.DestroyImmediate(button);
+        Object.DestroyImmediate(bare);
+        Object.DestroyImmediate(state);
+        Object.DestroyImmediate(shifted);
+        Object.DestroyImmediate(grown);
+        Object.DestroyImmediate(turned);
+    }
+
+    void TriggerSuite()
+    {
+        GameObject button = Child(null, "MessageButton");
+        GameObject target = Child(null, "MessageTarget");
+        target.AddComponent<UIMotionProbeReceiver>().probe = this;
+        GameObject c1 = Child(target, "C1"), c2 = Child(c1, "C2");
+        c1.AddComponent<UIMotionProbeReceiver>().probe = this;
+        c2.AddComponent<UIMotionProbeReceiver>().probe = this;
+        UITriggerMessage tm = button.AddComponent<UITriggerMessage>();
+        tm.messageTarget = target;
+        tm.messageName = "OnProbeButton";
+        tm.toChildren = true;
+        m_ButtonMessages = 0;
+        button.SendMessage("Clicked");
+        Check(m_ButtonMessages == 3 && m_ButtonArguments.TrueForAll(delegate(GameObject g) { return g == button; }),
+              "a message to the children reaches the target and each descendant with the button: " + m_ButtonMessages);
+        tm.when = UITriggerMessage.When.Release;
+        m_ButtonMessages = 0;
+        button.SendMessage("PressChanged", true);
+        button.SendMessage("Clicked");
+        Check(m_ButtonMessages == 0, "a release trigger ignores presses and clicks");
+        button.SendMessage("PressChanged", false);
+        Check(m_ButtonMessages == 3, "and sends on release");
+
+        GameObject tb = Child(null, "TweenButton");
+        GameObject panel = Child(null, "SlidingPanel");
+        UIPositionTween slide = panel.AddComponent<UIPositionTween>();
+        slide.toValue = new Vector3(100f, 0f, 0f);
+        slide.enabled = false;
+        UIScaleTween other = panel.AddComponent<UIScaleTween>();
+        other.group = 7;
+        other.enabled = false;
+        UITriggerTween tt = tb.AddComponent<UITriggerTween>();
+        tt.tweenedObject = panel;
+        tt.when = UIPlayTrigger.PressAny;
+        tt.runDirection = -1;
+        tb.SendMessage("PressChanged", true);
+        Check(slide.enabled && slide.RunSign == -1 && !other.enabled, "-1: a press plays the group's tweens in reverse, others stay");
+        tb.SendMessage("PressChanged", false);
+        Check(slide.RunSign == 1, "and the release plays them forward");
+        tt.runDirection = 0;
+        tt.when = UIPlayTrigger.Click;
+        slide.Advance(0f, 1f);
+        slide.Advance(0.5f, 1.5f);
+        tb.SendMessage("Clicked");
+        Check(slide.RunSign == -1, "0: a click flips the direction");
+        tb.SendMessage("Clicked");
+        Check(slide.RunSign == 1, "and flips it back");
+
+        // Deactivate when done: after a forward run, not after a reverse one.
+        tt.runDirection = 1;
+        tt.deactivateWhenDone = 1;
+        slide.passDuration = 0.1f;
+        tb.SendMessage("Clicked");
+        slide.Advance(0f, 2f);
+        slide.Advance(0.2f, 2.2f);
+        tb.SendMessage("Update");
+        Check(!panel.activeSelf && tt.FoundTweens == null, "finished forward: the target is deactivated");
+        tt.activateBeforePlay = 0;
+        tb.SendMessage("Clicked");
+        Check(!panel.activeSelf && !slide.enabled, "an inactive target without activate-before-play: nothing happens");
+        tt.activateBeforePlay = 1;
+        tt.runDirection = -1;
+        tb.SendMessage("Clicked");
+        Check(panel.activeSelf && slide.enabled && slide.RunSign == -1, "activate-before-play activates and plays");
+        slide.Advance(0f, 3f);
+        slide.Advance(0.2f, 3.2f);
+        tb.SendMessage("Update");
+        Check(panel.activeSelf && tt.FoundTweens == null, "finished in reverse: the target stays active");
+
+        GameObject ab = Child(null, "ActivatorButton"), shown = Child(null, "Shown");
+        UIClickActivator act = ab.AddComponent<UIClickActivator>();
+        act.activateTarget = shown;
+        act.activeState = false;
+        ab.SendMessage("Clicked");
+        Check(!shown.activeSelf, "the click activator sets its target's state");
+        Object.DestroyImmediate(button);
+        Object.DestroyImmediate(target);
+        Object.DestroyImmediate(tb);
+        Object.DestroyImmediate(panel);
+        Object.DestroyImmediate(ab);
+        Object.DestroyImmediate(shown);
+    }
+}
+
+// Passes the trigger message of a test button on to the probe.
+public class UIMotionProbeReceiver : MonoBehaviour
+{
+    public UIMotionProbe probe;
+
+    void OnProbeButton(GameObject button) { probe.SendMessage("OnProbeButton", button); }
+}
