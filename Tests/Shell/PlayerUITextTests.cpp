@@ -30,6 +30,10 @@ TEST(PlayerUIToolkit, FontsLabelsAndLanguagesRunInThePlayer)
     EXPECT_NE(std::string::npos, output.find("UITextProbe pixel layout: Pixel font|wraps here\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe localised English: Welcome, [FFD700]traveller[-]!\n"))
         << output;
+    EXPECT_NE(std::string::npos,
+              output.find("UITextProbe entry default Willkommen, [FFD700]Reisende[-]!, label typed by the player\n"))
+        << "a text entry's label keeps the typed text; the entry's default text is localised\n"
+        << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe localised Deutsch: Willkommen, [FFD700]Reisende[-]!\n"))
         << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe stored language: Deutsch\n")) << output;

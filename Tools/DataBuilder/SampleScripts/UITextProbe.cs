@@ -17,6 +17,8 @@ public class UITextProbe : MonoBehaviour
     UITextWidget m_Dynamic;
     UITextWidget m_Pixel;
     UITextWidget m_Localized;
+    UITextEntry m_Entry;
+    UITextWidget m_EntryLabel;
     UIFontAsset m_SymbolFont;
     Transform m_Root;
     GameObject m_SecondCatalog;
@@ -151,6 +153,13 @@ public class UITextProbe : MonoBehaviour
         m_Localized = Label(root, "Localised Label", dynamicFont);
         m_Localized.SetText("Greeting");
         m_Localized.gameObject.AddComponent<UILocalizedText>();
+        // A text entry's label: the localised text becomes the entry's
+        // default text and leaves what the player typed.
+        m_EntryLabel = Label(root, "Entry Label", dynamicFont);
+        m_EntryLabel.SetText("Greeting");
+        m_Entry = m_EntryLabel.gameObject.AddComponent<UITextEntry>();
+        m_Entry.label = m_EntryLabel;
+        m_EntryLabel.gameObject.AddComponent<UILocalizedText>();
 
         // A symbol over a 10 x 12 pixel region whose margins put its offsets
         // and advance on halves: 0.25 x 10 = 2.5 and 0.125 x 12 = 1.5 go to
@@ -276,12 +285,14 @@ public class UITextProbe : MonoBehaviour
         }
         if (frame == 4)
         {
+            m_EntryLabel.SetText("typed by the player");
             m_Catalog.SetLanguage("Deutsch");
         }
         if (frame == 5)
         {
             Console.WriteLine("UITextProbe localised " + m_Catalog.GetLanguage() + ": " + m_Localized.Text);
             Console.WriteLine("UITextProbe stored language: " + PlayerPrefs.GetString(UITextCatalog.LanguageKey));
+            Console.WriteLine("UITextProbe entry default " + m_Entry.GetDefaultText() + ", label " + m_EntryLabel.Text);
         }
         if (frame == 6)
         {

@@ -42,7 +42,13 @@ public class UILocalizedText : MonoBehaviour
         string value = !string.IsNullOrEmpty(key) ? catalog.Get(key) : "";
         if (label != null)
         {
-            label.SetText(value);
+            // The label of a text entry shows what the player typed: the
+            // localised text is the entry's default text instead.
+            UITextEntry entry = UIToolbox.FindInAncestors<UITextEntry>(label.gameObject);
+            if (entry != null && entry.label == label)
+                entry.SetDefaultText(value);
+            else
+                label.SetText(value);
         }
         else if (image != null)
         {
