@@ -704,14 +704,12 @@ bool StartDataBuilderScripting(const DataDescription& description, const std::st
         error = "the managed runtime did not start";
         return false;
     }
-    // The manager reads its assemblies from the base folder's Managed/.
-    const std::string previousBase = GetBaseFolder();
-    SetBaseFolder(dataFolder);
+    // The manager reads its assemblies from the data folder's Managed/.
+    SetScriptingDataFolder(dataFolder);
     s_BuilderScripting = static_cast<MonoManager*>(
         CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     s_BuilderScripting->SetAssemblyNames(assemblies);
     s_BuilderScripting->PostLoad(0);
-    SetBaseFolder(previousBase);
     for (size_t i = 2; i < assemblies.size(); ++i)
         if (!s_BuilderScripting->GetImage(i))
         {

@@ -9,8 +9,10 @@
 
 #include <unistd.h>
 
+#include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 #include "Tools/DataBuilder/SystemFontFolder.h"
 
@@ -63,7 +65,11 @@ int main(int argc, char** argv)
             ok = false;
         }
         else
+        {
+            // The scripts' constructors run on the player's internal calls.
+            SetRegisterInternalCallsFunction(&RegisterInternalCalls);
             ok = StartDataBuilderScripting(description, FromWorkingFolder(argv[3]), error);
+        }
     }
     ok = ok && BuildDataFolder(description, argv[1], outputFolder, error);
     // The player's system fonts: the device's font files served by this
