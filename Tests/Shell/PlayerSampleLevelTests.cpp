@@ -189,3 +189,30 @@ TEST_F(PlayerSampleLevel, TheBakedOcclusionCullsTheBoxBehindTheWall)
     };
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
 }
+
+// The UI toolkit from data: the UI camera draws the widget panel's images
+// from the atlas the data builder made of its PNG and regions, one pixel a
+// unit, in the free space at the top. The plain "Badge" (64 pixels square,
+// centred at x 240, 890 up) shows its four point-sampled quarters; the
+// nine-sliced "Panel" (96 x 64, centred at x 335) keeps its 8-pixel orange
+// frame on every side while its violet centre stretches to the rest; the sky
+// shows just beside them.
+TEST_F(PlayerSampleLevel, TheUIToolkitDrawsTheAtlasImagesFromData)
+{
+    const Probe probes[] = {
+        {"badge, top left quarter", 224, 906, 230, 40, 40},
+        {"badge, top right quarter", 256, 906, 40, 200, 60},
+        {"badge, bottom left quarter", 224, 874, 40, 80, 230},
+        {"badge, bottom right quarter", 256, 874, 240, 220, 40},
+        {"left of the badge", 204, 890, 102, 153, 230},
+        {"panel, left frame", 291, 890, 255, 140, 0},
+        {"panel, right frame", 379, 890, 255, 140, 0},
+        {"panel, top frame", 335, 918, 255, 140, 0},
+        {"panel, bottom frame", 335, 861, 255, 140, 0},
+        {"panel, centre", 335, 890, 60, 20, 90},
+        {"panel, centre just inside the left frame", 297, 890, 60, 20, 90},
+        {"panel, centre just inside the top frame", 335, 912, 60, 20, 90},
+        {"right of the panel", 387, 890, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
