@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -215,4 +216,35 @@ TEST_F(PlayerSampleLevel, TheUIToolkitDrawsTheAtlasImagesFromData)
         {"right of the panel", 387, 890, 102, 153, 230},
     };
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
+
+// The label below them, "UI Toolkit" in white DejaVu Sans at 32 pixels
+// centred at x 290, 800 up (its font asset refers to the dynamic font the
+// data builder makes): white letter pixels with the sky between them inside
+// its box, and nothing white in the band just under it.
+TEST_F(PlayerSampleLevel, TheUIToolkitLabelShowsItsText)
+{
+    auto white = [](const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
+    auto sky = [](const uint8_t* p) { return std::abs(p[0] - 102) < 6 && std::abs(p[1] - 153) < 6; };
+    int letters = 0, gaps = 0, left = 640, right = 0, below = 0;
+    for (unsigned y = 780; y < 830; ++y)
+        for (unsigned x = 190; x < 390; ++x)
+        {
+            const uint8_t* p = At(x, y);
+            if (white(p))
+            {
+                ++letters;
+                left = std::min(left, int(x));
+                right = std::max(right, int(x));
+            }
+            gaps += sky(p);
+        }
+    for (unsigned y = 765; y < 778; ++y)
+        for (unsigned x = 190; x < 390; ++x)
+            below += white(At(x, y));
+    EXPECT_GT(letters, 300) << "the letters' pixels";
+    EXPECT_GT(gaps, 3000) << "the sky between and round the letters";
+    EXPECT_GT(right - left, 100) << "ten characters at 32 pixels: " << left << " to " << right;
+    EXPECT_LT(std::abs((left + right) / 2 - 290), 12) << "centred on the label's point: " << left << " to " << right;
+    EXPECT_EQ(0, below) << "nothing white under the label";
 }

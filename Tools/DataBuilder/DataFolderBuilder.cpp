@@ -397,6 +397,43 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 
     keeper.Restore();
 
+    // The objects the builder makes itself (built-in meshes, fonts and skin,
+    // the sample's textures and text content) are made before any field is
+    // set, so that script fields, which hold the objects themselves, can
+    // refer to them like to described ones.
+    struct Generated
+    {
+        std::vector<Object*> objects;
+        std::vector<RawSerializedObject> raw;
+    };
+    std::map<std::string, Generated> generated;
+    for (const DescriptionFile& file : description.files)
+    {
+        Generated& g = generated[file.name];
+        auto keep = [&](const std::vector<Object*>& objects)
+        {
+            for (Object* object : objects)
+            {
+                made.push_back(object->GetInstanceID());
+                g.objects.push_back(object);
+            }
+        };
+        keep(MakeBuiltinMeshesForFile(file.name));
+        keep(MakeSampleMeshesForFile(file.name));
+        keep(MakeSampleTexturesForFile(file.name));
+        keep(MakeSampleTextContentForFile(file.name));
+        keep(MakeBuiltinFontForFile(file.name));
+        std::vector<Object*> skinObjects;
+        std::string skinError;
+        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, g.raw, skinError);
+        keep(skinObjects);
+        if (!skinMade)
+        {
+            cleanup();
+            return c.Fail(file.line, skinError);
+        }
+    }
+
     for (const DescriptionFile& file : description.files)
     {
         std::vector<Built>& built = files[file.name];
@@ -583,45 +620,9 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
-        for (Object* builtin : MakeBuiltinMeshesForFile(file.name))
-        {
-            made.push_back(builtin->GetInstanceID());
-            objects.push_back(builtin);
-        }
-        for (Object* sample : MakeSampleMeshesForFile(file.name))
-        {
-            made.push_back(sample->GetInstanceID());
-            objects.push_back(sample);
-        }
-        for (Object* sample : MakeSampleTexturesForFile(file.name))
-        {
-            made.push_back(sample->GetInstanceID());
-            objects.push_back(sample);
-        }
-        for (Object* content : MakeSampleTextContentForFile(file.name))
-        {
-            made.push_back(content->GetInstanceID());
-            objects.push_back(content);
-        }
-        for (Object* builtin : MakeBuiltinFontForFile(file.name))
-        {
-            made.push_back(builtin->GetInstanceID());
-            objects.push_back(builtin);
-        }
-        std::vector<Object*> skinObjects;
-        std::vector<RawSerializedObject> raw;
-        std::string skinError;
-        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, raw, skinError);
-        for (Object* skinObject : skinObjects)
-        {
-            made.push_back(skinObject->GetInstanceID());
-            objects.push_back(skinObject);
-        }
-        if (!skinMade)
-        {
-            cleanup();
-            return c.Fail(file.line, skinError);
-        }
+        const Generated& generatedForFile = generated[file.name];
+        objects.insert(objects.end(), generatedForFile.objects.begin(), generatedForFile.objects.end());
+        const std::vector<RawSerializedObject>& raw = generatedForFile.raw;
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
         if (!WriteObjectsToSerializedFile(file.name, output, objects, options, raw))
