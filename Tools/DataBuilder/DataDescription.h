@@ -40,7 +40,9 @@
 // (fields of value types may also be set one by one: position.y = 2), and
 // [item, ...] for lists and arrays, whose items may be lists that set the
 // fields of the scripts' own serialisable classes in declaration order
-// (m_Regions = [["Frame", [0, 0, 16, 16], [4, 4, 8, 8]]]). The fields'
+// (m_Regions = [["Frame", [0, 0, 16, 16], [4, 4, 8, 8]]]; the items the
+// builder makes start zeroed, not from the class's initialisers). References
+// may name the objects the builder makes itself. The fields'
 // layout comes from the compiled scripts: the tool starts the managed runtime
 // on the assemblies the description's MonoManager lists (see main.cpp) when,
 // and only when, a script component has such fields.
