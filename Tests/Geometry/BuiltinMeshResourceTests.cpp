@@ -12,6 +12,7 @@
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Geometry/GeometryTestSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tests/SampleDescriptionSupport.h"
 
 TEST(BuiltinMeshResourceTest, TheSampleFolderCarriesEveryPrimitiveMeshUnderItsResourceName)
 {
@@ -22,6 +23,7 @@ TEST(BuiltinMeshResourceTest, TheSampleFolderCarriesEveryPrimitiveMeshUnderItsRe
     ASSERT_TRUE(ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text));
     DataDescription description;
     ASSERT_TRUE(ParseDataDescription(text, "SampleData.txt", description, error)) << error;
+    PrepareSampleDescriptionWithoutScriptFields(description, KORVA_SAMPLE_DATA_DESCRIPTION);
     StartDataBuilderEngine();
     {
         Capture quiet;

@@ -13,9 +13,9 @@ TEST(PlayerCameraApi, TheLevelScriptReadsTheMainCameraAndScreenAndDimsTheLight)
     ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + std::string(KORVA_SAMPLE_BUNDLE), "-frames 2",
                            &output))
         << output;
-    // The main and the inset camera; the headless surface is 640 x 960.
+    // The main, the inset and the UI camera; the headless surface is 640 x 960.
     EXPECT_NE(std::string::npos,
-              output.find("FrameCounter main camera Main Camera depth 0, screen 640x960, 2 cameras\n"))
+              output.find("FrameCounter main camera Main Camera depth 0, screen 640x960, 3 cameras\n"))
         << output;
     // The shell's display list: the built-in screen, the size it renders at.
     EXPECT_NE(std::string::npos, output.find("FrameCounter displays 1, main renders 640x960\n")) << output;

@@ -252,3 +252,60 @@ TEST_F(PlayerSampleLevel, ScriptsSeeTheSpeakersSourceAndClip)
               s_Frame->output.find("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
 }
 
+// The UI toolkit from data: the UI camera draws the widget panel's images
+// from the atlas the data builder made of its PNG and regions, one pixel a
+// unit, in the free space at the top. The plain "Badge" (64 pixels square,
+// centred at x 240, 890 up) shows its four point-sampled quarters; the
+// nine-sliced "Panel" (96 x 64, centred at x 335) keeps its 8-pixel orange
+// frame on every side while its violet centre stretches to the rest; the sky
+// shows just beside them.
+TEST_F(PlayerSampleLevel, TheUIToolkitDrawsTheAtlasImagesFromData)
+{
+    const Probe probes[] = {
+        {"badge, top left quarter", 224, 906, 230, 40, 40},
+        {"badge, top right quarter", 256, 906, 40, 200, 60},
+        {"badge, bottom left quarter", 224, 874, 40, 80, 230},
+        {"badge, bottom right quarter", 256, 874, 240, 220, 40},
+        {"left of the badge", 204, 890, 102, 153, 230},
+        {"panel, left frame", 291, 890, 255, 140, 0},
+        {"panel, right frame", 379, 890, 255, 140, 0},
+        {"panel, top frame", 335, 918, 255, 140, 0},
+        {"panel, bottom frame", 335, 861, 255, 140, 0},
+        {"panel, centre", 335, 890, 60, 20, 90},
+        {"panel, centre just inside the left frame", 297, 890, 60, 20, 90},
+        {"panel, centre just inside the top frame", 335, 912, 60, 20, 90},
+        {"right of the panel", 387, 890, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
+
+// The label below them, "UI Toolkit" in white DejaVu Sans at 32 pixels
+// centred at x 290, 800 up (its font asset refers to the dynamic font the
+// data builder makes): white letter pixels with the sky between them inside
+// its box, and nothing white in the band just under it.
+TEST_F(PlayerSampleLevel, TheUIToolkitLabelShowsItsText)
+{
+    auto white = [](const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
+    auto sky = [](const uint8_t* p) { return std::abs(p[0] - 102) < 6 && std::abs(p[1] - 153) < 6; };
+    int letters = 0, gaps = 0, left = 640, right = 0, below = 0;
+    for (unsigned y = 780; y < 830; ++y)
+        for (unsigned x = 190; x < 390; ++x)
+        {
+            const uint8_t* p = At(x, y);
+            if (white(p))
+            {
+                ++letters;
+                left = std::min(left, int(x));
+                right = std::max(right, int(x));
+            }
+            gaps += sky(p);
+        }
+    for (unsigned y = 765; y < 778; ++y)
+        for (unsigned x = 190; x < 390; ++x)
+            below += white(At(x, y));
+    EXPECT_GT(letters, 300) << "the letters' pixels";
+    EXPECT_GT(gaps, 3000) << "the sky between and round the letters";
+    EXPECT_GT(right - left, 100) << "ten characters at 32 pixels: " << left << " to " << right;
+    EXPECT_LT(std::abs((left + right) / 2 - 290), 12) << "centred on the label's point: " << left << " to " << right;
+    EXPECT_EQ(0, below) << "nothing white under the label";
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -414,7 +416,10 @@ TEST(PlayerStartup, AGameSetToLandscapeRunsInACompleteLandscapeFramebuffer)
         description.insert(at + settings.size(), "  defaultScreenOrientation = " + std::to_string(setting) + "\n");
         const std::string bundle = MakeTempFolder("korva-bundle-");
         WriteTextFile(bundle + "/description.txt", description);
-        ASSERT_EQ(0, std::system((std::string(KORVA_DATA_BUILDER_EXE) + " " + bundle + "/description.txt " + bundle +
+        const std::string content = std::filesystem::path(KORVA_SAMPLE_DESCRIPTION).parent_path().string() +
+                                    "/SampleContent";
+        ASSERT_EQ(0, std::system(("cp -R '" + content + "' " + bundle + "/ && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                                  " " + bundle + "/description.txt " + bundle + "/Data " + KORVA_SAMPLE_BUNDLE +
                                   "/Data > /dev/null 2>&1")
                                      .c_str()));
         ASSERT_EQ(0, std::system(

@@ -182,8 +182,12 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
 {
     const std::string root = MakeTempFolder("korva-script-bundle-");
     WriteTextFile(root + "/level.txt", description);
-    const std::string command =
-        std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root + "/Data > " + root + "/build.log 2>&1";
+    // The images the description names lie beside it; its script fields are
+    // laid out with the sample bundle's assemblies.
+    const std::string content = std::filesystem::path(KORVA_SAMPLE_DESCRIPTION).parent_path().string() + "/SampleContent";
+    const std::string command = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                                " " + root + "/level.txt " + root + "/Data " + std::string(KORVA_SAMPLE_BUNDLE) +
+                                "/Data > " + root + "/build.log 2>&1";
     if (std::system(command.c_str()) != 0)
     {
         *error = ReadText(root + "/build.log");

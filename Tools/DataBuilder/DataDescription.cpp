@@ -246,6 +246,16 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
         if (out.files.empty() || out.files.back().objects.empty())
             return fail("'" + keyword + "' comes before any 'object' line");
         DescriptionObject& object = out.files.back().objects.back();
+        if (keyword == "image")
+        {
+            if (!object.imagePath.empty())
+                return fail("the object has an image already");
+            object.imagePath = p.Word();
+            object.imageLine = number;
+            if (object.imagePath.empty() || !p.AtEnd())
+                return fail("expected 'image <file>'");
+            continue;
+        }
         if (keyword == "component")
         {
             int id;

@@ -12,6 +12,11 @@
 //     <field>[.<field>...] = <value>
 //     component <path id>          (game objects) attaches that object of the
 //                                  same file and points its m_GameObject here
+//     image <file>                 (textures) the PNG file, a path below the
+//                                  description's folder ("quoted" with
+//                                  blanks), decoded into the texture (ARGB32,
+//                                  one mip level); fields described for the
+//                                  texture (filter and wrap modes) apply on top
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -23,7 +28,24 @@
 // ref <path id> (an object of the same file), ref <file> <path id> (a file
 // name with blanks in double quotes), and lists [value, value, ...]. A list
 // given to a field that has fields of its own (a pair, an AssetInfo) sets
-// those fields in order.
+// those fields in order; a shorter list leaves the fields after it as they
+// are, a longer one fails.
+//
+// Script components (MonoBehaviour with m_Script = ref <MonoScript>) take the
+// serialised fields of their script's class by name like native fields:
+// numbers and true/false for bool, byte, int, float, double and enums (by
+// value), "text" for strings, ref/null for references to engine objects and
+// other script components, [x, y], [x, y, z], [x, y, z, w] for Vector2/3/4
+// and Quaternion, [x, y, width, height] for Rect, [r, g, b, a] for Color
+// (fields of value types may also be set one by one: position.y = 2), and
+// [item, ...] for lists and arrays, whose items may be lists that set the
+// fields of the scripts' own serialisable classes in declaration order
+// (m_Regions = [["Frame", [0, 0, 16, 16], [4, 4, 8, 8]]]; the items the
+// builder makes start zeroed, not from the class's initialisers). References
+// may name the objects the builder makes itself. The fields'
+// layout comes from the compiled scripts: the tool starts the managed runtime
+// on the assemblies the description's MonoManager lists (see main.cpp) when,
+// and only when, a script component has such fields.
 struct DescriptionValue
 {
     enum Kind
@@ -55,6 +77,8 @@ struct DescriptionObject
     int line = 0;
     std::vector<DescriptionAssignment> assignments;
     std::vector<std::pair<int, int>> components; // path id, line
+    std::string imagePath; // "image" line: a PNG file for a texture
+    int imageLine = 0;
 };
 
 struct DescriptionFile
@@ -75,6 +99,9 @@ struct DescriptionBundle
 
 struct DataDescription
 {
+    // The folder that the files an "image" line names are read from (the
+    // description's own folder when it is read from a file).
+    std::string sourceFolder;
     std::vector<DescriptionFile> files;
     std::vector<DescriptionBundle> bundles;
 };

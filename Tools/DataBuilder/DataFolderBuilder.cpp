@@ -3,10 +3,15 @@
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "Runtime/Audio/AudioModule.h"
+#include <mono/jit/jit.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/mono-config.h>
+
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -27,6 +32,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
@@ -47,10 +54,12 @@ struct Context
     // The path ids described in each file, by lower-cased file name (files
     // are named in either letter case, as the persistent manager takes them).
     std::map<std::string, std::set<int>> described;
+    // The object (and field) being built, named after the message.
+    std::string where;
 
     bool Fail(int line, const std::string& message)
     {
-        error = source + ":" + std::to_string(line) + ": " + message;
+        error = source + ":" + std::to_string(line) + ": " + message + where;
         return false;
     }
 };
@@ -64,6 +73,63 @@ bool IsSafeFileName(const std::string& name)
             return false;
     return true;
 }
+
+// A script component's name in messages: its class and its script's class.
+std::string ObjectName(const DescriptionObject& spec, Object& object)
+{
+    std::string name = "object " + std::to_string(spec.pathID) + " " + spec.className;
+    if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(&object))
+        if (MonoScript* script = behaviour->GetScript())
+            name += " (script " + script->GetScriptClassName() + ")";
+    return name;
+}
+
+// The first name of a field path ("m_Regions" of "m_Regions.Array").
+std::string FirstFieldName(const std::string& path)
+{
+    return path.substr(0, path.find('.'));
+}
+
+// The names of a MonoBehaviour's own fields, which every script component
+// has whether or not its script's class is known.
+const std::set<std::string>& NativeScriptComponentFields()
+{
+    static std::set<std::string> names;
+    if (names.empty())
+    {
+        Object* probe = CreateObjectFromClassID(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject,
+                                                kCreateObjectDefault);
+        if (probe)
+        {
+            TypeTree tree;
+            GenerateTypeTree(*probe, tree, 0);
+            for (const TypeTree& child : tree.m_Children)
+                names.insert(child.m_Name.c_str());
+            DeleteObject(probe);
+        }
+    }
+    return names;
+}
+
+// Decodes the object's PNG file into it (textures only).
+bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
+{
+    Texture2D* texture = dynamic_korva_cast<Texture2D>(&object);
+    if (!texture)
+        return c.Fail(spec.imageLine, "the class " + spec.className + " takes no image");
+    // The images are the description's own: a path below its folder.
+    if (!IsSafeFileName(spec.imagePath))
+        return c.Fail(spec.imageLine, "the image '" + spec.imagePath + "' must lie below the description's folder");
+    const std::string path = JoinPath(folder, spec.imagePath);
+    std::string bytes;
+    if (!ReadFileToString(path, bytes))
+        return c.Fail(spec.imageLine, "the image " + path + " cannot be read");
+    if (!LoadPNGIntoTexture(*texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false))
+        return c.Fail(spec.imageLine, "the image " + path + " is not a PNG image a texture can hold");
+    texture->SetName(PathWithoutExtension(LastPathComponent(spec.imagePath)).c_str());
+    return true;
+}
+
 
 bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const DescriptionValue& value, int line)
 {
@@ -121,9 +187,32 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
                 return false;
         return true;
     }
+    // A 32-bit colour is stored as one number: [r, g, b, a] of bytes packs
+    // into it, red lowest.
+    if (std::string(type.m_Type.c_str()) == "ColorRGBA" && target.children.size() == 1 &&
+        target.children[0].IsLeaf() && value.kind == DescriptionValue::kList)
+    {
+        if (value.items.size() > 4)
+            return c.Fail(line, "field '" + field + "' (ColorRGBA) has 4 channels, the list gives " +
+                                    std::to_string(value.items.size()));
+        uint32_t packed = 0;
+        for (size_t i = 0; i < value.items.size(); ++i)
+        {
+            char* end = nullptr;
+            const long channel = std::strtol(value.items[i].text.c_str(), &end, 10);
+            if (value.items[i].kind != DescriptionValue::kNumber || *end || channel < 0 || channel > 255)
+                return c.Fail(line, "field '" + field + "' (ColorRGBA) needs channels from 0 to 255");
+            packed |= uint32_t(channel) << (8 * i);
+        }
+        std::string leafError;
+        if (!SetLeafFromText(target.children[0], std::to_string(packed), leafError))
+            return c.Fail(line, leafError);
+        return true;
+    }
     if (!target.IsLeaf() && value.kind == DescriptionValue::kList)
     {
-        if (value.items.size() != target.children.size())
+        // The fields after a shorter list keep what they hold.
+        if (value.items.size() > target.children.size())
             return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") has " +
                                     std::to_string(target.children.size()) + " fields, the list gives " +
                                     std::to_string(value.items.size()));
@@ -133,12 +222,16 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         return true;
     }
     if (!target.IsLeaf())
-        return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") has fields of its own: set them as " +
-                                field + ".<name>");
+        return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") needs a [list] of its fields or " +
+                                field + ".<name> = <value>");
     if (value.kind != DescriptionValue::kNumber && value.kind != DescriptionValue::kBool)
         return c.Fail(line, "field '" + field + "' (" + type.m_Type.c_str() + ") needs a number or true/false");
+    // A script's bool fields are stored as bytes: true and false are 1 and 0.
+    std::string text = value.text;
+    if (value.kind == DescriptionValue::kBool && std::string(type.m_Type.c_str()) != "bool")
+        text = value.text == "true" ? "1" : "0";
     std::string leafError;
-    if (!SetLeafFromText(target, value.text, leafError))
+    if (!SetLeafFromText(target, text, leafError))
         return c.Fail(line, leafError);
     return true;
 }
@@ -208,6 +301,32 @@ bool PackBundles(const DataDescription& description, Context& c, const std::stri
     return true;
 }
 
+// A MonoManager the description makes enters the game-manager table as it
+// is made and clears the class maps when it goes: the manager that runs the
+// scripts is put back in both cases.
+class ScriptingManagerKeeper
+{
+public:
+    ScriptingManagerKeeper() : m_Manager(HasMonoManager() ? &GetMonoManager() : nullptr) {}
+    ~ScriptingManagerKeeper() { Restore(); }
+    void Restore()
+    {
+        if (!m_Manager)
+            return;
+        if (GetGameManagerOrNull(kMonoManagerIndex) != m_Manager || !g_ClassIDToScriptingClass)
+        {
+            SetMonoManager(m_Manager);
+            m_Manager->RebuildClassIDMap();
+        }
+    }
+
+private:
+    MonoManager* m_Manager;
+};
+
+// The builder's own managed runtime and manager (StartDataBuilderScripting).
+MonoManager* s_BuilderScripting = nullptr;
+
 struct Built
 {
     const DescriptionObject* spec;
@@ -225,7 +344,8 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}};
+    Context c{sourceName, error, *manager, {}, {}};
+    ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
             c.described[ToLowerPath(file.name)].insert(spec.pathID);
@@ -264,6 +384,55 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             }
             made.push_back(object->GetInstanceID());
             built.push_back({&spec, object, {}});
+            if (!spec.imagePath.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!LoadImageInto(c, description.sourceFolder, spec, *object))
+                {
+                    cleanup();
+                    return false;
+                }
+                c.where.clear();
+            }
+        }
+    }
+
+    keeper.Restore();
+
+    // The objects the builder makes itself (built-in meshes, fonts and skin,
+    // the sample's textures and text content) are made before any field is
+    // set, so that script fields, which hold the objects themselves, can
+    // refer to them like to described ones.
+    struct Generated
+    {
+        std::vector<Object*> objects;
+        std::vector<RawSerializedObject> raw;
+    };
+    std::map<std::string, Generated> generated;
+    for (const DescriptionFile& file : description.files)
+    {
+        Generated& g = generated[file.name];
+        auto keep = [&](const std::vector<Object*>& objects)
+        {
+            for (Object* object : objects)
+            {
+                made.push_back(object->GetInstanceID());
+                g.objects.push_back(object);
+            }
+        };
+        keep(MakeBuiltinMeshesForFile(file.name));
+        keep(MakeSampleMeshesForFile(file.name));
+        keep(MakeSampleTexturesForFile(file.name));
+        keep(MakeSampleTextContentForFile(file.name));
+        keep(MakeBuiltinFontForFile(file.name));
+        std::vector<Object*> skinObjects;
+        std::string skinError;
+        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, g.raw, skinError);
+        keep(skinObjects);
+        if (!skinMade)
+        {
+            cleanup();
+            return c.Fail(file.line, skinError);
         }
     }
 
@@ -313,6 +482,21 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             // script's class as missing; the script reference is written
             // from the description either way.
             MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
+            const DescriptionAssignment* scriptField = nullptr;
+            if (behaviour)
+                for (const DescriptionAssignment& assignment : b.spec->assignments)
+                    if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
+                    {
+                        scriptField = &assignment;
+                        break;
+                    }
+            c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+            if (scriptField && !IsScriptingRuntimeRunning())
+            {
+                cleanup();
+                return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                                     "' needs the managed runtime, which the build did not start");
+            }
             if (behaviour && IsScriptingRuntimeRunning())
                 for (const DescriptionAssignment& assignment : b.spec->assignments)
                     if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
@@ -326,7 +510,22 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                         // loaded: it looks its class up now.
                         script->Rebuild();
                         behaviour->SetScript(scriptID);
+                        c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+                        if (scriptField && !behaviour->GetScriptClass())
+                        {
+                            const std::string scriptName = script->GetScriptClassName();
+                            cleanup();
+                            return c.Fail(assignment.line,
+                                          "the script " + scriptName + " names no class of the loaded assemblies");
+                        }
                     }
+            if (scriptField && !behaviour->IsInstanceLinked())
+            {
+                cleanup();
+                return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                                     "' belongs to no script: the component needs m_Script = ref "
+                                                     "<MonoScript>");
+            }
             TypeTree tree;
             GenerateTypeTree(*b.object, tree, 0);
             dynamic_array<uint8_t> bytes(kMemSerialization);
@@ -355,17 +554,23 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                     continue;
                 }
                 TypeTreeValue* field = FindField(root, assignment.fieldPath);
+                const std::string objectName = ObjectName(*b.spec, *b.object);
                 if (!field)
                 {
+                    // A script component's fields are its script class's.
+                    const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
+                                                  ? behaviour->GetScript()->GetScriptClassName()
+                                                  : b.spec->className;
                     cleanup();
-                    return c.Fail(assignment.line,
-                                  "the class " + b.spec->className + " has no field '" + assignment.fieldPath + "'");
+                    return c.Fail(assignment.line, "the class " + owner + " has no field '" + assignment.fieldPath + "'");
                 }
+                c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
                 if (!Apply(c, file.name, *field, assignment.value, assignment.line))
                 {
                     cleanup();
                     return false;
                 }
+                c.where = " (" + objectName + ")";
             }
             std::string bakeError;
             if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
@@ -407,6 +612,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                 cleanup();
                 return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
             }
+            c.where.clear();
         }
     }
 
@@ -416,45 +622,9 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
-        for (Object* builtin : MakeBuiltinMeshesForFile(file.name))
-        {
-            made.push_back(builtin->GetInstanceID());
-            objects.push_back(builtin);
-        }
-        for (Object* sample : MakeSampleMeshesForFile(file.name))
-        {
-            made.push_back(sample->GetInstanceID());
-            objects.push_back(sample);
-        }
-        for (Object* sample : MakeSampleTexturesForFile(file.name))
-        {
-            made.push_back(sample->GetInstanceID());
-            objects.push_back(sample);
-        }
-        for (Object* content : MakeSampleTextContentForFile(file.name))
-        {
-            made.push_back(content->GetInstanceID());
-            objects.push_back(content);
-        }
-        for (Object* builtin : MakeBuiltinFontForFile(file.name))
-        {
-            made.push_back(builtin->GetInstanceID());
-            objects.push_back(builtin);
-        }
-        std::vector<Object*> skinObjects;
-        std::vector<RawSerializedObject> raw;
-        std::string skinError;
-        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, raw, skinError);
-        for (Object* skinObject : skinObjects)
-        {
-            made.push_back(skinObject->GetInstanceID());
-            objects.push_back(skinObject);
-        }
-        if (!skinMade)
-        {
-            cleanup();
-            return c.Fail(file.line, skinError);
-        }
+        const Generated& generatedForFile = generated[file.name];
+        objects.insert(objects.end(), generatedForFile.objects.begin(), generatedForFile.objects.end());
+        const std::vector<RawSerializedObject>& raw = generatedForFile.raw;
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
         if (!WriteObjectsToSerializedFile(file.name, output, objects, options, raw))
@@ -484,8 +654,89 @@ void StartDataBuilderEngine()
     CreatePathNamePersistentManager();
 }
 
+bool DescriptionHasScriptFields(const DataDescription& description)
+{
+    const std::string behaviourClass = MonoBehaviour::GetClassStringStatic();
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& object : file.objects)
+            if (object.className == behaviourClass)
+                for (const DescriptionAssignment& assignment : object.assignments)
+                    if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
+                        return true;
+    return false;
+}
+
+bool StartDataBuilderScripting(const DataDescription& description, const std::string& dataFolder, std::string& error)
+{
+    if (s_BuilderScripting)
+        return true;
+    // The player's assembly list where the description has one (the
+    // manager's first two entries are the engine's), else the engine's and
+    // every script's own.
+    std::vector<std::string> assemblies;
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& object : file.objects)
+            if (object.className == "MonoManager")
+                for (const DescriptionAssignment& assignment : object.assignments)
+                    if (assignment.fieldPath == "m_AssemblyNames")
+                        for (const DescriptionValue& item : assignment.value.items)
+                            if (item.kind == DescriptionValue::kString)
+                                assemblies.push_back(item.text);
+    if (assemblies.empty())
+    {
+        assemblies = {"KorvaEngine.dll", "KorvaEditor.dll"};
+        for (const DescriptionFile& file : description.files)
+            for (const DescriptionObject& object : file.objects)
+                if (object.className == "MonoScript")
+                    for (const DescriptionAssignment& assignment : object.assignments)
+                        if (assignment.fieldPath == "m_AssemblyName" &&
+                            assignment.value.kind == DescriptionValue::kString &&
+                            std::find(assemblies.begin(), assemblies.end(), assignment.value.text) == assemblies.end())
+                            assemblies.push_back(assignment.value.text);
+    }
+    const std::string managed = JoinPath(dataFolder, "Managed");
+    if (!IsDirectory(managed))
+    {
+        error = "the assembly folder " + managed + " does not exist";
+        return false;
+    }
+    if (!mono_assembly_getrootdir())
+        mono_set_dirs(nullptr, nullptr); // the runtime's installed root
+    const std::string root = mono_assembly_getrootdir();
+    if (!InitializeScriptingRuntime({managed, root + "/mono/4.5", root + "/mono/4.5/Facades"}, mono_get_config_dir()))
+    {
+        error = "the managed runtime did not start";
+        return false;
+    }
+    // The manager reads its assemblies from the data folder's Managed/.
+    SetScriptingDataFolder(dataFolder);
+    s_BuilderScripting = static_cast<MonoManager*>(
+        CreateObjectFromClassID(MonoManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    s_BuilderScripting->SetAssemblyNames(assemblies);
+    s_BuilderScripting->PostLoad(0);
+    for (size_t i = 2; i < assemblies.size(); ++i)
+        if (!s_BuilderScripting->GetImage(i))
+        {
+            error = "the assembly " + JoinPath(managed, assemblies[i]) + " could not be loaded";
+            StopDataBuilderScripting();
+            return false;
+        }
+    return true;
+}
+
+void StopDataBuilderScripting()
+{
+    if (!s_BuilderScripting)
+        return;
+    DeleteObject(s_BuilderScripting);
+    s_BuilderScripting = nullptr;
+    // The embedded runtime is shut down once per process, as the tool ends.
+    CleanupScriptingRuntime();
+}
+
 void StopDataBuilderEngine()
 {
+    StopDataBuilderScripting();
     CleanupPersistentManager();
     CleanupClasses();
     ObjectModelStaticCleanup();

@@ -17,3 +17,13 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 // build, and takes them down.
 void StartDataBuilderEngine();
 void StopDataBuilderEngine();
+
+// Whether a script component of the description sets fields of its script's
+// class, which only the managed runtime can lay out.
+bool DescriptionHasScriptFields(const DataDescription& description);
+// Starts the managed runtime (once per process) on the assemblies in
+// `dataFolder`/Managed: those the description's MonoManager lists, or the
+// engine's and its scripts' own. False with the reason in `error`. Stopped
+// by StopDataBuilderEngine.
+bool StartDataBuilderScripting(const DataDescription& description, const std::string& dataFolder, std::string& error);
+void StopDataBuilderScripting();

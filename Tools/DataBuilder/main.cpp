@@ -1,13 +1,18 @@
-// KorvaDataBuilder <description> <output folder>
+// KorvaDataBuilder <description> <output folder> [<assembly data folder>]
 // Builds the serialised files of a data folder from a plain description.
+// Where script components set their scripts' fields, the managed runtime
+// starts on the assemblies in <assembly data folder>/Managed (the build's
+// assembly folder) to lay them out; without such fields it is not started.
 #include <climits>
 #include <cstdio>
 #include <string>
 
 #include <unistd.h>
 
+#include "Classes/RegisterMonoModules.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 #include "Tools/DataBuilder/SystemFontFolder.h"
 
@@ -28,9 +33,9 @@ std::string FromWorkingFolder(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: KorvaDataBuilder <description> <output folder>\n");
+        std::fprintf(stderr, "usage: KorvaDataBuilder <description> <output folder> [<assembly data folder>]\n");
         return 2;
     }
     const std::string descriptionPath = FromWorkingFolder(argv[1]);
@@ -48,8 +53,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "KorvaDataBuilder: %s\n", error.c_str());
         return 1;
     }
+    // The images the description names lie beside it.
+    description.sourceFolder = DeleteLastPathComponent(descriptionPath);
     StartDataBuilderEngine();
-    bool ok = BuildDataFolder(description, argv[1], outputFolder, error);
+    bool ok = true;
+    if (DescriptionHasScriptFields(description))
+    {
+        if (argc != 4)
+        {
+            error = std::string(argv[1]) + ": script components set fields; the assemblies' data folder must be given";
+            ok = false;
+        }
+        else
+        {
+            // The scripts' constructors run on the player's internal calls.
+            SetRegisterInternalCallsFunction(&RegisterInternalCalls);
+            ok = StartDataBuilderScripting(description, FromWorkingFolder(argv[3]), error);
+        }
+    }
+    ok = ok && BuildDataFolder(description, argv[1], outputFolder, error);
     // The player's system fonts: the device's font files served by this
     // machine's free fonts.
     ok = ok && WriteSystemFontFolder(JoinPath(outputFolder, "SystemFonts"), error);

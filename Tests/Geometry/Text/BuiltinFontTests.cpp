@@ -11,6 +11,7 @@
 #include "Tests/Geometry/GeometryTestSupport.h"
 #include "Tests/Geometry/Text/FontTestSupport.h"
 #include "Tools/DataBuilder/SystemFontFolder.h"
+#include "Tests/SampleDescriptionSupport.h"
 
 namespace
 {
@@ -58,6 +59,7 @@ TEST_F(BuiltinFontTest, TheSampleFolderCarriesTheBuiltinFontAsLastResort)
     ASSERT_TRUE(ReadFileToString(KORVA_SAMPLE_DATA_DESCRIPTION, text));
     DataDescription description;
     ASSERT_TRUE(ParseDataDescription(text, "SampleData.txt", description, error)) << error;
+    PrepareSampleDescriptionWithoutScriptFields(description, KORVA_SAMPLE_DATA_DESCRIPTION);
     {
         Capture quiet;
         ASSERT_TRUE(BuildDataFolder(description, "SampleData.txt", folder + "/data", error)) << error;

@@ -23,6 +23,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+#include "Tests/SampleDescriptionSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
 namespace
@@ -40,6 +41,7 @@ bool BuildSample(const std::string& folder, std::string& error)
     DataDescription description;
     if (!ParseDataDescription(text, "SampleData.txt", description, error))
         return false;
+    PrepareSampleDescriptionWithoutScriptFields(description, KORVA_SAMPLE_DATA_DESCRIPTION);
     MonoManager* world = &GetMonoManager();
     bool built;
     {
