@@ -41,7 +41,13 @@ std::string MakeBenchBundle()
         return std::string();
     const std::string root = folder;
     std::ofstream(root + "/level.txt") << d;
-    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root +
+    // The images the description names lie beside it; its script fields are
+    // laid out with the sample bundle's assemblies.
+    const std::string content = std::string(KORVA_SAMPLE_DESCRIPTION).substr(
+                                    0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
+                                "/SampleContent";
+    const std::string build = "cp -R " + content + " " + root + "/ && " + std::string(KORVA_DATA_BUILDER_EXE) + " " +
+                              root + "/level.txt " + root + "/Data " + KORVA_SAMPLE_BUNDLE +
                               "/Data > /dev/null 2>&1 && cp -R " + KORVA_SAMPLE_BUNDLE + "/Data/Managed " + root +
                               "/Data/";
     return std::system(build.c_str()) == 0 ? root : std::string();
