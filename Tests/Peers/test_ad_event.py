@@ -73,7 +73,7 @@ class AdEventWire(unittest.TestCase):
         good = openssl_signature("uid=1&", self.key, self.iv)
         other_key = openssl_signature("uid=1&", "k" * 24, self.iv)
         cases = [
-            ("wrong key", prefix + other_key, None, 400, "padding"),
+            ("wrong key", prefix + other_key, None, 400, "another key or vector"),
             ("not Base64", prefix + "!!!!", None, 400, "not Base64"),
             ("not whole blocks", prefix + "QUJD", None, 400, "8-byte blocks"),
             ("no prefix", good, None, 400, "does not start with"),

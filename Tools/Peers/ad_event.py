@@ -45,7 +45,12 @@ def decipher(signature, key, iv):
         plain = unpadder.update(padded) + unpadder.finalize()
     except ValueError:
         raise ValueError("the padding is wrong (another key or vector?)")
-    return plain.decode("utf-8")
+    # Another key's cipher text ends in a valid padding now and then; its
+    # plain text is then noise, which is rarely UTF-8.
+    try:
+        return plain.decode("utf-8")
+    except UnicodeDecodeError:
+        raise ValueError("the plain text is not UTF-8 (another key or vector?)")
 
 
 def encipher(plain, key, iv):
