@@ -5,70 +5,32 @@
 
 #include <benchmark/benchmark.h>
 
-#include <mono/jit/jit.h>
-#include <mono/metadata/assembly.h>
-#include <mono/metadata/mono-config.h>
+#include "bench/ManagedCallsHost.h"
+
 #include <mono/metadata/object.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <cstdint>
 
 namespace
 {
-[[noreturn]] void Fail(const std::string& what)
+ManagedCallsBench::Host& TheRuntime()
 {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::exit(1);
-}
-
-struct Runtime
-{
-    MonoDomain* domain = nullptr;
-    MonoClass* calls = nullptr;
-
-    Runtime()
-    {
-        mono_config_parse(nullptr);
-        domain = mono_jit_init_version("Korva text layout bench", "v4.0.30319");
-        const std::string path = std::string(KORVA_MANAGED_DIR) + "/TextLayoutBenchScripts.dll";
-        MonoAssembly* assembly = mono_domain_assembly_open(domain, path.c_str());
-        if (!assembly)
-            Fail("cannot open " + path);
-        calls = mono_class_from_name(mono_assembly_get_image(assembly), "", "TextLayoutBenchCalls");
-        if (!calls)
-            Fail("TextLayoutBenchCalls not found");
+    static ManagedCallsBench::Host runtime("Korva text layout bench",
+                                           std::string(KORVA_MANAGED_DIR) + "/TextLayoutBenchScripts.dll",
+                                           "TextLayoutBenchCalls");
+    static const bool prepared = [] {
         int characters = 10000;
         void* args[1] = {&characters};
-        Invoke("Prepare", args, 1);
-    }
-
-    MonoObject* Invoke(const char* name, void** args, int count)
-    {
-        MonoMethod* method = mono_class_get_method_from_name(calls, name, count);
-        if (!method)
-            Fail(std::string("no method ") + name);
-        MonoObject* exception = nullptr;
-        MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
-        if (exception)
-        {
-            MonoString* text = mono_object_to_string(exception, nullptr);
-            char* utf8 = mono_string_to_utf8(text);
-            Fail(std::string(name) + " failed: " + utf8);
-        }
-        return result;
-    }
-};
-
-Runtime& TheRuntime()
-{
-    static Runtime runtime;
+        runtime.Invoke("Prepare", args, 1);
+        return true;
+    }();
+    (void)prepared;
     return runtime;
 }
 
 void Run(benchmark::State& state, const char* pass)
 {
-    Runtime& runtime = TheRuntime();
+    ManagedCallsBench::Host& runtime = TheRuntime();
     for (int warm = 0; warm < 3; ++warm)
         runtime.Invoke(pass, nullptr, 0);
     int64_t allocated = 0;

@@ -114,6 +114,28 @@ std::vector<std::pair<std::string, RecordDriverConfig>> g_RecordDrivers; // (wav
 std::vector<std::string> g_RecordNames;
 } // namespace
 
+namespace
+{
+// Writes the value through an out-parameter the caller may leave null.
+template <typename T, typename V>
+void PutIfAsked(T* out, const V& value)
+{
+    if (out)
+        *out = value;
+}
+
+// Writes the value through an out-parameter the call needs: a null one is
+// an invalid parameter.
+template <typename T, typename V>
+Result PutRequired(T* out, const V& value)
+{
+    if (!out)
+        return kErrInvalidParam;
+    *out = value;
+    return kOK;
+}
+} // namespace
+
 void SetFaultAfter(int nth, int result)
 {
     g_FaultResult = result == kOK ? kErrFaultInjected : result;
@@ -521,10 +543,7 @@ Result System::getNumDrivers(int* count)
 Result System::getDriver(int* driver)
 {
     AUDIOKIT_ENTER();
-    if (!driver)
-        return kErrInvalidParam;
-    *driver = m->driver;
-    return kOK;
+    return PutRequired(driver, m->driver);
 }
 
 Result System::setDriver(int driver)
@@ -553,26 +572,18 @@ Result System::getDriverCaps(int driver, uint32_t* caps, int* minFrequency, int*
     LOCKED();
     if (m->output == kOutputNoSound)
     {
-        if (caps)
-            *caps = kCapsOutputFormatPCMFloat;
-        if (speakerMode)
-            *speakerMode = kSpeakerStereo;
-        if (minFrequency)
-            *minFrequency = 8000;
-        if (maxFrequency)
-            *maxFrequency = 192000;
+        PutIfAsked(caps, kCapsOutputFormatPCMFloat);
+        PutIfAsked(speakerMode, kSpeakerStereo);
+        PutIfAsked(minFrequency, 8000);
+        PutIfAsked(maxFrequency, 192000);
         return kOK;
     }
     if (driver < 0 || driver >= m->drivers.driverCount)
         return kErrInvalidParam;
-    if (caps)
-        *caps = m->drivers.caps;
-    if (speakerMode)
-        *speakerMode = m->drivers.speakerMode;
-    if (minFrequency)
-        *minFrequency = 8000;
-    if (maxFrequency)
-        *maxFrequency = 192000;
+    PutIfAsked(caps, m->drivers.caps);
+    PutIfAsked(speakerMode, m->drivers.speakerMode);
+    PutIfAsked(minFrequency, 8000);
+    PutIfAsked(maxFrequency, 192000);
     return kOK;
 }
 
@@ -591,10 +602,7 @@ Result System::setOutput(int outputType)
 Result System::getOutput(int* outputType)
 {
     AUDIOKIT_ENTER();
-    if (!outputType)
-        return kErrInvalidParam;
-    *outputType = m->output;
-    return kOK;
+    return PutRequired(outputType, m->output);
 }
 
 Result System::setSpeakerMode(int mode)
@@ -613,10 +621,7 @@ Result System::setSpeakerMode(int mode)
 Result System::getSpeakerMode(int* mode)
 {
     AUDIOKIT_ENTER();
-    if (!mode)
-        return kErrInvalidParam;
-    *mode = m->speakerMode;
-    return kOK;
+    return PutRequired(mode, m->speakerMode);
 }
 
 Result System::setDSPBufferSize(unsigned length, int numBuffers)
@@ -635,10 +640,8 @@ Result System::setDSPBufferSize(unsigned length, int numBuffers)
 Result System::getDSPBufferSize(unsigned* length, int* numBuffers)
 {
     AUDIOKIT_ENTER();
-    if (length)
-        *length = m->dspLength;
-    if (numBuffers)
-        *numBuffers = m->dspBuffers;
+    PutIfAsked(length, m->dspLength);
+    PutIfAsked(numBuffers, m->dspBuffers);
     return kOK;
 }
 
@@ -657,10 +660,8 @@ Result System::setStreamBufferSize(unsigned size, unsigned timeUnit)
 Result System::getStreamBufferSize(unsigned* size, unsigned* timeUnit)
 {
     AUDIOKIT_ENTER();
-    if (size)
-        *size = m->streamBufferSize;
-    if (timeUnit)
-        *timeUnit = m->streamBufferUnit;
+    PutIfAsked(size, m->streamBufferSize);
+    PutIfAsked(timeUnit, m->streamBufferUnit);
     return kOK;
 }
 
@@ -685,14 +686,10 @@ Result System::setSoftwareFormat(int sampleRate, int format, int outputChannels,
 Result System::getSoftwareFormat(int* sampleRate, int* format, int* outputChannels, int* maxInputChannels)
 {
     AUDIOKIT_ENTER();
-    if (sampleRate)
-        *sampleRate = m->sampleRate;
-    if (format)
-        *format = m->softwareFormat;
-    if (outputChannels)
-        *outputChannels = m->outChannels;
-    if (maxInputChannels)
-        *maxInputChannels = m->maxInputChannels;
+    PutIfAsked(sampleRate, m->sampleRate);
+    PutIfAsked(format, m->softwareFormat);
+    PutIfAsked(outputChannels, m->outChannels);
+    PutIfAsked(maxInputChannels, m->maxInputChannels);
     return kOK;
 }
 
@@ -824,12 +821,10 @@ Result System::getOfflineBuffer(const float** samples, size_t* frames, int* chan
 {
     AUDIOKIT_ENTER();
     LOCKED();
-    if (samples)
-        *samples = m->offline.data();
+    PutIfAsked(samples, m->offline.data());
     if (frames)
         *frames = m->offline.size() / (size_t)m->outChannels;
-    if (channels)
-        *channels = m->outChannels;
+    PutIfAsked(channels, m->outChannels);
     return kOK;
 }
 
@@ -904,12 +899,9 @@ Result System::get3DSettings(float* dopplerScale, float* distanceFactor, float* 
 {
     AUDIOKIT_ENTER();
     LOCKED();
-    if (dopplerScale)
-        *dopplerScale = m->dopplerScale;
-    if (distanceFactor)
-        *distanceFactor = m->distanceFactor;
-    if (rolloffScale)
-        *rolloffScale = m->rolloffScale;
+    PutIfAsked(dopplerScale, m->dopplerScale);
+    PutIfAsked(distanceFactor, m->distanceFactor);
+    PutIfAsked(rolloffScale, m->rolloffScale);
     return kOK;
 }
 
@@ -937,14 +929,10 @@ Result System::get3DListenerAttributes(int listener, Vector* position, Vector* v
     if (listener != 0)
         return kErrInvalidParam;
     LOCKED();
-    if (position)
-        *position = m->listenerPos;
-    if (velocity)
-        *velocity = m->listenerVel;
-    if (forward)
-        *forward = m->listenerFwd;
-    if (up)
-        *up = m->listenerUp;
+    PutIfAsked(position, m->listenerPos);
+    PutIfAsked(velocity, m->listenerVel);
+    PutIfAsked(forward, m->listenerFwd);
+    PutIfAsked(up, m->listenerUp);
     return kOK;
 }
 
@@ -952,10 +940,8 @@ Result System::getDSPClock(unsigned* high, unsigned* low)
 {
     AUDIOKIT_ENTER();
     LOCKED();
-    if (high)
-        *high = (unsigned)(m->clock >> 32);
-    if (low)
-        *low = (unsigned)m->clock;
+    PutIfAsked(high, (unsigned)(m->clock >> 32));
+    PutIfAsked(low, (unsigned)m->clock);
     return kOK;
 }
 
@@ -1245,10 +1231,8 @@ Result Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, u
     size_t second = std::min<size_t>(length - first, offset); // wraps around to the start
     *ptr1 = m->native.data() + offset;
     *len1 = (unsigned)first;
-    if (ptr2)
-        *ptr2 = second ? m->native.data() : nullptr;
-    if (len2)
-        *len2 = (unsigned)second;
+    PutIfAsked(ptr2, second ? m->native.data() : nullptr);
+    PutIfAsked(len2, (unsigned)second);
     m->locked = true;
     return kOK;
 }
@@ -1301,38 +1285,27 @@ Result Sound::getLength(unsigned* length, unsigned timeUnit)
 Result Sound::getFormat(int* type, int* format, int* channels, int* bits)
 {
     AUDIOKIT_ENTER();
-    if (type)
-        *type = m->type;
-    if (format)
-        *format = m->format;
-    if (channels)
-        *channels = m->channels;
-    if (bits)
-        *bits = m->bits;
+    PutIfAsked(type, m->type);
+    PutIfAsked(format, m->format);
+    PutIfAsked(channels, m->channels);
+    PutIfAsked(bits, m->bits);
     return kOK;
 }
 
 Result Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
     AUDIOKIT_ENTER();
-    if (frequency)
-        *frequency = m->frequency;
-    if (volume)
-        *volume = 1.0f;
-    if (pan)
-        *pan = 0.0f;
-    if (priority)
-        *priority = 128;
+    PutIfAsked(frequency, m->frequency);
+    PutIfAsked(volume, 1.0f);
+    PutIfAsked(pan, 0.0f);
+    PutIfAsked(priority, 128);
     return kOK;
 }
 
 Result Sound::getMode(uint32_t* mode)
 {
     AUDIOKIT_ENTER();
-    if (!mode)
-        return kErrInvalidParam;
-    *mode = m->mode;
-    return kOK;
+    return PutRequired(mode, m->mode);
 }
 
 Result Sound::setMode(uint32_t mode)
@@ -1358,10 +1331,7 @@ Result Sound::setUserData(void* userData)
 Result Sound::getUserData(void** userData)
 {
     AUDIOKIT_ENTER();
-    if (!userData)
-        return kErrInvalidParam;
-    *userData = m->userData;
-    return kOK;
+    return PutRequired(userData, m->userData);
 }
 
 Result Sound::getMemoryUsed(unsigned* bytes)
@@ -1488,10 +1458,7 @@ Result Channel::setPaused(bool paused)
 Result Channel::getPaused(bool* paused)
 {
     CHANNEL_CALL();
-    if (!paused)
-        return kErrInvalidParam;
-    *paused = v->paused;
-    return kOK;
+    return PutRequired(paused, v->paused);
 }
 
 Result Channel::setVolume(float volume)
@@ -1506,10 +1473,7 @@ Result Channel::setVolume(float volume)
 Result Channel::getVolume(float* volume)
 {
     CHANNEL_CALL();
-    if (!volume)
-        return kErrInvalidParam;
-    *volume = v->volume;
-    return kOK;
+    return PutRequired(volume, v->volume);
 }
 
 Result Channel::setFrequency(float frequency)
@@ -1525,10 +1489,7 @@ Result Channel::setFrequency(float frequency)
 Result Channel::getFrequency(float* frequency)
 {
     CHANNEL_CALL();
-    if (!frequency)
-        return kErrInvalidParam;
-    *frequency = v->frequency;
-    return kOK;
+    return PutRequired(frequency, v->frequency);
 }
 
 Result Channel::setPan(float pan)
@@ -1631,10 +1592,8 @@ Result Channel::setDelay(uint64_t startTick, uint64_t endTick)
 Result Channel::getDelay(uint64_t* startTick, uint64_t* endTick)
 {
     CHANNEL_CALL();
-    if (startTick)
-        *startTick = v->startTick;
-    if (endTick)
-        *endTick = v->endTick;
+    PutIfAsked(startTick, v->startTick);
+    PutIfAsked(endTick, v->endTick);
     return kOK;
 }
 
@@ -1663,10 +1622,7 @@ Result Channel::setMode(uint32_t mode)
 Result Channel::getMode(uint32_t* mode)
 {
     CHANNEL_CALL();
-    if (!mode)
-        return kErrInvalidParam;
-    *mode = v->mode;
-    return kOK;
+    return PutRequired(mode, v->mode);
 }
 
 Result Channel::setLoopCount(int count)
@@ -1688,10 +1644,7 @@ Result Channel::setChannelGroup(ChannelGroup* group)
 Result Channel::getChannelGroup(ChannelGroup** group)
 {
     CHANNEL_CALL();
-    if (!group)
-        return kErrInvalidParam;
-    *group = v->group;
-    return kOK;
+    return PutRequired(group, v->group);
 }
 
 Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
@@ -1709,10 +1662,8 @@ Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
 Result Channel::get3DAttributes(Vector* position, Vector* velocity)
 {
     CHANNEL_CALL();
-    if (position)
-        *position = v->position3D;
-    if (velocity)
-        *velocity = v->velocity3D;
+    PutIfAsked(position, v->position3D);
+    PutIfAsked(velocity, v->velocity3D);
     return kOK;
 }
 
@@ -1793,10 +1744,7 @@ Result Channel::setUserData(void* userData)
 Result Channel::getUserData(void** userData)
 {
     CHANNEL_CALL();
-    if (!userData)
-        return kErrInvalidParam;
-    *userData = v->userData;
-    return kOK;
+    return PutRequired(userData, v->userData);
 }
 
 Result Channel::isPlaying(bool* playing)
@@ -1818,10 +1766,7 @@ Result Channel::isPlaying(bool* playing)
 Result Channel::getCurrentSound(Sound** sound)
 {
     CHANNEL_CALL();
-    if (!sound)
-        return kErrInvalidParam;
-    *sound = v->sound;
-    return kOK;
+    return PutRequired(sound, v->sound);
 }
 
 Result Channel::getWaveData(float* data, int count, int channelOffset)
@@ -1937,10 +1882,7 @@ Result Channel::getSpectrum(float* data, int count, int channelOffset, int windo
 Result Channel::getAudibility(float* gain)
 {
     CHANNEL_CALL();
-    if (!gain)
-        return kErrInvalidParam;
-    *gain = (v->mode & kMode3D) ? v->distanceGain : 1.0f;
-    return kOK;
+    return PutRequired(gain, (v->mode & kMode3D) ? v->distanceGain : 1.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -2000,19 +1942,13 @@ Result ChannelGroup::setVolume(float volume)
 Result ChannelGroup::getVolume(float* volume)
 {
     AUDIOKIT_ENTER();
-    if (!volume)
-        return kErrInvalidParam;
-    *volume = m->volume;
-    return kOK;
+    return PutRequired(volume, m->volume);
 }
 
 Result ChannelGroup::getParentGroup(ChannelGroup** group)
 {
     AUDIOKIT_ENTER();
-    if (!group)
-        return kErrInvalidParam;
-    *group = m->parent;
-    return kOK;
+    return PutRequired(group, m->parent);
 }
 
 Result ChannelGroup::addGroup(ChannelGroup* group)
@@ -2034,10 +1970,7 @@ Result ChannelGroup::addGroup(ChannelGroup* group)
 Result ChannelGroup::getDSPHead(DSP** dsp)
 {
     AUDIOKIT_ENTER();
-    if (!dsp)
-        return kErrInvalidParam;
-    *dsp = m->head;
-    return kOK;
+    return PutRequired(dsp, m->head);
 }
 
 Result ChannelGroup::addDSP(DSP* dsp)
@@ -2183,10 +2116,7 @@ Result DSP::setBypass(bool bypass)
 Result DSP::getBypass(bool* bypass)
 {
     AUDIOKIT_ENTER();
-    if (!bypass)
-        return kErrInvalidParam;
-    *bypass = m->bypass;
-    return kOK;
+    return PutRequired(bypass, m->bypass);
 }
 
 Result DSP::setParameter(int index, float value)
@@ -2213,19 +2143,13 @@ Result DSP::getParameter(int index, float* value)
 Result DSP::getNumParameters(int* count)
 {
     AUDIOKIT_ENTER();
-    if (!count)
-        return kErrInvalidParam;
-    *count = (int)m->parameters.size();
-    return kOK;
+    return PutRequired(count, (int)m->parameters.size());
 }
 
 Result DSP::getType(int* type)
 {
     AUDIOKIT_ENTER();
-    if (!type)
-        return kErrInvalidParam;
-    *type = m->type;
-    return kOK;
+    return PutRequired(type, m->type);
 }
 
 Result DSP::setUserData(void* userData)
@@ -2239,10 +2163,7 @@ Result DSP::setUserData(void* userData)
 Result DSP::getUserData(void** userData)
 {
     AUDIOKIT_ENTER();
-    if (!userData)
-        return kErrInvalidParam;
-    *userData = m->userData;
-    return kOK;
+    return PutRequired(userData, m->userData);
 }
 
 // ---------------------------------------------------------------------------
@@ -2290,10 +2211,7 @@ Result Reverb::setActive(bool active)
 Result Reverb::getActive(bool* active)
 {
     AUDIOKIT_ENTER();
-    if (!active)
-        return kErrInvalidParam;
-    *active = m->active;
-    return kOK;
+    return PutRequired(active, m->active);
 }
 
 Result Reverb::set3DAttributes(const Vector* position, float minDistance, float maxDistance)
@@ -2312,12 +2230,9 @@ Result Reverb::set3DAttributes(const Vector* position, float minDistance, float 
 Result Reverb::get3DAttributes(Vector* position, float* minDistance, float* maxDistance)
 {
     AUDIOKIT_ENTER();
-    if (position)
-        *position = m->position;
-    if (minDistance)
-        *minDistance = m->minDistance;
-    if (maxDistance)
-        *maxDistance = m->maxDistance;
+    PutIfAsked(position, m->position);
+    PutIfAsked(minDistance, m->minDistance);
+    PutIfAsked(maxDistance, m->maxDistance);
     return kOK;
 }
 
@@ -2335,10 +2250,7 @@ Result Reverb::setProperties(const ReverbProperties* properties)
 Result Reverb::getProperties(ReverbProperties* properties)
 {
     AUDIOKIT_ENTER();
-    if (!properties)
-        return kErrInvalidParam;
-    *properties = m->properties;
-    return kOK;
+    return PutRequired(properties, m->properties);
 }
 
 // ---------------------------------------------------------------------------
@@ -2371,12 +2283,9 @@ Result System::getRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency
     if (driver < 0 || driver >= (int)g_RecordDrivers.size())
         return kErrInvalidParam;
     const RecordDriverConfig& c = g_RecordDrivers[(size_t)driver].second;
-    if (caps)
-        *caps = c.caps;
-    if (minFrequency)
-        *minFrequency = c.minFrequency;
-    if (maxFrequency)
-        *maxFrequency = c.maxFrequency;
+    PutIfAsked(caps, c.caps);
+    PutIfAsked(minFrequency, c.minFrequency);
+    PutIfAsked(maxFrequency, c.maxFrequency);
     return kOK;
 }
 

@@ -315,21 +315,27 @@ bool AudioClip::IsStreamedSound() const
     return (mode & kModeCreateStream) != 0;
 }
 
-bool AudioClip::GetData(float* data, int count, int offsetSamples)
+bool AudioClip::LockSamples(int count, int offsetSamples, bool reading, LockedSamples& locked)
 {
     if (!m_Sound || count <= 0 || offsetSamples < 0)
         return false;
     if (IsStreamedSound())
     {
-        ErrorStringObject("Cannot get data from streamed sample", GetInstanceID());
+        ErrorStringObject(reading ? "Cannot get data from streamed sample" : "Cannot set data on streamed sample",
+                          GetInstanceID());
         return false;
     }
     unsigned samples = GetSampleCount();
     if ((unsigned)count > samples)
     {
-        WarningStringObject(
-            FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), (int)samples),
-            GetInstanceID());
+        if (reading)
+            WarningStringObject(
+                FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), (int)samples),
+                GetInstanceID());
+        else
+            WarningStringObject(FormatString("Data too long to fit the audioclip: %s. %i sample(s) discarded",
+                                             GetName(), count - (int)samples),
+                                GetInstanceID());
         count = (int)samples;
     }
     int bytesPerSample = BytesPerSample(m_Format);
@@ -339,57 +345,39 @@ bool AudioClip::GetData(float* data, int count, int offsetSamples)
         return false;
     }
     unsigned frameBytes = (unsigned)(bytesPerSample * m_Channels);
-    void *p1 = nullptr, *p2 = nullptr;
-    unsigned l1 = 0, l2 = 0;
-    Result r = m_Sound->lock((unsigned)offsetSamples * frameBytes, (unsigned)count * frameBytes, &p1, &p2, &l1, &l2);
+    Result r = m_Sound->lock((unsigned)offsetSamples * frameBytes, (unsigned)count * frameBytes, &locked.first,
+                             &locked.second, &locked.firstBytes, &locked.secondBytes);
     if (r != kOK)
     {
         ErrorStringObject(AudioKit::ResultText(r), GetInstanceID());
         return false;
     }
-    NativeToFloatSamples(p1, m_Format, l1 / (unsigned)bytesPerSample, data);
-    if (p2)
-        NativeToFloatSamples(p2, m_Format, l2 / (unsigned)bytesPerSample, data + l1 / (unsigned)bytesPerSample);
-    m_Sound->unlock(p1, p2, l1, l2);
+    locked.firstFloats = locked.firstBytes / (unsigned)bytesPerSample;
+    locked.secondFloats = locked.secondBytes / (unsigned)bytesPerSample;
+    return true;
+}
+
+bool AudioClip::GetData(float* data, int count, int offsetSamples)
+{
+    LockedSamples locked;
+    if (!LockSamples(count, offsetSamples, true, locked))
+        return false;
+    NativeToFloatSamples(locked.first, m_Format, locked.firstFloats, data);
+    if (locked.second)
+        NativeToFloatSamples(locked.second, m_Format, locked.secondFloats, data + locked.firstFloats);
+    m_Sound->unlock(locked.first, locked.second, locked.firstBytes, locked.secondBytes);
     return true;
 }
 
 bool AudioClip::SetData(const float* data, int count, int offsetSamples)
 {
-    if (!m_Sound || count <= 0 || offsetSamples < 0)
+    LockedSamples locked;
+    if (!LockSamples(count, offsetSamples, false, locked))
         return false;
-    if (IsStreamedSound())
-    {
-        ErrorStringObject("Cannot set data on streamed sample", GetInstanceID());
-        return false;
-    }
-    unsigned samples = GetSampleCount();
-    if ((unsigned)count > samples)
-    {
-        WarningStringObject(FormatString("Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(),
-                                         count - (int)samples),
-                            GetInstanceID());
-        count = (int)samples;
-    }
-    int bytesPerSample = BytesPerSample(m_Format);
-    if (bytesPerSample == 0)
-    {
-        ErrorStringObject("Conversion from this format NOT supported", GetInstanceID());
-        return false;
-    }
-    unsigned frameBytes = (unsigned)(bytesPerSample * m_Channels);
-    void *p1 = nullptr, *p2 = nullptr;
-    unsigned l1 = 0, l2 = 0;
-    Result r = m_Sound->lock((unsigned)offsetSamples * frameBytes, (unsigned)count * frameBytes, &p1, &p2, &l1, &l2);
-    if (r != kOK)
-    {
-        ErrorStringObject(AudioKit::ResultText(r), GetInstanceID());
-        return false;
-    }
-    FloatToNativeSamples(data, m_Format, l1 / (unsigned)bytesPerSample, p1);
-    if (p2)
-        FloatToNativeSamples(data + l1 / (unsigned)bytesPerSample, m_Format, l2 / (unsigned)bytesPerSample, p2);
-    m_Sound->unlock(p1, p2, l1, l2);
+    FloatToNativeSamples(data, m_Format, locked.firstFloats, locked.first);
+    if (locked.second)
+        FloatToNativeSamples(data + locked.firstFloats, m_Format, locked.secondFloats, locked.second);
+    m_Sound->unlock(locked.first, locked.second, locked.firstBytes, locked.secondBytes);
     return true;
 }
 

@@ -80,6 +80,19 @@ private:
     static AudioKit::Result PCMReadCallback(AudioKit::Sound* sound, void* data, unsigned bytes);
     static AudioKit::Result PCMSetPosCallback(AudioKit::Sound* sound, int, unsigned position, unsigned);
 
+    // The clip's PCM data locked for GetData (reading) or SetData: `count`
+    // samples per channel from `offsetSamples`, clamped to the clip with a
+    // warning. The lock's two parts, their bytes and their floats.
+    struct LockedSamples
+    {
+        void* first = nullptr;
+        void* second = nullptr;
+        unsigned firstBytes = 0, secondBytes = 0;
+        unsigned firstFloats = 0, secondFloats = 0;
+    };
+    // False, after an error, when the clip cannot be locked so.
+    bool LockSamples(int count, int offsetSamples, bool reading, LockedSamples& locked);
+
     struct StreamInstance
     {
         AudioKit::Sound* sound;

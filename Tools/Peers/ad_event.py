@@ -10,10 +10,8 @@ and records the plain text and its members. The answer is only logged by the
 client: the receiver answers a small JSON object, or what the scenario says
 ("answer": {"status": n, "body": text}).
 """
-import argparse
 import base64
 import binascii
-import http.server
 import json
 import os
 import sys
@@ -71,24 +69,11 @@ def members(plain):
     return [piece.split("=", 1) if "=" in piece else [piece, None] for piece in pieces]
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peerlib.PeerHandler):
     server_version = "KorvaAdEventPeer"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def setup(self):
-        peerlib.handshake(self)
-        super().setup()
-
     def reply(self, status, body, content_type="application/json"):
-        data = body.encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        self.send_body(status, body.encode("utf-8"), [("Content-Type", content_type)])
 
     def do_GET(self):
         self.server.log.record({"method": "GET", "path": self.path, "status": 405})
@@ -133,18 +118,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--state", required=True)
-    ap.add_argument("--protocol", required=True)
-    ap.add_argument("--tls", required=True)
+    ap = peerlib.argument_parser(__doc__.split("\n")[0])
     ap.add_argument("--keys", required=True, help="JSON file with the ad key and vector")
-    ap.add_argument("--scenario")
-    ap.add_argument("--host", default="127.0.0.1")
-    args = ap.parse_args(argv)
-    try:
-        peerlib.require_loopback(args.host)
-    except peerlib.PeerError as e:
-        print("ad-event peer: %s" % e, file=sys.stderr)
+    args = peerlib.parse_arguments(ap, argv, "ad-event peer")
+    if args is None:
         return 2
     protocol = peerlib.load_protocol(args.protocol)
     with open(args.keys) as f:
@@ -157,13 +134,7 @@ def main(argv):
     server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
                                  protocol=protocol, scenario=peerlib.load_scenario(args.scenario), key=key, iv=iv,
                                  log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
-    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
-    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
-    try:
-        server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return peerlib.serve(server, args.state)
 
 
 if __name__ == "__main__":

@@ -18,10 +18,8 @@ answer is a JSON object with any of: "code", "data", "msg",
 The peer's own state changes later answers: a claimed reward leaves the
 reward list.
 """
-import argparse
 import email.parser
 import email.policy
-import http.server
 import json
 import os
 import socket
@@ -100,16 +98,8 @@ class GameServerState:
             return "%s-%d" % (self.scenario.get("echo_prefix", "session"), self.echo_counter)
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peerlib.PeerHandler):
     server_version = "KorvaGameServerPeer"
-
-    def log_message(self, fmt, *args):  # the JSON-lines log is the record
-        pass
-
-    def setup(self):
-        self.request.do_handshake()
-        super().setup()
 
     def do_GET(self):
         self.handle_request(b"")
@@ -126,12 +116,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.handle_request(self.rfile.read(count))
 
     def send_plain(self, status, body, extra=()):
-        self.send_response(status)
-        for k, v in extra:
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        self.send_body(status, body, extra)
 
     def handle_request(self, body):
         state = self.server.state
@@ -245,17 +230,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--state", required=True, help="state folder (port, pid, requests.jsonl)")
-    ap.add_argument("--protocol", required=True, help="the registry's JSON table")
-    ap.add_argument("--tls", required=True, help="folder of the test CA and server certificate")
-    ap.add_argument("--scenario")
-    ap.add_argument("--host", default="127.0.0.1")
-    args = ap.parse_args(argv)
-    try:
-        peerlib.require_loopback(args.host)
-    except peerlib.PeerError as e:
-        print("game server peer: %s" % e, file=sys.stderr)
+    ap = peerlib.argument_parser(__doc__.split("\n")[0], state_help="state folder (port, pid, requests.jsonl)",
+                                 protocol_help="the registry's JSON table",
+                                 tls_help="folder of the test CA and server certificate")
+    args = peerlib.parse_arguments(ap, argv, "game server peer")
+    if args is None:
         return 2
     state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario))
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
@@ -265,13 +244,7 @@ def main(argv):
     state.socket_port = channel.server_address[1]
     threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
     peerlib.write_atomic(os.path.join(args.state, "socket_port"), "%d\n" % state.socket_port)
-    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
-    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
-    try:
-        server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return peerlib.serve(server, args.state)
 
 
 if __name__ == "__main__":

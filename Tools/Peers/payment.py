@@ -17,10 +17,8 @@ query. Other services answer what the scenario says ("answers": {service:
 answer or list}), else code "0" with empty objects; "fault" as in the game
 server (status, empty, badjson).
 """
-import argparse
 import base64
 import binascii
-import http.server
 import json
 import os
 import sys
@@ -55,24 +53,11 @@ class State:
         return answers[min(turn, len(answers) - 1)] if answers else {}
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peerlib.PeerHandler):
     server_version = "KorvaPaymentPeer"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def setup(self):
-        peerlib.handshake(self)
-        super().setup()
-
     def reply(self, status, body, content_type="application/json; charset=utf-8"):
-        data = body.encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        self.send_body(status, body.encode("utf-8"), [("Content-Type", content_type)])
 
     def do_GET(self):
         s = self.server.state
@@ -152,31 +137,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--state", required=True)
-    ap.add_argument("--protocol", required=True)
-    ap.add_argument("--tls", required=True)
+    ap = peerlib.argument_parser(__doc__.split("\n")[0])
     ap.add_argument("--keys", required=True)
-    ap.add_argument("--scenario")
-    ap.add_argument("--host", default="127.0.0.1")
-    args = ap.parse_args(argv)
-    try:
-        peerlib.require_loopback(args.host)
-    except peerlib.PeerError as e:
-        print("payment peer: %s" % e, file=sys.stderr)
+    args = peerlib.parse_arguments(ap, argv, "payment peer")
+    if args is None:
         return 2
     protocol = peerlib.load_protocol(args.protocol)
     state = State(protocol, peerlib.load_scenario(args.scenario),
                   store_receipt.load_public_key(os.path.join(args.state, "store.public.pem")))
     server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
                                  state=state, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
-    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
-    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
-    try:
-        server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return peerlib.serve(server, args.state)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ Standard library only (the ciphers of later peers use python3-cryptography).
 The peers never import the client code: they speak from the registry's JSON
 table (protocol.json) and from their own reading of the wire formats.
 """
+import argparse
 import fcntl
 import http.server
 import ipaddress
@@ -188,3 +189,64 @@ class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def handshake(handler):
     handler.request.do_handshake()
+
+
+class PeerHandler(http.server.BaseHTTPRequestHandler):
+    """A peer's request handler: HTTP/1.1, the TLS handshake on the
+    request's own thread, and no access log (the JSON-lines log is the
+    record)."""
+
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def setup(self):
+        handshake(self)
+        super().setup()
+
+    def send_body(self, status, body, headers=()):
+        """Sends the status, the headers in order, then the body's length and
+        the body (bytes)."""
+        self.send_response(status)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def argument_parser(description, state_help=None, protocol_help=None, tls_help=None):
+    """The command line every peer starts with: its state folder, the
+    registry's JSON table and the test CA's folder."""
+    ap = argparse.ArgumentParser(description=description)
+    ap.add_argument("--state", required=True, help=state_help)
+    ap.add_argument("--protocol", required=True, help=protocol_help)
+    ap.add_argument("--tls", required=True, help=tls_help)
+    return ap
+
+
+def parse_arguments(ap, argv, peer_name):
+    """Adds the scenario and the bind address, parses; None (after one line
+    on stderr) when the address is not a loopback address."""
+    ap.add_argument("--scenario")
+    ap.add_argument("--host", default="127.0.0.1")
+    args = ap.parse_args(argv)
+    try:
+        require_loopback(args.host)
+    except PeerError as e:
+        print("%s: %s" % (peer_name, e), file=sys.stderr)
+        return None
+    return args
+
+
+def serve(server, state_folder):
+    """Writes the peer's pid and port to its state folder and serves until
+    interrupted; returns the exit status."""
+    write_atomic(os.path.join(state_folder, "pid"), "%d\n" % os.getpid())
+    write_atomic(os.path.join(state_folder, "port"), "%d\n" % server.server_address[1])
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    return 0

@@ -9,8 +9,6 @@ identifier) with its secret; codes are single-use, bound to their client
 and redirect address, and expire after a minute; tokens are checked on
 every call. The scenario can cancel the next sign-in ("cancel": true).
 """
-import argparse
-import http.server
 import json
 import os
 import secrets
@@ -38,26 +36,12 @@ class State:
         self.posts = []
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(peerlib.PeerHandler):
     server_version = "KorvaSocialPeer"
-
-    def log_message(self, fmt, *args):
-        pass
-
-    def setup(self):
-        peerlib.handshake(self)
-        super().setup()
 
     def reply(self, status, doc, extra=()):
         body = json.dumps(doc).encode("utf-8") if doc is not None else b""
-        self.send_response(status)
-        for k, v in extra:
-            self.send_header(k, v)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        self.send_body(status, body, list(extra) + [("Content-Type", "application/json")])
 
     def fields(self):
         target = urllib.parse.urlsplit(self.path)
@@ -155,18 +139,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--state", required=True)
-    ap.add_argument("--protocol", required=True)
-    ap.add_argument("--tls", required=True)
+    ap = peerlib.argument_parser(__doc__.split("\n")[0])
     ap.add_argument("--keys", required=True)
-    ap.add_argument("--scenario")
-    ap.add_argument("--host", default="127.0.0.1")
-    args = ap.parse_args(argv)
-    try:
-        peerlib.require_loopback(args.host)
-    except peerlib.PeerError as e:
-        print("social peer: %s" % e, file=sys.stderr)
+    args = peerlib.parse_arguments(ap, argv, "social peer")
+    if args is None:
         return 2
     protocol = peerlib.load_protocol(args.protocol)
     with open(args.keys) as f:
@@ -175,13 +151,7 @@ def main(argv):
     state = State(protocol, peerlib.load_scenario(args.scenario), keys[names["AppKey"]], keys[names["AppSecret"]])
     server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
                                  state=state, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
-    peerlib.write_atomic(os.path.join(args.state, "pid"), "%d\n" % os.getpid())
-    peerlib.write_atomic(os.path.join(args.state, "port"), "%d\n" % server.server_address[1])
-    try:
-        server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return peerlib.serve(server, args.state)
 
 
 if __name__ == "__main__":
