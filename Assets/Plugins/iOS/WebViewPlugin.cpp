@@ -26,6 +26,20 @@ PlatformView* RootView()
     return app ? app->rootView() : nullptr;
 }
 
+// Takes a plug-in out of the live set: the scripts' handle is dead from then on.
+void Forget(const WebViewPlugin* plugin)
+{
+    std::vector<const WebViewPlugin*>& live = LivePlugins();
+    live.erase(std::remove(live.begin(), live.end(), plugin), live.end());
+}
+
+// The size of the view the web view was added to (none: zero).
+PlatformRect ParentBounds(const PlatformView* view)
+{
+    const PlatformView* parent = view->Superview();
+    return parent ? parent->bounds : PlatformRect();
+}
+
 std::string Text(const char* text)
 {
     return text ? std::string(text) : std::string();
@@ -83,8 +97,7 @@ WebViewPlugin::WebViewPlugin(const std::string& gameObjectName, const std::strin
 
 WebViewPlugin::~WebViewPlugin()
 {
-    std::vector<const WebViewPlugin*>& live = LivePlugins();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    Forget(this);
     m_WebView->delegate = nullptr;
     m_WebView->StopLoading();
     m_WebView->RemoveFromSuperview();
@@ -99,10 +112,9 @@ bool WebViewPlugin::IsLive(const void* handle)
 
 void WebViewPlugin::Release(WebViewPlugin* plugin)
 {
-    // Out of the live set at once, so the scripts' handle is dead from now on;
-    // the view itself goes once this turn's work is done.
-    std::vector<const WebViewPlugin*>& live = LivePlugins();
-    live.erase(std::remove(live.begin(), live.end(), plugin), live.end());
+    // Out of the live set at once; the view itself goes once this turn's
+    // work is done.
+    Forget(plugin);
     RunLoop::Main().PerformOnNextTurn([plugin] { delete plugin; });
 }
 
@@ -119,19 +131,17 @@ void WebViewPlugin::SetVisibility(bool visible)
 
 void WebViewPlugin::SetFrame(int x, int y, int width, int height)
 {
-    const PlatformView* parent = m_WebView->Superview();
-    const float parentWidth = parent ? parent->bounds.width : 0.0f;
-    const float parentHeight = parent ? parent->bounds.height : 0.0f;
-    m_WebView->SetFrame({(parentWidth - width) / 2 + x, (parentHeight - height) / 2 - y, (float)width, (float)height});
+    const PlatformRect parent = ParentBounds(m_WebView);
+    m_WebView->SetFrame(
+        {(parent.width - width) / 2 + x, (parent.height - height) / 2 - y, (float)width, (float)height});
 }
 
 void WebViewPlugin::SetMargins(int left, int top, int right, int bottom)
 {
-    const PlatformView* parent = m_WebView->Superview();
-    const float parentWidth = parent ? parent->bounds.width : 0.0f;
-    const float parentHeight = parent ? parent->bounds.height : 0.0f;
-    const float s = 1.0f / (parent && parent->contentScale > 0.0f ? parent->contentScale : 1.0f);
-    m_WebView->SetFrame({left * s, top * s, parentWidth - (left + right) * s, parentHeight - (top + bottom) * s});
+    const PlatformView* parentView = m_WebView->Superview();
+    const PlatformRect parent = ParentBounds(m_WebView);
+    const float s = 1.0f / (parentView && parentView->contentScale > 0.0f ? parentView->contentScale : 1.0f);
+    m_WebView->SetFrame({left * s, top * s, parent.width - (left + right) * s, parent.height - (top + bottom) * s});
 }
 
 std::string WebViewPlugin::CallMessage() const
