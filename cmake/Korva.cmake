@@ -236,14 +236,15 @@ endfunction()
 # korva_test(<target> <folder> [ONE_PROCESS] [GLES2] [EXCLUDE <suite>...]
 #            [SHARED_SUITES <suite>...] [LIBS lib...] [PROPS ...])
 # One GoogleTest executable from every .cpp below Tests/<folder>, its tests
-# registered with CTest one by one, but for the suites EXCLUDE names (tests
-# registered elsewhere) and SHARED_SUITES names: each of those is one CTest
-# test, "<target>.<suite>", so a suite that sets up something costly once
-# for all its tests (a player run) does it once. ONE_PROCESS registers the
+# registered with CTest suite by suite (see below), but for the suites
+# EXCLUDE names (tests registered elsewhere) and SHARED_SUITES names: each of
+# those is one CTest test, "<target>.<suite>", that starts early, so a suite
+# that sets up something costly once for all its tests (a player run) does
+# it once. ONE_PROCESS registers the
 # executable as a single CTest test instead: for suites that start a
 # process-wide runtime (the embedded managed runtime starts once per
 # process), so it starts once per run rather than once per test case.
-# Every executable registered test by test is also run whole once, as the
+# Every executable registered suite by suite is also run whole once, as the
 # CTest test "<target>.whole" (label whole), less the WHOLE_APART tests and
 # the CHILD_PROCESS_SUITES: suites whose tests only run the player (or
 # another program) in processes of their own and check what it did, so they
@@ -275,15 +276,30 @@ function(korva_test target folder)
       set_tests_properties(${target} PROPERTIES ${T_PROPS})
     endif()
   else()
-    set(filter)
-    set(apart ${T_EXCLUDE} ${T_SHARED_SUITES})
-    if(apart)
-      list(TRANSFORM apart APPEND ".*")
-      list(JOIN apart ":" apart)
-      set(filter TEST_FILTER "-${apart}")
+    # Each suite is one CTest test, "<target>.<suite>", run in a process of
+    # its own: a test process's start (the GL context, the engine's static
+    # services) costs more than most tests, so one per test would spend most
+    # of the run starting processes. The suites that only run players of
+    # their own (CHILD_PROCESS_SUITES, but for the SHARED_SUITES among them)
+    # are registered test by test, so that their player runs go in
+    # parallel, and so are the WHOLE_APART tests, which their suite's run
+    # leaves out. The listing is read when CTest runs (the executable's
+    # suites are known only once it is built).
+    set(per_test ${T_CHILD_PROCESS_SUITES})
+    if(T_SHARED_SUITES)
+      list(REMOVE_ITEM per_test ${T_SHARED_SUITES})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
-      PROPERTIES ${T_PROPS})
+    set(suites_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    file(GENERATE OUTPUT ${suites_include} CONTENT "set(KORVA_TEST_EXE [==[$<TARGET_FILE:${target}>]==])
+set(KORVA_TEST_TARGET [==[${target}]==])
+set(KORVA_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(KORVA_SKIP_SUITES [==[${T_EXCLUDE};${T_SHARED_SUITES}]==])
+set(KORVA_PER_TEST_SUITES [==[${per_test}]==])
+set(KORVA_APART_TESTS [==[${T_WHOLE_APART}]==])
+set(KORVA_TEST_PROPS [==[${T_PROPS}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/KorvaSuiteTests.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_include})
     # The executable run whole, once: each test sets up what it relies on,
     # so none may depend on what another left in the same process.
     # WHOLE_APART names single tests known to depend on what another left

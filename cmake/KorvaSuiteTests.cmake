@@ -1,0 +1,84 @@
+# Run by CTest (not by the configure step) through a test executable's
+# include file that korva_test writes: lists the executable's tests and
+# registers them as CTest tests, one test per suite, each suite run in a
+# process of its own with --gtest_filter=<suite>.*. The suites named in
+# KORVA_PER_TEST_SUITES and the tests in KORVA_APART_TESTS are registered
+# test by test ("<suite>.<test>") instead; suites in KORVA_SKIP_SUITES are
+# registered elsewhere.
+#
+# Inputs: KORVA_TEST_EXE, KORVA_TEST_TARGET, KORVA_TEST_DIR, KORVA_SKIP_SUITES,
+# KORVA_PER_TEST_SUITES, KORVA_APART_TESTS, KORVA_TEST_PROPS (a list of
+# property/value pairs for every test).
+if(NOT EXISTS "${KORVA_TEST_EXE}")
+  add_test(${KORVA_TEST_TARGET}_NOT_BUILT "${KORVA_TEST_TARGET}_NOT_BUILT")
+  return()
+endif()
+execute_process(COMMAND "${KORVA_TEST_EXE}" --gtest_list_tests WORKING_DIRECTORY "${KORVA_TEST_DIR}"
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(WARNING "${KORVA_TEST_EXE} --gtest_list_tests failed (${status}); its tests are not registered")
+  add_test(${KORVA_TEST_TARGET}_LISTING_FAILED "${KORVA_TEST_EXE}" --gtest_list_tests)
+  return()
+endif()
+
+# CTest reads this file under old policies: lists are searched with
+# list(FIND), not if(IN_LIST).
+function(korva_listed out item)
+  list(FIND ARGN "${item}" at)
+  if(at EQUAL -1)
+    set(${out} OFF PARENT_SCOPE)
+  else()
+    set(${out} ON PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(korva_register name)
+  add_test("${name}" "${KORVA_TEST_EXE}" ${ARGN})
+  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KORVA_TEST_DIR}" SKIP_REGULAR_EXPRESSION
+    "\\[  SKIPPED \\]" ${KORVA_TEST_PROPS})
+endfunction()
+
+# The listing: "Suite." lines (a "  # TypeParam = ..." comment may follow),
+# each followed by its "  Test" lines (a "  # GetParam() = ..." may follow).
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite)
+set(suite_tests)
+set(suites)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+  elseif(suite AND line MATCHES "^  ([^ #]+)")
+    list(APPEND "tests_of_${suite}" "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+foreach(suite IN LISTS suites)
+  string(REGEX REPLACE "/.*" "" suite_name "${suite}")
+  string(REGEX REPLACE "^[^/]*/" "" suite_tail "${suite}")
+  korva_listed(skip_name "${suite_name}" ${KORVA_SKIP_SUITES})
+  korva_listed(skip_tail "${suite_tail}" ${KORVA_SKIP_SUITES})
+  if(skip_name OR skip_tail OR suite MATCHES "^DISABLED_")
+    continue()
+  endif()
+  korva_listed(per_test "${suite_name}" ${KORVA_PER_TEST_SUITES})
+  set(apart)
+  foreach(test IN LISTS "tests_of_${suite}")
+    if(test MATCHES "^DISABLED_")
+      continue()
+    endif()
+    korva_listed(test_apart "${suite}.${test}" ${KORVA_APART_TESTS})
+    if(per_test OR test_apart)
+      korva_register("${suite}.${test}" "--gtest_filter=${suite}.${test}")
+      list(APPEND apart "${suite}.${test}")
+    endif()
+  endforeach()
+  if(NOT per_test)
+    set(filter "${suite}.*")
+    if(apart)
+      list(JOIN apart ":" apart)
+      set(filter "${filter}:-${apart}")
+    endif()
+    korva_register("${KORVA_TEST_TARGET}.${suite}" "--gtest_filter=${filter}")
+  endif()
+endforeach()
