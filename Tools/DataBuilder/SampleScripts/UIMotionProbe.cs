@@ -71,6 +71,7 @@ public partial class UIMotionProbe : MonoBehaviour
 
     // The press feedback and trigger suites (UIMotionProbeControls.cs).
     partial void ControlSuites();
+    partial void ControlChecks();
 
     void Check(bool condition, string what)
     {
@@ -774,6 +775,7 @@ public partial class UIMotionProbe : MonoBehaviour
         RunSuite("screen checks", ScreenChecks);
         RunSuite("tick box checks", TickBoxChecks);
         RunSuite("real time checks", RealFrameChecks);
+        ControlChecks();
         Application.RegisterLogCallback(null);
         Console.WriteLine("UIMotionProbe suites: " + m_Passed + " passed, " + m_Failed + " failed");
     }
