@@ -211,9 +211,13 @@ std::string Joined(const std::vector<std::string>& lines)
 // that travel 39 and 41 pixels, a drag dropped on another object, a short
 // slide that still clicks where it began, and a tap on a text entry whose
 // on-screen keyboard types (digits filtered, eight characters at most) and
-// submits; a drop-down picks a choice that a restart brings back; a 50-row list drags, springs back, glides and keeps its bar in
-// step. The probe's own checks (highlights, copies, the mouse rules,
-// callbacks, typing, saved entries) pass in the same run.
+// submits; a drop-down picks a choice that a restart brings back; a 50-row
+// list drags, springs back, glides and keeps its bar in step; a key
+// shortcut presses and clicks (not while an entry types) and Shift turns a
+// navigator's Tab round. The probe's own checks (highlights, copies, the
+// mouse rules, callbacks, typing, saved entries, navigation keys, the event
+// relay, the language picker, child centring, a collider fitted to its
+// widgets and hit by a real ray) pass in the same run.
 TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
 {
     std::string error;
@@ -264,9 +268,18 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
                          "500 touch 1 began 560 700\n"
                          "501 touch 1 moved 590 700\n"
                          "502 touch 1 moved 620 700\n"
-                         "503 touch 1 ended 620 700\n");
+                         "503 touch 1 ended 620 700\n"
+                         // The key shortcut: "b" held for four frames; then
+                         // again while a text entry has the typing focus.
+                         "610 key b down\n"
+                         "614 key b up\n"
+                         "622 key b down\n"
+                         "624 key b up\n"
+                         // Shift held round a Tab sent to two navigators.
+                         "640 key left shift down\n"
+                         "647 key left shift up\n");
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 600 -input " + input,
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 660 -input " + input,
                            &output))
         << output;
     EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
@@ -275,6 +288,11 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
     EXPECT_GE(std::atoi(output.c_str() + done + 27), 45) << "the probe ran its checks\n" << output;
     EXPECT_NE(std::string::npos, output.find(", failed 0")) << output;
     EXPECT_NE(std::string::npos, output.find("UIInputProbe platform 8 camera touch True mouse False")) << output;
+    // The keys, relay, language picker, centring and fitted-collider checks,
+    // the last of them after the scripted keys.
+    const size_t keys = output.find("\nUIInputProbe key checks done: ");
+    ASSERT_NE(std::string::npos, keys) << output;
+    EXPECT_GE(std::atoi(output.c_str() + keys + 31), 25) << "the key checks ran\n" << output;
 
     const std::vector<std::string> expected = {
         // The tap: the first click after start is no double click.

@@ -272,15 +272,17 @@ public static class UIToolbox
 
     // Gives the object a box collider (a trigger) round the widgets below
     // it, slightly in front of them; any other kind of collider it had is
-    // replaced. Null for a null object.
+    // replaced. A box the object already has is reused, also when a collider
+    // it replaced is still waiting for its end-of-frame destroy (fitting
+    // twice in a frame makes one box, not two). Null for a null object.
     public static BoxCollider FitColliderToWidgets(GameObject go)
     {
         if (go == null)
             return null;
-        Collider col = go.GetComponent<Collider>();
-        BoxCollider box = col as BoxCollider;
+        BoxCollider box = go.GetComponent<BoxCollider>();
         if (box == null)
         {
+            Collider col = go.GetComponent<Collider>();
             if (col != null)
             {
                 if (Application.isPlaying)
