@@ -72,6 +72,9 @@ public partial class UIInputProbe
 
     partial void SetUpKeyChecks()
     {
+        // Warnings and errors are counted until the later checks ran.
+        Application.RegisterLogCallback(OnKeyCheckLog);
+        SetUpCameraDragger();
         // The shortcut answers the key "b" (98) with a press and a click.
         GameObject shortcut = Plain("Shortcut", 2400, 3000);
         shortcut.AddComponent<UIKeyShortcut>().keyCode = 98;
@@ -119,9 +122,7 @@ public partial class UIInputProbe
     {
         CheckNavigatorKeys();
         CheckRelay();
-        Application.RegisterLogCallback(OnKeyCheckLog);
         CheckCentring();
-        Application.RegisterLogCallback(null);
         CheckStartSelection();
     }
 
@@ -322,6 +323,8 @@ public partial class UIInputProbe
 
     int m_Warnings;
     string m_LastWarning = "";
+    int m_Errors;
+    string m_LastError = "";
 
     void OnKeyCheckLog(string condition, string stackTrace, LogType type)
     {
@@ -330,6 +333,99 @@ public partial class UIInputProbe
             ++m_Warnings;
             m_LastWarning = condition;
         }
+        if (type == LogType.Error)
+        {
+            ++m_Errors;
+            m_LastError = condition;
+        }
+    }
+
+    UICameraDragger m_CameraDragger;
+    UICameraDragger m_Unbounded;
+    UICameraDragRelay m_CameraRelay;
+    UICameraDragRelay m_LooseCameraRelay;
+    int m_ErrorsBeforeStart;
+
+    // A camera (not drawing) over a content root whose one widget fills its
+    // view exactly, far from the probe's screen; and one without a root.
+    void SetUpCameraDragger()
+    {
+        GameObject content = new GameObject("Dragged Content");
+        content.transform.position = new Vector3(5000f, 0f, 0f);
+        UIInputProbeBox fill = Box("Dragged Fill", content.transform, new Vector3(Screen.width, Screen.height, 1f), Vector4.zero);
+        fill.SetOrigin(UIWidget.Origin.Center);
+        GameObject cameraObject = new GameObject("Dragged Camera");
+        cameraObject.transform.position = new Vector3(5000f, 0f, -100f);
+        Camera cam = cameraObject.AddComponent<Camera>();
+        cam.orthographic = true;
+        cam.orthographicSize = Screen.height * 0.5f;
+        cam.cullingMask = 0;
+        cam.enabled = false;
+        m_CameraDragger = cameraObject.AddComponent<UICameraDragger>();
+        m_CameraDragger.boundsRoot = content.transform;
+        m_CameraDragger.wheelStep = 1f;
+        GameObject relayObject = new GameObject("Camera Relay");
+        relayObject.transform.parent = cameraObject.transform;
+        m_CameraRelay = relayObject.AddComponent<UICameraDragRelay>();
+        m_LooseCameraRelay = new GameObject("Loose Camera Relay").AddComponent<UICameraDragRelay>();
+        m_ErrorsBeforeStart = m_Errors;
+        GameObject unbounded = new GameObject("Unbounded Camera");
+        unbounded.AddComponent<Camera>().enabled = false;
+        m_Unbounded = unbounded.AddComponent<UICameraDragger>();
+    }
+
+    void CheckCameraDragger()
+    {
+        KeyCheck("a camera dragger without a bounds root logs its path and turns off",
+                 !m_Unbounded.enabled && m_Errors >= m_ErrorsBeforeStart + 1 &&
+                     m_LastError == "\"Unbounded Camera\"" + UICameraDragger.NoBoundsError,
+                 "enabled " + m_Unbounded.enabled + ": " + m_LastError);
+        UICameraDragger d = m_CameraDragger;
+        Transform t = d.transform;
+        Vector3 start = t.localPosition;
+        m_CameraRelay.SendMessage("PressChanged", true);
+        m_CameraRelay.SendMessage("Dragged", new Vector2(10f, 0f));
+        KeyCheck("the relay presses its dragger; the first drag of the press is swallowed",
+                 d.isPressed && m_CameraRelay.dragger == d && t.localPosition == start, "at " + t.localPosition);
+        // The content is exactly as high as the view, so any vertical move
+        // takes the view past it.
+        m_CameraRelay.SendMessage("Dragged", new Vector2(4f, 10f));
+        KeyCheck("the camera moves against the finger and gathers glide",
+                 t.localPosition == start + new Vector3(-4f, -10f, 0f) && d.GetGlide().y < 0f, "at " + t.localPosition +
+                 " glide " + d.GetGlide());
+        m_CameraRelay.SendMessage("PressChanged", false);
+        SpringPosition back = d.GetComponent<SpringPosition>();
+        KeyCheck("let go past the content, it springs back with pull 13",
+                 !d.isPressed && back != null && back.enabled && back.pull == 13f && back.inWorldSpace && back.useRealTime &&
+                     Mathf.Abs(back.goal.y - start.y) < 1e-3f,
+                 back == null ? "no spring" : "goal " + back.goal + " pull " + back.pull);
+        d.HandlePress(true);
+        KeyCheck("a new press stops the spring", !back.enabled, "still springing");
+        t.localPosition = start;
+
+        // With plain glide the view is pulled back at every drag and the
+        // glide is cancelled.
+        d.inertia = UIObjectDragger.Inertia.Glide;
+        d.HandleDrag(new Vector2(0f, 10f));
+        d.HandleDrag(new Vector2(0f, 10f));
+        KeyCheck("with plain glide a drag past the content is pulled back at once",
+                 (t.localPosition - start).sqrMagnitude < 1e-4f && d.GetGlide() == Vector2.zero,
+                 "at " + t.localPosition.y + " glide " + d.GetGlide());
+        d.HandlePress(false);
+
+        d.HandleWheel(1f);
+        d.HandleWheel(1f);
+        float forward = d.wheelVelocity;
+        d.HandleWheel(-0.5f);
+        KeyCheck("a wheel turn the other way first cancels the gathered speed",
+                 forward == 2f && d.wheelVelocity == -0.5f, forward + " then " + d.wheelVelocity);
+        m_LooseCameraRelay.SendMessage("PressChanged", true);
+        KeyCheck("a relay with no dragger above it forwards nothing", m_LooseCameraRelay.dragger == null && !d.isPressed,
+                 "pressed " + d.isPressed);
+        Object.Destroy(d.gameObject);
+        Object.Destroy(d.boundsRoot.gameObject);
+        Object.Destroy(m_Unbounded.gameObject);
+        Object.Destroy(m_LooseCameraRelay.gameObject);
     }
 
     // The checks of later frames: the language picker and the start
@@ -357,6 +453,8 @@ public partial class UIInputProbe
             KeyCheck("a ray through the fitted widget hits its box; beside it, where the sphere was, nothing",
                      colliders.Length == 1 && onWidget && hitName == "Fitted" && !besideWidget,
                      "colliders " + colliders.Length + ", on the widget " + hitName + ", beside " + besideWidget);
+            CheckCameraDragger();
+            Application.RegisterLogCallback(null);
         }
         if (frame == KeyFrame - 5)
         {

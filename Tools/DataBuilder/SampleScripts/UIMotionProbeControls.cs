@@ -25,7 +25,25 @@ public partial class UIMotionProbe
         RunSuite("saved choices", SavedChoiceSuite);
     }
 
-    partial void ControlChecks() { RunSuite("saved choice checks", SavedChoiceChecks); }
+    partial void ControlChecks()
+    {
+        RunSuite("saved choice checks", SavedChoiceChecks);
+        RunSuite("volume slider checks", VolumeSliderChecks);
+    }
+
+    UIValueSlider m_VolumeSlider;
+    float m_SavedEffectsVolume = 1f;
+
+    void VolumeSliderChecks()
+    {
+        Near(0.4f, m_VolumeSlider.GetValue(), "the volume slider starts at the stored effects volume");
+        Check(m_VolumeSlider.messageTarget == m_VolumeSlider.gameObject, "and hears its own slider");
+        m_VolumeSlider.SetValue(0.7f);
+        Near(0.7f, UIToolbox.GetEffectsVolume(), "a slid value becomes the effects volume");
+        Near(0.7f, PlayerPrefs.GetFloat(UIToolbox.EffectsVolumeKey, 1f), "kept in the preferences");
+        UIToolbox.SetEffectsVolume(m_SavedEffectsVolume);
+        Object.Destroy(m_VolumeSlider.gameObject);
+    }
 
     // Short sounds through the toolbox: the listener's source plays them at
     // the clip volume times the effects volume; the sound trigger and the
@@ -113,7 +131,13 @@ public partial class UIMotionProbe
         Check(Mathf.Abs(faded.volume - 0.8f) < 1e-6f && faded.enabled && !up.enabled,
               "a zero-length fade sets the volume at once and switches the source on");
 
-        UIToolbox.SetEffectsVolume(saved);
+        // The effects-volume slider starts at the stored volume and stores
+        // what the player slides to (checked once its start ran).
+        UIToolbox.SetEffectsVolume(0.4f);
+        GameObject volumeObject = Child(null, "VolumeSlider");
+        m_VolumeSlider = volumeObject.AddComponent<UIValueSlider>();
+        volumeObject.AddComponent<UIEffectsVolumeSlider>();
+        m_SavedEffectsVolume = saved;
         Object.DestroyImmediate(button);
         Object.DestroyImmediate(drop);
         Object.DestroyImmediate(speaker);
