@@ -121,13 +121,17 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
     }
     if (kind == "key")
     {
-        if (w.size() != 4 || (w[3] != "down" && w[3] != "up"))
+        // Some key names are two words ("left shift"): the name is every
+        // word between "key" and the last one.
+        if (w.size() < 4 || (w.back() != "down" && w.back() != "up"))
         {
             *reason = "a key is '<frame> key <name> down|up'";
             return false;
         }
-        e->type = w[3] == "down" ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        e->type = w.back() == "down" ? InputEvent::kKeyDown : InputEvent::kKeyUp;
         e->key = w[2];
+        for (size_t i = 3; i + 1 < w.size(); ++i)
+            e->key += " " + w[i];
         return true;
     }
     if (kind == "accel")

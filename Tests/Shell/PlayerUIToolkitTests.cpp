@@ -6,6 +6,7 @@
 // at the centre and a green one 60 by 20 below it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -210,9 +211,13 @@ std::string Joined(const std::vector<std::string>& lines)
 // that travel 39 and 41 pixels, a drag dropped on another object, a short
 // slide that still clicks where it began, and a tap on a text entry whose
 // on-screen keyboard types (digits filtered, eight characters at most) and
-// submits; a drop-down picks a choice that a restart brings back; a 50-row list drags, springs back, glides and keeps its bar in
-// step. The probe's own checks (highlights, copies, the mouse rules,
-// callbacks, typing, saved entries) pass in the same run.
+// submits; a drop-down picks a choice that a restart brings back; a 50-row
+// list drags, springs back, glides and keeps its bar in step; a key
+// shortcut presses and clicks (not while an entry types) and Shift turns a
+// navigator's Tab round. The probe's own checks (highlights, copies, the
+// mouse rules, callbacks, typing, saved entries, navigation keys, the event
+// relay, the language picker, child centring, a collider fitted to its
+// widgets and hit by a real ray) pass in the same run.
 TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
 {
     std::string error;
@@ -263,9 +268,18 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
                          "500 touch 1 began 560 700\n"
                          "501 touch 1 moved 590 700\n"
                          "502 touch 1 moved 620 700\n"
-                         "503 touch 1 ended 620 700\n");
+                         "503 touch 1 ended 620 700\n"
+                         // The key shortcut: "b" held for four frames; then
+                         // again while a text entry has the typing focus.
+                         "610 key b down\n"
+                         "614 key b up\n"
+                         "622 key b down\n"
+                         "624 key b up\n"
+                         // Shift held round a Tab sent to two navigators.
+                         "640 key left shift down\n"
+                         "647 key left shift up\n");
     std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 600 -input " + input,
+    ASSERT_EQ(0, RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle, "-frames 660 -input " + input,
                            &output))
         << output;
     EXPECT_EQ(std::string::npos, output.find("UIInputProbe FAILED")) << output;
@@ -274,6 +288,11 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
     EXPECT_GE(std::atoi(output.c_str() + done + 27), 45) << "the probe ran its checks\n" << output;
     EXPECT_NE(std::string::npos, output.find(", failed 0")) << output;
     EXPECT_NE(std::string::npos, output.find("UIInputProbe platform 8 camera touch True mouse False")) << output;
+    // The keys, relay, language picker, centring and fitted-collider checks,
+    // the last of them after the scripted keys.
+    const size_t keys = output.find("\nUIInputProbe key checks done: ");
+    ASSERT_NE(std::string::npos, keys) << output;
+    EXPECT_GE(std::atoi(output.c_str() + keys + 31), 25) << "the key checks ran\n" << output;
 
     const std::vector<std::string> expected = {
         // The tap: the first click after start is no double click.
@@ -339,11 +358,65 @@ const uint8_t* FromTopLeft(const UIFrame& frame, unsigned x, unsigned y)
 }
 } // namespace
 
+namespace
+{
+// The run's mixed sound, left channel, as floats; empty when the file is no
+// 16-bit stereo WAV at 44100 Hz.
+std::vector<float> LeftChannel(const std::string& wavPath)
+{
+    const std::string wav = ReadText(wavPath);
+    std::vector<float> left;
+    if (wav.size() <= 44 || wav.compare(0, 4, "RIFF") != 0)
+        return left;
+    auto u16 = [&](size_t at) { return unsigned((uint8_t)wav[at] | (uint8_t)wav[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (u16(22) != 2 || u16(34) != 16 || u32(24) != 44100)
+        return left;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        left.push_back((int16_t)u16(at) / 32768.0f);
+    return left;
+}
+
+// The amplitude of the frequency in the window of the sound that starts at
+// `from` (one bin of a discrete Fourier transform).
+double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, double hertz)
+{
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length && from + i < sound.size(); ++i)
+    {
+        const double phase = 2 * M_PI * hertz * double(i) / 44100.0;
+        re += sound[from + i] * std::cos(phase);
+        im += sound[from + i] * std::sin(phase);
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(length);
+}
+
+// The start times, in seconds, of the bursts of the click's 2205 Hz in the
+// sound: windows of 10 ms where its amplitude rises past a tenth of full
+// scale after at least one window below it.
+std::vector<double> ClickOnsets(const std::vector<float>& sound)
+{
+    const size_t window = 441;
+    std::vector<double> onsets;
+    bool inBurst = false;
+    for (size_t at = 0; at + window <= sound.size(); at += window)
+    {
+        const bool loud = AmplitudeAt(sound, at, window, 2205.0) > 0.1;
+        if (loud && !inBurst)
+            onsets.push_back(double(at) / 44100.0);
+        inBurst = loud;
+    }
+    return onsets;
+}
+} // namespace
+
 // The sample level's toolkit screen, tapped through in the running player:
 // the button clicks (and turns green), a row of the list clicks, the list
 // scrolls under a flick and stays clipped to its window, the drop-down opens
 // and its second item is picked, and the entry takes a name through the
-// on-screen keyboard, its filter capitalising it.
+// on-screen keyboard, its filter capitalising it. The button's click, the
+// drop-down's opening and its pick each sound the click clip once, heard in
+// the run's mixed sound over the level's own tone.
 TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
 {
     std::string error;
@@ -352,6 +425,7 @@ TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
     const std::string home = MakeTempFolder("korva-ui-screen-home-");
     const std::string input = bundle + "/input.txt";
     const std::string shot = bundle + "/frame.png";
+    const std::string sound = bundle + "/sound.wav";
     WriteTextFile(input, "4 touch 1 began 120 60\n"
                          "5 touch 1 ended 120 60\n"
                          "20 touch 1 began 120 230\n"
@@ -370,7 +444,7 @@ TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
                          "125 keyboard text ilka  varn\n"
                          "130 keyboard done\n");
     UIFrame frame;
-    const int status = RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle,
+    const int status = RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_AUDIO_OUTPUT=wav:" + sound,
                                  "-frames 150 -input " + input + " -screenshot " + shot, &frame.output);
     const std::string& out = frame.output;
     ASSERT_EQ(0, status) << out;
@@ -422,4 +496,21 @@ TEST(PlayerUIToolkit, TheToolkitScreenAnswersTapsEndToEnd)
         }
     EXPECT_GT(entryInk, 40) << "the entered name shows";
     EXPECT_GT(captionInk, 20) << "the picked choice shows";
+
+    // Three clicks: the button's release in frame 5, the drop-down's opening
+    // in frame 81 and its pick in frame 100 (a pick answers the press). The
+    // level's 441 Hz tone plays throughout and leaves the click's pitch alone.
+    EXPECT_EQ(std::string::npos, out.find("UIToolkitScreen has no click sound")) << out;
+    const std::vector<float> left = LeftChannel(sound);
+    ASSERT_GT(left.size(), 44100u) << "the run's sound covers its 150 frames";
+    EXPECT_LT(AmplitudeAt(left, 0, 2205, 2205.0), 0.01) << "no click before the first tap";
+    const std::vector<double> onsets = ClickOnsets(left);
+    ASSERT_EQ(3u, onsets.size()) << "three clicks";
+    EXPECT_NEAR(5.0 / 60, onsets[0], 0.06);
+    EXPECT_NEAR(76.0 / 60, onsets[1] - onsets[0], 0.04);
+    EXPECT_NEAR(19.0 / 60, onsets[2] - onsets[1], 0.04);
+    // Each click lasts its clip's 40 ms at the pitch of the clip.
+    const size_t at = size_t(onsets[0] * 44100) + 441;
+    EXPECT_GT(AmplitudeAt(left, at, 882, 2205.0), 0.2) << "the click at full effects volume";
+    EXPECT_LT(AmplitudeAt(left, at + 3 * 882, 882, 2205.0), 0.01) << "and over after its 40 ms";
 }

@@ -72,6 +72,7 @@ TEST(ScriptedInputPlayer, AMalformedInputFileIsRefusedBeforeLaunchWithItsLine)
         {"2 touch 0 began 1 2\n3 touch 0 wiggled 1 2\n", "input.txt:2: a touch is"},
         {"0 key space down\n", "input.txt:1: the frame must be a whole number from 1, not '0'"},
         {"5 accel 1 2\n", "input.txt:1: an accelerometer sample is"},
+        {"5 key left shift\n", "input.txt:1: a key is"},
         {"5 jump\n", "input.txt:1: unknown event 'jump'"},
         {"5 touch 1 began nan 3\n", "input.txt:1: a touch needs a position"},
     };
@@ -94,7 +95,7 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     ScriptedInput input;
     std::string error;
     ASSERT_TRUE(
-        input.Parse("3 key a down\n2 touch 1 began 5 6\n3 key a up\n2 touch 1 lost\n9 accel 0 0 1\n", "t", &error))
+        input.Parse("3 key a down\n2 touch 1 began 5 6\n3 key left shift up\n2 touch 1 lost\n9 accel 0 0 1\n", "t", &error))
         << error;
     EXPECT_TRUE(input.TakeNextFrameUpTo(1).empty());
     // Frames 2 and 3 are both due: one call takes frame 2 only, the next
@@ -110,6 +111,7 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     EXPECT_EQ(InputEvent::kKeyDown, events[0].type);
     EXPECT_EQ("a", events[0].key);
     EXPECT_EQ(InputEvent::kKeyUp, events[1].type);
+    EXPECT_EQ("left shift", events[1].key) << "a key name of two words";
     EXPECT_TRUE(input.TakeNextFrameUpTo(8).empty());
     events = input.TakeNextFrameUpTo(100);
     ASSERT_EQ(1u, events.size());

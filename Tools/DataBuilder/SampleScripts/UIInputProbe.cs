@@ -98,12 +98,18 @@ public class UIInputProbeList : MonoBehaviour
 // what needs no input (highlights, copies, the state machine on a mouse
 // pointer, callbacks, the text entry's typing and submit rules), one line
 // each ("UIInputProbe check <name>: ok" or "UIInputProbe FAILED ...").
-public class UIInputProbe : MonoBehaviour
+public partial class UIInputProbe : MonoBehaviour
 {
     public const int UILayer = 8;
 
     int m_Checks;
     int m_Failures;
+
+    // The keys, relay, language picker, centring and fitted-collider checks
+    // (UIInputProbeKeys.cs).
+    partial void SetUpKeyChecks();
+    partial void RunKeyChecks();
+    partial void LaterKeyChecks(int frame);
     GameObject m_Root;
     UICamera m_Camera;
     UIFontAsset m_Font;
@@ -197,6 +203,7 @@ public class UIInputProbe : MonoBehaviour
         dragger.target = m_Handle.transform;
         dragger.inertia = UIObjectDragger.Inertia.Off;
         m_HandleStart = m_Handle.transform.localPosition;
+        SetUpKeyChecks();
 
     }
 
@@ -213,7 +220,9 @@ public class UIInputProbe : MonoBehaviour
         }
         // The UI camera's start runs in the first frame; the checks that
         // need no input run after it, on objects the input never touches.
-        if (++m_Frame != 2)
+        ++m_Frame;
+        LaterKeyChecks(Time.frameCount);
+        if (m_Frame != 2)
             return;
         Console.WriteLine("UIInputProbe drop-down starts with " + m_Dropdown.GetChoice());
         Console.WriteLine("UIInputProbe platform " + Application.platform + " camera touch " + m_Camera.touchInput +
@@ -232,6 +241,7 @@ public class UIInputProbe : MonoBehaviour
         CheckTextLog();
         CheckTooltip();
         CheckStateImage();
+        RunKeyChecks();
         UIInputProbeRecorder.quiet = false;
         UIInputProbeRecorder.trace.Clear();
         UICamera.SetSelection(null);

@@ -71,6 +71,7 @@ public partial class UIMotionProbe : MonoBehaviour
 
     // The press feedback and trigger suites (UIMotionProbeControls.cs).
     partial void ControlSuites();
+    partial void ControlChecks();
 
     void Check(bool condition, string what)
     {
@@ -222,6 +223,35 @@ public partial class UIMotionProbe : MonoBehaviour
         m.RealTimeStepAt(t + 4f);
         Same("", TraceText(), "every owned entry went with its owner");
         Check(m.RealTimeCount == 0, "the real-time list is empty");
+
+        // A callback that runs a step of its own inside the run removes the
+        // entries of owners it destroyed; the outer run then skips the
+        // indices past the list's new end instead of failing, and goes on
+        // with the entries still below them (here the callback itself).
+        GameObject doomed = Child(null, "DoomedOwners");
+        Behaviour d1 = doomed.AddComponent<UIChildLayout>();
+        Behaviour d2 = doomed.AddComponent<UITableLayout>();
+        GameObject killerOwner = Child(null, "KillerOwner");
+        Behaviour k = killerOwner.AddComponent<UIChildLayout>();
+        UpdateManager.RegisterRealTime(d1, 0, Recorded("d1"));
+        UpdateManager.RegisterRealTime(d2, 0, Recorded("d2"));
+        bool nested = false;
+        Action<float> killer = delegate(float elapsed) {
+            m_Trace.Add("killer");
+            if (nested)
+                return;
+            nested = true;
+            Object.DestroyImmediate(doomed);
+            m.RealTimeStepAt(t + 5.5f);
+        };
+        UpdateManager.RegisterRealTime(k, 0, killer);
+        m.RealTimeStepAt(t + 5f);
+        Same("killer,killer,killer", TraceText(),
+             "outer run, inner run, then the outer run's index 0, where the killer now stands");
+        Check(m.RealTimeCount == 1, "the destroyed owners' entries are gone: " + m.RealTimeCount);
+        Object.DestroyImmediate(killerOwner);
+        m.RealTimeStepAt(t + 6f);
+        Check(m.RealTimeCount == 0 && TraceText() == "", "and the killer's goes with its owner");
 
         // A delayed destroy waits for real time, also at a time scale of 0
         // (checked over real frames).
@@ -774,6 +804,7 @@ public partial class UIMotionProbe : MonoBehaviour
         RunSuite("screen checks", ScreenChecks);
         RunSuite("tick box checks", TickBoxChecks);
         RunSuite("real time checks", RealFrameChecks);
+        ControlChecks();
         Application.RegisterLogCallback(null);
         Console.WriteLine("UIMotionProbe suites: " + m_Passed + " passed, " + m_Failed + " failed");
     }

@@ -21,6 +21,178 @@ public partial class UIMotionProbe
     {
         RunSuite("press feedback", PressFeedbackSuite);
         RunSuite("trigger actions", TriggerSuite);
+        RunSuite("sounds", SoundSuite);
+        RunSuite("saved choices", SavedChoiceSuite);
+    }
+
+    partial void ControlChecks()
+    {
+        RunSuite("saved choice checks", SavedChoiceChecks);
+        RunSuite("volume slider checks", VolumeSliderChecks);
+    }
+
+    UIValueSlider m_VolumeSlider;
+    float m_SavedEffectsVolume = 1f;
+
+    void VolumeSliderChecks()
+    {
+        Near(0.4f, m_VolumeSlider.GetValue(), "the volume slider starts at the stored effects volume");
+        Check(m_VolumeSlider.messageTarget == m_VolumeSlider.gameObject, "and hears its own slider");
+        m_VolumeSlider.SetValue(0.7f);
+        Near(0.7f, UIToolbox.GetEffectsVolume(), "a slid value becomes the effects volume");
+        Near(0.7f, PlayerPrefs.GetFloat(UIToolbox.EffectsVolumeKey, 1f), "kept in the preferences");
+        UIToolbox.SetEffectsVolume(m_SavedEffectsVolume);
+        Object.Destroy(m_VolumeSlider.gameObject);
+    }
+
+    // Short sounds through the toolbox: the listener's source plays them at
+    // the clip volume times the effects volume; the sound trigger and the
+    // drop-down's pick play through it; the volume tween writes its source.
+    void SoundSuite()
+    {
+        AudioClip click = Resources.Load("UISounds/Click") as AudioClip;
+        Check(click != null && click.frequency == 22050 && click.samples == 882, "the sample content's click clip");
+        float saved = UIToolbox.GetEffectsVolume();
+        UIToolbox.SetEffectsVolume(1f);
+        AudioListener[] listeners = Object.FindObjectsOfType<AudioListener>();
+        Check(listeners.Length == 1, "the level has one listener");
+        GameObject hearing = listeners[0].gameObject;
+
+        Check(UIToolbox.PlayClip(null) == null, "no clip: nothing plays");
+        AudioSource source = UIToolbox.PlayClip(click, 0.5f, 1.5f);
+        Check(source != null && source.gameObject == hearing && source.pitch == 1.5f,
+              "a clip plays on an audio source added to the listener's object, at the given pitch");
+        Check(UIToolbox.PlayClip(click) == source && source.pitch == 1f && hearing.GetComponents<AudioSource>().Length == 1,
+              "the shorter forms play at pitch 1 through the same source");
+        Check(UIToolbox.PlayClip(click, 0.01f) == null, "a clip volume of 0.01 is inaudible");
+        float quiet = 0.005f;
+        UIToolbox.SetEffectsVolume(quiet);
+        Check(UIToolbox.PlayClip(click, 1f) == null, "effects volume 0.005: nothing plays");
+        UIToolbox.SetEffectsVolume(1f);
+        listeners[0].enabled = false;
+        Check(UIToolbox.PlayClip(click) == null, "a disabled listener plays nothing");
+        listeners[0].enabled = true;
+
+        GameObject button = Child(null, "SoundButton");
+        UITriggerSound ts = button.AddComponent<UITriggerSound>();
+        ts.clip = click;
+        ts.pitch = 0.75f;
+        ts.when = UITriggerSound.When.Release;
+        source.pitch = 2f;
+        button.SendMessage("PressChanged", true);
+        button.SendMessage("Clicked");
+        Check(source.pitch == 2f, "a release trigger plays nothing on a press or a click");
+        button.SendMessage("PressChanged", false);
+        Check(source.pitch == 0.75f, "and plays its clip at its pitch on the release");
+        ts.when = UITriggerSound.When.HoverOut;
+        source.pitch = 2f;
+        button.SendMessage("HoverChanged", true);
+        Check(source.pitch == 2f, "a hover-out trigger ignores the pointer coming");
+        button.SendMessage("HoverChanged", false);
+        Check(source.pitch == 0.75f, "and plays when it goes");
+        ts.when = UITriggerSound.When.Click;
+        ts.enabled = false;
+        source.pitch = 2f;
+        button.SendMessage("Clicked");
+        Check(source.pitch == 2f, "a disabled trigger plays nothing");
+        ts.enabled = true;
+        UIToolbox.SetEffectsVolume(quiet);
+        Check(ts.Play() == null, "a trigger plays nothing when the toolbox declines");
+        UIToolbox.SetEffectsVolume(1f);
+
+        // A pick sounds the drop-down's click triggers at pitch 1, not the
+        // others.
+        GameObject drop = Child(null, "SoundDrop");
+        UIDropdownList list = drop.AddComponent<UIDropdownList>();
+        UITriggerSound pickSound = drop.AddComponent<UITriggerSound>();
+        pickSound.clip = click;
+        pickSound.pitch = 0.5f;
+        UITriggerSound hoverSound = drop.AddComponent<UITriggerSound>();
+        hoverSound.clip = click;
+        hoverSound.pitch = 3f;
+        hoverSound.when = UITriggerSound.When.HoverIn;
+        source.pitch = 2f;
+        list.PickItem(null, true);
+        Check(source.pitch == 1f, "a pick plays the drop-down's click sound at pitch 1");
+
+        // The volume tween fades the source's own volume and switches it off
+        // at the bottom.
+        GameObject speaker = Child(null, "FadedSpeaker");
+        AudioSource faded = speaker.AddComponent<AudioSource>();
+        faded.volume = 1f;
+        UIVolumeTween vt = UIVolumeTween.Launch(speaker, 1f, 0f);
+        Check(vt.fromValue == 1f && vt.toValue == 0f, "the fade starts from the source's volume");
+        vt.ApplyAtProgress(0.25f, false);
+        Near(0.75f, faded.volume, "a quarter of the way down");
+        Check(faded.enabled, "the source plays while audible");
+        vt.ApplyAtProgress(1f, true);
+        Check(faded.volume == 0f && !faded.enabled, "at the bottom the source is silent and switched off");
+        UIVolumeTween up = UIVolumeTween.Launch(speaker, 0f, 0.8f);
+        Check(Mathf.Abs(faded.volume - 0.8f) < 1e-6f && faded.enabled && !up.enabled,
+              "a zero-length fade sets the volume at once and switches the source on");
+
+        // The effects-volume slider starts at the stored volume and stores
+        // what the player slides to (checked once its start ran).
+        UIToolbox.SetEffectsVolume(0.4f);
+        GameObject volumeObject = Child(null, "VolumeSlider");
+        m_VolumeSlider = volumeObject.AddComponent<UIValueSlider>();
+        volumeObject.AddComponent<UIEffectsVolumeSlider>();
+        m_SavedEffectsVolume = saved;
+        Object.DestroyImmediate(button);
+        Object.DestroyImmediate(drop);
+        Object.DestroyImmediate(speaker);
+    }
+
+    UITickBox m_SavedBox;
+    GameObject m_SavedGroup;
+    UITickBox[] m_SavedMembers;
+
+    // A tick box's state, and the ticked member of a group, kept in the
+    // preferences by the saved choice.
+    void SavedChoiceSuite()
+    {
+        GameObject boxObject = Child(null, "SavedBox");
+        UISavedChoice probeKey = boxObject.AddComponent<UISavedChoice>();
+        Check(probeKey.Key() == UISavedChoice.KeyPrefix + "SavedBox", "an empty storage key names the object");
+        Object.DestroyImmediate(probeKey);
+        PlayerPrefs.DeleteKey(UISavedChoice.KeyPrefix + "SavedBox");
+        boxObject.SetActive(false);
+        m_SavedBox = boxObject.AddComponent<UITickBox>();
+        m_SavedBox.startChecked = false;
+        boxObject.AddComponent<UISavedChoice>();
+        boxObject.SetActive(true);
+        Check(m_SavedBox.IsChecked, "a tick box whose state was never saved starts ticked");
+
+        PlayerPrefs.SetString("UIMotionProbe.Group", "Second");
+        m_SavedGroup = Child(null, "SavedGroup");
+        m_SavedGroup.SetActive(false);
+        string[] names = { "First", "Second", "Third" };
+        m_SavedMembers = new UITickBox[names.Length];
+        for (int i = 0; i < names.Length; ++i)
+        {
+            m_SavedMembers[i] = Child(m_SavedGroup, names[i]).AddComponent<UITickBox>();
+            m_SavedMembers[i].groupRoot = m_SavedGroup.transform;
+            m_SavedMembers[i].startChecked = i == 0;
+        }
+        m_SavedGroup.AddComponent<UISavedChoice>().storageKey = "UIMotionProbe.Group";
+        m_SavedGroup.SetActive(true);
+        Check(!m_SavedMembers[0].IsChecked && m_SavedMembers[1].IsChecked && !m_SavedMembers[2].IsChecked,
+              "a group starts with its saved member ticked");
+    }
+
+    void SavedChoiceChecks()
+    {
+        m_SavedBox.SendMessage("Clicked");
+        Check(!m_SavedBox.IsChecked && PlayerPrefs.GetInt(UISavedChoice.KeyPrefix + "SavedBox", 1) == 0,
+              "a click stores the tick box's new state");
+        m_SavedBox.SendMessage("Clicked");
+        Check(PlayerPrefs.GetInt(UISavedChoice.KeyPrefix + "SavedBox", 0) == 1, "and again");
+        m_SavedMembers[2].SendMessage("Clicked");
+        Check(PlayerPrefs.GetString("UIMotionProbe.Group") == "Second", "a group stores nothing while enabled");
+        m_SavedGroup.SetActive(false);
+        Check(PlayerPrefs.GetString("UIMotionProbe.Group") == "Third", "disabled, it stores its ticked member's name");
+        Object.Destroy(m_SavedBox.gameObject);
+        Object.Destroy(m_SavedGroup);
     }
 
     void PressFeedbackSuite()

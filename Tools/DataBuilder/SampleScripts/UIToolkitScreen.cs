@@ -9,7 +9,9 @@ using KorvaEngine;
 // ("UIToolkitScreen <what>"). Places, in pixels from the top left: the
 // button 160 x 50 at (120, 60), the list window 200 x 200 at (120, 300),
 // the drop-down 160 x 40 at (120, 480), the entry 200 x 40 at (120, 720)
-// (the left of the screen, clear of the level's own GUI).
+// (the left of the screen, clear of the level's own GUI). The button and
+// the drop-down click with the sample content's click sound: the button
+// when clicked, the drop-down when it opens and when an item is picked.
 public class UIToolkitScreen : MonoBehaviour
 {
     public const int Layer = 8;
@@ -18,6 +20,7 @@ public class UIToolkitScreen : MonoBehaviour
     UIImageAtlas m_Atlas;
     UIFontAsset m_Font;
     UIImageWidget m_ButtonImage;
+    AudioClip m_Click;
 
     static UIImageAtlas.Region Region(string name, float x)
     {
@@ -109,6 +112,10 @@ public class UIToolkitScreen : MonoBehaviour
 
         GameObject button = Control("Play Button", m_Root.transform, At(120, 60), 160, 50, "red");
         m_ButtonImage = button.GetComponentInChildren<UIImageWidget>();
+        m_Click = Resources.Load("UISounds/Click") as AudioClip;
+        if (m_Click == null)
+            Console.WriteLine("UIToolkitScreen has no click sound");
+        button.AddComponent<UITriggerSound>().clip = m_Click;
         UIEventCallbacks.For(button).whenClicked += delegate(GameObject go) {
             m_ButtonImage.SetImageName("green");
             Console.WriteLine("UIToolkitScreen clicked " + go.name);
@@ -126,6 +133,7 @@ public class UIToolkitScreen : MonoBehaviour
         list.choices.AddRange(new string[] { "Red", "Green", "Blue" });
         list.onChoice.Add(delegate(string choice) { Console.WriteLine("UIToolkitScreen picked " + choice); });
         drop.AddComponent<UISavedChoice>();
+        drop.AddComponent<UITriggerSound>().clip = m_Click;
 
         GameObject entryObject = Control("Name Entry", m_Root.transform, At(120, 720), 200, 40, "white");
         Label(entryObject, "Your name", -90f);

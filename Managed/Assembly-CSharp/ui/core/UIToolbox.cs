@@ -24,6 +24,7 @@ public static class UIToolbox
     public const string ReflectedClass = "KorvaEngine.GUIUtility";
     public const string ReflectedPropertyName = "systemCopyBuffer";
 
+    static AudioListener s_Listener;
     static bool s_VolumeLoaded;
     static float s_Volume = 1f;
     static readonly Color s_ClearColor = new Color(0f, 0f, 0f, 0f);
@@ -48,6 +49,46 @@ public static class UIToolbox
         s_VolumeLoaded = true;
         s_Volume = v;
         PlayerPrefs.SetFloat(EffectsVolumeKey, v);
+    }
+
+    public static AudioSource PlayClip(AudioClip clip) { return PlayClip(clip, 1f, 1f); }
+
+    public static AudioSource PlayClip(AudioClip clip, float volume) { return PlayClip(clip, volume, 1f); }
+
+    // Plays the clip once through the listener's audio source at the clip
+    // volume times the effects volume; null when there is nothing to play,
+    // it would be inaudible (0.01 or less), or no active listener exists.
+    // The first call finds a listener, or gives the main camera (else the
+    // first camera) one.
+    public static AudioSource PlayClip(AudioClip clip, float volume, float pitch)
+    {
+        float v = GetEffectsVolume();
+        if (clip == null || volume * v <= 0.01f)
+            return null;
+        if (s_Listener == null)
+        {
+            AudioListener[] listeners = Object.FindObjectsOfType<AudioListener>();
+            s_Listener = listeners.Length > 0 ? listeners[0] : null;
+            if (s_Listener == null)
+            {
+                Camera cam = Camera.main;
+                if (cam == null)
+                {
+                    Camera[] cameras = Object.FindObjectsOfType<Camera>();
+                    cam = cameras.Length > 0 ? cameras[0] : null;
+                }
+                if (cam != null)
+                    s_Listener = cam.gameObject.AddComponent<AudioListener>();
+            }
+        }
+        if (s_Listener == null || !s_Listener.enabled || !IsActive(s_Listener.gameObject))
+            return null;
+        AudioSource source = s_Listener.audio;
+        if (source == null)
+            source = s_Listener.gameObject.AddComponent<AudioSource>();
+        source.pitch = pitch;
+        source.PlayOneShot(clip, volume * v);
+        return source;
     }
 
     public static WWW StartWebRequest(string url)
@@ -231,15 +272,17 @@ public static class UIToolbox
 
     // Gives the object a box collider (a trigger) round the widgets below
     // it, slightly in front of them; any other kind of collider it had is
-    // replaced. Null for a null object.
+    // replaced. A box the object already has is reused, also when a collider
+    // it replaced is still waiting for its end-of-frame destroy (fitting
+    // twice in a frame makes one box, not two). Null for a null object.
     public static BoxCollider FitColliderToWidgets(GameObject go)
     {
         if (go == null)
             return null;
-        Collider col = go.GetComponent<Collider>();
-        BoxCollider box = col as BoxCollider;
+        BoxCollider box = go.GetComponent<BoxCollider>();
         if (box == null)
         {
+            Collider col = go.GetComponent<Collider>();
             if (col != null)
             {
                 if (Application.isPlaying)

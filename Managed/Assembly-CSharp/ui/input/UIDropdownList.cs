@@ -1,5 +1,7 @@
+using System;
 using System.Collections.Generic;
 using KorvaEngine;
+using Object = KorvaEngine.Object;
 
 // A button that opens a list of text choices built on the fly: a panel
 // image behind the items, a marker over the item under the pointer, one
@@ -285,6 +287,10 @@ public class UIDropdownList : MonoBehaviour
         MarkItem(label, instant);
         UIEventCallbacks callbacks = label != null ? label.GetComponent<UIEventCallbacks>() : null;
         SetChoice(callbacks != null ? callbacks.userData as string : null);
+        UITriggerSound[] sounds = GetComponents<UITriggerSound>();
+        for (int i = 0; i < sounds.Length; ++i)
+            if (sounds[i].when == UITriggerSound.When.Click)
+                UIToolbox.PlayClip(sounds[i].clip, sounds[i].volume, 1f);
     }
 
     public void Close()
@@ -353,40 +359,75 @@ public class UIDropdownList : MonoBehaviour
     }
 }
 
-// Keeps a drop-down list's choice in the player preferences.
+// Keeps a choice in the player preferences: a drop-down list's choice, a
+// tick box's state, or, with neither on its object, the name of the ticked
+// member of the tick boxes below it.
 public class UISavedChoice : MonoBehaviour
 {
     public const string KeyPrefix = "UISavedPick.";
 
     public string storageKey = "";
     public UIDropdownList dropdown;
+    public UITickBox tickBox;
 
     UIDropdownList.ChoiceHandler m_Store;
+    Action<bool> m_StoreState;
 
     public string Key() { return !string.IsNullOrEmpty(storageKey) ? storageKey : KeyPrefix + name; }
 
     void Awake()
     {
         dropdown = GetComponent<UIDropdownList>();
+        tickBox = GetComponent<UITickBox>();
         m_Store = StoreChoice;
+        m_StoreState = StoreState;
         if (dropdown != null)
             dropdown.onChoice.Add(m_Store);
+        if (tickBox != null)
+            tickBox.onToggled += m_StoreState;
     }
 
     void OnDestroy()
     {
+        if (tickBox != null)
+            tickBox.onToggled -= m_StoreState;
         if (dropdown != null)
             dropdown.onChoice.Remove(m_Store);
     }
 
     void OnEnable()
     {
-        if (dropdown == null)
+        if (dropdown != null)
+        {
+            string saved = PlayerPrefs.GetString(Key());
+            if (!string.IsNullOrEmpty(saved))
+                dropdown.SetChoice(saved);
+        }
+        else if (tickBox != null)
+            tickBox.SetChecked(PlayerPrefs.GetInt(Key(), 1) != 0);
+        else
+        {
+            string saved = PlayerPrefs.GetString(Key());
+            UITickBox[] boxes = GetComponentsInChildren<UITickBox>(true);
+            for (int i = 0; i < boxes.Length; ++i)
+                boxes[i].SetChecked(boxes[i].name == saved);
+        }
+    }
+
+    void OnDisable()
+    {
+        if (dropdown != null || tickBox != null)
             return;
-        string saved = PlayerPrefs.GetString(Key());
-        if (!string.IsNullOrEmpty(saved))
-            dropdown.SetChoice(saved);
+        UITickBox[] boxes = GetComponentsInChildren<UITickBox>(true);
+        for (int i = 0; i < boxes.Length; ++i)
+            if (boxes[i].IsChecked)
+            {
+                StoreChoice(boxes[i].name);
+                return;
+            }
     }
 
     public void StoreChoice(string text) { PlayerPrefs.SetString(Key(), text); }
+
+    public void StoreState(bool state) { PlayerPrefs.SetInt(Key(), state ? 1 : 0); }
 }

@@ -94,6 +94,46 @@ public class UITriggerMessage : MonoBehaviour
     }
 }
 
+// Plays a short sound through the toolbox (at the effects volume) when its
+// trigger occurs: a click, the pointer coming or going, a press or release.
+public class UITriggerSound : MonoBehaviour
+{
+    public enum When
+    {
+        Click = 0,
+        HoverIn = 1,
+        HoverOut = 2,
+        Press = 3,
+        Release = 4
+    }
+
+    public AudioClip clip;
+    public When when = When.Click;
+    public float volume = 1f;
+    public float pitch = 1f;
+
+    void HoverChanged(bool over)
+    {
+        if (enabled && ((over && when == When.HoverIn) || (!over && when == When.HoverOut)))
+            Play();
+    }
+
+    void PressChanged(bool down)
+    {
+        if (enabled && ((down && when == When.Press) || (!down && when == When.Release)))
+            Play();
+    }
+
+    void Clicked()
+    {
+        if (enabled && when == When.Click)
+            Play();
+    }
+
+    // The source that plays the sound, or null when the toolbox declines.
+    public AudioSource Play() { return UIToolbox.PlayClip(clip, volume, pitch); }
+}
+
 // Shared trigger rules of the animation and tween triggers.
 public static class UIPlayTriggers
 {

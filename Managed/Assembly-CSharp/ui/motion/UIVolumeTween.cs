@@ -2,11 +2,6 @@ using KorvaEngine;
 
 // Fades the volume of its object's audio source; the source plays only while
 // its volume is above 0.01.
-//
-// The engine's audio source has no volume member in this player yet: the
-// tween keeps the volume it would write (Current reads it back) and applies
-// the enabled rule from it. Writing the source's volume is the one line that
-// waits for the audio module.
 public class UIVolumeTween : UITweener
 {
     public const string NoSourceError = "UIVolumeTween: the object has no audio source to fade; the tween stops";
@@ -15,7 +10,6 @@ public class UIVolumeTween : UITweener
     public float toValue = 1f;
 
     AudioSource cachedSource;
-    float heldVolume = 1f;
     bool missingLogged;
 
     public AudioSource CachedSource
@@ -40,14 +34,21 @@ public class UIVolumeTween : UITweener
         }
     }
 
-    public float Current { get { return CachedSource != null ? heldVolume : 0f; } }
+    public float Current
+    {
+        get
+        {
+            AudioSource source = CachedSource;
+            return source != null ? source.volume : 0f;
+        }
+    }
 
     public void SetCurrent(float v)
     {
         AudioSource source = CachedSource;
         if (source == null)
             return;
-        heldVolume = v;
+        source.volume = v;
         source.enabled = v > 0.01f;
     }
 
