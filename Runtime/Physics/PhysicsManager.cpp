@@ -17,6 +17,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsRaycast.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -158,6 +159,7 @@ PhysicsManager::~PhysicsManager() = default;
 void PhysicsManager::InitializePhysics()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    CreatePhysicsRaycastService();
     // Meshes cook their shared kit meshes through this module.
     InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
@@ -171,6 +173,7 @@ void PhysicsManager::InitializePhysics()
 
 void PhysicsManager::CleanupPhysics()
 {
+    ReleasePhysicsRaycastService();
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.physicsFixedStep == &PhysicsManager::FixedUpdate)
     {

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/IRaycast.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -502,4 +506,145 @@ TEST_F(PhysicsComponents, CookedStreamsAreCheckedBeforeUse)
     ASSERT_NE(nullptr, twice);
     EXPECT_EQ(6u, KitMeshIndices(twice).size());
     KitReleaseMesh(twice);
+}
+
+namespace
+{
+IRaycast::Segment Seg(const Vector3f& a, const Vector3f& b, int32_t data = 0)
+{
+    IRaycast::Segment s;
+    s.userData = data;
+    s.start = a;
+    s.end = b;
+    return s;
+}
+} // namespace
+
+// The published service casts batches of segments against the main scene:
+// nearest solid hit per segment in segment order, triggers passed through,
+// zero-length segments skipped, layers and the static-only flag obeyed.
+TEST_F(PhysicsComponents, RaycastServiceIntersectsSegmentBatches)
+{
+    IRaycast* service = GetRaycastInterface();
+    ASSERT_NE(nullptr, service);
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& zone = Make("Zone", Vector3f(3, 1, 0));
+    Add<BoxCollider>(zone).SetIsTrigger(true);
+    static_cast<BoxCollider*>(zone.FindComponentDerivedFrom(56))->SetSize(Vector3f(1, 1, 1));
+    Korva::GameObject& crate = Make("Crate", Vector3f(-3, 1, 0));
+    Add<BoxCollider>(crate).SetSize(Vector3f(1, 1, 1));
+    Rigidbody& crateBody = Add<Rigidbody>(crate);
+    crateBody.SetIsKinematic(true);
+    Korva::GameObject& masked = Make("Masked", Vector3f(6, 1, 0));
+    masked.SetLayer(5);
+    Add<BoxCollider>(masked).SetSize(Vector3f(1, 1, 1));
+
+    const std::vector<IRaycast::Segment> segments = {
+        Seg(Vector3f(0, 2, 0), Vector3f(0, -2, 0), 7),  // the floor
+        Seg(Vector3f(3, 0, 0), Vector3f(3, 0, 0)),      // zero length
+        Seg(Vector3f(3, 3, 0), Vector3f(3, -1, 0)),     // through the trigger onto the floor
+        Seg(Vector3f(-3, 3, 0), Vector3f(-3, -1, 0)),   // the kinematic crate's top
+        Seg(Vector3f(6, 3, 0), Vector3f(6, -1, 0)),     // the layer-5 box, or the floor without it
+        Seg(Vector3f(20, 3, 0), Vector3f(20, 2, 0)),    // nothing
+    };
+    std::vector<IRaycast::SegmentHit> hits(3); // cleared by the call
+    ASSERT_EQ(4, service->Intersect(segments, hits, 0xFFFFFFFFu, false));
+    ASSERT_EQ(4u, hits.size());
+    const int32_t floorID = floor.FindComponentDerivedFrom(56)->GetInstanceID();
+    EXPECT_EQ(0, hits[0].segmentIndex);
+    EXPECT_NEAR(0.0f, hits[0].point.y, 1e-3f);
+    EXPECT_NEAR(1.0f, hits[0].normal.y, 1e-3f);
+    EXPECT_EQ(floorID, hits[0].colliderInstanceID);
+    EXPECT_EQ(floorID, hits[0].bodyInstanceID);
+    EXPECT_EQ(2, hits[1].segmentIndex);
+    EXPECT_EQ(floorID, hits[1].colliderInstanceID);
+    EXPECT_EQ(3, hits[2].segmentIndex);
+    EXPECT_NEAR(1.5f, hits[2].point.y, 1e-3f);
+    EXPECT_EQ(crate.FindComponentDerivedFrom(56)->GetInstanceID(), hits[2].colliderInstanceID);
+    EXPECT_EQ(crateBody.GetInstanceID(), hits[2].bodyInstanceID);
+    EXPECT_EQ(4, hits[3].segmentIndex);
+    EXPECT_EQ(masked.FindComponentDerivedFrom(56)->GetInstanceID(), hits[3].colliderInstanceID);
+
+    // Without layer 5 the last segment reaches the floor; static only, the
+    // crate's segment does too.
+    ASSERT_EQ(4, service->Intersect(segments, hits, ~(1u << 5), true));
+    EXPECT_EQ(floorID, hits[2].colliderInstanceID);
+    EXPECT_NEAR(0.0f, hits[2].point.y, 1e-3f);
+    EXPECT_EQ(floorID, hits[3].colliderInstanceID);
+    EXPECT_EQ(0, service->Intersect({}, hits, 0xFFFFFFFFu, false));
+    EXPECT_TRUE(hits.empty());
+
+    // The single ray: closest hit with both ids.
+    IRaycast::Hit hit;
+    Ray ray = {Vector3f(-3, 10, 0), Vector3f(0, -2, 0)};
+    ASSERT_TRUE(service->Raycast(ray, 100, 0xFFFFFFFFu, hit));
+    EXPECT_NEAR(1.5f, hit.point.y, 1e-3f);
+    EXPECT_EQ(crateBody.GetInstanceID(), hit.bodyInstanceID);
+    EXPECT_FALSE(service->Raycast(ray, 5, 0xFFFFFFFFu, hit));
+    EXPECT_FALSE(service->Raycast(ray, 100, 0, hit));
+}
+
+// A batch whose box holds more than 256 shapes tests only the first 256 the
+// scene reports: one segment per box, and 256 hits.
+TEST_F(PhysicsComponents, RaycastServiceConsidersAtMost256Shapes)
+{
+    std::vector<IRaycast::Segment> segments;
+    for (int i = 0; i < 300; ++i)
+    {
+        Korva::GameObject& go = Make("Tile", Vector3f(float(i) * 2, 0, 0));
+        Add<BoxCollider>(go).SetSize(Vector3f(1, 1, 1));
+        segments.push_back(Seg(Vector3f(float(i) * 2, 2, 0), Vector3f(float(i) * 2, -2, 0)));
+    }
+    std::vector<IRaycast::SegmentHit> hits;
+    EXPECT_EQ(256, GetRaycastInterface()->Intersect(segments, hits, 0xFFFFFFFFu, true));
+    // A batch over a few of them alone hits each.
+    std::vector<IRaycast::Segment> few(segments.begin() + 290, segments.end());
+    EXPECT_EQ(10, GetRaycastInterface()->Intersect(few, hits, 0xFFFFFFFFu, true));
+}
+
+// Several worker threads casting at once get the answer one thread gets.
+TEST_F(PhysicsComponents, RaycastServiceFromSeveralThreads)
+{
+    Floor();
+    Korva::GameObject& ball = Make("Ball", Vector3f(0, 2, 0));
+    Add<SphereCollider>(ball);
+    std::vector<IRaycast::Segment> segments;
+    for (int i = 0; i < 64; ++i)
+        segments.push_back(Seg(Vector3f(float(i % 8) * 0.2f - 0.8f, 5, float(i / 8) * 0.2f - 0.8f),
+                               Vector3f(float(i % 8) * 0.2f - 0.8f, -1, float(i / 8) * 0.2f - 0.8f)));
+    IRaycast* service = GetRaycastInterface();
+    std::vector<IRaycast::SegmentHit> expected;
+    ASSERT_EQ(64, service->Intersect(segments, expected, 0xFFFFFFFFu, false));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                std::vector<IRaycast::SegmentHit> mine;
+                for (int round = 0; round < 100; ++round)
+                {
+                    service->Intersect(segments, mine, 0xFFFFFFFFu, false);
+                    if (mine.size() != expected.size())
+                        ++mismatches[size_t(t)];
+                    else
+                        for (size_t i = 0; i < mine.size(); ++i)
+                            if (mine[i].colliderInstanceID != expected[i].colliderInstanceID ||
+                                mine[i].point != expected[i].point)
+                                ++mismatches[size_t(t)];
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(std::vector<int>(4, 0), mismatches);
+}
+
+// The service exists exactly while physics runs.
+TEST_F(PhysicsComponents, RaycastServiceFollowsTheModule)
+{
+    ASSERT_NE(nullptr, GetRaycastInterface());
+    PhysicsManager::CleanupPhysics();
+    EXPECT_EQ(nullptr, GetRaycastInterface());
+    PhysicsManager::InitializePhysics();
+    EXPECT_NE(nullptr, GetRaycastInterface());
 }
