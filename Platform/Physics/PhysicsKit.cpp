@@ -481,6 +481,40 @@ void CombineMaterial(const KitMaterial& a, const KitMaterial& b, float& friction
     friction = combine(fm, a.dynamicFriction, b.dynamicFriction);
     restitution = combine(rm, a.restitution, b.restitution);
 }
+
+// The shape a contact names: a compound's child or a static object's own
+// shape (a mesh's triangle carries no shape of its own).
+KitShape* ContactShape(const btCollisionObjectWrapper* wrapper, int index)
+{
+    if (KitShape* shape = ShapeOf(wrapper->getCollisionShape()))
+        return shape;
+    return ResultShape(wrapper->getCollisionObject(), index);
+}
+
+KitMaterial ShapeMaterial(const KitShape& shape)
+{
+    KitMaterial material;
+    const KitScene& scene = shape.GetActor().GetScene();
+    if (!scene.GetMaterial(shape.GetMaterialIndex(), material))
+        scene.GetMaterial(0, material);
+    return material;
+}
+
+// Each new contact point takes the friction and restitution of its two
+// shapes' materials, combined by their modes.
+bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                     const btCollisionObjectWrapper* w1, int, int index1)
+{
+    const KitShape* a = ContactShape(w0, index0);
+    const KitShape* b = ContactShape(w1, index1);
+    if (!a || !b)
+        return false;
+    float friction = 0, restitution = 0;
+    CombineMaterial(ShapeMaterial(*a), ShapeMaterial(*b), friction, restitution);
+    cp.m_combinedFriction = friction;
+    cp.m_combinedRestitution = restitution;
+    return true;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -693,7 +727,7 @@ void KitActor::SyncStaticShape(KitShape& shape)
         world->removeCollisionObject(object);
     object->setCollisionShape(shape.m_Impl->geometry.get());
     object->setWorldTransform(m_Impl->pose * ToBt(shape.m_Desc.localPose));
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (shape.IsTrigger())
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     object->setCollisionFlags(flags);
@@ -749,6 +783,8 @@ void KitActor::RebuildBody()
     info.m_restitution = haveMaterial ? firstMaterial.restitution : 0.0f;
     m_Impl->body.reset(new btRigidBody(info));
     m_Impl->body->setUserPointer(this);
+    m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() |
+                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (m_Impl->desc.kinematic)
     {
         m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -1073,6 +1109,7 @@ KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
     m_Impl->world->getPairCache()->setOverlapFilterCallback(&s_PairFilter);
     m_Impl->world->setGravity(ToBt(gravity));
     gCompoundChildShapePairCallback = &CompoundChildFilter;
+    gContactAddedCallback = &KitContactAdded;
     for (int i = 0; i < 32; ++i)
     {
         m_GroupCollision[i] = 0xFFFFFFFFu;

@@ -113,11 +113,23 @@ struct KitRaycastHit
     float u = 0.0f, v = 0.0f;
 };
 
+// Material flags: friction along a second direction of its own.
+enum
+{
+    kKitMaterialAnisotropic = 1,
+};
+
+// A scene material. Two touching shapes combine their values by the higher
+// of their two modes (average < minimum < multiply < maximum); the solver
+// works with the combined dynamic friction and restitution.
 struct KitMaterial
 {
     float dynamicFriction = 0.6f;
     float staticFriction = 0.6f;
     float restitution = 0.0f;
+    float dynamicFriction2 = 0.0f;
+    float staticFriction2 = 0.0f;
+    Vector3f frictionDirection2 = Vector3f(0, 0, 0);
     int frictionCombine = 0; // 0 average, 1 min, 2 multiply, 3 max
     int restitutionCombine = 0;
     uint32_t flags = 0;

@@ -16,6 +16,7 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -254,6 +255,12 @@ void Collider::SetMaterial(PPtr<Object> material)
     m_Material = material;
     if (m_Shape)
         m_Shape->SetMaterialIndex(uint32_t(GetMaterialIndex()));
+}
+
+int Collider::GetMaterialIndex() const
+{
+    PhysicMaterial* material = dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(m_Material.GetInstanceID()));
+    return material ? material->GetMaterialIndex() : 0;
 }
 
 void Collider::UpdateMassDistribution()

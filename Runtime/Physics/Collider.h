@@ -65,7 +65,9 @@ public:
     Rigidbody* GetAttachedRigidbody() const;
     void SetMaterial(PPtr<Object> material);
     PPtr<Object> GetMaterial() const { return m_Material; }
-    int GetMaterialIndex() const { return 0; }
+    // The kit index of the material the shape uses: 0 (the scene default)
+    // when the reference names no material.
+    int GetMaterialIndex() const;
     void UpdateMassDistribution();
     void OnLayersChanged();
 

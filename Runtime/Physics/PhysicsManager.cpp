@@ -17,8 +17,10 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsRaycast.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -152,9 +154,31 @@ PhysicsManager::PhysicsManager(MemLabel label, ObjectCreationMode mode)
         word = 0xFFFFFFFFu;
     if (s_KitSettings)
         s_KitSettings->minPenetrationForPenalty = 0.01f;
+    UpdateDefaultMaterial();
 }
 
 PhysicsManager::~PhysicsManager() = default;
+
+namespace
+{
+// Every material's kit material lives in the main scene: it is dropped with
+// the scene and made again in the next one.
+void ForgetKitMaterials()
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfClass(PhysicMaterial::GetClassIDStatic(), &materials, false);
+    for (Object* o : materials)
+        static_cast<PhysicMaterial*>(o)->ForgetKitMaterial();
+}
+
+void RemakeKitMaterials()
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfClass(PhysicMaterial::GetClassIDStatic(), &materials, false);
+    for (Object* o : materials)
+        o->PostLoad(0);
+}
+} // namespace
 
 void PhysicsManager::InitializePhysics()
 {
@@ -164,6 +188,7 @@ void PhysicsManager::InitializePhysics()
     InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
     CreateScenes();
+    AddAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.physicsFixedStep = &PhysicsManager::FixedUpdate;
     hooks.physicsWhilePaused = &PhysicsManager::ZeroTimeScaleUpdate;
@@ -174,6 +199,7 @@ void PhysicsManager::InitializePhysics()
 void PhysicsManager::CleanupPhysics()
 {
     ReleasePhysicsRaycastService();
+    RemoveAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.physicsFixedStep == &PhysicsManager::FixedUpdate)
     {
@@ -192,6 +218,7 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfClass(Rigidbody::GetClassIDStatic(), &bodies, false);
     for (Object* o : bodies)
         static_cast<Rigidbody*>(o)->ReleaseActor(false);
+    ForgetKitMaterials();
     s_MainScene.reset();
     s_ParkingScene.reset();
     s_KitSettings.reset();
@@ -216,6 +243,14 @@ void PhysicsManager::PostLoad(int mode)
         return;
     s_MainScene->SetGravity(m_Gravity);
     ApplyLayerMatrix();
+    if (GetPhysicsManagerPtr() == this)
+        UpdateDefaultMaterial();
+}
+
+void PhysicsManager::SetDefaultMaterial(PPtr<Object> material)
+{
+    m_DefaultMaterial = material;
+    UpdateDefaultMaterial();
 }
 
 void PhysicsManager::ApplyLayerMatrix()
@@ -340,8 +375,14 @@ bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
 
 void PhysicsManager::UpdateDefaultMaterial()
 {
+    m_DefaultMaterialPtr = dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(m_DefaultMaterial.GetInstanceID()));
     if (!s_MainScene)
         return;
+    if (m_DefaultMaterialPtr)
+    {
+        m_DefaultMaterialPtr->CopyToDefaultMaterial();
+        return;
+    }
     KitMaterial material;
     material.dynamicFriction = 0.6f;
     material.staticFriction = 0.6f;
@@ -647,7 +688,9 @@ void PhysicsManager::RecreateScene()
 {
     if (!s_MainScene || s_MainScene->GetActorCount() != 0)
         return;
+    ForgetKitMaterials();
     CreateScenes();
+    RemakeKitMaterials();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->PostLoad(0);
 }

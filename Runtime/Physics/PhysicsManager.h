@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class Collider;
+class PhysicMaterial;
 class Rigidbody;
 struct RigidbodyListNode;
 struct InterpolationNode;
@@ -115,6 +116,10 @@ public:
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
     uint32_t GetLayerCollisionMask(int layer) const { return m_LayerCollisionMatrix[layer & 31]; }
     void UpdateDefaultMaterial();
+    PPtr<Object> GetDefaultMaterial() const { return m_DefaultMaterial; }
+    void SetDefaultMaterial(PPtr<Object> material);
+    // The resolved default material; null when it names none.
+    PhysicMaterial* GetDefaultMaterialPtr() const { return m_DefaultMaterialPtr; }
 
     // Queries against the main scene.
     bool Raycast(const PhysicsRay& ray, float maxDistance, RaycastHitRecord& hit, int layerMask);
@@ -145,6 +150,7 @@ private:
     bool m_RaycastsHitTriggers = true;
     bool m_TransformSync = true;
     PPtr<Object> m_DefaultMaterial;
+    PhysicMaterial* m_DefaultMaterialPtr = nullptr;
     std::vector<Collider*> m_OverlapResults;
     std::vector<TriggerRecord> m_TriggerReports;
     std::vector<CollisionRecord> m_ContactReports;

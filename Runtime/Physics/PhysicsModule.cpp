@@ -2,6 +2,7 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Utilities/Primitives.h"
@@ -21,6 +22,8 @@ void RecordPhysicsClasses()
     };
     RegisterClassCallbacks(PhysicsManager::GetClassIDStatic(), &PhysicsManager::RegisterClassInfo,
                            &PhysicsManager::InitializePhysics, nullptr, &PhysicsManager::CleanupPhysics);
+    RegisterClassCallbacks(PhysicMaterial::GetClassIDStatic(), &PhysicMaterial::RegisterClassInfo,
+                           &PhysicMaterial::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(Rigidbody::GetClassIDStatic(), &Rigidbody::RegisterClassInfo, &Rigidbody::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(ConstantForce::GetClassIDStatic(), &ConstantForce::RegisterClassInfo, nullptr, nullptr,

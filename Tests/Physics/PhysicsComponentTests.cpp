@@ -20,6 +20,7 @@
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
@@ -647,4 +648,157 @@ TEST_F(PhysicsComponents, RaycastServiceFollowsTheModule)
     EXPECT_EQ(nullptr, GetRaycastInterface());
     PhysicsManager::InitializePhysics();
     EXPECT_NE(nullptr, GetRaycastInterface());
+}
+
+namespace
+{
+PhysicMaterial& NewPhysicMaterial(const char* name)
+{
+    PhysicMaterial* m = static_cast<PhysicMaterial*>(CreateObjectFromClassID(
+        PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m->Reset();
+    m->SetName(name);
+    m->PostLoad(0);
+    return *m;
+}
+
+KitMaterial SceneMaterial(uint32_t index)
+{
+    KitMaterial m;
+    EXPECT_TRUE(GetPhysicsMainScene()->GetMaterial(index, m));
+    return m;
+}
+} // namespace
+
+// Range errors keep a usable value, script combine modes swap multiply and
+// minimum, a short second friction direction means none, and the default
+// material reaches the scene's material 0 as its setters say.
+TEST_F(PhysicsComponents, PhysicMaterialValuesAndDefault)
+{
+    PhysicMaterial& ice = NewPhysicMaterial("Ice");
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    ice.SetBounciness(1.5f);
+    ice.SetDynamicFriction(-1);
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("Physics material Ice cannot have bounciness = 1.500000")) << log;
+    EXPECT_NE(std::string::npos, log.find("Physics material Ice cannot have dynamicFriction = -1.000000")) << log;
+    EXPECT_EQ(1.0f, ice.GetBounciness());
+    EXPECT_EQ(0.0f, ice.GetDynamicFriction());
+
+    const struct
+    {
+        int script, stored, readBack;
+    } combines[] = {{0, 0, 0}, {1, 2, 1}, {2, 1, 2}, {3, 3, 3}, {7, 0, 0}};
+    for (const auto& c : combines)
+    {
+        ice.SetFrictionCombine(c.script);
+        ice.SetBounceCombine(c.script);
+        EXPECT_EQ(c.stored, ice.GetStoredFrictionCombine()) << c.script;
+        EXPECT_EQ(c.stored, ice.GetStoredBounceCombine()) << c.script;
+        EXPECT_EQ(c.readBack, ice.GetFrictionCombine()) << c.script;
+    }
+    ice.SetFrictionDirection2(Vector3f(0.05f, 0, 0));
+    EXPECT_EQ(0u, SceneMaterial(uint32_t(ice.GetMaterialIndex())).flags & kKitMaterialAnisotropic);
+    ice.SetFrictionDirection2(Vector3f(0, 2, 0));
+    const KitMaterial anisotropic = SceneMaterial(uint32_t(ice.GetMaterialIndex()));
+    EXPECT_NE(0u, anisotropic.flags & kKitMaterialAnisotropic);
+    EXPECT_EQ(Vector3f(0, 1, 0), anisotropic.frictionDirection2);
+
+    // As the default: material 0 takes its values; a dynamic friction change
+    // waits for the next post-load, a bounciness change does not.
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    ice.SetBounciness(0.25f);
+    manager.SetDefaultMaterial(PPtr<Object>(&ice));
+    EXPECT_EQ(0.25f, SceneMaterial(0).restitution);
+    ice.SetDynamicFriction(0.1f);
+    EXPECT_EQ(0.0f, SceneMaterial(0).dynamicFriction);
+    ice.SetBounciness(0.5f);
+    EXPECT_EQ(0.5f, SceneMaterial(0).restitution);
+    ice.PostLoad(0);
+    EXPECT_EQ(0.1f, SceneMaterial(0).dynamicFriction);
+    manager.SetDefaultMaterial(PPtr<Object>());
+    EXPECT_EQ(0.6f, SceneMaterial(0).dynamicFriction);
+    EXPECT_EQ(0.0f, SceneMaterial(0).restitution);
+
+    // A collider's own copy: made once, named after the shared material.
+    Korva::GameObject& go = Make("Slab", Vector3f(0, 0, 0));
+    BoxCollider& box = Add<BoxCollider>(go);
+    PhysicMaterial* copy = PhysicMaterial::GetInstantiatedMaterial(&ice, box);
+    ASSERT_NE(copy, &ice);
+    EXPECT_STREQ("Ice (Instance)", copy->GetName());
+    EXPECT_EQ(0.5f, copy->GetBounciness());
+    EXPECT_EQ(copy, PhysicMaterial::GetInstantiatedMaterial(copy, box));
+    PhysicMaterial* fresh = PhysicMaterial::GetInstantiatedMaterial(nullptr, box);
+    EXPECT_STREQ("Default (Instance)", fresh->GetName());
+    EXPECT_EQ(0.4f, fresh->GetDynamicFriction());
+    // The collider's shape takes the material's kit index.
+    box.SetMaterial(PPtr<Object>(copy));
+    EXPECT_EQ(uint32_t(copy->GetMaterialIndex()), box.GetShape()->GetMaterialIndex());
+    EXPECT_NE(0u, box.GetShape()->GetMaterialIndex());
+    DestroyObjectChecked(copy, false);
+    DestroyObjectChecked(fresh, false);
+    DestroyObjectChecked(&ice, false);
+}
+
+// Materials act on contacts, per shape and through their combine modes: a
+// frictionless slab lets a sliding box keep going where the default stops
+// it, and a bouncy ball on a bouncy floor comes back up.
+TEST_F(PhysicsComponents, PhysicMaterialsActOnContacts)
+{
+    PhysicMaterial& slick = NewPhysicMaterial("Slick");
+    slick.SetDynamicFriction(0);
+    slick.SetStaticFriction(0);
+    slick.SetFrictionCombine(2); // minimum
+    PhysicMaterial& rubber = NewPhysicMaterial("Rubber");
+    rubber.SetBounciness(1);
+    rubber.SetBounceCombine(3); // maximum
+
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& plain = Make("Plain", Vector3f(-10, 0.5f, 0));
+    Add<BoxCollider>(plain).SetSize(Vector3f(1, 1, 1));
+    Rigidbody& plainBody = Add<Rigidbody>(plain);
+    Korva::GameObject& slider = Make("Slider", Vector3f(10, 0.5f, 0));
+    BoxCollider& sliderBox = Add<BoxCollider>(slider);
+    sliderBox.SetSize(Vector3f(1, 1, 1));
+    sliderBox.SetMaterial(PPtr<Object>(&slick));
+    Rigidbody& sliderBody = Add<Rigidbody>(slider);
+    // No friction of its own, but the maximum against the floor's 0.6.
+    PhysicMaterial& grip = NewPhysicMaterial("Grip");
+    grip.SetDynamicFriction(0);
+    grip.SetStaticFriction(0);
+    grip.SetFrictionCombine(3);
+    Korva::GameObject& gripper = Make("Gripper", Vector3f(20, 0.5f, 0));
+    BoxCollider& gripBox = Add<BoxCollider>(gripper);
+    gripBox.SetSize(Vector3f(1, 1, 1));
+    gripBox.SetMaterial(PPtr<Object>(&grip));
+    Rigidbody& gripBody = Add<Rigidbody>(gripper);
+    Steps(5);
+    for (Rigidbody* b : {&plainBody, &sliderBody, &gripBody})
+        b->SetVelocity(Vector3f(0, 0, 3));
+    Steps(50);
+    EXPECT_LT(plainBody.GetVelocity().z, 0.5f);
+    EXPECT_GT(sliderBody.GetVelocity().z, 2.5f);
+    EXPECT_LT(gripBody.GetVelocity().z, 0.5f);
+    DestroyObjectChecked(&grip, false);
+
+    Korva::GameObject& ball = Make("Ball", Vector3f(0, 3, -20));
+    SphereCollider& sphere = Add<SphereCollider>(ball);
+    sphere.SetMaterial(PPtr<Object>(&rubber));
+    Add<Rigidbody>(ball);
+    float lowest = 10, highestAfter = 0;
+    for (int i = 0; i < 150; ++i)
+    {
+        Steps(1);
+        const float y = T(ball).GetPosition().y;
+        if (y < lowest)
+            lowest = y;
+        else if (lowest < 0.7f)
+            highestAfter = std::max(highestAfter, y);
+    }
+    EXPECT_LT(lowest, 0.7f);
+    EXPECT_GT(highestAfter, 2.0f);
+    (void)floor;
+    DestroyObjectChecked(&slick, false);
+    DestroyObjectChecked(&rubber, false);
 }
