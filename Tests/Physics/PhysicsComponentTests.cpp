@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,10 +15,12 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
@@ -801,4 +805,193 @@ TEST_F(PhysicsComponents, PhysicMaterialsActOnContacts)
     (void)floor;
     DestroyObjectChecked(&slick, false);
     DestroyObjectChecked(&rubber, false);
+}
+
+// The mass frame: explicit inertia and centre of mass stop following the
+// shapes, a tensor with a zero axis is refused with the error, density sets
+// the mass from the shapes' volume.
+TEST_F(PhysicsComponents, RigidbodyMassFrame)
+{
+    Korva::GameObject& go = Make("Block", Vector3f(0, 10, 0));
+    Add<BoxCollider>(go).SetSize(Vector3f(2, 1, 1));
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    body.SetDensity(3);
+    EXPECT_NEAR(6.0f, body.GetMass(), 1e-4f);
+    EXPECT_TRUE(body.GetAutomaticMass());
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const Vector3f before = body.GetInertiaTensor();
+    body.SetInertiaTensor(Vector3f(1, 0, 1));
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("Inertia tensor must be larger then zero in all coordinates.")) << log;
+    EXPECT_FALSE(body.GetAutomaticMass());
+    EXPECT_EQ(before, body.GetInertiaTensor());
+    body.SetInertiaTensor(Vector3f(2, 3, 4));
+    EXPECT_NEAR(3.0f, body.GetInertiaTensor().y, 1e-4f);
+    body.SetCenterOfMass(Vector3f(0, 1, 0));
+    EXPECT_EQ(Vector3f(0, 1, 0), body.GetCenterOfMass());
+    EXPECT_NEAR(11.0f, body.GetWorldCenterOfMass().y, 1e-4f);
+    // The actor's own pose stays where the transform is.
+    EXPECT_NEAR(10.0f, body.GetPosition().y, 1e-4f);
+    // With the distribution set by hand, a mass change keeps the inertia.
+    body.SetMass(10);
+    EXPECT_NEAR(10.0f, body.GetMass(), 1e-4f);
+    EXPECT_NEAR(3.0f, body.GetInertiaTensor().y, 1e-4f);
+
+    // A body with only a trigger is a point mass at its origin.
+    Korva::GameObject& ghost = Make("Ghost", Vector3f(5, 10, 0));
+    Add<BoxCollider>(ghost).SetIsTrigger(true);
+    Rigidbody& ghostBody = Add<Rigidbody>(ghost);
+    ghostBody.UpdateMassDistribution();
+    EXPECT_EQ(Vector3f(0, 0, 0), ghostBody.GetCenterOfMass());
+    EXPECT_NEAR(1.0f, ghostBody.GetInertiaTensor().x, 1e-4f);
+}
+
+// Explosions push from the explosion towards the nearest point of the body,
+// weakened with distance unless the radius is 0; kinematic bodies take no
+// force at all.
+TEST_F(PhysicsComponents, RigidbodyExplosionAndForces)
+{
+    const struct
+    {
+        float radius, upwards, expectedX;
+    } cases[] = {{0.0f, 0.0f, 10.0f}, {10.0f, 0.0f, 5.5f}, {100.0f, 0.0f, 9.55f}};
+    for (const auto& c : cases)
+    {
+        Korva::GameObject& go = Make("Crate", Vector3f(0, 0, 0));
+        Add<BoxCollider>(go);
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetUseGravity(false);
+        body.AddExplosionForce(10, Vector3f(-5, 0, 0), c.radius, c.upwards, 2);
+        EXPECT_NEAR(c.expectedX, body.GetVelocity().x, 1e-3f) << c.radius;
+        EXPECT_NEAR(0.0f, body.GetVelocity().y, 1e-3f) << c.radius;
+        DestroyObjectChecked(&go, false);
+    }
+    // An upward modifier shifts the explosion down: the push gains height.
+    Korva::GameObject& go = Make("Crate", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    body.AddExplosionForce(10, Vector3f(-5, 0, 0), 0, 3, 2);
+    EXPECT_GT(body.GetVelocity().y, 1.0f);
+    body.SetVelocity(Vector3f(0, 0, 0));
+    body.SetIsKinematic(true);
+    body.AddForce(Vector3f(5, 0, 0), 2);
+    body.AddExplosionForce(10, Vector3f(-5, 0, 0), 0, 0, 2);
+    EXPECT_EQ(Vector3f(0, 0, 0), body.GetVelocity());
+}
+
+// Sweeps move the body's shapes, never meet the body itself, report the
+// distance travelled and the collider met, nearest first.
+TEST_F(PhysicsComponents, RigidbodySweeps)
+{
+    Korva::GameObject& near = Make("Near", Vector3f(5, 0, 0));
+    Add<BoxCollider>(near);
+    Korva::GameObject& far = Make("Far", Vector3f(9, 0, 0));
+    Add<BoxCollider>(far);
+    Korva::GameObject& go = Make("Mover", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    RaycastHitRecord hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(1, 0, 0), std::numeric_limits<float>::infinity(), hit));
+    EXPECT_NEAR(4.0f, hit.distance, 0.05f);
+    EXPECT_EQ(near.FindComponentDerivedFrom(56), hit.collider);
+    EXPECT_FALSE(body.SweepTest(Vector3f(1, 0, 0), 3.5f, hit));
+    const std::vector<RaycastHitRecord>& all = body.SweepTestAll(Vector3f(1, 0, 0), 20);
+    ASSERT_EQ(2u, all.size());
+    EXPECT_EQ(near.FindComponentDerivedFrom(56), all[0].collider);
+    EXPECT_EQ(far.FindComponentDerivedFrom(56), all[1].collider);
+    EXPECT_NEAR(8.0f, all[1].distance, 0.05f);
+    EXPECT_TRUE(body.SweepTestAll(Vector3f(-1, 0, 0), 20).empty());
+}
+
+// A small fast ball passes through a thin wall in one step unless its body
+// asks for continuous detection, which gives its shape a skeleton.
+TEST_F(PhysicsComponents, ContinuousDetectionStopsFastBodies)
+{
+    for (int mode : {0, 1})
+    {
+        Korva::GameObject& wall = Make("Wall", Vector3f(0, 0, 5));
+        Add<BoxCollider>(wall).SetSize(Vector3f(10, 10, 0.1f));
+        Korva::GameObject& ball = Make("Ball", Vector3f(0, 0, 0));
+        SphereCollider& sphere = Add<SphereCollider>(ball);
+        sphere.SetRadius(0.1f);
+        Rigidbody& body = Add<Rigidbody>(ball);
+        body.SetUseGravity(false);
+        body.SetCollisionDetectionMode(mode);
+        EXPECT_EQ(mode != 0, sphere.GetShape()->GetCCDSkeleton() != nullptr);
+        body.SetVelocity(Vector3f(0, 0, 300));
+        Steps(3);
+        if (mode == 0)
+            EXPECT_GT(T(ball).GetPosition().z, 5.0f);
+        else
+            EXPECT_LT(T(ball).GetPosition().z, 5.0f);
+        DestroyObjectChecked(&ball, false);
+        DestroyObjectChecked(&wall, false);
+    }
+}
+
+// Collisions off: the box falls through the floor; on again it rests.
+TEST_F(PhysicsComponents, DetectCollisionsOff)
+{
+    Floor();
+    Korva::GameObject& go = Make("Box", Vector3f(0, 1, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetDetectCollisions(false);
+    EXPECT_FALSE(body.GetDetectCollisions());
+    Steps(60);
+    EXPECT_LT(T(go).GetPosition().y, -1.0f);
+}
+
+// A collider added from code (its defaults reset with fitting) fits the
+// mesh filter's mesh; without one it is the unit default.
+TEST_F(PhysicsComponents, CollidersAddedFromCodeFitTheMesh)
+{
+    Mesh& quad = MakeQuad(made);
+    quad.RecalculateBounds();
+    Korva::GameObject& go = Make("Panel", Vector3f(0, 0, 0));
+    Add<MeshFilter>(go).SetMesh(&quad);
+    T(go).SetLocalScale(Vector3f(4, 2, 1));
+    BoxCollider& box = Add<BoxCollider>(go);
+    box.ResetWithDefaults();
+    EXPECT_EQ(Vector3f(1, 1, 0), box.GetSize());
+    EXPECT_EQ(Vector3f(0, 0, 0), box.GetCenter());
+    EXPECT_EQ(Vector3f(2, 1, 0), box.GetShape()->GetBoxDimensions());
+    SphereCollider& sphere = Add<SphereCollider>(go);
+    sphere.SetRadius(3);
+    sphere.ResetWithDefaults();
+    EXPECT_EQ(0.5f, sphere.GetRadius());
+    CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+    capsule.ResetWithDefaults();
+    EXPECT_EQ(0.5f, capsule.GetRadius());
+    EXPECT_EQ(1.0f, capsule.GetHeight());
+    Korva::GameObject& bare = Make("Bare", Vector3f(0, 0, 0));
+    BoxCollider& plain = Add<BoxCollider>(bare);
+    plain.SetSize(Vector3f(3, 3, 3));
+    plain.ResetWithDefaults();
+    EXPECT_EQ(Vector3f(1, 1, 1), plain.GetSize());
+}
+
+// Root motion moves a kinematic body to its target at once, and is applied
+// by one component only.
+TEST_F(PhysicsComponents, RootMotionMovesTheBody)
+{
+    Korva::GameObject& go = Make("Walker", Vector3f(1, 0, 0));
+    Add<CapsuleCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetIsKinematic(true);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0, 0, 2);
+    motion.targetRotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&motion));
+    go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(2.0f, body.GetPosition().z, 1e-5f);
+    EXPECT_NEAR(0.70710677f, body.GetRotation().y, 1e-5f);
+    go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    EXPECT_NEAR(2.0f, body.GetPosition().z, 1e-5f);
 }
