@@ -14,7 +14,9 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -126,6 +128,32 @@ void Send(Korva::Component* target, const MessageRecord& message, MessageArgumen
         go->SendMessageToComponents(message, argument);
 }
 } // namespace
+
+Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f&, uint32_t faceIndex,
+                                  int channel)
+{
+    MeshCollider* meshCollider = dynamic_korva_cast<MeshCollider>(collider);
+    Mesh* mesh = meshCollider ? meshCollider->GetSharedMesh().Get() : nullptr;
+    uint32_t corners[3];
+    if (!mesh || !mesh->GetTriangle(faceIndex, corners))
+        return Vector2f(0, 0);
+    const uint32_t channels = mesh->GetAvailableChannels();
+    int set = -1;
+    if (channel == 1 && (channels & (1u << kShaderChannelTexCoord1)))
+        set = 1;
+    else if (channels & (1u << kShaderChannelTexCoord0))
+        set = 0;
+    const uint32_t count = mesh->GetVertexCount();
+    if (set < 0 || corners[0] >= count || corners[1] >= count || corners[2] >= count)
+        return Vector2f(0, 0);
+    std::vector<Vector2f> coords(count);
+    mesh->GetUV(set, coords.data());
+    const Vector2f& a = coords[corners[0]];
+    const Vector2f& b = coords[corners[1]];
+    const Vector2f& c = coords[corners[2]];
+    const float w = 1.0f - uv.x - uv.y;
+    return Vector2f(a.x * w + b.x * uv.x + c.x * uv.y, a.y * w + b.y * uv.x + c.y * uv.y);
+}
 
 PhysicsManager* GetPhysicsManagerPtr()
 {

@@ -159,6 +159,12 @@ private:
     uint32_t m_LayerCollisionMatrix[32];
 };
 
+// The texture coordinate of a hit: on a mesh collider the hit triangle's
+// coordinates of set `channel` (1 the second set when the mesh has it, else
+// the first) weighted by the barycentric (u, v); (0, 0) elsewhere.
+Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f& point, uint32_t faceIndex,
+                                  int channel);
+
 PhysicsManager* GetPhysicsManagerPtr();
 // The module's scenes; null while physics is not running.
 KitScene* GetPhysicsMainScene();
