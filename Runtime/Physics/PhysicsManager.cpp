@@ -1,11 +1,15 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -22,6 +26,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsRaycast.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -82,6 +87,45 @@ struct ContactMessage : KitContactReport
 TriggerMessage s_TriggerMessage;
 ContactMessage s_ContactMessage;
 
+// The per-frame cloth scenes: one job per scene that holds cloths.
+struct ClothSceneSlot
+{
+    std::unique_ptr<KitScene> scene;
+    std::vector<PhysicsClothClient*> cloths;
+};
+std::vector<ClothSceneSlot> s_ClothScenes;
+float s_SmoothedClothFrameTime = 0.0f;
+
+void SizeClothScenes()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    const size_t count = processors >= 2 ? std::min<size_t>(size_t(processors) * 4, 32) : 1;
+    s_ClothScenes.clear();
+    s_ClothScenes.resize(count);
+}
+
+struct ClothJob
+{
+    ClothSceneSlot* slot;
+    Vector3f gravity;
+    float fixedStep;
+    float frameTime;
+};
+
+int RunClothJob(void* userData)
+{
+    ClothJob& job = *static_cast<ClothJob*>(userData);
+    const float k = job.frameTime > 0 ? job.fixedStep / job.frameTime : 1.0f;
+    job.slot->scene->SetGravity(job.gravity * k);
+    for (PhysicsClothClient* cloth : job.slot->cloths)
+        cloth->ScaleExternalAcceleration(k);
+    job.slot->scene->Simulate(job.frameTime);
+    job.slot->scene->FetchResults();
+    for (PhysicsClothClient* cloth : job.slot->cloths)
+        cloth->WriteBack();
+    return 0;
+}
+
 void CreateScenes()
 {
     if (!s_ParkingScene)
@@ -92,6 +136,7 @@ void CreateScenes()
     for (uint32_t i = 0; i < 3; ++i)
         for (uint32_t j = 0; j < 3; ++j)
             s_MainScene->SetActorGroupPairFlags(i, j, flags[i] | flags[j]);
+    SizeClothScenes();
     s_MainScene->SetGroupCollisionFlag(3, 3, false);
     s_MainScene->SetTriggerReport(&s_TriggerMessage);
     s_MainScene->SetContactReport(&s_ContactMessage);
@@ -222,6 +267,7 @@ void PhysicsManager::InitializePhysics()
     hooks.physicsWhilePaused = &PhysicsManager::ZeroTimeScaleUpdate;
     hooks.physicsAfterFixedSteps = &PhysicsManager::InterpolatePoses;
     hooks.physicsBeforeFixedSteps = &PhysicsManager::ResetInterpolatedPoses;
+    hooks.physicsBeforeRender = &PhysicsManager::UpdateClothScenes;
 }
 
 void PhysicsManager::CleanupPhysics()
@@ -235,6 +281,7 @@ void PhysicsManager::CleanupPhysics()
         hooks.physicsWhilePaused = nullptr;
         hooks.physicsAfterFixedSteps = nullptr;
         hooks.physicsBeforeFixedSteps = nullptr;
+        hooks.physicsBeforeRender = nullptr;
     }
     // Colliders still alive keep their settings; their shapes go with the
     // scene, so they are detached first.
@@ -247,6 +294,7 @@ void PhysicsManager::CleanupPhysics()
     for (Object* o : bodies)
         static_cast<Rigidbody*>(o)->ReleaseActor(false);
     ForgetKitMaterials();
+    s_ClothScenes.clear();
     s_MainScene.reset();
     s_ParkingScene.reset();
     s_KitSettings.reset();
@@ -520,6 +568,10 @@ void PhysicsManager::ResumeTransformChanges()
 
 void PhysicsManager::DispatchReports()
 {
+    // Scripts may not destroy objects at once while the records that name
+    // them are being sent; their destruction waits.
+    const bool wasForbidden = IsImmediateDestroyForbidden();
+    SetImmediateDestroyForbidden(true);
     // The other collider goes with each trigger message; B(C) is the
     // collider's body when it has one, else the collider itself.
     std::vector<TriggerRecord> triggers;
@@ -566,6 +618,34 @@ void PhysicsManager::DispatchReports()
                 Send(target, *kind.message, argument);
             }
         }
+
+    // A broken joint's object hears of it while active, then the joint goes
+    // at once (the only destruction allowed here).
+    std::vector<JointBreakRecord> breaks;
+    breaks.swap(m_JointBreakReports);
+    for (const JointBreakRecord& r : breaks)
+    {
+        Korva::Component* joint = dynamic_korva_cast<Korva::Component>(FindObjectLocked(r.jointInstanceID));
+        if (!joint)
+            continue;
+        if (Korva::GameObject* go = joint->GetGameObjectPtr())
+            if (go->IsActiveInHierarchy())
+            {
+                // A float argument travels as its bits in the value word.
+                int32_t bits = 0;
+                std::memcpy(&bits, &r.breakForce, sizeof(bits));
+                MessageArgument force(kFloatParameter, intptr_t(bits));
+                go->SendMessageToComponents(kJointBreak, force);
+            }
+        joint = dynamic_korva_cast<Korva::Component>(FindObjectLocked(r.jointInstanceID));
+        if (joint && joint->GetGameObjectPtr())
+        {
+            SetImmediateDestroyForbidden(false);
+            DestroyObjectChecked(joint, false);
+            SetImmediateDestroyForbidden(true);
+        }
+    }
+    SetImmediateDestroyForbidden(wasForbidden);
 }
 
 void SetRigidbodyDepth(int depth, RigidbodyListNode& node)
@@ -721,4 +801,96 @@ void PhysicsManager::RecreateScene()
     RemakeKitMaterials();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->PostLoad(0);
+}
+
+void PhysicsManager::UpdateClothScenes()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    UpdateClothScenesWith(time ? time->GetDeltaTime() : 0.0f);
+}
+
+void PhysicsManager::UpdateClothScenesWith(float deltaTime)
+{
+    s_SmoothedClothFrameTime =
+        s_SmoothedClothFrameTime == 0 ? deltaTime : 0.99f * s_SmoothedClothFrameTime + 0.01f * deltaTime;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    TimeManager* time = GetTimeManagerPtr();
+    std::vector<ClothJob> jobs;
+    jobs.reserve(s_ClothScenes.size());
+    for (ClothSceneSlot& slot : s_ClothScenes)
+    {
+        if (!slot.scene)
+            continue;
+        if (slot.cloths.empty())
+        {
+            slot.scene.reset();
+            continue;
+        }
+        jobs.push_back(ClothJob{&slot, manager ? manager->GetGravity() : Vector3f(0, -9.81f, 0),
+                                time ? time->GetFixedDeltaTime() : 0.02f, s_SmoothedClothFrameTime});
+    }
+    if (jobs.empty())
+        return;
+    // One job per scene; no two jobs share a scene, and the frame waits
+    // for all of them here.
+    JobScheduler* scheduler = GetJobScheduler();
+    const int group = scheduler ? scheduler->ClaimGroup(int(jobs.size())) : -1;
+    if (group < 0)
+    {
+        for (ClothJob& job : jobs)
+            RunClothJob(&job);
+        return;
+    }
+    for (ClothJob& job : jobs)
+        if (!scheduler->AddJob(group, &RunClothJob, &job, nullptr))
+            RunClothJob(&job);
+    scheduler->CompleteGroup(group);
+}
+
+KitScene* PhysicsManager::AcquireClothScene(PhysicsClothClient& cloth)
+{
+    ClothSceneSlot* best = nullptr;
+    int bestCount = 0;
+    for (ClothSceneSlot& slot : s_ClothScenes)
+    {
+        if (!slot.scene)
+        {
+            slot.scene.reset(new KitScene(Vector3f(0, -9.81f, 0)));
+            if (slot.cloths.empty())
+            {
+                best = &slot;
+                break;
+            }
+        }
+        int count = 0;
+        for (const PhysicsClothClient* c : slot.cloths)
+            count += c->GetParticleCount();
+        if (!best || count < bestCount)
+        {
+            best = &slot;
+            bestCount = count;
+        }
+        if (count == 0)
+            break;
+    }
+    if (!best)
+        return nullptr;
+    best->cloths.push_back(&cloth);
+    return best->scene.get();
+}
+
+void PhysicsManager::ReleaseClothFromScene(PhysicsClothClient& cloth)
+{
+    for (ClothSceneSlot& slot : s_ClothScenes)
+        slot.cloths.erase(std::remove(slot.cloths.begin(), slot.cloths.end(), &cloth), slot.cloths.end());
+}
+
+size_t PhysicsManager::GetClothSceneSlotCount()
+{
+    return s_ClothScenes.size();
+}
+
+float PhysicsManager::GetSmoothedClothFrameTime()
+{
+    return s_SmoothedClothFrameTime;
 }

@@ -66,6 +66,25 @@ struct CollisionRecord
     std::vector<CollisionContactPoint> points;
 };
 
+// A broken joint: the kit's breaking force and the engine joint's id.
+struct JointBreakRecord
+{
+    float breakForce;
+    int32_t jointInstanceID;
+};
+
+// What a cloth gives the manager's per-frame cloth scenes: its kit particle
+// count (scenes are filled evenly), the step's scaling of its external
+// acceleration, and the write-back of its simulated vertices.
+class PhysicsClothClient
+{
+public:
+    virtual ~PhysicsClothClient() = default;
+    virtual int GetParticleCount() const = 0;
+    virtual void ScaleExternalAcceleration(float factor) = 0;
+    virtual void WriteBack() = 0;
+};
+
 // The global manager of 3D physics: the settings, the layer collision
 // matrix and the queries; the module owns the kit's scenes.
 class PhysicsManager : public GlobalGameManager
@@ -88,7 +107,18 @@ public:
     // of length step.
     static void InterpolatePosesAt(float dt, float step);
     static void ZeroTimeScaleUpdate();
+    static void UpdateClothScenes();
+    // The frame step of UpdateClothScenes with a given frame time.
+    static void UpdateClothScenesWith(float deltaTime);
     static void RecreateScene();
+
+    // Cloth scenes: a new cloth takes the least filled one (an empty entry
+    // gets a new scene); a scene whose last cloth left is released at the
+    // next frame.
+    static KitScene* AcquireClothScene(PhysicsClothClient& cloth);
+    static void ReleaseClothFromScene(PhysicsClothClient& cloth);
+    static size_t GetClothSceneSlotCount();
+    static float GetSmoothedClothFrameTime();
 
     void Reset() override;
     void PostLoad(int mode) override;
@@ -136,6 +166,7 @@ public:
     // The report lists and their dispatch as engine messages.
     std::vector<TriggerRecord>& GetTriggerReports() { return m_TriggerReports; }
     std::vector<CollisionRecord>& GetContactReports() { return m_ContactReports; }
+    std::vector<JointBreakRecord>& GetJointBreakReports() { return m_JointBreakReports; }
     void DispatchReports();
 
     // Transform-change handling of the collider classes is off while the
@@ -154,6 +185,7 @@ private:
     std::vector<Collider*> m_OverlapResults;
     std::vector<TriggerRecord> m_TriggerReports;
     std::vector<CollisionRecord> m_ContactReports;
+    std::vector<JointBreakRecord> m_JointBreakReports;
     int m_SolverIterationCount = 6;
     std::vector<int> m_ColliderClasses;
     uint32_t m_LayerCollisionMatrix[32];

@@ -45,15 +45,27 @@ public:
     void DescribeFields(TypeTreeBuilder&) override {}
 
     static std::vector<std::string> s_Log;
+    // When set, the recorder tries to destroy the other collider at once on
+    // "OnCollisionEnter" and logs whether that worked.
+    static bool s_DestroyOther;
     static void Record(Object* receiver, int messageID, MessageArgument& data)
     {
         MessageRecorder* self = static_cast<MessageRecorder*>(receiver);
         std::string other;
-        if (data.type == kCollisionParameter)
+        if (messageID == kJointBreak.messageID)
+        {
+            int32_t bits = int32_t(data.value);
+            float force = 0;
+            std::memcpy(&force, &bits, sizeof(force));
+            other = std::to_string(int(force));
+        }
+        else if (data.type == kCollisionParameter)
         {
             const CollisionRecord* r = data.GetObject<CollisionRecord>();
             Collider* c = r->swapped ? r->collider0 : r->collider1;
             other = c ? c->GetGameObject().GetName() : "-";
+            if (s_DestroyOther && c && messageID == kCollisionEnter.messageID)
+                other += DestroyObjectChecked(c, false) ? "(destroyed)" : "(kept)";
         }
         else if (Korva::Component* c = data.GetObject<Korva::Component>())
             other = c->GetGameObject().GetName();
@@ -63,11 +75,13 @@ public:
     static void InitializeClass()
     {
         for (const MessageRecord* m :
-             {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay, &kCollisionExit})
+             {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay, &kCollisionExit,
+              &kJointBreak})
             RegisterMessageHandler(GetClassIDStatic(), *m, &Record, m->parameterClassID);
     }
 };
 std::vector<std::string> MessageRecorder::s_Log;
+bool MessageRecorder::s_DestroyOther = false;
 
 void StartPhysicsEngine()
 {
@@ -994,4 +1008,125 @@ TEST_F(PhysicsComponents, RootMotionMovesTheBody)
     EXPECT_NEAR(0.70710677f, body.GetRotation().y, 1e-5f);
     go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
     EXPECT_NEAR(2.0f, body.GetPosition().z, 1e-5f);
+}
+
+// While reports are dispatched nothing is destroyed at once, so the records
+// after the one whose receiver tried stay valid.
+TEST_F(PhysicsComponents, NoImmediateDestructionDuringDispatch)
+{
+    Korva::GameObject& floor = Floor();
+    Add<MessageRecorder>(floor);
+    Korva::GameObject& box = Make("Box", Vector3f(0, 5, 0));
+    Collider& boxCollider = Add<BoxCollider>(box);
+    Rigidbody& body = Add<Rigidbody>(box);
+    Add<MessageRecorder>(box);
+    CollisionRecord record;
+    record.events = kKitTouchStart;
+    record.rigidbody0 = &body;
+    record.collider0 = &boxCollider;
+    record.collider1 = static_cast<Collider*>(floor.FindComponentDerivedFrom(56));
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    manager.GetContactReports().push_back(record);
+    MessageRecorder::s_DestroyOther = true;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    manager.DispatchReports();
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    MessageRecorder::s_DestroyOther = false;
+    const std::vector<std::string> expected = {"Box:OnCollisionEnter:Floor(kept)", "Floor:OnCollisionEnter:Box(kept)"};
+    EXPECT_EQ(expected, MessageRecorder::s_Log);
+    EXPECT_NE(std::string::npos, log.find("not permitted during physics trigger/contact")) << log;
+    EXPECT_FALSE(IsImmediateDestroyForbidden());
+    EXPECT_NE(nullptr, boxCollider.GetShape());
+}
+
+// A broken joint's game object hears "OnJointBreak" with the force while it
+// is active, and the joint goes; a joint already gone is skipped.
+TEST_F(PhysicsComponents, JointBreaksAreSentThenTheJointGoes)
+{
+    // Any component stands in for the joint: the dispatch knows it by id.
+    Korva::GameObject& arm = Make("Arm", Vector3f(0, 0, 0));
+    Add<MessageRecorder>(arm);
+    Collider& joint = Add<BoxCollider>(arm);
+    const int32_t jointID = joint.GetInstanceID();
+    Korva::GameObject& idle = Make("Idle", Vector3f(5, 0, 0));
+    Add<MessageRecorder>(idle);
+    Collider& idleJoint = Add<BoxCollider>(idle);
+    const int32_t idleID = idleJoint.GetInstanceID();
+    idle.SetActive(false);
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    manager.GetJointBreakReports().push_back(JointBreakRecord{250.0f, jointID});
+    manager.GetJointBreakReports().push_back(JointBreakRecord{90.0f, idleID});
+    manager.GetJointBreakReports().push_back(JointBreakRecord{10.0f, 0x7FFFFFF0});
+    manager.DispatchReports();
+    EXPECT_EQ(std::vector<std::string>{"Arm:OnJointBreak:250"}, MessageRecorder::s_Log);
+    EXPECT_EQ(nullptr, FindObjectLocked(jointID));
+    EXPECT_EQ(nullptr, FindObjectLocked(idleID));
+    EXPECT_TRUE(manager.GetJointBreakReports().empty());
+}
+
+namespace
+{
+struct FakeCloth : PhysicsClothClient
+{
+    int particles = 0;
+    float scale = 0;
+    int writes = 0;
+    int GetParticleCount() const override { return particles; }
+    void ScaleExternalAcceleration(float factor) override { scale = factor; }
+    void WriteBack() override { ++writes; }
+};
+} // namespace
+
+// Cloth scenes: a new cloth takes an empty slot over a filled one, each
+// scene steps once a frame with the fixed step over the smoothed frame
+// time, and a scene without cloths is released.
+TEST_F(PhysicsComponents, ClothScenesFillEvenlyAndStepEachFrame)
+{
+    ASSERT_GE(PhysicsManager::GetClothSceneSlotCount(), 1u);
+    FakeCloth first, second;
+    first.particles = 100;
+    KitScene* a = PhysicsManager::AcquireClothScene(first);
+    ASSERT_NE(nullptr, a);
+    KitScene* b = PhysicsManager::AcquireClothScene(second);
+    if (PhysicsManager::GetClothSceneSlotCount() > 1)
+        EXPECT_NE(a, b);
+    PhysicsManager::UpdateClothScenesWith(0.04f);
+    EXPECT_EQ(1, first.writes);
+    EXPECT_EQ(1, second.writes);
+    const float smoothed = PhysicsManager::GetSmoothedClothFrameTime();
+    EXPECT_GT(smoothed, 0.0f);
+    EXPECT_NEAR(0.02f / smoothed, first.scale, 1e-5f);
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_NEAR(0.99f * smoothed + 0.01f * 0.02f, PhysicsManager::GetSmoothedClothFrameTime(), 1e-6f);
+    PhysicsManager::ReleaseClothFromScene(first);
+    PhysicsManager::ReleaseClothFromScene(second);
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_EQ(2, first.writes);
+}
+
+// A level load that leaves the main scene empty recreates it, and every
+// material gets its kit material again; one that leaves a static collider
+// keeps it.
+TEST_F(PhysicsComponents, LevelLoadRecreatesAnEmptyScene)
+{
+    PhysicMaterial& ice = NewPhysicMaterial("Ice");
+    ice.SetBounciness(0.75f);
+    KitScene* before = GetPhysicsMainScene();
+    Korva::GameObject& wall = Make("Wall", Vector3f(0, 0, 0));
+    Add<BoxCollider>(wall);
+    PhysicsManager::RecreateScene();
+    EXPECT_EQ(before, GetPhysicsMainScene());
+    DestroyObjectChecked(&wall, false);
+    PhysicsManager::RecreateScene();
+    KitScene* after = GetPhysicsMainScene();
+    EXPECT_NE(before, after);
+    KitMaterial values;
+    ASSERT_TRUE(after->GetMaterial(uint32_t(ice.GetMaterialIndex()), values));
+    EXPECT_EQ(0.75f, values.restitution);
+    Korva::GameObject& again = Make("Again", Vector3f(0, 0, 5));
+    Add<BoxCollider>(again);
+    PhysicsRay ray = {Vector3f(0, 0, 0), Vector3f(0, 0, 1)};
+    EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 10, -1));
+    DestroyObjectChecked(&ice, false);
 }
