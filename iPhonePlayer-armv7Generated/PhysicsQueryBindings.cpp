@@ -1066,4 +1066,5 @@ void RegisterPhysicsQueryInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_bounceCombine", PhysicMaterial_set_bounceCombine);
     // Collision messages reach scripts as the script collision of the record.
     SetConvertCollisionFunction(&CreateManagedCollision);
+    SetPhysicsCollisionConverter([](void* record) -> void* { return CreateManagedCollision(record, false); });
 }

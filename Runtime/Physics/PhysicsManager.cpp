@@ -257,6 +257,7 @@ void PhysicsManager::InitializePhysics()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     CreatePhysicsRaycastService();
+    CreatePhysicsModuleEntry();
     // Meshes cook their shared kit meshes through this module.
     InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
@@ -273,6 +274,7 @@ void PhysicsManager::InitializePhysics()
 void PhysicsManager::CleanupPhysics()
 {
     ReleasePhysicsRaycastService();
+    ReleasePhysicsModuleEntry();
     RemoveAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.physicsFixedStep == &PhysicsManager::FixedUpdate)

@@ -223,6 +223,14 @@ void AddInterpolationNode(InterpolationNode& node);
 // adds that recorder to the module list once per process.
 void RecordPhysicsClasses();
 void RegisterPhysicsClassModule();
+// The module's entry object (GetPhysicsInterface), made at start-up and
+// released at shutdown.
+void CreatePhysicsModuleEntry();
+void ReleasePhysicsModuleEntry();
+// How the entry turns a collision record into the script collision; the
+// scripting bindings install it.
+typedef void* (*PhysicsCollisionConverter)(void* collisionRecord);
+void SetPhysicsCollisionConverter(PhysicsCollisionConverter converter);
 // A ray test for lens-flare occlusion: whether a collider on the layers
 // blocks the ray (origin, unit direction, length).
 bool PhysicsOcclusionRaycast(const Vector3f& origin, const Vector3f& direction, float length, uint32_t layerMask);

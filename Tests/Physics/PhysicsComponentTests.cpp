@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/IPhysics.h"
 #include "Runtime/Core/BaseClasses/IRaycast.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -658,15 +659,20 @@ TEST_F(PhysicsComponents, RaycastServiceFromSeveralThreads)
     EXPECT_EQ(std::vector<int>(4, 0), mismatches);
 }
 
-// The service exists exactly while physics runs.
+// The raycast service and the module entry exist exactly while physics
+// runs.
 TEST_F(PhysicsComponents, RaycastServiceFollowsTheModule)
 {
     ASSERT_NE(nullptr, GetRaycastInterface());
+    ASSERT_NE(nullptr, GetPhysicsInterface());
     PhysicsManager::CleanupPhysics();
     EXPECT_EQ(nullptr, GetRaycastInterface());
+    EXPECT_EQ(nullptr, GetPhysicsInterface());
     PhysicsManager::InitializePhysics();
     EXPECT_NE(nullptr, GetRaycastInterface());
+    EXPECT_NE(nullptr, GetPhysicsInterface());
 }
+
 
 namespace
 {
@@ -1128,5 +1134,50 @@ TEST_F(PhysicsComponents, LevelLoadRecreatesAnEmptyScene)
     Add<BoxCollider>(again);
     PhysicsRay ray = {Vector3f(0, 0, 0), Vector3f(0, 0, 1)};
     EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 10, -1));
+    DestroyObjectChecked(&ice, false);
+}
+
+// The module entry forwards to the bodies, colliders and cooking.
+TEST_F(PhysicsComponents, ModuleEntryForwards)
+{
+    IPhysics& physics = *GetPhysicsInterface();
+    Korva::GameObject& go = Make("Body", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    RigidbodyState state;
+    state.position = Vector3f(1, 2, 3);
+    state.velocity = Vector3f(0, 4, 0);
+    state.angularVelocity = Vector3f(0, 0, 1);
+    physics.SetRigidbodyState(body, state);
+    RigidbodyState read;
+    physics.GetRigidbodyState(body, read);
+    EXPECT_EQ(Vector3f(1, 2, 3), read.position);
+    EXPECT_EQ(Vector3f(0, 4, 0), read.velocity);
+    EXPECT_EQ(Vector3f(0, 0, 1), read.angularVelocity);
+    EXPECT_EQ(Vector3f(0, 4, 0), physics.GetRigidbodyVelocity(body));
+    EXPECT_EQ(GetPhysicsManagerPtr()->GetGravity(), physics.GetGravity());
+
+    Korva::GameObject& pill = Make("Pill", Vector3f(5, 0, 0));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(pill);
+    physics.SetCapsuleColliderHeight(capsule, 2);
+    EXPECT_EQ(2.0f, capsule.GetHeight());
+    physics.SetCapsuleColliderHeight(body, 7); // not a capsule: ignored
+    PhysicMaterial& ice = NewPhysicMaterial("Ice");
+    capsule.SetMaterial(PPtr<Object>(&ice));
+    EXPECT_EQ(ice.GetInstanceID(), physics.GetColliderMaterial(capsule));
+
+    Mesh& quad = MakeQuad(made);
+    Korva::GameObject& panel = Make("Panel", Vector3f(0, 0, 9));
+    MeshCollider& meshCollider = Add<MeshCollider>(panel);
+    meshCollider.SetSharedMesh(PPtr<Mesh>(quad.GetInstanceID()));
+    EXPECT_EQ(quad.GetInstanceID(), physics.GetMeshColliderMesh(meshCollider));
+    MemoryStream* stream = physics.CookMeshToStream(quad, false);
+    ASSERT_NE(nullptr, stream);
+    KitMesh* mesh = physics.CreateKitMeshFromStream(false, *stream);
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(6u, KitMeshIndices(mesh).size());
+    physics.ReleaseKitTriangleMesh(mesh);
+    physics.ReleaseStream(stream);
+    physics.ReleaseStream(nullptr);
     DestroyObjectChecked(&ice, false);
 }
