@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <set>
 
 #include <btBulletCollisionCommon.h>
@@ -183,6 +184,16 @@ struct PairKey
     const void* a;
     const void* b;
     bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+};
+
+struct PairKeyHash
+{
+    size_t operator()(const PairKey& k) const
+    {
+        const size_t a = reinterpret_cast<size_t>(k.a), b = reinterpret_cast<size_t>(k.b);
+        return a * 0x9E3779B97F4A7C15ull ^ (b + (a << 6) + (a >> 2));
+    }
 };
 
 PairKey MakeKey(const void* a, const void* b)
@@ -203,7 +214,7 @@ struct KitScene::Impl
     std::vector<bool> materialUsed;
     // The previous step's touching actor pairs (first actor as first seen)
     // and trigger overlaps (trigger shape, other shape).
-    std::map<PairKey, std::pair<KitActor*, KitActor*>> touching;
+    std::unordered_map<PairKey, std::pair<KitActor*, KitActor*>, PairKeyHash> touching;
     std::set<std::pair<KitShape*, KitShape*>> triggerOverlaps;
     std::vector<KitShape*> triggers;
     float lastStep = 1.0f / 60.0f;
@@ -1480,7 +1491,8 @@ void KitScene::FetchResults()
     btDiscreteDynamicsWorld* world = m_Impl->world.get();
 
     // Touching actor pairs of this step, by differencing with the last.
-    std::map<PairKey, KitContactPair> now;
+    std::unordered_map<PairKey, KitContactPair, PairKeyHash> now;
+    now.reserve(size_t(world->getDispatcher()->getNumManifolds()));
     std::vector<PairKey> order;
     btDispatcher* dispatcher = world->getDispatcher();
     const float invDt = m_Impl->lastStep > 0 ? 1.0f / m_Impl->lastStep : 0.0f;
@@ -1511,6 +1523,10 @@ void KitScene::FetchResults()
             order.push_back(key);
         }
         KitContactPair& pair = found->second;
+        // Points and forces only matter to pairs whose groups want reports;
+        // the others are kept for the touch state alone.
+        if (!GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()))
+            continue;
         const bool swapped = pair.actor0 != a0;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
