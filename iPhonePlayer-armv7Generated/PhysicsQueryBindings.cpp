@@ -592,7 +592,17 @@ void Rigidbody_INTERNAL_CALL_GetRelativePointVelocity(ScriptingObjectPtr self, c
     *out = Self<Rigidbody>(self).GetRelativePointVelocity(*point);
 }
 
-#define BODY_VALUE(Name, Type, Getter, Setter)                                                                             void Rigidbody_INTERNAL_get_##Name(ScriptingObjectPtr self, Type* out)                                                 {                                                                                                                          RequireNonNull(out);                                                                                                   *out = Self<Rigidbody>(self).Getter();                                                                             }                                                                                                                      void Rigidbody_INTERNAL_set_##Name(ScriptingObjectPtr self, const Type* value)                                         {                                                                                                                          RequireNonNull(value);                                                                                                 Self<Rigidbody>(self).Setter(*value);                                                                              }
+#define BODY_VALUE(Name, Type, Getter, Setter)                                                                         \
+    void Rigidbody_INTERNAL_get_##Name(ScriptingObjectPtr self, Type* out)                                             \
+    {                                                                                                                  \
+        RequireNonNull(out);                                                                                           \
+        *out = Self<Rigidbody>(self).Getter();                                                                         \
+    }                                                                                                                  \
+    void Rigidbody_INTERNAL_set_##Name(ScriptingObjectPtr self, const Type* value)                                     \
+    {                                                                                                                  \
+        RequireNonNull(value);                                                                                         \
+        Self<Rigidbody>(self).Setter(*value);                                                                          \
+    }
 BODY_VALUE(centerOfMass, Vector3f, GetCenterOfMass, SetCenterOfMass)
 BODY_VALUE(inertiaTensor, Vector3f, GetInertiaTensor, SetInertiaTensor)
 BODY_VALUE(inertiaTensorRotation, Quaternionf, GetInertiaTensorRotation, SetInertiaTensorRotation)
@@ -604,7 +614,15 @@ void Rigidbody_INTERNAL_get_worldCenterOfMass(ScriptingObjectPtr self, Vector3f*
     *out = Self<Rigidbody>(self).GetWorldCenterOfMass();
 }
 
-#define BODY_FLAG(Name, Getter, Setter)                                                                                    MonoBoolean Rigidbody_get_##Name(ScriptingObjectPtr self)                                                              {                                                                                                                          return Self<Rigidbody>(self).Getter() ? 1 : 0;                                                                     }                                                                                                                      void Rigidbody_set_##Name(ScriptingObjectPtr self, MonoBoolean value)                                                  {                                                                                                                          Self<Rigidbody>(self).Setter(value != 0);                                                                          }
+#define BODY_FLAG(Name, Getter, Setter)                                                                                \
+    MonoBoolean Rigidbody_get_##Name(ScriptingObjectPtr self)                                                          \
+    {                                                                                                                  \
+        return Self<Rigidbody>(self).Getter() ? 1 : 0;                                                                 \
+    }                                                                                                                  \
+    void Rigidbody_set_##Name(ScriptingObjectPtr self, MonoBoolean value)                                              \
+    {                                                                                                                  \
+        Self<Rigidbody>(self).Setter(value != 0);                                                                      \
+    }
 BODY_FLAG(detectCollisions, GetDetectCollisions, SetDetectCollisions)
 BODY_FLAG(useConeFriction, GetUseConeFriction, SetUseConeFriction)
 #undef BODY_FLAG
@@ -619,7 +637,15 @@ void Rigidbody_set_solverIterationCount(ScriptingObjectPtr self, int count)
     Self<Rigidbody>(self).SetSolverIterationCount(count);
 }
 
-#define BODY_FLOAT(Name, Getter, Setter)                                                                                   float Rigidbody_get_##Name(ScriptingObjectPtr self)                                                                    {                                                                                                                          return Self<Rigidbody>(self).Getter();                                                                             }                                                                                                                      void Rigidbody_set_##Name(ScriptingObjectPtr self, float value)                                                        {                                                                                                                          Self<Rigidbody>(self).Setter(value);                                                                               }
+#define BODY_FLOAT(Name, Getter, Setter)                                                                               \
+    float Rigidbody_get_##Name(ScriptingObjectPtr self)                                                                \
+    {                                                                                                                  \
+        return Self<Rigidbody>(self).Getter();                                                                         \
+    }                                                                                                                  \
+    void Rigidbody_set_##Name(ScriptingObjectPtr self, float value)                                                    \
+    {                                                                                                                  \
+        Self<Rigidbody>(self).Setter(value);                                                                           \
+    }
 BODY_FLOAT(sleepVelocity, GetSleepVelocity, SetSleepVelocity)
 BODY_FLOAT(sleepAngularVelocity, GetSleepAngularVelocity, SetSleepAngularVelocity)
 BODY_FLOAT(maxAngularVelocity, GetMaxAngularVelocity, SetMaxAngularVelocity)
@@ -661,8 +687,8 @@ void RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* out, ScriptingO
     RequireNonNull(out);
     RequireNonNull(uv);
     RequireNonNull(point);
-    Collider* native = collider ? static_cast<Collider*>(ScriptingObjectToObject(collider, Collider::GetClassIDStatic()))
-                                : nullptr;
+    Collider* native =
+        collider ? static_cast<Collider*>(ScriptingObjectToObject(collider, Collider::GetClassIDStatic())) : nullptr;
     *out = CalculateRaycastTexCoord(native, *uv, *point, uint32_t(faceIndex), channel);
 }
 
@@ -697,7 +723,8 @@ ScriptingObjectPtr Collider_get_sharedMaterial(ScriptingObjectPtr self)
 void PhysicMaterial_Internal_CreateDynamicsMaterial(ScriptingObjectPtr managed, ScriptingStringPtr name)
 {
     RequireNonNull(managed);
-    Object* object = CreateObjectFromClassID(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* object =
+        CreateObjectFromClassID(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     if (!object)
         return;
     object->Reset();
@@ -706,7 +733,15 @@ void PhysicMaterial_Internal_CreateDynamicsMaterial(ScriptingObjectPtr managed, 
     BindManagedWrapper(managed, object);
 }
 
-#define MATERIAL_FLOAT(Name, Getter, Setter)                                                                               float PhysicMaterial_get_##Name(ScriptingObjectPtr self)                                                               {                                                                                                                          return Self<PhysicMaterial>(self).Getter();                                                                        }                                                                                                                      void PhysicMaterial_set_##Name(ScriptingObjectPtr self, float value)                                                   {                                                                                                                          Self<PhysicMaterial>(self).Setter(value);                                                                          }
+#define MATERIAL_FLOAT(Name, Getter, Setter)                                                                           \
+    float PhysicMaterial_get_##Name(ScriptingObjectPtr self)                                                           \
+    {                                                                                                                  \
+        return Self<PhysicMaterial>(self).Getter();                                                                    \
+    }                                                                                                                  \
+    void PhysicMaterial_set_##Name(ScriptingObjectPtr self, float value)                                               \
+    {                                                                                                                  \
+        Self<PhysicMaterial>(self).Setter(value);                                                                      \
+    }
 MATERIAL_FLOAT(dynamicFriction, GetDynamicFriction, SetDynamicFriction)
 MATERIAL_FLOAT(staticFriction, GetStaticFriction, SetStaticFriction)
 MATERIAL_FLOAT(bounciness, GetBounciness, SetBounciness)
@@ -986,7 +1021,8 @@ void RegisterPhysicsQueryInternalCalls()
                                      MeshCollider_get_smoothSphereCollisions);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::set_smoothSphereCollisions",
                                      MeshCollider_set_smoothSphereCollisions);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SetDensity", Rigidbody_INTERNAL_CALL_SetDensity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SetDensity",
+                                     Rigidbody_INTERNAL_CALL_SetDensity);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_collisionDetectionMode",
                                      Rigidbody_get_collisionDetectionMode);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_collisionDetectionMode",
@@ -1027,7 +1063,8 @@ void RegisterPhysicsQueryInternalCalls()
                                      Rigidbody_set_sleepAngularVelocity);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_maxAngularVelocity", Rigidbody_get_maxAngularVelocity);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_maxAngularVelocity", Rigidbody_set_maxAngularVelocity);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SweepTest", Rigidbody_INTERNAL_CALL_SweepTest);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SweepTest",
+                                     Rigidbody_INTERNAL_CALL_SweepTest);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SweepTestAll",
                                      Rigidbody_INTERNAL_CALL_SweepTestAll);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
@@ -1042,8 +1079,10 @@ void RegisterPhysicsQueryInternalCalls()
                                      PhysicMaterial_get_dynamicFriction);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_dynamicFriction",
                                      PhysicMaterial_set_dynamicFriction);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_staticFriction", PhysicMaterial_get_staticFriction);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_staticFriction", PhysicMaterial_set_staticFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_staticFriction",
+                                     PhysicMaterial_get_staticFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_staticFriction",
+                                     PhysicMaterial_set_staticFriction);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_bounciness", PhysicMaterial_get_bounciness);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_bounciness", PhysicMaterial_set_bounciness);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::INTERNAL_get_frictionDirection2",

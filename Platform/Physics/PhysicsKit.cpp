@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <unordered_map>
 #include <set>
+#include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -850,8 +850,7 @@ void KitActor::RebuildBody()
     info.m_restitution = haveMaterial ? firstMaterial.restitution : 0.0f;
     m_Impl->body.reset(new btRigidBody(info));
     m_Impl->body->setUserPointer(this);
-    m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() |
-                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (m_Impl->desc.kinematic)
     {
         m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -1283,7 +1282,8 @@ void KitActor::Sweep(const Vector3f& motion, size_t maxHits, std::vector<KitRayc
         m_Scene->GetImpl()->world->convexSweepTest(static_cast<btConvexShape*>(geometry), from, to, cb);
         for (const KitRaycastHit& h : mine)
         {
-            auto same = std::find_if(all.begin(), all.end(), [&](const KitRaycastHit& o) { return o.shape == h.shape; });
+            auto same =
+                std::find_if(all.begin(), all.end(), [&](const KitRaycastHit& o) { return o.shape == h.shape; });
             if (same == all.end())
                 all.push_back(h);
             else if (h.distance < same->distance)
@@ -1828,7 +1828,6 @@ bool KitScene::CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius
     m_Impl->world->contactTest(&probe, cb);
     return cb.any;
 }
-
 
 void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
                             uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits) const

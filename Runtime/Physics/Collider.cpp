@@ -15,8 +15,8 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
-#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -474,10 +474,9 @@ void BoxCollider::ResetWithDefaults()
 KitMesh* BoxCollider::CreateCCDSkeleton(float k)
 {
     const Vector3f h = GetScaledHalfExtents() * k;
-    const std::vector<Vector3f> points = {Vector3f(h.x, -h.y, -h.z),  Vector3f(h.x, -h.y, h.z),
-                                          Vector3f(h.x, h.y, -h.z),   Vector3f(h.x, h.y, h.z),
-                                          Vector3f(-h.x, -h.y, -h.z), Vector3f(-h.x, -h.y, h.z),
-                                          Vector3f(-h.x, h.y, -h.z),  Vector3f(-h.x, h.y, h.z)};
+    const std::vector<Vector3f> points = {
+        Vector3f(h.x, -h.y, -h.z),  Vector3f(h.x, -h.y, h.z),  Vector3f(h.x, h.y, -h.z),  Vector3f(h.x, h.y, h.z),
+        Vector3f(-h.x, -h.y, -h.z), Vector3f(-h.x, -h.y, h.z), Vector3f(-h.x, h.y, -h.z), Vector3f(-h.x, h.y, h.z)};
     const std::vector<uint32_t> triangles = {0, 1, 3, 0, 3, 2, 3, 7, 6, 3, 6, 2, 1, 5, 7, 1, 7, 3,
                                              4, 6, 7, 4, 7, 5, 1, 0, 4, 5, 1, 4, 4, 0, 2, 4, 2, 6};
     return ColliderSkeleton(points, triangles);
@@ -670,13 +669,11 @@ void CapsuleCollider::ResetWithDefaults()
 KitMesh* CapsuleCollider::CreateCCDSkeleton(float k)
 {
     const float a = GetScaledRadius() * k, h = GetScaledHeight() * k;
-    const std::vector<Vector3f> points = {Vector3f(0, -a - h, 0), Vector3f(-a, -h, 0), Vector3f(0, -h, -a),
-                                          Vector3f(a, -h, 0),     Vector3f(0, -h, a),  Vector3f(-a, h, 0),
-                                          Vector3f(0, h, -a),     Vector3f(a, h, 0),   Vector3f(0, h, a),
-                                          Vector3f(0, a + h, 0)};
-    const std::vector<uint32_t> triangles = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 5, 6, 1, 6, 2,
-                                             2, 6, 7, 2, 7, 3, 3, 7, 8, 3, 8, 4, 4, 8, 5, 4, 5, 1,
-                                             9, 6, 5, 9, 7, 6, 9, 8, 7, 9, 5, 8};
+    const std::vector<Vector3f> points = {
+        Vector3f(0, -a - h, 0), Vector3f(-a, -h, 0), Vector3f(0, -h, -a), Vector3f(a, -h, 0), Vector3f(0, -h, a),
+        Vector3f(-a, h, 0),     Vector3f(0, h, -a),  Vector3f(a, h, 0),   Vector3f(0, h, a),  Vector3f(0, a + h, 0)};
+    const std::vector<uint32_t> triangles = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                                             3, 7, 8, 3, 8, 4, 4, 8, 5, 4, 5, 1, 9, 6, 5, 9, 7, 6, 9, 8, 7, 9, 5, 8};
     return ColliderSkeleton(points, triangles);
 }
 

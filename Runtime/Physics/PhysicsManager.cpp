@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
-#include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Physics/Collider.h"

@@ -62,10 +62,10 @@ int PhysicsRaycast::Intersect(const std::vector<Segment>& segments, std::vector<
     for (const Segment& s : segments)
     {
         const PhysicsRaycastBox box = SegmentBox(s);
-        all.min = Vector3f(std::fmin(all.min.x, box.min.x), std::fmin(all.min.y, box.min.y),
-                           std::fmin(all.min.z, box.min.z));
-        all.max = Vector3f(std::fmax(all.max.x, box.max.x), std::fmax(all.max.y, box.max.y),
-                           std::fmax(all.max.z, box.max.z));
+        all.min =
+            Vector3f(std::fmin(all.min.x, box.min.x), std::fmin(all.min.y, box.min.y), std::fmin(all.min.z, box.min.z));
+        all.max =
+            Vector3f(std::fmax(all.max.x, box.max.x), std::fmax(all.max.y, box.max.y), std::fmax(all.max.z, box.max.z));
     }
     all.Grow(kPhysicsRaycastGrowth);
 

@@ -75,9 +75,8 @@ public:
     }
     static void InitializeClass()
     {
-        for (const MessageRecord* m :
-             {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay, &kCollisionExit,
-              &kJointBreak})
+        for (const MessageRecord* m : {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay,
+                                       &kCollisionExit, &kJointBreak})
             RegisterMessageHandler(GetClassIDStatic(), *m, &Record, m->parameterClassID);
     }
 };
@@ -560,12 +559,12 @@ TEST_F(PhysicsComponents, RaycastServiceIntersectsSegmentBatches)
     Add<BoxCollider>(masked).SetSize(Vector3f(1, 1, 1));
 
     const std::vector<IRaycast::Segment> segments = {
-        Seg(Vector3f(0, 2, 0), Vector3f(0, -2, 0), 7),  // the floor
-        Seg(Vector3f(3, 0, 0), Vector3f(3, 0, 0)),      // zero length
-        Seg(Vector3f(3, 3, 0), Vector3f(3, -1, 0)),     // through the trigger onto the floor
-        Seg(Vector3f(-3, 3, 0), Vector3f(-3, -1, 0)),   // the kinematic crate's top
-        Seg(Vector3f(6, 3, 0), Vector3f(6, -1, 0)),     // the layer-5 box, or the floor without it
-        Seg(Vector3f(20, 3, 0), Vector3f(20, 2, 0)),    // nothing
+        Seg(Vector3f(0, 2, 0), Vector3f(0, -2, 0), 7), // the floor
+        Seg(Vector3f(3, 0, 0), Vector3f(3, 0, 0)),     // zero length
+        Seg(Vector3f(3, 3, 0), Vector3f(3, -1, 0)),    // through the trigger onto the floor
+        Seg(Vector3f(-3, 3, 0), Vector3f(-3, -1, 0)),  // the kinematic crate's top
+        Seg(Vector3f(6, 3, 0), Vector3f(6, -1, 0)),    // the layer-5 box, or the floor without it
+        Seg(Vector3f(20, 3, 0), Vector3f(20, 2, 0)),   // nothing
     };
     std::vector<IRaycast::SegmentHit> hits(3); // cleared by the call
     ASSERT_EQ(4, service->Intersect(segments, hits, 0xFFFFFFFFu, false));
@@ -673,13 +672,12 @@ TEST_F(PhysicsComponents, RaycastServiceFollowsTheModule)
     EXPECT_NE(nullptr, GetPhysicsInterface());
 }
 
-
 namespace
 {
 PhysicMaterial& NewPhysicMaterial(const char* name)
 {
-    PhysicMaterial* m = static_cast<PhysicMaterial*>(CreateObjectFromClassID(
-        PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    PhysicMaterial* m = static_cast<PhysicMaterial*>(
+        CreateObjectFromClassID(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     m->Reset();
     m->SetName(name);
     m->PostLoad(0);
