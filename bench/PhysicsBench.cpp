@@ -1,6 +1,7 @@
 // The physics kit's ray queries against Bullet's own (the floor: the same
 // broad phase and narrow phase without the kit's filtering and hit
-// conversion), and a stack of bodies stepping.
+// conversion), and a stack of bodies stepping against the same stack in
+// Bullet alone.
 
 #include <benchmark/benchmark.h>
 
@@ -135,6 +136,44 @@ void StackOf1000Bodies(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(StackOf1000Bodies)->Unit(benchmark::kMillisecond);
+
+// The same stack in a Bullet world of its own (the floor: no report
+// differencing, materials or continuous sweeps of the kit).
+void BulletStackOf1000Bodies(benchmark::State& state)
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0, -9.81f, 0));
+    btBoxShape floorShape(btVector3(100, 0.5f, 100));
+    btCollisionObject floor;
+    floor.setCollisionShape(&floorShape);
+    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    world.addCollisionObject(&floor);
+    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 inertia(0, 0, 0);
+    boxShape.calculateLocalInertia(1, inertia);
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const btVector3 at(float(i % 10) * 1.5f, 0.5f + float(i / 100) * 1.01f, float(i / 10 % 10) * 1.5f);
+        motions.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
+        btRigidBody::btRigidBodyConstructionInfo info(1, motions.back().get(), &boxShape, inertia);
+        info.m_angularDamping = 0.05f;
+        bodies.emplace_back(new btRigidBody(info));
+        world.addRigidBody(bodies.back().get());
+    }
+    for (auto _ : state)
+        world.stepSimulation(0.02f, 0, 0.02f);
+    for (auto& b : bodies)
+        world.removeRigidBody(b.get());
+    world.removeCollisionObject(&floor);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BulletStackOf1000Bodies)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

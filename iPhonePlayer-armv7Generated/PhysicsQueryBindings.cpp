@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
@@ -544,13 +545,240 @@ void Rigidbody_INTERNAL_CALL_GetPointVelocity(ScriptingObjectPtr self, const Vec
 void Rigidbody_INTERNAL_CALL_MovePosition(ScriptingObjectPtr self, const Vector3f* position)
 {
     RequireNonNull(position);
-    Self<Rigidbody>(self).SetPosition(*position);
+    Self<Rigidbody>(self).MovePosition(*position);
 }
 
 void Rigidbody_INTERNAL_CALL_MoveRotation(ScriptingObjectPtr self, const Quaternionf* rotation)
 {
     RequireNonNull(rotation);
-    Self<Rigidbody>(self).SetRotation(*rotation);
+    Self<Rigidbody>(self).MoveRotation(*rotation);
+}
+
+void Rigidbody_INTERNAL_CALL_SetDensity(ScriptingObjectPtr self, float density)
+{
+    Self<Rigidbody>(self).SetDensity(density);
+}
+
+int Rigidbody_get_collisionDetectionMode(ScriptingObjectPtr self)
+{
+    return Self<Rigidbody>(self).GetCollisionDetectionMode();
+}
+
+void Rigidbody_set_collisionDetectionMode(ScriptingObjectPtr self, int mode)
+{
+    Self<Rigidbody>(self).SetCollisionDetectionMode(mode);
+}
+
+void Rigidbody_INTERNAL_CALL_AddExplosionForce(ScriptingObjectPtr self, float force, const Vector3f* position,
+                                               float radius, float upwardsModifier, int mode)
+{
+    RequireNonNull(position);
+    Self<Rigidbody>(self).AddExplosionForce(force, *position, radius, upwardsModifier, mode);
+}
+
+void Rigidbody_INTERNAL_CALL_ClosestPointOnBounds(ScriptingObjectPtr self, const Vector3f* position, Vector3f* out)
+{
+    RequireNonNull(position);
+    RequireNonNull(out);
+    *out = Vector3f(0, 0, 0);
+    float squared = 0;
+    *out = Self<Rigidbody>(self).ClosestPointOnBounds(*position, squared);
+}
+
+void Rigidbody_INTERNAL_CALL_GetRelativePointVelocity(ScriptingObjectPtr self, const Vector3f* point, Vector3f* out)
+{
+    RequireNonNull(point);
+    RequireNonNull(out);
+    *out = Self<Rigidbody>(self).GetRelativePointVelocity(*point);
+}
+
+#define BODY_VALUE(Name, Type, Getter, Setter)                                                                         \
+    void Rigidbody_INTERNAL_get_##Name(ScriptingObjectPtr self, Type* out)                                             \
+    {                                                                                                                  \
+        RequireNonNull(out);                                                                                           \
+        *out = Self<Rigidbody>(self).Getter();                                                                         \
+    }                                                                                                                  \
+    void Rigidbody_INTERNAL_set_##Name(ScriptingObjectPtr self, const Type* value)                                     \
+    {                                                                                                                  \
+        RequireNonNull(value);                                                                                         \
+        Self<Rigidbody>(self).Setter(*value);                                                                          \
+    }
+BODY_VALUE(centerOfMass, Vector3f, GetCenterOfMass, SetCenterOfMass)
+BODY_VALUE(inertiaTensor, Vector3f, GetInertiaTensor, SetInertiaTensor)
+BODY_VALUE(inertiaTensorRotation, Quaternionf, GetInertiaTensorRotation, SetInertiaTensorRotation)
+#undef BODY_VALUE
+
+void Rigidbody_INTERNAL_get_worldCenterOfMass(ScriptingObjectPtr self, Vector3f* out)
+{
+    RequireNonNull(out);
+    *out = Self<Rigidbody>(self).GetWorldCenterOfMass();
+}
+
+#define BODY_FLAG(Name, Getter, Setter)                                                                                \
+    MonoBoolean Rigidbody_get_##Name(ScriptingObjectPtr self)                                                          \
+    {                                                                                                                  \
+        return Self<Rigidbody>(self).Getter() ? 1 : 0;                                                                 \
+    }                                                                                                                  \
+    void Rigidbody_set_##Name(ScriptingObjectPtr self, MonoBoolean value)                                              \
+    {                                                                                                                  \
+        Self<Rigidbody>(self).Setter(value != 0);                                                                      \
+    }
+BODY_FLAG(detectCollisions, GetDetectCollisions, SetDetectCollisions)
+BODY_FLAG(useConeFriction, GetUseConeFriction, SetUseConeFriction)
+#undef BODY_FLAG
+
+int Rigidbody_get_solverIterationCount(ScriptingObjectPtr self)
+{
+    return Self<Rigidbody>(self).GetSolverIterationCount();
+}
+
+void Rigidbody_set_solverIterationCount(ScriptingObjectPtr self, int count)
+{
+    Self<Rigidbody>(self).SetSolverIterationCount(count);
+}
+
+#define BODY_FLOAT(Name, Getter, Setter)                                                                               \
+    float Rigidbody_get_##Name(ScriptingObjectPtr self)                                                                \
+    {                                                                                                                  \
+        return Self<Rigidbody>(self).Getter();                                                                         \
+    }                                                                                                                  \
+    void Rigidbody_set_##Name(ScriptingObjectPtr self, float value)                                                    \
+    {                                                                                                                  \
+        Self<Rigidbody>(self).Setter(value);                                                                           \
+    }
+BODY_FLOAT(sleepVelocity, GetSleepVelocity, SetSleepVelocity)
+BODY_FLOAT(sleepAngularVelocity, GetSleepAngularVelocity, SetSleepAngularVelocity)
+BODY_FLOAT(maxAngularVelocity, GetMaxAngularVelocity, SetMaxAngularVelocity)
+#undef BODY_FLOAT
+
+// The sweeps check the direction before they resolve the body, so a short
+// direction answers "nothing" even for a destroyed body.
+MonoBoolean Rigidbody_INTERNAL_CALL_SweepTest(ScriptingObjectPtr self, const Vector3f* direction, void* hit,
+                                              float distance)
+{
+    RequireNonNull(direction);
+    RequireNonNull(hit);
+    ClearHit(hit);
+    Vector3f unit;
+    if (!NormalizedDirection(*direction, unit))
+        return 0;
+    RaycastHitRecord record;
+    if (!Self<Rigidbody>(self).SweepTest(unit, distance, record))
+        return 0;
+    WriteHit(hit, record);
+    return 1;
+}
+
+ScriptingArrayPtr Rigidbody_INTERNAL_CALL_SweepTestAll(ScriptingObjectPtr self, const Vector3f* direction,
+                                                       float distance)
+{
+    RequireNonNull(direction);
+    Vector3f unit;
+    if (!NormalizedDirection(*direction, unit))
+        return HitsToArray({});
+    return HitsToArray(Self<Rigidbody>(self).SweepTestAll(unit, distance));
+}
+
+// The hit's texture coordinate: a null or destroyed collider is no mesh
+// collider and gives (0, 0), without an exception.
+void RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* out, ScriptingObjectPtr collider, const Vector2f* uv,
+                                                       const Vector3f* point, int faceIndex, int channel)
+{
+    RequireNonNull(out);
+    RequireNonNull(uv);
+    RequireNonNull(point);
+    Collider* native =
+        collider ? static_cast<Collider*>(ScriptingObjectToObject(collider, Collider::GetClassIDStatic())) : nullptr;
+    *out = CalculateRaycastTexCoord(native, *uv, *point, uint32_t(faceIndex), channel);
+}
+
+// Materials. A collider's own material is made on first read; the shared
+// one is the stored reference as it stands.
+PhysicMaterial* MaterialOfInstanceID(int32_t instanceID)
+{
+    return dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(instanceID));
+}
+
+ScriptingObjectPtr Collider_get_material(ScriptingObjectPtr self)
+{
+    Collider& collider = Self<Collider>(self);
+    PhysicMaterial* shared = MaterialOfInstanceID(collider.GetMaterial().GetInstanceID());
+    PhysicMaterial* own = PhysicMaterial::GetInstantiatedMaterial(shared, collider);
+    if (own != shared)
+        collider.SetMaterial(PPtr<Object>(own ? own->GetInstanceID() : 0));
+    return own ? GetOrCreateManagedWrapper(own) : nullptr;
+}
+
+void Collider_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    Self<Collider>(self).SetMaterial(PPtr<Object>(material ? GetScriptingObjectInstanceID(material) : 0));
+}
+
+ScriptingObjectPtr Collider_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    Object* material = ObjectFromInstanceID(Self<Collider>(self).GetMaterial().GetInstanceID());
+    return material ? GetOrCreateManagedWrapper(material) : nullptr;
+}
+
+void PhysicMaterial_Internal_CreateDynamicsMaterial(ScriptingObjectPtr managed, ScriptingStringPtr name)
+{
+    RequireNonNull(managed);
+    Object* object =
+        CreateObjectFromClassID(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (!object)
+        return;
+    object->Reset();
+    object->PostLoad(0);
+    object->SetName(name ? ScriptingStringToStdString(name).c_str() : "");
+    BindManagedWrapper(managed, object);
+}
+
+#define MATERIAL_FLOAT(Name, Getter, Setter)                                                                           \
+    float PhysicMaterial_get_##Name(ScriptingObjectPtr self)                                                           \
+    {                                                                                                                  \
+        return Self<PhysicMaterial>(self).Getter();                                                                    \
+    }                                                                                                                  \
+    void PhysicMaterial_set_##Name(ScriptingObjectPtr self, float value)                                               \
+    {                                                                                                                  \
+        Self<PhysicMaterial>(self).Setter(value);                                                                      \
+    }
+MATERIAL_FLOAT(dynamicFriction, GetDynamicFriction, SetDynamicFriction)
+MATERIAL_FLOAT(staticFriction, GetStaticFriction, SetStaticFriction)
+MATERIAL_FLOAT(bounciness, GetBounciness, SetBounciness)
+MATERIAL_FLOAT(dynamicFriction2, GetDynamicFriction2, SetDynamicFriction2)
+MATERIAL_FLOAT(staticFriction2, GetStaticFriction2, SetStaticFriction2)
+#undef MATERIAL_FLOAT
+
+void PhysicMaterial_INTERNAL_get_frictionDirection2(ScriptingObjectPtr self, Vector3f* out)
+{
+    RequireNonNull(out);
+    *out = Self<PhysicMaterial>(self).GetFrictionDirection2();
+}
+
+void PhysicMaterial_INTERNAL_set_frictionDirection2(ScriptingObjectPtr self, const Vector3f* value)
+{
+    RequireNonNull(value);
+    Self<PhysicMaterial>(self).SetFrictionDirection2(*value);
+}
+
+int PhysicMaterial_get_frictionCombine(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetFrictionCombine();
+}
+
+void PhysicMaterial_set_frictionCombine(ScriptingObjectPtr self, int mode)
+{
+    Self<PhysicMaterial>(self).SetFrictionCombine(mode);
+}
+
+int PhysicMaterial_get_bounceCombine(ScriptingObjectPtr self)
+{
+    return Self<PhysicMaterial>(self).GetBounceCombine();
+}
+
+void PhysicMaterial_set_bounceCombine(ScriptingObjectPtr self, int mode)
+{
+    Self<PhysicMaterial>(self).SetBounceCombine(mode);
 }
 
 void Rigidbody_INTERNAL_CALL_Sleep(ScriptingObjectPtr self)
@@ -793,6 +1021,89 @@ void RegisterPhysicsQueryInternalCalls()
                                      MeshCollider_get_smoothSphereCollisions);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.MeshCollider::set_smoothSphereCollisions",
                                      MeshCollider_set_smoothSphereCollisions);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SetDensity",
+                                     Rigidbody_INTERNAL_CALL_SetDensity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_collisionDetectionMode",
+                                     Rigidbody_get_collisionDetectionMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_collisionDetectionMode",
+                                     Rigidbody_set_collisionDetectionMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce",
+                                     Rigidbody_INTERNAL_CALL_AddExplosionForce);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_ClosestPointOnBounds",
+                                     Rigidbody_INTERNAL_CALL_ClosestPointOnBounds);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_GetRelativePointVelocity",
+                                     Rigidbody_INTERNAL_CALL_GetRelativePointVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_centerOfMass",
+                                     Rigidbody_INTERNAL_get_centerOfMass);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_centerOfMass",
+                                     Rigidbody_INTERNAL_set_centerOfMass);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_worldCenterOfMass",
+                                     Rigidbody_INTERNAL_get_worldCenterOfMass);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_inertiaTensorRotation",
+                                     Rigidbody_INTERNAL_get_inertiaTensorRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_inertiaTensorRotation",
+                                     Rigidbody_INTERNAL_set_inertiaTensorRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_get_inertiaTensor",
+                                     Rigidbody_INTERNAL_get_inertiaTensor);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_set_inertiaTensor",
+                                     Rigidbody_INTERNAL_set_inertiaTensor);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_detectCollisions", Rigidbody_get_detectCollisions);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_detectCollisions", Rigidbody_set_detectCollisions);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_useConeFriction", Rigidbody_get_useConeFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_useConeFriction", Rigidbody_set_useConeFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_solverIterationCount",
+                                     Rigidbody_get_solverIterationCount);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_solverIterationCount",
+                                     Rigidbody_set_solverIterationCount);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_sleepVelocity", Rigidbody_get_sleepVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_sleepVelocity", Rigidbody_set_sleepVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_sleepAngularVelocity",
+                                     Rigidbody_get_sleepAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_sleepAngularVelocity",
+                                     Rigidbody_set_sleepAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::get_maxAngularVelocity", Rigidbody_get_maxAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::set_maxAngularVelocity", Rigidbody_set_maxAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SweepTest",
+                                     Rigidbody_INTERNAL_CALL_SweepTest);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Rigidbody::INTERNAL_CALL_SweepTestAll",
+                                     Rigidbody_INTERNAL_CALL_SweepTestAll);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
+                                     RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::get_material", Collider_get_material);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::set_material", Collider_set_material);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::get_sharedMaterial", Collider_get_sharedMaterial);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::set_sharedMaterial", Collider_set_material);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::Internal_CreateDynamicsMaterial",
+                                     PhysicMaterial_Internal_CreateDynamicsMaterial);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_dynamicFriction",
+                                     PhysicMaterial_get_dynamicFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_dynamicFriction",
+                                     PhysicMaterial_set_dynamicFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_staticFriction",
+                                     PhysicMaterial_get_staticFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_staticFriction",
+                                     PhysicMaterial_set_staticFriction);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_bounciness", PhysicMaterial_get_bounciness);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_bounciness", PhysicMaterial_set_bounciness);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::INTERNAL_get_frictionDirection2",
+                                     PhysicMaterial_INTERNAL_get_frictionDirection2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::INTERNAL_set_frictionDirection2",
+                                     PhysicMaterial_INTERNAL_set_frictionDirection2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_dynamicFriction2",
+                                     PhysicMaterial_get_dynamicFriction2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_dynamicFriction2",
+                                     PhysicMaterial_set_dynamicFriction2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_staticFriction2",
+                                     PhysicMaterial_get_staticFriction2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_staticFriction2",
+                                     PhysicMaterial_set_staticFriction2);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_frictionCombine",
+                                     PhysicMaterial_get_frictionCombine);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_frictionCombine",
+                                     PhysicMaterial_set_frictionCombine);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::get_bounceCombine", PhysicMaterial_get_bounceCombine);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.PhysicMaterial::set_bounceCombine", PhysicMaterial_set_bounceCombine);
     // Collision messages reach scripts as the script collision of the record.
     SetConvertCollisionFunction(&CreateManagedCollision);
+    SetPhysicsCollisionConverter([](void* record) -> void* { return CreateManagedCollision(record, false); });
 }

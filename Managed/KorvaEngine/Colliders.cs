@@ -30,6 +30,16 @@ namespace KorvaEngine
             set;
         }
 
+        // The collider's own material: the first read copies the shared one
+        // (or the defaults) for this collider alone.
+        public extern PhysicMaterial material
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         public Vector3 ClosestPointOnBounds(Vector3 position)
         {
             Vector3 result;
@@ -40,6 +50,14 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern void INTERNAL_CALL_ClosestPointOnBounds(Collider self, ref Vector3 position,
                                                                       out Vector3 result);
+
+        public extern PhysicMaterial sharedMaterial
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
         public Bounds bounds
         {

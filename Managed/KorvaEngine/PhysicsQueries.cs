@@ -15,17 +15,78 @@ namespace KorvaEngine
         private Vector2 m_UV;
         private Collider m_Collider;
 
-        public Vector3 point { get { return m_Point; } }
-        public Vector3 normal { get { return m_Normal; } }
-        public float distance { get { return m_Distance; } }
+        public Vector3 point { get { return m_Point; } set { m_Point = value; } }
+        public Vector3 normal { get { return m_Normal; } set { m_Normal = value; } }
+
+        // (1 - u - v, u, v) of the hit inside its triangle.
+        public Vector3 barycentricCoordinate
+        {
+            get { return new Vector3(1.0f - (m_UV.y + m_UV.x), m_UV.x, m_UV.y); }
+            set { m_UV = new Vector2(value.y, value.z); }
+        }
+
+        public float distance { get { return m_Distance; } set { m_Distance = value; } }
         public int triangleIndex { get { return m_FaceID; } }
-        public Vector2 textureCoord { get { return m_UV; } }
+
+        private static Vector2 CalculateRaycastTexCoord(Collider col, Vector2 uv, Vector3 point, int face, int index)
+        {
+            Vector2 result;
+            INTERNAL_CALL_CalculateRaycastTexCoord(out result, col, ref uv, ref point, face, index);
+            return result;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_CalculateRaycastTexCoord(out Vector2 result, Collider col, ref Vector2 uv,
+                                                                          ref Vector3 point, int face, int index);
+
+        public Vector2 textureCoord
+        {
+            get { return CalculateRaycastTexCoord(collider, m_UV, m_Point, m_FaceID, 0); }
+        }
+        public Vector2 secondaryTextureCoord
+        {
+            get { return CalculateRaycastTexCoord(collider, m_UV, m_Point, m_FaceID, 1); }
+        }
+        public Vector2 secondaryTextureCoordAlias
+        {
+            get { return CalculateRaycastTexCoord(collider, m_UV, m_Point, m_FaceID, 1); }
+        }
+
+        // The second set mapped by the renderer's lightmap tiling and offset.
+        public Vector2 lightmapCoord
+        {
+            get
+            {
+                Vector2 c = CalculateRaycastTexCoord(collider, m_UV, m_Point, m_FaceID, 1);
+                if (collider != null && collider.renderer != null)
+                {
+                    Vector4 t = collider.renderer.lightmapTilingOffset;
+                    c.x = c.x * t.x + t.z;
+                    c.y = c.y * t.y + t.w;
+                }
+                return c;
+            }
+        }
+
         public Collider collider { get { return m_Collider; } }
 
         // The rigidbody the hit collider is attached to, or null.
         public Rigidbody rigidbody
         {
             get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
+        }
+
+        public Transform transform
+        {
+            get
+            {
+                Rigidbody body = rigidbody;
+                if (body != null)
+                    return body.transform;
+                if (collider != null)
+                    return collider.transform;
+                return null;
+            }
         }
     }
 

@@ -27,6 +27,15 @@ namespace KorvaEngine
         FreezeAll = 126
     }
 
+    // How a body's colliders are swept between steps: not at all, against
+    // static colliders, or also against other continuous bodies.
+    public enum CollisionDetectionMode
+    {
+        Discrete = 0,
+        Continuous = 1,
+        ContinuousDynamic = 2
+    }
+
     public enum RigidbodyInterpolation
     {
         None = 0,
@@ -166,12 +175,159 @@ namespace KorvaEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
+        public void SetDensity(float density) { INTERNAL_CALL_SetDensity(this, density); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_SetDensity(Rigidbody self, float density);
+
+        public extern CollisionDetectionMode collisionDetectionMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
+                                      float upwardsModifier, ForceMode mode)
+        {
+            INTERNAL_CALL_AddExplosionForce(this, explosionForce, ref explosionPosition, explosionRadius,
+                                            upwardsModifier, mode);
+        }
+        public void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius,
+                                      float upwardsModifier)
+        {
+            INTERNAL_CALL_AddExplosionForce(this, explosionForce, ref explosionPosition, explosionRadius,
+                                            upwardsModifier, ForceMode.Force);
+        }
+        public void AddExplosionForce(float explosionForce, Vector3 explosionPosition, float explosionRadius)
+        {
+            INTERNAL_CALL_AddExplosionForce(this, explosionForce, ref explosionPosition, explosionRadius, 0.0f,
+                                            ForceMode.Force);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_AddExplosionForce(Rigidbody self, float explosionForce,
+                                                                   ref Vector3 explosionPosition,
+                                                                   float explosionRadius, float upwardsModifier,
+                                                                   ForceMode mode);
+
+        public Vector3 ClosestPointOnBounds(Vector3 position)
+        {
+            Vector3 result;
+            INTERNAL_CALL_ClosestPointOnBounds(this, ref position, out result);
+            return result;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_ClosestPointOnBounds(Rigidbody self, ref Vector3 position,
+                                                                      out Vector3 result);
+
+        public Vector3 GetRelativePointVelocity(Vector3 relativePoint)
+        {
+            Vector3 result;
+            INTERNAL_CALL_GetRelativePointVelocity(this, ref relativePoint, out result);
+            return result;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_GetRelativePointVelocity(Rigidbody self, ref Vector3 relativePoint,
+                                                                          out Vector3 result);
+
+        public Vector3 centerOfMass
+        {
+            get { Vector3 v; INTERNAL_get_centerOfMass(out v); return v; }
+            set { INTERNAL_set_centerOfMass(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_centerOfMass(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_centerOfMass(ref Vector3 value);
+
+        public Vector3 worldCenterOfMass
+        {
+            get { Vector3 v; INTERNAL_get_worldCenterOfMass(out v); return v; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_worldCenterOfMass(out Vector3 value);
+
+        public Quaternion inertiaTensorRotation
+        {
+            get { Quaternion q; INTERNAL_get_inertiaTensorRotation(out q); return q; }
+            set { INTERNAL_set_inertiaTensorRotation(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_get_inertiaTensorRotation(out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void INTERNAL_set_inertiaTensorRotation(ref Quaternion value);
+
+        public Vector3 inertiaTensor
+        {
+            get { Vector3 v; INTERNAL_get_inertiaTensor(out v); return v; }
+            set { INTERNAL_set_inertiaTensor(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_get_inertiaTensor(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] private extern void INTERNAL_set_inertiaTensor(ref Vector3 value);
+
+        public extern bool detectCollisions
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern bool useConeFriction
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
         public void Sleep() { INTERNAL_CALL_Sleep(this); }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_Sleep(Rigidbody self);
         public bool IsSleeping() { return INTERNAL_CALL_IsSleeping(this); }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern bool INTERNAL_CALL_IsSleeping(Rigidbody self);
         public void WakeUp() { INTERNAL_CALL_WakeUp(this); }
         [MethodImpl(MethodImplOptions.InternalCall)] private static extern void INTERNAL_CALL_WakeUp(Rigidbody self);
+
+        public extern int solverIterationCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern float sleepVelocity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern float sleepAngularVelocity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern float maxAngularVelocity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public bool SweepTest(Vector3 direction, out RaycastHit hitInfo, float distance)
+        {
+            return INTERNAL_CALL_SweepTest(this, ref direction, out hitInfo, distance);
+        }
+        public bool SweepTest(Vector3 direction, out RaycastHit hitInfo)
+        {
+            return INTERNAL_CALL_SweepTest(this, ref direction, out hitInfo, float.PositiveInfinity);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern bool INTERNAL_CALL_SweepTest(Rigidbody self, ref Vector3 direction, out RaycastHit hitInfo,
+                                                           float distance);
+
+        public RaycastHit[] SweepTestAll(Vector3 direction, float distance)
+        {
+            return INTERNAL_CALL_SweepTestAll(this, ref direction, distance);
+        }
+        public RaycastHit[] SweepTestAll(Vector3 direction)
+        {
+            return INTERNAL_CALL_SweepTestAll(this, ref direction, float.PositiveInfinity);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern RaycastHit[] INTERNAL_CALL_SweepTestAll(Rigidbody self, ref Vector3 direction,
+                                                                      float distance);
+
+        public void SetMaxAngularVelocity(float a) { maxAngularVelocity = a; }
     }
 
     // Pushes the rigid body of its game object every fixed step.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -174,6 +175,8 @@ struct KitActor::Impl
     float mass = 1.0f;
     bool gravity = true;
     uint32_t freeze = 0;
+    // An inertia set by the engine; zero while it follows the shapes.
+    btVector3 inertiaOverride = btVector3(0, 0, 0);
 };
 
 struct PairKey
@@ -181,6 +184,16 @@ struct PairKey
     const void* a;
     const void* b;
     bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+};
+
+struct PairKeyHash
+{
+    size_t operator()(const PairKey& k) const
+    {
+        const size_t a = reinterpret_cast<size_t>(k.a), b = reinterpret_cast<size_t>(k.b);
+        return a * 0x9E3779B97F4A7C15ull ^ (b + (a << 6) + (a >> 2));
+    }
 };
 
 PairKey MakeKey(const void* a, const void* b)
@@ -201,7 +214,7 @@ struct KitScene::Impl
     std::vector<bool> materialUsed;
     // The previous step's touching actor pairs (first actor as first seen)
     // and trigger overlaps (trigger shape, other shape).
-    std::map<PairKey, std::pair<KitActor*, KitActor*>> touching;
+    std::unordered_map<PairKey, std::pair<KitActor*, KitActor*>, PairKeyHash> touching;
     std::set<std::pair<KitShape*, KitShape*>> triggerOverlaps;
     std::vector<KitShape*> triggers;
     float lastStep = 1.0f / 60.0f;
@@ -258,6 +271,10 @@ struct KitPairFilter : btOverlapFilterCallback
         const btCollisionObject* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
         const btCollisionObject* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
         if (o0->getUserPointer() == o1->getUserPointer())
+            return false;
+        const KitActor* a0 = static_cast<const KitActor*>(o0->getUserPointer());
+        const KitActor* a1 = static_cast<const KitActor*>(o1->getUserPointer());
+        if ((a0 && a0->GetCollisionsDisabled()) || (a1 && a1->GetCollisionsDisabled()))
             return false;
         const KitShape* a = ShapeOf(o0->getCollisionShape());
         const KitShape* b = ShapeOf(o1->getCollisionShape());
@@ -481,6 +498,76 @@ void CombineMaterial(const KitMaterial& a, const KitMaterial& b, float& friction
     friction = combine(fm, a.dynamicFriction, b.dynamicFriction);
     restitution = combine(rm, a.restitution, b.restitution);
 }
+
+// The shape a contact names: a compound's child or a static object's own
+// shape (a mesh's triangle carries no shape of its own).
+KitShape* ContactShape(const btCollisionObjectWrapper* wrapper, int index)
+{
+    if (KitShape* shape = ShapeOf(wrapper->getCollisionShape()))
+        return shape;
+    return ResultShape(wrapper->getCollisionObject(), index);
+}
+
+KitMaterial ShapeMaterial(const KitShape& shape)
+{
+    KitMaterial material;
+    const KitScene& scene = shape.GetActor().GetScene();
+    if (!scene.GetMaterial(shape.GetMaterialIndex(), material))
+        scene.GetMaterial(0, material);
+    return material;
+}
+
+// Each new contact point takes the friction and restitution of its two
+// shapes' materials, combined by their modes.
+bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                     const btCollisionObjectWrapper* w1, int, int index1)
+{
+    const KitShape* a = ContactShape(w0, index0);
+    const KitShape* b = ContactShape(w1, index1);
+    if (!a || !b)
+        return false;
+    float friction = 0, restitution = 0;
+    CombineMaterial(ShapeMaterial(*a), ShapeMaterial(*b), friction, restitution);
+    cp.m_combinedFriction = friction;
+    cp.m_combinedRestitution = restitution;
+    return true;
+}
+
+struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
+{
+    uint32_t groupMask;
+    size_t maxHits;
+    std::vector<KitRaycastHit>* hits;
+    const KitActor* exclude = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return !exclude || static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer() != exclude;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        int child = -1;
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            child = r.m_localShapeInfo->m_triangleIndex;
+        KitShape* shape = ResultShape(r.m_hitCollisionObject, child);
+        if (!RayAccepts(shape, groupMask) || hits->size() >= maxHits)
+            return m_closestHitFraction;
+        KitRaycastHit hit;
+        hit.shape = shape;
+        hit.point = FromBt(r.m_hitPointLocal);
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() > 0)
+            n.normalize();
+        hit.normal = FromBt(n);
+        hit.distance = r.m_hitFraction;
+        // One hit per shape: Bullet may report a shape once per child test.
+        for (const KitRaycastHit& h : *hits)
+            if (h.shape == shape)
+                return m_closestHitFraction;
+        hits->push_back(hit);
+        return m_closestHitFraction;
+    }
+};
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -492,12 +579,24 @@ KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor),
     KitRetainMesh(desc.mesh);
     m_Impl->geometry.reset(MakeGeometry(desc));
     m_Impl->geometry->setUserPointer(this);
+    m_CCDSkeleton = desc.ccdSkeleton;
+    KitRetainMesh(m_CCDSkeleton);
+    m_Desc.ccdSkeleton = nullptr;
 }
 
 KitShape::~KitShape()
 {
     m_Impl->geometry.reset();
     KitReleaseMesh(m_Desc.mesh);
+    KitReleaseMesh(m_CCDSkeleton);
+}
+
+void KitShape::SetCCDSkeleton(KitMesh* skeleton)
+{
+    KitRetainMesh(skeleton);
+    KitReleaseMesh(m_CCDSkeleton);
+    m_CCDSkeleton = skeleton;
+    m_Actor->ApplyBodySettings();
 }
 
 void KitShape::RebuildGeometry()
@@ -693,7 +792,7 @@ void KitActor::SyncStaticShape(KitShape& shape)
         world->removeCollisionObject(object);
     object->setCollisionShape(shape.m_Impl->geometry.get());
     object->setWorldTransform(m_Impl->pose * ToBt(shape.m_Desc.localPose));
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (shape.IsTrigger())
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     object->setCollisionFlags(flags);
@@ -737,7 +836,9 @@ void KitActor::RebuildBody()
     }
     btVector3 inertia(0, 0, 0);
     const float mass = m_Impl->desc.kinematic ? 0.0f : m_Impl->mass;
-    if (mass > 0 && m_Shapes.size())
+    if (mass > 0 && !m_Impl->inertiaOverride.isZero())
+        inertia = m_Impl->inertiaOverride;
+    else if (mass > 0 && m_Shapes.size())
         m_Impl->compound->calculateLocalInertia(mass, inertia);
     if (!m_Impl->motion)
         m_Impl->motion.reset(new btDefaultMotionState);
@@ -749,6 +850,7 @@ void KitActor::RebuildBody()
     info.m_restitution = haveMaterial ? firstMaterial.restitution : 0.0f;
     m_Impl->body.reset(new btRigidBody(info));
     m_Impl->body->setUserPointer(this);
+    m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (m_Impl->desc.kinematic)
     {
         m_Impl->body->setCollisionFlags(m_Impl->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -993,12 +1095,31 @@ void KitActor::SetFreezeFlags(uint32_t flags)
 }
 
 // Gravity per body and frozen axes, which Bullet keeps as per-body gravity
-// and linear and angular factors.
+// and linear and angular factors; continuous detection, which Bullet does
+// with a swept sphere: the one inscribed in the smallest skeleton's bounds.
 void KitActor::ApplyBodySettings()
 {
     btRigidBody* body = m_Impl->body.get();
     if (!body)
         return;
+    float sweptRadius = 0;
+    for (KitShape* shape : m_Shapes)
+    {
+        const KitMesh* skeleton = shape->GetCCDSkeleton();
+        if (!skeleton || skeleton->points.empty())
+            continue;
+        Vector3f lo = skeleton->points[0], hi = skeleton->points[0];
+        for (const Vector3f& p : skeleton->points)
+        {
+            lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const float r = 0.5f * std::min(hi.x - lo.x, std::min(hi.y - lo.y, hi.z - lo.z));
+        if (r > 0 && (sweptRadius == 0 || r < sweptRadius))
+            sweptRadius = r;
+    }
+    body->setCcdMotionThreshold(sweptRadius);
+    body->setCcdSweptSphereRadius(sweptRadius);
     const uint32_t f = m_Impl->freeze;
     body->setLinearFactor(btVector3((f & 2) ? 0 : 1, (f & 4) ? 0 : 1, (f & 8) ? 0 : 1));
     body->setAngularFactor(btVector3((f & 16) ? 0 : 1, (f & 32) ? 0 : 1, (f & 64) ? 0 : 1));
@@ -1046,6 +1167,7 @@ void KitActor::UpdateMassFromShapes(float density, float totalMass)
         volume += v;
     }
     m_Impl->centerOfMass = btTransform::getIdentity();
+    m_Impl->inertiaOverride = btVector3(0, 0, 0);
     if (volume > 0)
         m_Impl->centerOfMass.setOrigin(centroid / volume);
     if (totalMass > 0)
@@ -1062,6 +1184,119 @@ Vector3f KitActor::GetCenterOfMassLocal() const
     return FromBt(m_Impl->centerOfMass.getOrigin());
 }
 
+KitPose KitActor::GetCenterOfMassLocalPose() const
+{
+    return FromBt(m_Impl->centerOfMass);
+}
+
+void KitActor::SetCenterOfMassLocalPose(const KitPose& pose)
+{
+    if (!m_Dynamic || !Finite(pose.position))
+        return;
+    const btTransform actorPose = ToBt(GetGlobalPose());
+    m_Impl->centerOfMass = ToBt(pose);
+    m_Impl->pose = actorPose;
+    RebuildBody();
+    SetGlobalPose(FromBt(actorPose));
+}
+
+KitPose KitActor::GetCenterOfMassGlobalPose() const
+{
+    if (m_Impl->body)
+        return FromBt(m_Impl->body->getCenterOfMassTransform());
+    return GetGlobalPose();
+}
+
+Vector3f KitActor::GetMassSpaceInertia() const
+{
+    btRigidBody* body = m_Impl->body.get();
+    if (!body)
+        return Vector3f(0, 0, 0);
+    const btVector3 inv = body->getInvInertiaDiagLocal();
+    return Vector3f(inv.x() != 0 ? 1 / inv.x() : 0, inv.y() != 0 ? 1 / inv.y() : 0, inv.z() != 0 ? 1 / inv.z() : 0);
+}
+
+void KitActor::SetMassSpaceInertia(const Vector3f& inertia)
+{
+    if (!m_Dynamic || !Finite(inertia))
+        return;
+    m_Impl->inertiaOverride = ToBt(inertia);
+    if (m_Impl->body && !m_Impl->desc.kinematic)
+    {
+        m_Impl->body->setMassProps(m_Impl->mass, m_Impl->inertiaOverride);
+        m_Impl->body->updateInertiaTensor();
+    }
+}
+
+void KitActor::SetCollisionsDisabled(bool disabled)
+{
+    if (disabled == m_CollisionsDisabled)
+        return;
+    m_CollisionsDisabled = disabled;
+    m_Scene->GetImpl()->Refilter();
+    if (m_Impl->body)
+        m_Impl->body->activate(true);
+}
+
+float KitActor::GetSleepLinearVelocity() const
+{
+    return m_Impl->body ? m_Impl->body->getLinearSleepingThreshold() : 0.0f;
+}
+
+void KitActor::SetSleepLinearVelocity(float velocity)
+{
+    if (m_Impl->body && Finite(velocity))
+        m_Impl->body->setSleepingThresholds(velocity, m_Impl->body->getAngularSleepingThreshold());
+}
+
+float KitActor::GetSleepAngularVelocity() const
+{
+    return m_Impl->body ? m_Impl->body->getAngularSleepingThreshold() : 0.0f;
+}
+
+void KitActor::SetSleepAngularVelocity(float velocity)
+{
+    if (m_Impl->body && Finite(velocity))
+        m_Impl->body->setSleepingThresholds(m_Impl->body->getLinearSleepingThreshold(), velocity);
+}
+
+void KitActor::Sweep(const Vector3f& motion, size_t maxHits, std::vector<KitRaycastHit>& hits) const
+{
+    if (!Finite(motion))
+        return;
+    std::vector<KitRaycastHit> all;
+    for (KitShape* shape : m_Shapes)
+    {
+        btCollisionShape* geometry = shape->m_Impl->geometry.get();
+        if (shape->IsTrigger() || !geometry->isConvex())
+            continue;
+        const btTransform from = ToBt(shape->GetGlobalPose());
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + ToBt(motion));
+        KitSweepCallback cb;
+        cb.groupMask = 0xFFFFFFFFu;
+        cb.maxHits = std::numeric_limits<size_t>::max();
+        cb.exclude = this;
+        std::vector<KitRaycastHit> mine;
+        cb.hits = &mine;
+        m_Scene->GetImpl()->world->convexSweepTest(static_cast<btConvexShape*>(geometry), from, to, cb);
+        for (const KitRaycastHit& h : mine)
+        {
+            auto same =
+                std::find_if(all.begin(), all.end(), [&](const KitRaycastHit& o) { return o.shape == h.shape; });
+            if (same == all.end())
+                all.push_back(h);
+            else if (h.distance < same->distance)
+                *same = h;
+        }
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const KitRaycastHit& a, const KitRaycastHit& b) { return a.distance < b.distance; });
+    if (all.size() > maxHits)
+        all.resize(maxHits);
+    hits.insert(hits.end(), all.begin(), all.end());
+}
+
 // ---------------------------------------------------------------------------
 // Scenes
 
@@ -1073,6 +1308,7 @@ KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
     m_Impl->world->getPairCache()->setOverlapFilterCallback(&s_PairFilter);
     m_Impl->world->setGravity(ToBt(gravity));
     gCompoundChildShapePairCallback = &CompoundChildFilter;
+    gContactAddedCallback = &KitContactAdded;
     for (int i = 0; i < 32; ++i)
     {
         m_GroupCollision[i] = 0xFFFFFFFFu;
@@ -1151,13 +1387,96 @@ int KitScene::GetStaticShapeCount() const
     return count;
 }
 
+namespace
+{
+// The first shape a continuous sweep may stop at: a solid shape of another
+// actor that the body's shapes collide with.
+struct KitCCDCallback : btCollisionWorld::ClosestConvexResultCallback
+{
+    const KitActor* self;
+    const KitShape* probe;
+    KitCCDCallback(const KitActor* actor, const KitShape* shape, const btVector3& from, const btVector3& to)
+        : btCollisionWorld::ClosestConvexResultCallback(from, to), self(actor), probe(shape)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer() != self;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        int child = -1;
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            child = r.m_localShapeInfo->m_triangleIndex;
+        const KitShape* shape = ResultShape(r.m_hitCollisionObject, child);
+        if (!shape || !ShapesCollide(*probe, *shape) || shape->GetActor().GetCollisionsDisabled())
+            return m_closestHitFraction;
+        return btCollisionWorld::ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+} // namespace
+
 void KitScene::Simulate(float dt)
 {
     if (dt > 0)
     {
+        // Bullet sweeps only convex bodies and every body here is a
+        // compound, so continuous detection is done here: a body with
+        // skeletons is swept from where it was to where the step took it and
+        // stopped where its swept sphere first meets a shape it collides with.
+        struct Start
+        {
+            KitActor* actor;
+            btTransform from;
+        };
+        std::vector<Start> starts;
+        for (KitActor* actor : m_Actors)
+        {
+            btRigidBody* body = actor->m_Impl->body.get();
+            if (body && body->getCcdMotionThreshold() > 0 && !actor->IsKinematic() && !actor->GetCollisionsDisabled())
+                starts.push_back(Start{actor, body->getWorldTransform()});
+        }
         // One step of exactly dt: the engine's fixed step decides its length.
         m_Impl->world->stepSimulation(dt, 0, dt);
         m_Impl->lastStep = dt;
+        for (const Start& start : starts)
+        {
+            btRigidBody* body = start.actor->m_Impl->body.get();
+            const KitShape* probe = nullptr;
+            for (KitShape* shape : start.actor->m_Shapes)
+                if (!shape->IsTrigger())
+                {
+                    probe = shape;
+                    break;
+                }
+            const btTransform to = body->getWorldTransform();
+            const btVector3 motion = to.getOrigin() - start.from.getOrigin();
+            if (!probe || motion.length() <= body->getCcdMotionThreshold())
+                continue;
+            btSphereShape sphere(body->getCcdSweptSphereRadius());
+            const btTransform a(btQuaternion::getIdentity(), start.from.getOrigin());
+            const btTransform b(btQuaternion::getIdentity(), to.getOrigin());
+            KitCCDCallback cb(start.actor, probe, a.getOrigin(), b.getOrigin());
+            m_Impl->world->convexSweepTest(&sphere, a, b, cb);
+            if (!cb.hasHit())
+                continue;
+            btTransform stopped = to;
+            stopped.setOrigin(a.getOrigin().lerp(b.getOrigin(), cb.m_closestHitFraction));
+            body->setWorldTransform(stopped);
+            body->setInterpolationWorldTransform(stopped);
+            if (body->getMotionState())
+                body->getMotionState()->setWorldTransform(stopped);
+        }
+        for (KitActor* actor : m_Actors)
+        {
+            btRigidBody* body = actor->m_Impl->body.get();
+            const float limit = actor->GetMaxAngularVelocity();
+            if (!body || !(limit > 0))
+                continue;
+            const btVector3 w = body->getAngularVelocity();
+            if (w.length2() > limit * limit)
+                body->setAngularVelocity(w * (limit / w.length()));
+        }
     }
     else
         m_Impl->world->performDiscreteCollisionDetection();
@@ -1172,7 +1491,8 @@ void KitScene::FetchResults()
     btDiscreteDynamicsWorld* world = m_Impl->world.get();
 
     // Touching actor pairs of this step, by differencing with the last.
-    std::map<PairKey, KitContactPair> now;
+    std::unordered_map<PairKey, KitContactPair, PairKeyHash> now;
+    now.reserve(size_t(world->getDispatcher()->getNumManifolds()));
     std::vector<PairKey> order;
     btDispatcher* dispatcher = world->getDispatcher();
     const float invDt = m_Impl->lastStep > 0 ? 1.0f / m_Impl->lastStep : 0.0f;
@@ -1203,6 +1523,10 @@ void KitScene::FetchResults()
             order.push_back(key);
         }
         KitContactPair& pair = found->second;
+        // Points and forces only matter to pairs whose groups want reports;
+        // the others are kept for the touch state alone.
+        if (!GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()))
+            continue;
         const bool swapped = pair.actor0 != a0;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
@@ -1504,41 +1828,6 @@ bool KitScene::CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius
     m_Impl->world->contactTest(&probe, cb);
     return cb.any;
 }
-
-namespace
-{
-struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
-{
-    uint32_t groupMask;
-    size_t maxHits;
-    std::vector<KitRaycastHit>* hits;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
-    {
-        int child = -1;
-        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
-            child = r.m_localShapeInfo->m_triangleIndex;
-        KitShape* shape = ResultShape(r.m_hitCollisionObject, child);
-        if (!RayAccepts(shape, groupMask) || hits->size() >= maxHits)
-            return m_closestHitFraction;
-        KitRaycastHit hit;
-        hit.shape = shape;
-        hit.point = FromBt(r.m_hitPointLocal);
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.length2() > 0)
-            n.normalize();
-        hit.normal = FromBt(n);
-        hit.distance = r.m_hitFraction;
-        // One hit per shape: Bullet may report a shape once per child test.
-        for (const KitRaycastHit& h : *hits)
-            if (h.shape == shape)
-                return m_closestHitFraction;
-        hits->push_back(hit);
-        return m_closestHitFraction;
-    }
-};
-} // namespace
 
 void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
                             uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits) const

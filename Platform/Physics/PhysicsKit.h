@@ -88,6 +88,7 @@ struct KitShapeDesc
     float height = 1.0f;       // capsule: distance between the end-sphere centres, along local Y
     uint32_t capsuleFlags = 0; // kKitCapsuleSwept: a probe that never counts for mass
     KitMesh* mesh = nullptr;   // convex and triangle-mesh shapes
+    KitMesh* ccdSkeleton = nullptr;
 
     // The kit's rules: a finite pose, group below 32, a known type, a
     // usable material index and skin width, and finite, positive sizes
@@ -113,11 +114,23 @@ struct KitRaycastHit
     float u = 0.0f, v = 0.0f;
 };
 
+// Material flags: friction along a second direction of its own.
+enum
+{
+    kKitMaterialAnisotropic = 1,
+};
+
+// A scene material. Two touching shapes combine their values by the higher
+// of their two modes (average < minimum < multiply < maximum); the solver
+// works with the combined dynamic friction and restitution.
 struct KitMaterial
 {
     float dynamicFriction = 0.6f;
     float staticFriction = 0.6f;
     float restitution = 0.0f;
+    float dynamicFriction2 = 0.0f;
+    float staticFriction2 = 0.0f;
+    Vector3f frictionDirection2 = Vector3f(0, 0, 0);
     int frictionCombine = 0; // 0 average, 1 min, 2 multiply, 3 max
     int restitutionCombine = 0;
     uint32_t flags = 0;
@@ -186,6 +199,12 @@ public:
     KitMesh* GetMesh() const { return m_Desc.mesh; }
     void SetHeight(float height);
 
+    // The inner mesh that continuous detection sweeps for a fast body (a
+    // retained convex mesh, or null for none). A body with one or more
+    // skeletons is swept by the sphere inscribed in their smallest bounds.
+    KitMesh* GetCCDSkeleton() const { return m_CCDSkeleton; }
+    void SetCCDSkeleton(KitMesh* skeleton);
+
     void GetWorldBounds(Vector3f& min, Vector3f& max) const;
     // This shape alone against the ray (direction of unit length).
     bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, KitRaycastHit& hit) const;
@@ -203,6 +222,7 @@ private:
     void RebuildGeometry();
 
     KitActor* m_Actor;
+    KitMesh* m_CCDSkeleton = nullptr;
     KitShapeDesc m_Desc;
     std::unique_ptr<Impl> m_Impl;
 };
@@ -256,6 +276,38 @@ public:
     // mass stays when totalMass is positive, else it comes from density.
     void UpdateMassFromShapes(float density, float totalMass);
     Vector3f GetCenterOfMassLocal() const;
+    // The mass frame in the actor's frame (position and the orientation of
+    // the inertia's principal axes); setting it keeps the actor's pose.
+    KitPose GetCenterOfMassLocalPose() const;
+    void SetCenterOfMassLocalPose(const KitPose& pose);
+    KitPose GetCenterOfMassGlobalPose() const;
+    // The diagonal inertia in the mass frame. Set explicitly it stays until
+    // the next UpdateMassFromShapes.
+    Vector3f GetMassSpaceInertia() const;
+    void SetMassSpaceInertia(const Vector3f& inertia);
+
+    // Collision off: the actor meets nothing (queries still see it).
+    bool GetCollisionsDisabled() const { return m_CollisionsDisabled; }
+    void SetCollisionsDisabled(bool disabled);
+    // Kept for the engine; this layer's solver has no cone friction and no
+    // per-body iteration count.
+    bool GetConeFriction() const { return m_ConeFriction; }
+    void SetConeFriction(bool cone) { m_ConeFriction = cone; }
+    int GetSolverIterationCount() const { return m_SolverIterations; }
+    void SetSolverIterationCount(int count) { m_SolverIterations = count; }
+    // Below both speeds for a while the body falls asleep.
+    float GetSleepLinearVelocity() const;
+    void SetSleepLinearVelocity(float velocity);
+    float GetSleepAngularVelocity() const;
+    void SetSleepAngularVelocity(float velocity);
+    // The angular speed is clamped to this after every step.
+    float GetMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+    void SetMaxAngularVelocity(float velocity) { m_MaxAngularVelocity = velocity; }
+
+    // Sweeps every convex shape of the actor by motion against the other
+    // actors' shapes; hits carry the fraction of the motion in distance,
+    // nearest first, one per shape met, at most maxHits.
+    void Sweep(const Vector3f& motion, size_t maxHits, std::vector<KitRaycastHit>& hits) const;
 
     struct Impl;
     Impl* GetImpl() const { return m_Impl.get(); }
@@ -271,6 +323,10 @@ private:
 
     KitScene* m_Scene;
     bool m_Dynamic;
+    bool m_CollisionsDisabled = false;
+    bool m_ConeFriction = false;
+    int m_SolverIterations = 4;
+    float m_MaxAngularVelocity = 7.0f;
     uint32_t m_Group = 0;
     std::vector<KitShape*> m_Shapes;
     std::unique_ptr<Impl> m_Impl;

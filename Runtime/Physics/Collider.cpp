@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -168,10 +171,19 @@ void Collider::FinalizeCreate(KitShapeDesc& desc, bool useMaterial, Rigidbody* i
     }
     if (Rigidbody* body = FindNewAttachedRigidbody(ignored))
     {
+        KitMesh* skeleton = nullptr;
+        if (body->GetCollisionDetectionMode() != 0)
+        {
+            if (body->GetCollisionDetectionMode() == 2)
+                desc.flags |= kKitShapeDynamicCCD;
+            skeleton = CreateCCDSkeleton(0.5f);
+            desc.ccdSkeleton = skeleton;
+        }
         body->CreateActor(true);
         KitActor* bodyActor = body->GetActor();
         if (!bodyActor)
         {
+            KitReleaseMesh(skeleton);
             ErrorStringObject(kCouldNotCreateActor, GetInstanceID());
             return;
         }
@@ -181,6 +193,8 @@ void Collider::FinalizeCreate(KitShapeDesc& desc, bool useMaterial, Rigidbody* i
             desc.localPose = local;
             m_Shape = bodyActor->CreateShape(desc);
         }
+        // The shape holds its own reference to the skeleton.
+        KitReleaseMesh(skeleton);
         // The centre of mass and inertia follow the shapes; the mass stays.
         if (!m_IsTrigger && GetClassID() != RaycastCollider::GetClassIDStatic())
             bodyActor->UpdateMassFromShapes(0.0f, bodyActor->GetMass());
@@ -254,6 +268,55 @@ void Collider::SetMaterial(PPtr<Object> material)
     m_Material = material;
     if (m_Shape)
         m_Shape->SetMaterialIndex(uint32_t(GetMaterialIndex()));
+}
+
+void Collider::UpdateCCDSkeleton()
+{
+    Rigidbody* body = GetAttachedRigidbody();
+    if (!m_Shape || !body || body->GetCollisionDetectionMode() == 0)
+        return;
+    KitMesh* skeleton = CreateCCDSkeleton(0.5f);
+    m_Shape->SetCCDSkeleton(skeleton);
+    KitReleaseMesh(skeleton);
+}
+
+namespace
+{
+KitMesh* ColliderSkeleton(const std::vector<Vector3f>& points, const std::vector<uint32_t>& triangles)
+{
+    return KitCreateMesh(points, triangles, true);
+}
+} // namespace
+
+bool GetLocalAABBForFitting(Korva::GameObject& go, AABB& out)
+{
+    out = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    Renderer* renderer = static_cast<Renderer*>(go.FindComponentDerivedFrom(Renderer::GetClassIDStatic()));
+    if (renderer && go.IsActiveInHierarchy() && renderer->GetEnabled() && go.GetTransformPtr())
+    {
+        BaseRenderer& base = *renderer;
+        if (base.m_TransformDirty)
+            base.UpdateTransformInfo();
+        const TransformInfo& info = base.GetTransformInfo();
+        Transform& t = *static_cast<Transform*>(go.GetTransformPtr());
+        Matrix4x4f toLocal;
+        MultiplyAffine(t.GetWorldToLocalMatrix(), info.worldMatrix, toLocal);
+        out = TransformAABB(info.localAABB, toLocal);
+        return true;
+    }
+    if (MeshFilter* filter = static_cast<MeshFilter*>(go.FindComponentDerivedFrom(MeshFilter::GetClassIDStatic())))
+        if (Mesh* mesh = filter->GetSharedMesh())
+        {
+            out = mesh->GetLocalAABB();
+            return true;
+        }
+    return false;
+}
+
+int Collider::GetMaterialIndex() const
+{
+    PhysicMaterial* material = dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(m_Material.GetInstanceID()));
+    return material ? material->GetMaterialIndex() : 0;
 }
 
 void Collider::UpdateMassDistribution()
@@ -397,8 +460,26 @@ void BoxCollider::Reset()
 
 void BoxCollider::ResetWithDefaults()
 {
+    AABB box;
+    if (GetGameObjectPtr() && GetLocalAABBForFitting(GetGameObject(), box))
+    {
+        SetSize(box.m_Extent * 2.0f);
+        SetCenter(box.m_Center);
+        return;
+    }
     SetSize(Vector3f(1, 1, 1));
     SetCenter(Vector3f(0, 0, 0));
+}
+
+KitMesh* BoxCollider::CreateCCDSkeleton(float k)
+{
+    const Vector3f h = GetScaledHalfExtents() * k;
+    const std::vector<Vector3f> points = {
+        Vector3f(h.x, -h.y, -h.z),  Vector3f(h.x, -h.y, h.z),  Vector3f(h.x, h.y, -h.z),  Vector3f(h.x, h.y, h.z),
+        Vector3f(-h.x, -h.y, -h.z), Vector3f(-h.x, -h.y, h.z), Vector3f(-h.x, h.y, -h.z), Vector3f(-h.x, h.y, h.z)};
+    const std::vector<uint32_t> triangles = {0, 1, 3, 0, 3, 2, 3, 7, 6, 3, 6, 2, 1, 5, 7, 1, 7, 3,
+                                             4, 6, 7, 4, 7, 5, 1, 0, 4, 5, 1, 4, 4, 0, 2, 4, 2, 6};
+    return ColliderSkeleton(points, triangles);
 }
 
 Vector3f BoxCollider::GetScaledHalfExtents() const
@@ -415,6 +496,7 @@ void BoxCollider::SetSize(const Vector3f& size)
     {
         m_Shape->SetBoxDimensions(GetScaledHalfExtents());
         UpdateMassDistribution();
+        UpdateCCDSkeleton();
     }
 }
 
@@ -448,6 +530,7 @@ void BoxCollider::ScaleChanged()
 {
     if (m_Shape)
         m_Shape->SetBoxDimensions(GetScaledHalfExtents());
+    UpdateCCDSkeleton();
 }
 
 void BoxCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
@@ -469,8 +552,25 @@ void SphereCollider::Reset()
 
 void SphereCollider::ResetWithDefaults()
 {
+    AABB box;
+    if (GetGameObjectPtr() && GetLocalAABBForFitting(GetGameObject(), box))
+    {
+        const Vector3f e = box.m_Extent;
+        SetRadius(std::max(e.x, std::max(e.y, e.z)));
+        SetCenter(box.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetCenter(Vector3f(0, 0, 0));
+}
+
+KitMesh* SphereCollider::CreateCCDSkeleton(float k)
+{
+    const float r = GetScaledRadius() * k;
+    const std::vector<Vector3f> points = {Vector3f(0, -r, 0), Vector3f(-r, 0, 0), Vector3f(0, 0, -r),
+                                          Vector3f(r, 0, 0),  Vector3f(0, 0, r),  Vector3f(0, r, 0)};
+    const std::vector<uint32_t> triangles = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 5, 2, 1, 5, 3, 2, 5, 4, 3, 5, 1, 4};
+    return ColliderSkeleton(points, triangles);
 }
 
 float SphereCollider::GetScaledRadius() const
@@ -486,6 +586,7 @@ void SphereCollider::SetRadius(float radius)
     {
         m_Shape->SetRadius(GetScaledRadius());
         UpdateMassDistribution();
+        UpdateCCDSkeleton();
     }
 }
 
@@ -519,6 +620,7 @@ void SphereCollider::ScaleChanged()
 {
     if (m_Shape)
         m_Shape->SetRadius(GetScaledRadius());
+    UpdateCCDSkeleton();
 }
 
 void SphereCollider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
@@ -550,9 +652,29 @@ void CapsuleCollider::Reset()
 
 void CapsuleCollider::ResetWithDefaults()
 {
+    AABB box;
+    if (GetGameObjectPtr() && GetLocalAABBForFitting(GetGameObject(), box))
+    {
+        const Vector3f e = box.m_Extent;
+        SetRadius(std::max(e.x, e.z));
+        SetHeight(2.0f * e.y);
+        SetCenter(box.m_Center);
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(1.0f);
     SetCenter(Vector3f(0, 0, 0));
+}
+
+KitMesh* CapsuleCollider::CreateCCDSkeleton(float k)
+{
+    const float a = GetScaledRadius() * k, h = GetScaledHeight() * k;
+    const std::vector<Vector3f> points = {
+        Vector3f(0, -a - h, 0), Vector3f(-a, -h, 0), Vector3f(0, -h, -a), Vector3f(a, -h, 0), Vector3f(0, -h, a),
+        Vector3f(-a, h, 0),     Vector3f(0, h, -a),  Vector3f(a, h, 0),   Vector3f(0, h, a),  Vector3f(0, a + h, 0)};
+    const std::vector<uint32_t> triangles = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                                             3, 7, 8, 3, 8, 4, 4, 8, 5, 4, 5, 1, 9, 6, 5, 9, 7, 6, 9, 8, 7, 9, 5, 8};
+    return ColliderSkeleton(points, triangles);
 }
 
 // The radius follows the X and Z scales, the height the Y scale, whatever
@@ -591,6 +713,7 @@ void CapsuleCollider::SetRadius(float radius)
     {
         m_Shape->SetRadius(GetScaledRadius());
         UpdateMassDistribution();
+        UpdateCCDSkeleton();
     }
 }
 
@@ -601,6 +724,7 @@ void CapsuleCollider::SetHeight(float height)
     {
         m_Shape->SetHeight(GetScaledHeight());
         UpdateMassDistribution();
+        UpdateCCDSkeleton();
     }
 }
 
@@ -646,6 +770,7 @@ void CapsuleCollider::ScaleChanged()
         m_Shape->SetRadius(GetScaledRadius());
         m_Shape->SetHeight(GetScaledHeight());
     }
+    UpdateCCDSkeleton();
 }
 
 AABB CapsuleCollider::GetBounds()

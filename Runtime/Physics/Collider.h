@@ -6,8 +6,20 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
+class GameObject;
 class Transform;
 class Rigidbody;
+
+namespace Korva
+{
+class GameObject;
+}
+
+// The box in the game object's local space that a collider added from code
+// fits itself to: an active, enabled renderer's bounds, else the mesh
+// filter's mesh bounds; false (and an empty box at the origin) without
+// either.
+bool GetLocalAABBForFitting(Korva::GameObject& go, AABB& out);
 
 // Transform change bits the colliders read, and the bit they add when they
 // re-pose themselves after a centre or axis change.
@@ -65,9 +77,17 @@ public:
     Rigidbody* GetAttachedRigidbody() const;
     void SetMaterial(PPtr<Object> material);
     PPtr<Object> GetMaterial() const { return m_Material; }
-    int GetMaterialIndex() const { return 0; }
+    // The kit index of the material the shape uses: 0 (the scene default)
+    // when the reference names no material.
+    int GetMaterialIndex() const;
     void UpdateMassDistribution();
     void OnLayersChanged();
+    // The inner mesh continuous detection sweeps, at k times the shape's
+    // scaled size (a new kit mesh the caller releases); null for none.
+    virtual KitMesh* CreateCCDSkeleton(float k) { return nullptr; }
+    // Gives the live shape a fresh skeleton when its body asks for
+    // continuous detection.
+    void UpdateCCDSkeleton();
 
     // The point of the world bounds nearest to position, and its squared
     // distance (0 inside).
@@ -98,6 +118,7 @@ public:
     void PostLoad(int mode) override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
+    KitMesh* CreateCCDSkeleton(float k) override;
     void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
 
     const Vector3f& GetSize() const { return m_Size; }
@@ -123,6 +144,7 @@ public:
     void PostLoad(int mode) override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
+    KitMesh* CreateCCDSkeleton(float k) override;
     void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
     AABB GetBounds() override;
 
@@ -149,6 +171,7 @@ public:
     void PostLoad(int mode) override;
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
+    KitMesh* CreateCCDSkeleton(float k) override;
     void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
     AABB GetBounds() override;
 
@@ -264,6 +287,7 @@ template <class TransferFunction> void Collider::Transfer(TransferFunction& tran
 template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Size, "m_Size", 0x800);
     transfer.Transfer(m_Center, "m_Center");
 }
@@ -271,6 +295,7 @@ template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& t
 template <class TransferFunction> void SphereCollider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Radius, "m_Radius", 0x800);
     transfer.Transfer(m_Center, "m_Center");
 }

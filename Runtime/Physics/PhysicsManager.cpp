@@ -1,11 +1,16 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Graphics/VertexChannels.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -15,9 +20,14 @@
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsRaycast.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -77,6 +87,45 @@ struct ContactMessage : KitContactReport
 TriggerMessage s_TriggerMessage;
 ContactMessage s_ContactMessage;
 
+// The per-frame cloth scenes: one job per scene that holds cloths.
+struct ClothSceneSlot
+{
+    std::unique_ptr<KitScene> scene;
+    std::vector<PhysicsClothClient*> cloths;
+};
+std::vector<ClothSceneSlot> s_ClothScenes;
+float s_SmoothedClothFrameTime = 0.0f;
+
+void SizeClothScenes()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    const size_t count = processors >= 2 ? std::min<size_t>(size_t(processors) * 4, 32) : 1;
+    s_ClothScenes.clear();
+    s_ClothScenes.resize(count);
+}
+
+struct ClothJob
+{
+    ClothSceneSlot* slot;
+    Vector3f gravity;
+    float fixedStep;
+    float frameTime;
+};
+
+int RunClothJob(void* userData)
+{
+    ClothJob& job = *static_cast<ClothJob*>(userData);
+    const float k = job.frameTime > 0 ? job.fixedStep / job.frameTime : 1.0f;
+    job.slot->scene->SetGravity(job.gravity * k);
+    for (PhysicsClothClient* cloth : job.slot->cloths)
+        cloth->ScaleExternalAcceleration(k);
+    job.slot->scene->Simulate(job.frameTime);
+    job.slot->scene->FetchResults();
+    for (PhysicsClothClient* cloth : job.slot->cloths)
+        cloth->WriteBack();
+    return 0;
+}
+
 void CreateScenes()
 {
     if (!s_ParkingScene)
@@ -87,6 +136,7 @@ void CreateScenes()
     for (uint32_t i = 0; i < 3; ++i)
         for (uint32_t j = 0; j < 3; ++j)
             s_MainScene->SetActorGroupPairFlags(i, j, flags[i] | flags[j]);
+    SizeClothScenes();
     s_MainScene->SetGroupCollisionFlag(3, 3, false);
     s_MainScene->SetTriggerReport(&s_TriggerMessage);
     s_MainScene->SetContactReport(&s_ContactMessage);
@@ -124,6 +174,32 @@ void Send(Korva::Component* target, const MessageRecord& message, MessageArgumen
 }
 } // namespace
 
+Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f&, uint32_t faceIndex,
+                                  int channel)
+{
+    MeshCollider* meshCollider = dynamic_korva_cast<MeshCollider>(collider);
+    Mesh* mesh = meshCollider ? meshCollider->GetSharedMesh().Get() : nullptr;
+    uint32_t corners[3];
+    if (!mesh || !mesh->GetTriangle(faceIndex, corners))
+        return Vector2f(0, 0);
+    const uint32_t channels = mesh->GetAvailableChannels();
+    int set = -1;
+    if (channel == 1 && (channels & (1u << kShaderChannelTexCoord1)))
+        set = 1;
+    else if (channels & (1u << kShaderChannelTexCoord0))
+        set = 0;
+    const uint32_t count = mesh->GetVertexCount();
+    if (set < 0 || corners[0] >= count || corners[1] >= count || corners[2] >= count)
+        return Vector2f(0, 0);
+    std::vector<Vector2f> coords(count);
+    mesh->GetUV(set, coords.data());
+    const Vector2f& a = coords[corners[0]];
+    const Vector2f& b = coords[corners[1]];
+    const Vector2f& c = coords[corners[2]];
+    const float w = 1.0f - uv.x - uv.y;
+    return Vector2f(a.x * w + b.x * uv.x + c.x * uv.y, a.y * w + b.y * uv.x + c.y * uv.y);
+}
+
 PhysicsManager* GetPhysicsManagerPtr()
 {
     return static_cast<PhysicsManager*>(GetGameManagerOrNull(kPhysicsManager));
@@ -151,26 +227,55 @@ PhysicsManager::PhysicsManager(MemLabel label, ObjectCreationMode mode)
         word = 0xFFFFFFFFu;
     if (s_KitSettings)
         s_KitSettings->minPenetrationForPenalty = 0.01f;
+    UpdateDefaultMaterial();
 }
 
 PhysicsManager::~PhysicsManager() = default;
 
+namespace
+{
+// Every material's kit material lives in the main scene: it is dropped with
+// the scene and made again in the next one.
+void ForgetKitMaterials()
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfClass(PhysicMaterial::GetClassIDStatic(), &materials, false);
+    for (Object* o : materials)
+        static_cast<PhysicMaterial*>(o)->ForgetKitMaterial();
+}
+
+void RemakeKitMaterials()
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfClass(PhysicMaterial::GetClassIDStatic(), &materials, false);
+    for (Object* o : materials)
+        o->PostLoad(0);
+}
+} // namespace
+
 void PhysicsManager::InitializePhysics()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    CreatePhysicsRaycastService();
+    CreatePhysicsModuleEntry();
     // Meshes cook their shared kit meshes through this module.
     InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
     CreateScenes();
+    AddAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.physicsFixedStep = &PhysicsManager::FixedUpdate;
     hooks.physicsWhilePaused = &PhysicsManager::ZeroTimeScaleUpdate;
     hooks.physicsAfterFixedSteps = &PhysicsManager::InterpolatePoses;
     hooks.physicsBeforeFixedSteps = &PhysicsManager::ResetInterpolatedPoses;
+    hooks.physicsBeforeRender = &PhysicsManager::UpdateClothScenes;
 }
 
 void PhysicsManager::CleanupPhysics()
 {
+    ReleasePhysicsRaycastService();
+    ReleasePhysicsModuleEntry();
+    RemoveAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.physicsFixedStep == &PhysicsManager::FixedUpdate)
     {
@@ -178,6 +283,7 @@ void PhysicsManager::CleanupPhysics()
         hooks.physicsWhilePaused = nullptr;
         hooks.physicsAfterFixedSteps = nullptr;
         hooks.physicsBeforeFixedSteps = nullptr;
+        hooks.physicsBeforeRender = nullptr;
     }
     // Colliders still alive keep their settings; their shapes go with the
     // scene, so they are detached first.
@@ -189,6 +295,8 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfClass(Rigidbody::GetClassIDStatic(), &bodies, false);
     for (Object* o : bodies)
         static_cast<Rigidbody*>(o)->ReleaseActor(false);
+    ForgetKitMaterials();
+    s_ClothScenes.clear();
     s_MainScene.reset();
     s_ParkingScene.reset();
     s_KitSettings.reset();
@@ -213,6 +321,14 @@ void PhysicsManager::PostLoad(int mode)
         return;
     s_MainScene->SetGravity(m_Gravity);
     ApplyLayerMatrix();
+    if (GetPhysicsManagerPtr() == this)
+        UpdateDefaultMaterial();
+}
+
+void PhysicsManager::SetDefaultMaterial(PPtr<Object> material)
+{
+    m_DefaultMaterial = material;
+    UpdateDefaultMaterial();
 }
 
 void PhysicsManager::ApplyLayerMatrix()
@@ -337,8 +453,14 @@ bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
 
 void PhysicsManager::UpdateDefaultMaterial()
 {
+    m_DefaultMaterialPtr = dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(m_DefaultMaterial.GetInstanceID()));
     if (!s_MainScene)
         return;
+    if (m_DefaultMaterialPtr)
+    {
+        m_DefaultMaterialPtr->CopyToDefaultMaterial();
+        return;
+    }
     KitMaterial material;
     material.dynamicFriction = 0.6f;
     material.staticFriction = 0.6f;
@@ -448,6 +570,10 @@ void PhysicsManager::ResumeTransformChanges()
 
 void PhysicsManager::DispatchReports()
 {
+    // Scripts may not destroy objects at once while the records that name
+    // them are being sent; their destruction waits.
+    const bool wasForbidden = IsImmediateDestroyForbidden();
+    SetImmediateDestroyForbidden(true);
     // The other collider goes with each trigger message; B(C) is the
     // collider's body when it has one, else the collider itself.
     std::vector<TriggerRecord> triggers;
@@ -494,6 +620,34 @@ void PhysicsManager::DispatchReports()
                 Send(target, *kind.message, argument);
             }
         }
+
+    // A broken joint's object hears of it while active, then the joint goes
+    // at once (the only destruction allowed here).
+    std::vector<JointBreakRecord> breaks;
+    breaks.swap(m_JointBreakReports);
+    for (const JointBreakRecord& r : breaks)
+    {
+        Korva::Component* joint = dynamic_korva_cast<Korva::Component>(FindObjectLocked(r.jointInstanceID));
+        if (!joint)
+            continue;
+        if (Korva::GameObject* go = joint->GetGameObjectPtr())
+            if (go->IsActiveInHierarchy())
+            {
+                // A float argument travels as its bits in the value word.
+                int32_t bits = 0;
+                std::memcpy(&bits, &r.breakForce, sizeof(bits));
+                MessageArgument force(kFloatParameter, intptr_t(bits));
+                go->SendMessageToComponents(kJointBreak, force);
+            }
+        joint = dynamic_korva_cast<Korva::Component>(FindObjectLocked(r.jointInstanceID));
+        if (joint && joint->GetGameObjectPtr())
+        {
+            SetImmediateDestroyForbidden(false);
+            DestroyObjectChecked(joint, false);
+            SetImmediateDestroyForbidden(true);
+        }
+    }
+    SetImmediateDestroyForbidden(wasForbidden);
 }
 
 void SetRigidbodyDepth(int depth, RigidbodyListNode& node)
@@ -644,7 +798,101 @@ void PhysicsManager::RecreateScene()
 {
     if (!s_MainScene || s_MainScene->GetActorCount() != 0)
         return;
+    ForgetKitMaterials();
     CreateScenes();
+    RemakeKitMaterials();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->PostLoad(0);
+}
+
+void PhysicsManager::UpdateClothScenes()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    UpdateClothScenesWith(time ? time->GetDeltaTime() : 0.0f);
+}
+
+void PhysicsManager::UpdateClothScenesWith(float deltaTime)
+{
+    s_SmoothedClothFrameTime =
+        s_SmoothedClothFrameTime == 0 ? deltaTime : 0.99f * s_SmoothedClothFrameTime + 0.01f * deltaTime;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    TimeManager* time = GetTimeManagerPtr();
+    std::vector<ClothJob> jobs;
+    jobs.reserve(s_ClothScenes.size());
+    for (ClothSceneSlot& slot : s_ClothScenes)
+    {
+        if (!slot.scene)
+            continue;
+        if (slot.cloths.empty())
+        {
+            slot.scene.reset();
+            continue;
+        }
+        jobs.push_back(ClothJob{&slot, manager ? manager->GetGravity() : Vector3f(0, -9.81f, 0),
+                                time ? time->GetFixedDeltaTime() : 0.02f, s_SmoothedClothFrameTime});
+    }
+    if (jobs.empty())
+        return;
+    // One job per scene; no two jobs share a scene, and the frame waits
+    // for all of them here.
+    JobScheduler* scheduler = GetJobScheduler();
+    const int group = scheduler ? scheduler->ClaimGroup(int(jobs.size())) : -1;
+    if (group < 0)
+    {
+        for (ClothJob& job : jobs)
+            RunClothJob(&job);
+        return;
+    }
+    for (ClothJob& job : jobs)
+        if (!scheduler->AddJob(group, &RunClothJob, &job, nullptr))
+            RunClothJob(&job);
+    scheduler->CompleteGroup(group);
+}
+
+KitScene* PhysicsManager::AcquireClothScene(PhysicsClothClient& cloth)
+{
+    ClothSceneSlot* best = nullptr;
+    int bestCount = 0;
+    for (ClothSceneSlot& slot : s_ClothScenes)
+    {
+        if (!slot.scene)
+        {
+            slot.scene.reset(new KitScene(Vector3f(0, -9.81f, 0)));
+            if (slot.cloths.empty())
+            {
+                best = &slot;
+                break;
+            }
+        }
+        int count = 0;
+        for (const PhysicsClothClient* c : slot.cloths)
+            count += c->GetParticleCount();
+        if (!best || count < bestCount)
+        {
+            best = &slot;
+            bestCount = count;
+        }
+        if (count == 0)
+            break;
+    }
+    if (!best)
+        return nullptr;
+    best->cloths.push_back(&cloth);
+    return best->scene.get();
+}
+
+void PhysicsManager::ReleaseClothFromScene(PhysicsClothClient& cloth)
+{
+    for (ClothSceneSlot& slot : s_ClothScenes)
+        slot.cloths.erase(std::remove(slot.cloths.begin(), slot.cloths.end(), &cloth), slot.cloths.end());
+}
+
+size_t PhysicsManager::GetClothSceneSlotCount()
+{
+    return s_ClothScenes.size();
+}
+
+float PhysicsManager::GetSmoothedClothFrameTime()
+{
+    return s_SmoothedClothFrameTime;
 }

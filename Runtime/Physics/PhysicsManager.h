@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class Collider;
+class PhysicMaterial;
 class Rigidbody;
 struct RigidbodyListNode;
 struct InterpolationNode;
@@ -65,6 +66,25 @@ struct CollisionRecord
     std::vector<CollisionContactPoint> points;
 };
 
+// A broken joint: the kit's breaking force and the engine joint's id.
+struct JointBreakRecord
+{
+    float breakForce;
+    int32_t jointInstanceID;
+};
+
+// What a cloth gives the manager's per-frame cloth scenes: its kit particle
+// count (scenes are filled evenly), the step's scaling of its external
+// acceleration, and the write-back of its simulated vertices.
+class PhysicsClothClient
+{
+public:
+    virtual ~PhysicsClothClient() = default;
+    virtual int GetParticleCount() const = 0;
+    virtual void ScaleExternalAcceleration(float factor) = 0;
+    virtual void WriteBack() = 0;
+};
+
 // The global manager of 3D physics: the settings, the layer collision
 // matrix and the queries; the module owns the kit's scenes.
 class PhysicsManager : public GlobalGameManager
@@ -87,7 +107,18 @@ public:
     // of length step.
     static void InterpolatePosesAt(float dt, float step);
     static void ZeroTimeScaleUpdate();
+    static void UpdateClothScenes();
+    // The frame step of UpdateClothScenes with a given frame time.
+    static void UpdateClothScenesWith(float deltaTime);
     static void RecreateScene();
+
+    // Cloth scenes: a new cloth takes the least filled one (an empty entry
+    // gets a new scene); a scene whose last cloth left is released at the
+    // next frame.
+    static KitScene* AcquireClothScene(PhysicsClothClient& cloth);
+    static void ReleaseClothFromScene(PhysicsClothClient& cloth);
+    static size_t GetClothSceneSlotCount();
+    static float GetSmoothedClothFrameTime();
 
     void Reset() override;
     void PostLoad(int mode) override;
@@ -115,6 +146,10 @@ public:
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
     uint32_t GetLayerCollisionMask(int layer) const { return m_LayerCollisionMatrix[layer & 31]; }
     void UpdateDefaultMaterial();
+    PPtr<Object> GetDefaultMaterial() const { return m_DefaultMaterial; }
+    void SetDefaultMaterial(PPtr<Object> material);
+    // The resolved default material; null when it names none.
+    PhysicMaterial* GetDefaultMaterialPtr() const { return m_DefaultMaterialPtr; }
 
     // Queries against the main scene.
     bool Raycast(const PhysicsRay& ray, float maxDistance, RaycastHitRecord& hit, int layerMask);
@@ -131,6 +166,7 @@ public:
     // The report lists and their dispatch as engine messages.
     std::vector<TriggerRecord>& GetTriggerReports() { return m_TriggerReports; }
     std::vector<CollisionRecord>& GetContactReports() { return m_ContactReports; }
+    std::vector<JointBreakRecord>& GetJointBreakReports() { return m_JointBreakReports; }
     void DispatchReports();
 
     // Transform-change handling of the collider classes is off while the
@@ -145,13 +181,21 @@ private:
     bool m_RaycastsHitTriggers = true;
     bool m_TransformSync = true;
     PPtr<Object> m_DefaultMaterial;
+    PhysicMaterial* m_DefaultMaterialPtr = nullptr;
     std::vector<Collider*> m_OverlapResults;
     std::vector<TriggerRecord> m_TriggerReports;
     std::vector<CollisionRecord> m_ContactReports;
+    std::vector<JointBreakRecord> m_JointBreakReports;
     int m_SolverIterationCount = 6;
     std::vector<int> m_ColliderClasses;
     uint32_t m_LayerCollisionMatrix[32];
 };
+
+// The texture coordinate of a hit: on a mesh collider the hit triangle's
+// coordinates of set `channel` (1 the second set when the mesh has it, else
+// the first) weighted by the barycentric (u, v); (0, 0) elsewhere.
+Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f& point, uint32_t faceIndex,
+                                  int channel);
 
 PhysicsManager* GetPhysicsManagerPtr();
 // The module's scenes; null while physics is not running.
@@ -179,6 +223,14 @@ void AddInterpolationNode(InterpolationNode& node);
 // adds that recorder to the module list once per process.
 void RecordPhysicsClasses();
 void RegisterPhysicsClassModule();
+// The module's entry object (GetPhysicsInterface), made at start-up and
+// released at shutdown.
+void CreatePhysicsModuleEntry();
+void ReleasePhysicsModuleEntry();
+// How the entry turns a collision record into the script collision; the
+// scripting bindings install it.
+typedef void* (*PhysicsCollisionConverter)(void* collisionRecord);
+void SetPhysicsCollisionConverter(PhysicsCollisionConverter converter);
 // A ray test for lens-flare occlusion: whether a collider on the layers
 // blocks the ray (origin, unit direction, length).
 bool PhysicsOcclusionRaycast(const Vector3f& origin, const Vector3f& direction, float length, uint32_t layerMask);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 class Rigidbody;
 class Transform;
@@ -102,6 +104,47 @@ public:
     void WakeUp();
     bool IsMovedKinematically() const { return m_MovedKinematically; }
 
+    void SetDensity(float density);
+    bool GetFreezeRotation() const { return (m_Constraints & 112) == 112; }
+    void SetFreezeRotation(bool freeze);
+    void SetCollisionDetectionMode(int mode);
+    int GetAppliedCollisionDetectionMode() const { return m_AppliedCollisionDetection; }
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
+    // The nearest point of the world bounds of the body's shapes (the world
+    // centre of mass without shapes), and its squared distance.
+    Vector3f ClosestPointOnBounds(const Vector3f& point, float& squaredDistance) const;
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& localPoint) const;
+    Vector3f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector3f& center);
+    Vector3f GetWorldCenterOfMass() const;
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensor(const Vector3f& tensor);
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    bool GetAutomaticMass() const { return m_AutomaticMass; }
+    bool GetDetectCollisions() const;
+    void SetDetectCollisions(bool detect);
+    bool GetUseConeFriction() const;
+    void SetUseConeFriction(bool cone);
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    int GetSolverIterationCount() const;
+    void SetSolverIterationCount(int count);
+    float GetSleepVelocity() const;
+    void SetSleepVelocity(float velocity);
+    float GetSleepAngularVelocity() const;
+    void SetSleepAngularVelocity(float velocity);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float velocity);
+    // Sweeps the body's shapes along direction (unit length) by distance
+    // (infinity sweeps a million units): the nearest hit, or all (at most
+    // 128, in a list the next call reuses).
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHitRecord& hit) const;
+    const std::vector<RaycastHitRecord>& SweepTestAll(const Vector3f& direction, float distance) const;
+    // The animator's root motion for the frame.
+    void OnAnimatorMove(struct RootMotionData& motion);
+
     RigidbodyListNode& GetDepthNode() { return m_DepthNode; }
     InterpolationNode* GetInterpolationNode() const { return m_Interpolation; }
     Transform& GetTransform() const;
@@ -122,12 +165,15 @@ private:
     int m_CollisionDetection = 0;
     uint8_t m_Interpolate = 0;
     bool m_MovedKinematically = false;
+    bool m_AutomaticMass = true;
+    int m_AppliedCollisionDetection = 0;
     InterpolationNode* m_Interpolation = nullptr;
 };
 
 template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Mass, "m_Mass", 0x800);
     transfer.Transfer(m_Drag, "m_Drag", 0x800);
     transfer.Transfer(m_AngularDrag, "m_AngularDrag", 0x800);
@@ -135,6 +181,6 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
     transfer.Transfer(m_IsKinematic, "m_IsKinematic");
     transfer.Transfer(m_Interpolate, "m_Interpolate");
     transfer.Align();
-    transfer.Transfer(m_Constraints, "m_Constraints");
+    transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
 }

@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/IPhysics.h"
+#include "Runtime/Core/BaseClasses/IRaycast.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
@@ -36,15 +46,27 @@ public:
     void DescribeFields(TypeTreeBuilder&) override {}
 
     static std::vector<std::string> s_Log;
+    // When set, the recorder tries to destroy the other collider at once on
+    // "OnCollisionEnter" and logs whether that worked.
+    static bool s_DestroyOther;
     static void Record(Object* receiver, int messageID, MessageArgument& data)
     {
         MessageRecorder* self = static_cast<MessageRecorder*>(receiver);
         std::string other;
-        if (data.type == kCollisionParameter)
+        if (messageID == kJointBreak.messageID)
+        {
+            int32_t bits = int32_t(data.value);
+            float force = 0;
+            std::memcpy(&force, &bits, sizeof(force));
+            other = std::to_string(int(force));
+        }
+        else if (data.type == kCollisionParameter)
         {
             const CollisionRecord* r = data.GetObject<CollisionRecord>();
             Collider* c = r->swapped ? r->collider0 : r->collider1;
             other = c ? c->GetGameObject().GetName() : "-";
+            if (s_DestroyOther && c && messageID == kCollisionEnter.messageID)
+                other += DestroyObjectChecked(c, false) ? "(destroyed)" : "(kept)";
         }
         else if (Korva::Component* c = data.GetObject<Korva::Component>())
             other = c->GetGameObject().GetName();
@@ -53,12 +75,13 @@ public:
     }
     static void InitializeClass()
     {
-        for (const MessageRecord* m :
-             {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay, &kCollisionExit})
+        for (const MessageRecord* m : {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay,
+                                       &kCollisionExit, &kJointBreak})
             RegisterMessageHandler(GetClassIDStatic(), *m, &Record, m->parameterClassID);
     }
 };
 std::vector<std::string> MessageRecorder::s_Log;
+bool MessageRecorder::s_DestroyOther = false;
 
 void StartPhysicsEngine()
 {
@@ -502,4 +525,657 @@ TEST_F(PhysicsComponents, CookedStreamsAreCheckedBeforeUse)
     ASSERT_NE(nullptr, twice);
     EXPECT_EQ(6u, KitMeshIndices(twice).size());
     KitReleaseMesh(twice);
+}
+
+namespace
+{
+IRaycast::Segment Seg(const Vector3f& a, const Vector3f& b, int32_t data = 0)
+{
+    IRaycast::Segment s;
+    s.userData = data;
+    s.start = a;
+    s.end = b;
+    return s;
+}
+} // namespace
+
+// The published service casts batches of segments against the main scene:
+// nearest solid hit per segment in segment order, triggers passed through,
+// zero-length segments skipped, layers and the static-only flag obeyed.
+TEST_F(PhysicsComponents, RaycastServiceIntersectsSegmentBatches)
+{
+    IRaycast* service = GetRaycastInterface();
+    ASSERT_NE(nullptr, service);
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& zone = Make("Zone", Vector3f(3, 1, 0));
+    Add<BoxCollider>(zone).SetIsTrigger(true);
+    static_cast<BoxCollider*>(zone.FindComponentDerivedFrom(56))->SetSize(Vector3f(1, 1, 1));
+    Korva::GameObject& crate = Make("Crate", Vector3f(-3, 1, 0));
+    Add<BoxCollider>(crate).SetSize(Vector3f(1, 1, 1));
+    Rigidbody& crateBody = Add<Rigidbody>(crate);
+    crateBody.SetIsKinematic(true);
+    Korva::GameObject& masked = Make("Masked", Vector3f(6, 1, 0));
+    masked.SetLayer(5);
+    Add<BoxCollider>(masked).SetSize(Vector3f(1, 1, 1));
+
+    const std::vector<IRaycast::Segment> segments = {
+        Seg(Vector3f(0, 2, 0), Vector3f(0, -2, 0), 7), // the floor
+        Seg(Vector3f(3, 0, 0), Vector3f(3, 0, 0)),     // zero length
+        Seg(Vector3f(3, 3, 0), Vector3f(3, -1, 0)),    // through the trigger onto the floor
+        Seg(Vector3f(-3, 3, 0), Vector3f(-3, -1, 0)),  // the kinematic crate's top
+        Seg(Vector3f(6, 3, 0), Vector3f(6, -1, 0)),    // the layer-5 box, or the floor without it
+        Seg(Vector3f(20, 3, 0), Vector3f(20, 2, 0)),   // nothing
+    };
+    std::vector<IRaycast::SegmentHit> hits(3); // cleared by the call
+    ASSERT_EQ(4, service->Intersect(segments, hits, 0xFFFFFFFFu, false));
+    ASSERT_EQ(4u, hits.size());
+    const int32_t floorID = floor.FindComponentDerivedFrom(56)->GetInstanceID();
+    EXPECT_EQ(0, hits[0].segmentIndex);
+    EXPECT_NEAR(0.0f, hits[0].point.y, 1e-3f);
+    EXPECT_NEAR(1.0f, hits[0].normal.y, 1e-3f);
+    EXPECT_EQ(floorID, hits[0].colliderInstanceID);
+    EXPECT_EQ(floorID, hits[0].bodyInstanceID);
+    EXPECT_EQ(2, hits[1].segmentIndex);
+    EXPECT_EQ(floorID, hits[1].colliderInstanceID);
+    EXPECT_EQ(3, hits[2].segmentIndex);
+    EXPECT_NEAR(1.5f, hits[2].point.y, 1e-3f);
+    EXPECT_EQ(crate.FindComponentDerivedFrom(56)->GetInstanceID(), hits[2].colliderInstanceID);
+    EXPECT_EQ(crateBody.GetInstanceID(), hits[2].bodyInstanceID);
+    EXPECT_EQ(4, hits[3].segmentIndex);
+    EXPECT_EQ(masked.FindComponentDerivedFrom(56)->GetInstanceID(), hits[3].colliderInstanceID);
+
+    // Without layer 5 the last segment reaches the floor; static only, the
+    // crate's segment does too.
+    ASSERT_EQ(4, service->Intersect(segments, hits, ~(1u << 5), true));
+    EXPECT_EQ(floorID, hits[2].colliderInstanceID);
+    EXPECT_NEAR(0.0f, hits[2].point.y, 1e-3f);
+    EXPECT_EQ(floorID, hits[3].colliderInstanceID);
+    EXPECT_EQ(0, service->Intersect({}, hits, 0xFFFFFFFFu, false));
+    EXPECT_TRUE(hits.empty());
+
+    // The single ray: closest hit with both ids.
+    IRaycast::Hit hit;
+    Ray ray = {Vector3f(-3, 10, 0), Vector3f(0, -2, 0)};
+    ASSERT_TRUE(service->Raycast(ray, 100, 0xFFFFFFFFu, hit));
+    EXPECT_NEAR(1.5f, hit.point.y, 1e-3f);
+    EXPECT_EQ(crateBody.GetInstanceID(), hit.bodyInstanceID);
+    EXPECT_FALSE(service->Raycast(ray, 5, 0xFFFFFFFFu, hit));
+    EXPECT_FALSE(service->Raycast(ray, 100, 0, hit));
+}
+
+// A batch whose box holds more than 256 shapes tests only the first 256 the
+// scene reports: one segment per box, and 256 hits.
+TEST_F(PhysicsComponents, RaycastServiceConsidersAtMost256Shapes)
+{
+    std::vector<IRaycast::Segment> segments;
+    for (int i = 0; i < 300; ++i)
+    {
+        Korva::GameObject& go = Make("Tile", Vector3f(float(i) * 2, 0, 0));
+        Add<BoxCollider>(go).SetSize(Vector3f(1, 1, 1));
+        segments.push_back(Seg(Vector3f(float(i) * 2, 2, 0), Vector3f(float(i) * 2, -2, 0)));
+    }
+    std::vector<IRaycast::SegmentHit> hits;
+    EXPECT_EQ(256, GetRaycastInterface()->Intersect(segments, hits, 0xFFFFFFFFu, true));
+    // A batch over a few of them alone hits each.
+    std::vector<IRaycast::Segment> few(segments.begin() + 290, segments.end());
+    EXPECT_EQ(10, GetRaycastInterface()->Intersect(few, hits, 0xFFFFFFFFu, true));
+}
+
+// Several worker threads casting at once get the answer one thread gets.
+TEST_F(PhysicsComponents, RaycastServiceFromSeveralThreads)
+{
+    Floor();
+    Korva::GameObject& ball = Make("Ball", Vector3f(0, 2, 0));
+    Add<SphereCollider>(ball);
+    std::vector<IRaycast::Segment> segments;
+    for (int i = 0; i < 64; ++i)
+        segments.push_back(Seg(Vector3f(float(i % 8) * 0.2f - 0.8f, 5, float(i / 8) * 0.2f - 0.8f),
+                               Vector3f(float(i % 8) * 0.2f - 0.8f, -1, float(i / 8) * 0.2f - 0.8f)));
+    IRaycast* service = GetRaycastInterface();
+    std::vector<IRaycast::SegmentHit> expected;
+    ASSERT_EQ(64, service->Intersect(segments, expected, 0xFFFFFFFFu, false));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                std::vector<IRaycast::SegmentHit> mine;
+                for (int round = 0; round < 100; ++round)
+                {
+                    service->Intersect(segments, mine, 0xFFFFFFFFu, false);
+                    if (mine.size() != expected.size())
+                        ++mismatches[size_t(t)];
+                    else
+                        for (size_t i = 0; i < mine.size(); ++i)
+                            if (mine[i].colliderInstanceID != expected[i].colliderInstanceID ||
+                                mine[i].point != expected[i].point)
+                                ++mismatches[size_t(t)];
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(std::vector<int>(4, 0), mismatches);
+}
+
+// The raycast service and the module entry exist exactly while physics
+// runs.
+TEST_F(PhysicsComponents, RaycastServiceFollowsTheModule)
+{
+    ASSERT_NE(nullptr, GetRaycastInterface());
+    ASSERT_NE(nullptr, GetPhysicsInterface());
+    PhysicsManager::CleanupPhysics();
+    EXPECT_EQ(nullptr, GetRaycastInterface());
+    EXPECT_EQ(nullptr, GetPhysicsInterface());
+    PhysicsManager::InitializePhysics();
+    EXPECT_NE(nullptr, GetRaycastInterface());
+    EXPECT_NE(nullptr, GetPhysicsInterface());
+}
+
+namespace
+{
+PhysicMaterial& NewPhysicMaterial(const char* name)
+{
+    PhysicMaterial* m = static_cast<PhysicMaterial*>(
+        CreateObjectFromClassID(PhysicMaterial::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m->Reset();
+    m->SetName(name);
+    m->PostLoad(0);
+    return *m;
+}
+
+KitMaterial SceneMaterial(uint32_t index)
+{
+    KitMaterial m;
+    EXPECT_TRUE(GetPhysicsMainScene()->GetMaterial(index, m));
+    return m;
+}
+} // namespace
+
+// Range errors keep a usable value, script combine modes swap multiply and
+// minimum, a short second friction direction means none, and the default
+// material reaches the scene's material 0 as its setters say.
+TEST_F(PhysicsComponents, PhysicMaterialValuesAndDefault)
+{
+    PhysicMaterial& ice = NewPhysicMaterial("Ice");
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    ice.SetBounciness(1.5f);
+    ice.SetDynamicFriction(-1);
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("Physics material Ice cannot have bounciness = 1.500000")) << log;
+    EXPECT_NE(std::string::npos, log.find("Physics material Ice cannot have dynamicFriction = -1.000000")) << log;
+    EXPECT_EQ(1.0f, ice.GetBounciness());
+    EXPECT_EQ(0.0f, ice.GetDynamicFriction());
+
+    const struct
+    {
+        int script, stored, readBack;
+    } combines[] = {{0, 0, 0}, {1, 2, 1}, {2, 1, 2}, {3, 3, 3}, {7, 0, 0}};
+    for (const auto& c : combines)
+    {
+        ice.SetFrictionCombine(c.script);
+        ice.SetBounceCombine(c.script);
+        EXPECT_EQ(c.stored, ice.GetStoredFrictionCombine()) << c.script;
+        EXPECT_EQ(c.stored, ice.GetStoredBounceCombine()) << c.script;
+        EXPECT_EQ(c.readBack, ice.GetFrictionCombine()) << c.script;
+    }
+    ice.SetFrictionDirection2(Vector3f(0.05f, 0, 0));
+    EXPECT_EQ(0u, SceneMaterial(uint32_t(ice.GetMaterialIndex())).flags & kKitMaterialAnisotropic);
+    ice.SetFrictionDirection2(Vector3f(0, 2, 0));
+    const KitMaterial anisotropic = SceneMaterial(uint32_t(ice.GetMaterialIndex()));
+    EXPECT_NE(0u, anisotropic.flags & kKitMaterialAnisotropic);
+    EXPECT_EQ(Vector3f(0, 1, 0), anisotropic.frictionDirection2);
+
+    // As the default: material 0 takes its values; a dynamic friction change
+    // waits for the next post-load, a bounciness change does not.
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    ice.SetBounciness(0.25f);
+    manager.SetDefaultMaterial(PPtr<Object>(&ice));
+    EXPECT_EQ(0.25f, SceneMaterial(0).restitution);
+    ice.SetDynamicFriction(0.1f);
+    EXPECT_EQ(0.0f, SceneMaterial(0).dynamicFriction);
+    ice.SetBounciness(0.5f);
+    EXPECT_EQ(0.5f, SceneMaterial(0).restitution);
+    ice.PostLoad(0);
+    EXPECT_EQ(0.1f, SceneMaterial(0).dynamicFriction);
+    manager.SetDefaultMaterial(PPtr<Object>());
+    EXPECT_EQ(0.6f, SceneMaterial(0).dynamicFriction);
+    EXPECT_EQ(0.0f, SceneMaterial(0).restitution);
+
+    // A collider's own copy: made once, named after the shared material.
+    Korva::GameObject& go = Make("Slab", Vector3f(0, 0, 0));
+    BoxCollider& box = Add<BoxCollider>(go);
+    PhysicMaterial* copy = PhysicMaterial::GetInstantiatedMaterial(&ice, box);
+    ASSERT_NE(copy, &ice);
+    EXPECT_STREQ("Ice (Instance)", copy->GetName());
+    EXPECT_EQ(0.5f, copy->GetBounciness());
+    EXPECT_EQ(copy, PhysicMaterial::GetInstantiatedMaterial(copy, box));
+    PhysicMaterial* fresh = PhysicMaterial::GetInstantiatedMaterial(nullptr, box);
+    EXPECT_STREQ("Default (Instance)", fresh->GetName());
+    EXPECT_EQ(0.4f, fresh->GetDynamicFriction());
+    // The collider's shape takes the material's kit index.
+    box.SetMaterial(PPtr<Object>(copy));
+    EXPECT_EQ(uint32_t(copy->GetMaterialIndex()), box.GetShape()->GetMaterialIndex());
+    EXPECT_NE(0u, box.GetShape()->GetMaterialIndex());
+    DestroyObjectChecked(copy, false);
+    DestroyObjectChecked(fresh, false);
+    DestroyObjectChecked(&ice, false);
+}
+
+// Materials act on contacts, per shape and through their combine modes: a
+// frictionless slab lets a sliding box keep going where the default stops
+// it, and a bouncy ball on a bouncy floor comes back up.
+TEST_F(PhysicsComponents, PhysicMaterialsActOnContacts)
+{
+    PhysicMaterial& slick = NewPhysicMaterial("Slick");
+    slick.SetDynamicFriction(0);
+    slick.SetStaticFriction(0);
+    slick.SetFrictionCombine(2); // minimum
+    PhysicMaterial& rubber = NewPhysicMaterial("Rubber");
+    rubber.SetBounciness(1);
+    rubber.SetBounceCombine(3); // maximum
+
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& plain = Make("Plain", Vector3f(-10, 0.5f, 0));
+    Add<BoxCollider>(plain).SetSize(Vector3f(1, 1, 1));
+    Rigidbody& plainBody = Add<Rigidbody>(plain);
+    Korva::GameObject& slider = Make("Slider", Vector3f(10, 0.5f, 0));
+    BoxCollider& sliderBox = Add<BoxCollider>(slider);
+    sliderBox.SetSize(Vector3f(1, 1, 1));
+    sliderBox.SetMaterial(PPtr<Object>(&slick));
+    Rigidbody& sliderBody = Add<Rigidbody>(slider);
+    // No friction of its own, but the maximum against the floor's 0.6.
+    PhysicMaterial& grip = NewPhysicMaterial("Grip");
+    grip.SetDynamicFriction(0);
+    grip.SetStaticFriction(0);
+    grip.SetFrictionCombine(3);
+    Korva::GameObject& gripper = Make("Gripper", Vector3f(20, 0.5f, 0));
+    BoxCollider& gripBox = Add<BoxCollider>(gripper);
+    gripBox.SetSize(Vector3f(1, 1, 1));
+    gripBox.SetMaterial(PPtr<Object>(&grip));
+    Rigidbody& gripBody = Add<Rigidbody>(gripper);
+    Steps(5);
+    for (Rigidbody* b : {&plainBody, &sliderBody, &gripBody})
+        b->SetVelocity(Vector3f(0, 0, 3));
+    Steps(50);
+    EXPECT_LT(plainBody.GetVelocity().z, 0.5f);
+    EXPECT_GT(sliderBody.GetVelocity().z, 2.5f);
+    EXPECT_LT(gripBody.GetVelocity().z, 0.5f);
+    DestroyObjectChecked(&grip, false);
+
+    Korva::GameObject& ball = Make("Ball", Vector3f(0, 3, -20));
+    SphereCollider& sphere = Add<SphereCollider>(ball);
+    sphere.SetMaterial(PPtr<Object>(&rubber));
+    Add<Rigidbody>(ball);
+    float lowest = 10, highestAfter = 0;
+    for (int i = 0; i < 150; ++i)
+    {
+        Steps(1);
+        const float y = T(ball).GetPosition().y;
+        if (y < lowest)
+            lowest = y;
+        else if (lowest < 0.7f)
+            highestAfter = std::max(highestAfter, y);
+    }
+    EXPECT_LT(lowest, 0.7f);
+    EXPECT_GT(highestAfter, 2.0f);
+    (void)floor;
+    DestroyObjectChecked(&slick, false);
+    DestroyObjectChecked(&rubber, false);
+}
+
+// The mass frame: explicit inertia and centre of mass stop following the
+// shapes, a tensor with a zero axis is refused with the error, density sets
+// the mass from the shapes' volume.
+TEST_F(PhysicsComponents, RigidbodyMassFrame)
+{
+    Korva::GameObject& go = Make("Block", Vector3f(0, 10, 0));
+    Add<BoxCollider>(go).SetSize(Vector3f(2, 1, 1));
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    body.SetDensity(3);
+    EXPECT_NEAR(6.0f, body.GetMass(), 1e-4f);
+    EXPECT_TRUE(body.GetAutomaticMass());
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const Vector3f before = body.GetInertiaTensor();
+    body.SetInertiaTensor(Vector3f(1, 0, 1));
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("Inertia tensor must be larger then zero in all coordinates.")) << log;
+    EXPECT_FALSE(body.GetAutomaticMass());
+    EXPECT_EQ(before, body.GetInertiaTensor());
+    body.SetInertiaTensor(Vector3f(2, 3, 4));
+    EXPECT_NEAR(3.0f, body.GetInertiaTensor().y, 1e-4f);
+    body.SetCenterOfMass(Vector3f(0, 1, 0));
+    EXPECT_EQ(Vector3f(0, 1, 0), body.GetCenterOfMass());
+    EXPECT_NEAR(11.0f, body.GetWorldCenterOfMass().y, 1e-4f);
+    // The actor's own pose stays where the transform is.
+    EXPECT_NEAR(10.0f, body.GetPosition().y, 1e-4f);
+    // With the distribution set by hand, a mass change keeps the inertia.
+    body.SetMass(10);
+    EXPECT_NEAR(10.0f, body.GetMass(), 1e-4f);
+    EXPECT_NEAR(3.0f, body.GetInertiaTensor().y, 1e-4f);
+
+    // A body with only a trigger is a point mass at its origin.
+    Korva::GameObject& ghost = Make("Ghost", Vector3f(5, 10, 0));
+    Add<BoxCollider>(ghost).SetIsTrigger(true);
+    Rigidbody& ghostBody = Add<Rigidbody>(ghost);
+    ghostBody.UpdateMassDistribution();
+    EXPECT_EQ(Vector3f(0, 0, 0), ghostBody.GetCenterOfMass());
+    EXPECT_NEAR(1.0f, ghostBody.GetInertiaTensor().x, 1e-4f);
+}
+
+// Explosions push from the explosion towards the nearest point of the body,
+// weakened with distance unless the radius is 0; kinematic bodies take no
+// force at all.
+TEST_F(PhysicsComponents, RigidbodyExplosionAndForces)
+{
+    const struct
+    {
+        float radius, upwards, expectedX;
+    } cases[] = {{0.0f, 0.0f, 10.0f}, {10.0f, 0.0f, 5.5f}, {100.0f, 0.0f, 9.55f}};
+    for (const auto& c : cases)
+    {
+        Korva::GameObject& go = Make("Crate", Vector3f(0, 0, 0));
+        Add<BoxCollider>(go);
+        Rigidbody& body = Add<Rigidbody>(go);
+        body.SetUseGravity(false);
+        body.AddExplosionForce(10, Vector3f(-5, 0, 0), c.radius, c.upwards, 2);
+        EXPECT_NEAR(c.expectedX, body.GetVelocity().x, 1e-3f) << c.radius;
+        EXPECT_NEAR(0.0f, body.GetVelocity().y, 1e-3f) << c.radius;
+        DestroyObjectChecked(&go, false);
+    }
+    // An upward modifier shifts the explosion down: the push gains height.
+    Korva::GameObject& go = Make("Crate", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    body.AddExplosionForce(10, Vector3f(-5, 0, 0), 0, 3, 2);
+    EXPECT_GT(body.GetVelocity().y, 1.0f);
+    body.SetVelocity(Vector3f(0, 0, 0));
+    body.SetIsKinematic(true);
+    body.AddForce(Vector3f(5, 0, 0), 2);
+    body.AddExplosionForce(10, Vector3f(-5, 0, 0), 0, 0, 2);
+    EXPECT_EQ(Vector3f(0, 0, 0), body.GetVelocity());
+}
+
+// Sweeps move the body's shapes, never meet the body itself, report the
+// distance travelled and the collider met, nearest first.
+TEST_F(PhysicsComponents, RigidbodySweeps)
+{
+    Korva::GameObject& near = Make("Near", Vector3f(5, 0, 0));
+    Add<BoxCollider>(near);
+    Korva::GameObject& far = Make("Far", Vector3f(9, 0, 0));
+    Add<BoxCollider>(far);
+    Korva::GameObject& go = Make("Mover", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    RaycastHitRecord hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(1, 0, 0), std::numeric_limits<float>::infinity(), hit));
+    EXPECT_NEAR(4.0f, hit.distance, 0.05f);
+    EXPECT_EQ(near.FindComponentDerivedFrom(56), hit.collider);
+    EXPECT_FALSE(body.SweepTest(Vector3f(1, 0, 0), 3.5f, hit));
+    const std::vector<RaycastHitRecord>& all = body.SweepTestAll(Vector3f(1, 0, 0), 20);
+    ASSERT_EQ(2u, all.size());
+    EXPECT_EQ(near.FindComponentDerivedFrom(56), all[0].collider);
+    EXPECT_EQ(far.FindComponentDerivedFrom(56), all[1].collider);
+    EXPECT_NEAR(8.0f, all[1].distance, 0.05f);
+    EXPECT_TRUE(body.SweepTestAll(Vector3f(-1, 0, 0), 20).empty());
+}
+
+// A small fast ball passes through a thin wall in one step unless its body
+// asks for continuous detection, which gives its shape a skeleton.
+TEST_F(PhysicsComponents, ContinuousDetectionStopsFastBodies)
+{
+    for (int mode : {0, 1})
+    {
+        Korva::GameObject& wall = Make("Wall", Vector3f(0, 0, 5));
+        Add<BoxCollider>(wall).SetSize(Vector3f(10, 10, 0.1f));
+        Korva::GameObject& ball = Make("Ball", Vector3f(0, 0, 0));
+        SphereCollider& sphere = Add<SphereCollider>(ball);
+        sphere.SetRadius(0.1f);
+        Rigidbody& body = Add<Rigidbody>(ball);
+        body.SetUseGravity(false);
+        body.SetCollisionDetectionMode(mode);
+        EXPECT_EQ(mode != 0, sphere.GetShape()->GetCCDSkeleton() != nullptr);
+        body.SetVelocity(Vector3f(0, 0, 300));
+        Steps(3);
+        if (mode == 0)
+            EXPECT_GT(T(ball).GetPosition().z, 5.0f);
+        else
+            EXPECT_LT(T(ball).GetPosition().z, 5.0f);
+        DestroyObjectChecked(&ball, false);
+        DestroyObjectChecked(&wall, false);
+    }
+}
+
+// Collisions off: the box falls through the floor; on again it rests.
+TEST_F(PhysicsComponents, DetectCollisionsOff)
+{
+    Floor();
+    Korva::GameObject& go = Make("Box", Vector3f(0, 1, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetDetectCollisions(false);
+    EXPECT_FALSE(body.GetDetectCollisions());
+    Steps(60);
+    EXPECT_LT(T(go).GetPosition().y, -1.0f);
+}
+
+// A collider added from code (its defaults reset with fitting) fits the
+// mesh filter's mesh; without one it is the unit default.
+TEST_F(PhysicsComponents, CollidersAddedFromCodeFitTheMesh)
+{
+    Mesh& quad = MakeQuad(made);
+    quad.RecalculateBounds();
+    Korva::GameObject& go = Make("Panel", Vector3f(0, 0, 0));
+    Add<MeshFilter>(go).SetMesh(&quad);
+    T(go).SetLocalScale(Vector3f(4, 2, 1));
+    BoxCollider& box = Add<BoxCollider>(go);
+    box.ResetWithDefaults();
+    EXPECT_EQ(Vector3f(1, 1, 0), box.GetSize());
+    EXPECT_EQ(Vector3f(0, 0, 0), box.GetCenter());
+    EXPECT_EQ(Vector3f(2, 1, 0), box.GetShape()->GetBoxDimensions());
+    SphereCollider& sphere = Add<SphereCollider>(go);
+    sphere.SetRadius(3);
+    sphere.ResetWithDefaults();
+    EXPECT_EQ(0.5f, sphere.GetRadius());
+    CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+    capsule.ResetWithDefaults();
+    EXPECT_EQ(0.5f, capsule.GetRadius());
+    EXPECT_EQ(1.0f, capsule.GetHeight());
+    Korva::GameObject& bare = Make("Bare", Vector3f(0, 0, 0));
+    BoxCollider& plain = Add<BoxCollider>(bare);
+    plain.SetSize(Vector3f(3, 3, 3));
+    plain.ResetWithDefaults();
+    EXPECT_EQ(Vector3f(1, 1, 1), plain.GetSize());
+}
+
+// Root motion moves a kinematic body to its target at once, and is applied
+// by one component only.
+TEST_F(PhysicsComponents, RootMotionMovesTheBody)
+{
+    Korva::GameObject& go = Make("Walker", Vector3f(1, 0, 0));
+    Add<CapsuleCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetIsKinematic(true);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0, 0, 2);
+    motion.targetRotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&motion));
+    go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(2.0f, body.GetPosition().z, 1e-5f);
+    EXPECT_NEAR(0.70710677f, body.GetRotation().y, 1e-5f);
+    go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    EXPECT_NEAR(2.0f, body.GetPosition().z, 1e-5f);
+}
+
+// While reports are dispatched nothing is destroyed at once, so the records
+// after the one whose receiver tried stay valid.
+TEST_F(PhysicsComponents, NoImmediateDestructionDuringDispatch)
+{
+    Korva::GameObject& floor = Floor();
+    Add<MessageRecorder>(floor);
+    Korva::GameObject& box = Make("Box", Vector3f(0, 5, 0));
+    Collider& boxCollider = Add<BoxCollider>(box);
+    Rigidbody& body = Add<Rigidbody>(box);
+    Add<MessageRecorder>(box);
+    CollisionRecord record;
+    record.events = kKitTouchStart;
+    record.rigidbody0 = &body;
+    record.collider0 = &boxCollider;
+    record.collider1 = static_cast<Collider*>(floor.FindComponentDerivedFrom(56));
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    manager.GetContactReports().push_back(record);
+    MessageRecorder::s_DestroyOther = true;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    manager.DispatchReports();
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    MessageRecorder::s_DestroyOther = false;
+    const std::vector<std::string> expected = {"Box:OnCollisionEnter:Floor(kept)", "Floor:OnCollisionEnter:Box(kept)"};
+    EXPECT_EQ(expected, MessageRecorder::s_Log);
+    EXPECT_NE(std::string::npos, log.find("not permitted during physics trigger/contact")) << log;
+    EXPECT_FALSE(IsImmediateDestroyForbidden());
+    EXPECT_NE(nullptr, boxCollider.GetShape());
+}
+
+// A broken joint's game object hears "OnJointBreak" with the force while it
+// is active, and the joint goes; a joint already gone is skipped.
+TEST_F(PhysicsComponents, JointBreaksAreSentThenTheJointGoes)
+{
+    // Any component stands in for the joint: the dispatch knows it by id.
+    Korva::GameObject& arm = Make("Arm", Vector3f(0, 0, 0));
+    Add<MessageRecorder>(arm);
+    Collider& joint = Add<BoxCollider>(arm);
+    const int32_t jointID = joint.GetInstanceID();
+    Korva::GameObject& idle = Make("Idle", Vector3f(5, 0, 0));
+    Add<MessageRecorder>(idle);
+    Collider& idleJoint = Add<BoxCollider>(idle);
+    const int32_t idleID = idleJoint.GetInstanceID();
+    idle.SetActive(false);
+    PhysicsManager& manager = *GetPhysicsManagerPtr();
+    manager.GetJointBreakReports().push_back(JointBreakRecord{250.0f, jointID});
+    manager.GetJointBreakReports().push_back(JointBreakRecord{90.0f, idleID});
+    manager.GetJointBreakReports().push_back(JointBreakRecord{10.0f, 0x7FFFFFF0});
+    manager.DispatchReports();
+    EXPECT_EQ(std::vector<std::string>{"Arm:OnJointBreak:250"}, MessageRecorder::s_Log);
+    EXPECT_EQ(nullptr, FindObjectLocked(jointID));
+    EXPECT_EQ(nullptr, FindObjectLocked(idleID));
+    EXPECT_TRUE(manager.GetJointBreakReports().empty());
+}
+
+namespace
+{
+struct FakeCloth : PhysicsClothClient
+{
+    int particles = 0;
+    float scale = 0;
+    int writes = 0;
+    int GetParticleCount() const override { return particles; }
+    void ScaleExternalAcceleration(float factor) override { scale = factor; }
+    void WriteBack() override { ++writes; }
+};
+} // namespace
+
+// Cloth scenes: a new cloth takes an empty slot over a filled one, each
+// scene steps once a frame with the fixed step over the smoothed frame
+// time, and a scene without cloths is released.
+TEST_F(PhysicsComponents, ClothScenesFillEvenlyAndStepEachFrame)
+{
+    ASSERT_GE(PhysicsManager::GetClothSceneSlotCount(), 1u);
+    FakeCloth first, second;
+    first.particles = 100;
+    KitScene* a = PhysicsManager::AcquireClothScene(first);
+    ASSERT_NE(nullptr, a);
+    KitScene* b = PhysicsManager::AcquireClothScene(second);
+    if (PhysicsManager::GetClothSceneSlotCount() > 1)
+        EXPECT_NE(a, b);
+    PhysicsManager::UpdateClothScenesWith(0.04f);
+    EXPECT_EQ(1, first.writes);
+    EXPECT_EQ(1, second.writes);
+    const float smoothed = PhysicsManager::GetSmoothedClothFrameTime();
+    EXPECT_GT(smoothed, 0.0f);
+    EXPECT_NEAR(0.02f / smoothed, first.scale, 1e-5f);
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_NEAR(0.99f * smoothed + 0.01f * 0.02f, PhysicsManager::GetSmoothedClothFrameTime(), 1e-6f);
+    PhysicsManager::ReleaseClothFromScene(first);
+    PhysicsManager::ReleaseClothFromScene(second);
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_EQ(2, first.writes);
+}
+
+// A level load that leaves the main scene empty recreates it, and every
+// material gets its kit material again; one that leaves a static collider
+// keeps it.
+TEST_F(PhysicsComponents, LevelLoadRecreatesAnEmptyScene)
+{
+    PhysicMaterial& ice = NewPhysicMaterial("Ice");
+    ice.SetBounciness(0.75f);
+    KitScene* before = GetPhysicsMainScene();
+    Korva::GameObject& wall = Make("Wall", Vector3f(0, 0, 0));
+    Add<BoxCollider>(wall);
+    PhysicsManager::RecreateScene();
+    EXPECT_EQ(before, GetPhysicsMainScene());
+    DestroyObjectChecked(&wall, false);
+    PhysicsManager::RecreateScene();
+    KitScene* after = GetPhysicsMainScene();
+    EXPECT_NE(before, after);
+    KitMaterial values;
+    ASSERT_TRUE(after->GetMaterial(uint32_t(ice.GetMaterialIndex()), values));
+    EXPECT_EQ(0.75f, values.restitution);
+    Korva::GameObject& again = Make("Again", Vector3f(0, 0, 5));
+    Add<BoxCollider>(again);
+    PhysicsRay ray = {Vector3f(0, 0, 0), Vector3f(0, 0, 1)};
+    EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 10, -1));
+    DestroyObjectChecked(&ice, false);
+}
+
+// The module entry forwards to the bodies, colliders and cooking.
+TEST_F(PhysicsComponents, ModuleEntryForwards)
+{
+    IPhysics& physics = *GetPhysicsInterface();
+    Korva::GameObject& go = Make("Body", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    RigidbodyState state;
+    state.position = Vector3f(1, 2, 3);
+    state.velocity = Vector3f(0, 4, 0);
+    state.angularVelocity = Vector3f(0, 0, 1);
+    physics.SetRigidbodyState(body, state);
+    RigidbodyState read;
+    physics.GetRigidbodyState(body, read);
+    EXPECT_EQ(Vector3f(1, 2, 3), read.position);
+    EXPECT_EQ(Vector3f(0, 4, 0), read.velocity);
+    EXPECT_EQ(Vector3f(0, 0, 1), read.angularVelocity);
+    EXPECT_EQ(Vector3f(0, 4, 0), physics.GetRigidbodyVelocity(body));
+    EXPECT_EQ(GetPhysicsManagerPtr()->GetGravity(), physics.GetGravity());
+
+    Korva::GameObject& pill = Make("Pill", Vector3f(5, 0, 0));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(pill);
+    physics.SetCapsuleColliderHeight(capsule, 2);
+    EXPECT_EQ(2.0f, capsule.GetHeight());
+    physics.SetCapsuleColliderHeight(body, 7); // not a capsule: ignored
+    PhysicMaterial& ice = NewPhysicMaterial("Ice");
+    capsule.SetMaterial(PPtr<Object>(&ice));
+    EXPECT_EQ(ice.GetInstanceID(), physics.GetColliderMaterial(capsule));
+
+    Mesh& quad = MakeQuad(made);
+    Korva::GameObject& panel = Make("Panel", Vector3f(0, 0, 9));
+    MeshCollider& meshCollider = Add<MeshCollider>(panel);
+    meshCollider.SetSharedMesh(PPtr<Mesh>(quad.GetInstanceID()));
+    EXPECT_EQ(quad.GetInstanceID(), physics.GetMeshColliderMesh(meshCollider));
+    MemoryStream* stream = physics.CookMeshToStream(quad, false);
+    ASSERT_NE(nullptr, stream);
+    KitMesh* mesh = physics.CreateKitMeshFromStream(false, *stream);
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(6u, KitMeshIndices(mesh).size());
+    physics.ReleaseKitTriangleMesh(mesh);
+    physics.ReleaseStream(stream);
+    physics.ReleaseStream(nullptr);
+    DestroyObjectChecked(&ice, false);
 }

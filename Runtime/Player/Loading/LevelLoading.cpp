@@ -1,7 +1,9 @@
 #include "Runtime/Player/Loading/LevelLoading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
+#include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
@@ -20,6 +22,20 @@
 
 static const LevelListAccess* s_LevelList = nullptr;
 static const LevelLoadCallbacks* s_Callbacks = nullptr;
+static std::vector<void (*)()> s_AfterDestroyWorld;
+
+void AddAfterDestroyWorldCallback(void (*callback)())
+{
+    if (callback &&
+        std::find(s_AfterDestroyWorld.begin(), s_AfterDestroyWorld.end(), callback) == s_AfterDestroyWorld.end())
+        s_AfterDestroyWorld.push_back(callback);
+}
+
+void RemoveAfterDestroyWorldCallback(void (*callback)())
+{
+    s_AfterDestroyWorld.erase(std::remove(s_AfterDestroyWorld.begin(), s_AfterDestroyWorld.end(), callback),
+                              s_AfterDestroyWorld.end());
+}
 
 void SetLevelListAccess(const LevelListAccess* access)
 {
@@ -121,6 +137,8 @@ void DestroyWorld()
             DestroyObjectChecked(manager, false);
     if (s_Callbacks && s_Callbacks->afterDestroyWorld)
         s_Callbacks->afterDestroyWorld();
+    for (void (*callback)() : std::vector<void (*)()>(s_AfterDestroyWorld))
+        callback();
     std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - begin;
     ConsolePrint("UnloadTime: %f ms\n", double(float(elapsed.count()) * 1e-9f * 1000.0f));
 }

@@ -48,6 +48,10 @@ struct LevelLoadCallbacks
     void (*mergeLoadedLightmaps)(PostLoadQueue&); // additive loads
 };
 void SetLevelLoadCallbacks(const LevelLoadCallbacks* callbacks);
+// Functions that run after a level's old objects are destroyed, after the
+// installed callbacks' own step, in the order added; a function is added once.
+void AddAfterDestroyWorldCallback(void (*callback)());
+void RemoveAfterDestroyWorldCallback(void (*callback)());
 
 bool GetLevelPaths(const std::string& name, int index, std::string& levelPath, std::string& sharedAssetsPath,
                    int& outIndex);

@@ -80,3 +80,28 @@ TEST(PhysicsBindings, ScriptBodiesAndCollisionMessages)
     EXPECT_EQ("1.0,126,True,4", CallStaticString("BodyProbes", "Push"));
     CallStaticString("BodyProbes", "Destroy");
 }
+
+// Script materials: name and values, combine modes in the scripts' own
+// numbering, a collider's own copy made once and then shared; a collider
+// without a material gets a default copy.
+TEST(PhysicsBindings, ScriptMaterials)
+{
+    EXPECT_EQ("Ice,0.30,Multiply,Minimum,2.00,0.40;Ice (Instance),True,True,True,0.30;Default (Instance)",
+              CallStaticString("MaterialAndSweepProbes", "Materials"));
+}
+
+// A ray onto a textured mesh collider reads the texture coordinate at the
+// hit; a box gives (0, 0); the hit's transform is the static collider's.
+TEST(PhysicsBindings, HitRecordsDeriveTheirValues)
+{
+    EXPECT_EQ("True,0.75,0.25,1.00,True,True;0.10,0.60;Block,0.00,0.00",
+              CallStaticString("MaterialAndSweepProbes", "HitRecords"));
+}
+
+// Sweeps through the bindings (a zero direction answers nothing), the mass
+// frame, the detection mode and the spin limit.
+TEST(PhysicsBindings, BodySweepsAndMassFrame)
+{
+    EXPECT_EQ("True,Wall,4.0,1,False,True,0;0.25,0.25,3.00,Continuous,20.00,True;10.00",
+              CallStaticString("MaterialAndSweepProbes", "Bodies"));
+}
