@@ -266,6 +266,11 @@ function(korva_test target folder)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   korva_line_tables_only(${target})
+  # Test code is compiled for a quick build, not for speed: -Og takes about
+  # 40% of -O2's compile time on a batch of test files and keeps the code
+  # debuggable. The engine under test keeps the build's optimisation (the
+  # libraries are compiled once, for the player), and so do benchmarks.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
   korva_paths_off_compile_lines(${target})
   target_compile_definitions(${target} PRIVATE
     KORVA_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/${folder}"

@@ -22,7 +22,7 @@ EGLConfig s_Config = nullptr;
 bool s_Tried = false;
 bool s_Ready = false;
 std::string s_InitError;
-thread_local GLESContext* s_Current = nullptr;
+thread_local GLESContext* s_CurrentGLESContext = nullptr;
 
 std::string EGLErrorText(const char* what);
 
@@ -129,7 +129,7 @@ void ShowLayerInWindow(const GLESContext* context, const GLESLayer* layer)
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_Current ? s_Current->context : EGL_NO_CONTEXT);
+    eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_CurrentGLESContext ? s_CurrentGLESContext->context : EGL_NO_CONTEXT);
 }
 
 std::string EGLErrorText(const char* what)
@@ -221,10 +221,10 @@ void DestroyGLESContext(GLESContext* context)
 {
     if (!context)
         return;
-    if (s_Current == context)
+    if (s_CurrentGLESContext == context)
     {
         eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        s_Current = nullptr;
+        s_CurrentGLESContext = nullptr;
     }
     eglDestroyContext(s_Display, context->context);
     delete context;
@@ -237,20 +237,20 @@ int GetGLESContextAPI(const GLESContext* context)
 
 bool SetCurrentGLESContext(GLESContext* context)
 {
-    if (s_Current == context)
+    if (s_CurrentGLESContext == context)
         return true;
     if (!s_Ready)
         return context == nullptr;
     EGLBoolean ok =
         eglMakeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, context ? context->context : EGL_NO_CONTEXT);
     if (ok)
-        s_Current = context;
+        s_CurrentGLESContext = context;
     return ok == EGL_TRUE;
 }
 
 GLESContext* GetCurrentGLESContext()
 {
-    return s_Current;
+    return s_CurrentGLESContext;
 }
 
 bool RenderbufferStorageFromLayer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer)

@@ -12,7 +12,7 @@
 
 namespace
 {
-Display* s_Display = nullptr;
+Display* s_X11Display = nullptr;
 Window s_Window = 0;
 Atom s_DeleteWindow = 0;
 
@@ -97,7 +97,7 @@ std::string KeyNameForX11Keysym(const char* keysymName)
 
 bool OpenX11Window(unsigned width, unsigned height, const char* title, std::string* error)
 {
-    if (s_Display)
+    if (s_X11Display)
         return true;
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)
@@ -105,41 +105,41 @@ bool OpenX11Window(unsigned width, unsigned height, const char* title, std::stri
         *error = "no X11 display to open a window on (DISPLAY is not set)";
         return false;
     }
-    s_Display = XOpenDisplay(name);
-    if (!s_Display)
+    s_X11Display = XOpenDisplay(name);
+    if (!s_X11Display)
     {
         *error = std::string("cannot open the X11 display '") + name + "'";
         return false;
     }
-    const int screen = DefaultScreen(s_Display);
+    const int screen = DefaultScreen(s_X11Display);
     // White until the first frame arrives, so a shown frame is plain to see.
-    s_Window = XCreateSimpleWindow(s_Display, RootWindow(s_Display, screen), 0, 0, width, height, 0,
-                                   BlackPixel(s_Display, screen), WhitePixel(s_Display, screen));
-    XStoreName(s_Display, s_Window, title);
+    s_Window = XCreateSimpleWindow(s_X11Display, RootWindow(s_X11Display, screen), 0, 0, width, height, 0,
+                                   BlackPixel(s_X11Display, screen), WhitePixel(s_X11Display, screen));
+    XStoreName(s_X11Display, s_Window, title);
     XSizeHints hints;
     std::memset(&hints, 0, sizeof(hints));
     hints.flags = PMinSize | PMaxSize;
     hints.min_width = hints.max_width = int(width);
     hints.min_height = hints.max_height = int(height);
-    XSetWMNormalHints(s_Display, s_Window, &hints);
-    XSelectInput(s_Display, s_Window,
+    XSetWMNormalHints(s_X11Display, s_Window, &hints);
+    XSelectInput(s_X11Display, s_Window,
                  ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                      PointerMotionMask | StructureNotifyMask);
-    s_DeleteWindow = XInternAtom(s_Display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(s_Display, s_Window, &s_DeleteWindow, 1);
-    XMapWindow(s_Display, s_Window);
-    XFlush(s_Display);
+    s_DeleteWindow = XInternAtom(s_X11Display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(s_X11Display, s_Window, &s_DeleteWindow, 1);
+    XMapWindow(s_X11Display, s_Window);
+    XFlush(s_X11Display);
     return true;
 }
 
 bool IsX11WindowOpen()
 {
-    return s_Display != nullptr;
+    return s_X11Display != nullptr;
 }
 
 void* X11WindowDisplay()
 {
-    return s_Display;
+    return s_X11Display;
 }
 
 unsigned long X11WindowHandle()
@@ -149,22 +149,22 @@ unsigned long X11WindowHandle()
 
 void CloseX11Window()
 {
-    if (!s_Display)
+    if (!s_X11Display)
         return;
-    XDestroyWindow(s_Display, s_Window);
-    XCloseDisplay(s_Display);
-    s_Display = nullptr;
+    XDestroyWindow(s_X11Display, s_Window);
+    XCloseDisplay(s_X11Display);
+    s_X11Display = nullptr;
     s_Window = 0;
 }
 
 void PumpX11WindowEvents()
 {
-    if (!s_Display)
+    if (!s_X11Display)
         return;
-    while (XPending(s_Display) > 0)
+    while (XPending(s_X11Display) > 0)
     {
         XEvent event;
-        XNextEvent(s_Display, &event);
+        XNextEvent(s_X11Display, &event);
         switch (event.type)
         {
         case ButtonPress:

@@ -20,7 +20,7 @@ enum
     kSpriteVertexSize = 20 // position (3 floats) and texture coordinate (2 floats)
 };
 
-int64_t Ticks()
+int64_t BatchTicks()
 {
     return std::chrono::steady_clock::now().time_since_epoch().count();
 }
@@ -284,7 +284,7 @@ bool GfxDevice::BeginStaticBatching(const VertexChannelMap& channels, int primit
         static const int s_FreedAtExit = std::atexit(FreeStaticIndices);
         (void)s_FreedAtExit;
     }
-    s_Static.start = Ticks();
+    s_Static.start = BatchTicks();
     s_Static.channels = channels;
     s_Static.indexCount = 0;
     s_Static.vertexTotal = 0;
@@ -335,14 +335,14 @@ void GfxDevice::EndStaticBatching(VBO& vbo, const Matrix4x4f& world, int transfo
     m_Stats.Add(GfxDeviceStats::kBatchedTriangles,
                 GetPrimitiveTriangleCount(s_Static.primitiveType, int(s_Static.indexCount)));
     m_Stats.Add(GfxDeviceStats::kBatchedVertices, int32_t(s_Static.vertexTotal));
-    m_Stats.AddTicks(GfxDeviceStats::kBatchTimeLow, Ticks() - s_Static.start);
+    m_Stats.AddTicks(GfxDeviceStats::kBatchTimeLow, BatchTicks() - s_Static.start);
     s_Static.inProgress = false;
 }
 
 bool GfxDevice::BeginDynamicBatching(const VertexChannelMap& channels, uint32_t availableChannels, uint32_t maxVertices,
                                      uint32_t maxIndices, int primitiveType)
 {
-    s_Dynamic.start = Ticks();
+    s_Dynamic.start = BatchTicks();
     s_Dynamic.channels = channels;
     s_Dynamic.availableChannels = availableChannels;
     s_Dynamic.maxVertices = maxVertices;
@@ -448,7 +448,7 @@ void GfxDevice::EndDynamicBatching(int transformType)
     m_Stats.Add(GfxDeviceStats::kBatchedDrawCalls, b.meshCount);
     m_Stats.Add(GfxDeviceStats::kBatchedTriangles, GetPrimitiveTriangleCount(countedType, int(b.indicesWritten)));
     m_Stats.Add(GfxDeviceStats::kBatchedVertices, int32_t(b.verticesWritten));
-    m_Stats.AddTicks(GfxDeviceStats::kBatchTimeLow, Ticks() - b.start);
+    m_Stats.AddTicks(GfxDeviceStats::kBatchTimeLow, BatchTicks() - b.start);
     b.chunkHeld = false;
 }
 

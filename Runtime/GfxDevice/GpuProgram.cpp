@@ -11,7 +11,7 @@ GpuProgram* CreateGlslGpuProgramGLES20(const std::string& text, GpuProgramBuildO
 
 namespace
 {
-GpuProgramPropertyServices s_Services;
+GpuProgramPropertyServices s_PropertyServices;
 
 bool StartsWith(const char* text, const char* prefix)
 {
@@ -37,7 +37,7 @@ bool HasPrefixOf(const char* text, const char* const* prefixes, size_t count)
 
 int32_t PropertyID(const char* name)
 {
-    return s_Services.propertyNameToID ? s_Services.propertyNameToID(name) : -1;
+    return s_PropertyServices.propertyNameToID ? s_PropertyServices.propertyNameToID(name) : -1;
 }
 
 bool IsGLESRenderer(int kind)
@@ -48,12 +48,12 @@ bool IsGLESRenderer(int kind)
 
 void SetGpuProgramPropertyServices(const GpuProgramPropertyServices& services)
 {
-    s_Services = services;
+    s_PropertyServices = services;
 }
 
 const GpuProgramPropertyServices& GetGpuProgramPropertyServices()
 {
-    return s_Services;
+    return s_PropertyServices;
 }
 
 void ProgramPropertySizes::Add(int32_t id, int32_t bytes)
@@ -101,7 +101,7 @@ void GpuProgramParameters::AddVectorParam(int location, int type, int cols, cons
                                           ProgramPropertySizes* sizes)
 {
     int index = 0;
-    if (s_Services.findStateVectorParam && s_Services.findStateVectorParam(name, index))
+    if (s_PropertyServices.findStateVectorParam && s_PropertyServices.findStateVectorParam(name, index))
     {
         m_StateVector.location = location;
         m_StateVector.cols = int16_t(cols);
@@ -119,7 +119,7 @@ void GpuProgramParameters::AddMatrixParam(int location, const char* name, int ro
                                           ProgramPropertySizes* sizes)
 {
     int index = 0;
-    if (s_Services.findStateMatrixParam && s_Services.findStateMatrixParam(name, index) && index >= 0 &&
+    if (s_PropertyServices.findStateMatrixParam && s_PropertyServices.findStateMatrixParam(name, index) && index >= 0 &&
         index < kStateMatrixCount)
     {
         m_StateMatrices[index].location = location;
@@ -215,8 +215,8 @@ uint8_t* GpuProgramParameters::PrepareValues(const Glimweave::PropertySheet* she
             const int n = p.arraySize * p.rows * p.cols;
             std::vector<float> values(size_t(std::max(n, 16)), 0.0f);
             int count = 16;
-            if (s_Services.findValueArray)
-                count = s_Services.findValueArray(sheet, p.nameID, n, values.data());
+            if (s_PropertyServices.findValueArray)
+                count = s_PropertyServices.findValueArray(sheet, p.nameID, n, values.data());
             else
                 for (int i = 0; i < 4; ++i)
                     values[i * 5] = 1.0f;
@@ -230,9 +230,9 @@ uint8_t* GpuProgramParameters::PrepareValues(const Glimweave::PropertySheet* she
         {
             float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             if (p.cols == 1)
-                v[0] = s_Services.findValue ? s_Services.findValue(sheet, p.nameID) : 0.0f;
-            else if (s_Services.findVector)
-                s_Services.findVector(sheet, p.nameID, v);
+                v[0] = s_PropertyServices.findValue ? s_PropertyServices.findValue(sheet, p.nameID) : 0.0f;
+            else if (s_PropertyServices.findVector)
+                s_PropertyServices.findVector(sheet, p.nameID, v);
             std::memcpy(out, v, 16);
             out += 16;
         }
@@ -244,14 +244,14 @@ uint8_t* GpuProgramParameters::PrepareValues(const Glimweave::PropertySheet* she
         data.flags = uint32_t(t.dimension) | 0x100;
         for (int i = 0; i < 4; ++i)
             data.matrix[i * 5] = 1.0f;
-        if (s_Services.prepareTexEnv)
-            s_Services.prepareTexEnv(sheet, t.nameID, t.dimension, &data);
+        if (s_PropertyServices.prepareTexEnv)
+            s_PropertyServices.prepareTexEnv(sheet, t.nameID, t.dimension, &data);
         std::memcpy(out, &data, sizeof(data));
         out += sizeof(data);
     }
     for (const BufferParameter& b : m_BufferParams)
     {
-        const uint32_t handle = s_Services.findBuffer ? s_Services.findBuffer(sheet, b.nameID) : 0;
+        const uint32_t handle = s_PropertyServices.findBuffer ? s_PropertyServices.findBuffer(sheet, b.nameID) : 0;
         std::memcpy(out, &handle, 4);
         out += 4;
     }

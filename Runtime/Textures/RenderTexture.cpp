@@ -25,11 +25,6 @@ bool s_Enabled = true;
 // active surfaces; which texture they belong to is recorded here.
 RenderTexture* s_Active = nullptr;
 
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 bool IsLinearColorSpace()
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -133,7 +128,7 @@ void RenderTexture::SetVolumeDepth(int depth)
 
 void RenderTexture::SetAntiAliasing(int samples)
 {
-    if (samples < 1 || samples > 8 || !IsPowerOfTwo(samples))
+    if (samples < 1 || samples > 8 || !IsPositivePowerOfTwo(samples))
     {
         ErrorStringObject("Invalid antiAliasing value (must be 1, 2, 4 or 8)", GetInstanceID());
         return;
@@ -244,7 +239,7 @@ void RenderTexture::PostLoad(int mode)
         m_MipMap = false;
     if (m_Dimension == kTexDimCUBE)
         m_Height = m_Width;
-    if ((!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height)) && m_TextureSettings.m_WrapMode == 0)
+    if ((!IsPositivePowerOfTwo(m_Width) || !IsPositivePowerOfTwo(m_Height)) && m_TextureSettings.m_WrapMode == 0)
         m_TextureSettings.m_WrapMode = 1;
     if (IsDepthRTFormat(m_ColorFormat))
         m_TextureSettings.m_WrapMode = 1;
@@ -271,7 +266,7 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", id);
         return false;
     }
-    if (m_Dimension == kTexDimCUBE && (!IsPowerOfTwo(m_Width) || m_Width != m_Height))
+    if (m_Dimension == kTexDimCUBE && (!IsPositivePowerOfTwo(m_Width) || m_Width != m_Height))
     {
         ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height",
                           id);
@@ -279,7 +274,7 @@ bool RenderTexture::Create()
     }
     if (!device->IsRenderTargetSizeSupported(m_Width, m_Height, m_ColorFormat, m_DepthFormat))
     {
-        if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
+        if (!IsPositivePowerOfTwo(m_Width) || !IsPositivePowerOfTwo(m_Height))
         {
             ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
             return false;
@@ -300,7 +295,7 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: format unsupported.", id);
         return false;
     }
-    const bool powerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    const bool powerOfTwo = IsPositivePowerOfTwo(m_Width) && IsPositivePowerOfTwo(m_Height);
     if (!powerOfTwo && gGraphicsCaps.npotRenderTextureSupport == 0)
     {
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);

@@ -6,17 +6,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
 TempRenderTexturePool* s_Pool = nullptr;
 CurrentCameraPixelSizeFunction s_CameraSize = nullptr;
 TemporariesDestroyedFunction s_TemporariesDestroyed = nullptr;
-
-bool IsPowerOfTwoPoolSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 
 RenderTexture* FindRenderTexture(int32_t id)
 {
@@ -67,9 +63,9 @@ RenderTexture* TempRenderTexturePool::Get(int width, int height, int depthFormat
         if (cube || !s_CameraSize || !s_CameraSize(&width, &height))
             return nullptr;
     }
-    if (cube && (!IsPowerOfTwoPoolSize(width) || width != height))
+    if (cube && (!IsPositivePowerOfTwo(width) || width != height))
         return nullptr;
-    if (antiAliasing < 1 || antiAliasing > 8 || !IsPowerOfTwoPoolSize(antiAliasing))
+    if (antiAliasing < 1 || antiAliasing > 8 || !IsPositivePowerOfTwo(antiAliasing))
         return nullptr;
     const int dimension = cube ? kTexDimCUBE : kTexDim2D;
     const bool shadowCompare = (flags & kShadowCompareDepth) != 0;

@@ -7,6 +7,13 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ImageReference;
+// Whether a size or count (a texture dimension, a sample count) is a
+// positive power of two.
+inline bool IsPositivePowerOfTwo(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
 class Texture;
 
 // A texture slot that samples a texture (a material property sheet's

@@ -29,11 +29,6 @@ std::vector<Texture2D*> s_PendingUploads;
 const int kMaxTextureSize = 10000;
 const int64_t kPendingUploadLockBytes = 0x80000;
 
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 int NextPowerOfTwo(int value)
 {
     int result = 1;
@@ -186,7 +181,7 @@ void Texture2D::DestroyTextureData()
 
 void Texture2D::UpdatePowerOfTwo()
 {
-    if (!IsPowerOfTwoSize(m_Width) || !IsPowerOfTwoSize(m_Height))
+    if (!IsPositivePowerOfTwo(m_Width) || !IsPositivePowerOfTwo(m_Height))
     {
         m_PowerOfTwo = false;
         if (!m_MipMap && gGraphicsCaps.npotSupport == 1)

@@ -19,10 +19,6 @@
 
 namespace
 {
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
 const int kMaxVolumeSize = 1024;
 } // namespace
 
@@ -121,7 +117,7 @@ int64_t Texture3D::ChainSize() const
 
 bool Texture3D::Init(int width, int height, int depth, int format, bool mipmapped)
 {
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth))
+    if (!IsPositivePowerOfTwo(width) || !IsPositivePowerOfTwo(height) || !IsPositivePowerOfTwo(depth))
     {
         ErrorStringObject("Texture3D has non-power of two size", GetInstanceID());
         return false;

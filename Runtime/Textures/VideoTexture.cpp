@@ -32,11 +32,6 @@ WebCamCaptureHooks& CaptureHooks()
     return s_Hooks;
 }
 
-bool IsPowerOfTwoVideoSize(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
 int NextPowerOfTwoVideoSize(int v)
 {
     int p = 1;
@@ -64,7 +59,7 @@ int TruncatedFPS(float fps)
 
 int BaseVideoTexture::ImageRowLength(int width)
 {
-    return !IsPowerOfTwoVideoSize(width) && !DeviceHasNPOT() ? width + 1 : width;
+    return !IsPositivePowerOfTwo(width) && !DeviceHasNPOT() ? width + 1 : width;
 }
 
 BaseVideoTexture::BaseVideoTexture(MemLabel label, ObjectCreationMode mode) : Texture(label, mode)

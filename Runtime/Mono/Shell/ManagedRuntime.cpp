@@ -15,7 +15,7 @@
 
 namespace
 {
-void (*s_RegisterInternalCalls)() = nullptr;
+void (*s_RuntimeRegisterInternalCalls)() = nullptr;
 MonoDomain* s_Domain = nullptr;
 
 bool IsFolder(const std::string& path)
@@ -27,7 +27,7 @@ bool IsFolder(const std::string& path)
 
 void SetInternalCallRegistration(void (*registerInternalCalls)())
 {
-    s_RegisterInternalCalls = registerInternalCalls;
+    s_RuntimeRegisterInternalCalls = registerInternalCalls;
 }
 
 bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int,
@@ -61,7 +61,7 @@ bool InitializeManagedRuntime(const std::vector<std::string>& assemblyFolders, c
     struct stat info;
     const bool bundleHasConfig = stat((configFolder + "/mono/config").c_str(), &info) == 0;
     const std::string config = bundleHasConfig ? configFolder : std::string(mono_get_config_dir());
-    SetRegisterInternalCallsFunction(s_RegisterInternalCalls);
+    SetRegisterInternalCallsFunction(s_RuntimeRegisterInternalCalls);
     if (!InitializeScriptingRuntime(paths, config))
         return false;
     s_Domain = mono_get_root_domain();

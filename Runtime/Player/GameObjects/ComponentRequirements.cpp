@@ -8,13 +8,13 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 
 namespace
 {
 const int kScriptComponentClassID = 114;
-const int kTransformClassID = 4;
 
 struct RequirementTables
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
@@ -26,7 +27,6 @@ const int32_t kFlatArrayLimit = 64000;
 enum
 {
     kGameObjectClassID = 1,
-    kTransformClassID = 4,
     kScriptBehaviourClassID = 114,
     kAssetBundleClassID = 142
 };

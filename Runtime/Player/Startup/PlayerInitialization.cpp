@@ -25,7 +25,7 @@
 
 namespace
 {
-PlayerRuntimeServices s_Services = {};
+PlayerRuntimeServices s_RuntimeServices = {};
 
 int s_RunState = kPlayerRunning;
 int s_TargetFrameRate = -1;
@@ -33,7 +33,7 @@ bool s_RuntimeInitialized = false;
 bool s_RuntimeCleanedUp = false;
 bool s_EngineGraphicsInitialized = false;
 
-inline void Call(void (*service)())
+inline void CallRuntimeStep(void (*service)())
 {
     if (service)
         service();
@@ -63,7 +63,7 @@ std::string LowerAscii(std::string text)
 
 PlayerRuntimeServices& GetPlayerRuntimeServices()
 {
-    return s_Services;
+    return s_RuntimeServices;
 }
 
 const char* GetEngineVersionText()
@@ -91,30 +91,30 @@ void RuntimeCleanup()
         return;
     s_RuntimeCleanedUp = true;
     RunShutdownFunctions();
-    Call(s_Services.clearDataFolder);
-    if (s_Services.memoryFrameMaintenance)
-        s_Services.memoryFrameMaintenance(1);
+    CallRuntimeStep(s_RuntimeServices.clearDataFolder);
+    if (s_RuntimeServices.memoryFrameMaintenance)
+        s_RuntimeServices.memoryFrameMaintenance(1);
     DetachMainThreadMemory();
 }
 
 void RegisterBuiltinResourcePaths(const std::string& applicationFolder)
 {
-    if (!s_Services.mapBuiltinResourcePath)
+    if (!s_RuntimeServices.mapBuiltinResourcePath)
         return;
     const std::string defaults = applicationFolder + "/" + "Data/korva default resources";
-    s_Services.mapBuiltinResourcePath("library/korva default resources", defaults.c_str());
+    s_RuntimeServices.mapBuiltinResourcePath("library/korva default resources", defaults.c_str());
     const std::string extra = "Resources/korva_builtin_extra";
-    s_Services.mapBuiltinResourcePath(LowerAscii(extra).c_str(), extra.c_str());
+    s_RuntimeServices.mapBuiltinResourcePath(LowerAscii(extra).c_str(), extra.c_str());
 }
 
 bool InitializeEngine()
 {
     RecordMainThread();
-    Call(s_Services.registerEngineClasses);
-    Call(s_Services.createInstanceIDTable);
-    Call(s_Services.fillManagerClassIDs);
-    Call(s_Services.createEngineServices);
-    Call(s_Services.runClassPostInitializations);
+    CallRuntimeStep(s_RuntimeServices.registerEngineClasses);
+    CallRuntimeStep(s_RuntimeServices.createInstanceIDTable);
+    CallRuntimeStep(s_RuntimeServices.fillManagerClassIDs);
+    CallRuntimeStep(s_RuntimeServices.createEngineServices);
+    CallRuntimeStep(s_RuntimeServices.runClassPostInitializations);
     return true;
 }
 
@@ -125,15 +125,15 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         ConsolePrint("No mainData file was found, quitting player!\n");
         return false;
     }
-    Call(s_Services.createPersistentManager);
-    if (s_Services.setDataFolder)
-        s_Services.setDataFolder(dataFolder.c_str());
+    CallRuntimeStep(s_RuntimeServices.createPersistentManager);
+    if (s_RuntimeServices.setDataFolder)
+        s_RuntimeServices.setDataFolder(dataFolder.c_str());
     RegisterBuiltinResourcePaths(applicationFolder);
     InitializeEngine();
 
     EngineString error;
-    if (s_Services.preloadSettingsManagers)
-        s_Services.preloadSettingsManagers(error);
+    if (s_RuntimeServices.preloadSettingsManagers)
+        s_RuntimeServices.preloadSettingsManagers(error);
     if (!error.empty())
     {
         ConsolePrint("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -147,24 +147,24 @@ bool InitializeEngineGraphics()
     if (s_EngineGraphicsInitialized)
         return true;
     ConsolePrint("Initialize engine version: %s\n", GetEngineVersionText());
-    Call(s_Services.createJobScheduler);
-    Call(s_Services.initializeRendererState);
-    Call(s_Services.runClassGraphicsInitializations);
-    Call(s_Services.buildMessageDispatchTable);
-    Call(s_Services.markBuiltinResourcesReady);
-    Call(s_Services.createDefaultShader);
+    CallRuntimeStep(s_RuntimeServices.createJobScheduler);
+    CallRuntimeStep(s_RuntimeServices.initializeRendererState);
+    CallRuntimeStep(s_RuntimeServices.runClassGraphicsInitializations);
+    CallRuntimeStep(s_RuntimeServices.buildMessageDispatchTable);
+    CallRuntimeStep(s_RuntimeServices.markBuiltinResourcesReady);
+    CallRuntimeStep(s_RuntimeServices.createDefaultShader);
     s_EngineGraphicsInitialized = true;
-    Call(s_Services.runGraphicsCallbacks);
+    CallRuntimeStep(s_RuntimeServices.runGraphicsCallbacks);
     return true;
 }
 
 bool PlayerInitEngineGraphics()
 {
     InitializeEngineGraphics();
-    Call(s_Services.startHardwareStatistics);
+    CallRuntimeStep(s_RuntimeServices.startHardwareStatistics);
     EngineString error;
-    if (s_Services.loadGlobalManagers)
-        s_Services.loadGlobalManagers(error);
+    if (s_RuntimeServices.loadGlobalManagers)
+        s_RuntimeServices.loadGlobalManagers(error);
     if (!error.empty())
     {
         ConsolePrint("PlayerInitEngineGraphics: %s\n", error.c_str());
@@ -174,15 +174,15 @@ bool PlayerInitEngineGraphics()
     // that the device exists.
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->ApplySettings(-1, false);
-    Call(s_Services.setDefaultGUIFont);
+    CallRuntimeStep(s_RuntimeServices.setDefaultGUIFont);
     return true;
 }
 
 void PlayerLoadFirstLevel()
 {
-    Call(s_Services.resetLevelState);
-    Call(s_Services.reregisterManagers);
-    Call(s_Services.loadFirstLevelAndWait);
+    CallRuntimeStep(s_RuntimeServices.resetLevelState);
+    CallRuntimeStep(s_RuntimeServices.reregisterManagers);
+    CallRuntimeStep(s_RuntimeServices.loadFirstLevelAndWait);
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();
 }
@@ -195,12 +195,12 @@ void SetPlayerPause(int state)
     if (!GetBuildSettingsPtr())
         return;
     const bool pausing = state != kPlayerRunning;
-    if (s_Services.audioSetPaused && (!s_Services.audioExists || s_Services.audioExists()))
-        s_Services.audioSetPaused(pausing);
+    if (s_RuntimeServices.audioSetPaused && (!s_RuntimeServices.audioExists || s_RuntimeServices.audioExists()))
+        s_RuntimeServices.audioSetPaused(pausing);
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetPause();
     if (pausing)
-        Call(s_Services.screenCursorLeftAndUnlocked);
+        CallRuntimeStep(s_RuntimeServices.screenCursorLeftAndUnlocked);
     s_RunState = state;
     SendPauseMessage(pausing);
 }
@@ -214,32 +214,32 @@ void NotifyPlayerQuit()
 {
     if (!GetPlayerSettingsPtr())
         return;
-    if (s_Services.setQuitFlag)
-        s_Services.setQuitFlag(true);
+    if (s_RuntimeServices.setQuitFlag)
+        s_RuntimeServices.setQuitFlag(true);
     SendQuitMessage();
-    Call(s_Services.audioReleaseVideoTextures);
-    Call(s_Services.networkQuit);
-    Call(s_Services.screenReleaseCursorSettings);
-    Call(s_Services.stopPreloadThread);
+    CallRuntimeStep(s_RuntimeServices.audioReleaseVideoTextures);
+    CallRuntimeStep(s_RuntimeServices.networkQuit);
+    CallRuntimeStep(s_RuntimeServices.screenReleaseCursorSettings);
+    CallRuntimeStep(s_RuntimeServices.stopPreloadThread);
 }
 
 void CleanupEngine()
 {
-    const PlayerRuntimeServices& s = s_Services;
+    const PlayerRuntimeServices& s = s_RuntimeServices;
     // A screen shot still being written finishes before the engine goes.
     WaitForScreenShotStore();
-    Call(s.gfxFinishPendingWork);
-    Call(s.flushTextMeshes);
+    CallRuntimeStep(s.gfxFinishPendingWork);
+    CallRuntimeStep(s.flushTextMeshes);
     CleanupAllObjects();
-    Call(s.releaseMessageDispatchTable);
-    Call(s.releaseClassCallbacks);
-    Call(s.releaseRendererState);
-    Call(s.releaseRenderTexturePool);
-    Call(s.releaseGUIManager);
-    Call(s.releaseJobScheduler);
-    Call(s.releaseInstanceIDTableExtras);
-    Call(s.releaseScreenManager);
-    Call(s.releaseEngineCaches);
+    CallRuntimeStep(s.releaseMessageDispatchTable);
+    CallRuntimeStep(s.releaseClassCallbacks);
+    CallRuntimeStep(s.releaseRendererState);
+    CallRuntimeStep(s.releaseRenderTexturePool);
+    CallRuntimeStep(s.releaseGUIManager);
+    CallRuntimeStep(s.releaseJobScheduler);
+    CallRuntimeStep(s.releaseInstanceIDTableExtras);
+    CallRuntimeStep(s.releaseScreenManager);
+    CallRuntimeStep(s.releaseEngineCaches);
     s_EngineGraphicsInitialized = false;
 }
 
@@ -266,8 +266,8 @@ void CleanupAllObjects()
     DestroyGameObjectsWhere(+[](Korva::GameObject& go) { return !go.IsPersistent(); });
 
     LockObjectTable();
-    Call(s_Services.flushTextMeshes);
-    Call(s_Services.releasePooledRenderTextures);
+    CallRuntimeStep(s_RuntimeServices.flushTextMeshes);
+    CallRuntimeStep(s_RuntimeServices.releasePooledRenderTextures);
 
     dynamic_array<int32_t> ids;
     FindObjectIDsOfClass(0, &ids, true);
@@ -305,13 +305,13 @@ void PlayerCleanup()
 {
     s_RunState = kPlayerPaused;
     NotifyPlayerQuit();
-    Call(s_Services.destroyPreloadManager);
-    Call(s_Services.synchronizePlayerPrefs);
-    Call(s_Services.resetTouches);
+    CallRuntimeStep(s_RuntimeServices.destroyPreloadManager);
+    CallRuntimeStep(s_RuntimeServices.synchronizePlayerPrefs);
+    CallRuntimeStep(s_RuntimeServices.resetTouches);
     CleanupEngine();
-    Call(s_Services.shutdownManagedRuntime);
-    Call(s_Services.destroyPersistentManager);
-    Call(s_Services.releaseHardwareStatistics);
+    CallRuntimeStep(s_RuntimeServices.shutdownManagedRuntime);
+    CallRuntimeStep(s_RuntimeServices.destroyPersistentManager);
+    CallRuntimeStep(s_RuntimeServices.releaseHardwareStatistics);
 }
 
 int GetTargetFrameRate()
@@ -322,8 +322,8 @@ int GetTargetFrameRate()
 void SetTargetFrameRate(int rate)
 {
     s_TargetFrameRate = rate;
-    if (s_Services.setDisplayFrameInterval)
-        s_Services.setDisplayFrameInterval(rate);
+    if (s_RuntimeServices.setDisplayFrameInterval)
+        s_RuntimeServices.setDisplayFrameInterval(rate);
 }
 
 bool GetRunInBackground()

@@ -10,14 +10,14 @@
 
 namespace
 {
-const TypeTree& Child(const TypeTree& node, size_t index)
+const TypeTree& TransformTreeChild(const TypeTree& node, size_t index)
 {
     auto it = node.m_Children.begin();
     std::advance(it, index);
     return *it;
 }
 
-dynamic_array<uint8_t> Write(Object& object, uint32_t options = 0)
+dynamic_array<uint8_t> WriteTransformObject(Object& object, uint32_t options = 0)
 {
     CachedWriter cache;
     BinaryStreamWriter writer(cache, options);
@@ -82,34 +82,34 @@ TEST_F(TransformTest, TypeTreeListsTheFieldsInFileOrder)
                                {"m_Father", "PPtr<Transform>", 0x10001, 8}};
     for (size_t i = 0; i < 6; ++i)
     {
-        const TypeTree& node = Child(root, i);
+        const TypeTree& node = TransformTreeChild(root, i);
         EXPECT_EQ(node.m_Name, fields[i].name);
         EXPECT_EQ(node.m_Type, fields[i].type);
         EXPECT_EQ(node.m_MetaFlag, fields[i].meta) << fields[i].name;
         EXPECT_EQ(node.m_ByteSize, fields[i].byteSize) << fields[i].name;
     }
-    const TypeTree& rotation = Child(root, 1);
+    const TypeTree& rotation = TransformTreeChild(root, 1);
     ASSERT_EQ(rotation.m_Children.size(), 4u);
-    EXPECT_EQ(Child(rotation, 3).m_Name, "w");
-    EXPECT_EQ(Child(rotation, 3).m_Type, "float");
+    EXPECT_EQ(TransformTreeChild(rotation, 3).m_Name, "w");
+    EXPECT_EQ(TransformTreeChild(rotation, 3).m_Type, "float");
 
-    const TypeTree& array = Child(Child(root, 4), 0);
+    const TypeTree& array = TransformTreeChild(TransformTreeChild(root, 4), 0);
     EXPECT_EQ(array.m_Name, "Array");
     EXPECT_EQ(array.m_IsArray, 1);
     ASSERT_EQ(array.m_Children.size(), 2u);
-    EXPECT_EQ(Child(array, 0).m_Name, "size");
-    EXPECT_EQ(Child(array, 1).m_Name, "data");
-    EXPECT_EQ(Child(array, 1).m_Type, "PPtr<Transform>");
-    const TypeTree& father = Child(root, 5);
-    EXPECT_EQ(Child(father, 0).m_Name, "m_FileID");
-    EXPECT_EQ(Child(father, 1).m_Name, "m_PathID");
+    EXPECT_EQ(TransformTreeChild(array, 0).m_Name, "size");
+    EXPECT_EQ(TransformTreeChild(array, 1).m_Name, "data");
+    EXPECT_EQ(TransformTreeChild(array, 1).m_Type, "PPtr<Transform>");
+    const TypeTree& father = TransformTreeChild(root, 5);
+    EXPECT_EQ(TransformTreeChild(father, 0).m_Name, "m_FileID");
+    EXPECT_EQ(TransformTreeChild(father, 1).m_Name, "m_PathID");
 
     // The clone form keeps only the pose.
     TypeTree copy;
     TypeTreeBuilder copyBuilder(copy, kTransferCopy);
     t->DescribeFields(copyBuilder);
     ASSERT_EQ(copy.m_Children.size(), 3u);
-    EXPECT_EQ(Child(copy, 2).m_Name, "m_LocalScale");
+    EXPECT_EQ(TransformTreeChild(copy, 2).m_Name, "m_LocalScale");
 }
 
 TEST_F(TransformTest, StreamRoundTripKeepsPoseAndLinksAndRecomputesTheScaleKind)
@@ -119,7 +119,7 @@ TEST_F(TransformTest, StreamRoundTripKeepsPoseAndLinksAndRecomputesTheScaleKind)
     Transform* b = MakeChild("b", root);
     root->SetLocalTRS(Vector3f(1, 2, 3), Quaternionf(0, 0.6f, 0, 0.8f), Vector3f(-2, -2, -2));
 
-    const dynamic_array<uint8_t> bytes = Write(*root);
+    const dynamic_array<uint8_t> bytes = WriteTransformObject(*root);
     // Component link, 10 floats, child count and two references, father.
     EXPECT_EQ(bytes.size(), size_t(8 + 40 + 4 + 16 + 8));
 
@@ -135,7 +135,7 @@ TEST_F(TransformTest, StreamRoundTripKeepsPoseAndLinksAndRecomputesTheScaleKind)
     EXPECT_EQ(copy->GetFather(), nullptr);
 
     // The clone form carries the pose alone.
-    EXPECT_EQ(Write(*root, kTransferCopy).size(), size_t(40));
+    EXPECT_EQ(WriteTransformObject(*root, kTransferCopy).size(), size_t(40));
 }
 
 TEST_F(TransformTest, CorruptChildCountIsRefusedWithoutReadingPastTheStream)
