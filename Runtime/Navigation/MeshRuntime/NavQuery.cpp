@@ -240,13 +240,13 @@ NavStatus NavQuery::Init(const RuntimeNavMesh* mesh, int nodeCount)
 
 bool NavQuery::IsPolygonUsable(PolygonRef reference, const NavQueryFilter& filter) const
 {
-    if (const DynamicOffMeshLink* link = m_Mesh->GetDynamicOffMeshLink(reference))
-        return (filter.includeMask & (1u << (link->area & 31))) != 0 && link->firstLink >= 0;
     const NavMeshTile* tile;
     const NavMeshPoly* poly;
-    if (!NavStatusSucceeded(m_Mesh->GetTileAndPoly(reference, &tile, &poly)))
-        return false;
-    return filter.Passes(poly->flags);
+    if (NavStatusSucceeded(m_Mesh->GetTileAndPoly(reference, &tile, &poly)))
+        return filter.Passes(poly->flags);
+    if (const DynamicOffMeshLink* link = m_Mesh->GetDynamicOffMeshLink(reference))
+        return (filter.includeMask & (1u << (link->area & 31))) != 0 && link->firstLink >= 0;
+    return false;
 }
 
 float NavQuery::GetAreaCost(const RuntimeNavMesh* mesh, const NavQueryFilter& filter, PolygonRef reference)
