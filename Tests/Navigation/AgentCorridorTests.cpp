@@ -127,6 +127,23 @@ TEST(AgentCorridor, FollowCornersAndShortcuts)
     EXPECT_NEAR(8.0f, c.GetPosition()[0], 1e-4f);
     EXPECT_FALSE(c.EnterOffMeshLink(s, ls, le, q));
 
+    // A column of four polygons walked the long way round shortens through
+    // a search of at most eight iterations.
+    const float colStart[3] = {1.25f, 0, 1.25f}, colEnd[3] = {1.25f, 0, 8.75f};
+    float cs[3], ce[3];
+    const PolygonRef c0 = q->LocateNearestPolygon(colStart, ext, f, cs);
+    const PolygonRef c3 = q->LocateNearestPolygon(colEnd, ext, f, ce);
+    // Three polygons a row (column 2 is a hole): cells (0, 1), (0, 2), (1, 0), (1, 1).
+    const PolygonRef c1 = c0 + 3, c2 = c0 + 6, side = c0 + 1, sideUp = c0 + 4;
+    ASSERT_EQ(c0 + 9, c3);
+    const PolygonRef detour[6] = {c0, side, sideUp, c1, c2, c3};
+    c.ResetTo(c0, cs);
+    c.AssignPath(ce, detour, 6, false);
+    EXPECT_TRUE(c.ShortcutBySearch(q, f));
+    EXPECT_EQ(4, c.GetPathCount());
+    EXPECT_EQ(c0, c.GetPath()[0]);
+    EXPECT_EQ(c1, c.GetPath()[1]);
+
     // A two-polygon corridor is not searched for shortcuts.
     const PolygonRef two[2] = {path[0], path[1]};
     c.ResetTo(s, sp);

@@ -527,3 +527,66 @@ TEST(CrowdMovement, EachCrowdOwnsItsJobBlock)
     ASSERT_EQ(alone.size(), together.size());
     EXPECT_EQ(0, std::memcmp(alone.data(), together.data(), alone.size() * sizeof(float)));
 }
+
+namespace
+{
+struct CrowdTestsTimers : NavBuildContext
+{
+    std::vector<int> events;
+    void StartTimer(int label) override { events.push_back(label); }
+    void StopTimer(int label) override { events.push_back(-label); }
+};
+} // namespace
+
+// Paths installed from outside, relocation after the tile under an agent is
+// replaced, and the timer labels around the preparation.
+TEST(CrowdManager, InstalledPathsRelocationAndTimers)
+{
+    CrowdTestsWorld w(2, 4, 0);
+    const int h = w.Add(1, 1);
+    NavQuery* q = w.crowd.GetNavQuery();
+    NavQueryFilter f;
+    f.SetDefaults();
+    const float goal[3] = {18, 0, 18}, ext[3] = {1, 2, 1};
+    float gp[3];
+    const PolygonRef e = q->LocateNearestPolygon(goal, ext, f, gp);
+    const AgentRecord* a = w.crowd.GetAgentRecord(h);
+    NavStatus st = q->BeginPathSearch(a->corridor.GetFirstPoly(), e, a->position, gp, &f);
+    while (NavStatusInProgress(st))
+        st = q->ContinuePathSearch(100, nullptr);
+    PolygonRef path[64];
+    int n = 0;
+    ASSERT_EQ(kNavSuccess, q->FinishPathSearch(path, &n, 64));
+    w.crowd.SetAgentPath(h, a->position, gp, path, n, false);
+    EXPECT_EQ(kAgentMoving, a->state);
+    EXPECT_EQ(n, a->corridor.GetPathCount());
+    EXPECT_GT(a->cornerCount, 0);
+    // A list that leaves out the agent's polygon and starts far away fails.
+    w.crowd.SetAgentPath(h, gp, gp, &e, 1, false);
+    EXPECT_EQ(kAgentIdle, a->state);
+    EXPECT_FALSE(a->corridor.IsValid());
+    w.crowd.SetAgentPath(h, a->position, gp, path, n, false);
+
+    CrowdTestsTimers timers;
+    timers.timerEnabled = true;
+    w.crowd.Update(0.05f, &timers);
+    EXPECT_EQ((std::vector<int>{6, -6, 4, -4}), timers.events);
+
+    // The tile under the agent is replaced: relocation snaps it back onto the
+    // new tile, its corridor stale and partial, one corner toward the old one.
+    const NavMeshTile* tile = w.mesh.mesh->FindTile(0, 0, 0);
+    const PolygonRef ref = w.mesh.mesh->GetTileReference(tile);
+    std::vector<uint8_t> copy(tile->data, tile->data + tile->dataSize);
+    ASSERT_EQ(kNavSuccess, w.mesh.mesh->RemoveTile(ref, nullptr, nullptr));
+    ASSERT_EQ(kNavSuccess, w.mesh.mesh->AddTile(copy.data(), int32_t(copy.size()), 0, 0, nullptr));
+    EXPECT_TRUE(w.crowd.RelocateAgent(h));
+    EXPECT_TRUE(a->corridor.IsStale());
+    EXPECT_TRUE(a->corridor.IsPartial());
+    EXPECT_EQ(1, a->cornerCount);
+    EXPECT_EQ(2, a->cornerFlags[0]);
+    EXPECT_TRUE(w.mesh.mesh->CheckPolyRef(a->corridor.GetFirstPoly()));
+    w.crowd.ResetAgentPath(h);
+    EXPECT_EQ(kAgentIdle, a->state);
+    EXPECT_EQ(1, a->corridor.GetPathCount());
+    EXPECT_EQ(-1.0f, a->remainingDistance);
+}
