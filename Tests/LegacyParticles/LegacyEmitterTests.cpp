@@ -1,6 +1,7 @@
 #include "Tests/LegacyParticles/LegacyParticleTestSupport.h"
 
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Camera/CallbackArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/TransferUtility.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
@@ -466,4 +467,20 @@ TEST_F(LegacyParticleTest, SerialisedFieldsFollowTheFileOrder)
     TypeTree tree;
     GenerateTypeTree(*cases[0].object, tree, 0);
     EXPECT_EQ(2, tree.m_Version) << "the emitter's node is version 2";
+}
+
+// Every level starts from the same sequences: the level-loaded callbacks
+// re-seed the four generators.
+TEST_F(LegacyParticleTest, LevelLoadsReseedTheGenerators)
+{
+    const uint32_t seeds[kLegacyRandFamilyCount] = {5, 3, 4, 2};
+    for (int f = 0; f < kLegacyRandFamilyCount; ++f)
+        for (int i = 0; i < 10; ++i)
+            GetLegacyRand(LegacyRandFamily(f)).Get();
+    GetGlobalCallbacks().levelLoaded.Invoke();
+    for (int f = 0; f < kLegacyRandFamilyCount; ++f)
+    {
+        LegacyRand fresh(seeds[f]);
+        EXPECT_EQ(fresh.Get(), GetLegacyRand(LegacyRandFamily(f)).Get()) << "family " << f;
+    }
 }
