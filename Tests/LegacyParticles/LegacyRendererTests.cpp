@@ -158,6 +158,11 @@ TEST_F(LegacyParticleTest, FlipBookTilesByAge)
     Particle unborn = LegacyTestParticle(Vector3f(0, 0, -10), Vector3f(), 1, 1.0f);
     unborn.startEnergy = 0.0f;
     EXPECT_FLOAT_EQ(0.0f, LegacyBuild({unborn}, s)[0].uv.x) << "start energy 0 shows tile 0";
+    LegacyQuadSettings endless = s;
+    endless.flipbookLength = INFINITY;
+    Particle aged = LegacyTestParticle(Vector3f(0, 0, -10), Vector3f(), 1, 4.0f);
+    aged.energy = 1.0f;
+    EXPECT_FLOAT_EQ(0.0f, LegacyBuild({aged}, endless)[0].uv.x) << "endless cycles show tile 0";
 
     const Rectf one(0.25f, 0.5f, 0.125f, 0.25f);
     r->SetUVTiles(&one, 1);

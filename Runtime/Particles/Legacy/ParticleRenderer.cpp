@@ -81,9 +81,12 @@ void BuildLegacyParticleQuads(const Particle* particles, size_t count, const Leg
             // A start energy of 0 (0/0 or x/0) shows the first tile.
             if (!(p.startEnergy != 0.0f))
                 age = 0.0f;
+            // An endless flip-book (infinite cycles from a file) shows the
+            // first tile rather than converting a non-finite step.
             const float steps = std::floor(age * s.flipbookLength);
-            const uint32_t tile =
-                steps > 0.0f ? uint32_t(std::fmod(double(steps), double(uint32_t(s.tileCount)))) : 0u;
+            const uint32_t tile = steps > 0.0f && std::isfinite(steps)
+                                      ? uint32_t(std::fmod(double(steps), double(uint32_t(s.tileCount))))
+                                      : 0u;
             const Rectf& r = s.tiles[tile];
             u0 = r.x;
             v0 = r.y;
