@@ -1,5 +1,7 @@
 #include "Tests/LegacyParticles/LegacyParticleTestSupport.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Camera/CallbackArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -366,6 +368,29 @@ TEST_F(LegacyParticleTest, MeshEmittersWalkVerticesAndSampleTriangles)
         EXPECT_EQ(quad[size_t(order[i])], e->GetParticles()[size_t(i)].position) << i;
         EXPECT_EQ(Vector3f(0, 0, 0), e->GetParticles()[size_t(i)].velocity) << "no normals, no normal velocity";
     }
+
+    // Random points on a triangle list stay inside the quad's triangles;
+    // random vertices land on the vertices.
+    Korva::GameObject* goList = MakeObject("Triangles");
+    MeshParticleEmitter* list = Add<MeshParticleEmitter>(goList);
+    list->SetMesh(PPtr<Mesh>(mesh));
+    list->m_InterpolateTriangles = true;
+    list->Emit(200, 1.0f);
+    bool inside = true, spread = false;
+    for (const Particle& p : list->GetParticles())
+    {
+        inside = inside && p.position.x >= -1e-5f && p.position.x <= 1.00001f && p.position.y >= -1e-5f &&
+                 p.position.y <= 1.00001f && p.position.z == 0.0f;
+        spread = spread || (p.position.x > 0.05f && p.position.x < 0.95f && p.position.y > 0.05f);
+    }
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(spread) << "points fall inside the triangles, not only on their corners";
+    Korva::GameObject* goRandom = MakeObject("RandomVertices");
+    MeshParticleEmitter* random = Add<MeshParticleEmitter>(goRandom);
+    random->SetMesh(PPtr<Mesh>(mesh));
+    random->Emit(40, 1.0f);
+    for (const Particle& p : random->GetParticles())
+        EXPECT_NE(quad.end(), std::find(quad.begin(), quad.end(), p.position));
 
     // A strip of one degenerate and one real triangle always samples the
     // real one (x ≥ 1 here); a strip of degenerate triangles only leaves

@@ -209,3 +209,25 @@ TEST_F(LegacyParticleTest, SortedModeReordersAndBoundsFollowTheEmitter)
     EXPECT_NEAR(1.5f + 1.4142135f, box.m_Extent.x, 1e-4f) << "widened by maxParticleSize × 0.7071";
     EXPECT_NEAR(-5.0f, box.m_Center.z, 1e-4f);
 }
+
+// The upright quad faces the camera about the world's up axis: U is up ×
+// the camera's forward, V is up. The camera looks down −z here, so U is −x.
+TEST_F(LegacyParticleTest, UprightQuadsStandAlongTheWorldsUpAxis)
+{
+    Korva::GameObject* go = MakeObject("Upright");
+    Add<EllipsoidParticleEmitter>(go);
+    ParticleRenderer* r = Add<ParticleRenderer>(go);
+    r->m_StretchParticles = kLegacyVerticalBillboard;
+    const LegacyQuadSettings s =
+        r->MakeQuadSettings(Matrix4x4f(), Vector3f(), Vector3f(0, 0, -1), 100.0f, 50.0f, false);
+    EXPECT_EQ(kLegacyHorizontalBillboard, s.mode) << "drawn as the flat mode with its own axes";
+    const std::vector<LegacyParticleVertex> v =
+        LegacyBuild({LegacyTestParticle(Vector3f(0, 0, -10), Vector3f(), 1.0f, 1.0f)}, s);
+    LegacyExpectNear(Vector3f(0.5f, 0.5f, -10), v[0].position, "top-left");
+    LegacyExpectNear(Vector3f(-0.5f, 0.5f, -10), v[1].position, "top-right");
+    LegacyExpectNear(Vector3f(-0.5f, -0.5f, -10), v[2].position, "bottom-right");
+    // Looking straight down the up axis leaves no horizontal direction.
+    const LegacyQuadSettings down =
+        r->MakeQuadSettings(Matrix4x4f(), Vector3f(), Vector3f(0, -1, 0), 100.0f, 50.0f, false);
+    EXPECT_EQ(Vector3f(0, 0, 0), down.axisU);
+}
