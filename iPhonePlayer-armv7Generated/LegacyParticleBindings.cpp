@@ -101,9 +101,15 @@ void ParticleEmitter_set_emit(ScriptingObjectPtr self, MonoBoolean value)
     LegacyEmitterSelf(self).SetEmit(value != 0);
 }
 
-#define LEGACY_EMITTER_FLOAT(name, field, store)                                                                    \
-    float ParticleEmitter_get_##name(ScriptingObjectPtr self) { return LegacyEmitterSelf(self).field; }            \
-    void ParticleEmitter_set_##name(ScriptingObjectPtr self, float value) { LegacyEmitterSelf(self).field = store; }
+#define LEGACY_EMITTER_FLOAT(name, field, store)                                                                       \
+    float ParticleEmitter_get_##name(ScriptingObjectPtr self)                                                          \
+    {                                                                                                                  \
+        return LegacyEmitterSelf(self).field;                                                                          \
+    }                                                                                                                  \
+    void ParticleEmitter_set_##name(ScriptingObjectPtr self, float value)                                              \
+    {                                                                                                                  \
+        LegacyEmitterSelf(self).field = store;                                                                         \
+    }
 LEGACY_EMITTER_FLOAT(minSize, m_MinSize, LegacyNonNegative(value))
 LEGACY_EMITTER_FLOAT(maxSize, m_MaxSize, LegacyNonNegative(value))
 LEGACY_EMITTER_FLOAT(minEnergy, m_MinEnergy, LegacyNonNegative(value))
@@ -115,14 +121,14 @@ LEGACY_EMITTER_FLOAT(emitterVelocityScale, m_EmitterVelocityScale, value)
 LEGACY_EMITTER_FLOAT(angularVelocity, m_AngularVelocity, value)
 #undef LEGACY_EMITTER_FLOAT
 
-#define LEGACY_EMITTER_VECTOR(name, field)                                                                          \
-    void ParticleEmitter_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value)                              \
-    {                                                                                                                \
-        *value = LegacyEmitterSelf(self).field;                                                                      \
-    }                                                                                                                \
-    void ParticleEmitter_INTERNAL_set_##name(ScriptingObjectPtr self, const Vector3f* value)                        \
-    {                                                                                                                \
-        LegacyEmitterSelf(self).field = *value;                                                                      \
+#define LEGACY_EMITTER_VECTOR(name, field)                                                                             \
+    void ParticleEmitter_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value)                                 \
+    {                                                                                                                  \
+        *value = LegacyEmitterSelf(self).field;                                                                        \
+    }                                                                                                                  \
+    void ParticleEmitter_INTERNAL_set_##name(ScriptingObjectPtr self, const Vector3f* value)                           \
+    {                                                                                                                  \
+        LegacyEmitterSelf(self).field = *value;                                                                        \
     }
 LEGACY_EMITTER_VECTOR(worldVelocity, m_WorldVelocity)
 LEGACY_EMITTER_VECTOR(localVelocity, m_LocalVelocity)
@@ -153,8 +159,8 @@ ScriptingArrayPtr ParticleEmitter_get_particles(ScriptingObjectPtr self)
     const int count = emitter.GetParticleCount();
     ScriptingArrayPtr array = CreateScriptingArray(klass, size_t(count));
     if (count > 0)
-        emitter.ReadParticles(static_cast<ScriptParticle*>(ScriptingArrayElementAddress(array, 0, sizeof(ScriptParticle))),
-                              0, count);
+        emitter.ReadParticles(
+            static_cast<ScriptParticle*>(ScriptingArrayElementAddress(array, 0, sizeof(ScriptParticle))), 0, count);
     return array;
 }
 
@@ -222,14 +228,14 @@ void ParticleAnimator_set_doesAnimateColor(ScriptingObjectPtr self, MonoBoolean 
     LegacyAnimatorSelf(self).m_DoesAnimateColor = (value & 0xFFFF) != 0;
 }
 
-#define LEGACY_ANIMATOR_VECTOR(name, field)                                                                         \
-    void ParticleAnimator_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value)                             \
-    {                                                                                                                \
-        *value = LegacyAnimatorSelf(self).field;                                                                     \
-    }                                                                                                                \
-    void ParticleAnimator_INTERNAL_set_##name(ScriptingObjectPtr self, const Vector3f* value)                       \
-    {                                                                                                                \
-        LegacyAnimatorSelf(self).field = *value;                                                                     \
+#define LEGACY_ANIMATOR_VECTOR(name, field)                                                                            \
+    void ParticleAnimator_INTERNAL_get_##name(ScriptingObjectPtr self, Vector3f* value)                                \
+    {                                                                                                                  \
+        *value = LegacyAnimatorSelf(self).field;                                                                       \
+    }                                                                                                                  \
+    void ParticleAnimator_INTERNAL_set_##name(ScriptingObjectPtr self, const Vector3f* value)                          \
+    {                                                                                                                  \
+        LegacyAnimatorSelf(self).field = *value;                                                                       \
     }
 LEGACY_ANIMATOR_VECTOR(worldRotationAxis, m_WorldRotationAxis)
 LEGACY_ANIMATOR_VECTOR(localRotationAxis, m_LocalRotationAxis)
@@ -291,9 +297,15 @@ void ParticleRenderer_set_particleRenderMode(ScriptingObjectPtr self, int value)
     LegacyRendererSelf(self).m_StretchParticles = value;
 }
 
-#define LEGACY_RENDERER_FLOAT(name, field)                                                                          \
-    float ParticleRenderer_get_##name(ScriptingObjectPtr self) { return LegacyRendererSelf(self).field; }          \
-    void ParticleRenderer_set_##name(ScriptingObjectPtr self, float value) { LegacyRendererSelf(self).field = value; }
+#define LEGACY_RENDERER_FLOAT(name, field)                                                                             \
+    float ParticleRenderer_get_##name(ScriptingObjectPtr self)                                                         \
+    {                                                                                                                  \
+        return LegacyRendererSelf(self).field;                                                                         \
+    }                                                                                                                  \
+    void ParticleRenderer_set_##name(ScriptingObjectPtr self, float value)                                             \
+    {                                                                                                                  \
+        LegacyRendererSelf(self).field = value;                                                                        \
+    }
 LEGACY_RENDERER_FLOAT(lengthScale, m_LengthScale)
 LEGACY_RENDERER_FLOAT(velocityScale, m_VelocityScale)
 LEGACY_RENDERER_FLOAT(cameraVelocityScale, m_CameraVelocityScale)
@@ -340,7 +352,7 @@ void ParticleRenderer_set_uvTiles(ScriptingObjectPtr self, ScriptingArrayPtr til
 }
 } // namespace
 
-#define LEGACY_PARTICLE_CALL(klass, method)                                                                         \
+#define LEGACY_PARTICLE_CALL(klass, method)                                                                            \
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine." #klass "::" #method, klass##_##method)
 
 void RegisterLegacyParticleInternalCalls()

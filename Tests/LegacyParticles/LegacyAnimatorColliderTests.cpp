@@ -47,8 +47,7 @@ void LegacyRecordCollisionRecorder()
     RegisterClassCallbacks(LegacyCollisionRecorder::GetClassIDStatic(), &LegacyCollisionRecorder::RegisterClassInfo,
                            &LegacyCollisionRecorder::InitializeClass, nullptr, nullptr);
 }
-const bool s_LegacyRecorderListed =
-    (LegacyTestClassRecorders().push_back(&LegacyRecordCollisionRecorder), true);
+const bool s_LegacyRecorderListed = (LegacyTestClassRecorders().push_back(&LegacyRecordCollisionRecorder), true);
 
 class LegacyAnimatorTest : public LegacyParticleTest
 {
@@ -217,8 +216,8 @@ TEST_F(LegacyAnimatorTest, WorldColliderBounceTable)
     const Case cases[] = {
         {0.5f, 0, 0, ~0u, Vector3f(0, -0.05f, 0), Vector3f(0, -10, 0), 1, true, Vector3f(0, 5, 0),
          Vector3f(0, 0.51f, 0), "normal incidence, half the speed back up, 0.51 × size above"},
-        {1.0f, 0, 0, ~0u, Vector3f(0, -0.05f, 0), Vector3f(3, -4, 0), 1, true, Vector3f(3, 4, 0),
-         Vector3f(0, 0.51f, 0), "bounce 1 keeps the speed"},
+        {1.0f, 0, 0, ~0u, Vector3f(0, -0.05f, 0), Vector3f(3, -4, 0), 1, true, Vector3f(3, 4, 0), Vector3f(0, 0.51f, 0),
+         "bounce 1 keeps the speed"},
         {0.0f, 0, 0.1f, ~0u, Vector3f(0, -0.05f, 0), Vector3f(0, -10, 0), 1, false, Vector3f(), Vector3f(),
          "bounce 0 stops it, below the kill speed"},
         {0.5f, 2.0f, 0, ~0u, Vector3f(0, -0.05f, 0), Vector3f(0, -10, 0), 1, false, Vector3f(), Vector3f(),

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Camera/CallbackArray.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/TransferUtility.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
-#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 
 namespace
 {
@@ -338,8 +338,8 @@ namespace
 Mesh* LegacyMakeMesh(LegacyParticleTest& test, std::vector<int32_t>& made, const std::vector<Vector3f>& vertices,
                      const std::vector<uint32_t>& indices, int topology, const std::vector<Vector3f>* normals)
 {
-    Mesh* mesh = static_cast<Mesh*>(
-        CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
     made.push_back(mesh->GetInstanceID());
     mesh->SetVertices(vertices.data(), int(vertices.size()));
@@ -459,10 +459,24 @@ TEST_F(LegacyParticleTest, SerialisedFieldsFollowTheFileOrder)
         Object* object;
         std::vector<std::string> tail;
     };
-    const std::vector<std::string> emitter = {
-        "m_Enabled", "m_Emit", "minSize", "maxSize", "minEnergy", "maxEnergy", "minEmission", "maxEmission",
-        "worldVelocity", "localVelocity", "rndVelocity", "emitterVelocityScale", "tangentVelocity",
-        "angularVelocity", "rndAngularVelocity", "rndRotation", "Simulate in Worldspace?", "m_OneShot"};
+    const std::vector<std::string> emitter = {"m_Enabled",
+                                              "m_Emit",
+                                              "minSize",
+                                              "maxSize",
+                                              "minEnergy",
+                                              "maxEnergy",
+                                              "minEmission",
+                                              "maxEmission",
+                                              "worldVelocity",
+                                              "localVelocity",
+                                              "rndVelocity",
+                                              "emitterVelocityScale",
+                                              "tangentVelocity",
+                                              "angularVelocity",
+                                              "rndAngularVelocity",
+                                              "rndRotation",
+                                              "Simulate in Worldspace?",
+                                              "m_OneShot"};
     std::vector<std::string> ellipsoid = emitter;
     ellipsoid.insert(ellipsoid.end(), {"m_Ellipsoid", "m_MinEmitterRange"});
     std::vector<std::string> mesh = emitter;

@@ -46,25 +46,35 @@ TEST(LegacyQuads, VertexBytesPerMode)
     const float h = 0.5f;
     const float s = std::sin(0.5f) * h, c = std::cos(0.5f) * h;
     const Case cases[] = {
-        {kLegacyBillboard, Vector3f(0, 0, 0), 0.0f,
+        {kLegacyBillboard,
+         Vector3f(0, 0, 0),
+         0.0f,
          {Vector3f(2 - h, 3 + h, -10), Vector3f(2 + h, 3 + h, -10), Vector3f(2 + h, 3 - h, -10),
           Vector3f(2 - h, 3 - h, -10)},
          "billboard"},
-        {kLegacyBillboard, Vector3f(0, 0, 0), 0.5f,
+        {kLegacyBillboard,
+         Vector3f(0, 0, 0),
+         0.5f,
          {Vector3f(2 - c + s, 3 + c + s, -10), Vector3f(2 + c + s, 3 + c - s, -10), Vector3f(2 + c - s, 3 - c - s, -10),
           Vector3f(2 - c - s, 3 - c + s, -10)},
          "rotated billboard"},
-        {kLegacyHorizontalBillboard, Vector3f(0, 0, 0), 0.0f,
+        {kLegacyHorizontalBillboard,
+         Vector3f(0, 0, 0),
+         0.0f,
          {Vector3f(2 - h, 3, -10 + h), Vector3f(2 + h, 3, -10 + h), Vector3f(2 + h, 3, -10 - h),
           Vector3f(2 - h, 3, -10 - h)},
          "flat in the horizontal plane"},
         // Stretched behind along +x at speed 2: k = lengthScale × size / |v|
         // = 1, so the tail is 2 units behind. The half-width is the normal
         // of the plane through the eye, head and tail: here −y first.
-        {kLegacyStretchedBehind, Vector3f(2, 0, 0), 0.7f,
+        {kLegacyStretchedBehind,
+         Vector3f(2, 0, 0),
+         0.7f,
          {Vector3f(2, 3 - h, -10), Vector3f(0, 3 - h, -10), Vector3f(0, 3 + h, -10), Vector3f(2, 3 + h, -10)},
          "stretched behind ignores rotation"},
-        {kLegacyStretched, Vector3f(2, 0, 0), 0.0f,
+        {kLegacyStretched,
+         Vector3f(2, 0, 0),
+         0.0f,
          {Vector3f(2, 3 + h, -10), Vector3f(4, 3 + h, -10), Vector3f(4, 3 - h, -10), Vector3f(2, 3 - h, -10)},
          "stretched ahead"},
         {17, Vector3f(0, 0, 0), 0.0f, {Vector3f(), Vector3f(), Vector3f(), Vector3f()}, "an unknown mode collapses"},
@@ -136,8 +146,7 @@ TEST_F(LegacyParticleTest, FlipBookTilesByAge)
     ASSERT_EQ(8, r->GetTileCount());
     EXPECT_EQ(Rectf(0, 0.5f, 0.25f, 0.5f), r->GetUVTiles()[0]);
     EXPECT_EQ(Rectf(0, 0, 0.25f, 0.5f), r->GetUVTiles()[4]);
-    LegacyQuadSettings s =
-        r->MakeQuadSettings(Matrix4x4f(), Vector3f(), Vector3f(0, 0, -1), 100.0f, 50.0f, false);
+    LegacyQuadSettings s = r->MakeQuadSettings(Matrix4x4f(), Vector3f(), Vector3f(0, 0, -1), 100.0f, 50.0f, false);
     struct Case
     {
         float energy;

@@ -50,8 +50,7 @@ void EllipsoidParticleEmitter::SetupParticles(ParticleArray& particles, const Ve
     }
 }
 
-void EllipsoidParticleEmitter::InitParticle(Particle& p, const Vector3f& velocity, const Matrix3x3f& rotation,
-                                            float dt)
+void EllipsoidParticleEmitter::InitParticle(Particle& p, const Vector3f& velocity, const Matrix3x3f& rotation, float dt)
 {
     LegacyRand& rand = GetLegacyRand(kLegacyRandEllipsoid);
     InitParticleEnergy(rand, p, dt);

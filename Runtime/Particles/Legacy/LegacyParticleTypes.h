@@ -15,13 +15,13 @@ const int kMaxLegacyParticles = 16250;
 // be copied, swapped and sorted as plain records.
 struct Particle
 {
-    Vector3f position;  // world, or emitter-local when simulating locally
-    Vector3f velocity;  // units per second, in the same space
-    float size;         // edge length of the drawn quad
-    float rotation;     // radians
+    Vector3f position;     // world, or emitter-local when simulating locally
+    Vector3f velocity;     // units per second, in the same space
+    float size;            // edge length of the drawn quad
+    float rotation;        // radians
     float angularVelocity; // radians per second
-    float energy;       // seconds of life left
-    float startEnergy;  // energy at birth
+    float energy;          // seconds of life left
+    float startEnergy;     // energy at birth
     ColorRGBA32 color;
 };
 static_assert(sizeof(Particle) == 48, "a legacy particle is twelve 32-bit values");

@@ -27,8 +27,8 @@ void RecordLegacyParticleClasses()
                            &ParticleAnimator::InitializeClass, nullptr, &ParticleAnimator::CleanupClass);
     RegisterClassCallbacks(WorldParticleCollider::GetClassIDStatic(), &WorldParticleCollider::RegisterClassInfo,
                            nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(ParticleRenderer::GetClassIDStatic(), &ParticleRenderer::RegisterClassInfo, nullptr,
-                           nullptr, nullptr);
+    RegisterClassCallbacks(ParticleRenderer::GetClassIDStatic(), &ParticleRenderer::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(Pipeline::GetClassIDStatic(), &Pipeline::RegisterClassInfo, nullptr, nullptr, nullptr);
 }
 

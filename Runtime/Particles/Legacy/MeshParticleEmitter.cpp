@@ -57,8 +57,8 @@ Vector3f MeshParticleEmitter::VertexPosition(const Source& s, uint32_t v) const
     return s.positions ? ReadVector(s.positions, s.positionStride, v) : Vector3f(0, 0, 0);
 }
 
-void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocity,
-                                         const Matrix3x3f& rotation, int firstIndex)
+void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocity, const Matrix3x3f& rotation,
+                                         int firstIndex)
 {
     Source s;
     s.velocity = velocity;

@@ -42,8 +42,8 @@ public:
         const uint16_t* indices = nullptr;
         uint32_t indexCount = 0;
         uint32_t vertexCount = 0;
-        Matrix4x4f scale;      // S
-        Matrix3x3f rotation;   // R
+        Matrix4x4f scale;        // S
+        Matrix3x3f rotation;     // R
         Matrix3x3f normalMatrix; // inverse transpose of R·S3
         Vector3f velocity;
         float dt = 0.0f;

@@ -25,9 +25,8 @@ namespace
 // allocate without bound.
 const int kMaxLegacyTilesPerAxis = 256;
 
-const uint32_t kLegacyParticleChannels =
-    (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
-    (1u << kShaderChannelTexCoord0);
+const uint32_t kLegacyParticleChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
+                                         (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 
 inline float LegacyDepth(const Matrix4x4f& m, const Vector3f& p)
 {
@@ -396,8 +395,8 @@ void ParticleRenderer::UpdateTransformInfo()
 }
 
 LegacyQuadSettings ParticleRenderer::MakeQuadSettings(const Matrix4x4f& view, const Vector3f& cameraVelocity,
-                                                      const Vector3f& cameraForward, float farPlaneWidth,
-                                                      float farClip, bool orthographic) const
+                                                      const Vector3f& cameraForward, float farPlaneWidth, float farClip,
+                                                      bool orthographic) const
 {
     LegacyQuadSettings s;
     ParticleEmitter* emitter = FindEmitter();
@@ -473,8 +472,7 @@ void ParticleRenderer::Render(int, const VertexChannelMap& channels)
     void* memory = nullptr;
     if (!vbo.GetChunk(kLegacyParticleChannels, vertexCount, 0, DynamicVBO::kDrawQuads, &memory, nullptr) || !memory)
         return;
-    BuildLegacyParticleQuads(particles.data(), particles.size(), settings,
-                             static_cast<LegacyParticleVertex*>(memory));
+    BuildLegacyParticleQuads(particles.data(), particles.size(), settings, static_cast<LegacyParticleVertex*>(memory));
     vbo.ReleaseChunk(vertexCount, 0);
     // The vertices are in camera space already.
     const Matrix4x4f savedView = view;

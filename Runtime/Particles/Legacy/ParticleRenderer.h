@@ -34,9 +34,9 @@ static_assert(sizeof(LegacyParticleVertex) == 36, "a legacy particle vertex is 3
 // Everything the quad builder needs of one draw, computed once per draw.
 struct LegacyQuadSettings
 {
-    Matrix4x4f toCamera;                  // M: particle space to camera space
+    Matrix4x4f toCamera;                         // M: particle space to camera space
     Vector3f cameraVelocity = Vector3f(0, 0, 0); // in particle space
-    int mode = kLegacyBillboard;          // after mode 2 → 0 and 5 → 4
+    int mode = kLegacyBillboard;                 // after mode 2 → 0 and 5 → 4
     float lengthScale = 2.0f;
     float velocityScale = 0.0f;
     float cameraVelocityScale = 0.0f;
