@@ -93,6 +93,7 @@ void RegisterCachingInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterRendererComponentInternalCalls();
+void RegisterLegacyParticleInternalCalls();
 // The native halves of the managed LensFlare, Projector, OcclusionArea and
 // OcclusionPortal.
 void RegisterProjectionEffectInternalCalls();

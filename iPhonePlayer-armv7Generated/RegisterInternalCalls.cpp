@@ -214,6 +214,7 @@ void RegisterEngineApiInternalCalls()
     RegisterMeshInternalCalls();
     RegisterRendererInternalCalls();
     RegisterRendererComponentInternalCalls();
+    RegisterLegacyParticleInternalCalls();
     RegisterProjectionEffectInternalCalls();
     RegisterMaterialInternalCalls();
     RegisterGLInternalCalls();

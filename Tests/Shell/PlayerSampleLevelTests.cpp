@@ -309,3 +309,17 @@ TEST_F(PlayerSampleLevel, TheUIToolkitLabelShowsItsText)
     EXPECT_LT(std::abs((left + right) / 2 - 290), 12) << "centred on the label's point: " << left << " to " << right;
     EXPECT_EQ(0, below) << "nothing white under the label";
 }
+
+// The legacy particle emitter at the left edge: its particles, all at the
+// emitter, stack into one opaque magenta square about 50 pixels wide
+// centred at (62, 401), drawn by the legacy renderer through the main
+// camera; the sky shows round it.
+TEST_F(PlayerSampleLevel, TheLegacyEmitterDrawsItsParticlesAsAMagentaSquare)
+{
+    const Probe probes[] = {
+        {"the square's middle", 62, 401, 255, 0, 255},   {"near its lower left", 42, 381, 255, 0, 255},
+        {"near its upper right", 82, 421, 255, 0, 255},  {"above it", 62, 440, 102, 153, 230},
+        {"right of it", 110, 401, 102, 153, 230},        {"below it", 62, 360, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}

@@ -43,6 +43,7 @@
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 
 namespace
 {
@@ -650,7 +651,8 @@ void StartDataBuilderEngine()
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
-                                                 &RecordPhysicsClasses, &RecordAudioClasses});
+                                                 &RecordPhysicsClasses, &RecordAudioClasses,
+                                                 &RecordLegacyParticleClasses});
     CreatePathNamePersistentManager();
 }
 
