@@ -409,6 +409,7 @@ struct System::Impl
     int dspBuffers = 4;
     unsigned streamBufferSize = 16384, streamBufferUnit = kTimeUnitRawBytes;
     int sampleRate = 44100;
+    bool sampleRateSet = false; // set by the engine: the driver's rate does not replace it
     int softwareFormat = kFormatPCMFloat;
     int outChannels = 2;
     int maxInputChannels = 6;
@@ -675,6 +676,7 @@ Result System::setSoftwareFormat(int sampleRate, int format, int outputChannels,
         maxInputChannels > 16)
         return kErrInvalidParam;
     m->sampleRate = sampleRate;
+    m->sampleRateSet = true;
     m->softwareFormat = format;
     if (outputChannels > 0)
         m->outChannels = outputChannels;
@@ -722,7 +724,8 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
         if (m->drivers.driverCount <= 0)
             return kErrOutputNoDrivers;
         m->output = m->wavPath.empty() ? kOutputOffline : kOutputWavWriter;
-        m->sampleRate = m->drivers.sampleRate > 0 ? m->drivers.sampleRate : m->sampleRate;
+        if (!m->sampleRateSet && m->drivers.sampleRate > 0)
+            m->sampleRate = m->drivers.sampleRate;
     }
     if (m->output == kOutputWavWriter)
     {

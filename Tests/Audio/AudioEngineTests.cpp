@@ -930,3 +930,57 @@ TEST_F(AudioEngineTest, ASourcePlaysOnlyScriptFiltersWithoutAClipAndItsLowPassFo
     EXPECT_EQ(3000.0f, lowPass->m_CutoffFrequency);
 }
 } // namespace
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+namespace
+{
+TEST_F(AudioEngineTest, AReloadMakesEveryClipsSoundAgainReadingADecodedOneFromItsFile)
+{
+    TempDir dir;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(dir.path);
+    std::vector<int32_t> samples = {1000, -2000, 3000, -4000, 5000, -6000};
+    std::vector<uint8_t> wav = WavBytes(samples, 16);
+    // A sample clip in a file: loading decodes it and frees its bytes.
+    auto* stored = static_cast<AudioClip*>(ProduceObjectForFile(AudioClip::GetClassIDStatic(), "clips.assets", 1));
+    stored->Reset();
+    stored->SetName("stored");
+    stored->m_Type = kTypeWAV;
+    stored->m_3D = false;
+    stored->m_AudioData = wav;
+    const int32_t id = stored->GetInstanceID();
+    ASSERT_TRUE(WriteObjectsToSerializedFile("clips.assets", dir.path + "/clips.assets", {stored}));
+    DeleteObject(stored);
+    Start();
+    auto* loaded = static_cast<AudioClip*>(ObjectFromInstanceID(id));
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(6u, loaded->GetSampleCount());
+    EXPECT_TRUE(loaded->m_AudioData.empty());
+    // A clip streamed from memory keeps its bytes; a script-made one its
+    // reader.
+    auto* streamed = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    streamed->Reset();
+    ASSERT_TRUE(streamed->InitFromMemory(wav.data(), wav.size(), false, false, 1, false, 0, 0));
+    auto* made = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    ASSERT_TRUE(made->InitPCMReader("made", 100, 1, 22050, false, false));
+
+    manager->SetOutputSampleRate(48000);
+    ASSERT_EQ(48000, manager->GetOutputSampleRate());
+    for (AudioClip* clip : {loaded, streamed, made})
+        EXPECT_NE(nullptr, clip->GetSound()) << clip->GetName();
+    EXPECT_EQ(6u, loaded->GetSampleCount());
+    float got[6];
+    ASSERT_TRUE(loaded->GetData(got, 6, 0));
+    EXPECT_EQ(-6000.0f / 32768.0f, got[5]);
+    EXPECT_EQ(6u, streamed->GetSampleCount());
+    EXPECT_EQ(100u, made->GetSampleCount());
+    DeleteObject(loaded);
+    CleanupPersistentManager();
+    ClearBaseFolder();
+}
+} // namespace
