@@ -78,7 +78,9 @@ AudioSource::AudioSource(MemLabel label, ObjectCreationMode mode) : AudioBehavio
 AudioSource::~AudioSource()
 {
     // Detached from every kit channel before the memory goes, so the
-    // rolloff callback never meets a freed source.
+    // rolloff callback never meets a freed source. The object's other
+    // components may be gone already: they are not visited.
+    m_Destroying = true;
     CleanupAudio();
     if (AudioManager* m = GetAudioManagerIfExists())
         m->RemoveSource(*this);
@@ -422,7 +424,7 @@ void AudioSource::ReleasePlayedFilter()
 // The object's existing filter units leave the source's chain.
 void AudioSource::DetachFilters()
 {
-    Korva::GameObject* go = GetGameObjectPtr();
+    Korva::GameObject* go = m_Destroying ? nullptr : GetGameObjectPtr();
     if (!go || !m_WetGroup)
         return;
     std::vector<DSP*> dsps;

@@ -168,6 +168,7 @@ private:
     unsigned m_SamplePosition = 0;
     // The script filter's unit this source plays as its sound (no clip).
     AudioKit::DSP* m_PlayedFilterDSP = nullptr;
+    bool m_Destroying = false;
     void ReleasePlayedFilter();
     void DetachFilters();
 };
