@@ -57,8 +57,8 @@ namespace KorvaEngine
         // Moves a script-made clip's reader to position (samples).
         public delegate void PCMSetPositionCallback(int position);
 
-        private PCMReaderCallback m_PCMReaderCallback;
-        private PCMSetPositionCallback m_PCMSetPositionCallback;
+        private event PCMReaderCallback m_PCMReaderCallback;
+        private event PCMSetPositionCallback m_PCMSetPositionCallback;
 
         private AudioClip()
         {

@@ -45,6 +45,8 @@ public:
     void SetPause(bool paused);
     bool GetPause() const { return m_IsPaused; }
     double GetDSPTime() const;
+    // DSP ticks spent in the listener pause so far.
+    uint64_t GetPausedTicks() const { return m_PausedTicks; }
     uint64_t GetDSPClock() const;
     int GetOutputSampleRate() const;
     void SetOutputSampleRate(int rate);

@@ -136,6 +136,20 @@ void AudioSource::PostLoad(int mode)
 void AudioSource::Deactivate(int mode)
 {
     Super::Deactivate(mode);
+    if (mode != 1)
+        ReleaseGroups();
+}
+
+void AudioSource::ReleaseGroups()
+{
+    for (ChannelGroup** group : {&m_WetGroup, &m_DryGroup})
+        if (*group)
+        {
+            Result r = (*group)->release();
+            if (r != kOK)
+                ErrorStringObject(AudioKit::ResultText(r), GetInstanceID());
+            *group = nullptr;
+        }
 }
 
 void AudioSource::AddToManager()
@@ -467,7 +481,9 @@ void AudioSource::SetScheduledStartTime(double time)
     int rate = m->GetOutputSampleRate();
     uint64_t start = 0, end = 0;
     m_Channel.getDelay(&start, &end);
-    m_Channel.setDelay((uint64_t)(std::max(0.0, time) * rate), end);
+    // Times on the DSP clock leave out the listener pause; the channel's
+    // ticks count it.
+    m_Channel.setDelay((uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks(), end);
     m_HasScheduledStart = true;
 }
 
@@ -479,7 +495,7 @@ void AudioSource::SetScheduledEndTime(double time)
     int rate = m->GetOutputSampleRate();
     uint64_t start = 0, end = 0;
     m_Channel.getDelay(&start, &end);
-    m_Channel.setDelay(start, (uint64_t)(std::max(0.0, time) * rate));
+    m_Channel.setDelay(start, (uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks());
     m_HasScheduledEnd = true;
 }
 
@@ -498,11 +514,7 @@ void AudioSource::ShiftScheduledTimes(int64_t delta)
 void AudioSource::CleanupAudio()
 {
     Stop(true);
-    if (m_WetGroup)
-        m_WetGroup->release();
-    if (m_DryGroup)
-        m_DryGroup->release();
-    m_WetGroup = m_DryGroup = nullptr;
+    ReleaseGroups();
 }
 
 float AudioSource::GetSecPosition() const

@@ -170,6 +170,7 @@ private:
     AudioKit::DSP* m_PlayedFilterDSP = nullptr;
     bool m_Destroying = false;
     void ReleasePlayedFilter();
+    void ReleaseGroups();
     void DetachFilters();
 };
 

@@ -223,6 +223,17 @@ TEST_F(AudioEngineTest, DSPTimeStandsStillWhilePausedAndGoesOnAfter)
     EXPECT_DOUBLE_EQ(before, manager->GetDSPTime());
     manager->Update();
     EXPECT_DOUBLE_EQ(before + 1024 / 44100.0, manager->GetDSPTime());
+    // Scheduled times on that clock count the pause it leaves out.
+    Korva::GameObject* go = MakeGameObject("Scheduled");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(4410, 100), 16, false));
+    source->Play();
+    source->SetScheduledStartTime(1.0);
+    source->SetScheduledEndTime(2.0);
+    uint64_t start = 0, end = 0;
+    ASSERT_EQ(kOK, source->GetChannel().getDelay(&start, &end));
+    EXPECT_EQ(44100u + 5u * 1024u, start);
+    EXPECT_EQ(88200u + 5u * 1024u, end);
 }
 
 TEST_F(AudioEngineTest, GetAndSetDataConvertEachSampleFormat)
