@@ -109,8 +109,8 @@ struct AudioFilterFixture
             ScriptingBench::Fail("cannot find KorvaBench.HalfGainFilter");
         MonoScript* script = CreateMonoScriptForClass(klass);
         Korva::GameObject* go = CreateGameObjectWithComponents("Filter", nullptr);
-        auto* behaviour = static_cast<MonoBehaviour*>(
-            AddComponentByClassID(*go, MonoBehaviour::GetClassIDStatic(), script, nullptr));
+        auto* behaviour =
+            static_cast<MonoBehaviour*>(AddComponentByClassID(*go, MonoBehaviour::GetClassIDStatic(), script, nullptr));
         behaviour->SetScript(script->GetInstanceID());
         behaviour->PostLoad(4);
         s_AudioFilterClock += 0.02;

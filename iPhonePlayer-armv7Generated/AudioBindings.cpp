@@ -115,8 +115,9 @@ void AudioSource_Play(ScriptingObjectPtr self, uint64_t delay)
 {
     AudioSource& source = Source(self);
     if (delay != 0)
-        WarningStringObject("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
-                            source.GetInstanceID());
+        WarningStringObject(
+            "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+            source.GetInstanceID());
     source.Play(-((double)delay * (1.0 / 44100.0)));
 }
 void AudioSource_PlayDelayed(ScriptingObjectPtr self, float delay)
@@ -171,12 +172,12 @@ void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPt
 #define UNSUPPORTED_SOURCE_PROPERTY(Name)                                                                              \
     float AudioSource_get_##Name(ScriptingObjectPtr)                                                                   \
     {                                                                                                                  \
-        ErrorString(#Name " is not supported anymore. Use min-, maxDistance and rolloffMode instead.");               \
+        ErrorString(#Name " is not supported anymore. Use min-, maxDistance and rolloffMode instead.");                \
         return 0.0f;                                                                                                   \
     }                                                                                                                  \
     void AudioSource_set_##Name(ScriptingObjectPtr, float)                                                             \
     {                                                                                                                  \
-        ErrorString(#Name " is not supported anymore. Use min-, maxDistance and rolloffMode instead.");               \
+        ErrorString(#Name " is not supported anymore. Use min-, maxDistance and rolloffMode instead.");                \
     }
 UNSUPPORTED_SOURCE_PROPERTY(minVolume)
 UNSUPPORTED_SOURCE_PROPERTY(maxVolume)

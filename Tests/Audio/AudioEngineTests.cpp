@@ -763,7 +763,8 @@ std::vector<uint8_t> StoredBytes(Object& object, int32_t target)
 
 int32_t Int32At(const std::vector<uint8_t>& b, size_t at)
 {
-    return (int32_t)((uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 | (uint32_t)b[at + 3] << 24);
+    return (int32_t)((uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
+                     (uint32_t)b[at + 3] << 24);
 }
 
 void PutInt32(std::vector<uint8_t>& b, uint32_t v)

@@ -107,14 +107,19 @@ TEST_F(AudioBindings, DownloadsBecomeClipsByTheirURLsTypeOrAGivenOneAndOggDecode
     char folder[] = "/tmp/korva-audiobindings-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string dir = folder;
-    ASSERT_EQ(0, std::system(("sox -D -n -r 44100 -c 1 -b 16 '" + dir + "/t.wav' synth 0.5 sine 440 vol 0.5 2>/dev/null && "
-                              "oggenc -Q '" + dir + "/t.wav' -o '" + dir + "/t.ogg' 2>/dev/null")
+    ASSERT_EQ(0, std::system(("sox -D -n -r 44100 -c 1 -b 16 '" + dir +
+                              "/t.wav' synth 0.5 sine 440 vol 0.5 2>/dev/null && "
+                              "oggenc -Q '" +
+                              dir + "/t.wav' -o '" + dir + "/t.ogg' 2>/dev/null")
                                  .c_str()));
     std::ifstream in(dir + "/t.ogg", std::ios::binary);
     const std::string ogg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::system(("rm -rf '" + dir + "'").c_str());
     LoopbackHttp::Server server;
-    server.Route("/sounds/tone.wav", [&](const Request&, Response& r) { r.Send(200, wav, {{"Content-Type", "audio/wav"}}); });
+    server.Route("/sounds/tone.wav",
+                 [&](const Request&, Response& r) {
+                     r.Send(200, wav, {{"Content-Type", "audio/wav"}});
+                 });
     server.Route("/sounds/untyped", [&](const Request&, Response& r) { r.Send(200, wav, {}); });
     server.Route("/music/tune.ogg", [&](const Request&, Response& r) { r.Send(200, ogg, {}); });
 
@@ -159,7 +164,7 @@ TEST_F(AudioBindings, TheSourcesPlayFormsPitchRefusalsAndRetiredSettings)
         CallAudio("Stop");
         CallAudio("Play", "samples");
         EXPECT_EQ(1, CountOccurrences(log.Text(), "Delayed playback via the optional argument of Play is deprecated. "
-                                                   "Use PlayDelayed instead!"))
+                                                  "Use PlayDelayed instead!"))
             << log.Text();
     }
     const uint64_t now = manager->GetDSPClock();
