@@ -69,23 +69,23 @@ float AudioSource_get_pitch(ScriptingObjectPtr self)
 {
     return Source(self).GetPitch();
 }
-// Non-finite pitches are refused here with their warnings.
+// Non-finite pitches are refused here with their warnings, tied to the
+// source when it still resolves.
 void AudioSource_set_pitch(ScriptingObjectPtr self, float value)
 {
-    AudioSource& source = Source(self);
-    if (std::isnan(value))
-    {
-        WarningStringObject("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!",
-                            source.GetInstanceID());
-        return;
-    }
+    auto* resolved = static_cast<AudioSource*>(ScriptingObjectToObject(self, AudioSource::GetClassIDStatic()));
+    const int context = resolved ? resolved->GetInstanceID() : 0;
     if (std::isinf(value))
     {
-        WarningStringObject("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!",
-                            source.GetInstanceID());
+        WarningStringObject("Attempt to set pitch to infinite value from script ignored!", context);
         return;
     }
-    source.SetPitch(value);
+    if (std::isnan(value))
+    {
+        WarningStringObject("Attempt to set pitch to NaN value from script ignored!", context);
+        return;
+    }
+    Source(self).SetPitch(value);
 }
 int AudioSource_get_timeSamples(ScriptingObjectPtr self)
 {
@@ -109,9 +109,24 @@ MonoBoolean AudioSource_get_isPlaying(ScriptingObjectPtr self)
 {
     return Source(self).IsPlaying();
 }
-void AudioSource_Play(ScriptingObjectPtr self, double delay)
+// The start values of the source's play: a delay in samples always counts
+// at 44100 per second; negative delays and times start at once.
+void AudioSource_Play(ScriptingObjectPtr self, uint64_t delay)
 {
-    Source(self).Play(delay);
+    AudioSource& source = Source(self);
+    if (delay != 0)
+        WarningStringObject(
+            "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+            source.GetInstanceID());
+    source.Play(-((double)delay * (1.0 / 44100.0)));
+}
+void AudioSource_PlayDelayed(ScriptingObjectPtr self, float delay)
+{
+    Source(self).Play(delay < 0.0f ? 0.0 : -(double)delay);
+}
+void AudioSource_PlayScheduled(ScriptingObjectPtr self, double time)
+{
+    Source(self).Play(time < 0.0 ? 0.0 : time);
 }
 void AudioSource_Stop(ScriptingObjectPtr self)
 {
@@ -121,11 +136,11 @@ void AudioSource_INTERNAL_CALL_Pause(ScriptingObjectPtr self)
 {
     Source(self).Pause();
 }
+// A null or dead clip does nothing, without resolving the source.
 void AudioSource_PlayOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
 {
-    AudioSource& source = Source(self);
     if (auto* native = static_cast<AudioClip*>(ScriptingObjectToObject(clip, AudioClip::GetClassIDStatic())))
-        source.PlayOneShot(*native, volumeScale);
+        Source(self).PlayOneShot(*native, volumeScale);
 }
 void AudioSource_SetScheduledStartTime(ScriptingObjectPtr self, double time)
 {
@@ -151,6 +166,47 @@ void AudioSource_GetSpectrumDataHelper(ScriptingObjectPtr self, ScriptingArrayPt
     int count = GetScriptingArrayLength(samples);
     source.GetSpectrumData(static_cast<float*>(ScriptingArrayElementAddress(samples, 0, sizeof(float))), count, channel,
                            window);
+}
+
+// Settings the source no longer has: each use logs its replacement.
+#define UNSUPPORTED_SOURCE_PROPERTY(Name)                                                                              \
+    float AudioSource_get_##Name(ScriptingObjectPtr)                                                                   \
+    {                                                                                                                  \
+        ErrorString(#Name " is not supported anymore. Use min-, maxDistance and rolloffMode instead.");                \
+        return 0.0f;                                                                                                   \
+    }                                                                                                                  \
+    void AudioSource_set_##Name(ScriptingObjectPtr, float)                                                             \
+    {                                                                                                                  \
+        ErrorString(#Name " is not supported anymore. Use min-, maxDistance and rolloffMode instead.");                \
+    }
+UNSUPPORTED_SOURCE_PROPERTY(minVolume)
+UNSUPPORTED_SOURCE_PROPERTY(maxVolume)
+UNSUPPORTED_SOURCE_PROPERTY(rolloffFactor)
+#undef UNSUPPORTED_SOURCE_PROPERTY
+
+// The whole mix's recent output, and its spectrum; without an audio system
+// the array keeps its contents.
+AudioKit::ChannelGroup* MasterGroup()
+{
+    AudioManager* m = GetAudioManagerIfExists();
+    AudioKit::ChannelGroup* master = nullptr;
+    if (m && m->HasSystem())
+        m->GetSystem()->getMasterChannelGroup(&master);
+    return master;
+}
+void AudioListener_GetOutputDataHelper(ScriptingArrayPtr samples, int channel)
+{
+    AudioKit::ChannelGroup* master = MasterGroup();
+    if (samples && master)
+        master->getWaveData(static_cast<float*>(ScriptingArrayElementAddress(samples, 0, sizeof(float))),
+                            GetScriptingArrayLength(samples), channel);
+}
+void AudioListener_GetSpectrumDataHelper(ScriptingArrayPtr samples, int channel, int window)
+{
+    AudioKit::ChannelGroup* master = MasterGroup();
+    if (samples && master)
+        master->getSpectrum(static_cast<float*>(ScriptingArrayElementAddress(samples, 0, sizeof(float))),
+                            GetScriptingArrayLength(samples), channel, window);
 }
 
 float AudioListener_get_volume()
@@ -259,6 +315,8 @@ void RegisterAudioInternalCalls()
     SOURCE_PROPERTY_CALLS(rolloffMode);
     AUDIO_CALL(AudioSource, get_isPlaying);
     AUDIO_CALL(AudioSource, Play);
+    AUDIO_CALL(AudioSource, PlayDelayed);
+    AUDIO_CALL(AudioSource, PlayScheduled);
     AUDIO_CALL(AudioSource, Stop);
     AUDIO_CALL(AudioSource, INTERNAL_CALL_Pause);
     AUDIO_CALL(AudioSource, PlayOneShot);
@@ -266,12 +324,17 @@ void RegisterAudioInternalCalls()
     AUDIO_CALL(AudioSource, SetScheduledEndTime);
     AUDIO_CALL(AudioSource, GetOutputDataHelper);
     AUDIO_CALL(AudioSource, GetSpectrumDataHelper);
+    SOURCE_PROPERTY_CALLS(minVolume);
+    SOURCE_PROPERTY_CALLS(maxVolume);
+    SOURCE_PROPERTY_CALLS(rolloffFactor);
     AUDIO_CALL(AudioListener, get_volume);
     AUDIO_CALL(AudioListener, set_volume);
     AUDIO_CALL(AudioListener, get_pause);
     AUDIO_CALL(AudioListener, set_pause);
     AUDIO_CALL(AudioListener, get_velocityUpdateMode);
     AUDIO_CALL(AudioListener, set_velocityUpdateMode);
+    AUDIO_CALL(AudioListener, GetOutputDataHelper);
+    AUDIO_CALL(AudioListener, GetSpectrumDataHelper);
     AUDIO_CALL(AudioClip, get_length);
     AUDIO_CALL(AudioClip, get_samples);
     AUDIO_CALL(AudioClip, get_channels);

@@ -298,19 +298,15 @@ ScriptingObjectPtr WWW_GetAudioClip(ScriptingObjectPtr self, MonoBoolean threeD,
     return clip ? GetOrCreateManagedWrapper(clip) : nullptr;
 }
 
-// The body decoded as Ogg Vorbis, once done; the audio system names whether
-// it takes Ogg at all.
+// The body decoded as Ogg Vorbis in memory, once done. (Ogg is no type a
+// download clip takes, which is what the audio system's format check tells;
+// this getter is the way Ogg bodies become clips.)
 ScriptingObjectPtr WWW_get_oggVorbis(ScriptingObjectPtr self)
 {
     WWW& www = Request(self);
     IAudio* audio = GetAudioInterface();
     if (!audio)
         return nullptr;
-    if (!audio->IsFormatSupported("file.ogg"))
-    {
-        ErrorString("Streaming of 'ogg' on this platform is not supported");
-        return nullptr;
-    }
     if (www.GetType() == WWW::kCachedDownload)
     {
         ErrorString(kCachedData);

@@ -57,8 +57,8 @@ namespace KorvaEngine
         // Moves a script-made clip's reader to position (samples).
         public delegate void PCMSetPositionCallback(int position);
 
-        private PCMReaderCallback m_PCMReaderCallback;
-        private PCMSetPositionCallback m_PCMSetPositionCallback;
+        private event PCMReaderCallback m_PCMReaderCallback;
+        private event PCMSetPositionCallback m_PCMSetPositionCallback;
 
         private AudioClip()
         {
@@ -149,6 +149,36 @@ namespace KorvaEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+
+        // The whole mix's recent output and its spectrum.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void GetOutputDataHelper(float[] samples, int channel);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void GetSpectrumDataHelper(float[] samples, int channel, FFTWindow window);
+
+        public static float[] GetOutputData(int numSamples, int channel)
+        {
+            float[] samples = new float[numSamples];
+            GetOutputDataHelper(samples, channel);
+            return samples;
+        }
+
+        public static void GetOutputData(float[] samples, int channel)
+        {
+            GetOutputDataHelper(samples, channel);
+        }
+
+        public static float[] GetSpectrumData(int numSamples, int channel, FFTWindow window)
+        {
+            float[] samples = new float[numSamples];
+            GetSpectrumDataHelper(samples, channel, window);
+            return samples;
+        }
+
+        public static void GetSpectrumData(float[] samples, int channel, FFTWindow window)
+        {
+            GetSpectrumDataHelper(samples, channel, window);
+        }
     }
 
     // The component that plays clips: its own clip on one channel and more
@@ -179,39 +209,21 @@ namespace KorvaEngine
         public extern AudioRolloffMode rolloffMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
-        // The start value of the native play: 0 now, negative a delay in
-        // seconds, positive a time on the DSP clock.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void Play(double delay);
-
         public void Play()
         {
-            Play(0.0);
+            Play(0UL);
         }
 
-        static bool s_DelayWarned;
-
-        // A delay in samples at 44100 Hz (use PlayDelayed); the deprecation
-        // is told once.
-        public void Play(ulong delay)
-        {
-            if (delay != 0 && !s_DelayWarned)
-            {
-                s_DelayWarned = true;
-                Debug.LogWarning("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!");
-            }
-            Play(-(double)delay / 44100.0);
-        }
-
-        public void PlayDelayed(float delay)
-        {
-            Play(delay < 0.0f ? 0.0 : -(double)delay);
-        }
-
-        public void PlayScheduled(double time)
-        {
-            Play(time < 0.0 ? 0.0 : time);
-        }
+        // A delay in samples at 44100 Hz; a delay other than 0 is deprecated
+        // (use PlayDelayed) and warns.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Play(ulong delay);
+        // Starts after delay seconds (a negative delay starts at once).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayDelayed(float delay);
+        // Starts at time on the DSP clock (a negative time starts at once).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayScheduled(double time);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetScheduledStartTime(double time);
@@ -234,6 +246,24 @@ namespace KorvaEngine
         public void PlayOneShot(AudioClip clip)
         {
             PlayOneShot(clip, 1.0f);
+        }
+
+        public static void PlayClipAtPoint(AudioClip clip, Vector3 position)
+        {
+            PlayClipAtPoint(clip, position, 1.0f);
+        }
+
+        // Plays the clip once from a new object at position, which goes when
+        // the clip has played (its length in game time).
+        public static void PlayClipAtPoint(AudioClip clip, Vector3 position, float volume)
+        {
+            GameObject go = new GameObject("One shot audio");
+            go.transform.position = position;
+            AudioSource source = (AudioSource)go.AddComponent(typeof(AudioSource));
+            source.clip = clip;
+            source.volume = volume;
+            source.Play();
+            Object.Destroy(go, (float)((double)clip.length * (double)Time.timeScale));
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -264,6 +294,12 @@ namespace KorvaEngine
         {
             GetSpectrumDataHelper(samples, channel, window);
         }
+
+        // Settings the source no longer has (min-, maxDistance and
+        // rolloffMode replace them): each use logs an error.
+        public extern float minVolume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float maxVolume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float rolloffFactor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 }
 

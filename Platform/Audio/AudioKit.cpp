@@ -409,6 +409,7 @@ struct System::Impl
     int dspBuffers = 4;
     unsigned streamBufferSize = 16384, streamBufferUnit = kTimeUnitRawBytes;
     int sampleRate = 44100;
+    bool sampleRateSet = false; // set by the engine: the driver's rate does not replace it
     int softwareFormat = kFormatPCMFloat;
     int outChannels = 2;
     int maxInputChannels = 6;
@@ -433,7 +434,7 @@ struct System::Impl
     std::vector<Recording> recordings;
 
     // Block scratch.
-    std::vector<float> fetchScratch, voiceScratch, dspScratch, sendBus, zeros;
+    std::vector<float> fetchScratch, voiceScratch, dspScratch, sendBus, zeros, blockScratch;
 
     Voice* voice(uint32_t handle)
     {
@@ -675,6 +676,7 @@ Result System::setSoftwareFormat(int sampleRate, int format, int outputChannels,
         maxInputChannels > 16)
         return kErrInvalidParam;
     m->sampleRate = sampleRate;
+    m->sampleRateSet = true;
     m->softwareFormat = format;
     if (outputChannels > 0)
         m->outChannels = outputChannels;
@@ -722,7 +724,8 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
         if (m->drivers.driverCount <= 0)
             return kErrOutputNoDrivers;
         m->output = m->wavPath.empty() ? kOutputOffline : kOutputWavWriter;
-        m->sampleRate = m->drivers.sampleRate > 0 ? m->drivers.sampleRate : m->sampleRate;
+        if (!m->sampleRateSet && m->drivers.sampleRate > 0)
+            m->sampleRate = m->drivers.sampleRate;
     }
     if (m->output == kOutputWavWriter)
     {
@@ -1360,8 +1363,9 @@ void StartVoice(System::Impl& sys, Voice& v, int priority)
     v.inUse = true;
     v.priority = priority;
     v.group = sys.master;
-    v.historyChannels = sys.outChannels;
-    v.history.assign((size_t)8192 * (size_t)sys.outChannels, 0.0f);
+    // The history takes its shape at the first block (mixVoice).
+    v.historyChannels = 0;
+    std::fill(v.history.begin(), v.history.end(), 0.0f);
     v.historyWrite = 0;
 }
 } // namespace
@@ -1769,18 +1773,50 @@ Result Channel::getCurrentSound(Sound** sound)
     return PutRequired(sound, v->sound);
 }
 
-Result Channel::getWaveData(float* data, int count, int channelOffset)
+namespace
 {
-    CHANNEL_CALL();
-    int frames = (int)(v->history.size() / (size_t)std::max(1, v->historyChannels));
-    if (!data || count <= 0 || count > frames || channelOffset < 0 || channelOffset >= v->historyChannels)
+// The last `count` samples of one channel of a ring of interleaved frames
+// whose next write is at frame `write`.
+Result ReadHistory(const std::vector<float>& history, size_t write, int channels, float* data, int count,
+                   int channelOffset)
+{
+    int frames = (int)(history.size() / (size_t)std::max(1, channels));
+    if (!data || count <= 0 || count > frames || channelOffset < 0 || channelOffset >= channels)
         return kErrInvalidParam;
     for (int i = 0; i < count; ++i)
     {
-        size_t frame = (v->historyWrite + (size_t)frames - (size_t)count + (size_t)i) % (size_t)frames;
-        data[i] = v->history[frame * (size_t)v->historyChannels + (size_t)channelOffset];
+        size_t frame = (write + (size_t)frames - (size_t)count + (size_t)i) % (size_t)frames;
+        data[i] = history[frame * (size_t)channels + (size_t)channelOffset];
     }
     return kOK;
+}
+} // namespace
+
+namespace
+{
+// The history channel an output channel reads: a mono voice keeps one for
+// all of them; -1 for an output channel that does not exist.
+int HistoryChannelOf(const Voice& v, int outChannels, int channelOffset)
+{
+    if (channelOffset < 0 || channelOffset >= outChannels)
+        return -1;
+    return v.historyChannels == 1 ? 0 : channelOffset;
+}
+} // namespace
+
+Result Channel::getWaveData(float* data, int count, int channelOffset)
+{
+    CHANNEL_CALL();
+    if (v->historyChannels == 0)
+    {
+        // Not played yet: silence.
+        if (!data || count <= 0 || count > 8192 || HistoryChannelOf(*v, m_System->m->outChannels, channelOffset) < 0)
+            return kErrInvalidParam;
+        std::fill(data, data + count, 0.0f);
+        return kOK;
+    }
+    return ReadHistory(v->history, v->historyWrite, v->historyChannels, data, count,
+                       HistoryChannelOf(*v, m_System->m->outChannels, channelOffset));
 }
 
 namespace
@@ -1819,30 +1855,14 @@ void FFT(std::vector<float>& re, std::vector<float>& im)
 }
 } // namespace
 
-Result Channel::getSpectrum(float* data, int count, int channelOffset, int window)
+namespace
 {
-    AUDIOKIT_ENTER();
-    if (!data || count < 64 || count > 8192 || (count & (count - 1)) != 0 || window < 0 || window > 5)
-        return kErrInvalidParam;
-    if (!m_System)
-        return kErrInvalidHandle;
-    // The bins span half the rate, so the transform takes twice the samples.
-    int n = count * 2;
-    std::vector<float> re((size_t)n), im((size_t)n, 0.0f);
-    {
-        std::lock_guard<std::recursive_mutex> g(m_System->m->lock);
-        Voice* v = m_System->m->voice(m_Handle);
-        if (!v)
-            return kErrInvalidHandle;
-        int frames = (int)(v->history.size() / (size_t)std::max(1, v->historyChannels));
-        if (channelOffset < 0 || channelOffset >= v->historyChannels || n > frames)
-            return kErrInvalidParam;
-        for (int i = 0; i < n; ++i)
-        {
-            size_t frame = (v->historyWrite + (size_t)frames - (size_t)n + (size_t)i) % (size_t)frames;
-            re[(size_t)i] = v->history[frame * (size_t)v->historyChannels + (size_t)channelOffset];
-        }
-    }
+// Magnitudes of `count` bins of `samples` (2 × count of them) through the
+// window.
+Result SpectrumOf(const std::vector<float>& samples, float* data, int count, int window)
+{
+    int n = (int)samples.size();
+    std::vector<float> re(samples), im((size_t)n, 0.0f);
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
     {
@@ -1877,6 +1897,39 @@ Result Channel::getSpectrum(float* data, int count, int channelOffset, int windo
     for (int i = 0; i < count; ++i)
         data[i] = std::sqrt(re[(size_t)i] * re[(size_t)i] + im[(size_t)i] * im[(size_t)i]) * scale;
     return kOK;
+}
+
+bool SpectrumRequestValid(const float* data, int count, int window)
+{
+    return data && count >= 64 && count <= 8192 && (count & (count - 1)) == 0 && window >= 0 && window <= 5;
+}
+} // namespace
+
+Result Channel::getSpectrum(float* data, int count, int channelOffset, int window)
+{
+    AUDIOKIT_ENTER();
+    if (!SpectrumRequestValid(data, count, window))
+        return kErrInvalidParam;
+    if (!m_System)
+        return kErrInvalidHandle;
+    // The bins span half the rate, so the transform takes twice the samples.
+    std::vector<float> samples((size_t)count * 2);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_System->m->lock);
+        Voice* v = m_System->m->voice(m_Handle);
+        if (!v)
+            return kErrInvalidHandle;
+        if (v->historyChannels == 0)
+        {
+            std::fill(data, data + count, 0.0f);
+            return HistoryChannelOf(*v, m_System->m->outChannels, channelOffset) < 0 ? kErrInvalidParam : kOK;
+        }
+        Result r = ReadHistory(v->history, v->historyWrite, v->historyChannels, samples.data(), count * 2,
+                               HistoryChannelOf(*v, m_System->m->outChannels, channelOffset));
+        if (r != kOK)
+            return r;
+    }
+    return SpectrumOf(samples, data, count, window);
 }
 
 Result Channel::getAudibility(float* gain)
@@ -1990,6 +2043,33 @@ Result ChannelGroup::addDSP(DSP* dsp)
     dsp->m->owner = this;
     m->chain.push_back(dsp);
     return kOK;
+}
+
+Result ChannelGroup::getWaveData(float* data, int count, int channelOffset)
+{
+    AUDIOKIT_ENTER();
+    std::lock_guard<std::recursive_mutex> g(m->system->m->lock);
+    if (!m->isMaster)
+        return kErrUnsupported;
+    return ReadHistory(m->history, m->historyWrite, m->system->m->outChannels, data, count, channelOffset);
+}
+
+Result ChannelGroup::getSpectrum(float* data, int count, int channelOffset, int window)
+{
+    AUDIOKIT_ENTER();
+    if (!SpectrumRequestValid(data, count, window))
+        return kErrInvalidParam;
+    std::vector<float> samples((size_t)count * 2);
+    {
+        std::lock_guard<std::recursive_mutex> g(m->system->m->lock);
+        if (!m->isMaster)
+            return kErrUnsupported;
+        Result r = ReadHistory(m->history, m->historyWrite, m->system->m->outChannels, samples.data(), count * 2,
+                               channelOffset);
+        if (r != kOK)
+            return r;
+    }
+    return SpectrumOf(samples, data, count, window);
 }
 
 Result ChannelGroup::getName(char* name, int length)
@@ -2498,8 +2578,8 @@ void System::Impl::take3DInputs()
 Result System::Impl::renderBlocks(uint64_t blocks)
 {
     size_t n = (size_t)dspLength * (size_t)outChannels;
-    std::vector<float>& out = dspScratch;
-    std::vector<float> block(n);
+    std::vector<float>& block = blockScratch;
+    block.resize(n);
     for (uint64_t b = 0; b < blocks; ++b)
     {
         mixBlock(block.data());
@@ -2511,7 +2591,6 @@ Result System::Impl::renderBlocks(uint64_t blocks)
         else if (output == kOutputWavWriter)
             wav.write(block.data(), dspLength);
     }
-    (void)out;
     return kOK;
 }
 
@@ -2521,6 +2600,22 @@ void System::Impl::mixBlock(float* out)
     std::fill(sendBus.begin(), sendBus.end(), 0.0f);
     mixGroup(master);
     memcpy(out, master->m->buffer.data(), n * sizeof(float));
+    // The mix's recent output, for its wave data and spectrum.
+    ChannelGroup::Impl& M = *master->m;
+    const size_t historyFrames = 16384;
+    if (M.history.size() != historyFrames * (size_t)outChannels)
+    {
+        M.history.assign(historyFrames * (size_t)outChannels, 0.0f);
+        M.historyWrite = 0;
+    }
+    for (size_t done = 0; done < dspLength;)
+    {
+        size_t run = std::min<size_t>(dspLength - done, historyFrames - M.historyWrite);
+        memcpy(M.history.data() + M.historyWrite * (size_t)outChannels, out + done * (size_t)outChannels,
+               run * (size_t)outChannels * sizeof(float));
+        done += run;
+        M.historyWrite = (M.historyWrite + run) % historyFrames;
+    }
     advanceRecordings(dspLength);
     clock += dspLength;
 }
@@ -2706,13 +2801,20 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
         double pos = v.position;
         int64_t first = (int64_t)std::floor(pos) - 1;
         int need = (int)(std::floor(pos + rate * frames) - (double)first) + 3;
-        fetchScratch.resize((size_t)need * (size_t)S);
-        fetch(v, first, need, S, fetchScratch.data());
+        const float* f;
+        if (!s.isStream() && first >= 0 && first + need <= (int64_t)s.lengthFrames)
+            // The frames lie inside the sample: read them where they are.
+            f = s.pcm.data() + (size_t)first * (size_t)S;
+        else
+        {
+            fetchScratch.resize((size_t)need * (size_t)S);
+            fetch(v, first, need, S, fetchScratch.data());
+            f = fetchScratch.data();
+        }
         voiceScratch.resize((size_t)frames * (size_t)S);
-        const float* f = fetchScratch.data();
         float* o = voiceScratch.data();
         if (rate == 1.0 && pos == std::floor(pos))
-            memcpy(o, f + S, (size_t)frames * (size_t)S * sizeof(float));
+            src = f + S; // whole steps: the sample's own frames
         else
         {
             // Steps through the source with a whole index and a fraction.
@@ -2735,7 +2837,8 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
             }
         }
         v.position = pos + rate * frames;
-        src = voiceScratch.data();
+        if (!(rate == 1.0 && pos == std::floor(pos)))
+            src = voiceScratch.data();
         // The end of a sound that does not loop.
         bool loop = (v.mode & kModeLoopNormal) != 0;
         if (!loop)
@@ -2782,46 +2885,82 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
     if ((v.mode & kMode3D) && v.reverb.Room > -10000 && !reverbs.empty())
         send = std::pow(10.0f, (float)v.reverb.Room / 2000.0f);
     float* bus = sendBus.data() + (size_t)offset * (size_t)C;
-    const size_t hf = v.historyChannels > 0 ? v.history.size() / (size_t)v.historyChannels : 0;
-    const float step = frames > 1 ? 1.0f / (float)frames : 1.0f;
-    for (int c = 0; c < C; ++c)
+    // A mono voice keeps one history channel (every output side takes the
+    // same samples), others one per output channel.
+    const int historyChannels = S == 1 ? 1 : C;
+    if (v.historyChannels != historyChannels)
     {
-        // The source channel this output takes: mono feeds every output,
-        // stereo its own side, more channels theirs modulo the outputs; a
-        // mono output takes the mean of a stereo pair.
-        const bool downmix = S == 2 && C == 1;
-        const int from = S == 1 ? 0 : (c < S ? c : (S == 2 ? -1 : c % S));
-        if (from < 0)
-            continue;
-        const float g0 = c < 16 ? v.lastGains[c] : gain;
-        const float dg = c < 16 ? (target[c] - v.lastGains[c]) * step : 0.0f;
-        float* o = out + c;
-        const float* x = src + from;
-        if (downmix)
-            for (unsigned k = 0; k < frames; ++k)
-                o[(size_t)k * C] += (g0 + dg * (float)k) * 0.5f * (x[2 * k] + x[2 * k + 1]);
-        else if (S == 1 && C == 2)
-            for (unsigned k = 0; k < frames; ++k)
-                o[2 * k] += (g0 + dg * (float)k) * x[k];
-        else
-            for (unsigned k = 0; k < frames; ++k)
-                o[(size_t)k * C] += (g0 + dg * (float)k) * x[(size_t)k * S];
+        v.history.assign((size_t)8192 * (size_t)historyChannels, 0.0f);
+        v.historyChannels = historyChannels;
+        v.historyWrite = 0;
+    }
+    const size_t hf = v.history.size() / (size_t)v.historyChannels;
+    const float step = frames > 1 ? 1.0f / (float)frames : 1.0f;
+    // The voice's recent output, channel by channel, in at most two runs of
+    // the ring.
+    auto keepHistory = [&](int c, const float* x, int stride)
+    {
+        if (c >= v.historyChannels || !hf)
+            return;
+        const size_t hc = (size_t)v.historyChannels;
+        size_t w = v.historyWrite;
+        for (unsigned k = 0; k < frames;)
+        {
+            const unsigned run = (unsigned)std::min<size_t>(frames - k, hf - w);
+            float* h = v.history.data() + w * hc + (size_t)c;
+            const float* in = x + (size_t)k * (size_t)stride;
+            for (unsigned j = 0; j < run; ++j)
+                h[(size_t)j * hc] = gain * in[(size_t)j * (size_t)stride];
+            k += run;
+            w = (w + run) % hf;
+        }
+    };
+    if (S == 1 && C == 2)
+    {
+        // The common case, mono into stereo: both sides in one pass.
+        const float l0 = v.lastGains[0], r0 = v.lastGains[1];
+        const float dl = (target[0] - l0) * step, dr = (target[1] - r0) * step;
+        const float* x = src;
+        for (unsigned k = 0; k < frames; ++k)
+        {
+            const float fk = (float)k, a = x[k];
+            out[2 * k] += (l0 + dl * fk) * a;
+            out[2 * k + 1] += (r0 + dr * fk) * a;
+        }
         if (send > 0.0f)
             for (unsigned k = 0; k < frames; ++k)
-                bus[(size_t)k * C + c] += send * (g0 + dg * (float)k) * x[(size_t)k * S];
-        // The voice's recent output, channel by channel.
-        if (c < v.historyChannels && hf)
-        {
-            size_t w = v.historyWrite;
-            float* h = v.history.data() + c;
-            for (unsigned k = 0; k < frames; ++k)
             {
-                h[w * (size_t)v.historyChannels] = gain * x[(size_t)k * S];
-                if (++w == hf)
-                    w = 0;
+                const float fk = (float)k, a = send * x[k];
+                bus[2 * k] += (l0 + dl * fk) * a;
+                bus[2 * k + 1] += (r0 + dr * fk) * a;
             }
-        }
+        keepHistory(0, x, 1);
     }
+    else
+        for (int c = 0; c < C; ++c)
+        {
+            // The source channel this output takes: mono feeds every output,
+            // stereo its own side, more channels theirs modulo the outputs; a
+            // mono output takes the mean of a stereo pair.
+            const bool downmix = S == 2 && C == 1;
+            const int from = S == 1 ? 0 : (c < S ? c : (S == 2 ? -1 : c % S));
+            if (from < 0)
+                continue;
+            const float g0 = c < 16 ? v.lastGains[c] : gain;
+            const float dg = c < 16 ? (target[c] - v.lastGains[c]) * step : 0.0f;
+            float* o = out + c;
+            const float* x = src + from;
+            if (downmix)
+                for (unsigned k = 0; k < frames; ++k)
+                    o[(size_t)k * C] += (g0 + dg * (float)k) * 0.5f * (x[2 * k] + x[2 * k + 1]);
+            else
+                for (unsigned k = 0; k < frames; ++k)
+                    o[(size_t)k * C] += (g0 + dg * (float)k) * x[(size_t)k * S];
+            if (send > 0.0f)
+                for (unsigned k = 0; k < frames; ++k)
+                    bus[(size_t)k * C + c] += send * (g0 + dg * (float)k) * x[(size_t)k * S];
+            keepHistory(c, x, S);
+        }
     if (hf)
         v.historyWrite = (v.historyWrite + frames) % hf;
     memcpy(v.lastGains, target, sizeof target);

@@ -409,6 +409,10 @@ public:
     // Puts `dsp` at the output end of this group's chain.
     Result addDSP(DSP* dsp);
     Result getName(char* name, int length);
+    // The master group's recent output and its spectrum, as a channel's
+    // (other groups keep no history: kErrUnsupported).
+    Result getWaveData(float* data, int count, int channelOffset);
+    Result getSpectrum(float* data, int count, int channelOffset, int window);
 
 private:
     friend class System;

@@ -159,6 +159,9 @@ struct ChannelGroup::Impl
     DSP* head = nullptr;
     bool isMaster = false;
     std::vector<float> buffer;
+    // The master group's recent output (getWaveData, getSpectrum).
+    std::vector<float> history;
+    size_t historyWrite = 0;
 };
 
 struct BuiltinEffect;

@@ -6,13 +6,16 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Loading/WWW.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 
 using namespace AudioKit;
 
@@ -88,11 +91,11 @@ uint32_t AudioClip::GetSoundMode() const
     if (m_FromDownload)
         mode |= kModeCreateStream;
     else if (m_ScriptReader)
-        mode |= kModeOpenUser | (m_ScriptReaderStream ? kModeCreateStream : 0);
+        mode |= kModeOpenUser | (m_ScriptReaderStream ? (uint32_t)kModeCreateStream : 0u);
+    else if (IsStreamedResource())
+        mode |= kModeCreateStream;
     else if (m_Stream == 1)
         mode |= kModeOpenMemory | (IsCompressedSampleType(m_Type) ? kModeCreateCompressedSample : kModeCreateStream);
-    else if (m_Stream == 2)
-        mode |= kModeOpenMemory | kModeCreateStream;
     else
         mode |= kModeOpenMemory;
     if (NeedsAccurateTime(m_Type))
@@ -131,6 +134,16 @@ Sound* AudioClip::CreateMainSound()
             sound->setUserData(this);
         return sound;
     }
+    if (IsStreamedResource())
+    {
+        // The kit reads the clip's bytes from the resource file as it plays.
+        info.length = m_ResourceSize;
+        info.fileoffset = m_ResourceOffset;
+        Sound* sound = manager->CreateSound(m_ResourcePath.c_str(), mode, &info, m_UseHardware);
+        if (sound)
+            sound->setUserData(this);
+        return sound;
+    }
     if (m_AudioData.empty())
         return nullptr;
     info.length = (unsigned)m_AudioData.size();
@@ -142,6 +155,70 @@ Sound* AudioClip::CreateMainSound()
     if (!(mode & kModeCreateStream))
         std::vector<uint8_t>().swap(m_AudioData);
     return sound;
+}
+
+bool AudioClip::TransferStreamedResource(BinaryStreamReader& reader)
+{
+    CachedReader& cache = reader.GetCachedReader();
+    if (!cache.SelectResourceImage(kResourceImageStreamed))
+    {
+        cache.ClearActiveResourceImage();
+        return false;
+    }
+    uint32_t size = 0, offset = 0;
+    reader.ReadRaw(&size, sizeof size);
+    reader.ReadRaw(&offset, sizeof offset);
+    StreamingInfo info;
+    cache.GetStreamingInfo(offset, size, info);
+    cache.ClearActiveResourceImage();
+    m_AudioData.clear();
+    if (reader.HasFailed())
+        return true;
+    // A reference past the end of its file (or to no file) is refused here,
+    // so the kit never reads outside it.
+    const uint64_t fileSize = info.path.empty() ? 0 : FileSizeAtPath(info.path);
+    if (size == 0 || (uint64_t)offset + size > fileSize)
+    {
+        ErrorStringObject(FormatString("The audio clip %s refers to %u bytes at offset %u of its resource file %s, "
+                                       "which holds %llu bytes; the clip has no sound",
+                                       GetName(), size, offset, info.path.c_str(), (unsigned long long)fileSize),
+                          GetInstanceID());
+        return true;
+    }
+    m_ResourcePath = info.path;
+    m_ResourceOffset = offset;
+    m_ResourceSize = size;
+    return true;
+}
+
+bool AudioClip::CanReloadSound() const
+{
+    return !m_AudioData.empty() || IsStreamedResource() || m_ScriptReader || m_FromDownload;
+}
+
+size_t AudioClip::GetRuntimeMemorySize() const
+{
+    size_t size = Super::GetRuntimeMemorySize();
+    AudioManager* manager = GetAudioManagerIfExists();
+    unsigned soundBytes = 0;
+    if (m_Sound)
+        m_Sound->getMemoryUsed(&soundBytes);
+    if (m_Stream == 2)
+    {
+        // A stream from its resource file holds the kit's stream file buffer.
+        unsigned buffer = 0, unit = 0;
+        if (manager && manager->HasSystem())
+            manager->GetSystem()->getStreamBufferSize(&buffer, &unit);
+        return size + buffer;
+    }
+    if (m_Stream == 1)
+    {
+        if (m_Type == 9 || m_Type == 22)
+            return size + m_AudioData.capacity();
+        if (m_Type == kTypeOggVorbis)
+            return size + m_AudioData.capacity() + soundBytes;
+    }
+    return size + soundBytes;
 }
 
 bool AudioClip::LoadSound()

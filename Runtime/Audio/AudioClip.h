@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioTransferHelpers.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 
 // The sound asset: encoded sound bytes (or a script-fed sample generator)
@@ -20,6 +21,8 @@ public:
 
     void Reset() override;
     void PostLoad(int mode) override;
+    // The object's size plus the kit memory its sound holds.
+    size_t GetRuntimeMemorySize() const override;
     DECLARE_OBJECT_SERIALIZE()
 
     bool LoadSound();
@@ -44,6 +47,16 @@ public:
     bool Is3D() const { return m_3D; }
     void Set3D(bool threeD) { m_3D = threeD; }
     AudioKit::Sound* GetSound() const { return m_Sound; }
+    // A clip whose bytes lie in a streamed resource file: that file, and the
+    // bytes' offset and size in it.
+    bool IsStreamedResource() const { return !m_ResourcePath.empty(); }
+    const std::string& GetResourcePath() const { return m_ResourcePath; }
+    uint32_t GetResourceOffset() const { return m_ResourceOffset; }
+    uint32_t GetResourceSize() const { return m_ResourceSize; }
+    // Whether the clip can make its sound again by itself (its bytes, its
+    // resource file, its reader or its download); a clip without becomes
+    // whole again only by reading it from its file.
+    bool CanReloadSound() const;
     int GetLoadState() const { return m_LoadState; }
 
     // Samples per channel `count` from `offsetSamples`, interleaved floats.
@@ -68,6 +81,11 @@ public:
     std::vector<uint8_t> m_AudioData;
 
 private:
+    // The read pass of a clip streamed from a resource file: (size, offset)
+    // in the reader's streamed resource image in place of the bytes. False
+    // when the reader has no such image (the bytes follow in the stream).
+    template <class TransferFunction> bool TransferStreamedResource(TransferFunction&) { return false; }
+    bool TransferStreamedResource(BinaryStreamReader& reader);
     AudioKit::Sound* CreateMainSound();
     AudioKit::Sound* CreateSoundFromDownload();
     static AudioKit::Result DownloadOpen(const char* name, int unicode, unsigned* fileSize, void** handle,
@@ -110,6 +128,9 @@ private:
     WWW* m_Download = nullptr;
     bool m_FromDownload = false;
     bool m_DownloadStream = false;
+    std::string m_ResourcePath;
+    uint32_t m_ResourceOffset = 0;
+    uint32_t m_ResourceSize = 0;
 };
 
 enum
@@ -120,12 +141,28 @@ enum
 template <class TransferFunction> void AudioClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    const int32_t target = AudioTransferTarget(transfer);
+    if (IsAudioCompactTarget(target))
+    {
+        // The compact targets' layout: sample count, 3D flag, the bytes.
+        int32_t samples = (int32_t)GetSampleCount();
+        transfer.Transfer(samples, "m_SampleCount");
+        transfer.Transfer(m_3D, "m_3D");
+        if (target == kAudioCompactTargetB)
+            transfer.Align();
+        transfer.Transfer(m_AudioData, "m_AudioData");
+        transfer.Align();
+        return;
+    }
     transfer.Transfer(m_Format, "m_Format", kAudioClipMetaFlags);
     transfer.Transfer(m_Type, "m_Type", kAudioClipMetaFlags);
     transfer.Transfer(m_3D, "m_3D", kAudioClipMetaFlags);
     transfer.Transfer(m_UseHardware, "m_UseHardware", kAudioClipMetaFlags);
     transfer.Align();
     transfer.Transfer(m_Stream, "m_Stream", kAudioClipMetaFlags);
-    transfer.Transfer(m_AudioData, "m_AudioData");
+    if (transfer.IsReading())
+        m_ResourcePath.clear();
+    if (!(m_Stream == 2 && TransferStreamedResource(transfer)))
+        transfer.Transfer(m_AudioData, "m_AudioData");
     transfer.Align();
 }

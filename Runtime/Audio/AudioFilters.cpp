@@ -81,7 +81,7 @@ void AudioFilter::RemoveFromManager()
         m_DSP->setBypass(true);
 }
 
-void CollectFilterDSPs(Korva::GameObject& gameObject, std::vector<DSP*>& out)
+void CollectFilterDSPs(Korva::GameObject& gameObject, std::vector<DSP*>& out, bool create)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
@@ -90,9 +90,12 @@ void CollectFilterDSPs(Korva::GameObject& gameObject, std::vector<DSP*>& out)
             continue;
         DSP* dsp = nullptr;
         if (c->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-            dsp = static_cast<AudioFilter*>(c)->GetOrCreateDSP();
+            dsp = create ? static_cast<AudioFilter*>(c)->GetOrCreateDSP() : static_cast<AudioFilter*>(c)->GetDSP();
         else if (c->IsScriptBehaviour())
-            dsp = static_cast<DSP*>(static_cast<MonoBehaviour*>(c)->GetAudioFilterDSP());
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(c);
+            dsp = static_cast<DSP*>(create ? behaviour->GetAudioFilterDSP() : behaviour->GetExistingAudioFilterDSP());
+        }
         if (dsp)
             out.push_back(dsp);
     }

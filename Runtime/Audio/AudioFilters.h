@@ -181,4 +181,4 @@ template <class TransferFunction> void AudioReverbFilter::Transfer(TransferFunct
 
 // The filters' units on a game object, in component order (created when
 // missing); used by sources (their wet group) and listeners.
-void CollectFilterDSPs(Korva::GameObject& gameObject, std::vector<AudioKit::DSP*>& out);
+void CollectFilterDSPs(Korva::GameObject& gameObject, std::vector<AudioKit::DSP*>& out, bool create = true);

@@ -20,6 +20,7 @@
 #include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 
 using namespace AudioKit;
 
@@ -202,9 +203,15 @@ void AudioManager::ReloadAudioSystem()
     FindObjectsOfClass(AudioClip::GetClassIDStatic(), &clips, false);
     for (Object* o : clips)
     {
+        // A clip with its own bytes (or reader, resource file or download)
+        // makes its sound again; one whose bytes were freed after decoding
+        // is read again from its file.
         auto* clip = static_cast<AudioClip*>(o);
-        if (!clip->m_AudioData.empty())
+        if (clip->CanReloadSound())
             clip->LoadSound();
+        else if (clip->IsPersistent())
+            if (PersistentManager* persistent = GetPersistentManagerInstance())
+                persistent->ReloadObjectFromDisk(*clip);
     }
     dynamic_array<Object*> sources(kMemTempAlloc);
     FindObjectsOfClass(AudioSource::GetClassIDStatic(), &sources, false);
@@ -687,4 +694,9 @@ void AudioManager::GetRecordDeviceCaps(int device, int* minFrequency, int* maxFr
     *minFrequency = *maxFrequency = 0;
     if (m_System)
         m_System->getRecordDriverCaps(device, nullptr, minFrequency, maxFrequency);
+}
+
+int32_t AudioTransferTarget(BinaryStreamWriter& writer)
+{
+    return writer.GetBuildTarget();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioTransferHelpers.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 
 class AudioSource;
@@ -44,6 +45,8 @@ public:
     void SetPause(bool paused);
     bool GetPause() const { return m_IsPaused; }
     double GetDSPTime() const;
+    // DSP ticks spent in the listener pause so far.
+    uint64_t GetPausedTicks() const { return m_PausedTicks; }
     uint64_t GetDSPClock() const;
     int GetOutputSampleRate() const;
     void SetOutputSampleRate(int rate);
@@ -147,10 +150,15 @@ template <class TransferFunction> void AudioManager::Transfer(TransferFunction& 
     Super::Transfer(transfer);
     transfer.Transfer(m_Volume, "m_Volume", kAudioManagerVolumeMetaFlags);
     transfer.Transfer(m_RolloffScale, "Rolloff Scale");
-    transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");
-    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
-    transfer.Transfer(m_RequestedSpeakerMode, "Default Speaker Mode");
-    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    // The two compact targets store neither the speed of sound nor the
+    // Doppler factor, speaker mode and DSP buffer; every read takes all.
+    if (!IsAudioCompactTarget(AudioTransferTarget(transfer)))
+    {
+        transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");
+        transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+        transfer.Transfer(m_RequestedSpeakerMode, "Default Speaker Mode");
+        transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    }
     transfer.Transfer(m_DisableAudio, "m_DisableAudio");
     transfer.Align();
 }

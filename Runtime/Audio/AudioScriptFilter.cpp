@@ -83,6 +83,15 @@ void AudioScriptFilter::ReleaseDSP()
     m_DSP = nullptr;
 }
 
+AudioScriptFilter* AudioScriptFilter::FromDSP(DSP* dsp)
+{
+    void* user = nullptr;
+    if (!dsp || dsp->getUserData(&user) != kOK)
+        return nullptr;
+    auto* filter = static_cast<AudioScriptFilter*>(user);
+    return s_Filters.count(filter) && filter->m_DSP == dsp ? filter : nullptr;
+}
+
 void AudioScriptFilter::ReleaseAllDSPs()
 {
     for (AudioScriptFilter* f : s_Filters)

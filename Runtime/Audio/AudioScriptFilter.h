@@ -21,6 +21,8 @@ public:
     // The source that plays this unit as its sound (stopped when the unit
     // goes).
     void SetPlayer(AudioSource* source) { m_Player = source; }
+    // The script filter whose kit unit `dsp` is, or null for any other unit.
+    static AudioScriptFilter* FromDSP(AudioKit::DSP* dsp);
 
     // Installs the script-filter services and the pinned-array maker.
     static void Install();

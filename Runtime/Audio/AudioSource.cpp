@@ -6,6 +6,7 @@
 #include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioScriptFilter.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -77,7 +78,9 @@ AudioSource::AudioSource(MemLabel label, ObjectCreationMode mode) : AudioBehavio
 AudioSource::~AudioSource()
 {
     // Detached from every kit channel before the memory goes, so the
-    // rolloff callback never meets a freed source.
+    // rolloff callback never meets a freed source. The object's other
+    // components may be gone already: they are not visited.
+    m_Destroying = true;
     CleanupAudio();
     if (AudioManager* m = GetAudioManagerIfExists())
         m->RemoveSource(*this);
@@ -133,6 +136,20 @@ void AudioSource::PostLoad(int mode)
 void AudioSource::Deactivate(int mode)
 {
     Super::Deactivate(mode);
+    if (mode != 1)
+        ReleaseGroups();
+}
+
+void AudioSource::ReleaseGroups()
+{
+    for (ChannelGroup** group : {&m_WetGroup, &m_DryGroup})
+        if (*group)
+        {
+            Result r = (*group)->release();
+            if (r != kOK)
+                ErrorStringObject(AudioKit::ResultText(r), GetInstanceID());
+            *group = nullptr;
+        }
 }
 
 void AudioSource::AddToManager()
@@ -266,6 +283,37 @@ void AudioSource::Play(double delay)
     }
     if (clip)
         m_Channel = clip->CreateChannel();
+    else if (Korva::GameObject* go = GetGameObjectPtr())
+    {
+        // Without a clip the first filter of the object plays as the sound,
+        // when it is a script's.
+        std::vector<DSP*> dsps;
+        CollectFilterDSPs(*go, dsps, true);
+        if (!dsps.empty())
+        {
+            AudioScriptFilter* filter = AudioScriptFilter::FromDSP(dsps.front());
+            if (filter)
+            {
+                filter->SetPlayer(this);
+                m_PlayedFilterDSP = dsps.front();
+                m_PlayedFilterDSP->remove();
+                Channel channel;
+                Result r = manager->GetSystem()->playDSP(-1, m_PlayedFilterDSP, true, &channel);
+                if (r != kOK)
+                    ErrorStringObject(AudioKit::ResultText(r), GetInstanceID());
+                else
+                {
+                    m_Channel = channel;
+                    m_Channel.setMode(kMode3D);
+                }
+            }
+            else
+                WarningStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                                 "audioclip to the audiosource (%s).",
+                                                 go->GetName()),
+                                    GetInstanceID());
+        }
+    }
     if (m_Channel.isNull())
         return;
     m_Channel.setChannelGroup(m_DryGroup);
@@ -332,6 +380,8 @@ void AudioSource::ApplyFilters()
     CollectFilterDSPs(*go, dsps);
     for (DSP* dsp : dsps)
     {
+        if (dsp == m_PlayedFilterDSP)
+            continue;
         if (dsp->remove() != kOK || m_WetGroup->addDSP(dsp) != kOK)
             ErrorStringObject("Could not attach an audio filter to its source", GetInstanceID());
     }
@@ -366,9 +416,36 @@ void AudioSource::Stop(bool stopOneShots)
         }
         m_OneShots.clear();
     }
-    if (AudioManager* m = GetAudioManagerIfExists())
-        if (m_OneShots.empty())
+    ReleasePlayedFilter();
+    if (m_OneShots.empty())
+    {
+        DetachFilters();
+        if (AudioManager* m = GetAudioManagerIfExists())
             m->RemoveSource(*this);
+    }
+}
+
+void AudioSource::ReleasePlayedFilter()
+{
+    if (!m_PlayedFilterDSP)
+        return;
+    m_PlayedFilterDSP->remove();
+    if (AudioScriptFilter* filter = AudioScriptFilter::FromDSP(m_PlayedFilterDSP))
+        filter->SetPlayer(nullptr);
+    m_PlayedFilterDSP = nullptr;
+}
+
+// The object's existing filter units leave the source's chain.
+void AudioSource::DetachFilters()
+{
+    Korva::GameObject* go = m_Destroying ? nullptr : GetGameObjectPtr();
+    if (!go || !m_WetGroup)
+        return;
+    std::vector<DSP*> dsps;
+    CollectFilterDSPs(*go, dsps, false);
+    for (DSP* dsp : dsps)
+        if (dsp->remove() != kOK)
+            ErrorStringObject("Could not detach an audio filter from its source", GetInstanceID());
 }
 
 void AudioSource::Pause()
@@ -404,7 +481,9 @@ void AudioSource::SetScheduledStartTime(double time)
     int rate = m->GetOutputSampleRate();
     uint64_t start = 0, end = 0;
     m_Channel.getDelay(&start, &end);
-    m_Channel.setDelay((uint64_t)(std::max(0.0, time) * rate), end);
+    // Times on the DSP clock leave out the listener pause; the channel's
+    // ticks count it.
+    m_Channel.setDelay((uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks(), end);
     m_HasScheduledStart = true;
 }
 
@@ -416,7 +495,7 @@ void AudioSource::SetScheduledEndTime(double time)
     int rate = m->GetOutputSampleRate();
     uint64_t start = 0, end = 0;
     m_Channel.getDelay(&start, &end);
-    m_Channel.setDelay(start, (uint64_t)(std::max(0.0, time) * rate));
+    m_Channel.setDelay(start, (uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks());
     m_HasScheduledEnd = true;
 }
 
@@ -435,11 +514,7 @@ void AudioSource::ShiftScheduledTimes(int64_t delta)
 void AudioSource::CleanupAudio()
 {
     Stop(true);
-    if (m_WetGroup)
-        m_WetGroup->release();
-    if (m_DryGroup)
-        m_DryGroup->release();
-    m_WetGroup = m_DryGroup = nullptr;
+    ReleaseGroups();
 }
 
 float AudioSource::GetSecPosition() const
@@ -704,15 +779,43 @@ void AudioSource::UpdateChannel(bool fixedStep)
             float dx = lp.x - position.x, dy = lp.y - position.y, dz = lp.z - position.z;
             distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
+    const bool haveListener = manager && manager->GetActiveListener();
     float relative = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
-    float panLevel = std::max(0.0f, std::min(m_PanLevelCustomCurve.Evaluate(relative), 1.0f));
-    float spread = std::max(0.0f, std::min(m_SpreadCustomCurve.Evaluate(relative), 1.0f)) * 360.0f;
+    // A curve of one key is that key's value; a longer one is read at the
+    // relative distance, held inside its time range.
+    auto curveAt = [relative](AnimationCurve& curve)
+    {
+        int keys = curve.GetKeyCount();
+        if (keys == 0)
+            return 0.0f;
+        if (keys == 1)
+            return curve.GetKey(0).value;
+        float t = std::max(curve.GetKey(0).time, std::min(relative, curve.GetKey(keys - 1).time));
+        return curve.Evaluate(t);
+    };
+    float panLevel = std::max(0.0f, std::min(curveAt(m_PanLevelCustomCurve), 1.0f));
+    float spread = std::max(0.0f, std::min(curveAt(m_SpreadCustomCurve), 1.0f)) * 360.0f;
+    // A low-pass filter on the object with a distance curve follows the
+    // listener's distance.
+    if (haveListener)
+        if (Korva::GameObject* go = GetGameObjectPtr())
+            if (auto* lowPass = static_cast<AudioLowPassFilter*>(
+                    go->FindComponentDerivedFrom(AudioLowPassFilter::GetClassIDStatic())))
+                if (lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)
+                {
+                    lowPass->m_CutoffFrequency = 22000.0f - 21990.0f * curveAt(lowPass->m_LowpassLevelCustomCurve);
+                    lowPass->Update();
+                }
+    const bool withClip = (AudioClip*)m_AudioClip != nullptr;
     auto apply = [&](Channel& c)
     {
-        c.set3DAttributes(&kitPosition, &kitVelocity);
         c.set3DConeOrientation(&kitForward);
+        c.set3DAttributes(&kitPosition, &kitVelocity);
+        if (!haveListener)
+            return;
         c.set3DPanLevel(panLevel);
-        c.set3DSpread(spread);
+        if (withClip)
+            c.set3DSpread(spread);
     };
     if (!m_Channel.isNull())
         apply(m_Channel);

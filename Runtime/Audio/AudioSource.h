@@ -101,6 +101,7 @@ public:
     bool HasScheduledEnd() const { return m_HasScheduledEnd; }
     void SetHasScheduledStart(bool value) { m_HasScheduledStart = value; }
     AudioKit::Channel GetChannel() const { return m_Channel; }
+    AudioKit::DSP* GetPlayedFilterDSP() const { return m_PlayedFilterDSP; }
     // The gain at `distance` by the rolloff mode (the kit's callback).
     float CalculateRolloff(float distance) const;
     static AudioSource* GetSourceFromChannelUserData(void* userData);
@@ -165,6 +166,12 @@ private:
     bool m_HasScheduledEnd = false;
     Vector3f m_LastPosition;
     unsigned m_SamplePosition = 0;
+    // The script filter's unit this source plays as its sound (no clip).
+    AudioKit::DSP* m_PlayedFilterDSP = nullptr;
+    bool m_Destroying = false;
+    void ReleasePlayedFilter();
+    void ReleaseGroups();
+    void DetachFilters();
 };
 
 template <class TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)

@@ -223,6 +223,17 @@ TEST_F(AudioEngineTest, DSPTimeStandsStillWhilePausedAndGoesOnAfter)
     EXPECT_DOUBLE_EQ(before, manager->GetDSPTime());
     manager->Update();
     EXPECT_DOUBLE_EQ(before + 1024 / 44100.0, manager->GetDSPTime());
+    // Scheduled times on that clock count the pause it leaves out.
+    Korva::GameObject* go = MakeGameObject("Scheduled");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(4410, 100), 16, false));
+    source->Play();
+    source->SetScheduledStartTime(1.0);
+    source->SetScheduledEndTime(2.0);
+    uint64_t start = 0, end = 0;
+    ASSERT_EQ(kOK, source->GetChannel().getDelay(&start, &end));
+    EXPECT_EQ(44100u + 5u * 1024u, start);
+    EXPECT_EQ(88200u + 5u * 1024u, end);
 }
 
 TEST_F(AudioEngineTest, GetAndSetDataConvertEachSampleFormat)
@@ -731,5 +742,257 @@ TEST_F(AudioEngineTest, AFilterAddedWhileTheSourcePlaysJoinsItsChainAtOnce)
     std::vector<float> out = Output(0);
     ASSERT_GE(out.size(), 1024u);
     EXPECT_NEAR(0.75f, out[500], 1e-5f);
+}
+} // namespace
+
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CacheReaderBase.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+
+namespace
+{
+std::vector<uint8_t> StoredBytes(Object& object, int32_t target)
+{
+    CachedWriter cache;
+    BinaryStreamWriter writer(cache, 0, target);
+    object.WriteBinary(writer);
+    return std::vector<uint8_t>(cache.GetData(), cache.GetData() + cache.GetPosition());
+}
+
+int32_t Int32At(const std::vector<uint8_t>& b, size_t at)
+{
+    return (int32_t)((uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
+                     (uint32_t)b[at + 3] << 24);
+}
+
+void PutInt32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+TEST_F(AudioEngineTest, TheCompactTargetsStoreTheShortLayoutsAndReadsTakeEverySetting)
+{
+    // The manager leaves out four settings for the two compact targets.
+    manager->m_SpeedOfSound = 300.0f;
+    manager->m_DopplerFactor = 2.0f;
+    manager->m_RequestedSpeakerMode = kSpeakerQuad;
+    manager->m_DSPBufferSize = 512;
+    std::vector<uint8_t> full = StoredBytes(*manager, BinaryStreamWriter::kBuildTargetMemory);
+    for (int32_t target : {18, 20})
+        EXPECT_EQ(full.size() - 16, StoredBytes(*manager, target).size()) << target;
+    auto* copy = static_cast<AudioManager*>(
+        CreateObjectFromClassID(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    CachedReader cache(full.data(), full.size());
+    BinaryStreamReader reader(cache, 0);
+    copy->ReadBinary(reader);
+    EXPECT_EQ(300.0f, copy->m_SpeedOfSound);
+    EXPECT_EQ(2.0f, copy->m_DopplerFactor);
+    EXPECT_EQ(kSpeakerQuad, copy->m_RequestedSpeakerMode);
+    EXPECT_EQ(512, copy->m_DSPBufferSize);
+    EXPECT_EQ(cache.GetPosition(), full.size());
+    DeleteObject(copy);
+
+    // A clip for those targets: its name, then sample count, 3D flag (then
+    // an alignment for one of them) and its bytes.
+    Start();
+    std::vector<uint8_t> wav = WavBytes({100, 200, 300, 400, 500}, 16);
+    auto* clip = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    clip->Reset();
+    clip->SetName("tone");
+    // Streamed from memory, so the clip keeps its bytes.
+    ASSERT_TRUE(clip->InitFromMemory(wav.data(), wav.size(), true, false, 1, false, 0, 0));
+    ASSERT_EQ(5u, clip->GetSampleCount());
+    const size_t name = 8; // count 4, "tone"
+    std::vector<uint8_t> a = StoredBytes(*clip, 18), b = StoredBytes(*clip, 20);
+    EXPECT_EQ(5, Int32At(a, name));
+    EXPECT_EQ(1, a[name + 4]);
+    EXPECT_EQ((int32_t)wav.size(), Int32At(a, name + 5));
+    EXPECT_EQ(0, memcmp(wav.data(), a.data() + name + 9, wav.size()));
+    EXPECT_EQ(5, Int32At(b, name));
+    EXPECT_EQ((int32_t)wav.size(), Int32At(b, name + 8));
+    EXPECT_EQ(0, memcmp(wav.data(), b.data() + name + 12, wav.size()));
+    EXPECT_EQ(0u, b.size() % 4);
+}
+
+TEST_F(AudioEngineTest, AClipStreamedFromItsResourceFileReadsItsBytesThereAndARangePastItsEndIsRefused)
+{
+    Start();
+    TempDir dir;
+    const std::string image = dir.path + "/level.resS";
+    std::vector<int32_t> samples(4000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (int32_t)(i * 7 % 20000) - 10000;
+    std::vector<uint8_t> wav = WavBytes(samples, 16);
+    {
+        std::ofstream out(image, std::ios::binary);
+        std::vector<char> padding(1000, 'x');
+        out.write(padding.data(), (std::streamsize)padding.size());
+        out.write((const char*)wav.data(), (std::streamsize)wav.size());
+    }
+    // The stored clip: the bytes' size and offset stand where the array
+    // would be.
+    auto stored = [&](uint32_t size, uint32_t offset)
+    {
+        auto* model = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        model->Reset();
+        model->SetName("music");
+        model->m_Stream = 2;
+        model->m_3D = false;
+        std::vector<uint8_t> bytes = StoredBytes(*model, BinaryStreamWriter::kBuildTargetMemory);
+        DeleteObject(model);
+        bytes.resize(bytes.size() - 4); // the empty array's count
+        PutInt32(bytes, size);
+        PutInt32(bytes, offset);
+        return bytes;
+    };
+    auto load = [&](const std::vector<uint8_t>& bytes)
+    {
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        ResourceImage* images[3] = {nullptr, nullptr, new ResourceImage(image, true)};
+        CachedReader cache(bytes.data(), bytes.size());
+        cache.SetResourceImages(images);
+        BinaryStreamReader reader(cache, 0);
+        clip->ReadBinary(reader);
+        EXPECT_EQ(bytes.size(), cache.GetPosition());
+        EXPECT_FALSE(cache.IsResourceImagePending());
+        delete images[2];
+        clip->PostLoad(0);
+        return clip;
+    };
+    AudioClip* clip = load(stored((uint32_t)wav.size(), 1000));
+    EXPECT_TRUE(clip->IsStreamedResource());
+    EXPECT_EQ(image, clip->GetResourcePath());
+    EXPECT_TRUE(clip->m_AudioData.empty());
+    ASSERT_NE(nullptr, clip->GetSound());
+    EXPECT_TRUE(clip->IsStreamedSound());
+    EXPECT_EQ(4000u, clip->GetSampleCount());
+    // It holds the kit's stream file buffer.
+    EXPECT_EQ(64000u, clip->GetRuntimeMemorySize());
+    Korva::GameObject* go = MakeGameObject("Jukebox");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(clip);
+    source->Play();
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    std::vector<float> out = Output(0);
+    ASSERT_GE(out.size(), 500u);
+    for (size_t i : {0, 1, 499})
+        EXPECT_EQ((float)samples[i] / 32768.0f, out[i]) << i;
+
+    for (auto range : {std::pair<uint32_t, uint32_t>{(uint32_t)wav.size(), 1001}, {10, 0xfffffff0u}})
+    {
+        LogCapture log;
+        AudioClip* refused = load(stored(range.first, range.second));
+        EXPECT_FALSE(refused->IsStreamedResource());
+        EXPECT_EQ(nullptr, refused->GetSound());
+        EXPECT_TRUE(log.Contains("The audio clip music refers to")) << log.Text();
+    }
+}
+
+TEST_F(AudioEngineTest, ASourcePlaysOnlyScriptFiltersWithoutAClipAndItsLowPassFollowsTheListenersDistance)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Hum");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    auto* lowPass = AddTo<AudioLowPassFilter>(*go, "AudioLowPassFilter");
+    {
+        LogCapture log;
+        source->Play();
+        EXPECT_TRUE(log.Contains("Only custom filters can be played. Please add a custom filter or an audioclip to "
+                                 "the audiosource (Hum)."))
+            << log.Text();
+        EXPECT_TRUE(source->GetChannel().isNull());
+    }
+    // A distance curve of two keys sets the cutoff from the listener's
+    // distance over the maximum distance.
+    Korva::GameObject* ears = MakeGameObject("Ears");
+    ASSERT_NE(nullptr, AddTo<AudioListener>(*ears, "AudioListener"));
+    static_cast<Transform*>(go->GetTransformPtr())->SetPosition(Vector3f(0, 0, 5));
+    source->SetMaxDistance(10.0f);
+    lowPass->m_LowpassLevelCustomCurve.GetKeys().clear();
+    // A straight line from (0, 0) to (1, 1).
+    Keyframe first(0.0f, 0.0f), last(1.0f, 1.0f);
+    first.outSlope = last.inSlope = 1.0f;
+    lowPass->m_LowpassLevelCustomCurve.AddKey(first);
+    lowPass->m_LowpassLevelCustomCurve.AddKey(last);
+    lowPass->m_LowpassLevelCustomCurve.ResetCaches();
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 1000), 16, true));
+    source->Play();
+    manager->Update();
+    EXPECT_NEAR(22000.0f - 21990.0f * 0.5f, lowPass->m_CutoffFrequency, 0.5f);
+    float cutoff = 0;
+    ASSERT_NE(nullptr, lowPass->GetDSP());
+    lowPass->GetDSP()->getParameter(0, &cutoff);
+    EXPECT_NEAR(lowPass->m_CutoffFrequency, cutoff, 0.01f);
+    // Beyond the curve's end the last key holds.
+    static_cast<Transform*>(go->GetTransformPtr())->SetPosition(Vector3f(0, 0, 40));
+    manager->Update();
+    EXPECT_NEAR(10.0f, lowPass->m_CutoffFrequency, 0.01f);
+    // A single-key curve leaves the cutoff alone.
+    lowPass->m_LowpassLevelCustomCurve.GetKeys().resize(1);
+    lowPass->m_LowpassLevelCustomCurve.ResetCaches();
+    lowPass->m_CutoffFrequency = 3000.0f;
+    manager->Update();
+    EXPECT_EQ(3000.0f, lowPass->m_CutoffFrequency);
+}
+} // namespace
+
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+namespace
+{
+TEST_F(AudioEngineTest, AReloadMakesEveryClipsSoundAgainReadingADecodedOneFromItsFile)
+{
+    TempDir dir;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(dir.path);
+    std::vector<int32_t> samples = {1000, -2000, 3000, -4000, 5000, -6000};
+    std::vector<uint8_t> wav = WavBytes(samples, 16);
+    // A sample clip in a file: loading decodes it and frees its bytes.
+    auto* stored = static_cast<AudioClip*>(ProduceObjectForFile(AudioClip::GetClassIDStatic(), "clips.assets", 1));
+    stored->Reset();
+    stored->SetName("stored");
+    stored->m_Type = kTypeWAV;
+    stored->m_3D = false;
+    stored->m_AudioData = wav;
+    const int32_t id = stored->GetInstanceID();
+    ASSERT_TRUE(WriteObjectsToSerializedFile("clips.assets", dir.path + "/clips.assets", {stored}));
+    DeleteObject(stored);
+    Start();
+    auto* loaded = static_cast<AudioClip*>(ObjectFromInstanceID(id));
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(6u, loaded->GetSampleCount());
+    EXPECT_TRUE(loaded->m_AudioData.empty());
+    // A clip streamed from memory keeps its bytes; a script-made one its
+    // reader.
+    auto* streamed = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    streamed->Reset();
+    ASSERT_TRUE(streamed->InitFromMemory(wav.data(), wav.size(), false, false, 1, false, 0, 0));
+    auto* made = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    ASSERT_TRUE(made->InitPCMReader("made", 100, 1, 22050, false, false));
+
+    manager->SetOutputSampleRate(48000);
+    ASSERT_EQ(48000, manager->GetOutputSampleRate());
+    for (AudioClip* clip : {loaded, streamed, made})
+        EXPECT_NE(nullptr, clip->GetSound()) << clip->GetName();
+    EXPECT_EQ(6u, loaded->GetSampleCount());
+    float got[6];
+    ASSERT_TRUE(loaded->GetData(got, 6, 0));
+    EXPECT_EQ(-6000.0f / 32768.0f, got[5]);
+    EXPECT_EQ(6u, streamed->GetSampleCount());
+    EXPECT_EQ(100u, made->GetSampleCount());
+    DeleteObject(loaded);
+    CleanupPersistentManager();
+    ClearBaseFolder();
 }
 } // namespace

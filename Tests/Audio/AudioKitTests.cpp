@@ -741,3 +741,45 @@ TEST(AudioKitOutputs, TheWavOutputWritesWhatItMixesAndNoDriversMeansNoSound)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(AudioKitTest, ChannelsAndTheMixReportTheirRecentOutputAndItsSpectrum)
+{
+    // A 1378.125 Hz tone lies on bin 32 of a 1024-bin spectrum (2048
+    // samples at 44100 Hz).
+    const double frequency = 44100.0 / 2048.0 * 32.0;
+    Sound* s = MakeSound(SineTone(frequency, 44100, 44100, 0.5f));
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, s, false, &ch));
+    ch.setVolume(0.5f);
+    ASSERT_EQ(kOK, sys->render(4096));
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOK, sys->getMasterChannelGroup(&master));
+    std::vector<float> out = Output(1), mix(256), voice(256);
+    ASSERT_EQ(kOK, master->getWaveData(mix.data(), 256, 1));
+    ASSERT_EQ(kOK, ch.getWaveData(voice.data(), 256, 1));
+    for (int i = 0; i < 256; ++i)
+    {
+        EXPECT_EQ(out[out.size() - 256 + (size_t)i], mix[(size_t)i]) << i;
+        EXPECT_EQ(mix[(size_t)i], voice[(size_t)i]) << i;
+    }
+    for (auto* spectrumOf : {+[](Channel& c, ChannelGroup*, float* d) { return c.getSpectrum(d, 1024, 0, 3); },
+                             +[](Channel&, ChannelGroup* g, float* d) { return g->getSpectrum(d, 1024, 0, 3); }})
+    {
+        std::vector<float> bins(1024);
+        ASSERT_EQ(kOK, spectrumOf(ch, master, bins.data()));
+        size_t peak = (size_t)(std::max_element(bins.begin(), bins.end()) - bins.begin());
+        EXPECT_EQ(32u, peak);
+        EXPECT_NEAR(0.25f, bins[32], 0.02f); // the amplitude the mix holds, through the Hann window
+        EXPECT_LT(bins[100], 0.001f);
+    }
+    // Only the mix keeps a history among the groups; bad requests are
+    // refused.
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kOK, sys->createChannelGroup("g", &group));
+    EXPECT_EQ(kErrUnsupported, group->getWaveData(mix.data(), 256, 0));
+    EXPECT_EQ(kErrInvalidParam, master->getWaveData(mix.data(), 256, 2));
+    EXPECT_EQ(kErrInvalidParam, ch.getSpectrum(mix.data(), 100, 0, 0));
+}
+} // namespace

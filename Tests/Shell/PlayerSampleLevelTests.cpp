@@ -249,7 +249,7 @@ TEST_F(PlayerSampleLevel, ScriptsSeeTheSpeakersSourceAndClip)
                                                         "zone reflections delay 0.05"))
         << s_Frame->output;
     EXPECT_NE(std::string::npos,
-              s_Frame->output.find("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+              s_Frame->output.find("Attempt to set pitch to NaN value from script ignored!"));
 }
 
 // The UI toolkit from data: the UI camera draws the widget panel's images

@@ -1,0 +1,238 @@
+// The audio API from scripts: clips of downloads served by the loopback
+// server, the source's play forms, refusals and deprecated settings, one
+// clip at a point, the listener's output, and a script filter played as a
+// source's sound; rendered offline by the audio kit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "Classes/iPhoneWWW.h"
+#include "Platform/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+#include "Tests/Mono/Scripting/WebProbeSupport.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
+
+using LoopbackHttp::Request;
+using LoopbackHttp::Response;
+
+namespace
+{
+std::string CallAudio(const char* method, const std::string& argument = "")
+{
+    return CallWebProbe("AudioProbes", method, argument);
+}
+
+// A 16-bit mono WAV file of the given samples at 22050 Hz.
+std::string AudioBindingWav(const std::vector<int16_t>& samples)
+{
+    std::string out;
+    auto u32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back((char)(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v)
+    {
+        out.push_back((char)v);
+        out.push_back((char)(v >> 8));
+    };
+    uint32_t data = (uint32_t)samples.size() * 2;
+    out += "RIFF";
+    u32(36 + data);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(22050 * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(data);
+    for (int16_t s : samples)
+        u16((uint16_t)s);
+    return out;
+}
+
+class AudioBindings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AudioKit::OutputDriverConfig config;
+        AudioKit::SetOutputDriverConfig(&config);
+        RegisterAudioModule();
+        manager = static_cast<AudioManager*>(
+            CreateObjectFromClassID(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        manager->Reset();
+        SetGameManagerAtIndex(kAudioManager, manager);
+        manager->PostLoad(0);
+        ASSERT_TRUE(manager->HasSystem());
+    }
+    void TearDown() override
+    {
+        CallAudio("Cleanup");
+        SetGameManagerAtIndex(kAudioManager, nullptr);
+        DestroyTestObject(manager);
+        AudioKit::SetOutputDriverConfig(nullptr);
+    }
+    // Frames of output channel 0 since the buffer was last cleared.
+    std::vector<float> Output()
+    {
+        const float* data;
+        size_t frames;
+        int channels;
+        manager->GetSystem()->getOfflineBuffer(&data, &frames, &channels);
+        std::vector<float> out(frames);
+        for (size_t i = 0; i < frames; ++i)
+            out[i] = data[i * (size_t)channels];
+        return out;
+    }
+    AudioManager* manager = nullptr;
+};
+
+TEST_F(AudioBindings, DownloadsBecomeClipsByTheirURLsTypeOrAGivenOneAndOggDecodesOnceDone)
+{
+    RegisterPlatformWebRequests();
+    const std::string wav = AudioBindingWav({16384, -8192, 4096, 0});
+    char folder[] = "/tmp/korva-audiobindings-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string dir = folder;
+    ASSERT_EQ(0, std::system(("sox -D -n -r 44100 -c 1 -b 16 '" + dir +
+                              "/t.wav' synth 0.5 sine 440 vol 0.5 2>/dev/null && "
+                              "oggenc -Q '" +
+                              dir + "/t.wav' -o '" + dir + "/t.ogg' 2>/dev/null")
+                                 .c_str()));
+    std::ifstream in(dir + "/t.ogg", std::ios::binary);
+    const std::string ogg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::system(("rm -rf '" + dir + "'").c_str());
+    LoopbackHttp::Server server;
+    server.Route("/sounds/tone.wav",
+                 [&](const Request&, Response& r) {
+                     r.Send(200, wav, {{"Content-Type", "audio/wav"}});
+                 });
+    server.Route("/sounds/untyped", [&](const Request&, Response& r) { r.Send(200, wav, {}); });
+    server.Route("/music/tune.ogg", [&](const Request&, Response& r) { r.Send(200, ogg, {}); });
+
+    CallAudio("Start", server.Url("/sounds/tone.wav"));
+    ASSERT_TRUE(WaitUntilProbeIsDone("AudioProbes"));
+    EXPECT_EQ("4x1@22050:0.5,-0.25", CallAudio("Clip", "url"));
+
+    CallAudio("Start", server.Url("/sounds/untyped"));
+    ASSERT_TRUE(WaitUntilProbeIsDone("AudioProbes"));
+    {
+        LogCapture log;
+        EXPECT_EQ("null", CallAudio("Clip", "url"));
+        EXPECT_NE(std::string::npos, log.Text().find("Unable to determine the audio type from the URL")) << log.Text();
+    }
+    EXPECT_EQ("4x1@22050:0.5,-0.25", CallAudio("Clip", "WAV"));
+
+    // Ogg comes as a clip through the decoded body, not through the
+    // download clip, which refuses it.
+    CallAudio("Start", server.Url("/music/tune.ogg"));
+    ASSERT_TRUE(WaitUntilProbeIsDone("AudioProbes"));
+    {
+        LogCapture log;
+        EXPECT_EQ("null", CallAudio("AudioClipProperty"));
+        EXPECT_NE(std::string::npos, log.Text().find("Streaming of 'ogg' on this platform is not supported"))
+            << log.Text();
+    }
+    EXPECT_EQ("22050x1@44100:0.50", CallAudio("Ogg"));
+}
+
+TEST_F(AudioBindings, TheSourcesPlayFormsPitchRefusalsAndRetiredSettings)
+{
+    EXPECT_EQ("made", CallAudio("MakeSource", "3"));
+    {
+        LogCapture log;
+        EXPECT_EQ("playing", CallAudio("Play", "now"));
+        EXPECT_EQ(std::string::npos, log.Text().find("deprecated")) << log.Text();
+    }
+    // A delay in samples warns each time and starts a second later.
+    for (int i = 0; i < 2; ++i)
+    {
+        LogCapture log;
+        CallAudio("Stop");
+        CallAudio("Play", "samples");
+        EXPECT_EQ(1, CountOccurrences(log.Text(), "Delayed playback via the optional argument of Play is deprecated. "
+                                                  "Use PlayDelayed instead!"))
+            << log.Text();
+    }
+    const uint64_t now = manager->GetDSPClock();
+    manager->Update();
+    uint64_t start = 0, end = 0;
+    ASSERT_EQ(AudioKit::kOK, manager->GetPlayingSources().at(0)->GetChannel().getDelay(&start, &end));
+    EXPECT_EQ(now + 44100, start);
+    // Negative delays and times play at once.
+    for (const char* how : {"delayed-1", "scheduled-5"})
+    {
+        CallAudio("Stop");
+        CallAudio("Play", how);
+        manager->Update();
+        ASSERT_EQ(1u, manager->GetPlayingSources().size()) << how;
+        manager->GetPlayingSources()[0]->GetChannel().getDelay(&start, &end);
+        EXPECT_EQ(0u, start) << how;
+    }
+    EXPECT_EQ("1.50", CallAudio("Pitch", "1.5"));
+    for (auto c : {std::pair<const char*, const char*>{"+inf", "infinite"}, {"-inf", "infinite"}, {"nan", "NaN"}})
+    {
+        LogCapture log;
+        EXPECT_EQ("1.50", CallAudio("Pitch", c.first));
+        EXPECT_NE(std::string::npos,
+                  log.Text().find(std::string("Attempt to set pitch to ") + c.second + " value from script ignored!"))
+            << log.Text();
+    }
+    LogCapture log;
+    EXPECT_EQ("0,0,0", CallAudio("Unsupported"));
+    for (const char* name : {"minVolume", "maxVolume", "rolloffFactor"})
+        EXPECT_EQ(2, CountOccurrences(log.Text(), std::string(name) +
+                                                      " is not supported anymore. Use min-, maxDistance and "
+                                                      "rolloffMode instead."))
+            << name;
+}
+
+TEST_F(AudioBindings, TheSourceAndTheListenerReadTheirOutputAndAClipAtAPointGoesWhenItHasPlayed)
+{
+    CallAudio("MakeSource", "3");
+    CallAudio("Play", "now");
+    for (int i = 0; i < 30; ++i)
+        RunPlayerFrame(1.0f / 60.0f);
+    // The source at 0.5 in both sides of the mix; the spectrum's first bin
+    // holds the constant level.
+    EXPECT_EQ("256:0.5|256:0.5|0.5|256:1.00", CallAudio("Outputs"));
+
+    // One clip of 2 s at a point, at time scale 0.5: its object goes after
+    // 1 s of game time.
+    CallAudio("Stop");
+    GetTimeManagerPtr()->SetTimeScale(0.5f);
+    EXPECT_EQ("1,2,3:0.5:playing", CallAudio("PlayAtPoint", "2"));
+    for (int i = 0; i < 50; ++i)
+        RunPlayerFrame(0.02f);
+    EXPECT_NE("gone", CallAudio("FindOneShot"));
+    for (int i = 0; i < 60; ++i)
+        RunPlayerFrame(0.02f);
+    EXPECT_EQ("gone", CallAudio("FindOneShot"));
+    GetTimeManagerPtr()->SetTimeScale(1.0f);
+}
+
+TEST_F(AudioBindings, AScriptFilterPlaysAsTheSoundOfASourceWithoutAClipUntilItGoes)
+{
+    EXPECT_EQ("playing", CallAudio("MakeFilterVoice"));
+    for (int i = 0; i < 6; ++i)
+        manager->Update();
+    std::vector<float> out = Output();
+    ASSERT_GT(out.size(), 3000u);
+    EXPECT_NEAR(0.25f, out[3000], 1e-6f);
+    EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+}
+} // namespace
