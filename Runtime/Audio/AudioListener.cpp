@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Audio/AudioComponentSupport.h"
 #include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -21,14 +22,6 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 
 namespace
 {
-const int kRigidbodyClassID = 54;
-
-Transform* TransformOf(const Korva::Component& c)
-{
-    Korva::GameObject* go = c.GetGameObjectPtr();
-    return go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
-}
-
 Vector Direction(const Transform& t, const Vector3f& axis)
 {
     Vector3f d = t.TransformDirection(axis);
@@ -62,7 +55,7 @@ AudioListener::~AudioListener()
 
 void AudioListener::AddToManager()
 {
-    if (Transform* t = TransformOf(*this))
+    if (Transform* t = AudioTransformOf(*this))
         m_LastPosition = t->GetPosition();
     GetAudioManager().AddListener(*this);
     AttachFilters();
@@ -99,8 +92,8 @@ void AudioListener::ResolveVelocityUpdateMode()
     if (m_VelocityUpdateMode != 0)
         return;
     m_VelocityUpdateMode = 2;
-    for (Transform* t = TransformOf(*this); t; t = t->GetFather())
-        if (Korva::GameObject* go = t->GetGameObjectPtr(); go && go->FindComponentDerivedFrom(kRigidbodyClassID))
+    for (Transform* t = AudioTransformOf(*this); t; t = t->GetFather())
+        if (Korva::GameObject* go = t->GetGameObjectPtr(); go && go->FindComponentDerivedFrom(kAudioRigidbodyClassID))
         {
             m_VelocityUpdateMode = 1;
             break;
@@ -123,7 +116,7 @@ void AudioListener::FixedUpdate()
 
 void AudioListener::DoUpdate()
 {
-    Transform* t = TransformOf(*this);
+    Transform* t = AudioTransformOf(*this);
     AudioManager* manager = GetAudioManagerIfExists();
     if (!t || !manager)
         return;

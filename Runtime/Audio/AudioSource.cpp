@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioComponentSupport.h"
 #include "Runtime/Audio/AudioFilters.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -25,8 +26,6 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
 
 namespace
 {
-const int kRigidbodyClassID = 54;
-
 void SetOneKey(AnimationCurve& curve, float value)
 {
     curve.GetKeys().clear();
@@ -39,20 +38,14 @@ Vector ToKit(const Vector3f& v)
     return Vector{v.x, v.y, v.z};
 }
 
-Transform* TransformOf(const Korva::Component& c)
-{
-    Korva::GameObject* go = c.GetGameObjectPtr();
-    return go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
-}
-
 // Velocity update from the game object: fixed step when it or a parent has
 // a rigidbody, else per frame.
 int ResolveMode(const Korva::Component& c)
 {
-    for (Transform* t = TransformOf(c); t; t = t->GetFather())
+    for (Transform* t = AudioTransformOf(c); t; t = t->GetFather())
     {
         Korva::GameObject* go = t->GetGameObjectPtr();
-        if (go && go->FindComponentDerivedFrom(kRigidbodyClassID))
+        if (go && go->FindComponentDerivedFrom(kAudioRigidbodyClassID))
             return 1;
     }
     return 2;
@@ -154,7 +147,7 @@ void AudioSource::ReleaseGroups()
 
 void AudioSource::AddToManager()
 {
-    m_LastPosition = TransformOf(*this) ? TransformOf(*this)->GetPosition() : Vector3f();
+    m_LastPosition = AudioTransformOf(*this) ? AudioTransformOf(*this)->GetPosition() : Vector3f();
     if (m_PlayOnAwake && !IsPlaying())
         Play(0.0);
 }
@@ -759,7 +752,7 @@ void AudioSource::FixedUpdate()
 
 void AudioSource::UpdateChannel(bool fixedStep)
 {
-    Transform* t = TransformOf(*this);
+    Transform* t = AudioTransformOf(*this);
     if (!t)
         return;
     Vector3f position = t->GetPosition();
@@ -773,7 +766,7 @@ void AudioSource::UpdateChannel(bool fixedStep)
     float distance = 0.0f;
     AudioManager* manager = GetAudioManagerIfExists();
     if (AudioListener* listener = manager ? manager->GetActiveListener() : nullptr)
-        if (Transform* lt = TransformOf(*listener))
+        if (Transform* lt = AudioTransformOf(*listener))
         {
             Vector3f lp = lt->GetPosition();
             float dx = lp.x - position.x, dy = lp.y - position.y, dz = lp.z - position.z;
