@@ -22,7 +22,7 @@ TEST(PlayerUIToolkit, ImageWidgetsDrawThroughAPanelInThePlayer)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 6 -screenshot " + shot, &output)) << output;
 
     EXPECT_EQ(std::string::npos, output.find("ImageWidgetProbe FAILED")) << output;
-    EXPECT_NE(std::string::npos, output.find("ImageWidgetProbe checks done: 33, failed: 0\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ImageWidgetProbe checks done: 34, failed: 0\n")) << output;
     // Switching the units of an atlas without a texture is refused aloud.
     EXPECT_NE(std::string::npos, output.find("UIImageAtlas: the rectangle units can only be switched")) << output;
 

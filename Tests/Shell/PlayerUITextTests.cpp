@@ -45,6 +45,7 @@ TEST(PlayerUIToolkit, FontsLabelsAndLanguagesRunInThePlayer)
         << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe missing language keeps Hebrew, key now Greeting\n"))
         << output;
+    EXPECT_NE(std::string::npos, output.find("UITextProbe back to Hebrew, greeting translated: True\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe suffixed key: Tap to play\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe symbol: 2 2 10 12 14\n")) << output;
     EXPECT_NE(std::string::npos, output.find("UITextProbe symbol quads: 3\n")) << output;

@@ -156,6 +156,31 @@ public class ImageWidgetProbe : MonoBehaviour
         CheckFlipbook();
     }
 
+    // Saved data can hold a loop of three atlases (the setter never makes
+    // one): every setter then acts on the one atlas where the walk stops
+    // instead of forwarding round the loop for ever.
+    void CheckStoredAtlasLoop()
+    {
+        UIImageAtlas d = MakeAtlas("D", null, null);
+        UIImageAtlas e = MakeAtlas("E", null, null);
+        UIImageAtlas g = MakeAtlas("G", null, null);
+        System.Reflection.FieldInfo link = typeof(UIImageAtlas).GetField(
+            "m_ForwardTo", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+        link.SetValue(d, e);
+        link.SetValue(e, g);
+        link.SetValue(g, d);
+        float scale = 2f;
+        d.SetPixelScale(scale);
+        Material material = new Material(m_Atlas.Material);
+        d.SetMaterial(material);
+        d.SetUnits(UIImageAtlas.RectUnits.InTextureSpace);
+        Check("a saved loop of three atlases is set on the atlas where it stops",
+              d.Target == g && d.PixelScale == 2f && d.Material == material &&
+                  d.Units == UIImageAtlas.RectUnits.InTextureSpace,
+              "D's target " + d.Target + ", scale " + d.PixelScale + ", units " + d.Units);
+        link.SetValue(g, null);
+    }
+
     void CheckAtlas()
     {
         UIImageAtlas a = MakeAtlas("A", null, null);
@@ -183,6 +208,7 @@ public class ImageWidgetProbe : MonoBehaviour
         if (noLoop)
             Check("queries end on the chain's end", c.FindRegion("only in b") != null && c.Target == b,
                   "C's target is " + c.Target);
+        CheckStoredAtlasLoop();
 
         List<string> exact = m_Atlas.RegionNames("RED");
         Check("a name equal ignoring case matches alone", exact.Count == 1 && exact[0] == "red",

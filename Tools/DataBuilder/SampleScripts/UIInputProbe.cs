@@ -746,6 +746,14 @@ public partial class UIInputProbe : MonoBehaviour
             log.Add("L" + i);
         Check("the entry limit drops the oldest", log.entries.Count == 50 && log.entries[0].text == "L2" &&
                   log.lineCount == 50, log.entries.Count + " entries from " + log.entries[0].text);
+        // A limit of 0 or less still keeps the newest entry instead of
+        // reusing an oldest one that is not there.
+        log.Clear();
+        log.entryLimit = 0;
+        log.Add("first");
+        log.Add("second");
+        Check("a log limited to no entries keeps its newest", log.entries.Count == 1 && log.entries[0].text == "second" &&
+                  label.Text == "second", log.entries.Count + " entries, label " + label.Text);
     }
 
     void CheckTooltip()

@@ -43,6 +43,25 @@ public partial class UIMotionProbe
         Near(0.7f, PlayerPrefs.GetFloat(UIToolbox.EffectsVolumeKey, 1f), "kept in the preferences");
         UIToolbox.SetEffectsVolume(m_SavedEffectsVolume);
         Object.Destroy(m_VolumeSlider.gameObject);
+        FirstVolumeSetChecks();
+    }
+
+    // A volume set before the stored one was ever read is kept: a stored 0.5
+    // must not come back over a set of 1 (the unread default).
+    void FirstVolumeSetChecks()
+    {
+        System.Reflection.FieldInfo loaded = typeof(UIToolbox).GetField(
+            "s_VolumeLoaded", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+        System.Reflection.FieldInfo volume = typeof(UIToolbox).GetField(
+            "s_Volume", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+        float saved = UIToolbox.GetEffectsVolume();
+        PlayerPrefs.SetFloat(UIToolbox.EffectsVolumeKey, 0.5f);
+        loaded.SetValue(null, false);
+        volume.SetValue(null, 1f);
+        UIToolbox.SetEffectsVolume(1f);
+        Near(1f, UIToolbox.GetEffectsVolume(), "a first set of the effects volume is kept");
+        Near(1f, PlayerPrefs.GetFloat(UIToolbox.EffectsVolumeKey, 0f), "and stored");
+        UIToolbox.SetEffectsVolume(saved);
     }
 
     // Short sounds through the toolbox: the listener's source plays them at

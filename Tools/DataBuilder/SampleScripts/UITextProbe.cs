@@ -305,6 +305,9 @@ public class UITextProbe : MonoBehaviour
             m_Catalog.SetLanguage("Klingon");
             Console.WriteLine("UITextProbe missing language keeps " + m_Catalog.GetLanguage() + ", key now " +
                               m_Catalog.Get("Greeting"));
+            // Asking for the kept language again reads its file once more.
+            m_Catalog.SetLanguage("Hebrew");
+            Console.WriteLine("UITextProbe back to Hebrew, greeting translated: " + (m_Catalog.Get("Greeting") != "Greeting"));
             GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
             m_Catalog.SetLanguage("English");
             Console.WriteLine("UITextProbe suffixed key: " + m_Catalog.Get("Menu.Play"));

@@ -42,9 +42,11 @@ public static class UIToolbox
         return s_Volume;
     }
 
+    // The stored volume is read before comparing: a first set equal to the
+    // unread default would otherwise be dropped and the stored one return.
     public static void SetEffectsVolume(float v)
     {
-        if (v == s_Volume)
+        if (v == GetEffectsVolume())
             return;
         s_VolumeLoaded = true;
         s_Volume = v;

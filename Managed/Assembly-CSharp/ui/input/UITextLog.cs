@@ -48,7 +48,9 @@ public class UITextLog : MonoBehaviour
     public void AddEntry(string text, bool refresh)
     {
         Entry e;
-        if (entries.Count < entryLimit)
+        // An empty list has no oldest entry to reuse (a limit of 0 or less):
+        // the newest entry is then kept alone.
+        if (entries.Count < entryLimit || entries.Count == 0)
             e = new Entry();
         else
         {

@@ -168,14 +168,13 @@ public class UIImageAtlas : MonoBehaviour
 
     public Material Material { get { return Target.m_Material; } }
 
-    public void SetMaterial(Material material)
+    // The setters act on the chain's end itself: in a looped chain every
+    // atlas stops the walk at a different one, so asking the end to forward
+    // again would go round the loop for ever.
+    public void SetMaterial(Material material) { Target.SetOwnMaterial(material); }
+
+    void SetOwnMaterial(Material material)
     {
-        UIImageAtlas target = Target;
-        if (target != this)
-        {
-            target.SetMaterial(material);
-            return;
-        }
         if (m_Material == null)
         {
             // The first material is tested when first asked about, like
@@ -230,14 +229,10 @@ public class UIImageAtlas : MonoBehaviour
     // Switches the unit of every region's rectangles, converting them with
     // the texture's size; without a texture the rectangles cannot be
     // converted and nothing changes.
-    public void SetUnits(RectUnits units)
+    public void SetUnits(RectUnits units) { Target.SetOwnUnits(units); }
+
+    void SetOwnUnits(RectUnits units)
     {
-        UIImageAtlas target = Target;
-        if (target != this)
-        {
-            target.SetUnits(units);
-            return;
-        }
         if (units == m_RectUnits)
             return;
         Texture texture = m_Material != null ? m_Material.mainTexture : null;
@@ -271,14 +266,10 @@ public class UIImageAtlas : MonoBehaviour
 
     public float PixelScale { get { return Target.m_PixelScale; } }
 
-    public void SetPixelScale(float scale)
+    public void SetPixelScale(float scale) { Target.SetOwnPixelScale(scale); }
+
+    void SetOwnPixelScale(float scale)
     {
-        UIImageAtlas target = Target;
-        if (target != this)
-        {
-            target.SetPixelScale(scale);
-            return;
-        }
         float clamped = Mathf.Clamp(scale, MinPixelScale, MaxPixelScale);
         if (clamped == m_PixelScale)
             return;

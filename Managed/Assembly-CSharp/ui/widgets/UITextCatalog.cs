@@ -21,6 +21,9 @@ public class UITextCatalog : MonoBehaviour
     public TextAsset[] languageAssets;
     Dictionary<string, string> textTable = new Dictionary<string, string>();
     string activeLanguage;
+    // The table was emptied by a language that could not be loaded: it no
+    // longer holds the active language's texts.
+    bool tableEmptied;
 
     public static bool Exists { get { return catalogInstance != null; } }
 
@@ -64,7 +67,9 @@ public class UITextCatalog : MonoBehaviour
 
     public void SetLanguage(string name)
     {
-        if (string.Equals(name, activeLanguage, StringComparison.Ordinal))
+        // The same language again changes nothing, unless a failed switch
+        // emptied the table: then its file is read once more.
+        if (string.Equals(name, activeLanguage, StringComparison.Ordinal) && !tableEmptied)
             return;
         startLanguage = name;
         if (!string.IsNullOrEmpty(name))
@@ -89,14 +94,16 @@ public class UITextCatalog : MonoBehaviour
             }
         }
         // Nothing to load: the table empties and the stored choice goes, but
-        // the active name stays, so asking for the same name again retries.
+        // the active name stays.
         textTable.Clear();
+        tableEmptied = true;
         PlayerPrefs.DeleteKey(LanguageKey);
     }
 
     void LoadLanguage(TextAsset asset)
     {
         activeLanguage = asset.name;
+        tableEmptied = false;
         PlayerPrefs.SetString(LanguageKey, activeLanguage);
         textTable = new UITextAssetReader(asset).ReadKeyValues();
         UIScreenScaler.BroadcastToAllWithArgument(LanguageChangedMessage, this);
