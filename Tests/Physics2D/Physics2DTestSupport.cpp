@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -79,6 +80,20 @@ public:
 };
 } // namespace
 
+std::vector<std::string>& Physics2DLogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+namespace
+{
+void Physics2DObserveLog(const char* text, int, const char*, int, int, int, int)
+{
+    Physics2DLogLines().push_back(text ? text : "");
+}
+} // namespace
+
 std::vector<std::string>& Physics2DMessageLog()
 {
     static std::vector<std::string> log;
@@ -140,10 +155,13 @@ void Physics2DFixture::SetUp()
     Physics2DSeenCollisions().clear();
     Physics2DDestroyOnEnter().clear();
     Physics2DPendingDestroys().clear();
+    Physics2DLogLines().clear();
+    SetLogEntryObserver(&Physics2DObserveLog);
 }
 
 void Physics2DFixture::TearDown()
 {
+    SetLogEntryObserver(nullptr);
     for (int32_t id : made)
         if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
             DestroyObjectChecked(go, false);

@@ -34,6 +34,9 @@ std::string& Physics2DDestroyOnEnter();
 std::vector<int32_t>& Physics2DPendingDestroys();
 void Physics2DRunPendingDestroys();
 
+// The log lines emitted since the fixture started.
+std::vector<std::string>& Physics2DLogLines();
+
 struct Physics2DFixture : ::testing::Test
 {
     std::vector<int32_t> made;
