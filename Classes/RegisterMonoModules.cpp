@@ -30,6 +30,7 @@
 #include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -156,6 +157,7 @@ int EnginePreInit(int argc, char** argv)
         // Lens flares are hidden by what the physics rays hit.
         SetFlareRaycastFunction(&PhysicsOcclusionRaycast);
         RegisterAudioModule();
+        RegisterPhysics2DModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -242,6 +242,7 @@ void RegisterEngineApiInternalCalls()
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
     RegisterPhysicsQueryInternalCalls();
+    RegisterPhysics2DInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();
