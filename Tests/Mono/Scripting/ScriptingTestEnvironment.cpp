@@ -34,6 +34,8 @@
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
@@ -207,13 +209,14 @@ public:
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses});
+             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses, &RecordPhysics2DClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
         MakeManager<DelayedCallManager>(kDelayedCallManager);
         MakeManager<BuildSettings>(kBuildSettings);
         MakeManager<PhysicsManager>(kPhysicsManager);
+        MakeManager<Physics2DSettings>(kPhysics2DSettings);
         // The time manager's first frame after a reset keeps its time; past
         // it, game time follows the test clock exactly.
         PlayerLoop();
