@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -309,11 +310,16 @@ Physics2DDepthRange NormalizeDepth(float minDepth, float maxDepth)
     return {minDepth, maxDepth};
 }
 
+bool QueriesHitTriggers()
+{
+    Physics2DSettings* settings = GetPhysics2DSettings();
+    return !settings || settings->GetRaycastsHitTriggers();
+}
+
 // The filter every query applies to a fixture the library reports.
 Collider2D* QueryCandidate(b2Fixture* fixture, int layerMask, const Physics2DDepthRange& depth)
 {
-    Physics2DSettings* settings = GetPhysics2DSettings();
-    if (fixture->IsSensor() && settings && !settings->GetRaycastsHitTriggers())
+    if (fixture->IsSensor() && !QueriesHitTriggers())
         return nullptr;
     Collider2D* collider = Box2DAdapter::ColliderOf(fixture);
     if (!collider)
@@ -416,8 +422,19 @@ void SortByFraction(std::vector<RaycastHit2DRecord>& hits, size_t from)
 
 void SortByDepth(std::vector<Collider2D*>& colliders)
 {
-    std::sort(colliders.begin(), colliders.end(),
-              [](Collider2D* a, Collider2D* b) { return ColliderDepth2D(*a) < ColliderDepth2D(*b); });
+    if (colliders.size() < 2)
+        return;
+    // Each depth is a world position: computed once, not per comparison.
+    std::vector<std::pair<float, Collider2D*>> keyed;
+    keyed.reserve(colliders.size());
+    for (Collider2D* c : colliders)
+        keyed.emplace_back(ColliderDepth2D(*c), c);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const std::pair<float, Collider2D*>& a, const std::pair<float, Collider2D*>& b) {
+                  return a.first < b.first;
+              });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        colliders[i] = keyed[i].second;
 }
 
 template <class T> int CopyToBuffer(const std::vector<T>& all, T* buffer, int capacity)
