@@ -31,6 +31,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -158,6 +159,7 @@ int EnginePreInit(int argc, char** argv)
         SetFlareRaycastFunction(&PhysicsOcclusionRaycast);
         RegisterAudioModule();
         RegisterLegacyParticlesModule();
+        RegisterPhysics2DModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -27,6 +27,11 @@ void SetScreenReadPermission(bool allowed);
 
 void RegisterEngineApiInternalCalls();
 
+// The native halves of the managed 2D physics classes (Physics2D, the 2D
+// bodies, colliders, joints and materials).
+void RegisterPhysics2DInternalCalls();
+
+
 // The native halves of the managed math value types (Vector3, Quaternion,
 // Matrix4x4, Bounds) and of Mathf. They touch no engine state, so they are
 // registered directly, without the exception-raising outer entry.

@@ -1,6 +1,5 @@
 // The scripts' 3D physics queries, settings and collision filtering, and the
 // colliders' members, over the physics manager and the collider components.
-// The 2D query has no 2D physics scene behind it yet and meets nothing.
 //
 // The managed hit record is laid out by the runtime (its collider word is a
 // reference of this machine's size): its field offsets are read once from
@@ -26,10 +25,10 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
+#include "iPhonePlayer-armv7Generated/Physics2DBindings.h"
 
 namespace
 {
-const int kComponentClassID = 2;
 
 struct ManagedHitLayout
 {
@@ -303,12 +302,6 @@ ScriptingObjectPtr Collider_get_attachedRigidbody(ScriptingObjectPtr self)
     Collider& collider = Self<Collider>(self);
     Object* body = reinterpret_cast<Object*>(collider.GetAttachedRigidbody());
     return body ? GetOrCreateComponentWrapper(body) : nullptr;
-}
-
-ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
-{
-    ScriptingObjectToObjectOrThrow(self, kComponentClassID);
-    return nullptr;
 }
 
 void Collider_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* out)
@@ -830,7 +823,9 @@ size_t ObjectFieldOffset(MonoClass* klass, const char* name)
 
 ScriptingObjectPtr CreateManagedCollision(void* nativeCollision, bool is2D)
 {
-    if (is2D || !nativeCollision)
+    if (is2D)
+        return CreateScriptingCollision2D(nativeCollision);
+    if (!nativeCollision)
         return nullptr;
     const CollisionRecord& r = *static_cast<const CollisionRecord*>(nativeCollision);
     MonoClass* collisionClass = (MonoClass*)GetMonoManager().GetEngineClass("Collision");
@@ -873,12 +868,6 @@ ScriptingObjectPtr CreateManagedCollision(void* nativeCollision, bool is2D)
     return (ScriptingObjectPtr)collision;
 }
 
-int Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const void* ray, ScriptingArrayPtr results, float, int)
-{
-    RequireNonNull(ray);
-    RequireNonNull(results);
-    return 0;
-}
 } // namespace
 
 void RegisterPhysicsQueryInternalCalls()
@@ -921,8 +910,6 @@ void RegisterPhysicsQueryInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Physics::set_sleepAngularVelocity", Physics_set_sleepAngularVelocity);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Physics::get_maxAngularVelocity", Physics_get_maxAngularVelocity);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Physics::set_maxAngularVelocity", Physics_set_maxAngularVelocity);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc",
-                                     Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::get_enabled", Collider_get_enabled);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::set_enabled", Collider_set_enabled);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::get_isTrigger", Collider_get_isTrigger);
@@ -933,7 +920,6 @@ void RegisterPhysicsQueryInternalCalls()
                                      Collider_INTERNAL_CALL_ClosestPointOnBounds);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider::INTERNAL_CALL_Internal_Raycast",
                                      Collider_INTERNAL_CALL_Internal_Raycast);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Collider2D::get_attachedRigidbody", Collider2D_get_attachedRigidbody);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.BoxCollider::INTERNAL_get_center", GetCenter<BoxCollider>);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.BoxCollider::INTERNAL_set_center", SetCenter<BoxCollider>);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.BoxCollider::INTERNAL_get_size", BoxCollider_INTERNAL_get_size);

@@ -243,6 +243,7 @@ void RegisterEngineApiInternalCalls()
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
     RegisterPhysicsQueryInternalCalls();
+    RegisterPhysics2DInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

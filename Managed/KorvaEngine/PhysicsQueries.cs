@@ -90,37 +90,6 @@ namespace KorvaEngine
         }
     }
 
-    // What a 2D query hit: the point, the normal, the fraction along the
-    // query and the 2D collider.
-    [StructLayout(LayoutKind.Sequential)]
-    public struct RaycastHit2D
-    {
-        private Vector2 m_Point;
-        private Vector2 m_Normal;
-        private float m_Fraction;
-        private Collider2D m_Collider;
-
-        public Vector2 point { get { return m_Point; } }
-        public Vector2 normal { get { return m_Normal; } }
-        public float fraction { get { return m_Fraction; } }
-        public Collider2D collider { get { return m_Collider; } }
-
-        // The 2D rigidbody the hit collider is attached to, or null.
-        public Rigidbody2D rigidbody
-        {
-            get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
-        }
-    }
-
-    public partial class Collider2D : Behaviour
-    {
-        public extern Rigidbody2D attachedRigidbody
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-    }
-
     // The scripts' front to the 3D physics scene: settings, queries and
     // collision filtering. Every overload fills defaults and ends in an
     // internal call.
@@ -396,20 +365,5 @@ namespace KorvaEngine
         { IgnoreLayerCollision(layer1, layer2, true); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool GetIgnoreLayerCollision(int layer1, int layer2);
-    }
-
-    // The scene's 2D queries.
-    public static class Physics2D
-    {
-        // The 2D colliders the 3D ray meets within the distance, in order
-        // along the ray, written into the caller's array; the number written.
-        public static int GetRayIntersectionNonAlloc(Ray ray, RaycastHit2D[] results, float distance, int layerMask)
-        {
-            return INTERNAL_CALL_GetRayIntersectionNonAlloc(ref ray, results, distance, layerMask);
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern int INTERNAL_CALL_GetRayIntersectionNonAlloc(ref Ray ray, RaycastHit2D[] results,
-                                                                          float distance, int layerMask);
     }
 }

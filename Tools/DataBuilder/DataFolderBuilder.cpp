@@ -30,6 +30,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -652,7 +653,7 @@ void StartDataBuilderEngine()
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
                                                  &RecordPhysicsClasses, &RecordAudioClasses,
-                                                 &RecordLegacyParticleClasses});
+                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses});
     CreatePathNamePersistentManager();
 }
 

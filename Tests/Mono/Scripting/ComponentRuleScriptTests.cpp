@@ -154,12 +154,15 @@ TEST(ScriptComponentRules, UnmetScriptRequirementsAreLoggedAndTheScriptStillAdde
     ASSERT_NE(AddChecked(*object.go, "NeedsAbstract"), nullptr);
     ASSERT_NE(AddChecked(*object.go, "NeedsNothingKnown"), nullptr);
     const std::string text = log.Text();
-    EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or 'ConstantForce' or "
+    EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or "
+                          "'CircleCollider2D' or 'PolygonCollider2D' or 'BoxCollider2D' or 'EdgeCollider2D' or "
+                          "'ConstantForce' or "
                           "'AudioListener' or 'AudioSource' or 'GUILayer' or 'Light' or 'MonoBehaviour' or 'Projector' "
                           "or 'Halo' or 'LensFlare' or 'FlareLayer' or 'HaloLayer' or 'GUITexture' or 'GUIText' or "
                           "'AudioReverbFilter' or 'AudioHighPassFilter' or 'AudioChorusFilter' or 'AudioReverbZone' or "
                           "'AudioEchoFilter' or 'AudioLowPassFilter' or 'AudioDistortionFilter' or 'WindZone' or "
-                          "'LightProbeGroup' to the game object 'Probe' first."))
+                          "'LightProbeGroup' or 'SpringJoint2D' or 'DistanceJoint2D' or 'HingeJoint2D' or "
+                          "'SliderJoint2D' to the game object 'Probe' first."))
         << text;
     EXPECT_EQ(Components(*object.go), (std::vector<std::string>{"NeedsAbstract", "NeedsNothingKnown"}));
 }

@@ -167,9 +167,10 @@ TEST_F(MouseEvents, TheDispatchFindsGUIElementsThroughTheCameras)
     EXPECT_EQ("pad:over", Dispatch(60, 70));
 }
 
-// With no physics scene the ray queries meet nothing and say so plainly.
+// With nothing in either physics world the ray queries meet nothing and say
+// so plainly; a null 2D result buffer counts as an empty one.
 TEST_F(MouseEvents, RayQueriesWithoutAPhysicsSceneHitNothing)
 {
-    EXPECT_EQ("False True 0 True 0 True NullReferenceException", CallStaticString("MouseEventProbes", "RayQueries"));
+    EXPECT_EQ("False True 0 True 0 True none", CallStaticString("MouseEventProbes", "RayQueries"));
 }
 } // namespace

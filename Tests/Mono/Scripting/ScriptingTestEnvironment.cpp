@@ -35,6 +35,8 @@
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
@@ -209,13 +211,14 @@ public:
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
              &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
-             &RecordLegacyParticleClasses});
+             &RecordLegacyParticleClasses, &RecordPhysics2DClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
         MakeManager<DelayedCallManager>(kDelayedCallManager);
         MakeManager<BuildSettings>(kBuildSettings);
         MakeManager<PhysicsManager>(kPhysicsManager);
+        MakeManager<Physics2DSettings>(kPhysics2DSettings);
         // The time manager's first frame after a reset keeps its time; past
         // it, game time follows the test clock exactly.
         PlayerLoop();

@@ -30,8 +30,8 @@ TEST(ScriptingClassIDMap, EngineClassesMapToTheirOwnOrNearestManagedClass)
 {
     ScriptingManager& manager = GetScriptingManager();
     const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
-    // Sized by the largest registered class id (LightProbeGroup, 220).
-    ASSERT_EQ(221u, manager.GetClassIDMapSize());
+    // Sized by the largest registered class id (SliderJoint2D, 234).
+    ASSERT_EQ(235u, manager.GetClassIDMapSize());
     EXPECT_EQ(common.engineObject, manager.GetClassForClassID(0));
     EXPECT_EQ(common.component, manager.GetClassForClassID(2));
     EXPECT_EQ(common.monoBehaviour, manager.GetClassForClassID(114));
@@ -115,7 +115,7 @@ TEST(ScriptingWrappers, NoWrapperForUnmappedClassesOrScriptBehaviours)
     NativeObject* behaviour = NewObject(114);
     EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(behaviour));
     EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(nullptr));
-    EXPECT_EQ(nullptr, CreateScriptingObjectForClassID(233));
+    EXPECT_EQ(nullptr, CreateScriptingObjectForClassID(229));
     DestroyTestObject(behaviour);
 }
 

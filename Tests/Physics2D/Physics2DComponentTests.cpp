@@ -1,0 +1,356 @@
+#include <cmath>
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Tests/Physics2D/Physics2DTestSupport.h"
+
+namespace
+{
+// Marks the collider's first fixture; a rebuild makes fresh fixtures with
+// the material's friction, so the mark tells whether one happened.
+void MarkFixtures(Collider2D& c)
+{
+    ASSERT_FALSE(c.GetFixtures().empty());
+    c.GetFixtures().front()->SetFriction(7.0f);
+}
+bool Rebuilt(const Collider2D& c)
+{
+    return c.GetFixtures().empty() || c.GetFixtures().front()->GetFriction() != 7.0f;
+}
+Rigidbody2D& BodyOf(Korva::GameObject& go)
+{
+    return *static_cast<Rigidbody2D*>(go.FindComponentDerivedFrom(Rigidbody2D::GetClassIDStatic()));
+}
+} // namespace
+
+TEST_F(Physics2DFixture, ColliderWithoutRigidbodySitsOnTheGroundBodyAndRebuildsOnEveryMove)
+{
+    Korva::GameObject& go = Make("Static", Vector3f(1, 2, 0));
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    EXPECT_TRUE(box.UsesGroundBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(), nullptr);
+    EXPECT_EQ(box.GetFixtures().front()->GetBody(), GetPhysics2DGroundBody());
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(1.2f, 2.2f)));
+    for (int step = 0; step < 3; ++step)
+    {
+        MarkFixtures(box);
+        if (step == 0)
+            T(go).SetPosition(Vector3f(5, 2, 0));
+        else if (step == 1)
+            T(go).SetRotation(EulerToQuaternion(Vector3f(0, 0, 0.5f)));
+        else
+            T(go).SetLocalScale(Vector3f(2, 2, 1));
+        EXPECT_TRUE(Rebuilt(box)) << step;
+    }
+    EXPECT_TRUE(box.OverlapPoint(Vector2f(5.8f, 2.0f)));
+    EXPECT_FALSE(box.OverlapPoint(Vector2f(1.2f, 2.2f)));
+}
+
+TEST_F(Physics2DFixture, ColliderOnTheRigidbodysObjectRebuildsOnlyOnScale)
+{
+    Korva::GameObject& go = Box("Body", Vector3f(0, 0, 0));
+    Collider2D& c = *static_cast<Collider2D*>(go.FindComponentDerivedFrom(53));
+    EXPECT_EQ(c.GetAttachedRigidbody(), &BodyOf(go));
+    MarkFixtures(c);
+    T(go).SetPosition(Vector3f(3, 0, 0));
+    T(go).SetRotation(EulerToQuaternion(Vector3f(0, 0, 1)));
+    EXPECT_FALSE(Rebuilt(c));
+    // Moving the transform teleports the body.
+    EXPECT_NEAR(BodyOf(go).GetBody()->GetPosition().x, 3.0f, 1e-5f);
+    T(go).SetLocalScale(Vector3f(2, 1, 1));
+    EXPECT_TRUE(Rebuilt(c));
+}
+
+TEST_F(Physics2DFixture, ChildColliderUsesTheAncestorsBodyAndItsOwnLocalPose)
+{
+    Korva::GameObject& parent = Make("Parent", Vector3f(0, 0, 0));
+    Add<Rigidbody2D>(parent);
+    Korva::GameObject& child = Make("Child", Vector3f(2, 0, 0), &T(parent));
+    CircleCollider2D& circle = Add<CircleCollider2D>(child);
+    ASSERT_EQ(circle.GetFixtures().size(), 1u);
+    EXPECT_EQ(circle.GetFixtures().front()->GetBody(), BodyOf(parent).GetBody());
+    // The shape sits in the body's space: two units along x.
+    const b2CircleShape* shape = static_cast<const b2CircleShape*>(circle.GetFixtures().front()->GetShape());
+    EXPECT_NEAR(shape->m_p.x, 2.0f, 1e-5f);
+
+    MarkFixtures(circle);
+    T(parent).SetPosition(Vector3f(0, 4, 0));
+    EXPECT_FALSE(Rebuilt(circle)) << "moving the ancestor";
+    T(child).SetLocalPosition(T(child).GetLocalPosition());
+    EXPECT_FALSE(Rebuilt(circle)) << "the same local pose again";
+    T(child).SetLocalPosition(Vector3f(3, 0, 0));
+    EXPECT_TRUE(Rebuilt(circle)) << "a new local pose";
+
+    // Re-parenting under another rigid body moves the fixtures there.
+    Korva::GameObject& other = Make("Other", Vector3f(10, 0, 0));
+    Add<Rigidbody2D>(other);
+    T(child).Reparent(&T(other));
+    EXPECT_EQ(circle.GetAttachedRigidbody(), &BodyOf(other));
+}
+
+TEST_F(Physics2DFixture, InactiveAncestorRigidbodyIsSkipped)
+{
+    Korva::GameObject& top = Make("Top", Vector3f(0, 0, 0));
+    Add<Rigidbody2D>(top);
+    Korva::GameObject& middle = Make("Middle", Vector3f(0, 0, 0), &T(top));
+    Add<Rigidbody2D>(middle);
+    Korva::GameObject& leaf = Make("Leaf", Vector3f(0, 0, 0), &T(middle));
+    BoxCollider2D& box = Add<BoxCollider2D>(leaf);
+    EXPECT_EQ(box.GetAttachedRigidbody(), &BodyOf(middle));
+    // Without a body the middle one no longer qualifies.
+    BodyOf(middle).DestroyBody();
+    box.Recreate(nullptr);
+    EXPECT_EQ(box.GetAttachedRigidbody(), &BodyOf(top));
+    BodyOf(top).DestroyBody();
+    box.Recreate(nullptr);
+    EXPECT_TRUE(box.UsesGroundBody());
+}
+
+TEST_F(Physics2DFixture, WriteBackMovesTransformsWithoutRebuildingColliders)
+{
+    Ground();
+    Korva::GameObject& body = Box("Body", Vector3f(0, 3, 0));
+    Korva::GameObject& child = Make("Child", Vector3f(1, 3, 0), &T(body));
+    CircleCollider2D& circle = Add<CircleCollider2D>(child);
+    Collider2D& own = *static_cast<Collider2D*>(body.FindComponentDerivedFrom(53));
+    MarkFixtures(own);
+    MarkFixtures(circle);
+    Steps(10);
+    EXPECT_LT(T(body).GetPosition().y, 3.0f);
+    EXPECT_FALSE(Rebuilt(own));
+    EXPECT_FALSE(Rebuilt(circle));
+    // The transform keeps its depth; only x, y and the z angle come back.
+    T(body).SetPosition(Vector3f(0, 3, 4));
+    Steps(5);
+    EXPECT_FLOAT_EQ(T(body).GetPosition().z, 4.0f);
+}
+
+TEST_F(Physics2DFixture, DisabledOrInactiveColliderHasNoShape)
+{
+    Korva::GameObject& go = Make("Go", Vector3f(0, 0, 0));
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    EXPECT_EQ(box.GetShapeCount(), 1);
+    box.SetEnabled(false);
+    EXPECT_EQ(box.GetShapeCount(), 0);
+    EXPECT_FALSE(box.OverlapPoint(Vector2f(0, 0)));
+    box.SetEnabled(true);
+    EXPECT_EQ(box.GetShapeCount(), 1);
+    go.SetActive(false);
+    EXPECT_EQ(box.GetShapeCount(), 0);
+    EXPECT_FALSE(box.OverlapPoint(Vector2f(0, 0)));
+    go.SetActive(true);
+    EXPECT_EQ(box.GetShapeCount(), 1);
+    // The trigger flag rebuilds only when it changes.
+    MarkFixtures(box);
+    box.SetIsTrigger(false);
+    EXPECT_FALSE(Rebuilt(box));
+    box.SetIsTrigger(true);
+    EXPECT_TRUE(box.GetFixtures().front()->IsSensor());
+}
+
+TEST_F(Physics2DFixture, ShapesFollowScaleAndLimits)
+{
+    Korva::GameObject& go = Make("Go", Vector3f(0, 0, 0));
+    T(go).SetLocalScale(Vector3f(-2, 3, 1));
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    box.SetCenter(Vector2f(1, 0));
+    // The mirrored box is a valid box of twice the width and three times the
+    // height; its centre follows the signed scale.
+    const b2AABB bounds = box.GetFixtures().front()->GetAABB(0);
+    EXPECT_NEAR(bounds.upperBound.x - bounds.lowerBound.x, 2.0f + 2 * 0.01f, 1e-3f);
+    EXPECT_NEAR(bounds.upperBound.y - bounds.lowerBound.y, 3.0f + 2 * 0.01f, 1e-3f);
+    EXPECT_NEAR((bounds.upperBound.x + bounds.lowerBound.x) * 0.5f, -2.0f, 1e-3f);
+
+    Korva::GameObject& round = Make("Round", Vector3f(0, 0, 0));
+    T(round).SetLocalScale(Vector3f(1, 3, 1));
+    CircleCollider2D& circle = Add<CircleCollider2D>(round);
+    EXPECT_NEAR(circle.GetFixtures().front()->GetShape()->m_radius, 1.5f, 1e-5f);
+    circle.SetRadius(0.0f);
+    EXPECT_FLOAT_EQ(circle.GetRadius(), 0.0001f);
+    circle.SetRadius(1e7f);
+    EXPECT_FLOAT_EQ(circle.GetRadius(), 1000000.0f);
+
+    box.SetSize(Vector2f(0, -3));
+    EXPECT_FLOAT_EQ(box.GetSize().x, 0.0001f);
+    EXPECT_FLOAT_EQ(box.GetSize().y, 0.0001f);
+}
+
+TEST_F(Physics2DFixture, EdgePointsAreCheckedAndRepeatsDropped)
+{
+    Korva::GameObject& go = Make("Edge", Vector3f(0, 0, 0));
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(go);
+    EXPECT_EQ(edge.GetPointCount(), 2);
+    EXPECT_EQ(edge.GetEdgeCount(), 1);
+    EXPECT_EQ(edge.GetShapeCount(), 1);
+    const Vector2f one[] = {Vector2f(3, 3)};
+    EXPECT_FALSE(edge.SetPoints(one, 1));
+    EXPECT_EQ(edge.GetPointCount(), 2);
+    EXPECT_EQ(edge.GetShapeCount(), 1);
+    const Vector2f repeated[] = {Vector2f(0, 0), Vector2f(0, 0), Vector2f(1, 0)};
+    EXPECT_TRUE(edge.SetPoints(repeated, 3));
+    EXPECT_EQ(edge.GetFixtures().size(), 1u) << "one segment after the repeat is dropped";
+    const Vector2f close[] = {Vector2f(0, 0), Vector2f(0.003f, 0), Vector2f(0.006f, 0.002f)};
+    EXPECT_TRUE(edge.SetPoints(close, 3));
+    EXPECT_EQ(edge.GetShapeCount(), 0);
+}
+
+TEST_F(Physics2DFixture, EdgeGroundStopsBodiesFromBothSides)
+{
+    Ground();
+    Korva::GameObject& above = Box("Above", Vector3f(-2, 2, 0));
+    Korva::GameObject& below = Box("Below", Vector3f(2, -2, 0));
+    BodyOf(below).SetGravityScale(-1.0f);
+    Steps(200);
+    EXPECT_NEAR(T(above).GetPosition().y, 0.5f, 0.05f);
+    EXPECT_NEAR(T(below).GetPosition().y, -0.5f, 0.05f);
+}
+
+TEST_F(Physics2DFixture, RigidbodySettingsReachTheBody)
+{
+    Korva::GameObject& go = Make("Body", Vector3f(0, 0, 0));
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    ASSERT_NE(rb.GetBody(), nullptr);
+    rb.SetMass(2.0f);
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetMass(), 2.0f);
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetInertia(), 20.0f) << "a body without fixtures";
+    Add<BoxCollider2D>(go);
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetMass(), 2.0f) << "the mass setting wins over the density";
+
+    rb.SetAngularVelocity(90.0f);
+    EXPECT_NEAR(rb.GetAngularVelocity(), 90.0f, 1e-3f);
+    rb.SetVelocity(Vector2f(3, 4));
+    rb.SetIsKinematic(true);
+    EXPECT_EQ(rb.GetVelocity(), Vector2f(0, 0));
+    EXPECT_FLOAT_EQ(rb.GetAngularVelocity(), 0.0f);
+    EXPECT_TRUE(rb.GetBody()->IsAwake());
+    rb.AddForce(Vector2f(100, 0));
+    EXPECT_EQ(rb.GetBody()->GetType(), b2_kinematicBody);
+    Steps(1);
+    EXPECT_EQ(rb.GetVelocity(), Vector2f(0, 0)) << "a force on a kinematic body does nothing";
+    rb.SetIsKinematic(false);
+
+    rb.SetSleeping(true);
+    EXPECT_TRUE(rb.IsSleeping());
+    rb.SetSleepMode(2);
+    rb.SetSleeping(false);
+    EXPECT_FALSE(rb.IsSleeping()) << "sleep mode 2 does not put an awake body to sleep";
+    rb.SetCollisionDetectionMode(1);
+    EXPECT_TRUE(rb.GetBody()->IsBullet());
+    rb.SetFixedAngle(true);
+    EXPECT_TRUE(rb.GetBody()->IsFixedRotation());
+
+    rb.DestroyBody();
+    EXPECT_FALSE(rb.IsSleeping()) << "without a body a rigid body is awake";
+    EXPECT_EQ(rb.GetVelocity(), Vector2f(0, 0));
+}
+
+TEST_F(Physics2DFixture, RigidbodyConsistencyRepairsStoredValues)
+{
+    Korva::GameObject& go = Make("Body", Vector3f(0, 0, 0));
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    rb.SetInterpolation(5);
+    rb.SetSleepMode(7);
+    rb.SetCollisionDetectionMode(3);
+    EXPECT_EQ(rb.GetInterpolation(), 5) << "the mode setters store what they are given";
+    rb.CheckConsistency();
+    EXPECT_EQ(rb.GetInterpolation(), 0);
+    EXPECT_EQ(rb.GetSleepMode(), 1);
+    EXPECT_EQ(rb.GetCollisionDetectionMode(), 0);
+    rb.SetMass(-4);
+    EXPECT_FLOAT_EQ(rb.GetMass(), 0.0001f);
+    rb.SetDrag(-1);
+    EXPECT_FLOAT_EQ(rb.GetDrag(), 0.0f);
+}
+
+TEST_F(Physics2DFixture, InterpolationBlendsBetweenTheLastTwoSteps)
+{
+    Korva::GameObject& go = Box("Body", Vector3f(0, 10, 0));
+    Rigidbody2D& rb = BodyOf(go);
+    rb.SetInterpolation(1);
+    rb.SetVelocity(Vector2f(0, -10));
+    Physics2DManager& m = *GetPhysics2DManager();
+    m.ResetInterpolations();
+    Steps(1);
+    const float before = rb.GetInterpolationInfo()->position.y;
+    const float after = rb.GetBody()->GetPosition().y;
+    ASSERT_LT(after, before);
+    m.DynamicUpdateAt(0.0, 0.02f);
+    EXPECT_NEAR(T(go).GetPosition().y, before, 1e-5f);
+    m.DynamicUpdateAt(0.01, 0.02f);
+    EXPECT_NEAR(T(go).GetPosition().y, (before + after) * 0.5f, 1e-4f);
+    // Past the step the blend stops at the simulated pose.
+    m.DynamicUpdateAt(0.5, 0.02f);
+    EXPECT_NEAR(T(go).GetPosition().y, after, 1e-5f);
+    // Smoothing never teleports the body.
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().y, after);
+    // A script's move disables smoothing until the next step.
+    T(go).SetPosition(Vector3f(0, 50, 0));
+    m.DynamicUpdateAt(0.0, 0.02f);
+    EXPECT_FLOAT_EQ(T(go).GetPosition().y, 50.0f);
+}
+
+TEST_F(Physics2DFixture, ExtrapolationPredictsFromVelocity)
+{
+    Korva::GameObject& go = Box("Body", Vector3f(0, 10, 0));
+    Rigidbody2D& rb = BodyOf(go);
+    rb.SetGravityScale(0.0f);
+    rb.SetInterpolation(2);
+    rb.SetVelocity(Vector2f(4, 0));
+    Steps(1);
+    const float x = rb.GetBody()->GetPosition().x;
+    GetPhysics2DManager()->DynamicUpdateAt(0.01, 0.02f);
+    EXPECT_NEAR(T(go).GetPosition().x, x + 0.04f, 1e-4f);
+}
+
+TEST_F(Physics2DFixture, SettingsLayersGravityAndIterations)
+{
+    Physics2DSettings& s = *GetPhysics2DSettings();
+    Korva::GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0));
+    floor.SetLayer(3);
+    Add<BoxCollider2D>(floor).SetSize(Vector2f(20, 1));
+    Korva::GameObject& box = Box("Box", Vector3f(0, 1, 0));
+    box.SetLayer(5);
+    static_cast<Collider2D*>(box.FindComponentDerivedFrom(53))->Recreate(nullptr);
+    s.IgnoreLayerCollision(3, 5, true);
+    EXPECT_TRUE(s.GetIgnoreLayerCollision(5, 3));
+    Steps(60);
+    EXPECT_LT(T(box).GetPosition().y, -1.0f) << "ignored layers pass through each other";
+
+    s.IgnoreLayerCollision(32, 0, true);
+    s.IgnoreLayerCollision(-1, 0, true);
+    EXPECT_FALSE(s.GetIgnoreLayerCollision(0, 32));
+    int errors = 0;
+    for (const std::string& line : Physics2DLogLines())
+        errors += line.find("layer numbers must be between 0 and 32") != std::string::npos;
+    EXPECT_EQ(errors, 3);
+
+    Rigidbody2D& rb = BodyOf(box);
+    rb.SetSleeping(true);
+    s.SetGravity(Vector2f(0, 0));
+    EXPECT_TRUE(rb.IsSleeping());
+    s.SetGravity(Vector2f(0, -3));
+    EXPECT_FALSE(rb.IsSleeping());
+    s.SetVelocityIterations(0);
+    EXPECT_EQ(s.GetVelocityIterations(), 1);
+}
+
+TEST_F(Physics2DFixture, MaterialsGiveFrictionAndBouncinessAtTheNextRebuild)
+{
+    PhysicsMaterial2D* material = static_cast<PhysicsMaterial2D*>(
+        CreateObjectFromClassID(PhysicsMaterial2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    EXPECT_FLOAT_EQ(material->GetFriction(), 0.4f);
+    material->SetFriction(-1);
+    material->SetBounciness(2);
+    EXPECT_FLOAT_EQ(material->GetFriction(), 0.0f);
+    EXPECT_FLOAT_EQ(material->GetBounciness(), 1.0f);
+    Korva::GameObject& go = Make("Go", Vector3f(0, 0, 0));
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    EXPECT_FLOAT_EQ(box.GetFixtures().front()->GetFriction(), 0.4f);
+    box.SetMaterial(material);
+    EXPECT_FLOAT_EQ(box.GetFixtures().front()->GetRestitution(), 0.0f) << "live fixtures keep their values";
+    box.Recreate(nullptr);
+    EXPECT_FLOAT_EQ(box.GetFixtures().front()->GetRestitution(), 1.0f);
+    EXPECT_FLOAT_EQ(box.GetFixtures().front()->GetFriction(), 0.0f);
+    box.SetMaterial(PPtr<PhysicsMaterial2D>());
+    DeleteObject(material);
+}

@@ -1,0 +1,391 @@
+// The 2D physics module against raw Box2D stepping and querying the same
+// worlds (the floor): what the engine adds is the fixed-step write-back of
+// poses into transforms, the contact report, the query filtering and
+// de-duplication and the collider rebuilds.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Tessellation/PolygonTessellator.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/BenchIterations.h"
+
+namespace
+{
+const int kPyramidRows = 44; // 990 boxes, and 10 more in a row beside them
+const int kSteps = 600;
+const int kGrid = 100; // 10,000 colliders
+const int kQueries = 1000;
+const float kStep = 0.02f;
+
+void StartEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RegisterPlayerClassModule();
+    RegisterGeometryClassModule();
+    RegisterPhysics2DModule();
+    RecordAllClassEntries();
+    InitializeRecordedClasses();
+    Object* settings =
+        CreateObjectFromClassID(Physics2DSettings::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
+    settings->Reset();
+    SetGameManagerAtIndex(kPhysics2DSettings, settings);
+    InitializePhysics2D();
+}
+
+std::vector<b2Vec2> BoxPositions()
+{
+    std::vector<b2Vec2> at;
+    for (int row = 0; row < kPyramidRows; ++row)
+        for (int i = 0; i < kPyramidRows - row; ++i)
+            at.push_back(b2Vec2(-float(kPyramidRows - row) * 0.55f + float(i) * 1.1f, 0.5f + float(row) * 1.0f));
+    for (int i = 0; i < 10; ++i)
+        at.push_back(b2Vec2(40.0f + float(i) * 1.1f, 0.5f));
+    return at;
+}
+
+struct EngineScene
+{
+    std::vector<int32_t> objects;
+    ~EngineScene()
+    {
+        for (int32_t id : objects)
+            if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+                DestroyObjectChecked(go, false);
+    }
+    Korva::GameObject& Make(const Vector3f& position)
+    {
+        Korva::GameObject* go = CreateGameObjectWithComponents("Body", "Transform", nullptr);
+        objects.push_back(go->GetInstanceID());
+        static_cast<Transform*>(go->GetTransformPtr())->SetPosition(position);
+        return *go;
+    }
+    template <class T> T& Add(Korva::GameObject& go)
+    {
+        return *static_cast<T*>(AddComponentByClassID(go, T::GetClassIDStatic(), nullptr, nullptr));
+    }
+};
+
+void EnginePyramid(benchmark::State& state)
+{
+    StartEngine();
+    const std::vector<b2Vec2> boxes = BoxPositions();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        {
+            EngineScene scene;
+            EdgeCollider2D& ground = scene.Add<EdgeCollider2D>(scene.Make(Vector3f(0, 0, 0)));
+            const Vector2f points[] = {Vector2f(-100, 0), Vector2f(100, 0)};
+            ground.SetPoints(points, 2);
+            for (const b2Vec2& p : boxes)
+            {
+                Korva::GameObject& go = scene.Make(Vector3f(p.x, p.y, 0));
+                scene.Add<Rigidbody2D>(go);
+                scene.Add<BoxCollider2D>(go);
+            }
+            PlayerLoopHook fixedStep = GetPlayerLoopHooks().physics2DFixedStep;
+            state.ResumeTiming();
+            for (int i = 0; i < kSteps; ++i)
+                fixedStep();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(EnginePyramid)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(3));
+
+// The same bodies and fixtures (density 1, friction 0.4, mass 1) in a world
+// of their own, stepped directly.
+void RawPyramid(benchmark::State& state)
+{
+    const std::vector<b2Vec2> boxes = BoxPositions();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        {
+            b2World world(b2Vec2(0, -9.81f));
+            b2BodyDef groundDef;
+            b2Body* ground = world.CreateBody(&groundDef);
+            b2EdgeShape edge;
+            edge.SetTwoSided(b2Vec2(-100, 0), b2Vec2(100, 0));
+            b2FixtureDef groundFixture;
+            groundFixture.shape = &edge;
+            groundFixture.friction = 0.4f;
+            ground->CreateFixture(&groundFixture);
+            for (const b2Vec2& p : boxes)
+            {
+                b2BodyDef def;
+                def.type = b2_dynamicBody;
+                def.position = p;
+                def.angularDamping = 0.05f;
+                b2Body* body = world.CreateBody(&def);
+                b2PolygonShape box;
+                box.SetAsBox(0.5f, 0.5f);
+                b2FixtureDef fixture;
+                fixture.shape = &box;
+                fixture.density = 1.0f;
+                fixture.friction = 0.4f;
+                body->CreateFixture(&fixture);
+            }
+            state.ResumeTiming();
+            for (int i = 0; i < kSteps; ++i)
+                world.Step(kStep, 8, 3);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSteps);
+}
+BENCHMARK(RawPyramid)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(3));
+
+// 10,000 static colliders on a 100 x 100 grid two units apart, alternately
+// circles and boxes, and 1,000 random rays across the grid and circles in it.
+struct QueryLayout
+{
+    std::vector<b2Vec2> origins, ends, centres;
+    QueryLayout()
+    {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> inside(0, 2.0f * kGrid);
+        for (int i = 0; i < kQueries; ++i)
+        {
+            origins.push_back(b2Vec2(inside(random), -5));
+            ends.push_back(b2Vec2(inside(random), 2.0f * kGrid + 5));
+            centres.push_back(b2Vec2(inside(random), inside(random)));
+        }
+    }
+};
+const QueryLayout& GetQueryLayout()
+{
+    static QueryLayout layout;
+    return layout;
+}
+
+struct EngineGrid
+{
+    EngineScene scene;
+    EngineGrid()
+    {
+        StartEngine();
+        for (int i = 0; i < kGrid * kGrid; ++i)
+        {
+            Korva::GameObject& go = scene.Make(Vector3f(float(i % kGrid) * 2.0f, float(i / kGrid) * 2.0f, 0));
+            if (i % 2)
+                scene.Add<CircleCollider2D>(go);
+            else
+                scene.Add<BoxCollider2D>(go);
+        }
+    }
+};
+
+struct RawGrid
+{
+    b2World world{b2Vec2(0, -9.81f)};
+    RawGrid()
+    {
+        b2BodyDef def;
+        b2Body* ground = world.CreateBody(&def);
+        for (int i = 0; i < kGrid * kGrid; ++i)
+        {
+            const b2Vec2 p(float(i % kGrid) * 2.0f, float(i / kGrid) * 2.0f);
+            b2FixtureDef fixture;
+            b2CircleShape circle;
+            b2PolygonShape box;
+            if (i % 2)
+            {
+                circle.m_p = p;
+                circle.m_radius = 0.5f;
+                fixture.shape = &circle;
+            }
+            else
+            {
+                box.SetAsBox(0.5f, 0.5f, p, 0.0f);
+                fixture.shape = &box;
+            }
+            ground->CreateFixture(&fixture);
+        }
+    }
+};
+
+void EngineRaycastAll(benchmark::State& state)
+{
+    static EngineGrid grid;
+    const QueryLayout& q = GetQueryLayout();
+    Physics2DManager& manager = *GetPhysics2DManager();
+    std::vector<RaycastHit2DRecord> hits;
+    size_t total = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueries; ++i)
+        {
+            hits.clear();
+            const b2Vec2 d = q.ends[size_t(i)] - q.origins[size_t(i)];
+            total += size_t(manager.RaycastAll(Vector2f(q.origins[size_t(i)].x, q.origins[size_t(i)].y),
+                                               Vector2f(d.x, d.y), d.Length(), -1, -INFINITY, INFINITY, hits));
+        }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(EngineRaycastAll)->Unit(benchmark::kMillisecond);
+
+struct RawAllHits : b2RayCastCallback
+{
+    std::vector<b2Fixture*> hits;
+    float ReportFixture(b2Fixture* fixture, const b2Vec2&, const b2Vec2&, float) override
+    {
+        hits.push_back(fixture);
+        return 1.0f;
+    }
+};
+
+void RawRaycastAll(benchmark::State& state)
+{
+    static RawGrid grid;
+    const QueryLayout& q = GetQueryLayout();
+    RawAllHits callback;
+    size_t total = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueries; ++i)
+        {
+            callback.hits.clear();
+            grid.world.RayCast(&callback, q.origins[size_t(i)], q.ends[size_t(i)]);
+            total += callback.hits.size();
+        }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(RawRaycastAll)->Unit(benchmark::kMillisecond);
+
+void EngineOverlapCircle(benchmark::State& state)
+{
+    static EngineGrid grid;
+    const QueryLayout& q = GetQueryLayout();
+    Physics2DManager& manager = *GetPhysics2DManager();
+    std::vector<Collider2D*> found;
+    size_t total = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueries; ++i)
+            total += size_t(manager.OverlapCircleAll(Vector2f(q.centres[size_t(i)].x, q.centres[size_t(i)].y), 3.0f,
+                                                     -1, -INFINITY, INFINITY, found));
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(EngineOverlapCircle)->Unit(benchmark::kMillisecond);
+
+struct RawOverlap : b2QueryCallback
+{
+    b2CircleShape circle;
+    b2Transform identity;
+    std::vector<b2Fixture*> found;
+    RawOverlap() { identity.SetIdentity(); }
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        if (b2TestOverlap(&circle, 0, fixture->GetShape(), 0, identity, fixture->GetBody()->GetTransform()))
+            found.push_back(fixture);
+        return true;
+    }
+};
+
+void RawOverlapCircle(benchmark::State& state)
+{
+    static RawGrid grid;
+    const QueryLayout& q = GetQueryLayout();
+    RawOverlap callback;
+    callback.circle.m_radius = 3.0f;
+    size_t total = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueries; ++i)
+        {
+            callback.found.clear();
+            callback.circle.m_p = q.centres[size_t(i)];
+            b2AABB box;
+            box.lowerBound = q.centres[size_t(i)] - b2Vec2(3, 3);
+            box.upperBound = q.centres[size_t(i)] + b2Vec2(3, 3);
+            grid.world.QueryAABB(&callback, box);
+            total += callback.found.size();
+        }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(RawOverlapCircle)->Unit(benchmark::kMillisecond);
+
+// A 200-vertex star: every other vertex is a reflex one.
+std::vector<Vector2f> Star()
+{
+    std::vector<Vector2f> points;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float a = 6.2831853f * float(i) / 200.0f;
+        const float r = (i % 2) ? 3.0f : 5.0f;
+        points.push_back(Vector2f(r * std::cos(a), r * std::sin(a)));
+    }
+    return points;
+}
+
+void EnginePolygonRebuild(benchmark::State& state)
+{
+    StartEngine();
+    EngineScene scene;
+    Korva::GameObject& go = scene.Make(Vector3f(0, 0, 0));
+    scene.Add<Rigidbody2D>(go);
+    PolygonCollider2D& poly = scene.Add<PolygonCollider2D>(go);
+    poly.GetPolygonForEdit().SetPathCount(1);
+    poly.GetPolygonForEdit().SetPath(0, Star());
+    int fixtures = 0;
+    for (auto _ : state)
+    {
+        poly.RecreateCollider();
+        fixtures = poly.GetShapeCount();
+        // The world steps between rebuilds, as in the player, which empties
+        // the broad phase's buffer of moved proxies.
+        state.PauseTiming();
+        GetPhysics2DWorld()->Step(0.0f, 8, 3);
+        state.ResumeTiming();
+    }
+    if (fixtures == 0)
+        state.SkipWithError("the outline built no fixtures");
+    state.counters["fixtures"] = fixtures;
+}
+BENCHMARK(EnginePolygonRebuild)->Unit(benchmark::kMicrosecond);
+
+// The floor of the rebuild: the tessellation of the same outline alone.
+void TessellateOutline(benchmark::State& state)
+{
+    const std::vector<Vector2f> star = Star();
+    int pieces = 0;
+    for (auto _ : state)
+    {
+        PolygonTessellator* tess = PolygonTessellator::Create(nullptr);
+        PolygonTessellator::AddContour(tess, 2, star.data(), sizeof(Vector2f), int(star.size()));
+        PolygonTessellator::Tessellate(tess, kTessWindingOdd, kTessPolygons, 8, 2, nullptr);
+        pieces = PolygonTessellator::GetElementCount(tess);
+        PolygonTessellator::Destroy(tess);
+    }
+    state.counters["pieces"] = pieces;
+}
+BENCHMARK(TessellateOutline)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
