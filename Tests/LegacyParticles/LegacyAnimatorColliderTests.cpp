@@ -15,7 +15,7 @@ namespace
 // from inside the message.
 class LegacyCollisionRecorder : public Korva::Component
 {
-    DECLARE_OBJECT_CLASS(LegacyCollisionRecorder, Korva::Component, 234, "LegacyCollisionRecorder", false)
+    DECLARE_OBJECT_CLASS(LegacyCollisionRecorder, Korva::Component, 210, "LegacyCollisionRecorder", false)
 public:
     LegacyCollisionRecorder(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
     void WriteBinary(BinaryStreamWriter&) override {}
