@@ -92,6 +92,9 @@ public:
 
     // Frame scheduling.
     static void BeginUpdateAll();
+    // Shares the frame's world-collision raycast budget among the listed
+    // systems and advances their skip counters.
+    static void DistributeRaycastBudget(int budget);
     static void EndUpdateAll();
     static void CompletePendingUpdate();
     static bool IsUpdatePending();

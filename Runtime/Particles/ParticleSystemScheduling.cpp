@@ -100,6 +100,54 @@ bool ParticleSystem::ShouldCastRays() const
            m_RaycastSkipCounter == 0;
 }
 
+void ParticleSystem::DistributeRaycastBudget(int budget)
+{
+    ParticleSchedulingState& s = ParticleScheduling();
+    std::vector<ParticleSystem*> sharing;
+    for (ParticleSystem* system : s.playing)
+    {
+        const int quality = system->m_CollisionModule->quality;
+        if (quality != system->m_LastCollisionQuality)
+        {
+            system->m_RaycastSkipReload = system->m_RaycastSkipCounter = quality == 2 ? 4 : 0;
+            system->m_LastCollisionQuality = quality;
+        }
+        system->m_RaycastBudget = 0;
+        if (system->ShouldCastRays())
+        {
+            if (quality == 0)
+                system->m_RaycastBudget = int(system->m_Particles.GetCount());
+            else
+                sharing.push_back(system);
+        }
+    }
+    if (!sharing.empty())
+    {
+        const int n = int(sharing.size());
+        int given = 0;
+        for (ParticleSystem* system : sharing)
+        {
+            system->m_RaycastBudget = std::min(std::max(budget / n, 0), int(system->m_Particles.GetCount()));
+            given += system->m_RaycastBudget;
+        }
+        int remainder = std::max(0, budget - given);
+        for (ParticleSystem* system : sharing)
+        {
+            const int room = int(system->m_Particles.GetCount()) - system->m_RaycastBudget;
+            const int take = std::min(std::max(room, 0), remainder);
+            system->m_RaycastBudget += take;
+            remainder -= take;
+        }
+    }
+    for (ParticleSystem* system : s.playing)
+    {
+        if (system->m_RaycastSkipCounter > 0)
+            system->m_RaycastSkipCounter--;
+        else
+            system->m_RaycastSkipCounter = system->m_RaycastSkipReload;
+    }
+}
+
 void ParticleSystem::BeginUpdateAll()
 {
     ParticleSchedulingState& s = ParticleScheduling();
@@ -124,51 +172,7 @@ void ParticleSystem::BeginUpdateAll()
     }
     s.updatePending = true;
 
-    // The raycast budget.
-    std::vector<ParticleSystem*> sharing;
-    for (ParticleSystem* system : s.playing)
-    {
-        const int quality = system->m_CollisionModule->quality;
-        if (quality != system->m_LastCollisionQuality)
-        {
-            system->m_RaycastSkipReload = system->m_RaycastSkipCounter = quality == 2 ? 4 : 0;
-            system->m_LastCollisionQuality = quality;
-        }
-        system->m_RaycastBudget = 0;
-        if (system->ShouldCastRays())
-        {
-            if (quality == 0)
-                system->m_RaycastBudget = int(system->m_Particles.GetCount());
-            else
-                sharing.push_back(system);
-        }
-    }
-    if (!sharing.empty())
-    {
-        const int budget = ParticleSchedulingBudget();
-        const int n = int(sharing.size());
-        int given = 0;
-        for (ParticleSystem* system : sharing)
-        {
-            system->m_RaycastBudget = std::min(std::max(budget / n, 0), int(system->m_Particles.GetCount()));
-            given += system->m_RaycastBudget;
-        }
-        int remainder = std::max(0, budget - given);
-        for (ParticleSystem* system : sharing)
-        {
-            const int room = int(system->m_Particles.GetCount()) - system->m_RaycastBudget;
-            const int take = std::min(std::max(room, 0), remainder);
-            system->m_RaycastBudget += take;
-            remainder -= take;
-        }
-    }
-    for (ParticleSystem* system : s.playing)
-    {
-        if (system->m_RaycastSkipCounter > 0)
-            system->m_RaycastSkipCounter--;
-        else
-            system->m_RaycastSkipCounter = system->m_RaycastSkipReload;
-    }
+    DistributeRaycastBudget(ParticleSchedulingBudget());
 
     int collisionCount = 0;
     for (ParticleSystem* system : s.playing)
