@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -12,6 +13,7 @@
 inline void RecordParticleTestClasses()
 {
     RecordCameraTestClasses();
+    RecordGeometryClasses();
     RecordParticleClasses();
 }
 
