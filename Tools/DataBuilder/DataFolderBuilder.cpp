@@ -30,6 +30,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -644,13 +645,14 @@ void StartDataBuilderEngine()
     // manager, scripts and script components), the camera module's
     // (cameras, lights, render settings), the shader system's and the
     // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
-    // materials', the textures' and the screen-space GUI elements' are
-    // described like the object model's; their bytes come from the same
-    // write passes.
+    // materials', the textures', the screen-space GUI elements' and the
+    // particle systems' are described like the object model's; their bytes
+    // come from the same write passes.
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
-                                                 &RecordPhysicsClasses, &RecordAudioClasses});
+                                                 &RecordPhysicsClasses, &RecordAudioClasses,
+                                                 &RecordParticleClasses});
     CreatePathNamePersistentManager();
 }
 
