@@ -232,6 +232,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
     RegisterLODGroupInternalCalls();
+    RegisterParticleSystemInternalCalls();
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
     RegisterWebCamInternalCalls();
