@@ -1,7 +1,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Player/PlayerObjectTest.h"
 #include "Tests/Particles/ParticleTestSupport.h"
@@ -177,4 +180,65 @@ TEST_F(ParticleSchedulingTest, ScriptAccessWaitsForThePendingJobs)
     EXPECT_FALSE(ParticleSystem::IsUpdatePending());
     EXPECT_NEAR(float(ps->GetParticles().GetCount()), 10.0f, 1.0f);
     ParticleSystem::EndUpdateAll();
+}
+
+namespace
+{
+// Records the "OnParticleCollision" messages its game object receives.
+class ParticleCollisionListener : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(ParticleCollisionListener, Korva::Component, 234, "ParticleCollisionListener", false)
+public:
+    ParticleCollisionListener(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(
+            GetClassIDStatic(), kParticleCollisionEvent,
+            [](Object* receiver, int, MessageArgument& data)
+            {
+                ParticleCollisionListener* self = static_cast<ParticleCollisionListener*>(receiver);
+                Korva::GameObject* other = data.GetObject<Korva::GameObject>();
+                self->received.push_back(other ? other->GetInstanceID() : 0);
+            },
+            kParticleCollisionEvent.parameterClassID);
+    }
+    std::vector<int32_t> received;
+};
+
+void ParticleCollisionListenerRecord()
+{
+    RegisterClassCallbacks(ParticleCollisionListener::GetClassIDStatic(), &ParticleCollisionListener::RegisterClassInfo,
+                           &ParticleCollisionListener::InitializeClass, nullptr, nullptr);
+}
+const bool kParticleCollisionListenerRecorded = AddTestClassRecorder(&ParticleCollisionListenerRecord);
+} // namespace
+
+TEST_F(ParticleSchedulingTest, ConsecutiveEventsOfOneColliderSendOnePairOfMessages)
+{
+    ParticleSystem* ps = MakeSystem(0.0f);
+    ps->m_CollisionModule->enabled = true;
+    ps->m_CollisionModule->collisionMessages = true;
+    ps->m_InitialModule.startLifetime.SetScalar(1000.0f);
+    ps->Emit(1); // keeps the system listed
+    ParticleCollisionListener* mine = AddComponent<ParticleCollisionListener>(ps->GetGameObject());
+    Korva::GameObject* wall = MakeGameObject("wall");
+    Korva::GameObject* floor = MakeGameObject("floor");
+    ParticleCollisionListener* wallListener = AddComponent<ParticleCollisionListener>(*wall);
+    ParticleCollisionListener* floorListener = AddComponent<ParticleCollisionListener>(*floor);
+    const int32_t wallID = wallListener->GetInstanceID(), floorID = floorListener->GetInstanceID();
+    CollisionEventBuffer& events = ps->GetParticles().collisionEvents;
+    ps->GetParticles().SetUsesCollisionEvents(true);
+    for (int i = 0; i < 3; ++i)
+        events.Append(ParticleCollisionEvent{Vector3f(), Vector3f(0, 1, 0), Vector3f(), 501, wallID});
+    events.Append(ParticleCollisionEvent{Vector3f(), Vector3f(0, 1, 0), Vector3f(), 502, floorID});
+    ParticleSystem::EndUpdateAll();
+    ASSERT_EQ(mine->received.size(), 2u);
+    EXPECT_EQ(mine->received[0], wall->GetInstanceID());
+    EXPECT_EQ(mine->received[1], floor->GetInstanceID());
+    ASSERT_EQ(wallListener->received.size(), 1u);
+    EXPECT_EQ(wallListener->received[0], ps->GetGameObject().GetInstanceID());
+    EXPECT_EQ(floorListener->received.size(), 1u);
+    // The list just delivered is now the one scripts read.
+    EXPECT_EQ(ps->GetSafeCollisionEventSize(), 4);
+    EXPECT_FALSE(IsImmediateDestroyForbidden());
 }
