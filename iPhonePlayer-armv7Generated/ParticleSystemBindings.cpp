@@ -120,8 +120,8 @@ int ParticleSystem_get_particleCount(ScriptingObjectPtr self)
 }
 int ParticleSystem_get_safeCollisionEventSize(ScriptingObjectPtr self)
 {
-    const ParticleSystem* ps = static_cast<ParticleSystem*>(
-        ScriptingObjectToObjectOrThrow(self, ParticleSystem::GetClassIDStatic()));
+    const ParticleSystem* ps =
+        static_cast<ParticleSystem*>(ScriptingObjectToObjectOrThrow(self, ParticleSystem::GetClassIDStatic()));
     return ps->GetSafeCollisionEventSize();
 }
 bool ParticleSystem_get_enableEmission(ScriptingObjectPtr self)
@@ -254,8 +254,8 @@ int ParticleSystem_GetParticles(ScriptingObjectPtr self, ScriptingArrayPtr parti
 
 int ParticleSystem_GetCollisionEvents(ScriptingObjectPtr self, ScriptingObjectPtr gameObject, ScriptingArrayPtr events)
 {
-    const ParticleSystem* ps = static_cast<ParticleSystem*>(
-        ScriptingObjectToObjectOrThrow(self, ParticleSystem::GetClassIDStatic()));
+    const ParticleSystem* ps =
+        static_cast<ParticleSystem*>(ScriptingObjectToObjectOrThrow(self, ParticleSystem::GetClassIDStatic()));
     Korva::GameObject* go = static_cast<Korva::GameObject*>(
         ScriptingObjectToObjectOrThrow(gameObject, Korva::GameObject::GetClassIDStatic()));
     const int length = GetScriptingArrayLength(RequireNonNull(events));

@@ -251,8 +251,8 @@ int SubModule::CountSubEmitters(int kind) const
     return GetSubEmittersOfKind(kind, systems);
 }
 
-void SubModule::Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
-                       ParticleArrays& p, uint32_t from, uint32_t count, float dt) const
+void SubModule::Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleArrays& p,
+                       uint32_t from, uint32_t count, float dt) const
 {
     const std::vector<SubEmitterData>& births = state.subEmitters[kSubEmitterBirth];
     for (size_t j = 0; j < births.size() && int(j) < p.emitAccumulatorCount; ++j)

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cstring>
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Utilities/TriangleStripper.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include <cstring>
 
 // ---- Initial module ------------------------------------------------------
 
@@ -67,8 +67,8 @@ void InitialModule::StartBatch(const ParticleSystemMainSettings& settings, Parti
         const uint32_t u = random.Get();
         const float r = ParticleRandomToFloat(u);
         const float L = std::max(startLifetime.Evaluate(n, r), 0.0f);
-        const float age = m < batch.continuousCount ? batch.age + (float(m) + batch.carry) * batch.stepInterval
-                                                    : batch.age;
+        const float age =
+            m < batch.continuousCount ? batch.age + (float(m) + batch.carry) * batch.stepInterval : batch.age;
         if (L - age < 0.0f)
             continue;
         const uint32_t i = arrays.GetCount();
@@ -230,8 +230,8 @@ void ShapeModule::BuildMeshCache()
               [](const ShapeTriangle& x, const ShapeTriangle& y) { return x.area > y.area; });
 }
 
-void ShapeModule::PlaceParticle(ParticleArrays& arrays, const ParticleSystemRuntimeState& state,
-                                const Matrix4x4f& E, uint32_t i, const Vector3f& p, Vector3f d, bool randomize)
+void ShapeModule::PlaceParticle(ParticleArrays& arrays, const ParticleSystemRuntimeState& state, const Matrix4x4f& E,
+                                uint32_t i, const Vector3f& p, Vector3f d, bool randomize)
 {
     if (randomize)
     {
@@ -378,7 +378,8 @@ void ShapeModule::Start(const ParticleSystemMainSettings&, const ParticleSystemR
                 d = v0.normal * a + v1.normal * b + v2.normal * t;
                 for (int c = 0; c < 4; ++c)
                 {
-                    const float f = (v0.color[c] / 255.0f) * a + (v1.color[c] / 255.0f) * b + (v2.color[c] / 255.0f) * t;
+                    const float f =
+                        (v0.color[c] / 255.0f) * a + (v1.color[c] / 255.0f) * b + (v2.color[c] / 255.0f) * t;
                     picked[c] = uint8_t(std::min(1.0f, std::max(0.0f, f)) * 255.0f + 0.5f);
                 }
             }

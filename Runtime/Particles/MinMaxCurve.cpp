@@ -319,8 +319,9 @@ void MinMaxCurve::GetIntegralRange(float& low, float& high) const
     {
         if (minMaxState == kConstant || minMaxState == kRandomConstants)
         {
-            const float v = minMaxState == kConstant ? scalar
-                                                     : scalar * (curves[k]->GetKeyCount() ? curves[k]->GetKey(0).value : 0.0f);
+            const float v = minMaxState == kConstant
+                                ? scalar
+                                : scalar * (curves[k]->GetKeyCount() ? curves[k]->GetKey(0).value : 0.0f);
             MinMaxCurveWiden(v, low, high);
             continue;
         }

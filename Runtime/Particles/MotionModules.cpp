@@ -22,14 +22,13 @@ bool MotionModuleRotation(const ParticleSystemMainSettings& settings, const Part
     return true;
 }
 
-Vector3f MotionModuleTriple(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float a,
-                            const float r[3])
+Vector3f MotionModuleTriple(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, float a, const float r[3])
 {
     return Vector3f(x.Evaluate(a, r[0]), y.Evaluate(a, r[1]), z.Evaluate(a, r[2]));
 }
 
-void MotionModuleBounds(const MinMaxCurve* curves, bool doubleIntegral, bool inWorld, const Matrix4x4f& matrix,
-                        float T, Vector3f& mn, Vector3f& mx)
+void MotionModuleBounds(const MinMaxCurve* curves, bool doubleIntegral, bool inWorld, const Matrix4x4f& matrix, float T,
+                        Vector3f& mn, Vector3f& mx)
 {
     const float f = doubleIntegral ? T * T : T;
     for (int a = 0; a < 3; ++a)

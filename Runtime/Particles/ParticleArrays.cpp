@@ -41,7 +41,8 @@ template <class T> void ParticleArraysCopyOut(const dynamic_array<T>& a, char*& 
 void CollisionEventBuffer::SortWriting()
 {
     dynamic_array<ParticleCollisionEvent>& list = m_Lists[m_Index];
-    std::sort(list.begin(), list.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b)
+    std::sort(list.begin(), list.end(),
+              [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b)
               { return a.receiverInstanceID < b.receiverInstanceID; });
 }
 

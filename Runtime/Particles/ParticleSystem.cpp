@@ -84,7 +84,8 @@ void ParticleSystem::InitializeClass()
 {
     RegisterMessageHandler(
         GetClassIDStatic(), kDidDeleteMesh,
-        [](Object* receiver, int, MessageArgument&) { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.ForgetMesh(); },
+        [](Object* receiver, int, MessageArgument&)
+        { static_cast<ParticleSystem*>(receiver)->m_ShapeModule.ForgetMesh(); },
         kDidDeleteMesh.parameterClassID);
     RegisterMessageHandler(
         GetClassIDStatic(), kDidModifyMesh,
@@ -456,8 +457,8 @@ void ParticleSystem::Uncull()
         return;
     TimeManager* time = GetTimeManagerPtr();
     const double now = time ? time->GetCurTime() : m_State.cullTime;
-    const double t = double(m_State.time) + double(m_State.loopCount) * double(m_Settings.lengthInSec) +
-                     (now - m_State.cullTime);
+    const double t =
+        double(m_State.time) + double(m_State.loopCount) * double(m_Settings.lengthInSec) + (now - m_State.cullTime);
     Simulate(float(t), true);
     Play(true);
 }
@@ -480,10 +481,9 @@ bool ParticleSystem::CanSimulateAnalytically() const
         !(m_VelocityModule->x.CanUseAnalyticBounds() && m_VelocityModule->y.CanUseAnalyticBounds() &&
           m_VelocityModule->z.CanUseAnalyticBounds()))
         return false;
-    if (m_ForceModule->enabled &&
-        (m_ForceModule->randomizePerFrame ||
-         !(m_ForceModule->x.CanUseAnalyticBounds() && m_ForceModule->y.CanUseAnalyticBounds() &&
-           m_ForceModule->z.CanUseAnalyticBounds())))
+    if (m_ForceModule->enabled && (m_ForceModule->randomizePerFrame || !(m_ForceModule->x.CanUseAnalyticBounds() &&
+                                                                         m_ForceModule->y.CanUseAnalyticBounds() &&
+                                                                         m_ForceModule->z.CanUseAnalyticBounds())))
         return false;
     return true;
 }
@@ -495,9 +495,8 @@ void ParticleSystem::PreUpdate(float dt)
     const Vector3f oldPosition = m_State.localToWorld.GetPosition();
     CacheTransform();
     if (m_State.playing && dt > 1e-4f)
-        m_State.emitterVelocity = m_Settings.moveWithTransform
-                                      ? Vector3f(0, 0, 0)
-                                      : (m_State.localToWorld.GetPosition() - oldPosition) / dt;
+        m_State.emitterVelocity =
+            m_Settings.moveWithTransform ? Vector3f(0, 0, 0) : (m_State.localToWorld.GetPosition() - oldPosition) / dt;
     MergeStaging();
     if (ParticleSystemRenderer* r = GetRenderer())
         if (r->GetRenderMode() == kParticleRenderMesh)
@@ -561,9 +560,9 @@ void ParticleSystem::Update(ParticleArrays& arrays, float dt, bool fixedStep, bo
             float tNow = m_State.time + m_State.accumulatedTime;
             tNow = m_Settings.looping ? std::fmod(tNow, duration) : std::min(tNow, duration);
             int continuous = 0;
-            const int count =
-                EmissionModule::ComputeEmissionCount(m_State.emissionState, m_EmissionModule.settings,
-                                                     m_State.emitterVelocity, m_State.time, tNow, dt, duration, continuous);
+            const int count = EmissionModule::ComputeEmissionCount(m_State.emissionState, m_EmissionModule.settings,
+                                                                   m_State.emitterVelocity, m_State.time, tNow, dt,
+                                                                   duration, continuous);
             StartParticles(arrays, tNow, dt, continuous, count, 0);
         }
         RunSteps(arrays, h, analytic);
@@ -620,9 +619,9 @@ void ParticleSystem::RunSteps(ParticleArrays& arrays, float h, bool analytic)
         if (m_EmissionModule.enabled && m_EmissionModule.settings.type != 1 && !m_State.stopEmitting)
         {
             int continuous = 0;
-            const int count =
-                EmissionModule::ComputeEmissionCount(m_State.emissionState, m_EmissionModule.settings,
-                                                     m_State.emitterVelocity, before, m_State.time, h, duration, continuous);
+            const int count = EmissionModule::ComputeEmissionCount(m_State.emissionState, m_EmissionModule.settings,
+                                                                   m_State.emitterVelocity, before, m_State.time, h,
+                                                                   duration, continuous);
             if (analytic)
                 RecordEmissionBatch(m_State.time, h, continuous, count);
             else
@@ -813,8 +812,8 @@ void ParticleSystem::UpdateBounds(const ParticleArrays& arrays)
                 const float sq = SqrMagnitude(v);
                 if (sq > 1e-5f)
                     ParticleSystemWiden(s.boundsMin, s.boundsMax,
-                                        arrays.position[i] - arrays.velocity[i] *
-                                                                 (r->m_VelocityScale +
+                                        arrays.position[i] -
+                                            arrays.velocity[i] * (r->m_VelocityScale +
                                                                   r->m_LengthScale * arrays.size[i] / std::sqrt(sq)));
             }
     }
@@ -954,8 +953,8 @@ int ParticleSystem::EstimateParticleCount(float dt) const
         else if (!m_Settings.looping)
             next = std::min(next, duration);
         int continuous = 0;
-        running += EmissionModule::ComputeEmissionCount(counting, m_EmissionModule.settings, m_State.emitterVelocity,
-                                                        t, next, h, duration, continuous);
+        running += EmissionModule::ComputeEmissionCount(counting, m_EmissionModule.settings, m_State.emitterVelocity, t,
+                                                        next, h, duration, continuous);
         sum += running;
         t = next;
     }

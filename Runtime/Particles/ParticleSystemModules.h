@@ -592,8 +592,8 @@ public:
         transfer.Transfer(collisionMessages, "collisionMessages");
     }
     void PreUpdate(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state) const;
-    void Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
-                ParticleArrays& arrays, uint32_t from, float dt);
+    void Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleArrays& arrays,
+                uint32_t from, float dt);
     static void Finish(ParticleSystemRuntimeState& state) { state.collisionPlanes.clear(); }
     void CheckConsistency();
 
@@ -641,8 +641,8 @@ public:
     int GetSubEmitters(ParticleSystem* systems[6]) const;
     int GetSubEmittersOfKind(int kind, ParticleSystem* systems[2]) const;
     int CountSubEmitters(int kind) const;
-    void Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
-                ParticleArrays& arrays, uint32_t from, uint32_t count, float dt) const;
+    void Update(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleArrays& arrays,
+                uint32_t from, uint32_t count, float dt) const;
 
     ParticleSystemRef refs[6];
 };

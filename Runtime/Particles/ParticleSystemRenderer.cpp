@@ -18,11 +18,11 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Geometry/Utilities/TriangleStripper.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
@@ -44,7 +44,8 @@ Transform* ParticleRendererTransformOf(const Korva::Component& c)
 
 ParticleSystem* ParticleRendererSystemOf(Korva::GameObject* go)
 {
-    return go ? static_cast<ParticleSystem*>(go->FindComponentDerivedFrom(ParticleSystem::GetClassIDStatic())) : nullptr;
+    return go ? static_cast<ParticleSystem*>(go->FindComponentDerivedFrom(ParticleSystem::GetClassIDStatic()))
+              : nullptr;
 }
 
 ParticleSystemRenderer* ParticleRendererRendererOf(Korva::GameObject* go)
@@ -274,7 +275,8 @@ void SortParticles(const Matrix4x4f& M, ParticleArrays& p, int mode, ParticleDra
     std::vector<ParticleSortKey> keys(c);
     if (!MakeParticleSortKeys(keys.data(), M, p, mode))
         return;
-    std::sort(keys.begin(), keys.end(), [](const ParticleSortKey& a, const ParticleSortKey& b) { return a.key < b.key; });
+    std::sort(keys.begin(), keys.end(),
+              [](const ParticleSortKey& a, const ParticleSortKey& b) { return a.key < b.key; });
     for (uint32_t i = 0; i < c; ++i)
         keys[uint32_t(keys[i].index)].key = int32_t(i);
     for (uint32_t i = 0; i < c; ++i)
@@ -610,9 +612,9 @@ int ParticleSystemRenderer::DrawParticles(ParticleSystem& system, const VertexCh
     int tx = 1, ty = 1;
     system.GetUVTiles(tx, ty);
     BuildParticleDrawContext(ctx, V, m_RenderMode, m_MaxParticleSize, m_NormalDirection,
-                             camera ? camera->GetOrthographic() : false, camera ? camera->GetFarPlaneWorldWidth() : 0.0f,
-                             camera ? camera->GetFar() : 1.0f, camera ? camera->GetVelocity() : Vector3f(0, 0, 0), tx, ty,
-                             values.frames != nullptr);
+                             camera ? camera->GetOrthographic() : false,
+                             camera ? camera->GetFarPlaneWorldWidth() : 0.0f, camera ? camera->GetFar() : 1.0f,
+                             camera ? camera->GetVelocity() : Vector3f(0, 0, 0), tx, ty, values.frames != nullptr);
     ctx.cameraVelocityScale = m_CameraVelocityScale;
     ctx.velocityScale = m_VelocityScale;
     ctx.lengthScale = m_LengthScale;
@@ -735,7 +737,8 @@ int ParticleSystemRenderer::DrawMeshParticles(const ParticleArrays& p, const Par
             const float len = Magnitude(axis);
             axis = len > 1e-5f ? axis / len : Vector3f(0, 1, 0);
             const float half = p.rotation[k] * 0.5f;
-            const Quaternionf q(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
+            const Quaternionf q(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
+                                std::cos(half));
             Matrix4x4f RT;
             RT.SetTR(p.position[k], q);
             Matrix4x4f M = RT;
@@ -798,9 +801,9 @@ void ParticleSystemRenderer::RenderBatch(ParticleSystemRenderer* const* renderer
         DynamicVBO& vbo = device.GetDynamicVBO();
         void* memory = nullptr;
         const bool chunk = t <= kParticleQuadChunk;
-        if (chunk && (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory,
-                                    nullptr) ||
-                      !memory))
+        if (chunk &&
+            (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory, nullptr) ||
+             !memory))
             return;
         int s = 0;
         for (int e = first; e < first + k; ++e)

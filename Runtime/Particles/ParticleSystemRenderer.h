@@ -64,9 +64,9 @@ struct ParticleDrawContext
 
 // The per-draw context from the camera, the view matrix and the renderer's
 // fields; far-plane width W and perspective choose the size limit.
-void BuildParticleDrawContext(ParticleDrawContext& ctx, const Matrix4x4f& view, int renderMode,
-                              float maxParticleSize, float normalDirection, bool orthographic, float farWidth,
-                              float farClip, const Vector3f& cameraVelocity, int tilesX, int tilesY, bool hasFrames);
+void BuildParticleDrawContext(ParticleDrawContext& ctx, const Matrix4x4f& view, int renderMode, float maxParticleSize,
+                              float normalDirection, bool orthographic, float farWidth, float farClip,
+                              const Vector3f& cameraVelocity, int tilesX, int tilesY, bool hasFrames);
 // Writes 4 vertices per particle of [first, end); MV is view × simulation.
 void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& ctx, const Matrix4x4f& MV,
                         const ParticleArrays& particles, const ParticleDrawValues& values, uint32_t first,

@@ -25,7 +25,8 @@ public:
     int calls = 0;
     bool lastStaticOnly = false;
 
-    int Intersect(const std::vector<Segment>& segments, std::vector<SegmentHit>& hits, uint32_t, bool staticOnly) override
+    int Intersect(const std::vector<Segment>& segments, std::vector<SegmentHit>& hits, uint32_t,
+                  bool staticOnly) override
     {
         hits.clear();
         ++calls;
@@ -70,8 +71,7 @@ protected:
         ParticleTest::TearDown();
     }
     // One particle at a position with a velocity, its lifetime left.
-    static void Put(ParticleArrays& a, const Vector3f& p, const Vector3f& v, float lifetime = 1.0f,
-                    float start = 1.0f)
+    static void Put(ParticleArrays& a, const Vector3f& p, const Vector3f& v, float lifetime = 1.0f, float start = 1.0f)
     {
         const uint32_t i = a.GetCount();
         a.Resize(i + 1);
@@ -350,7 +350,7 @@ TEST_F(ParticleModuleTest, ColourSizeRotationAndSheetValuesAreDrawnFromThePartic
     ps->GetDrawValues(a, v, 0, 1);
     EXPECT_EQ(colors[0], ColorRGBA32(100, 100, 100, 255));
     EXPECT_EQ(a.color[0], ColorRGBA32(200, 200, 200, 255)); // stored colour unchanged
-    EXPECT_EQ(frames[0], 0.0f);                              // sheet off: zero frames
+    EXPECT_EQ(frames[0], 0.0f);                             // sheet off: zero frames
 
     ps->m_SizeModule->enabled = true;
     ps->m_SizeModule->curve.maxCurve.GetKeys()[0].value = -0.5f;
@@ -436,9 +436,12 @@ TEST_F(ParticleModuleTest, ShapesPlaceParticlesInsideTheirVolumes)
         float angle;
         const char* what;
     };
-    const Case cases[] = {{ShapeModule::kHemisphere, 25, "hemisphere"}, {ShapeModule::kConeShell, 25, "rim"},
-                          {ShapeModule::kBox, 25, "box"},             {ShapeModule::kCone, 0, "cone of angle 0"},
-                          {ShapeModule::kSphere, 25, "sphere"},       {ShapeModule::kConeVolume, 25, "cone volume"}};
+    const Case cases[] = {{ShapeModule::kHemisphere, 25, "hemisphere"},
+                          {ShapeModule::kConeShell, 25, "rim"},
+                          {ShapeModule::kBox, 25, "box"},
+                          {ShapeModule::kCone, 0, "cone of angle 0"},
+                          {ShapeModule::kSphere, 25, "sphere"},
+                          {ShapeModule::kConeVolume, 25, "cone volume"}};
     for (const Case& c : cases)
     {
         ParticleSystem* ps = MakeSystem(0.0f);

@@ -5,10 +5,10 @@
 
 #include "Runtime/Core/Graphics/DynamicVBO.h"
 #include "Runtime/Core/Graphics/VertexChannels.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
@@ -197,8 +197,8 @@ TEST(ParticleGeometryTest, SheetTilesStretchedTailsAndAxisQuads)
     EXPECT_NEAR(q[0].position.x, 0.0f, 1e-4f);
 
     // A horizontal quad lies in the world's horizontal plane.
-    BuildParticleDrawContext(ctx, view, kParticleRenderHorizontal, 100.0f, 1.0f, true, 100.0f, 100.0f, Vector3f(), 1,
-                             1, false);
+    BuildParticleDrawContext(ctx, view, kParticleRenderHorizontal, 100.0f, 1.0f, true, 100.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
     WriteParticleQuads(q, ctx, view, still.arrays, still.values, 0, 1);
     for (int v = 0; v < 4; ++v)
         EXPECT_NEAR(q[v].position.y, 0.0f, 1e-5f);
@@ -284,8 +284,8 @@ TEST_F(ParticleRendererTest, ABatchSharesChunksUpToTheLimit)
 TEST_F(ParticleRendererTest, MeshParticlesWriteTheLayoutTheShaderNeeds)
 {
     ParticleSystemRenderer* r = MakeRendered(3);
-    Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject,
-                                                            kCreateObjectDefault));
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
     const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
     mesh->SetVertices(p, 3);

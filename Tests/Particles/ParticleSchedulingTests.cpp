@@ -6,8 +6,8 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Tests/Player/PlayerObjectTest.h"
 #include "Tests/Particles/ParticleTestSupport.h"
+#include "Tests/Player/PlayerObjectTest.h"
 
 namespace
 {

@@ -102,8 +102,8 @@ TEST_F(ParticleTest, CollisionEventsAreQueriedByTheReceivingGameObject)
     const int32_t foreign = other->GetTransformPtr()->GetInstanceID();
     ParticleArrays a;
     for (int i = 0; i < 5; ++i)
-        a.collisionEvents.Append(ParticleCollisionEvent{Vector3f(float(i), 0, 0), Vector3f(0, 1, 0), Vector3f(), 77,
-                                                        receiver});
+        a.collisionEvents.Append(
+            ParticleCollisionEvent{Vector3f(float(i), 0, 0), Vector3f(0, 1, 0), Vector3f(), 77, receiver});
     a.collisionEvents.Append(ParticleCollisionEvent{Vector3f(), Vector3f(), Vector3f(), 78, foreign});
     a.collisionEvents.Swap();
     float records[10 * 10];

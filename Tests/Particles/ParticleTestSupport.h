@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/GameCode/GameObject.h"
-#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"

@@ -1,10 +1,15 @@
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -374,4 +379,39 @@ TEST_F(ParticleTest, FileValuesAreClampedAndCapped)
     EXPECT_FLOAT_EQ(ps->m_ShapeModule.radius, 0.01f);
     EXPECT_FLOAT_EQ(ps->m_ShapeModule.angle, 90.0f);
     EXPECT_EQ(ps->m_ShapeModule.type, 9);
+}
+
+TEST_F(ParticleTest, TheStoredLayoutIsTheMainSettingsThenSixteenModuleNodes)
+{
+    ParticleSystem* ps = MakeSystem(1.0f);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    ps->DescribeFields(builder);
+    std::vector<std::string> names, types;
+    for (const TypeTree& child : tree.m_Children)
+    {
+        names.push_back(child.m_Name.c_str());
+        types.push_back(child.m_Type.c_str());
+    }
+    const std::vector<std::string> expected = {
+        "m_GameObject",           "lengthInSec",         "startDelay",          "speed",
+        "randomSeed",             "looping",             "prewarm",             "playOnAwake",
+        "moveWithTransform",      "InitialModule",       "ShapeModule",         "EmissionModule",
+        "SizeModule",             "RotationModule",      "ColorModule",         "UVModule",
+        "VelocityModule",         "ForceModule",         "ExternalForcesModule", "ClampVelocityModule",
+        "SizeBySpeedModule",      "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule",
+        "SubModule"};
+    EXPECT_EQ(names, expected);
+    for (size_t i = 9; i < names.size(); ++i)
+    {
+        EXPECT_EQ(types[i], names[i]) << "a module node is typed with its class name";
+        const TypeTree& module = *std::next(tree.m_Children.begin(), long(i));
+        ASSERT_FALSE(module.m_Children.empty());
+        EXPECT_STREQ(module.m_Children.front().m_Name.c_str(), "enabled");
+    }
+    EXPECT_EQ(types[4], "unsigned int");
+    // Four bools end the main settings on a 4-byte boundary: 16 + 4 bytes
+    // after the game object reference.
+    const std::vector<uint8_t> bytes = ParticleUpdateWrite(*ps);
+    EXPECT_EQ(bytes.size() % 4, 0u);
 }
