@@ -177,14 +177,14 @@ TEST_F(PlayerSampleLevel, TheTrailLeavesARibbonBehindItsMovingObject)
 
 // The particle system below the trail's head emitted its one burst particle
 // in the first frame; the particle neither moves nor dies and is drawn as a
-// yellow camera-facing square 0.3 units (about 25 pixels) wide round
+// cyan camera-facing square 0.3 units (about 25 pixels) wide round
 // (615, 250), with the sky around it. Its script read the system through the
 // scripting interface.
 TEST_F(PlayerSampleLevel, TheParticleSystemDrawsItsParticleAndScriptsReadIt)
 {
     const Probe probes[] = {
-        {"the particle's centre", 615, 250, 255, 255, 0}, {"its left part", 606, 250, 255, 255, 0},
-        {"its right part", 624, 250, 255, 255, 0},        {"its upper part", 615, 259, 255, 255, 0},
+        {"the particle's centre", 615, 250, 0, 255, 255}, {"its left part", 606, 250, 0, 255, 255},
+        {"its right part", 624, 250, 0, 255, 255},        {"its upper part", 615, 259, 0, 255, 255},
         {"above it", 615, 272, 102, 153, 230},             {"below it", 615, 228, 102, 153, 230},
         {"left of it", 593, 250, 102, 153, 230},
     };

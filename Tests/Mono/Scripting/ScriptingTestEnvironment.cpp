@@ -19,6 +19,7 @@
 #include "Runtime/Mono/EngineMessages.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -207,7 +208,7 @@ public:
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses});
+             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses, &RecordParticleClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
