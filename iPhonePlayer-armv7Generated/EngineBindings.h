@@ -139,6 +139,9 @@ void RegisterCursorInternalCalls();
 // and RenderSettings.
 void RegisterCameraInternalCalls();
 void RegisterLightInternalCalls();
+// The native halves of the managed ParticleSystem and ParticleSystemRenderer.
+void RegisterParticleSystemInternalCalls();
+
 // The native halves of the managed LODGroup and WindZone.
 void RegisterLODGroupInternalCalls();
 void RegisterWindZoneInternalCalls();

@@ -233,6 +233,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
     RegisterLODGroupInternalCalls();
+    RegisterParticleSystemInternalCalls();
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();
     RegisterWebCamInternalCalls();

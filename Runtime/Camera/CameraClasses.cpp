@@ -133,7 +133,7 @@ void InstallCameraFrameServices()
         if (Scene* scene = GetScenePtr())
             scene->UpdateVisibilityHistory();
     };
-    frame.particlesEndUpdateAndPrepareRenderers = &PrepareRenderersForFrame;
+    frame.particlesEndUpdateAndPrepareRenderers = &EndParticleUpdateAndPrepareRenderers;
     frame.renderOffscreenCameras = []
     {
         if (HasRenderManager())

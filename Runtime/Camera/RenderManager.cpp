@@ -273,8 +273,29 @@ void CleanupRenderManager()
     s_RenderManager = nullptr;
 }
 
+namespace
+{
+ParticleUpdateHook s_ParticleEndUpdateAll = nullptr;
+ParticleUpdateHook s_ParticleCompletePending = nullptr;
+} // namespace
+
+void SetParticleUpdateHooks(ParticleUpdateHook endUpdateAll, ParticleUpdateHook completePending)
+{
+    s_ParticleEndUpdateAll = endUpdateAll;
+    s_ParticleCompletePending = completePending;
+}
+
+void EndParticleUpdateAndPrepareRenderers()
+{
+    if (s_ParticleEndUpdateAll)
+        s_ParticleEndUpdateAll();
+    PrepareRenderersForFrame();
+}
+
 void PrepareRenderersForFrame()
 {
+    if (s_ParticleCompletePending)
+        s_ParticleCompletePending();
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
     if (hooks.processPendingSceneUpdates)
         hooks.processPendingSceneUpdates();

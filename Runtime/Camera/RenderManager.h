@@ -108,3 +108,11 @@ void CleanupRenderManager();
 // Completes pending particle work and lets waiting renderers join the scene
 // before any camera renders.
 void PrepareRenderersForFrame();
+// The particle module's frame end (completes its jobs, sends its messages,
+// drops finished systems) and its wait for pending jobs; the player loop
+// runs the first before PrepareRenderersForFrame, which runs the second.
+typedef void (*ParticleUpdateHook)();
+void SetParticleUpdateHooks(ParticleUpdateHook endUpdateAll, ParticleUpdateHook completePending);
+// The frame step after the late updates: the particles' end of frame, then
+// PrepareRenderersForFrame.
+void EndParticleUpdateAndPrepareRenderers();

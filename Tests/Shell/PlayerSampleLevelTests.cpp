@@ -175,6 +175,26 @@ TEST_F(PlayerSampleLevel, TheTrailLeavesARibbonBehindItsMovingObject)
     EXPECT_GE(length, 95) << "the ribbon covers at least the last three steps (1.2 units)";
 }
 
+// The particle system below the trail's head emitted its one burst particle
+// in the first frame; the particle neither moves nor dies and is drawn as a
+// cyan camera-facing square 0.3 units (about 25 pixels) wide round
+// (615, 250), with the sky around it. Its script read the system through the
+// scripting interface.
+TEST_F(PlayerSampleLevel, TheParticleSystemDrawsItsParticleAndScriptsReadIt)
+{
+    const Probe probes[] = {
+        {"the particle's centre", 615, 250, 0, 255, 255}, {"its left part", 606, 250, 0, 255, 255},
+        {"its right part", 624, 250, 0, 255, 255},        {"its upper part", 615, 259, 0, 255, 255},
+        {"above it", 615, 272, 102, 153, 230},             {"below it", 615, 228, 102, 153, 230},
+        {"left of it", 593, 250, 102, 153, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+    const std::string& output = s_Frame->output;
+    EXPECT_NE(std::string::npos, output.find("ParticleProbe playing True loop True particles 1 read 1 size 0.30\n"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("ParticleProbe after an empty emit 1\n")) << output;
+}
+
 // The level's baked occlusion data has one view cell round the cameras, with
 // the white wall in the lower right as its occluder. Of the three baked
 // renderers, the box left of the wall and the wall are drawn; the small box

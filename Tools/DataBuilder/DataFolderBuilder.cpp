@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -646,14 +647,14 @@ void StartDataBuilderEngine()
     // manager, scripts and script components), the camera module's
     // (cameras, lights, render settings), the shader system's and the
     // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
-    // materials', the textures' and the screen-space GUI elements' are
-    // described like the object model's; their bytes come from the same
-    // write passes.
+    // materials', the textures', the screen-space GUI elements' and the
+    // particle systems' are described like the object model's; their bytes
+    // come from the same write passes.
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
                                                  &RecordPhysicsClasses, &RecordAudioClasses,
-                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses});
+                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses});
     CreatePathNamePersistentManager();
 }
 

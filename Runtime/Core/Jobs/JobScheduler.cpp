@@ -298,8 +298,13 @@ static JobScheduler* s_JobScheduler = nullptr;
 void CreateJobScheduler()
 {
     long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    int workers = JobScheduler::WorkerCountForProcessors(processors > 0 ? (int)processors : 1);
-    s_JobScheduler = KORVA_NEW(JobScheduler, kMemThread, workers, (int)JobScheduler::kDefaultGroupCount, -1);
+    CreateJobScheduler(JobScheduler::WorkerCountForProcessors(processors > 0 ? (int)processors : 1));
+}
+
+void CreateJobScheduler(int workerCount)
+{
+    DestroyJobScheduler();
+    s_JobScheduler = KORVA_NEW(JobScheduler, kMemThread, workerCount, (int)JobScheduler::kDefaultGroupCount, -1);
 }
 
 JobScheduler* GetJobScheduler()

@@ -89,5 +89,8 @@ private:
 // The process-wide scheduler, created at engine start (graphics
 // initialisation) and destroyed at engine shutdown.
 void CreateJobScheduler();
+// The same with a given number of workers (0 runs every job on the thread
+// that submits it); replaces a scheduler that already exists.
+void CreateJobScheduler(int workerCount);
 JobScheduler* GetJobScheduler();
 void DestroyJobScheduler();

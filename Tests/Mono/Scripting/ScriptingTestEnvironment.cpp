@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -211,7 +212,7 @@ public:
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
              &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
-             &RecordLegacyParticleClasses, &RecordPhysics2DClasses});
+             &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

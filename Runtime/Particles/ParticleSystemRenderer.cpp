@@ -1,0 +1,854 @@
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Graphics/DynamicVBO.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
+#include "Runtime/Geometry/Utilities/TriangleStripper.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Particles/ParticleSystem.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
+
+Mesh* ParticleMeshRef::Get() const
+{
+    return dynamic_korva_cast<Mesh>(ObjectFromInstanceID(instanceID));
+}
+
+namespace
+{
+const uint32_t kParticleQuadChannels = 47;
+
+Transform* ParticleRendererTransformOf(const Korva::Component& c)
+{
+    Korva::GameObject* go = c.GetGameObjectPtr();
+    return go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+}
+
+ParticleSystem* ParticleRendererSystemOf(Korva::GameObject* go)
+{
+    return go ? static_cast<ParticleSystem*>(go->FindComponentDerivedFrom(ParticleSystem::GetClassIDStatic()))
+              : nullptr;
+}
+
+ParticleSystemRenderer* ParticleRendererRendererOf(Korva::GameObject* go)
+{
+    return go ? static_cast<ParticleSystemRenderer*>(go->FindComponentExact(ParticleSystemRenderer::GetClassIDStatic()))
+              : nullptr;
+}
+
+// The shared recursion of the family walk: the system, then every child
+// that carries a system and no renderer of its own, in pre-order.
+template <class Visit> void ParticleRendererWalk(ParticleSystem& system, bool isRoot, Visit& visit)
+{
+    Korva::GameObject* go = system.GetGameObjectPtr();
+    if (!isRoot && ParticleRendererRendererOf(go))
+        return;
+    visit(system);
+    Transform* t = ParticleRendererTransformOf(system);
+    if (!t)
+        return;
+    for (int i = 0; i < t->GetChildCount(); ++i)
+    {
+        Transform* child = t->GetChild(i);
+        if (ParticleSystem* s = child ? ParticleRendererSystemOf(child->GetGameObjectPtr()) : nullptr)
+            ParticleRendererWalk(*s, false, visit);
+    }
+}
+
+void ParticleRendererTile(int j, const ParticleDrawContext& c, float uv[4][2])
+{
+    const int col = j % c.tilesX, row = j / c.tilesX;
+    const float u0 = float(col) * c.invTilesX, u1 = u0 + c.invTilesX;
+    const float vb = (1.0f - c.invTilesY) - float(row) * c.invTilesY, vt = vb + c.invTilesY;
+    uv[0][0] = u0, uv[0][1] = vt;
+    uv[1][0] = u1, uv[1][1] = vt;
+    uv[2][0] = u1, uv[2][1] = vb;
+    uv[3][0] = u0, uv[3][1] = vb;
+}
+
+Vector3f ParticleRendererRotate(const Matrix4x4f& m, const Vector3f& v)
+{
+    return m.MultiplyVector3(v);
+}
+
+int32_t ParticleRendererKey(float value)
+{
+    // Out-of-range and NaN keys are clamped rather than converted with
+    // undefined behaviour.
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return int32_t(value);
+}
+} // namespace
+
+void BuildParticleDrawContext(ParticleDrawContext& c, const Matrix4x4f& view, int renderMode, float maxParticleSize,
+                              float normalDirection, bool orthographic, float farWidth, float farClip,
+                              const Vector3f& cameraVelocity, int tilesX, int tilesY, bool hasFrames)
+{
+    c.view = view;
+    InvertMatrix4x4Affine(view, c.inverseView);
+    c.cameraVelocity = view.MultiplyVector3(cameraVelocity);
+    c.renderMode = renderMode;
+    c.maxParticleSize = maxParticleSize;
+    if (!orthographic)
+    {
+        c.sizeSlope = farClip != 0.0f ? -(farWidth * maxParticleSize) / farClip : 0.0f;
+        c.sizeConstant = 0.0f;
+    }
+    else
+    {
+        c.sizeSlope = 0.0f;
+        c.sizeConstant = farWidth * maxParticleSize;
+    }
+    c.tilesX = std::max(1, tilesX);
+    c.tilesY = std::max(1, tilesY);
+    c.tileCount = float(c.tilesX * c.tilesY);
+    c.invTilesX = 1.0f / float(c.tilesX);
+    c.invTilesY = 1.0f / float(c.tilesY);
+    c.hasFrames = hasFrames;
+    if (renderMode == kParticleRenderVertical)
+    {
+        c.axisB = view.MultiplyVector3(Vector3f(0, 1, 0));
+        const Vector3f cz = view.MultiplyVector3(Vector3f(0, 0, 1));
+        Vector3f n(cz.z, 0, -cz.x);
+        const float len = Magnitude(n);
+        n = len > 1e-5f ? n / len : Vector3f(0, 0, 0);
+        c.axisA = view.MultiplyVector3(n);
+    }
+    else
+    {
+        c.axisA = view.MultiplyVector3(Vector3f(-1, 0, 0));
+        c.axisB = view.MultiplyVector3(Vector3f(0, 0, 1));
+    }
+    const float a = normalDirection * 90.0f * 0.0174532924f;
+    c.cornerWeight = std::cos(a) * (renderMode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+    if (renderMode == kParticleRenderHorizontal || renderMode == kParticleRenderVertical)
+    {
+        const Vector3f ab = Cross(c.axisA, c.axisB);
+        const float len = Magnitude(ab);
+        c.baseNormal = len > 1e-5f ? ab * (std::sin(a) / len) : Vector3f(0, 0, 0);
+    }
+    else
+        c.baseNormal = c.inverseView.MultiplyVector3(Vector3f(0, 0, 1)) * std::sin(a);
+}
+
+void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& c, const Matrix4x4f& MV,
+                        const ParticleArrays& p, const ParticleDrawValues& values, uint32_t first, uint32_t end)
+{
+    if (c.renderMode < 0 || c.renderMode > 3)
+        return;
+    for (uint32_t i = first; i < end; ++i, out += 4)
+    {
+        const Vector3f P = MV.MultiplyPoint3(p.position[i]);
+        const float size = values.sizes[i];
+        const float s = std::min(size, P.z * c.sizeSlope + c.sizeConstant);
+        const float h = 0.5f * s;
+        const ColorRGBA32 color = values.colors[i];
+        float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        float next[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        float blend = 0.0f;
+        if (c.hasFrames && values.frames)
+        {
+            const float f = values.frames[i] * c.tileCount;
+            const uint32_t k = f > 0.0f ? uint32_t(f) : 0u;
+            blend = f - float(k);
+            ParticleRendererTile(int(k), c, uv);
+            ParticleRendererTile(int(k + 1), c, next);
+        }
+        Vector3f pos[4], nrm[4];
+        if (c.renderMode == kParticleRenderBillboard)
+        {
+            const float r = p.rotation[i], sn = std::sin(r), cs = std::cos(r);
+            const float d[4][2] = {{sn - cs, sn + cs}, {sn + cs, cs - sn}, {cs - sn, -sn - cs}, {-sn - cs, sn - cs}};
+            for (int v = 0; v < 4; ++v)
+            {
+                pos[v] = Vector3f(P.x + h * d[v][0], P.y + h * d[v][1], P.z);
+                nrm[v] = c.baseNormal +
+                         c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * d[v][0], c.cornerWeight * d[v][1], 0));
+            }
+        }
+        else if (c.renderMode == kParticleRenderStretched)
+        {
+            const Vector3f v = MV.MultiplyVector3(p.velocity[i] + p.animatedVelocity[i]);
+            const Vector3f d = v - c.cameraVelocity * c.cameraVelocityScale;
+            Vector3f Q = P;
+            float wx = 1.0f, wy = 0.0f;
+            const float sq = SqrMagnitude(d);
+            if (sq > 1e-5f)
+            {
+                const float l = c.velocityScale + c.lengthScale * size / std::sqrt(sq);
+                Q = P - d * l;
+                wx = P.z * Q.y - P.y * Q.z;
+                wy = P.x * Q.z - P.z * Q.x;
+                const float len = std::sqrt(wx * wx + wy * wy);
+                if (len != 0.0f)
+                {
+                    wx /= len;
+                    wy /= len;
+                }
+            }
+            pos[0] = Vector3f(P.x + h * wx, P.y + h * wy, P.z);
+            pos[1] = Vector3f(Q.x + h * wx, Q.y + h * wy, Q.z);
+            pos[2] = Vector3f(Q.x - h * wx, Q.y - h * wy, Q.z);
+            pos[3] = Vector3f(P.x - h * wx, P.y - h * wy, P.z);
+            const Vector3f side = c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * wx, c.cornerWeight * wy, 0));
+            nrm[0] = nrm[1] = c.baseNormal + side;
+            nrm[2] = nrm[3] = c.baseNormal - side;
+        }
+        else
+        {
+            const float theta = p.rotation[i] + 0.785398185f;
+            const Vector3f e0 = c.axisA * std::cos(theta) + c.axisB * std::sin(theta);
+            const Vector3f e1 = c.axisB * std::cos(theta) - c.axisA * std::sin(theta);
+            pos[0] = P + e0 * h;
+            pos[1] = P + e1 * h;
+            pos[2] = P - e0 * h;
+            pos[3] = P - e1 * h;
+            const Vector3f e[4] = {e0, e1, e0 * -1.0f, e1 * -1.0f};
+            for (int k = 0; k < 4; ++k)
+                nrm[k] = c.baseNormal + c.inverseView.MultiplyVector3(e[k] * c.cornerWeight);
+        }
+        for (int v = 0; v < 4; ++v)
+        {
+            ParticleQuadVertex& q = out[v];
+            q.position = pos[v];
+            q.normal = nrm[v];
+            q.color = color;
+            q.uv[0] = uv[v][0];
+            q.uv[1] = uv[v][1];
+            q.tangent[0] = next[v][0];
+            q.tangent[1] = next[v][1];
+            q.tangent[2] = blend;
+            q.tangent[3] = 0.0f;
+        }
+    }
+}
+
+bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& p, int mode)
+{
+    if (mode < 1 || mode > 3)
+        return false;
+    const uint32_t c = p.GetCount();
+    for (uint32_t i = 0; i < c; ++i)
+    {
+        float v;
+        if (mode == 1)
+        {
+            const Vector3f& x = p.position[i];
+            v = (M[2] * x.x + M[6] * x.y + M[10] * x.z) * 40000.0f;
+        }
+        else
+            v = (p.startLifetime[i] - p.lifetime[i]) * (mode == 2 ? 40000.0f : -40000.0f);
+        keys[i].index = int32_t(i);
+        keys[i].key = ParticleRendererKey(v);
+    }
+    return true;
+}
+
+void SortParticles(const Matrix4x4f& M, ParticleArrays& p, int mode, ParticleDrawValues* values)
+{
+    const uint32_t c = p.GetCount();
+    if (c < 2)
+        return;
+    std::vector<ParticleSortKey> keys(c);
+    if (!MakeParticleSortKeys(keys.data(), M, p, mode))
+        return;
+    std::sort(keys.begin(), keys.end(),
+              [](const ParticleSortKey& a, const ParticleSortKey& b) { return a.key < b.key; });
+    for (uint32_t i = 0; i < c; ++i)
+        keys[uint32_t(keys[i].index)].key = int32_t(i);
+    for (uint32_t i = 0; i < c; ++i)
+        while (uint32_t(keys[i].key) != i)
+        {
+            const uint32_t d = uint32_t(keys[i].key);
+            std::swap(keys[i], keys[d]);
+            p.SwapParticles(i, d);
+            if (values)
+            {
+                std::swap(values->colors[i], values->colors[d]);
+                std::swap(values->sizes[i], values->sizes[d]);
+                if (values->frames)
+                    std::swap(values->frames[i], values->frames[d]);
+            }
+        }
+}
+
+ParticleSystemRenderer::ParticleSystemRenderer(MemLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererParticleSystem, label, mode)
+{
+    SetVisible(false);
+}
+
+ParticleSystemRenderer::~ParticleSystemRenderer() {}
+
+void ParticleSystemRenderer::InitializeClass()
+{
+    RegisterMessageHandler(
+        GetClassIDStatic(), kDidDeleteMesh,
+        [](Object* receiver, int, MessageArgument& data)
+        { static_cast<ParticleSystemRenderer*>(receiver)->OnMeshUnloaded(data.GetObject<Mesh>()); },
+        kDidDeleteMesh.parameterClassID);
+}
+
+void ParticleSystemRenderer::Reset()
+{
+    Super::Reset();
+    m_RenderMode = 0;
+    m_SortMode = 0;
+    m_MaxParticleSize = 0.5f;
+    m_CameraVelocityScale = 0.0f;
+    m_VelocityScale = 0.0f;
+    m_LengthScale = 2.0f;
+    m_SortingFudge = 0.0f;
+    m_NormalDirection = 1.0f;
+    for (ParticleMeshRef& m : m_Meshes)
+        m.instanceID = 0;
+    m_LocalBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+void ParticleSystemRenderer::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    RefreshMeshCache();
+}
+
+void ParticleSystemRenderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_MaxParticleSize = m_MaxParticleSize > 0.0f ? m_MaxParticleSize : 0.0f;
+    m_NormalDirection = m_NormalDirection < 0.0f ? 0.0f : std::min(1.0f, m_NormalDirection);
+}
+
+void ParticleSystemRenderer::BecameVisible()
+{
+    Super::BecameVisible();
+    if (ParticleSystem* s = ParticleRendererSystemOf(GetGameObjectPtr()))
+        s->Uncull();
+}
+
+void ParticleSystemRenderer::BecameInvisible()
+{
+    Super::BecameInvisible();
+    if (ParticleSystem* s = ParticleRendererSystemOf(GetGameObjectPtr()))
+        s->CullIfInvisible();
+}
+
+void ParticleSystemRenderer::UpdateLocalAABB()
+{
+    m_TransformInfo.localAABB = m_LocalBounds;
+}
+
+void ParticleSystemRenderer::UpdateTransformInfo()
+{
+    Super::UpdateTransformInfo();
+    m_TransformInfo.worldAABB = GetWorldAABB();
+}
+
+AABB ParticleSystemRenderer::GetWorldAABB()
+{
+    Transform* t = GetRenderTransform();
+    if (!t)
+        return m_LocalBounds;
+    return TransformAABB(m_LocalBounds, t->GetPosition(), t->GetRotation());
+}
+
+void ParticleSystemRenderer::UpdateSceneMembership()
+{
+    if (ParticleRendererSystemOf(GetGameObjectPtr()))
+    {
+        SetVisible(true);
+        BoundsChanged();
+    }
+    else
+        QueueSceneUpdate(false);
+    Super::UpdateSceneMembership();
+}
+
+void ParticleSystemRenderer::SetLocalAABB(const AABB& bounds)
+{
+    m_LocalBounds = bounds;
+    QueueSceneUpdate(true);
+    BoundsChanged();
+}
+
+void ParticleSystemRenderer::CombineBounds(ParticleSystem& root, Vector3f& boxMin, Vector3f& boxMax, bool isRoot)
+{
+    Transform* mine = GetRenderTransform();
+    bool first = isRoot;
+    auto visit = [&](ParticleSystem& s)
+    {
+        const ParticleSystemRuntimeState& st = s.GetState();
+        Vector3f center = (st.boundsMin + st.boundsMax) * 0.5f;
+        Vector3f extent = (st.boundsMax - st.boundsMin) * 0.5f;
+        if (!s.GetSettings().moveWithTransform && mine)
+        {
+            const Quaternionf r = mine->GetRotation();
+            const Quaternionf inv(-r.x, -r.y, -r.z, r.w);
+            center = RotateVectorByQuat(inv, center - mine->GetPosition());
+            const Vector3f ax = RotateVectorByQuat(inv, Vector3f(extent.x, 0, 0));
+            const Vector3f ay = RotateVectorByQuat(inv, Vector3f(0, extent.y, 0));
+            const Vector3f az = RotateVectorByQuat(inv, Vector3f(0, 0, extent.z));
+            extent = Abs(ax) + Abs(ay) + Abs(az);
+        }
+        if (first)
+        {
+            boxMin = center - extent;
+            boxMax = center + extent;
+            first = false;
+        }
+        else
+        {
+            boxMin = Min(boxMin, center - extent);
+            boxMax = Max(boxMax, center + extent);
+        }
+    };
+    ParticleRendererWalk(root, true, visit);
+}
+
+void ParticleSystemRenderer::EnableMeshAxes(ParticleSystem& root)
+{
+    auto visit = [](ParticleSystem& s)
+    {
+        if (!s.GetParticles().hasAxisOfRotation)
+            s.GetParticles().EnableAxisOfRotation();
+        if (!s.GetStagingParticles().hasAxisOfRotation)
+            s.GetStagingParticles().EnableAxisOfRotation();
+    };
+    ParticleRendererWalk(root, true, visit);
+}
+
+int ParticleSystemRenderer::CountParticles(ParticleSystem& root)
+{
+    long long total = 0;
+    auto visit = [&](ParticleSystem& s) { total += s.GetParticles().GetCount(); };
+    ParticleRendererWalk(root, true, visit);
+    return int(std::min<long long>(total, INT_MAX));
+}
+
+Mesh* ParticleSystemRenderer::GetMesh() const
+{
+    return m_Meshes[0].Get();
+}
+
+void ParticleSystemRenderer::SetMesh(Mesh* mesh)
+{
+    m_Meshes[0].instanceID = mesh ? mesh->GetInstanceID() : 0;
+    RefreshMeshCache();
+}
+
+void ParticleSystemRenderer::RefreshMeshCache()
+{
+    int k = 0;
+    for (int j = 0; j < 4; ++j)
+        m_CachedMeshes[j] = nullptr;
+    for (int j = 0; j < 4; ++j)
+    {
+        Mesh* mesh = m_Meshes[j].Get();
+        if (!mesh)
+            continue;
+        if (mesh->GetSubMeshCount() != 1)
+        {
+            m_TriangleLists[j].clear();
+            continue;
+        }
+        m_CachedMeshes[k] = mesh;
+        std::vector<uint32_t> indices;
+        mesh->GetIndices(indices, 0);
+        const int topology = mesh->GetSubMesh(0).topology;
+        std::vector<uint16_t>& list = m_TriangleLists[k];
+        list.clear();
+        if (topology == 0)
+            list.assign(indices.begin(), indices.end());
+        else if (topology == 1)
+        {
+            std::vector<uint16_t> strip(indices.begin(), indices.end());
+            const int triangles = CountStripTriangles(strip.data(), int(strip.size()));
+            list.resize(size_t(triangles) * 3);
+            StripToTriangleList(strip.data(), int(strip.size()), list.data());
+        }
+        ++k;
+    }
+}
+
+void ParticleSystemRenderer::OnMeshUnloaded(Mesh* mesh)
+{
+    for (Mesh*& m : m_CachedMeshes)
+        if (m == mesh)
+            m = nullptr;
+}
+
+void ParticleSystemRenderer::GatherParticles(ParticleSystem& root, ParticleArrays& into, ParticleDrawValues& values,
+                                             uint32_t& offset, bool isRoot, bool meshMode)
+{
+    auto visit = [&](ParticleSystem& s)
+    {
+        const ParticleArrays& own = s.GetParticles();
+        const uint32_t count = own.GetCount();
+        into.CopyRange(own, offset, meshMode, false);
+        if (s.GetSettings().moveWithTransform)
+            if (Transform* t = ParticleRendererTransformOf(s))
+            {
+                const Matrix4x4f m = t->GetWorldPoseMatrix();
+                for (uint32_t i = offset; i < offset + count; ++i)
+                {
+                    into.position[i] = m.MultiplyPoint3(into.position[i]);
+                    into.velocity[i] = m.MultiplyVector3(into.velocity[i]);
+                    into.animatedVelocity[i] = m.MultiplyVector3(into.animatedVelocity[i]);
+                    if (into.hasAxisOfRotation)
+                        into.axisOfRotation[i] = m.MultiplyVector3(into.axisOfRotation[i]);
+                }
+            }
+        if (s.m_UVModule->enabled && !values.frames)
+        {
+            values.frames = new float[values.capacity];
+            std::fill(values.frames, values.frames + values.capacity, 0.0f);
+        }
+        s.GetDrawValues(into, values, offset, offset + count);
+        offset += count;
+    };
+    ParticleRendererWalk(root, isRoot, visit);
+}
+
+void ParticleSystemRenderer::Render(int, const VertexChannelMap& channels)
+{
+    ParticleSystem::CompletePendingUpdate();
+    ParticleSystem* system = ParticleRendererSystemOf(GetGameObjectPtr());
+    if (!system || !HasRenderManager() || !GetRenderManager().GetCurrentCamera())
+        return;
+    const int n = CountParticles(*system);
+    if (n == 0)
+        return;
+    DrawParticles(*system, channels, nullptr, n);
+}
+
+int ParticleSystemRenderer::DrawParticles(ParticleSystem& system, const VertexChannelMap& channels,
+                                          ParticleQuadVertex* output, int n)
+{
+    if (!IsGfxDevice())
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f V = device.GetViewMatrix();
+    const bool meshMode = m_RenderMode == kParticleRenderMesh;
+    if (meshMode)
+        EnableMeshAxes(system);
+    ParticleArrays combined;
+    ParticleArrays* A = &system.GetParticles();
+    uint32_t c = A->GetCount();
+    if (c < uint32_t(n))
+    {
+        combined.hasAxisOfRotation = meshMode;
+        combined.Resize(uint32_t(n));
+        A = &combined;
+        c = uint32_t(n);
+    }
+    if (c == 0)
+        return 0;
+    Matrix4x4f L;
+    if (A != &combined && system.GetSettings().moveWithTransform)
+        if (Transform* t = ParticleRendererTransformOf(system))
+            L = t->GetWorldPoseMatrix();
+    std::vector<ColorRGBA32> colors(c);
+    std::vector<float> sizes(c);
+    ParticleDrawValues values;
+    values.colors = colors.data();
+    values.sizes = sizes.data();
+    values.capacity = c;
+    std::vector<float> frames;
+    if (A != &combined && system.m_UVModule->enabled)
+    {
+        frames.assign(c, 0.0f);
+        values.frames = frames.data();
+    }
+    if (A == &combined)
+    {
+        uint32_t offset = 0;
+        GatherParticles(system, combined, values, offset, true, meshMode);
+        if (values.frames)
+        {
+            frames.assign(values.frames, values.frames + c);
+            delete[] values.frames;
+            values.frames = frames.data();
+        }
+        if (m_SortMode != 0)
+            SortParticles(V, combined, m_SortMode, &values);
+    }
+    else
+    {
+        if (m_SortMode != 0)
+        {
+            Matrix4x4f VL;
+            MultiplyAffine(V, L, VL);
+            SortParticles(VL, *A, m_SortMode, nullptr);
+        }
+        system.GetDrawValues(*A, values, 0, c);
+    }
+    if (meshMode)
+        return DrawMeshParticles(*A, values, V, L, channels);
+
+    Camera* camera = HasRenderManager() ? GetRenderManager().GetCurrentCamera() : nullptr;
+    ParticleDrawContext ctx;
+    int tx = 1, ty = 1;
+    system.GetUVTiles(tx, ty);
+    BuildParticleDrawContext(ctx, V, m_RenderMode, m_MaxParticleSize, m_NormalDirection,
+                             camera ? camera->GetOrthographic() : false,
+                             camera ? camera->GetFarPlaneWorldWidth() : 0.0f, camera ? camera->GetFar() : 1.0f,
+                             camera ? camera->GetVelocity() : Vector3f(0, 0, 0), tx, ty, values.frames != nullptr);
+    ctx.cameraVelocityScale = m_CameraVelocityScale;
+    ctx.velocityScale = m_VelocityScale;
+    ctx.lengthScale = m_LengthScale;
+    Matrix4x4f MV;
+    MultiplyAffine(V, L, MV);
+    if (output)
+    {
+        WriteParticleQuads(output, ctx, MV, *A, values, 0, c);
+        return 0;
+    }
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    int chunks = 0;
+    for (uint32_t first = 0; first < c;)
+    {
+        const uint32_t count = std::min<uint32_t>(c - first, kParticleQuadChunk);
+        void* memory = nullptr;
+        if (!vbo.GetChunk(kParticleQuadChannels, 4 * count, 0, DynamicVBO::kDrawQuads, &memory, nullptr) || !memory)
+            break;
+        WriteParticleQuads(static_cast<ParticleQuadVertex*>(memory), ctx, MV, *A, values, first, first + count);
+        vbo.ReleaseChunk(4 * count, 0);
+        device.SetViewMatrix(Matrix4x4f());
+        vbo.DrawChunk(channels);
+        device.SetViewMatrix(V);
+        first += count;
+        ++chunks;
+    }
+    return chunks;
+}
+
+int ParticleSystemRenderer::DrawMeshParticles(const ParticleArrays& p, const ParticleDrawValues& values,
+                                              const Matrix4x4f& view, const Matrix4x4f& simulation,
+                                              const VertexChannelMap& channels)
+{
+    struct Source
+    {
+        std::vector<Vector3f> positions, normals;
+        std::vector<Vector4f> tangents;
+        std::vector<ColorRGBA32> colors;
+        std::vector<Vector2f> uvs;
+        const std::vector<uint16_t>* indices;
+    };
+    std::vector<Source> sources;
+    for (int i = 0; i < 4; ++i)
+    {
+        Mesh* mesh = m_CachedMeshes[i];
+        if (!mesh || m_TriangleLists[i].empty() || mesh->GetVertexCount() == 0)
+            break;
+        Source s;
+        const uint32_t n = mesh->GetVertexCount();
+        s.positions.resize(n);
+        mesh->GetVertices(s.positions.data());
+        s.normals.assign(n, Vector3f(0, 0, 0));
+        s.tangents.assign(n, Vector4f(0, 0, 0, 0));
+        const VertexData& vd = mesh->GetVertexData();
+        if (vd.HasChannel(kShaderChannelNormal))
+        {
+            const StrideIterator it = vd.GetChannelAccess(kShaderChannelNormal);
+            for (uint32_t v = 0; v < n; ++v)
+                std::memcpy(&s.normals[v], it.begin + size_t(v) * size_t(it.stride), sizeof(Vector3f));
+        }
+        if (vd.HasChannel(kShaderChannelTangent))
+        {
+            const StrideIterator it = vd.GetChannelAccess(kShaderChannelTangent);
+            for (uint32_t v = 0; v < n; ++v)
+                std::memcpy(&s.tangents[v], it.begin + size_t(v) * size_t(it.stride), sizeof(Vector4f));
+        }
+        s.colors.assign(n, ColorRGBA32(255, 255, 255, 255));
+        if (vd.HasChannel(kShaderChannelColor))
+            mesh->GetColors32(s.colors.data());
+        s.uvs.assign(n, Vector2f(0, 0));
+        if (vd.HasChannel(kShaderChannelTexCoord0))
+            mesh->GetUV(0, s.uvs.data());
+        s.indices = &m_TriangleLists[i];
+        sources.push_back(std::move(s));
+    }
+    const int m = int(sources.size());
+    if (m == 0 || !IsGfxDevice())
+        return 0;
+    const uint32_t needed = channels.sourceMask;
+    const int normalTangentMask = (needed & (1u << 5)) ? 34 : int(needed & (1u << 1));
+    const uint32_t channelMask = 13u | uint32_t(normalTangentMask);
+    const size_t stride = normalTangentMask == 34 ? 52 : normalTangentMask == 2 ? 36 : 24;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const uint32_t c = p.GetCount();
+    int chunks = 0;
+    auto sourceOf = [&](uint32_t k)
+    {
+        const float u = RandomFromSeed(p.randomSeed[k], 0xBC524E5Fu);
+        for (int j = 0; j < m; ++j)
+            if (float(j) * (1.0f / float(m)) <= u && u <= float(j + 1) * (1.0f / float(m)))
+                return j;
+        return 0;
+    };
+    for (uint32_t k0 = 0; k0 < c;)
+    {
+        uint32_t vertices = 0, indices = 0, k1 = k0;
+        while (k1 < c && vertices < 65536 && indices < 32000)
+        {
+            const Source& s = sources[size_t(sourceOf(k1))];
+            if (vertices + s.positions.size() > 65536)
+                break;
+            vertices += uint32_t(s.positions.size());
+            indices += uint32_t(s.indices->size());
+            ++k1;
+        }
+        if (k1 == k0)
+            break;
+        void* vmem = nullptr;
+        void* imem = nullptr;
+        if (!vbo.GetChunk(channelMask, vertices, indices, DynamicVBO::kDrawTriangles, &vmem, &imem) || !vmem)
+            return chunks;
+        char* out = static_cast<char*>(vmem);
+        uint16_t* idx = static_cast<uint16_t*>(imem);
+        uint32_t base = 0;
+        for (uint32_t k = k0; k < k1; ++k)
+        {
+            const Source& s = sources[size_t(sourceOf(k))];
+            Vector3f axis = p.hasAxisOfRotation ? p.axisOfRotation[k] : Vector3f(0, 1, 0);
+            const float len = Magnitude(axis);
+            axis = len > 1e-5f ? axis / len : Vector3f(0, 1, 0);
+            const float half = p.rotation[k] * 0.5f;
+            const Quaternionf q(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
+                                std::cos(half));
+            Matrix4x4f RT;
+            RT.SetTR(p.position[k], q);
+            Matrix4x4f M = RT;
+            for (int col = 0; col < 3; ++col)
+                for (int row = 0; row < 3; ++row)
+                    M.Get(row, col) *= values.sizes[k];
+            const ColorRGBA32 pc = values.colors[k];
+            for (size_t v = 0; v < s.positions.size(); ++v, out += stride)
+            {
+                const Vector3f pos = M.MultiplyPoint3(s.positions[v]);
+                const ColorRGBA32 col = TintColor(pc, s.colors[v]);
+                char* w = out;
+                std::memcpy(w, &pos, 12);
+                w += 12;
+                if (normalTangentMask != 0)
+                {
+                    const Vector3f nn = RT.MultiplyVector3(s.normals[v]);
+                    std::memcpy(w, &nn, 12);
+                    w += 12;
+                }
+                std::memcpy(w, &col, 4);
+                w += 4;
+                std::memcpy(w, &s.uvs[v], 8);
+                w += 8;
+                if (normalTangentMask == 34)
+                {
+                    const Vector3f t3 = RT.MultiplyVector3(Vector3f(s.tangents[v].x, s.tangents[v].y, s.tangents[v].z));
+                    const float t4[4] = {t3.x, t3.y, t3.z, s.tangents[v].w};
+                    std::memcpy(w, t4, 16);
+                }
+            }
+            if (idx)
+                for (uint16_t i : *s.indices)
+                    *idx++ = uint16_t(i + base);
+            base += uint32_t(s.positions.size());
+        }
+        vbo.ReleaseChunk(vertices, indices);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(simulation);
+        vbo.DrawChunk(channels);
+        ++chunks;
+        k0 = k1;
+    }
+    return chunks;
+}
+
+void ParticleSystemRenderer::RenderBatch(ParticleSystemRenderer* const* renderers, int count,
+                                         const VertexChannelMap& channels)
+{
+    ParticleSystem::CompletePendingUpdate();
+    if (!IsGfxDevice())
+        return;
+    auto drawGroup = [&](int first, int k, int t)
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (k > 0)
+            if (const MaterialPropertyBlock* block = renderers[first]->GetCustomProperties())
+                device.SetCustomProperties(*block);
+        const Matrix4x4f saved = device.GetViewMatrix();
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        void* memory = nullptr;
+        const bool chunk = t <= kParticleQuadChunk;
+        if (chunk &&
+            (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory, nullptr) ||
+             !memory))
+            return;
+        int s = 0;
+        for (int e = first; e < first + k; ++e)
+        {
+            ParticleSystem* system = ParticleRendererSystemOf(renderers[e]->GetGameObjectPtr());
+            const int m = system ? renderers[e]->CountParticles(*system) : 0;
+            if (m <= 0)
+                continue;
+            renderers[e]->DrawParticles(*system, channels,
+                                        chunk ? static_cast<ParticleQuadVertex*>(memory) + size_t(s) * 4 : nullptr, m);
+            s += m;
+        }
+        if (chunk)
+        {
+            vbo.ReleaseChunk(uint32_t(4 * t), 0);
+            device.SetViewMatrix(Matrix4x4f());
+            vbo.DrawChunk(channels);
+            if (k > 1)
+                device.AddBatchingStats(2 * t, 4 * t, k);
+            device.SetViewMatrix(saved);
+        }
+    };
+    int first = 0, total = 0;
+    for (int e = 0; e < count;)
+    {
+        ParticleSystem* system = ParticleRendererSystemOf(renderers[e]->GetGameObjectPtr());
+        const int m = system ? renderers[e]->CountParticles(*system) : 0;
+        if (total + m <= kParticleQuadChunk)
+        {
+            total += m;
+            ++e;
+            continue;
+        }
+        if (total > 0)
+        {
+            drawGroup(first, e - first, total);
+            first = e;
+            total = 0;
+            continue;
+        }
+        drawGroup(e, 1, m);
+        ++e;
+        first = e;
+        total = 0;
+    }
+    if (total > 0)
+        drawGroup(first, count - first, total);
+}

@@ -1,0 +1,362 @@
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Graphics/DynamicVBO.h"
+#include "Runtime/Core/Graphics/VertexChannels.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Tests/GfxDevice/OffscreenTarget.h"
+#include "Tests/Particles/ParticleTestSupport.h"
+
+namespace
+{
+// A dynamic buffer over plain memory that records every chunk it lends.
+class ParticleRendererRecordingVBO : public DynamicVBO
+{
+public:
+    struct Chunk
+    {
+        uint32_t mask, vertices, indices;
+        int mode;
+        uint32_t released;
+    };
+    std::vector<Chunk> chunks;
+    std::vector<uint8_t> memory;
+    std::vector<uint16_t> indexMemory;
+    int draws = 0;
+
+    bool GetChunk(uint32_t mask, uint32_t maxVertices, uint32_t maxIndices, RenderMode mode, void** vb,
+                  void** ib) override
+    {
+        chunks.push_back(Chunk{mask, maxVertices, maxIndices, int(mode), 0});
+        memory.assign(size_t(maxVertices) * size_t(VertexStrideForChannels(mask)), 0);
+        indexMemory.assign(maxIndices, 0);
+        *vb = memory.data();
+        if (ib)
+            *ib = indexMemory.data();
+        return true;
+    }
+    void ReleaseChunk(uint32_t vertices, uint32_t) override { chunks.back().released = vertices; }
+    void DrawChunk(const VertexChannelMap&) override { ++draws; }
+};
+
+class ParticleRendererDevice : public GfxDeviceGLES20
+{
+public:
+    DynamicVBO& GetDynamicVBO() override { return vbo; }
+    ParticleRendererRecordingVBO vbo;
+};
+
+class ParticleRendererTest : public ParticleTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(CreateOffscreenTarget(16, 16, OffscreenDepth::kNone, &target, &error)) << error;
+        device = new ParticleRendererDevice;
+        SetGfxDevice(device);
+    }
+    void TearDown() override
+    {
+        ParticleTest::TearDown();
+        SetGfxDevice(nullptr);
+        delete device;
+        DestroyOffscreenTarget(&target);
+    }
+    ParticleSystemRenderer* MakeRendered(int particles, const char* name = "rendered")
+    {
+        ParticleSystem* ps = MakeSystem(0.0f, 7, name);
+        ps->m_InitialModule.maxNumParticles = 100000;
+        ps->m_InitialModule.startLifetime.SetScalar(100.0f);
+        ParticleSystemRenderer* r = AddComponent<ParticleSystemRenderer>(ps->GetGameObject());
+        if (particles > 0)
+            ps->Emit(particles);
+        return r;
+    }
+    ParticleSystem* SystemOf(ParticleSystemRenderer* r)
+    {
+        return static_cast<ParticleSystem*>(
+            r->GetGameObject().FindComponentDerivedFrom(ParticleSystem::GetClassIDStatic()));
+    }
+    OffscreenTarget target;
+    ParticleRendererDevice* device = nullptr;
+};
+
+struct ParticleRendererOne
+{
+    ParticleArrays arrays;
+    ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
+    float size = 2.0f;
+    float frame = 0.0f;
+    ParticleDrawValues values;
+    ParticleRendererOne(const Vector3f& p, float s, const Vector3f& v = Vector3f())
+    {
+        arrays.Resize(1);
+        arrays.position[0] = p;
+        arrays.velocity[0] = v;
+        arrays.animatedVelocity[0] = Vector3f();
+        arrays.rotation[0] = 0.0f;
+        size = s;
+        values.colors = &color;
+        values.sizes = &size;
+        values.capacity = 1;
+    }
+};
+
+void ParticleRendererExpect(const Vector3f& v, float x, float y, float z, const char* what)
+{
+    EXPECT_NEAR(v.x, x, 1e-4f) << what;
+    EXPECT_NEAR(v.y, y, 1e-4f) << what;
+    EXPECT_NEAR(v.z, z, 1e-4f) << what;
+}
+} // namespace
+
+TEST(ParticleGeometryTest, BillboardCornersSizeLimitsAndNormals)
+{
+    ParticleDrawContext ctx;
+    const Matrix4x4f view;
+    // A 90° view, far plane 100: W = 200, so the limit slope is -1.
+    BuildParticleDrawContext(ctx, view, kParticleRenderBillboard, 0.5f, 1.0f, false, 200.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
+    EXPECT_FLOAT_EQ(ctx.sizeSlope, -1.0f);
+    ParticleRendererOne one(Vector3f(0, 0, -10), 2.0f);
+    ParticleQuadVertex q[4];
+    WriteParticleQuads(q, ctx, view, one.arrays, one.values, 0, 1);
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int v = 0; v < 4; ++v)
+    {
+        ParticleRendererExpect(q[v].position, corners[v][0], corners[v][1], -10, "corner");
+        EXPECT_EQ(q[v].uv[0], uvs[v][0]);
+        EXPECT_EQ(q[v].uv[1], uvs[v][1]);
+        ParticleRendererExpect(q[v].normal, 0, 0, 1, "facing the camera");
+    }
+    // Size 5 keeps 5 at depth -10; size 50 is drawn at the limit 10.
+    one.size = 5.0f;
+    WriteParticleQuads(q, ctx, view, one.arrays, one.values, 0, 1);
+    EXPECT_NEAR(q[1].position.x - q[0].position.x, 5.0f, 1e-4f);
+    one.size = 50.0f;
+    WriteParticleQuads(q, ctx, view, one.arrays, one.values, 0, 1);
+    EXPECT_NEAR(q[1].position.x - q[0].position.x, 10.0f, 1e-4f);
+    // Orthographic: the same limit at every depth.
+    BuildParticleDrawContext(ctx, view, kParticleRenderBillboard, 0.5f, 1.0f, true, 20.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
+    one.arrays.position[0] = Vector3f(0, 0, -90);
+    WriteParticleQuads(q, ctx, view, one.arrays, one.values, 0, 1);
+    EXPECT_NEAR(q[1].position.x - q[0].position.x, 10.0f, 1e-4f);
+    // Normal direction 0: normals point along their corners, unit length.
+    BuildParticleDrawContext(ctx, view, kParticleRenderBillboard, 0.5f, 0.0f, true, 20.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
+    one.size = 1.0f;
+    WriteParticleQuads(q, ctx, view, one.arrays, one.values, 0, 1);
+    ParticleRendererExpect(q[0].normal, -0.70710677f, 0.70710677f, 0, "spherical corner");
+    EXPECT_NEAR(Magnitude(q[2].normal), 1.0f, 1e-5f);
+}
+
+TEST(ParticleGeometryTest, SheetTilesStretchedTailsAndAxisQuads)
+{
+    ParticleDrawContext ctx;
+    const Matrix4x4f view;
+    BuildParticleDrawContext(ctx, view, kParticleRenderBillboard, 100.0f, 1.0f, true, 100.0f, 100.0f, Vector3f(), 4, 2,
+                             true);
+    ParticleRendererOne one(Vector3f(0, 0, -10), 1.0f);
+    float frame = 0.5f;
+    one.values.frames = &frame;
+    ParticleQuadVertex q[4];
+    WriteParticleQuads(q, ctx, view, one.arrays, one.values, 0, 1);
+    // Tile 4: column 0, row 1.
+    EXPECT_FLOAT_EQ(q[0].uv[0], 0.0f);
+    EXPECT_FLOAT_EQ(q[1].uv[0], 0.25f);
+    EXPECT_FLOAT_EQ(q[2].uv[1], 0.0f);
+    EXPECT_FLOAT_EQ(q[0].uv[1], 0.5f);
+    // The next tile, 5, in the tangent channel; blend 0.
+    EXPECT_FLOAT_EQ(q[0].tangent[0], 0.25f);
+    EXPECT_FLOAT_EQ(q[1].tangent[0], 0.5f);
+    EXPECT_FLOAT_EQ(q[0].tangent[2], 0.0f);
+
+    // Stretched without velocity: the tail is the head, a horizontal
+    // segment of the particle's size.
+    BuildParticleDrawContext(ctx, view, kParticleRenderStretched, 100.0f, 1.0f, true, 100.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
+    ParticleRendererOne still(Vector3f(0, 0, -10), 2.0f);
+    WriteParticleQuads(q, ctx, view, still.arrays, still.values, 0, 1);
+    ParticleRendererExpect(q[0].position, 1, 0, -10, "head right");
+    ParticleRendererExpect(q[1].position, 1, 0, -10, "tail right");
+    ParticleRendererExpect(q[3].position, -1, 0, -10, "head left");
+    // Moving along x: the tail trails by length scale × size.
+    ctx.lengthScale = 2.0f;
+    ParticleRendererOne moving(Vector3f(0, 0, -10), 1.0f, Vector3f(3, 0, 0));
+    WriteParticleQuads(q, ctx, view, moving.arrays, moving.values, 0, 1);
+    EXPECT_NEAR(q[1].position.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(q[0].position.x, 0.0f, 1e-4f);
+
+    // A horizontal quad lies in the world's horizontal plane.
+    BuildParticleDrawContext(ctx, view, kParticleRenderHorizontal, 100.0f, 1.0f, true, 100.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
+    WriteParticleQuads(q, ctx, view, still.arrays, still.values, 0, 1);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_NEAR(q[v].position.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(Magnitude(q[0].position - Vector3f(0, 0, -10)), 1.0f, 1e-5f);
+    // A render mode out of range writes nothing.
+    ctx.renderMode = 9;
+    q[0].position = Vector3f(7, 7, 7);
+    WriteParticleQuads(q, ctx, view, still.arrays, still.values, 0, 1);
+    EXPECT_EQ(q[0].position.x, 7.0f);
+}
+
+TEST(ParticleGeometryTest, SortKeysOrderByDepthAndAgeWithoutOverflow)
+{
+    ParticleArrays a;
+    a.Resize(3);
+    const float depths[3] = {-2.0f, -10.0f, -5.0f};
+    const float ages[3] = {3.0f, 1.0f, 2.0f};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        a.position[i] = Vector3f(0, 0, depths[i]);
+        a.velocity[i] = a.animatedVelocity[i] = Vector3f();
+        a.rotation[i] = a.size[i] = 0.0f;
+        a.randomSeed[i] = i;
+        a.startLifetime[i] = 10.0f;
+        a.lifetime[i] = 10.0f - ages[i];
+    }
+    const Matrix4x4f view;
+    ParticleArrays byDepth = a;
+    SortParticles(view, byDepth, 1, nullptr);
+    EXPECT_EQ(byDepth.position[0].z, -10.0f); // the farthest first
+    EXPECT_EQ(byDepth.position[2].z, -2.0f);
+    ParticleArrays byAge = a;
+    SortParticles(view, byAge, 2, nullptr);
+    EXPECT_EQ(byAge.randomSeed[0], 1u); // youngest first, the oldest on top
+    EXPECT_EQ(byAge.randomSeed[2], 0u);
+    ParticleArrays reverse = a;
+    SortParticles(view, reverse, 3, nullptr);
+    EXPECT_EQ(reverse.randomSeed[0], 0u);
+    // Far beyond the integer range: clamped keys, still ordered.
+    a.position[0].z = -1e9f;
+    a.position[1].z = 1e9f;
+    ParticleSortKey keys[3];
+    ASSERT_TRUE(MakeParticleSortKeys(keys, view, a, 1));
+    EXPECT_EQ(keys[0].key, INT_MIN);
+    EXPECT_EQ(keys[1].key, INT_MAX);
+    EXPECT_FALSE(MakeParticleSortKeys(keys, view, a, 7));
+}
+
+TEST_F(ParticleRendererTest, QuadsGoOutInChunksOfAtMost5333Particles)
+{
+    ParticleSystemRenderer* r = MakeRendered(6000);
+    VertexChannelMap channels;
+    EXPECT_EQ(r->DrawParticles(*SystemOf(r), channels, nullptr, 6000), 2);
+    ParticleRendererRecordingVBO& vbo = device->vbo;
+    ASSERT_EQ(vbo.chunks.size(), 2u);
+    EXPECT_EQ(vbo.chunks[0].vertices, 4u * 5333u);
+    EXPECT_EQ(vbo.chunks[1].vertices, 4u * 667u);
+    EXPECT_EQ(vbo.chunks[0].released, 4u * 5333u);
+    EXPECT_EQ(vbo.chunks[0].mask, 47u);
+    EXPECT_EQ(vbo.chunks[0].mode, int(DynamicVBO::kDrawQuads));
+    EXPECT_EQ(VertexStrideForChannels(47), int(sizeof(ParticleQuadVertex)));
+    EXPECT_EQ(vbo.draws, 2);
+}
+
+TEST_F(ParticleRendererTest, ABatchSharesChunksUpToTheLimit)
+{
+    ParticleSystemRenderer* r[3] = {MakeRendered(3000, "a"), MakeRendered(3000, "b"), MakeRendered(100, "c")};
+    VertexChannelMap channels;
+    ParticleSystemRenderer::RenderBatch(r, 3, channels);
+    ParticleRendererRecordingVBO& vbo = device->vbo;
+    ASSERT_EQ(vbo.chunks.size(), 2u);
+    EXPECT_EQ(vbo.chunks[0].vertices, 4u * 3000u);
+    EXPECT_EQ(vbo.chunks[1].vertices, 4u * 3100u);
+    // One renderer alone above the limit draws itself in chunks.
+    vbo.chunks.clear();
+    ParticleSystemRenderer* big = MakeRendered(6000, "big");
+    ParticleSystemRenderer::RenderBatch(&big, 1, channels);
+    ASSERT_EQ(vbo.chunks.size(), 2u);
+    EXPECT_EQ(vbo.chunks[0].vertices, 4u * 5333u);
+    EXPECT_EQ(vbo.chunks[1].vertices, 4u * 667u);
+}
+
+TEST_F(ParticleRendererTest, MeshParticlesWriteTheLayoutTheShaderNeeds)
+{
+    ParticleSystemRenderer* r = MakeRendered(3);
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(p, 3);
+    const uint32_t tri[3] = {0, 1, 2};
+    mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+    r->m_Meshes[1].instanceID = mesh->GetInstanceID(); // slot 0 empty: packed to the front
+    r->SetRenderMode(kParticleRenderMesh);
+    r->RefreshMeshCache();
+    ASSERT_EQ(r->m_CachedMeshes[0], mesh);
+    EXPECT_EQ(r->m_TriangleLists[0].size(), 3u);
+    struct Case
+    {
+        uint32_t sourceMask, chunkMask;
+        int bytes;
+    };
+    const Case cases[] = {{1u, 13u, 24}, {1u | 2u, 15u, 36}, {1u | 2u | 32u, 47u, 52}};
+    for (const Case& c : cases)
+    {
+        device->vbo.chunks.clear();
+        VertexChannelMap channels;
+        channels.sourceMask = c.sourceMask;
+        EXPECT_EQ(r->DrawParticles(*SystemOf(r), channels, nullptr, 3), 1);
+        ASSERT_EQ(device->vbo.chunks.size(), 1u);
+        EXPECT_EQ(device->vbo.chunks[0].mask, c.chunkMask);
+        EXPECT_EQ(device->vbo.chunks[0].vertices, 9u);
+        EXPECT_EQ(device->vbo.chunks[0].indices, 9u);
+        EXPECT_EQ(VertexStrideForChannels(c.chunkMask), c.bytes);
+        // Each particle's indices are offset by the vertices before it.
+        EXPECT_EQ(device->vbo.indexMemory[3], 3u);
+        EXPECT_EQ(device->vbo.indexMemory[8], 8u);
+    }
+    // Mesh mode turned the axis array on.
+    EXPECT_TRUE(SystemOf(r)->GetParticles().hasAxisOfRotation);
+}
+
+TEST_F(ParticleRendererTest, TheFamilyIsTheSystemAndItsChildrenWithoutRenderers)
+{
+    ParticleSystemRenderer* root = MakeRendered(10, "root");
+    ParticleSystem* plain = MakeSystem(0.0f, 9, "plain child");
+    plain->m_InitialModule.startLifetime.SetScalar(100.0f);
+    plain->Emit(5);
+    ParticleSystemRenderer* own = MakeRendered(7, "child with its own renderer");
+    ParticleSystem* grandchild = MakeSystem(0.0f, 10, "under the child with a renderer");
+    grandchild->m_InitialModule.startLifetime.SetScalar(100.0f);
+    grandchild->Emit(3);
+    TransformOf(plain->GetGameObject())->Reparent(TransformOf(root->GetGameObject()));
+    TransformOf(own->GetGameObject())->Reparent(TransformOf(root->GetGameObject()));
+    TransformOf(grandchild->GetGameObject())->Reparent(TransformOf(own->GetGameObject()));
+    EXPECT_EQ(root->CountParticles(*SystemOf(root)), 15);
+    EXPECT_EQ(own->CountParticles(*SystemOf(own)), 10);
+    // The combined draw gathers both systems into one block.
+    VertexChannelMap channels;
+    EXPECT_EQ(root->DrawParticles(*SystemOf(root), channels, nullptr, 15), 1);
+    EXPECT_EQ(device->vbo.chunks.back().vertices, 60u);
+}
+
+TEST_F(ParticleRendererTest, ConsistencyClampsAndFinishHandsTheBounds)
+{
+    ParticleSystemRenderer* r = MakeRendered(0);
+    r->m_MaxParticleSize = -1.0f;
+    r->m_NormalDirection = 1.7f;
+    r->CheckConsistency();
+    EXPECT_EQ(r->m_MaxParticleSize, 0.0f);
+    EXPECT_EQ(r->m_NormalDirection, 1.0f);
+    r->m_NormalDirection = -0.2f;
+    r->CheckConsistency();
+    EXPECT_EQ(r->m_NormalDirection, 0.0f);
+    ParticleSystem* ps = SystemOf(r);
+    ps->Emit(4);
+    ps->UpdateBounds(ps->GetParticles());
+    ps->FinishUpdate();
+    const AABB box = r->GetLocalAABB();
+    EXPECT_GT(box.m_Extent.x, 0.0f);
+}
