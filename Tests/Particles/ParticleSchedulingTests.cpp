@@ -187,7 +187,7 @@ namespace
 // Records the "OnParticleCollision" messages its game object receives.
 class ParticleCollisionListener : public Korva::Component
 {
-    DECLARE_OBJECT_CLASS(ParticleCollisionListener, Korva::Component, 234, "ParticleCollisionListener", false)
+    DECLARE_OBJECT_CLASS(ParticleCollisionListener, Korva::Component, 211, "ParticleCollisionListener", false)
 public:
     ParticleCollisionListener(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
     static void InitializeClass()
