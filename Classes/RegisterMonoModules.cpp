@@ -12,6 +12,7 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/Foundation/SystemLog.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -156,6 +157,7 @@ int EnginePreInit(int argc, char** argv)
         // Lens flares are hidden by what the physics rays hit.
         SetFlareRaycastFunction(&PhysicsOcclusionRaycast);
         RegisterAudioModule();
+        RegisterAnimationModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

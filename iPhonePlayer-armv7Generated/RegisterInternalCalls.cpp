@@ -222,6 +222,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
     RegisterAnimationCurveInternalCalls();
+    RegisterAnimationInternalCalls();
     RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();
     RegisterInputInternalCalls();

@@ -107,7 +107,8 @@ bool FireAnimationEvent(AnimationEvent& stored, AnimationState* state, Korva::Co
         const bool forbidden = IsImmediateDestroyForbidden();
         SetImmediateDestroyForbidden(true);
         event.stateSender = state;
-        ScriptingObjectPtr result = invocation.Invoke(nullptr);
+        ScriptingExceptionPtr thrown = nullptr;
+        ScriptingObjectPtr result = invocation.Invoke(&thrown);
         SetImmediateDestroyForbidden(forbidden);
         if (result)
             behaviour->TryStartCoroutineFromResult(method, result);

@@ -14,7 +14,7 @@
 
 namespace
 {
-class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
+class AnimationStateNetworkProvider final : public IAnimationStateNetworkProvider
 {
 public:
     int GetStateCount(Object& object) override

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
@@ -650,7 +651,8 @@ void StartDataBuilderEngine()
     RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
-                                                 &RecordPhysicsClasses, &RecordAudioClasses});
+                                                 &RecordPhysicsClasses, &RecordAudioClasses,
+                                                 &RegisterAnimationModuleClasses});
     CreatePathNamePersistentManager();
 }
 
