@@ -484,10 +484,14 @@ bool Animation::PlayDefaultAnimation(int mode)
     return Play(*state, mode);
 }
 
+// Queued clones that leave the queue without having started would otherwise
+// stay in the state list for good: they go at the next update.
 void Animation::Stop()
 {
     for (AnimationState* s : m_States)
         s->Stop();
+    for (QueuedAnimation& entry : m_Queue)
+        entry.state->MarkPendingRemoval();
     m_Queue.clear();
 }
 
@@ -497,7 +501,12 @@ void Animation::Stop(const std::string& name)
         if (s->GetName() == name || (s->IsQueuedClone() && s->GetParentName() == name))
             s->Stop();
     m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
-                                 [&](const QueuedAnimation& q) { return q.state->GetParentName() == name; }),
+                                 [&](const QueuedAnimation& q) {
+                                     if (q.state->GetParentName() != name)
+                                         return false;
+                                     q.state->MarkPendingRemoval();
+                                     return true;
+                                 }),
                   m_Queue.end());
 }
 
