@@ -247,7 +247,8 @@ TEST_F(PlayerAnimation, CrossFadeAndQueueRunTheirCourse)
     EXPECT_EQ(-2.0, weightOf(s_Frames[141], "Swing - Queued Clone"));
 }
 
-// Each argument type reaches its method; a method taking the event sees its
+// Each argument type reaches its method (an event that a method adds to the
+// clip that fires it is delivered in its turn); a method taking the event sees its
 // values and state while it runs, cannot change it, and finds it out of
 // scope afterwards (the refusal of a change is reported first even then); a
 // method with two parameters is refused with the error.
@@ -255,6 +256,7 @@ TEST_F(PlayerAnimation, EventMethodsReceiveTheirArguments)
 {
     const char* expected[] = {
         "AnimationProbe float 1.50000\n",
+        "AnimationProbe added 5\n", // added to the firing clip by the float method
         "AnimationProbe int 7\n",
         "AnimationProbe string hello\n",
         "AnimationProbe object Bone2\n",

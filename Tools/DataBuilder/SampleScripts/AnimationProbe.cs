@@ -120,9 +120,25 @@ public class AnimationProbe : MonoBehaviour
         Console.WriteLine("AnimationProbe tick " + label + " in frame " + m_Frame);
     }
 
+    private bool m_AddedEvent;
+
+    // The first call adds an event to the clip that is firing it.
     void OnFloat(float value)
     {
         Console.WriteLine("AnimationProbe float " + F(value));
+        if (m_AddedEvent)
+            return;
+        m_AddedEvent = true;
+        AnimationEvent added = new AnimationEvent();
+        added.time = 0.12f;
+        added.functionName = "OnAdded";
+        added.intParameter = 5;
+        m_Animation["Swing"].clip.AddEvent(added);
+    }
+
+    void OnAdded(int value)
+    {
+        Console.WriteLine("AnimationProbe added " + value);
     }
 
     void OnInt(int value)
