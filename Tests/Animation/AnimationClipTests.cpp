@@ -321,4 +321,32 @@ TEST_F(AnimationClipTest, ImplausibleMuscleClipSizeReservesNothing)
     ASSERT_TRUE(Read(*read, marked));
     EXPECT_LE(read->GetAllocator().GetCurrentCapacity(), 4096u);
 }
+
+// A compressed curve whose time bits claim more than 32 bits per item is
+// refused with a clear error; the clip reads on and that record has no keys.
+TEST_F(AnimationClipTest, CompressedTimesWiderThan32BitsAreRefused)
+{
+    AnimationClip* clip = NewClip("turn");
+    clip->GetRotationCurves().emplace_back();
+    RotationCurveRecord& r = clip->GetRotationCurves().back();
+    r.curve.GetKeys().resize(3);
+    float times[] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        r.curve.GetKeys()[i].time = times[i];
+        r.curve.GetKeys()[i].value = Quaternionf(0, 0, 0, 1);
+    }
+    clip->m_Compressed = true;
+    std::vector<uint8_t> bytes = Write(*clip);
+    std::vector<uint8_t> times6 = {3, 0, 0, 0, 3, 0, 0, 0, 0x80, 0x2C, 0x03, 0, 6, 0, 0, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), times6.begin(), times6.end());
+    ASSERT_NE(bytes.end(), at);
+    at[12] = 33;
+    AnimationClip* read = NewClip("read");
+    LogCapture log;
+    EXPECT_TRUE(Read(*read, bytes));
+    EXPECT_TRUE(log.Contains("is damaged")) << log.Text();
+    ASSERT_EQ(1u, read->GetRotationCurves().size());
+    EXPECT_EQ(0, read->GetRotationCurves()[0].curve.GetKeyCount());
+}
 } // namespace

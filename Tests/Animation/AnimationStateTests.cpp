@@ -2,6 +2,8 @@
 #include <limits>
 
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Core/BaseClasses/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 
 namespace
@@ -260,5 +262,32 @@ TEST_F(AnimationStateTest, EditingAPlayingClipRefreshesItsStates)
     clip->ClearCurves();
     animation->UpdateAnimation(1.5);
     EXPECT_NEAR(2.0f, BoneX(), 1e-4f);
+}
+
+// The network views' provider follows the state order, stops at the last
+// state whatever count it is given, and a record with enabled 0 disables a
+// state without stopping it.
+TEST_F(AnimationStateTest, NetworkProviderReadsAndWritesStatesInOrder)
+{
+    MakeRig();
+    Add(MoveClip("Walk", 0, 2));
+    Add(MoveClip("Idle", 5, 5));
+    IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProviderInterface();
+    ASSERT_NE(nullptr, provider);
+    EXPECT_EQ(2, provider->GetStateCount(*animation));
+    NetworkedAnimationState records[3] = {{0, 0.5f, 0.75f}, {1, 0.25f, 0.5f}, {1, 1, 1}};
+    animation->Play("Walk", 0);
+    provider->SetStates(*animation, records, 3);
+    AnimationState* walk = animation->GetState("Walk");
+    AnimationState* idle = animation->GetState("Idle");
+    EXPECT_FALSE(walk->GetEnabled());
+    EXPECT_FLOAT_EQ(0.5f, walk->GetWeight());
+    EXPECT_FLOAT_EQ(0.75f, float(walk->GetTime()));
+    EXPECT_TRUE(idle->GetEnabled());
+    NetworkedAnimationState out[3] = {};
+    provider->GetStates(*animation, out, 3);
+    EXPECT_EQ(1, out[1].enabled);
+    EXPECT_FLOAT_EQ(0.25f, out[1].weight);
+    EXPECT_EQ(0, out[2].enabled); // beyond the states: untouched
 }
 } // namespace
