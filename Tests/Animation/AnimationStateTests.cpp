@@ -290,4 +290,16 @@ TEST_F(AnimationStateTest, NetworkProviderReadsAndWritesStatesInOrder)
     EXPECT_FLOAT_EQ(0.25f, out[1].weight);
     EXPECT_EQ(0, out[2].enabled); // beyond the states: untouched
 }
+
+// Path identifiers are zlib's CRC-32 of the text; a second registration
+// keeps the first entry.
+TEST(AnimationPathIDs, RegisterPathIDEntersEachIdentifierOnce)
+{
+    std::map<uint32_t, std::string> table;
+    EXPECT_EQ(0xE8B7BE43u, RegisterPathID(table, "a"));
+    EXPECT_EQ(0xE8B7BE43u, RegisterPathID(table, "a"));
+    EXPECT_EQ(1u, table.size());
+    EXPECT_EQ(0u, RegisterPathID(table, ""));
+    EXPECT_EQ(2u, table.size());
+}
 } // namespace
