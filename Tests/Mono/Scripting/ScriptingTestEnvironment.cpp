@@ -18,6 +18,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/EngineMessages.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
@@ -207,7 +208,8 @@ public:
         RegisterAndInitializeScriptingEngineClasses(
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses});
+             &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
+             &RegisterAnimationModuleClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
