@@ -80,8 +80,7 @@ ScriptingObjectPtr StateToScripting(AnimationState* state)
 {
     if (!state || !HasMonoManager())
         return nullptr;
-    return GetOrCreateHeldScriptingObject(&state->ManagedHandle(),
-                                          GetMonoManager().GetCommonClasses().animationState);
+    return GetOrCreateHeldScriptingObject(&state->ManagedHandle(), GetMonoManager().GetCommonClasses().animationState);
 }
 
 void ReleaseStateWrapper(AnimationState& state)

@@ -10,10 +10,10 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
-#include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -434,7 +434,8 @@ void Animation::ProcessQueue()
     int previousLayer = std::numeric_limits<int>::min();
     double remaining = 0;
     bool computed = false;
-    auto remainingOf = [&](int playMode, int layer) {
+    auto remainingOf = [&](int playMode, int layer)
+    {
         double longest = 0;
         bool any = false;
         for (AnimationState* s : m_States)
@@ -501,7 +502,8 @@ void Animation::Stop(const std::string& name)
         if (s->GetName() == name || (s->IsQueuedClone() && s->GetParentName() == name))
             s->Stop();
     m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
-                                 [&](const QueuedAnimation& q) {
+                                 [&](const QueuedAnimation& q)
+                                 {
                                      if (q.state->GetParentName() != name)
                                          return false;
                                      q.state->MarkPendingRemoval();
@@ -549,9 +551,9 @@ void Animation::SetWrapMode(int mode)
 
 void Animation::DestroyState(AnimationState* state)
 {
-    m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
-                                 [&](const QueuedAnimation& q) { return q.state == state; }),
-                  m_Queue.end());
+    m_Queue.erase(
+        std::remove_if(m_Queue.begin(), m_Queue.end(), [&](const QueuedAnimation& q) { return q.state == state; }),
+        m_Queue.end());
     // Clones that share this state's curve table lose it with the state;
     // they get tables of their own at the rebind.
     for (AnimationState* other : m_States)
@@ -641,7 +643,8 @@ void Animation::RemoveClip(const std::string& name)
 {
     size_t before = m_Animations.size();
     m_Animations.erase(std::remove_if(m_Animations.begin(), m_Animations.end(),
-                                      [&](const PPtr<AnimationClip>& e) {
+                                      [&](const PPtr<AnimationClip>& e)
+                                      {
                                           AnimationClip* c = e.Get();
                                           return c && name == c->GetName();
                                       }),
@@ -869,8 +872,9 @@ void Animation::RebuildBoundCurves()
     InitCurveBindingKeyMap(map);
     Korva::GameObject* go = GetGameObjectPtr();
     Transform* root = go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
-    auto keyOf = [](const std::string& path, int classID, const std::string& attribute, int32_t script,
-                    uint32_t& cachedHash) {
+    auto keyOf =
+        [](const std::string& path, int classID, const std::string& attribute, int32_t script, uint32_t& cachedHash)
+    {
         CurveBindingKey key;
         key.path = path;
         key.classID = classID;
@@ -916,7 +920,8 @@ void Animation::RebuildBoundCurves()
         if (!clip || !root)
             continue;
         void** table = s->GetCurves();
-        auto place = [&](const CurveBindingKey& key, void* curve, bool transformKind) {
+        auto place = [&](const CurveBindingKey& key, void* curve, bool transformKind)
+        {
             auto it = map.find(key);
             if (it == map.end())
                 return;
@@ -946,11 +951,13 @@ void Animation::RebuildBoundCurves()
 
 void Animation::SortAnimationStates()
 {
-    std::sort(m_States.begin(), m_States.end(), [](const AnimationState* a, const AnimationState* b) {
-        if (a->GetLayer() != b->GetLayer())
-            return a->GetLayer() > b->GetLayer();
-        return a->GetName() > b->GetName();
-    });
+    std::sort(m_States.begin(), m_States.end(),
+              [](const AnimationState* a, const AnimationState* b)
+              {
+                  if (a->GetLayer() != b->GetLayer())
+                      return a->GetLayer() > b->GetLayer();
+                  return a->GetName() > b->GetName();
+              });
     m_ActiveStateCount = 0;
     m_DirtyMask &= ~kDirtySort;
 }
@@ -1105,8 +1112,7 @@ void Animation::BlendAllStates()
             takesPart[size_t(i)] = AnimationStateContributes(s, AnimationState::kBlend) && k < s->GetCurveCount() &&
                                    s->GetCurves()[k] != nullptr;
         }
-        CalculateLayerWeights(m_States.data(), count, reinterpret_cast<const bool*>(takesPart.data()),
-                              weights.data);
+        CalculateLayerWeights(m_States.data(), count, reinterpret_cast<const bool*>(takesPart.data()), weights.data);
         participants.clear();
         participantWeights.clear();
         for (int i = 0; i < count; ++i)

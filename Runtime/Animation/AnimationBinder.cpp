@@ -50,8 +50,7 @@ Object* FindBindingComponent(Korva::GameObject& go, int classID, int32_t scriptI
     return nullptr;
 }
 
-void CollectAnimatedTransforms(Transform& t, const std::unordered_set<Transform*>& marked,
-                               std::vector<Transform*>& out)
+void CollectAnimatedTransforms(Transform& t, const std::unordered_set<Transform*>& marked, std::vector<Transform*>& out)
 {
     if (marked.count(&t))
     {
@@ -283,9 +282,8 @@ bool AnimationBinder::BindCurve(const CurveBindingKey& key, Transform& root, Leg
     return true;
 }
 
-void AnimationBinder::BindCurves(const CurveBindingKeyMap& map, Transform& root,
-                                 dynamic_array<LegacyBoundCurve>& bound, std::vector<Transform*>& animatedTransforms,
-                                 int& changeMask)
+void AnimationBinder::BindCurves(const CurveBindingKeyMap& map, Transform& root, dynamic_array<LegacyBoundCurve>& bound,
+                                 std::vector<Transform*>& animatedTransforms, int& changeMask)
 {
     bound.resize(map.size());
     animatedTransforms.clear();

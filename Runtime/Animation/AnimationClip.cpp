@@ -209,10 +209,12 @@ void AnimationClip::SetCurve(const std::string& path, int classID, int32_t scrip
             return;
         }
     }
-    auto it = std::find_if(m_FloatCurves.begin(), m_FloatCurves.end(), [&](const FloatCurve& r) {
-        return r.classID == classID && r.path == path && r.attribute == attribute &&
-               r.script.GetInstanceID() == scriptInstanceID;
-    });
+    auto it = std::find_if(m_FloatCurves.begin(), m_FloatCurves.end(),
+                           [&](const FloatCurve& r)
+                           {
+                               return r.classID == classID && r.path == path && r.attribute == attribute &&
+                                      r.script.GetInstanceID() == scriptInstanceID;
+                           });
     if (curve)
     {
         if (it == m_FloatCurves.end())

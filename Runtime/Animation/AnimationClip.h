@@ -232,5 +232,6 @@ private:
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
     // Invalid until the first read; creation and loading refresh it.
-    std::pair<float, float> m_CachedRange{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    std::pair<float, float> m_CachedRange{std::numeric_limits<float>::infinity(),
+                                          -std::numeric_limits<float>::infinity()};
 };

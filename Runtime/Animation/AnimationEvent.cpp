@@ -6,11 +6,11 @@
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Core/Utilities/StringUtilities.h"
 
 namespace
 {
@@ -83,8 +83,8 @@ bool FireAnimationEvent(AnimationEvent& stored, AnimationState* state, Korva::Co
                     SetEventWrapperPointer(wrapper, &event);
                 invocation.arguments.AddObject(wrapper);
             }
-            else if (type && common.engineObject && (type == common.engineObject ||
-                                                      IsScriptingSubclassOf(type, common.engineObject)))
+            else if (type && common.engineObject &&
+                     (type == common.engineObject || IsScriptingSubclassOf(type, common.engineObject)))
                 invocation.arguments.AddObject(
                     GetOrCreateManagedWrapper(ObjectFromInstanceID(event.objectReferenceParameter.GetInstanceID())));
             else if (type && IsScriptingEnum(type))

@@ -48,4 +48,3 @@ bool FireAnimationEvent(AnimationEvent& event, AnimationState* state, Korva::Com
 // (from, to], plus an event at exactly 0 when starting at exactly 0; wrapped
 // (from > to) the events after `from`, then those before `to`.
 void FireAnimationClipEvents(AnimationClip& clip, float from, float to, Korva::Component& component);
-

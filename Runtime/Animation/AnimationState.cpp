@@ -233,7 +233,8 @@ void AnimationState::Stop()
 bool AnimationState::UpdateFadeStep(float dt, bool snap)
 {
     m_Weight += m_FadeSpeed * dt;
-    bool ended = snap || (m_FadeSpeed > 0 && m_Weight > m_TargetWeight) || (m_FadeSpeed <= 0 && m_Weight < m_TargetWeight);
+    bool ended =
+        snap || (m_FadeSpeed > 0 && m_Weight > m_TargetWeight) || (m_FadeSpeed <= 0 && m_Weight < m_TargetWeight);
     if (!ended)
         return false;
     m_Weight = m_TargetWeight;

@@ -14,8 +14,9 @@ void SampleAnimationClip(Korva::GameObject& go, AnimationClip& clip, float time)
     std::pair<float, float> range = clip.GetRange();
     const float t = WrapAnimationTime(time, range.first, range.second, clip.m_WrapMode);
     AnimationBinder& binder = GetAnimationBinder();
-    auto bind = [&](const std::string& path, int classID, const std::string& attribute, int32_t script,
-                    LegacyBoundCurve& bound) {
+    auto bind =
+        [&](const std::string& path, int classID, const std::string& attribute, int32_t script, LegacyBoundCurve& bound)
+    {
         CurveBindingKey key;
         key.path = path;
         key.classID = classID;

@@ -89,7 +89,8 @@ bool ExtractCurveRange(const AnimationCurveTpl<T>& curve, AnimationCurveTpl<T>& 
     if (!(std::fabs(a - b) >= 0.001f))
         return false;
     typename AnimationCurveTpl<T>::KeyframeContainer result(kMemAnimation);
-    auto endKey = [&](float at) {
+    auto endKey = [&](float at)
+    {
         int nearest = FindNearestKey(curve, at);
         if (std::fabs(keys[nearest].time - at) < 0.001f)
             return keys[nearest];
@@ -122,7 +123,8 @@ template <class T> void RecalculateSplineSlopeT(AnimationCurveTpl<T>& curve, int
     for (int c = 0; c < C::kCount; ++c)
     {
         float slope;
-        auto segment = [&](int from, int to, bool threshold) {
+        auto segment = [&](int from, int to, bool threshold)
+        {
             float dt = keys[to].time - keys[from].time;
             if (threshold ? !(std::fabs(dt) > 0.00001f) : dt == 0.0f)
                 return 0.0f;
@@ -311,7 +313,6 @@ void CombineQuaternionCurveComponent(const AnimationCurve& curve, int component,
     CombineComponent(curve, component, target);
 }
 
-
 void CopyAnimationClipRange(AnimationClip& source, AnimationClip& target, float a, float b, bool addLoopFrame)
 {
     const float lo = std::min(a, b), hi = std::max(a, b);
@@ -365,7 +366,7 @@ void CopyAnimationClipRange(AnimationClip& source, AnimationClip& target, float 
     }
 }
 
-#define KORVA_INSTANTIATE_CURVE_EDITS(T)                                                                              \
+#define KORVA_INSTANTIATE_CURVE_EDITS(T)                                                                               \
     template KeyframeTpl<T> SampleKeyAt(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float);                          \
     template int FindNearestKey(const AnimationCurveTpl<T>&, float);                                                   \
     template bool ExtractCurveRange(const AnimationCurveTpl<T>&, AnimationCurveTpl<T>&, float, float);                 \

@@ -262,7 +262,8 @@ public:
                 return;
             }
             count = uint32_t(stored);
-            T* elements = m_Allocator ? memory::ConstructArray<T>(*m_Allocator, count, ConstantAlignment<T>()) : nullptr;
+            T* elements =
+                m_Allocator ? memory::ConstructArray<T>(*m_Allocator, count, ConstantAlignment<T>()) : nullptr;
             if (count && (!elements || !link.Set(elements)))
             {
                 ErrorString(std::string("Kinvora constant: no memory for array '") + name + "'");

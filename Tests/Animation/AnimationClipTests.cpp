@@ -79,7 +79,8 @@ TEST_F(AnimationClipTest, SetCurveErrorsCarryTheirMessagesAndKeepTheOtherCurves)
         const char* message;
     } cases[] = {
         {-1, "m_Foo", true, "Can't assign curve because the type does not inherit from Component."},
-        {4, "m_LocalPosition.q", true, "Can't assign curve because m_LocalPosition.q is not a valid Transform property."},
+        {4, "m_LocalPosition.q", true,
+         "Can't assign curve because m_LocalPosition.q is not a valid Transform property."},
         {4, "m_LocalScale.x", false,
          "Can't remove individual scale animation curve m_LocalScale.x you must remove the entire animation curve with "
          "m_LocalScale."},
@@ -130,7 +131,8 @@ TEST_F(AnimationClipTest, EditsDropTheMuscleClipAndOnlyThey)
 {
     AnimationClip* clip = NewClip();
     clip->m_AnimationType = AnimationClip::kGeneric;
-    auto install = [&] {
+    auto install = [&]
+    {
         kinvora::ClipMuscleConstant* muscle = kinvora::CreateClipMuscleConstant(clip->GetAllocator(), 16);
         clip->InstallMuscleClip(muscle, 1680);
         clip->GetBindingConstant().genericBindings.resize(2);

@@ -100,10 +100,10 @@ TEST_F(AnimationStateTest, BindingKindTableForMaterialComponents)
         int component;
         intptr_t materialIndex;
     } cases[] = {
-        {"_Color.rgb", false, 0, 0, 0},   {"_Color.xyz", true, 12, 0, 0}, {"_Color.r", true, 12, 0, 0},
-        {"_Color.a", true, 12, 3, 0},     {"_MainTex.sx", true, 13, 0, 0}, {"_MainTex.sy", true, 13, 1, 0},
-        {"_MainTex.ox", true, 13, 2, 0},  {"_MainTex.oy", true, 13, 3, 0}, {"_Glow", true, 11, 0, 0},
-        {"[2]_Glow", false, 0, 0, 0},     {"[2]._Glow", true, 11, 0, 2},   {"_Color.q", false, 0, 0, 0},
+        {"_Color.rgb", false, 0, 0, 0},  {"_Color.xyz", true, 12, 0, 0},  {"_Color.r", true, 12, 0, 0},
+        {"_Color.a", true, 12, 3, 0},    {"_MainTex.sx", true, 13, 0, 0}, {"_MainTex.sy", true, 13, 1, 0},
+        {"_MainTex.ox", true, 13, 2, 0}, {"_MainTex.oy", true, 13, 3, 0}, {"_Glow", true, 11, 0, 0},
+        {"[2]_Glow", false, 0, 0, 0},    {"[2]._Glow", true, 11, 0, 2},   {"_Color.q", false, 0, 0, 0},
     };
     for (auto& c : cases)
     {

@@ -145,7 +145,7 @@ TEST(KinvoraBlob, GoldenBytesOfACopiedValueArray)
     dynamic_array<uint8_t> bytes;
     BlobBytes(*values, bytes);
     const std::vector<uint8_t> golden = {
-        0x02, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0,                      // count 2, offset 8 (12 - 4), cache 0
+        0x02, 0, 0, 0, 0x08, 0, 0, 0, 0,    0, 0, 0,                // count 2, offset 8 (12 - 4), cache 0
         0x11, 0, 0, 0, 0x22, 0, 0, 0, 0x03, 0, 0, 0, 0x00, 0, 0, 0, // value 0
         0x44, 0, 0, 0, 0x55, 0, 0, 0, 0x06, 0, 0, 0, 0x01, 0, 0, 0, // value 1
     };

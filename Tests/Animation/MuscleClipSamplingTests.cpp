@@ -88,11 +88,20 @@ TEST_F(MuscleClipSamplingTest, DamagedStreamedFramesStayInsideTheirData)
 {
     ChainedAllocator chain(4096);
     std::vector<uint32_t> words = {
-        muscle_clip_baker::FloatBits(0), 2,
-        0, muscle_clip_baker::FloatBits(0), muscle_clip_baker::FloatBits(0), muscle_clip_baker::FloatBits(2),
+        muscle_clip_baker::FloatBits(0),
+        2,
+        0,
+        muscle_clip_baker::FloatBits(0),
+        muscle_clip_baker::FloatBits(0),
+        muscle_clip_baker::FloatBits(2),
         muscle_clip_baker::FloatBits(1),
-        99, 0, 0, 0, 0, // a curve index beyond the table
-        muscle_clip_baker::FloatBits(0.5f), 1000000, // far more keys than data
+        99,
+        0,
+        0,
+        0,
+        0, // a curve index beyond the table
+        muscle_clip_baker::FloatBits(0.5f),
+        1000000, // far more keys than data
     };
     Clip* clip = memory::Construct<Clip>(chain, 4);
     uint32_t* data = memory::ConstructArray<uint32_t>(chain, uint32_t(words.size()), 4);

@@ -219,7 +219,8 @@ TEST_F(PlayerAnimation, AHigherLayerAtAQuarterLeavesThreeQuartersBelow)
 // once-played state to end and then plays alone.
 TEST_F(PlayerAnimation, CrossFadeAndQueueRunTheirCourse)
 {
-    auto weightOf = [](const ProbeFrame& f, const std::string& name) {
+    auto weightOf = [](const ProbeFrame& f, const std::string& name)
+    {
         for (const ProbeState& s : f.states)
             if (s.name == name)
                 return s.enabled ? s.weight : -1.0;
@@ -286,7 +287,8 @@ TEST_F(PlayerAnimation, EventMethodsReceiveTheirArguments)
 // those on the way back down.
 TEST_F(PlayerAnimation, LoopAndPingPongPassesFireTheirEventsInOrder)
 {
-    auto ticksIn = [&](int frame) {
+    auto ticksIn = [&](int frame)
+    {
         std::vector<std::string> labels;
         const std::string suffix = " in frame " + std::to_string(frame) + "\n";
         std::istringstream lines(s_Run->output);
