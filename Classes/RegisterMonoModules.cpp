@@ -13,6 +13,7 @@
 #include "Classes/PluginEntryPoints.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -162,6 +163,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterParticlesModule();
         RegisterLegacyParticlesModule();
         RegisterPhysics2DModule();
+        RegisterAnimationModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -180,3 +180,6 @@ void RegisterEventInternalCalls();
 // GUIUtility and GUIClip.
 void RegisterGUIInternalCalls();
 void RegisterGUIUtilityInternalCalls();
+// The native halves of the managed AnimationEvent, AnimationClip, Animation
+// and AnimationState, and GameObject.SampleAnimation.
+void RegisterAnimationInternalCalls();

@@ -223,6 +223,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGeometryUtilityInternalCalls();
     RegisterGradientInternalCalls();
     RegisterAnimationCurveInternalCalls();
+    RegisterAnimationInternalCalls();
     RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();
     RegisterInputInternalCalls();

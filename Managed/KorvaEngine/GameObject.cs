@@ -275,6 +275,11 @@ namespace KorvaEngine
             BroadcastMessage(methodName, null, options);
         }
 
+        // Samples the clip once into this object's hierarchy at the time, with
+        // the clip's own wrap mode.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SampleAnimation(AnimationClip animation, float time);
+
         // ---- Animation shortcuts that are no longer served (they log) ----
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
@@ -654,7 +655,7 @@ void StartDataBuilderEngine()
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
                                                  &RecordPhysicsClasses, &RecordAudioClasses,
-                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses});
+                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses});
     CreatePathNamePersistentManager();
 }
 

@@ -12,6 +12,14 @@ float SegmentSlope(const Keyframe& from, const Keyframe& to)
     const float dt = to.time - from.time;
     return std::fabs(dt) > kMinSegmentTime ? (to.value - from.value) / dt : 0.0f;
 }
+
+// The slope of an end key's one segment; flat, not a division by zero, when
+// its neighbour shares its time (keys set with equal times).
+float EndSegmentSlope(const Keyframe& from, const Keyframe& to)
+{
+    const float dt = to.time - from.time;
+    return dt != 0.0f ? (to.value - from.value) / dt : 0.0f;
+}
 } // namespace
 
 void RecalculateSplineSlope(AnimationCurve& curve, int index, float bias)
@@ -22,9 +30,9 @@ void RecalculateSplineSlope(AnimationCurve& curve, int index, float bias)
     AnimationCurve::KeyframeContainer& keys = curve.GetKeys();
     float slope;
     if (index == 0)
-        slope = (keys[1].value - keys[0].value) / (keys[1].time - keys[0].time);
+        slope = EndSegmentSlope(keys[0], keys[1]);
     else if (index == count - 1)
-        slope = (keys[index].value - keys[index - 1].value) / (keys[index].time - keys[index - 1].time);
+        slope = EndSegmentSlope(keys[index - 1], keys[index]);
     else
     {
         const float toPrevious = SegmentSlope(keys[index - 1], keys[index]);

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/EngineMessages.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -212,7 +213,7 @@ public:
             {&RecordComponentRuleTestClasses, &RecordModuleHookTestClasses, &RegisterTextureClasses,
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
              &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
-             &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses});
+             &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

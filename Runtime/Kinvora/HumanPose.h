@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Runtime/Kinvora/KinvoraTypes.h"
+
+// The human pose records that clips keep in their muscle data and the
+// animator in its working memory.
+namespace kinvora
+{
+struct alignas(16) HumanGoal
+{
+    xform m_X;
+    float m_WeightT = 0;
+    float m_WeightR = 0;
+    static const char* TypeName() { return "HumanGoal"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_X, "m_X");
+        c.Field(m_WeightT, "m_WeightT");
+        c.Field(m_WeightR, "m_WeightR");
+    }
+};
+
+struct alignas(16) HandPose
+{
+    xform m_GrabX;
+    staticvector<float, 20> m_DoFArray{};
+    float m_Override = 0;
+    float m_CloseOpen = 0;
+    float m_InOut = 0;
+    float m_Grab = 0;
+    static const char* TypeName() { return "HandPose"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_GrabX, "m_GrabX");
+        c.Field(m_DoFArray, "m_DoFArray");
+        c.Field(m_Override, "m_Override");
+        c.Field(m_CloseOpen, "m_CloseOpen");
+        c.Field(m_InOut, "m_InOut");
+        c.Field(m_Grab, "m_Grab");
+    }
+};
+
+struct alignas(16) HumanPose
+{
+    xform m_RootX;
+    float4 m_LookAtPosition;
+    float4 m_LookAtWeight;
+    staticvector<HumanGoal, 4> m_GoalArray{};
+    HandPose m_LeftHandPose;
+    HandPose m_RightHandPose;
+    staticvector<float, 52> m_DoFArray{};
+    static const char* TypeName() { return "HumanPose"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_RootX, "m_RootX");
+        c.Field(m_LookAtPosition, "m_LookAtPosition");
+        c.Field(m_LookAtWeight, "m_LookAtWeight");
+        c.Field(m_GoalArray, "m_GoalArray");
+        c.Field(m_LeftHandPose, "m_LeftHandPose");
+        c.Field(m_RightHandPose, "m_RightHandPose");
+        c.Field(m_DoFArray, "m_DoFArray");
+    }
+};
+static_assert(sizeof(HumanGoal) == 64 && sizeof(HandPose) == 144 && sizeof(HumanPose) == 832, "human pose layout");
+} // namespace kinvora
