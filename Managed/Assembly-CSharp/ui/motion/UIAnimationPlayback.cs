@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using KorvaEngine;
 
 // The key-frame animation operations the toolkit drives (the animation
@@ -5,10 +6,8 @@ using KorvaEngine;
 // whether clips play, starting them, sampling, and the states' names,
 // times, lengths and speeds.
 //
-// This player's engine has no key-frame animation yet, so For() finds no
-// playback for an engine animation component: nothing counts as playing and
-// the driver reports that it cannot play. Other playbacks (a test's) drive
-// the same code.
+// An engine animation component is driven through EngineAnimationPlayback;
+// other playbacks (a test's) drive the same code.
 public abstract class UIAnimationPlayback
 {
     public const string Unavailable = "ActiveAnimation: key-frame animation is not available in this player; nothing is played";
@@ -27,15 +26,47 @@ public abstract class UIAnimationPlayback
     public abstract float GetSpeed(int state);
     public abstract void SetSpeed(int state, float speed);
 
-    // The playback of an engine animation component, or null.
-    public static UIAnimationPlayback For(Animation animation) { return null; }
+    // The playback of an engine animation component, or null without one.
+    public static UIAnimationPlayback For(Animation animation)
+    {
+        return animation == null ? null : new EngineAnimationPlayback(animation);
+    }
 
     // True while one of the component's clips plays.
     public static bool IsPlaying(Animation animation)
     {
-        if (animation == null)
-            return false;
-        UIAnimationPlayback p = For(animation);
-        return p != null && p.IsPlaying();
+        return animation != null && animation.isPlaying;
     }
+}
+
+// The playback of an engine Animation component; its states are numbered in
+// the order the component lists them.
+public sealed class EngineAnimationPlayback : UIAnimationPlayback
+{
+    readonly Animation animation;
+    readonly List<AnimationState> states = new List<AnimationState>();
+
+    public EngineAnimationPlayback(Animation animation) { this.animation = animation; }
+
+    List<AnimationState> States()
+    {
+        states.Clear();
+        foreach (AnimationState s in animation)
+            states.Add(s);
+        return states;
+    }
+
+    public override bool Enabled { get { return animation.enabled; } set { animation.enabled = value; } }
+    public override bool IsPlaying() { return animation.isPlaying; }
+    public override bool IsPlaying(string clip) { return animation.IsPlaying(clip); }
+    public override void Play() { animation.Play(); }
+    public override void Play(string clip) { animation.Play(clip); }
+    public override void Sample() { animation.Sample(); }
+    public override int StateCount { get { return States().Count; } }
+    public override string StateName(int state) { return States()[state].name; }
+    public override float GetTime(int state) { return States()[state].time; }
+    public override void SetTime(int state, float time) { States()[state].time = time; }
+    public override float GetLength(int state) { return States()[state].length; }
+    public override float GetSpeed(int state) { return States()[state].speed; }
+    public override void SetSpeed(int state, float speed) { States()[state].speed = speed; }
 }
