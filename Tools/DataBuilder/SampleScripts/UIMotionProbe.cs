@@ -156,6 +156,7 @@ public partial class UIMotionProbe : MonoBehaviour
         RunSuite("tween classes", TweenClassSuite);
         RunSuite("springs", SpringSuite);
         RunSuite("animation driver", AnimationDriverSuite);
+        RunSuite("engine animation driver", EngineAnimationDriverSuite);
         RunSuite("layouts", LayoutSuite);
         RunSuite("screen", ScreenSuite);
         RunSuite("tick box", TickBoxSuite);
@@ -554,6 +555,33 @@ public partial class UIMotionProbe : MonoBehaviour
                                        ActiveAnimation.StartRule.ActivateFirst, ActiveAnimation.EndRule.KeepActive) != null &&
                   UIToolbox.IsActive(go),
               "activate-first activates the object and plays");
+        Object.DestroyImmediate(go);
+    }
+
+    // The driver over the engine's own Animation component: a clip made by
+    // the script moves the object along x from 0 to 10 in one second.
+    void EngineAnimationDriverSuite()
+    {
+        GameObject go = Child(null, "Engine Animated");
+        Animation animation = go.AddComponent<Animation>();
+        AnimationClip clip = new AnimationClip();
+        clip.SetCurve("", typeof(Transform), "localPosition.x", AnimationCurve.Linear(0f, 0f, 1f, 10f));
+        animation.AddClip(clip, "slide");
+        Check(UIAnimationPlayback.For(animation) != null, "an engine animation has a playback");
+        ActiveAnimation a = ActiveAnimation.Launch(animation, "slide", ActiveAnimation.Direction.Onward);
+        Check(a != null && a.enabled && !animation.enabled && animation.IsPlaying("slide"),
+              "the driver takes the animation over and plays the clip");
+        Check(UIAnimationPlayback.IsPlaying(animation), "the layouts see it play");
+        a.finishCallback = delegate(ActiveAnimation x) { m_Trace.Add("engine ended"); };
+        a.Step(0.5f);
+        Near(5f, go.transform.localPosition.x, "half way through the clip");
+        a.Step(0.6f);
+        Same("engine ended", TraceText(), "the end is reported once");
+        Near(10f, go.transform.localPosition.x, "the clip's end is sampled");
+        a.PlayClip("slide", ActiveAnimation.Direction.Backward);
+        a.Step(0.25f);
+        Near(7.5f, go.transform.localPosition.x, "backward from the end");
+        Check(ActiveAnimation.Launch((Animation)null, ActiveAnimation.Direction.Onward) == null, "no animation, no driver");
         Object.DestroyImmediate(go);
     }
 

@@ -59,13 +59,8 @@ public class ActiveAnimation : UIRealTimeBehaviour
     {
         if (animation == null)
             return null;
-        UIAnimationPlayback p = UIAnimationPlayback.For(animation);
-        if (p == null)
-        {
-            Debug.LogWarning(UIAnimationPlayback.Unavailable, animation);
-            return null;
-        }
-        return LaunchOn(animation.gameObject, animation, p, clip, direction, startRule, endRule);
+        return LaunchOn(animation.gameObject, animation, UIAnimationPlayback.For(animation), clip, direction, startRule,
+                        endRule);
     }
 
     // The launch over any playback of the object's animation.

@@ -10,8 +10,6 @@ using KorvaEngine;
 // other playbacks (a test's) drive the same code.
 public abstract class UIAnimationPlayback
 {
-    public const string Unavailable = "ActiveAnimation: key-frame animation is not available in this player; nothing is played";
-
     public abstract bool Enabled { get; set; }
     public abstract bool IsPlaying();
     public abstract bool IsPlaying(string clip);
