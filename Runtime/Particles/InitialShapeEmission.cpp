@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/BaseClasses/IPhysics.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Utilities/TriangleStripper.h"
@@ -19,11 +20,19 @@ void SetParticleSystemGravityProvider(ParticleGravityProvider provider)
     s_GravityProvider = provider;
 }
 
+// The physics world's gravity, read anew at every call (a test may put its
+// own provider in the physics service's place); none without physics.
 bool GetParticleSystemGravity(Vector3f& gravity)
 {
-    if (!s_GravityProvider)
+    if (s_GravityProvider)
+    {
+        gravity = s_GravityProvider();
+        return true;
+    }
+    IPhysics* physics = GetPhysicsInterface();
+    if (!physics)
         return false;
-    gravity = s_GravityProvider();
+    gravity = physics->GetGravity();
     return true;
 }
 

@@ -26,9 +26,9 @@ const float kParticleSystemMaxStartSpeed = 100000.0f;
 // prewarm; older time is skipped.
 const int kParticleSystemMaxSimulationSteps = 10000;
 
-// The physics world's gravity, read anew at every call; the physics module
-// installs the provider with its interface. Without a physics service the
-// gravity is zero (false).
+// The physics world's gravity (the registered physics service's), read anew
+// at every call; a test may install a provider in the service's place.
+// Without either the gravity is zero (false).
 typedef Vector3f (*ParticleGravityProvider)();
 void SetParticleSystemGravityProvider(ParticleGravityProvider provider);
 bool GetParticleSystemGravity(Vector3f& gravity);
