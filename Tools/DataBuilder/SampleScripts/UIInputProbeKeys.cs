@@ -325,6 +325,9 @@ public partial class UIInputProbe
     string m_LastWarning = "";
     int m_Errors;
     string m_LastError = "";
+    // The dragger's own error: other scripts of the level log errors of
+    // their own in the same frames.
+    string m_DraggerError = "";
 
     void OnKeyCheckLog(string condition, string stackTrace, LogType type)
     {
@@ -337,6 +340,8 @@ public partial class UIInputProbe
         {
             ++m_Errors;
             m_LastError = condition;
+            if (condition.EndsWith(UICameraDragger.NoBoundsError))
+                m_DraggerError = condition;
         }
     }
 
@@ -378,8 +383,8 @@ public partial class UIInputProbe
     {
         KeyCheck("a camera dragger without a bounds root logs its path and turns off",
                  !m_Unbounded.enabled && m_Errors >= m_ErrorsBeforeStart + 1 &&
-                     m_LastError == "\"Unbounded Camera\"" + UICameraDragger.NoBoundsError,
-                 "enabled " + m_Unbounded.enabled + ": " + m_LastError);
+                     m_DraggerError == "\"Unbounded Camera\"" + UICameraDragger.NoBoundsError,
+                 "enabled " + m_Unbounded.enabled + ": " + m_DraggerError);
         UICameraDragger d = m_CameraDragger;
         Transform t = d.transform;
         Vector3 start = t.localPosition;

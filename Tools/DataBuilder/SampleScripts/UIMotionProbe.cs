@@ -562,6 +562,7 @@ public partial class UIMotionProbe : MonoBehaviour
     // the script moves the object along x from 0 to 10 in one second.
     void EngineAnimationDriverSuite()
     {
+        TraceText(); // what the suites before left
         GameObject go = Child(null, "Engine Animated");
         Animation animation = go.AddComponent<Animation>();
         AnimationClip clip = new AnimationClip();
