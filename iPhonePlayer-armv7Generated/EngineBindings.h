@@ -160,6 +160,8 @@ void RegisterFontInternalCalls();
 void RegisterGUIElementInternalCalls();
 // The scripts' 3D and 2D ray queries and the colliders' attached bodies.
 void RegisterPhysicsQueryInternalCalls();
+// The scripts' character controller, its joints, wheels and cloth.
+void RegisterPhysicsControllerInternalCalls();
 
 // The native halves of the managed GUI style family (GUIStyleState,
 // RectOffset, GUIStyle), of GUISettings and of Event (which also fills the

@@ -242,6 +242,7 @@ void RegisterEngineApiInternalCalls()
     RegisterFontInternalCalls();
     RegisterGUIElementInternalCalls();
     RegisterPhysicsQueryInternalCalls();
+    RegisterPhysicsControllerInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

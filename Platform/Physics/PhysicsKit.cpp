@@ -1830,7 +1830,8 @@ bool KitScene::CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius
 }
 
 void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
-                            uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits) const
+                            uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits,
+                            const KitActor* exclude) const
 {
     if (!(radius > 0) || !Finite(radius) || !Finite(p0) || !Finite(p1) || !Finite(motion))
         return;
@@ -1847,6 +1848,7 @@ void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius
     cb.groupMask = groupMask;
     cb.maxHits = maxHits;
     cb.hits = &hits;
+    cb.exclude = exclude;
     m_Impl->world->convexSweepTest(shape.get(), from, to, cb);
     // The broad phase's order is not the order along the sweep; the callers
     // that keep one hit want the nearest.

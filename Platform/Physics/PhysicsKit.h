@@ -386,9 +386,10 @@ public:
     bool CheckSphere(const Vector3f& centre, float radius, uint32_t groupMask) const;
     bool CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groupMask) const;
     // Sweeps the capsule (end-sphere centres p0, p1) by motion; hits carry
-    // the fraction of the motion in distance. At most maxHits are kept.
+    // the fraction of the motion in distance. At most maxHits are kept. The
+    // shapes of the excluded actor are never tested.
     void CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion, uint32_t groupMask,
-                      size_t maxHits, std::vector<KitRaycastHit>& hits) const;
+                      size_t maxHits, std::vector<KitRaycastHit>& hits, const KitActor* exclude = nullptr) const;
     // Shapes whose world bounds overlap the box, at most maxShapes.
     void OverlapBounds(const Vector3f& min, const Vector3f& max, uint32_t groupMask, bool staticOnly, size_t maxShapes,
                        std::vector<KitShape*>& out) const;

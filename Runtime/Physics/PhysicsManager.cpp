@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -262,6 +263,7 @@ void PhysicsManager::InitializePhysics()
     InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
     CreateScenes();
+    CreateCharacterControllerManager();
     AddAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.physicsFixedStep = &PhysicsManager::FixedUpdate;
@@ -295,6 +297,7 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfClass(Rigidbody::GetClassIDStatic(), &bodies, false);
     for (Object* o : bodies)
         static_cast<Rigidbody*>(o)->ReleaseActor(false);
+    DestroyCharacterControllerManager();
     ForgetKitMaterials();
     s_ClothScenes.clear();
     s_MainScene.reset();

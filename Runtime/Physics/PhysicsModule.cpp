@@ -2,6 +2,7 @@
 #include "Runtime/Core/BaseClasses/IPhysics.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/MeshCooking.h"
@@ -144,6 +145,8 @@ void RecordPhysicsClasses()
                            nullptr);
     RegisterClassCallbacks(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,
+                           &CharacterController::InitializeClass, nullptr, nullptr);
 }
 
 void RegisterPhysicsClassModule()

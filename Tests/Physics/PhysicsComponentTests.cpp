@@ -23,6 +23,7 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -46,6 +48,8 @@ public:
     void DescribeFields(TypeTreeBuilder&) override {}
 
     static std::vector<std::string> s_Log;
+    // When set, the first controller hit disables the controller.
+    static bool s_DisableControllerOnHit;
     // When set, the recorder tries to destroy the other collider at once on
     // "OnCollisionEnter" and logs whether that worked.
     static bool s_DestroyOther;
@@ -59,6 +63,14 @@ public:
             float force = 0;
             std::memcpy(&force, &bits, sizeof(force));
             other = std::to_string(int(force));
+        }
+        else if (data.type == kScriptObjectParameter)
+        {
+            const ControllerHitRecord* hit = static_cast<const ControllerHitRecord*>(data.scriptObject);
+            other = hit && hit->collider ? hit->collider->GetGameObject().GetName() : "-";
+            if (s_DisableControllerOnHit)
+                if (Collider* own = static_cast<Collider*>(self->GetGameObject().FindComponentDerivedFrom(143)))
+                    own->SetEnabled(false);
         }
         else if (data.type == kCollisionParameter)
         {
@@ -76,12 +88,13 @@ public:
     static void InitializeClass()
     {
         for (const MessageRecord* m : {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay,
-                                       &kCollisionExit, &kJointBreak})
+                                       &kCollisionExit, &kJointBreak, &kControllerColliderHit})
             RegisterMessageHandler(GetClassIDStatic(), *m, &Record, m->parameterClassID);
     }
 };
 std::vector<std::string> MessageRecorder::s_Log;
 bool MessageRecorder::s_DestroyOther = false;
+bool MessageRecorder::s_DisableControllerOnHit = false;
 
 void StartPhysicsEngine()
 {
@@ -1178,4 +1191,242 @@ TEST_F(PhysicsComponents, ModuleEntryForwards)
     physics.ReleaseStream(stream);
     physics.ReleaseStream(nullptr);
     DestroyObjectChecked(&ice, false);
+}
+
+namespace
+{
+ControllerHitRecord s_LastControllerHit;
+int s_ControllerHitConversions = 0;
+
+void* RecordControllerHit(CharacterController&, const ControllerHitRecord& hit)
+{
+    ++s_ControllerHitConversions;
+    s_LastControllerHit = hit;
+    return &s_LastControllerHit;
+}
+
+// Character controllers on a floor at y = 0, moved on a game clock of
+// exactly 1/50 s per frame.
+struct CharacterControllers : PhysicsComponents
+{
+    TimeManager* time = nullptr;
+    void SetUp() override
+    {
+        PhysicsComponents::SetUp();
+        time = static_cast<TimeManager*>(
+            CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        time->Reset();
+        time->SetCaptureFramerate(50);
+        SetGameManagerAtIndex(kTimeManager, time);
+        time->Update();
+        time->Update();
+        SetControllerHitConverter(&RecordControllerHit);
+        s_ControllerHitConversions = 0;
+        MessageRecorder::s_DisableControllerOnHit = false;
+    }
+    void TearDown() override
+    {
+        SetControllerHitConverter(nullptr);
+        PhysicsComponents::TearDown();
+        SetGameManagerAtIndex(kTimeManager, nullptr);
+        DestroyObjectChecked(time, false);
+    }
+    // A controller of radius 0.3 and height 2 standing on the floor, its
+    // transform at the capsule's centre.
+    CharacterController& Standing(Korva::GameObject*& go, const Vector3f& at = Vector3f(0, 0, 0))
+    {
+        go = &Make("Walker", at + Vector3f(0, 1.2f, 0));
+        CharacterController& c = Add<CharacterController>(*go);
+        c.Move(Vector3f(0, -1, 0));
+        return c;
+    }
+    Korva::GameObject& Block(const char* name, const Vector3f& centre, const Vector3f& size)
+    {
+        Korva::GameObject& go = Make(name, centre);
+        Add<BoxCollider>(go).SetSize(size);
+        return go;
+    }
+    static float FootY(CharacterController& c) { return c.GetTransform().GetPosition().y - 1.0f; }
+};
+} // namespace
+
+// Settings, the kit controller's description and the trigger refusal.
+TEST_F(CharacterControllers, SettingsReachTheKitController)
+{
+    Floor();
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    ASSERT_NE(nullptr, c.GetKitController());
+    EXPECT_EQ(c.GetShape(), c.GetKitController()->GetShape());
+    EXPECT_EQ(&c, c.GetShape()->userData);
+    EXPECT_NEAR(0.3f, c.GetKitController()->GetRadius(), 1e-6f);
+    EXPECT_NEAR(1.4f, c.GetKitController()->GetHeight(), 1e-6f);
+    EXPECT_NEAR(0.70710677f, c.GetKitController()->GetSlopeLimit(), 1e-5f);
+    EXPECT_EQ(nullptr, c.GetAttachedRigidbody());
+
+    c.SetSlopeLimit(100);
+    EXPECT_EQ(0.0f, c.GetKitController()->GetSlopeLimit());
+    T(*go).SetLocalScale(Vector3f(2, 1, 1));
+    EXPECT_NEAR(0.6f, c.GetKitController()->GetRadius(), 1e-5f);
+    EXPECT_NEAR(0.8f, c.GetKitController()->GetHeight(), 1e-5f);
+    const AABB bounds = c.GetBounds();
+    EXPECT_NEAR(1.0f, bounds.m_Extent.y, 1e-5f);
+    EXPECT_NEAR(0.6f, bounds.m_Extent.x, 1e-5f);
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    c.SetIsTrigger(true);
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("A Character Controller cannot be a trigger.")) << log;
+    EXPECT_FALSE(c.GetIsTrigger());
+
+    // Rotating the transform never turns the upright capsule.
+    T(*go).SetRotation(Quaternionf(0.70710677f, 0, 0, 0.70710677f));
+    EXPECT_NEAR(1.0f, c.GetShape()->GetGlobalPose().rotation.w, 1e-6f);
+    c.SetEnabled(false);
+    EXPECT_EQ(nullptr, c.GetKitController());
+    EXPECT_EQ(0, c.Move(Vector3f(1, 0, 0)));
+}
+
+// A 0.3 step is climbed with the default step offset, a 0.5 one refused:
+// the character stays in front of it, blocked sideways, on the ground.
+TEST_F(CharacterControllers, ClimbsLowStepsAndRefusesHighOnes)
+{
+    const struct
+    {
+        float height;
+        bool climbed;
+    } cases[] = {{0.3f, true}, {0.5f, false}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.height);
+        Korva::GameObject& floor = Floor();
+        Korva::GameObject& step = Block("Step", Vector3f(2.5f, k.height * 0.5f, 0), Vector3f(3, k.height, 4));
+        Korva::GameObject* go = nullptr;
+        CharacterController& c = Standing(go);
+        ASSERT_TRUE(c.IsGrounded());
+        EXPECT_NEAR(0.08f, FootY(c), 0.01f);
+        int flags = 0;
+        for (int i = 0; i < 40; ++i)
+            flags |= c.Move(Vector3f(0.05f, -0.05f, 0));
+        const Vector3f p = c.GetTransform().GetPosition();
+        EXPECT_TRUE(c.IsGrounded());
+        if (k.climbed)
+        {
+            EXPECT_NEAR(2.0f, p.x, 0.01f);
+            EXPECT_NEAR(k.height + 0.08f, FootY(c), 0.01f);
+        }
+        else
+        {
+            EXPECT_NEAR(1.0f - 0.3f - 0.08f, p.x, 0.01f);
+            EXPECT_NEAR(0.08f, FootY(c), 0.01f);
+            EXPECT_TRUE(flags & kKitControllerSides);
+        }
+        DestroyObjectChecked(go, false);
+        DestroyObjectChecked(&step, false);
+        DestroyObjectChecked(&floor, false);
+    }
+}
+
+// Moving at a slant into a wall keeps the part of the motion along it.
+TEST_F(CharacterControllers, SlidesAlongAWall)
+{
+    Floor();
+    Block("Wall", Vector3f(0, 1, 1.5f), Vector3f(20, 2, 1));
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    int flags = 0;
+    for (int i = 0; i < 20; ++i)
+        flags = c.Move(Vector3f(0.1f, -0.01f, 0.1f));
+    const Vector3f p = c.GetTransform().GetPosition();
+    EXPECT_NEAR(2.0f, p.x, 0.02f);
+    EXPECT_NEAR(1.0f - 0.38f, p.z, 0.01f);
+    EXPECT_TRUE(flags & kKitControllerSides);
+    EXPECT_TRUE(flags & kKitControllerDown);
+    EXPECT_NEAR(0.1f * 50, c.GetVelocity().x, 0.1f);
+    EXPECT_NEAR(0.0f, c.GetVelocity().z, 0.01f);
+}
+
+// SimpleMove: on the ground the speed's y is ignored and the fall is the
+// accumulated one; off a ledge the last grounded horizontal speed stays
+// whatever the script passes, until the character lands, which clears the
+// fall speed.
+TEST_F(CharacterControllers, SimpleMoveKeepsItsSpeedOffALedge)
+{
+    Block("Ledge", Vector3f(-2, -0.5f, 0), Vector3f(6, 1, 4));
+    Block("Ground", Vector3f(0, -10.5f, 0), Vector3f(100, 1, 100));
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    ASSERT_TRUE(c.IsGrounded());
+    const float x0 = c.GetTransform().GetPosition().x;
+    EXPECT_TRUE(c.SimpleMove(Vector3f(2, 5, 0)));
+    EXPECT_NEAR(x0 + 2 * 0.02f, c.GetTransform().GetPosition().x, 1e-4f);
+    EXPECT_NEAR(0.08f, FootY(c), 0.01f);
+    EXPECT_EQ(0.0f, c.GetVerticalSpeed());
+
+    int frames = 0;
+    while (c.IsGrounded() && frames < 200)
+    {
+        c.SimpleMove(Vector3f(3, 0, 0));
+        ++frames;
+    }
+    ASSERT_FALSE(c.IsGrounded());
+    bool landed = false;
+    for (int i = 0; i < 200 && !landed; ++i)
+    {
+        landed = c.SimpleMove(Vector3f(-7, 0, 9));
+        if (!landed)
+        {
+            EXPECT_NEAR(3.0f, c.GetVelocity().x, 0.05f);
+            EXPECT_NEAR(0.0f, c.GetVelocity().z, 1e-3f);
+            EXPECT_LT(c.GetVerticalSpeed(), 0.0f);
+        }
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(0.0f, c.GetVerticalSpeed());
+    EXPECT_NEAR(-10 + 0.08f, FootY(c), 0.02f);
+}
+
+// Every touch reaches "OnControllerColliderHit" after the move; without a
+// handler nothing is collected; a teleport clears the fall speed; a script that disables the
+// controller inside the message ends the move at once.
+TEST_F(CharacterControllers, HitsTeleportsAndEarlyEnd)
+{
+    Floor();
+    Block("Wall", Vector3f(1.5f, 1, 0), Vector3f(1, 2, 4));
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    EXPECT_EQ(0, s_ControllerHitConversions);
+    c.Move(Vector3f(2, 0, 0));
+    EXPECT_EQ(0, s_ControllerHitConversions);
+    EXPECT_TRUE(MessageRecorder::s_Log.empty());
+
+    Add<MessageRecorder>(*go);
+    c.Move(Vector3f(0.2f, -0.1f, 0));
+    ASSERT_FALSE(MessageRecorder::s_Log.empty());
+    EXPECT_NE(MessageRecorder::s_Log.end(), std::find(MessageRecorder::s_Log.begin(), MessageRecorder::s_Log.end(),
+                                                      std::string("Walker:OnControllerColliderHit:Wall")));
+    EXPECT_NE(MessageRecorder::s_Log.end(), std::find(MessageRecorder::s_Log.begin(), MessageRecorder::s_Log.end(),
+                                                      std::string("Walker:OnControllerColliderHit:Floor")));
+    EXPECT_GT(s_ControllerHitConversions, 0);
+
+    c.Move(Vector3f(0, 1, 0));
+    EXPECT_FALSE(c.SimpleMove(Vector3f(0, 0, 0)));
+    ASSERT_LT(c.GetVerticalSpeed(), 0.0f);
+    T(*go).SetPosition(Vector3f(-3, 3, 0));
+    EXPECT_EQ(0.0f, c.GetVerticalSpeed());
+    EXPECT_NEAR(3.0f, c.GetKitController()->GetDebugPosition().y, 1e-5f);
+
+    DestroyObjectChecked(go->FindComponentDerivedFrom(233), false);
+    MessageRecorder::s_Log.clear();
+    Add<MessageRecorder>(*go);
+    MessageRecorder::s_DisableControllerOnHit = true;
+    const Vector3f atStart = c.GetTransform().GetPosition();
+    const int flagsBefore = c.GetCollisionFlags();
+    c.Move(Vector3f(0, -5, 0));
+    MessageRecorder::s_DisableControllerOnHit = false;
+    EXPECT_EQ(1u, MessageRecorder::s_Log.size());
+    EXPECT_EQ(nullptr, c.GetKitController());
+    EXPECT_EQ(atStart.y, c.GetTransform().GetPosition().y);
+    EXPECT_EQ(flagsBefore, c.GetCollisionFlags());
 }

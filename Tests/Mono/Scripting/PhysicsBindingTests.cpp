@@ -105,3 +105,15 @@ TEST(PhysicsBindings, BodySweepsAndMassFrame)
     EXPECT_EQ("True,Wall,4.0,1,False,True,0;0.25,0.25,3.00,Continuous,20.00,True;10.00",
               CallStaticString("MaterialAndSweepProbes", "Bodies"));
 }
+
+// A script's controller (radius 0.5 when added from code without a mesh)
+// lands (touched below), walks into a wall (blocked sideways, still on the
+// ground, stopped in front of the face by its radius and skin) and hears
+// each touch, in the order of the move, with itself as the hit's
+// controller; a destroyed one throws.
+TEST(PhysicsBindings, ScriptCharacterController)
+{
+    EXPECT_EQ("0.0,False;Below;Sides, Below;Sides, Below;True;0.42;0.5,2,45,0.3,True;Wall/True/-1;Floor/True/0;;1",
+              CallStaticString("ControllerProbes", "WalkIntoWall"));
+    EXPECT_EQ("NullReferenceException", CallStaticString("ControllerProbes", "MoveDestroyed"));
+}
