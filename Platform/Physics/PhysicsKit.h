@@ -21,6 +21,7 @@ class KitScene;
 class KitActor;
 class KitShape;
 class KitMesh;
+class KitJoint;
 
 // A collision mesh the kit builds once and shares between shapes: a
 // triangle mesh or the convex hull of its points. It lives while a shape or
@@ -332,6 +333,130 @@ private:
     std::unique_ptr<Impl> m_Impl;
 };
 
+// Joints between two actors, or an actor and the world (a null actor). The
+// kit's joint types: revolute (1), distance (6) and six-degree (9).
+enum
+{
+    kKitJointRevolute = 1,
+    kKitJointDistance = 6,
+    kKitJointD6 = 9,
+};
+
+enum KitJointState
+{
+    kKitJointUnbound = 0,
+    kKitJointSimulating = 1,
+    kKitJointBroken = 2,
+};
+
+// Revolute flags, distance flags and six-degree motions.
+enum
+{
+    kKitRevoluteLimitEnabled = 1,
+    kKitRevoluteMotorEnabled = 2,
+    kKitRevoluteSpringEnabled = 4,
+    kKitDistanceMaxEnabled = 1,
+    kKitDistanceMinEnabled = 2,
+    kKitDistanceSpringEnabled = 4,
+    kKitMotionLocked = 0,
+    kKitMotionLimited = 1,
+    kKitMotionFree = 2,
+};
+
+struct KitJointLimit
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float hardness = 1.0f;
+};
+
+// One descriptor for every joint type; each type reads its own part. Local
+// frames are in each actor's frame (for the world, in world space).
+struct KitJointDesc
+{
+    int type = kKitJointRevolute;
+    KitActor* actor[2] = {nullptr, nullptr};
+    Vector3f localNormal[2] = {Vector3f(1, 0, 0), Vector3f(1, 0, 0)};
+    Vector3f localAxis[2] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    Vector3f localAnchor[2] = {Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    float maxForce = 3.4028235e38f;
+    float maxTorque = 3.4028235e38f;
+    void* userData = nullptr;
+
+    // Revolute: limits in radians, motor (rad/s), spring about the axis.
+    KitJointLimit lowLimit, highLimit;
+    float motorVelocity = 3.4028235e38f;
+    float motorForce = 0.0f;
+    bool motorFreeSpin = false;
+    float spring = 0.0f, damper = 0.0f, springTarget = 0.0f;
+    uint32_t revoluteFlags = 0;
+    float projectionDistance = 1.0f;
+    float projectionAngle = 0.0872665f;
+
+    // Distance: the band between the anchors and its spring.
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    uint32_t distanceFlags = 0;
+
+    // Six-degree: x, y, z, swing 1, swing 2, twist; limits in radians.
+    int motion[6] = {kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree};
+    float linearLimit = 0.0f, swing1Limit = 0.0f, swing2Limit = 0.0f, twistLow = 0.0f, twistHigh = 0.0f;
+
+    // The kit's rules: two different actors, not both the world, every
+    // actor dynamic; unit, perpendicular axes and normals; positive maxima;
+    // and the type's own ranges.
+    bool IsValid() const;
+};
+
+// Called inside KitScene::FetchResults for a joint the step broke, with the
+// force that broke it; the kit releases the joint after the call.
+class KitJointBreakReport
+{
+public:
+    virtual ~KitJointBreakReport() = default;
+    virtual void OnJointBreak(KitJoint& joint, float breakingForce) = 0;
+};
+
+class KitJoint
+{
+public:
+    void* userData = nullptr;
+    int GetType() const { return m_Desc.type; }
+    KitJointState GetState() const { return m_State; }
+    // The live settings (frames, limits, drives) into desc; loading a
+    // descriptor updates the joint in place when the kit accepts it.
+    void SaveToDesc(KitJointDesc& desc) const { desc = m_Desc; }
+    bool LoadFromDesc(const KitJointDesc& desc);
+    void SetBreakable(float maxForce, float maxTorque);
+    void GetBreakable(float& maxForce, float& maxTorque) const;
+    // Revolute: the angle about the axis (radians) and its rate (rad/s).
+    float GetAngle() const;
+    float GetVelocity() const;
+    uint32_t GetRevoluteFlags() const { return m_Desc.revoluteFlags; }
+    void SetRevoluteFlags(uint32_t flags);
+    void SetMotor(float velocity, float force, bool freeSpin);
+    void SetSpring(float spring, float damper, float target);
+    void SetLimits(const KitJointLimit& low, const KitJointLimit& high);
+    KitScene& GetScene() const { return *m_Scene; }
+
+    struct Impl;
+
+private:
+    friend class KitScene;
+    friend class KitActor;
+    KitJoint(KitScene& scene, const KitJointDesc& desc);
+    ~KitJoint();
+    // Bullet's constraint follows the actors' bodies, which are rebuilt
+    // when their shapes change; it is made again whenever they differ.
+    void Sync();
+    void DropConstraint();
+    void ApplyForces(float dt);
+
+    KitScene* m_Scene;
+    KitJointDesc m_Desc;
+    KitJointState m_State = kKitJointSimulating;
+    std::unique_ptr<Impl> m_Impl;
+};
+
 class KitScene
 {
 public:
@@ -353,6 +478,12 @@ public:
     // Steps the scene by dt; reports are delivered by FetchResults.
     void Simulate(float dt);
     void FetchResults();
+
+    // Null when the descriptor is refused.
+    KitJoint* CreateJoint(const KitJointDesc& desc);
+    void ReleaseJoint(KitJoint& joint);
+    int GetJointCount() const { return int(m_Joints.size()); }
+    void SetJointBreakReport(KitJointBreakReport* report) { m_JointBreakReport = report; }
 
     void SetTriggerReport(KitTriggerReport* report) { m_TriggerReport = report; }
     void SetContactReport(KitContactReport* report) { m_ContactReport = report; }
@@ -402,6 +533,8 @@ private:
     friend class KitShape;
     std::unique_ptr<Impl> m_Impl;
     std::vector<KitActor*> m_Actors;
+    std::vector<KitJoint*> m_Joints;
+    KitJointBreakReport* m_JointBreakReport = nullptr;
     KitTriggerReport* m_TriggerReport = nullptr;
     KitContactReport* m_ContactReport = nullptr;
     uint32_t m_GroupCollision[32];

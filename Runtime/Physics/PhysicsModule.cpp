@@ -5,6 +5,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -145,6 +146,14 @@ void RecordPhysicsClasses()
                            nullptr);
     RegisterClassCallbacks(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(Korva::Joint::GetClassIDStatic(), &Korva::Joint::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(Korva::HingeJoint::GetClassIDStatic(), &Korva::HingeJoint::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(Korva::FixedJoint::GetClassIDStatic(), &Korva::FixedJoint::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(Korva::SpringJoint::GetClassIDStatic(), &Korva::SpringJoint::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
     RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,
                            &CharacterController::InitializeClass, nullptr, nullptr);
 }

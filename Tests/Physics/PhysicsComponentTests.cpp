@@ -25,6 +25,7 @@
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -1429,4 +1430,141 @@ TEST_F(CharacterControllers, HitsTeleportsAndEarlyEnd)
     EXPECT_EQ(nullptr, c.GetKitController());
     EXPECT_EQ(atStart.y, c.GetTransform().GetPosition().y);
     EXPECT_EQ(flagsBefore, c.GetCollisionFlags());
+}
+
+// Hinge limits reach the kit in radians, each end clamped to [-360, 360]
+// degrees with an error per clamped end, an inverted pair swapped whole;
+// the stored limits keep what was set.
+TEST_F(PhysicsComponents, HingeLimitsSwapAndClamp)
+{
+    const float r = 2 * 3.1415927f / 360;
+    const struct
+    {
+        float min, max, low, high;
+        int errors;
+        bool swapped;
+    } cases[] = {
+        {-30, 60, -30 * r, 60 * r, 0, false},
+        {50, -20, -20 * r, 50 * r, 0, true},
+        {-400, 10, -360 * r, 10 * r, 1, false},
+        {500, -500, -360 * r, 360 * r, 2, true},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.min);
+        JointLimits limits;
+        limits.min = k.min;
+        limits.max = k.max;
+        limits.minBounce = 0.25f;
+        limits.maxBounce = 0.75f;
+        KitJointLimit low, high;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        Korva::HingeJoint::ConvertHingeLimits(limits, low, high);
+        const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        EXPECT_NEAR(k.low, low.value, 1e-5f);
+        EXPECT_NEAR(k.high, high.value, 1e-5f);
+        EXPECT_EQ(k.swapped ? 0.75f : 0.25f, low.restitution);
+        int errors = 0;
+        for (size_t at = log.find("Joint limits for hinge joint out of bounds."); at != std::string::npos;
+             at = log.find("Joint limits for hinge joint out of bounds.", at + 1))
+            ++errors;
+        EXPECT_EQ(k.errors, errors) << log;
+    }
+
+    // On a live hinge: the body hangs from the world at its top and swings
+    // about z; the limits hold it within [-20, 20] degrees.
+    Korva::GameObject& go = Make("Door", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+    hinge.SetAxis(Vector3f(0, 0, 1));
+    hinge.SetAnchor(Vector3f(0, 0.5f, 0));
+    ASSERT_NE(nullptr, hinge.GetKitJoint());
+    JointLimits limits;
+    limits.min = 20;
+    limits.max = -20;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    EXPECT_EQ(20.0f, hinge.GetLimits().min);
+    body.GetActor()->SetAngularVelocity(Vector3f(0, 0, 6));
+    float largest = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        Steps(1);
+        largest = std::max(largest, std::fabs(hinge.GetAngle()));
+    }
+    EXPECT_GT(largest, 10.0f);
+    EXPECT_LT(largest, 24.0f);
+    // The anchor stays where it was: the box swings about its top.
+    const Vector3f top = T(go).TransformPoint(Vector3f(0, 0.5f, 0));
+    EXPECT_NEAR(0.5f, top.y, 0.02f);
+    EXPECT_NEAR(0.0f, top.x, 0.02f);
+    hinge.ReleaseKitJoint();
+    EXPECT_EQ(0.0f, hinge.GetAngle());
+}
+
+// A fixed joint whose break force is exceeded breaks once: one
+// "OnJointBreak" with the breaking force, then the component is gone and
+// the body falls free. An unbreakable one holds.
+TEST_F(PhysicsComponents, OneJointBreakAndTheJointIsGone)
+{
+    Korva::GameObject& anchor = Make("Anchor", Vector3f(0, 5, 0));
+    Add<BoxCollider>(anchor);
+    Rigidbody& fixedBody = Add<Rigidbody>(anchor);
+    fixedBody.SetIsKinematic(true);
+    Korva::GameObject& weight = Make("Weight", Vector3f(0, 3.5f, 0));
+    Add<BoxCollider>(weight);
+    Rigidbody& body = Add<Rigidbody>(weight);
+    body.SetMass(10);
+    Add<MessageRecorder>(weight);
+    Korva::FixedJoint& joint = Add<Korva::FixedJoint>(weight);
+    joint.SetConnectedBody(PPtr<Rigidbody>(fixedBody.GetInstanceID()));
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    const int32_t jointID = joint.GetInstanceID();
+    Steps(30);
+    EXPECT_NEAR(3.5f, T(weight).GetPosition().y, 0.05f);
+    EXPECT_TRUE(MessageRecorder::s_Log.empty());
+
+    joint.SetBreakForce(20);
+    Steps(30);
+    ASSERT_EQ(1u, MessageRecorder::s_Log.size());
+    EXPECT_EQ(0u, MessageRecorder::s_Log[0].find("Weight:OnJointBreak:"));
+    EXPECT_GE(std::stoi(MessageRecorder::s_Log[0].substr(20)), 20);
+    EXPECT_EQ(nullptr, FindObjectLocked(jointID));
+    EXPECT_EQ(0, GetPhysicsMainScene()->GetJointCount());
+    EXPECT_LT(T(weight).GetPosition().y, 3.0f);
+}
+
+// A spring joint keeps its body within the band and hands the kit the
+// smaller distance as the minimum; a joint without a body of its own makes
+// no kit joint.
+TEST_F(PhysicsComponents, SpringJointBandAndBodylessJoints)
+{
+    Korva::GameObject& go = Make("Bob", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go);
+    Korva::SpringJoint& spring = Add<Korva::SpringJoint>(go);
+    EXPECT_EQ(0.5f, spring.GetMaxDistance());
+    EXPECT_EQ(2.0f, spring.GetSpring());
+    spring.SetMinDistance(3);
+    spring.SetMaxDistance(1);
+    spring.SetSpring(200);
+    spring.SetDamper(20);
+    ASSERT_NE(nullptr, spring.GetKitJoint());
+    KitJointDesc desc;
+    spring.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(1.0f, desc.minDistance);
+    EXPECT_EQ(3.0f, desc.maxDistance);
+    EXPECT_EQ(7u, desc.distanceFlags);
+    Steps(300);
+    const float fall = -T(go).GetPosition().y;
+    EXPECT_GT(fall, 1.0f);
+    EXPECT_LT(fall, 3.6f);
+
+    Korva::GameObject& lone = Make("Lone", Vector3f(5, 0, 0));
+    Korva::HingeJoint& orphan = Add<Korva::HingeJoint>(lone);
+    EXPECT_EQ(nullptr, orphan.GetKitJoint());
+    orphan.SetUseMotor(true);
+    EXPECT_TRUE(orphan.GetUseMotor());
 }
