@@ -243,6 +243,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGUIElementInternalCalls();
     RegisterPhysicsQueryInternalCalls();
     RegisterPhysicsControllerInternalCalls();
+    RegisterPhysicsJointInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

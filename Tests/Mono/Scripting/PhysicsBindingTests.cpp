@@ -117,3 +117,25 @@ TEST(PhysicsBindings, ScriptCharacterController)
               CallStaticString("ControllerProbes", "WalkIntoWall"));
     EXPECT_EQ("NullReferenceException", CallStaticString("ControllerProbes", "MoveDestroyed"));
 }
+
+// Joint records cross whole (the limits keep what was set, unclamped; the
+// motor's free spin arrives as set); connected bodies go and come by
+// reference; a spring joint added from code has its reset values.
+TEST(PhysicsBindings, ScriptJointRecords)
+{
+    EXPECT_EQ("-400,30,0.5;True,90;3;True,False;True;1;0;True;True,True;0.5,2,0.2,2",
+              CallStaticString("JointProbes", "Records"));
+}
+
+// A script's fixed joint breaks once its break force is low: the script
+// hears "OnJointBreak" once and the joint component is gone.
+TEST(PhysicsBindings, ScriptJointBreaks)
+{
+    CallStaticString("JointProbes", "MakeWeight");
+    for (int i = 0; i < 10; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("5", CallStaticString("JointProbes", "Weaken"));
+    for (int i = 0; i < 10; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("break strong;True", CallStaticString("JointProbes", "Report"));
+}
