@@ -146,9 +146,44 @@ bool KitShapeDesc::IsValid() const
         return mesh && mesh->convex;
     case kKitShapeMesh:
         return mesh && !mesh->convex;
+    case kKitShapeWheel:
+        return Finite(radius) && radius > 0 && Finite(suspensionTravel) && suspensionTravel >= 0 &&
+               Finite(inverseWheelMass) && inverseWheelMass > 0 && Finite(motorTorque) && Finite(brakeTorque) &&
+               brakeTorque >= 0 && Finite(steerAngle) && suspensionSpring >= 0 && suspensionDamper >= 0 &&
+               longitudinalTire.IsValid() && lateralTire.IsValid();
     default:
         return false;
     }
+}
+
+bool KitTireFunction::IsValid() const
+{
+    return extremumSlip > 0 && extremumSlip < asymptoteSlip && extremumValue > 0 && asymptoteValue > 0 &&
+           stiffnessFactor >= 0;
+}
+
+// Our tire curve (the kit's own spline is not ours to copy): a parabola
+// from 0 that meets the extremum with zero slope, a smooth step from the
+// extremum down (or up) to the asymptote, and the asymptote beyond.
+float KitTireFunction::Evaluate(float slip) const
+{
+    const float s = std::fabs(slip);
+    float value;
+    if (s <= extremumSlip)
+    {
+        const float t = s / extremumSlip;
+        value = extremumValue * t * (2.0f - t);
+    }
+    else if (s < asymptoteSlip)
+    {
+        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        const float smooth = t * t * (3.0f - 2.0f * t);
+        value = extremumValue + (asymptoteValue - extremumValue) * smooth;
+    }
+    else
+        value = asymptoteValue;
+    value *= stiffnessFactor;
+    return slip < 0 ? -value : value;
 }
 
 // ---------------------------------------------------------------------------
@@ -246,7 +281,8 @@ KitShape* ShapeOf(const btCollisionShape* shape)
 // different actors, their groups collide and the pair is not ignored.
 bool ShapesCollide(const KitShape& a, const KitShape& b)
 {
-    if (a.IsTrigger() || b.IsTrigger() || &a.GetActor() == &b.GetActor())
+    if (a.IsTrigger() || b.IsTrigger() || &a.GetActor() == &b.GetActor() || a.GetType() == kKitShapeWheel ||
+        b.GetType() == kKitShapeWheel)
         return false;
     const KitScene& scene = a.GetActor().GetScene();
     return scene.GetGroupCollisionFlag(a.GetGroup(), b.GetGroup()) && !scene.IsShapePairIgnored(a, b);
@@ -352,7 +388,8 @@ void FillTriangleHit(const KitShape& shape, int triangle, KitRaycastHit& hit)
 
 bool RayAccepts(const KitShape* shape, uint32_t groupMask)
 {
-    return shape && !(shape->GetFlags() & kKitShapeNoRaycast) && (groupMask & (1u << shape->GetGroup()));
+    return shape && !(shape->GetFlags() & kKitShapeNoRaycast) && shape->GetType() != kKitShapeWheel &&
+           (groupMask & (1u << shape->GetGroup()));
 }
 
 // Reports each accepted hit to a sink; the sink's answer decides whether
@@ -458,6 +495,10 @@ btCollisionShape* MakeGeometry(const KitShapeDesc& d)
         return new btCapsuleShape(d.radius, d.height);
     case kKitShapeConvex:
         return new btConvexHullShape(&d.mesh->points[0].x, int(d.mesh->points.size()), sizeof(Vector3f));
+    case kKitShapeWheel:
+        // A wheel meets the world through its ray only; this small sphere
+        // gives the compound a child that never makes contacts.
+        return new btSphereShape(1e-3f);
     case kKitShapeMesh:
         // Each shape wraps the mesh's shared tree, so it has a user pointer
         // of its own.
@@ -701,7 +742,8 @@ void KitShape::SetBoxDimensions(const Vector3f& halfExtents)
 
 void KitShape::SetRadius(float radius)
 {
-    if ((m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule) || !Finite(radius) || !(radius > 0))
+    if ((m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule && m_Desc.type != kKitShapeWheel) ||
+        !Finite(radius) || !(radius > 0))
         return;
     m_Desc.radius = radius;
     RebuildGeometry();
@@ -1463,6 +1505,11 @@ void KitScene::Simulate(float dt)
             joint->Sync();
             joint->ApplyForces(dt);
         }
+        for (KitActor* actor : m_Actors)
+            if (actor->m_Impl->body)
+                for (KitShape* shape : actor->m_Shapes)
+                    if (shape->GetType() == kKitShapeWheel)
+                        shape->StepWheel(dt);
         // One step of exactly dt: the engine's fixed step decides its length.
         m_Impl->world->stepSimulation(dt, 0, dt);
         m_Impl->lastStep = dt;
@@ -2349,4 +2396,202 @@ void KitScene::ReleaseJoint(KitJoint& joint)
         return;
     m_Joints.erase(it);
     delete &joint;
+}
+
+// ---------------------------------------------------------------------------
+// Wheels
+//
+// Our own wheel model: the suspension is a ray from the wheel's centre down
+// its -Y by the travel plus the radius; the spring pushes with spring x
+// compression past the target (a fraction of the travel) plus damper x the
+// compression's rate, never pulling. The tire's forces follow its two
+// curves, of the longitudinal slip (the contact patch's speed from the axle
+// against the ground's, over the larger of the two) and of the lateral slip
+// (the angle of the patch's sideways speed, in radians). The axle turns
+// from the motor torque, the brake and the tire's reaction, with the
+// inertia of a disc of the wheel's mass.
+
+namespace
+{
+struct KitWheelRayCallback : btCollisionWorld::ClosestRayResultCallback
+{
+    const KitActor* exclude;
+    uint32_t groupMask;
+    KitShape* shape = nullptr;
+    KitWheelRayCallback(const btVector3& from, const btVector3& to, const KitActor* self, uint32_t mask)
+        : ClosestRayResultCallback(from, to), exclude(self), groupMask(mask)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer() != exclude;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        int child = -1;
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            child = r.m_localShapeInfo->m_triangleIndex;
+        KitShape* hit = ResultShape(r.m_collisionObject, child);
+        if (!hit || hit->IsTrigger() || hit->GetType() == kKitShapeWheel || !(groupMask & (1u << hit->GetGroup())))
+            return m_closestHitFraction;
+        shape = hit;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+} // namespace
+
+void KitShape::SetSuspensionTravel(float travel)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(travel) && travel >= 0)
+        m_Desc.suspensionTravel = travel;
+}
+
+void KitShape::SetSuspension(float spring, float damper, float target)
+{
+    if (m_Desc.type != kKitShapeWheel || !(spring >= 0) || !(damper >= 0))
+        return;
+    m_Desc.suspensionSpring = spring;
+    m_Desc.suspensionDamper = damper;
+    m_Desc.suspensionTarget = target;
+}
+
+void KitShape::GetSuspension(float& spring, float& damper, float& target) const
+{
+    spring = m_Desc.suspensionSpring;
+    damper = m_Desc.suspensionDamper;
+    target = m_Desc.suspensionTarget;
+}
+
+void KitShape::SetLongitudinalTireForceFunction(const KitTireFunction& f)
+{
+    if (m_Desc.type == kKitShapeWheel && f.IsValid())
+        m_Desc.longitudinalTire = f;
+}
+
+void KitShape::SetLateralTireForceFunction(const KitTireFunction& f)
+{
+    if (m_Desc.type == kKitShapeWheel && f.IsValid())
+        m_Desc.lateralTire = f;
+}
+
+void KitShape::SetInverseWheelMass(float inverseMass)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(inverseMass) && inverseMass > 0)
+        m_Desc.inverseWheelMass = inverseMass;
+}
+
+void KitShape::SetMotorTorque(float torque)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(torque))
+        m_Desc.motorTorque = torque;
+}
+
+void KitShape::SetBrakeTorque(float torque)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(torque) && torque >= 0)
+        m_Desc.brakeTorque = torque;
+}
+
+void KitShape::SetSteerAngle(float radians)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(radians))
+        m_Desc.steerAngle = radians;
+}
+
+bool KitShape::GetContact(KitWheelContact& out) const
+{
+    out = m_Contact;
+    return m_Desc.type == kKitShapeWheel && m_Contact.otherShape != nullptr;
+}
+
+void KitShape::StepWheel(float dt)
+{
+    m_Contact = KitWheelContact();
+    btRigidBody* body = m_Actor->GetImpl()->body.get();
+    if (m_Desc.type != kKitShapeWheel || !body || !(dt > 0))
+        return;
+    const float r = m_Desc.radius;
+    const float inertia = 0.5f * r * r / m_Desc.inverseWheelMass;
+    const btTransform pose = ToBt(GetGlobalPose());
+    const btVector3 up = pose.getBasis().getColumn(1).normalized();
+    const btVector3 from = pose.getOrigin();
+    const float reach = m_Desc.suspensionTravel + r;
+    const btVector3 to = from - up * reach;
+    KitWheelRayCallback ray(from, to, m_Actor, m_Actor->GetScene().m_GroupCollision[m_Desc.group]);
+    m_Actor->GetScene().GetImpl()->world->rayTest(from, to, ray);
+    float torque = m_Desc.motorTorque;
+    if (!ray.hasHit() || !ray.shape)
+    {
+        m_LastCompression = -1.0f;
+        m_AxleSpeed += torque / inertia * dt;
+    }
+    else
+    {
+        const btVector3 point = ray.m_hitPointWorld;
+        btVector3 normal = ray.m_hitNormalWorld;
+        normal.normalize();
+        const float compression = std::min(reach - (point - from).length(), m_Desc.suspensionTravel);
+        const float rate = m_LastCompression >= 0 ? (compression - m_LastCompression) / dt : 0.0f;
+        m_LastCompression = compression;
+        const float rest = m_Desc.suspensionTarget * m_Desc.suspensionTravel;
+        const float load =
+            std::max(m_Desc.suspensionSpring * (compression - rest) + m_Desc.suspensionDamper * rate, 0.0f);
+        // The heading: the wheel's forward (local Z) turned by the steering
+        // about its up axis, laid on the ground.
+        const btQuaternion steer(up, m_Desc.steerAngle);
+        btVector3 forward = quatRotate(steer, pose.getBasis().getColumn(2));
+        forward -= normal * forward.dot(normal);
+        if (forward.length2() < 1e-10f)
+        {
+            btVector3 unused;
+            btPlaneSpace1(normal, forward, unused);
+        }
+        forward.normalize();
+        const btVector3 side = normal.cross(forward).normalized();
+        const btVector3 v = body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+        const float vLong = v.dot(forward), vLat = v.dot(side);
+        const float patch = m_AxleSpeed * r;
+        const float longSlip = (patch - vLong) / std::max(std::max(std::fabs(vLong), std::fabs(patch)), 0.1f);
+        const float latSlip = std::atan2(-vLat, std::max(std::fabs(vLong), 0.1f));
+        float longForce = m_Desc.longitudinalTire.Evaluate(longSlip);
+        float latForce = m_Desc.lateralTire.Evaluate(latSlip);
+        // The explicit step must not overshoot: each tire force is limited
+        // to what cancels its slip speed in one step for this wheel's share
+        // of the body's mass.
+        int wheels = 0;
+        for (KitShape* other : m_Actor->m_Shapes)
+            wheels += other->GetType() == kKitShapeWheel ? 1 : 0;
+        const float share = body->getInvMass() > 0 ? 1.0f / body->getInvMass() / float(std::max(wheels, 1)) : 0.0f;
+        const float latLimit = std::fabs(vLat) * share / dt;
+        latForce = std::max(-latLimit, std::min(latLimit, latForce));
+        // Longitudinally the force also turns the axle back, unless the
+        // brake holds it: then only the body's share counts.
+        const float inverseShare = share > 0 ? 1.0f / share : 0.0f;
+        const float heldLimit = std::fabs(patch - vLong) * share / dt;
+        const float freeLimit = std::fabs(patch - vLong) / (dt * (r * r / inertia + inverseShare));
+        const float held = std::max(-heldLimit, std::min(heldLimit, longForce));
+        if (m_Desc.brakeTorque > 0 && std::fabs(held) * r <= m_Desc.brakeTorque)
+        {
+            longForce = held;
+            m_AxleSpeed = vLong / r;
+        }
+        else
+            longForce = std::max(-freeLimit, std::min(freeLimit, longForce));
+        torque -= longForce * r;
+        const btVector3 force = normal * load + forward * longForce + side * latForce;
+        body->applyForce(force, point - body->getCenterOfMassPosition());
+        body->activate();
+        m_AxleSpeed += torque / inertia * dt;
+        m_Contact.otherShape = ray.shape;
+        m_Contact.point = FromBt(point);
+        m_Contact.normal = FromBt(normal);
+        m_Contact.longitudinalDirection = FromBt(forward);
+        m_Contact.lateralDirection = FromBt(side);
+        m_Contact.force = load;
+        m_Contact.longitudinalSlip = longSlip;
+        m_Contact.lateralSlip = latSlip;
+    }
+    // The brake stops the axle, never turns it back.
+    const float brake = m_Desc.brakeTorque / inertia * dt;
+    m_AxleSpeed = std::fabs(m_AxleSpeed) <= brake ? 0.0f : m_AxleSpeed - (m_AxleSpeed > 0 ? brake : -brake);
 }

@@ -44,6 +44,7 @@ enum KitShapeType
     kKitShapeSphere = 1,
     kKitShapeBox = 2,
     kKitShapeCapsule = 3,
+    kKitShapeWheel = 4,
     kKitShapeConvex = 5,
     kKitShapeMesh = 6,
 };
@@ -73,6 +74,34 @@ enum
     kKitTouch = 8,
 };
 
+// A tire's force against its slip: rising to the extremum, falling to the
+// asymptote, flat beyond; every value scaled by the stiffness.
+struct KitTireFunction
+{
+    float extremumSlip = 1.0f;
+    float extremumValue = 0.02f;
+    float asymptoteSlip = 2.0f;
+    float asymptoteValue = 0.01f;
+    float stiffnessFactor = 1000000.0f;
+
+    bool IsValid() const;
+    // The force for a slip of either sign (the sign follows the slip).
+    float Evaluate(float slip) const;
+};
+
+// What the ground under a wheel gave in the last step.
+struct KitWheelContact
+{
+    KitShape* otherShape = nullptr;
+    Vector3f point = Vector3f(0, 0, 0);
+    Vector3f normal = Vector3f(0, 0, 0);
+    Vector3f longitudinalDirection = Vector3f(0, 0, 0);
+    Vector3f lateralDirection = Vector3f(0, 0, 0);
+    float force = 0.0f;
+    float longitudinalSlip = 0.0f;
+    float lateralSlip = 0.0f;
+};
+
 struct KitShapeDesc
 {
     int type = kKitShapeBox;
@@ -90,6 +119,15 @@ struct KitShapeDesc
     uint32_t capsuleFlags = 0; // kKitCapsuleSwept: a probe that never counts for mass
     KitMesh* mesh = nullptr;   // convex and triangle-mesh shapes
     KitMesh* ccdSkeleton = nullptr;
+
+    // Wheels: a ray-cast suspension down the shape's -Y, the tire model and
+    // the axle; they collide through their ray only and add no mass.
+    float suspensionTravel = 1.0f;
+    float suspensionSpring = 0.0f, suspensionDamper = 0.0f, suspensionTarget = 0.0f;
+    KitTireFunction longitudinalTire, lateralTire;
+    float inverseWheelMass = 1.0f;
+    uint32_t wheelFlags = 0;
+    float motorTorque = 0.0f, brakeTorque = 0.0f, steerAngle = 0.0f;
 
     // The kit's rules: a finite pose, group below 32, a known type, a
     // usable material index and skin width, and finite, positive sizes
@@ -182,7 +220,10 @@ public:
     void SetFlag(uint32_t flag, bool value);
     bool IsTrigger() const { return (m_Desc.flags & kKitTriggerFlags) != 0; }
     // Triggers and swept probes take no part in a body's mass.
-    bool CountsForMass() const { return !IsTrigger() && !(m_Desc.capsuleFlags & kKitCapsuleSwept); }
+    bool CountsForMass() const
+    {
+        return !IsTrigger() && !(m_Desc.capsuleFlags & kKitCapsuleSwept) && m_Desc.type != kKitShapeWheel;
+    }
     uint32_t GetMaterialIndex() const { return m_Desc.materialIndex; }
     void SetMaterialIndex(uint32_t index);
 
@@ -199,6 +240,32 @@ public:
     float GetHeight() const { return m_Desc.height; }
     KitMesh* GetMesh() const { return m_Desc.mesh; }
     void SetHeight(float height);
+
+    // Wheels only (other shapes ignore the setters and answer 0).
+    float GetSuspensionTravel() const { return m_Desc.suspensionTravel; }
+    void SetSuspensionTravel(float travel);
+    void SetSuspension(float spring, float damper, float target);
+    void GetSuspension(float& spring, float& damper, float& target) const;
+    const KitTireFunction& GetLongitudinalTireForceFunction() const { return m_Desc.longitudinalTire; }
+    void SetLongitudinalTireForceFunction(const KitTireFunction& f);
+    const KitTireFunction& GetLateralTireForceFunction() const { return m_Desc.lateralTire; }
+    void SetLateralTireForceFunction(const KitTireFunction& f);
+    float GetInverseWheelMass() const { return m_Desc.inverseWheelMass; }
+    void SetInverseWheelMass(float inverseMass);
+    float GetMotorTorque() const { return m_Desc.motorTorque; }
+    void SetMotorTorque(float torque);
+    float GetBrakeTorque() const { return m_Desc.brakeTorque; }
+    void SetBrakeTorque(float torque);
+    float GetSteerAngle() const { return m_Desc.steerAngle; }
+    void SetSteerAngle(float radians);
+    // The axle's turning speed in radians per second.
+    float GetAxleSpeed() const { return m_AxleSpeed; }
+    void SetAxleSpeed(float speed) { m_AxleSpeed = speed; }
+    // The ground contact of the last step; false when the wheel is in the air.
+    bool GetContact(KitWheelContact& out) const;
+    // One step of the wheel on its body: the suspension ray, the tire and
+    // suspension forces and the axle.
+    void StepWheel(float dt);
 
     // The inner mesh that continuous detection sweeps for a fast body (a
     // retained convex mesh, or null for none). A body with one or more
@@ -224,6 +291,9 @@ private:
 
     KitActor* m_Actor;
     KitMesh* m_CCDSkeleton = nullptr;
+    float m_AxleSpeed = 0.0f;
+    float m_LastCompression = -1.0f;
+    KitWheelContact m_Contact;
     KitShapeDesc m_Desc;
     std::unique_ptr<Impl> m_Impl;
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/Utilities/Primitives.h"
 
 namespace
@@ -154,6 +155,8 @@ void RecordPhysicsClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(Korva::SpringJoint::GetClassIDStatic(), &Korva::SpringJoint::RegisterClassInfo, nullptr,
                            nullptr, nullptr);
+    RegisterClassCallbacks(WheelCollider::GetClassIDStatic(), &WheelCollider::RegisterClassInfo,
+                           &WheelCollider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,
                            &CharacterController::InitializeClass, nullptr, nullptr);
 }

@@ -30,6 +30,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -1567,4 +1568,98 @@ TEST_F(PhysicsComponents, SpringJointBandAndBodylessJoints)
     EXPECT_EQ(nullptr, orphan.GetKitJoint());
     orphan.SetUseMotor(true);
     EXPECT_TRUE(orphan.GetUseMotor());
+}
+
+// A wheel needs a body above it; its settings reach the kit (radius by the
+// Y scale only, mass kept at 1e-5 or more); steering reads back in
+// degrees; 2 pi rad/s of axle speed is 60 rpm.
+TEST_F(PhysicsComponents, WheelSettingsAndQueries)
+{
+    Korva::GameObject& lone = Make("Lone", Vector3f(0, 5, 0));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    WheelCollider& orphan = Add<WheelCollider>(lone);
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("WheelCollider requires an attached Rigidbody to function.")) << log;
+    EXPECT_EQ(nullptr, orphan.GetShape());
+    orphan.SetSteerAngle(30);
+    EXPECT_EQ(0.0f, orphan.GetSteerAngle());
+    EXPECT_EQ(0.0f, orphan.GetRPM());
+    EXPECT_FALSE(orphan.IsGrounded());
+
+    Korva::GameObject& car = Make("Car", Vector3f(0, 5, 0));
+    Add<BoxCollider>(car);
+    Rigidbody& body = Add<Rigidbody>(car);
+    Korva::GameObject& hub = Make("Hub", Vector3f(0, 5, 0), &T(car));
+    T(hub).SetLocalScale(Vector3f(3, 2, 5));
+    WheelCollider& wheel = Add<WheelCollider>(hub);
+    ASSERT_NE(nullptr, wheel.GetShape());
+    EXPECT_EQ(&body, wheel.GetAttachedRigidbody());
+    EXPECT_EQ(kKitShapeWheel, wheel.GetShape()->GetType());
+    EXPECT_FALSE(wheel.GetShape()->CountsForMass());
+    wheel.SetRadius(0.5f);
+    EXPECT_NEAR(1.0f, wheel.GetShape()->GetRadius(), 1e-5f);
+    wheel.SetMass(0);
+    EXPECT_EQ(1e-5f, wheel.GetMass());
+    EXPECT_NEAR(100000.0f, wheel.GetShape()->GetInverseWheelMass(), 1.0f);
+    wheel.SetSteerAngle(30);
+    EXPECT_NEAR(30.0f, wheel.GetSteerAngle(), 1e-4f);
+    wheel.GetShape()->SetAxleSpeed(2 * 3.1415927f);
+    EXPECT_NEAR(60.0f, wheel.GetRPM(), 1e-4f);
+    WheelFrictionCurve bad = wheel.GetForwardFriction();
+    EXPECT_EQ(20000.0f, bad.extremumValue);
+    DestroyObjectChecked(&body, false);
+    EXPECT_EQ(nullptr, wheel.GetShape());
+}
+
+// Four wheels hold a box body off the floor on their springs; the ground
+// hit names the floor; motor torque drives the car forward and the brake
+// stops the axles.
+TEST_F(PhysicsComponents, WheelsCarryAndDriveABody)
+{
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& car = Make("Car", Vector3f(0, 1.2f, 0));
+    Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+    Rigidbody& body = Add<Rigidbody>(car);
+    body.SetMass(1000);
+    std::vector<WheelCollider*> wheels;
+    const Vector3f corners[4] = {Vector3f(-1, 0, 1.5f), Vector3f(1, 0, 1.5f), Vector3f(-1, 0, -1.5f),
+                                 Vector3f(1, 0, -1.5f)};
+    for (const Vector3f& c : corners)
+    {
+        Korva::GameObject& hub = Make("Hub", Vector3f(0, 0, 0), &T(car));
+        T(hub).SetLocalPosition(c);
+        WheelCollider& w = Add<WheelCollider>(hub);
+        w.SetRadius(0.4f);
+        w.SetSuspensionDistance(0.3f);
+        JointSpring spring;
+        spring.spring = 50000;
+        spring.damper = 3000;
+        w.SetSuspensionSpring(spring);
+        wheels.push_back(&w);
+    }
+    Steps(150);
+    const float height = T(car).GetPosition().y;
+    EXPECT_GT(height, 0.4f);
+    EXPECT_LT(height, 1.2f);
+    WheelHit hit;
+    ASSERT_TRUE(wheels[0]->GetGroundHit(hit));
+    EXPECT_EQ(&floor, &hit.collider->GetGameObject());
+    EXPECT_NEAR(1.0f, hit.normal.y, 1e-3f);
+    EXPECT_GT(hit.force, 0.0f);
+    EXPECT_TRUE(wheels[3]->IsGrounded());
+
+    for (WheelCollider* w : wheels)
+        w->SetMotorTorque(400);
+    Steps(100);
+    EXPECT_GT(T(car).GetPosition().z, 0.5f);
+    EXPECT_GT(wheels[0]->GetRPM(), 0.0f);
+    for (WheelCollider* w : wheels)
+    {
+        w->SetMotorTorque(0);
+        w->SetBrakeTorque(100000);
+    }
+    Steps(100);
+    EXPECT_EQ(0.0f, wheels[0]->GetRPM());
+    EXPECT_NEAR(0.0f, body.GetVelocity().z, 0.5f);
 }

@@ -327,3 +327,31 @@ TEST(PhysicsKit, CapsuleControllers)
     }
     EXPECT_EQ(0, heap.live);
 }
+
+// The tire curve: rising to the extremum, easing to the asymptote, flat
+// beyond, odd in the slip, scaled by the stiffness; its validity rules.
+TEST(PhysicsKit, TireForceCurve)
+{
+    KitTireFunction f;
+    f.extremumSlip = 1;
+    f.extremumValue = 20000;
+    f.asymptoteSlip = 2;
+    f.asymptoteValue = 10000;
+    f.stiffnessFactor = 1;
+    const struct
+    {
+        float slip, force;
+    } cases[] = {{0, 0}, {0.5f, 15000}, {1, 20000}, {1.5f, 15000}, {2, 10000}, {5, 10000}, {-1, -20000}};
+    for (const auto& k : cases)
+        EXPECT_NEAR(k.force, f.Evaluate(k.slip), 1.0f) << k.slip;
+    f.stiffnessFactor = 0.5f;
+    EXPECT_NEAR(10000, f.Evaluate(1), 1.0f);
+    EXPECT_TRUE(f.IsValid());
+    KitTireFunction bad = f;
+    bad.asymptoteSlip = 1;
+    EXPECT_FALSE(bad.IsValid());
+    bad = f;
+    bad.extremumValue = 0;
+    EXPECT_FALSE(bad.IsValid());
+    EXPECT_TRUE(KitTireFunction().IsValid());
+}
