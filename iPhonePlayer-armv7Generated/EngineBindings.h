@@ -164,6 +164,8 @@ void RegisterPhysicsQueryInternalCalls();
 void RegisterPhysicsControllerInternalCalls();
 // The scripts' hinge, fixed and spring joints and their value records.
 void RegisterPhysicsJointInternalCalls();
+// The scripts' wheel collider and its hit and friction records.
+void RegisterPhysicsWheelInternalCalls();
 
 // The native halves of the managed GUI style family (GUIStyleState,
 // RectOffset, GUIStyle), of GUISettings and of Event (which also fills the

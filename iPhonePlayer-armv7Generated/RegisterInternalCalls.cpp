@@ -244,6 +244,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPhysicsQueryInternalCalls();
     RegisterPhysicsControllerInternalCalls();
     RegisterPhysicsJointInternalCalls();
+    RegisterPhysicsWheelInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

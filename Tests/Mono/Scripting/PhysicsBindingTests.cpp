@@ -139,3 +139,14 @@ TEST(PhysicsBindings, ScriptJointBreaks)
         PhysicsManager::FixedUpdate();
     EXPECT_EQ("break strong;True", CallStaticString("JointProbes", "Report"));
 }
+
+// A script's wheel keeps its settings (mass at least 1e-5, steering in
+// degrees), carries its body on the floor and reports the floor as its
+// ground hit.
+TEST(PhysicsBindings, ScriptWheelCollider)
+{
+    EXPECT_EQ("0.5,1000,0.00001,30.0,20000,1", CallStaticString("WheelProbes", "MakeCar"));
+    for (int i = 0; i < 100; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("True,True,Floor,1,True,0", CallStaticString("WheelProbes", "Report"));
+}
