@@ -1663,3 +1663,34 @@ TEST_F(PhysicsComponents, WheelsCarryAndDriveABody)
     EXPECT_EQ(0.0f, wheels[0]->GetRPM());
     EXPECT_NEAR(0.0f, body.GetVelocity().z, 0.5f);
 }
+
+// Root motion moves an enabled controller by the animator's delta, its
+// height blended with the accumulated fall by the gravity weight (clamped
+// to [0, 1]), turns the transform to the target rotation and marks the
+// record handled; a disabled controller leaves it alone.
+TEST_F(CharacterControllers, RootMotionMovesTheController)
+{
+    Floor();
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    const Vector3f start = c.GetTransform().GetPosition();
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.5f, 0.3f, 0);
+    motion.targetRotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    motion.gravityWeight = -2;
+    MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&motion));
+    go->SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(start.x + 0.5f, c.GetTransform().GetPosition().x, 1e-3f);
+    EXPECT_NEAR(start.y + 0.3f, c.GetTransform().GetPosition().y, 1e-3f);
+    EXPECT_NEAR(0.70710677f, c.GetTransform().GetRotation().y, 1e-5f);
+    EXPECT_NEAR(1.0f, c.GetShape()->GetGlobalPose().rotation.w, 1e-6f);
+
+    c.SetEnabled(false);
+    RootMotionData ignored;
+    ignored.deltaPosition = Vector3f(5, 0, 0);
+    MessageArgument second(kRootMotionParameter, reinterpret_cast<intptr_t>(&ignored));
+    go->SendMessageToComponents(kAnimatorMoveBuiltin, second);
+    EXPECT_FALSE(ignored.didApply);
+    EXPECT_NEAR(start.x + 0.5f, c.GetTransform().GetPosition().x, 1e-3f);
+}
