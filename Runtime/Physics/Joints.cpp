@@ -19,6 +19,7 @@ namespace Korva
 IMPLEMENT_OBJECT_SERIALIZE(HingeJoint)
 IMPLEMENT_OBJECT_SERIALIZE(FixedJoint)
 IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)
+IMPLEMENT_OBJECT_SERIALIZE(CharacterJoint)
 } // namespace Korva
 
 namespace
@@ -503,5 +504,141 @@ void SpringJoint::SetMaxDistance(float distance)
 {
     m_MaxDistance = distance;
     UpdateLive();
+}
+// ---------------------------------------------------------------------------
+// Character
+
+void CharacterJoint::Reset()
+{
+    Joint::Reset();
+    m_RotationDrive.positionSpring = 50;
+    m_RotationDrive.positionDamper = 5;
+    m_RotationDrive.maximumForce = 20;
+    m_LowTwistLimit = SoftJointLimit();
+    m_LowTwistLimit.limit = -20;
+    m_HighTwistLimit = SoftJointLimit();
+    m_HighTwistLimit.limit = 70;
+    m_Swing1Limit = SoftJointLimit();
+    m_Swing1Limit.limit = 40;
+    m_Swing2Limit = SoftJointLimit();
+}
+
+void CharacterJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    m_LowTwistLimit.limit = std::min(std::max(m_LowTwistLimit.limit, -180.0f), 180.0f);
+    m_HighTwistLimit.limit = std::min(std::max(m_HighTwistLimit.limit, -180.0f), 180.0f);
+    m_Swing1Limit.limit = std::min(std::max(m_Swing1Limit.limit, 0.0f), 180.0f);
+    m_Swing2Limit.limit = std::min(std::max(m_Swing2Limit.limit, 0.0f), 180.0f);
+}
+
+void CharacterJoint::GetWorldFrames(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
+{
+    Vector3f x = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
+    Vector3f n = m_SwingAxis;
+    OrthoNormalize(&x, &n);
+    Transform& t = JointTransformOf(*this);
+    anchor = t.TransformPoint(m_Anchor);
+    axis = t.TransformDirection(x);
+    normal = t.TransformDirection(n);
+}
+
+void CharacterJoint::WriteLimits(KitJointDesc& desc) const
+{
+    for (int i = 0; i < 3; ++i)
+        desc.motion[i] = kKitMotionLocked;
+    for (int i = 3; i < 6; ++i)
+        desc.motion[i] = kKitMotionLimited;
+    float low = m_LowTwistLimit.limit * kJointDegToRad, high = m_HighTwistLimit.limit * kJointDegToRad;
+    if (low > high)
+        std::swap(low, high);
+    desc.twistLow = low;
+    desc.twistHigh = high;
+    desc.swing1Limit = m_Swing1Limit.limit * kJointDegToRad;
+    desc.swing2Limit = m_Swing2Limit.limit * kJointDegToRad;
+}
+
+void CharacterJoint::Fill(Joint& base, KitJointDesc& desc)
+{
+    static_cast<CharacterJoint&>(base).WriteLimits(desc);
+}
+
+void CharacterJoint::Create()
+{
+    CreateWith(kKitJointD6, &CharacterJoint::Fill);
+    if (m_Joint)
+        SetTargetRotation(JointTransformOf(*this).GetRotation());
+}
+
+void CharacterJoint::ApplyFrames(int flags)
+{
+    if (!m_Joint || !GetGameObjectPtr() || !GetGameObject().IsActiveInHierarchy())
+        return;
+    KitJointDesc desc;
+    m_Joint->SaveToDesc(desc);
+    for (int i = 3; i < 6; ++i)
+        desc.motion[i] = kKitMotionLimited;
+    ComputeFrames(desc, flags);
+    m_Joint->LoadFromDesc(desc);
+}
+
+void CharacterJoint::SetSwingAxis(const Vector3f& axis)
+{
+    m_SwingAxis = axis;
+    ApplyFrames(1);
+}
+
+void CharacterJoint::UpdateLimits()
+{
+    if (!m_Joint)
+        return;
+    KitJointDesc desc;
+    m_Joint->SaveToDesc(desc);
+    WriteLimits(desc);
+    m_Joint->LoadFromDesc(desc);
+}
+
+void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
+{
+    m_LowTwistLimit = limit;
+    UpdateLimits();
+}
+
+void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
+{
+    m_HighTwistLimit = limit;
+    UpdateLimits();
+}
+
+void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
+{
+    m_Swing1Limit = limit;
+    UpdateLimits();
+}
+
+void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
+{
+    m_Swing2Limit = limit;
+    UpdateLimits();
+}
+
+void CharacterJoint::SetRotationDrive(const JointDrive& drive)
+{
+    m_RotationDrive = drive;
+}
+
+void CharacterJoint::SetTargetAngularVelocity(const Vector3f& velocity)
+{
+    m_TargetAngularVelocity = velocity;
+}
+
+void CharacterJoint::SetTargetRotation(const Quaternionf& rotation)
+{
+    if (!m_Joint)
+        return;
+    const float length = Magnitude(rotation);
+    m_TargetRotation = length < 1e-5f ? Quaternionf()
+                                      : Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length,
+                                                    rotation.w / length);
 }
 } // namespace Korva

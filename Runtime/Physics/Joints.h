@@ -6,6 +6,7 @@
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 class Rigidbody;
@@ -53,6 +54,30 @@ struct JointLimits
         transfer.Transfer(minBounce, "minBounce", 0x800);
         transfer.Transfer(maxBounce, "maxBounce", 0x800);
     }
+};
+
+struct SoftJointLimit
+{
+    float limit = 0.0f;
+    float bounciness = 0.0f;
+    float spring = 0.0f;
+    float damper = 0.0f;
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit", 0x800);
+        transfer.Transfer(bounciness, "bounciness", 0x800);
+        transfer.Transfer(spring, "spring", 0x800);
+        transfer.Transfer(damper, "damper", 0x800);
+    }
+};
+
+struct JointDrive
+{
+    int32_t mode = 0;
+    float positionSpring = 0.0f;
+    float positionDamper = 0.0f;
+    float maximumForce = 0.0f;
 };
 
 namespace Korva
@@ -206,6 +231,72 @@ private:
     float m_Spring = 0.0f;
     float m_Damper = 0.0f;
 };
+
+// A ball-and-socket joint with a twist range about its axis and two swing
+// ranges, on the kit's six-degree joint with every linear motion locked.
+// Its rotation drive is stored and handed to the kit's descriptor, whose
+// drives this layer does not simulate (Bullet's six-degree joint has none
+// of the kind); the limits act.
+class CharacterJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(CharacterJoint, Joint, 144, "CharacterJoint", false)
+public:
+    CharacterJoint(MemLabel label, ObjectCreationMode mode) : Joint(label, mode) {}
+    DECLARE_OBJECT_SERIALIZE()
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void GetWorldFrames(Vector3f& anchor, Vector3f& axis, Vector3f& normal) override;
+    void Create() override;
+    void ApplyFrames(int flags) override;
+    virtual void SetSwingAxis(const Vector3f& axis);
+
+    const Vector3f& GetSwingAxis() const { return m_SwingAxis; }
+    const SoftJointLimit& GetLowTwistLimit() const { return m_LowTwistLimit; }
+    void SetLowTwistLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetHighTwistLimit() const { return m_HighTwistLimit; }
+    void SetHighTwistLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetSwing1Limit() const { return m_Swing1Limit; }
+    void SetSwing1Limit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetSwing2Limit() const { return m_Swing2Limit; }
+    void SetSwing2Limit(const SoftJointLimit& limit);
+    const JointDrive& GetRotationDrive() const { return m_RotationDrive; }
+    void SetRotationDrive(const JointDrive& drive);
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    void SetTargetRotation(const Quaternionf& rotation);
+    const Vector3f& GetTargetAngularVelocity() const { return m_TargetAngularVelocity; }
+    void SetTargetAngularVelocity(const Vector3f& velocity);
+
+    // The limits as the kit's descriptor holds them (radians, twist pair
+    // ordered low to high).
+    void WriteLimits(KitJointDesc& desc) const;
+
+private:
+    static void Fill(Joint& self, KitJointDesc& desc);
+    void UpdateLimits();
+
+    Quaternionf m_TargetRotation;
+    Vector3f m_TargetAngularVelocity = Vector3f(0, 0, 0);
+    Vector3f m_SwingAxis = Vector3f(0, 1, 0);
+    JointDrive m_RotationDrive;
+    SoftJointLimit m_LowTwistLimit;
+    SoftJointLimit m_HighTwistLimit;
+    SoftJointLimit m_Swing1Limit;
+    SoftJointLimit m_Swing2Limit;
+};
+
+template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800);
+    TransferAnchors(transfer, true);
+    transfer.Transfer(m_SwingAxis, "m_SwingAxis");
+    transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
+    transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
+    transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
+    transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+    TransferBreakLimits(transfer);
+}
 
 template <class TransferFunction> void Joint::TransferAnchors(TransferFunction& transfer, bool withAxis)
 {

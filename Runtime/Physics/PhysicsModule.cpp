@@ -155,6 +155,8 @@ void RecordPhysicsClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(Korva::SpringJoint::GetClassIDStatic(), &Korva::SpringJoint::RegisterClassInfo, nullptr,
                            nullptr, nullptr);
+    RegisterClassCallbacks(Korva::CharacterJoint::GetClassIDStatic(), &Korva::CharacterJoint::RegisterClassInfo,
+                           nullptr, nullptr, nullptr);
     RegisterClassCallbacks(WheelCollider::GetClassIDStatic(), &WheelCollider::RegisterClassInfo,
                            &WheelCollider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,

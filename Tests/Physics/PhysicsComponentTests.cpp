@@ -1694,3 +1694,53 @@ TEST_F(CharacterControllers, RootMotionMovesTheController)
     EXPECT_FALSE(ignored.didApply);
     EXPECT_NEAR(start.x + 0.5f, c.GetTransform().GetPosition().x, 1e-3f);
 }
+
+// A character joint locks the linear motions and limits the three angular
+// ones: an inverted twist pair reaches the kit ordered, the consistency
+// check clamps the limits, the target rotation waits for a kit joint and a
+// zero one becomes identity.
+TEST_F(PhysicsComponents, CharacterJointLimits)
+{
+    Korva::GameObject& go = Make("Arm", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go);
+    Korva::CharacterJoint& joint = Add<Korva::CharacterJoint>(go);
+    EXPECT_EQ(70.0f, joint.GetHighTwistLimit().limit);
+    EXPECT_EQ(50.0f, joint.GetRotationDrive().positionSpring);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    SoftJointLimit low, high;
+    low.limit = 30;
+    low.bounciness = 0.5f;
+    high.limit = -10;
+    joint.SetLowTwistLimit(low);
+    joint.SetHighTwistLimit(high);
+    KitJointDesc desc;
+    joint.GetKitJoint()->SaveToDesc(desc);
+    const float r = 2 * 3.1415927f / 360;
+    EXPECT_NEAR(-10 * r, desc.twistLow, 1e-5f);
+    EXPECT_NEAR(30 * r, desc.twistHigh, 1e-5f);
+    EXPECT_EQ(kKitMotionLocked, desc.motion[0]);
+    EXPECT_EQ(kKitMotionLimited, desc.motion[5]);
+    EXPECT_NEAR(40 * r, desc.swing1Limit, 1e-5f);
+
+    low.limit = -200;
+    joint.SetLowTwistLimit(low);
+    SoftJointLimit swing;
+    swing.limit = 300;
+    joint.SetSwing2Limit(swing);
+    joint.CheckConsistency();
+    EXPECT_EQ(-180.0f, joint.GetLowTwistLimit().limit);
+    EXPECT_EQ(180.0f, joint.GetSwing2Limit().limit);
+
+    joint.SetTargetRotation(Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(1.0f, joint.GetTargetRotation().w);
+    // The body hangs from the world at its anchor: the linear lock holds it.
+    joint.SetAnchor(Vector3f(0, 0.5f, 0));
+    Steps(60);
+    EXPECT_NEAR(0.5f, T(go).TransformPoint(Vector3f(0, 0.5f, 0)).y, 0.05f);
+
+    Korva::GameObject& lone = Make("Lone", Vector3f(5, 0, 0));
+    Korva::CharacterJoint& orphan = Add<Korva::CharacterJoint>(lone);
+    orphan.SetTargetRotation(Quaternionf(0, 1, 0, 0));
+    EXPECT_EQ(1.0f, orphan.GetTargetRotation().w);
+}
