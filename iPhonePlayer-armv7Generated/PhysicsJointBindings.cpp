@@ -134,6 +134,26 @@ float HingeJoint_get_angle(ScriptingObjectPtr self)
 {
     return JointSelf<Korva::HingeJoint>(self).GetAngle();
 }
+#define CHARACTER_RECORD(Name, Type, Getter, Setter)                                                                   \
+    void CharacterJoint_INTERNAL_get_##Name(ScriptingObjectPtr self, Type* out)                                        \
+    {                                                                                                                  \
+        RequireNonNull(out);                                                                                           \
+        *out = JointSelf<Korva::CharacterJoint>(self).Getter();                                                        \
+    }                                                                                                                  \
+    void CharacterJoint_INTERNAL_set_##Name(ScriptingObjectPtr self, const Type* value)                                \
+    {                                                                                                                  \
+        RequireNonNull(value);                                                                                         \
+        JointSelf<Korva::CharacterJoint>(self).Setter(*value);                                                         \
+    }
+CHARACTER_RECORD(swingAxis, Vector3f, GetSwingAxis, SetSwingAxis)
+CHARACTER_RECORD(lowTwistLimit, SoftJointLimit, GetLowTwistLimit, SetLowTwistLimit)
+CHARACTER_RECORD(highTwistLimit, SoftJointLimit, GetHighTwistLimit, SetHighTwistLimit)
+CHARACTER_RECORD(swing1Limit, SoftJointLimit, GetSwing1Limit, SetSwing1Limit)
+CHARACTER_RECORD(swing2Limit, SoftJointLimit, GetSwing2Limit, SetSwing2Limit)
+CHARACTER_RECORD(targetRotation, Quaternionf, GetTargetRotation, SetTargetRotation)
+CHARACTER_RECORD(targetAngularVelocity, Vector3f, GetTargetAngularVelocity, SetTargetAngularVelocity)
+CHARACTER_RECORD(rotationDrive, JointDrive, GetRotationDrive, SetRotationDrive)
+#undef CHARACTER_RECORD
 } // namespace
 
 void RegisterPhysicsJointInternalCalls()
@@ -178,4 +198,36 @@ void RegisterPhysicsJointInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.SpringJoint::set_minDistance", SpringJoint_set_minDistance);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.SpringJoint::get_maxDistance", SpringJoint_get_maxDistance);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.SpringJoint::set_maxDistance", SpringJoint_set_maxDistance);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_swingAxis",
+                                     CharacterJoint_INTERNAL_get_swingAxis);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_swingAxis",
+                                     CharacterJoint_INTERNAL_set_swingAxis);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_lowTwistLimit",
+                                     CharacterJoint_INTERNAL_get_lowTwistLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_lowTwistLimit",
+                                     CharacterJoint_INTERNAL_set_lowTwistLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_highTwistLimit",
+                                     CharacterJoint_INTERNAL_get_highTwistLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_highTwistLimit",
+                                     CharacterJoint_INTERNAL_set_highTwistLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_swing1Limit",
+                                     CharacterJoint_INTERNAL_get_swing1Limit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_swing1Limit",
+                                     CharacterJoint_INTERNAL_set_swing1Limit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_swing2Limit",
+                                     CharacterJoint_INTERNAL_get_swing2Limit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_swing2Limit",
+                                     CharacterJoint_INTERNAL_set_swing2Limit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_targetRotation",
+                                     CharacterJoint_INTERNAL_get_targetRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_targetRotation",
+                                     CharacterJoint_INTERNAL_set_targetRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_targetAngularVelocity",
+                                     CharacterJoint_INTERNAL_get_targetAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_targetAngularVelocity",
+                                     CharacterJoint_INTERNAL_set_targetAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_get_rotationDrive",
+                                     CharacterJoint_INTERNAL_get_rotationDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_rotationDrive",
+                                     CharacterJoint_INTERNAL_set_rotationDrive);
 }

@@ -125,6 +125,9 @@ TEST(PhysicsBindings, ScriptJointRecords)
 {
     EXPECT_EQ("-400,30,0.5;True,90;3;True,False;True;1;0;True;True,True;0.5,2,0.2,2",
               CallStaticString("JointProbes", "Records"));
+    // A character joint added from code has its reset limits and drive; the
+    // bounciness alias is the bounciness; a zero target becomes identity.
+    EXPECT_EQ("-30,0.25,70,40;Position,50,20;1;1", CallStaticString("JointProbes", "CharacterRecords"));
 }
 
 // A script's fixed joint breaks once its break force is low: the script

@@ -61,6 +61,31 @@ namespace KorvaTests
             return result;
         }
 
+        // A character joint's limits, drive and target through the bindings.
+        public static string CharacterRecords()
+        {
+            GameObject arm = new GameObject("Arm");
+            arm.transform.position = new Vector3(5, 0, 300);
+            arm.AddComponent<BoxCollider>();
+            arm.AddComponent<Rigidbody>();
+            CharacterJoint joint = arm.AddComponent<CharacterJoint>();
+            SoftJointLimit low = joint.lowTwistLimit;
+            low.limit = -30;
+            low.bouncinessAlias = 0.25f;
+            joint.lowTwistLimit = low;
+            JointDrive drive = joint.rotationDrive;
+            drive.mode = JointDriveMode.Position;
+            joint.rotationDrive = drive;
+            joint.swingAxis = new Vector3(0, 0, 1);
+            joint.targetRotation = new Quaternion(0, 0, 0, 0);
+            string result = joint.lowTwistLimit.limit + "," + joint.lowTwistLimit.bounciness + ","
+                + joint.highTwistLimit.limit + "," + joint.swing1Limit.limit + ";" + joint.rotationDrive.mode + ","
+                + joint.rotationDrive.positionSpring + "," + joint.rotationDrive.maximumForce + ";" + joint.swingAxis.z
+                + ";" + joint.targetRotation.w;
+            KorvaEngine.Object.DestroyImmediate(arm);
+            return result;
+        }
+
         // A weight on a fixed joint to a kinematic anchor; its break force
         // is set low once the test has stepped a while.
         public static void MakeWeight()
