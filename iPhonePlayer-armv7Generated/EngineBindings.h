@@ -169,6 +169,12 @@ void RegisterFontInternalCalls();
 void RegisterGUIElementInternalCalls();
 // The scripts' 3D and 2D ray queries and the colliders' attached bodies.
 void RegisterPhysicsQueryInternalCalls();
+// The scripts' character controller.
+void RegisterPhysicsControllerInternalCalls();
+// The scripts' hinge, fixed and spring joints and their value records.
+void RegisterPhysicsJointInternalCalls();
+// The scripts' wheel collider and its hit and friction records.
+void RegisterPhysicsWheelInternalCalls();
 
 // The native halves of the managed GUI style family (GUIStyleState,
 // RectOffset, GUIStyle), of GUISettings and of Event (which also fills the

@@ -246,6 +246,9 @@ void RegisterEngineApiInternalCalls()
     RegisterGUIElementInternalCalls();
     RegisterPhysicsQueryInternalCalls();
     RegisterPhysics2DInternalCalls();
+    RegisterPhysicsControllerInternalCalls();
+    RegisterPhysicsJointInternalCalls();
+    RegisterPhysicsWheelInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

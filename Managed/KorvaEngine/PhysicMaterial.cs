@@ -94,9 +94,7 @@ namespace KorvaEngine
     // What a moving character controller touched; native code fills it.
     public class ControllerColliderHit
     {
-        // The moving controller's collider; native code stores the
-        // controller component here.
-        internal Collider m_Controller;
+        internal CharacterController m_Controller;
         internal Collider m_Collider;
         internal Vector3 m_Point;
         internal Vector3 m_Normal;
@@ -106,7 +104,7 @@ namespace KorvaEngine
 
         public ControllerColliderHit() {}
 
-        public Collider controller { get { return m_Controller; } }
+        public CharacterController controller { get { return m_Controller; } }
         public Collider collider { get { return m_Collider; } }
         public Rigidbody rigidbody { get { return m_Collider.attachedRigidbody; } }
         public GameObject gameObject { get { return m_Collider.gameObject; } }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -145,9 +146,44 @@ bool KitShapeDesc::IsValid() const
         return mesh && mesh->convex;
     case kKitShapeMesh:
         return mesh && !mesh->convex;
+    case kKitShapeWheel:
+        return Finite(radius) && radius > 0 && Finite(suspensionTravel) && suspensionTravel >= 0 &&
+               Finite(inverseWheelMass) && inverseWheelMass > 0 && Finite(motorTorque) && Finite(brakeTorque) &&
+               brakeTorque >= 0 && Finite(steerAngle) && suspensionSpring >= 0 && suspensionDamper >= 0 &&
+               longitudinalTire.IsValid() && lateralTire.IsValid();
     default:
         return false;
     }
+}
+
+bool KitTireFunction::IsValid() const
+{
+    return extremumSlip > 0 && extremumSlip < asymptoteSlip && extremumValue > 0 && asymptoteValue > 0 &&
+           stiffnessFactor >= 0;
+}
+
+// Our tire curve (the kit's own spline is not ours to copy): a parabola
+// from 0 that meets the extremum with zero slope, a smooth step from the
+// extremum down (or up) to the asymptote, and the asymptote beyond.
+float KitTireFunction::Evaluate(float slip) const
+{
+    const float s = std::fabs(slip);
+    float value;
+    if (s <= extremumSlip)
+    {
+        const float t = s / extremumSlip;
+        value = extremumValue * t * (2.0f - t);
+    }
+    else if (s < asymptoteSlip)
+    {
+        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        const float smooth = t * t * (3.0f - 2.0f * t);
+        value = extremumValue + (asymptoteValue - extremumValue) * smooth;
+    }
+    else
+        value = asymptoteValue;
+    value *= stiffnessFactor;
+    return slip < 0 ? -value : value;
 }
 
 // ---------------------------------------------------------------------------
@@ -177,6 +213,15 @@ struct KitActor::Impl
     uint32_t freeze = 0;
     // An inertia set by the engine; zero while it follows the shapes.
     btVector3 inertiaOverride = btVector3(0, 0, 0);
+};
+
+struct KitJoint::Impl
+{
+    std::unique_ptr<btTypedConstraint> constraint;
+    btRigidBody* bodies[2] = {nullptr, nullptr};
+    btTransform comOffsets[2];
+    // The force of a break found before the step (the distance joint's).
+    float brokenForce = -1.0f;
 };
 
 struct PairKey
@@ -236,7 +281,8 @@ KitShape* ShapeOf(const btCollisionShape* shape)
 // different actors, their groups collide and the pair is not ignored.
 bool ShapesCollide(const KitShape& a, const KitShape& b)
 {
-    if (a.IsTrigger() || b.IsTrigger() || &a.GetActor() == &b.GetActor())
+    if (a.IsTrigger() || b.IsTrigger() || &a.GetActor() == &b.GetActor() || a.GetType() == kKitShapeWheel ||
+        b.GetType() == kKitShapeWheel)
         return false;
     const KitScene& scene = a.GetActor().GetScene();
     return scene.GetGroupCollisionFlag(a.GetGroup(), b.GetGroup()) && !scene.IsShapePairIgnored(a, b);
@@ -342,7 +388,8 @@ void FillTriangleHit(const KitShape& shape, int triangle, KitRaycastHit& hit)
 
 bool RayAccepts(const KitShape* shape, uint32_t groupMask)
 {
-    return shape && !(shape->GetFlags() & kKitShapeNoRaycast) && (groupMask & (1u << shape->GetGroup()));
+    return shape && !(shape->GetFlags() & kKitShapeNoRaycast) && shape->GetType() != kKitShapeWheel &&
+           (groupMask & (1u << shape->GetGroup()));
 }
 
 // Reports each accepted hit to a sink; the sink's answer decides whether
@@ -448,6 +495,10 @@ btCollisionShape* MakeGeometry(const KitShapeDesc& d)
         return new btCapsuleShape(d.radius, d.height);
     case kKitShapeConvex:
         return new btConvexHullShape(&d.mesh->points[0].x, int(d.mesh->points.size()), sizeof(Vector3f));
+    case kKitShapeWheel:
+        // A wheel meets the world through its ray only; this small sphere
+        // gives the compound a child that never makes contacts.
+        return new btSphereShape(1e-3f);
     case kKitShapeMesh:
         // Each shape wraps the mesh's shared tree, so it has a user pointer
         // of its own.
@@ -691,7 +742,8 @@ void KitShape::SetBoxDimensions(const Vector3f& halfExtents)
 
 void KitShape::SetRadius(float radius)
 {
-    if ((m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule) || !Finite(radius) || !(radius > 0))
+    if ((m_Desc.type != kKitShapeSphere && m_Desc.type != kKitShapeCapsule && m_Desc.type != kKitShapeWheel) ||
+        !Finite(radius) || !(radius > 0))
         return;
     m_Desc.radius = radius;
     RebuildGeometry();
@@ -1321,6 +1373,8 @@ KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
 
 KitScene::~KitScene()
 {
+    while (!m_Joints.empty())
+        ReleaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
         ReleaseActor(*m_Actors.back());
 }
@@ -1366,6 +1420,16 @@ void KitScene::ReleaseActor(KitActor& actor)
     if (it == m_Actors.end())
         return;
     m_Actors.erase(it);
+    // Joints on the actor stop acting; their owners still release them.
+    for (KitJoint* joint : m_Joints)
+        if (joint->m_Desc.actor[0] == &actor || joint->m_Desc.actor[1] == &actor)
+        {
+            joint->DropConstraint();
+            joint->m_State = kKitJointBroken;
+            for (KitActor*& a : joint->m_Desc.actor)
+                if (a == &actor)
+                    a = nullptr;
+        }
     for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end();)
         t = (t->second.first == &actor || t->second.second == &actor) ? m_Impl->touching.erase(t) : std::next(t);
     for (KitShape* shape : actor.m_Shapes)
@@ -1436,6 +1500,16 @@ void KitScene::Simulate(float dt)
             if (body && body->getCcdMotionThreshold() > 0 && !actor->IsKinematic() && !actor->GetCollisionsDisabled())
                 starts.push_back(Start{actor, body->getWorldTransform()});
         }
+        for (KitJoint* joint : m_Joints)
+        {
+            joint->Sync();
+            joint->ApplyForces(dt);
+        }
+        for (KitActor* actor : m_Actors)
+            if (actor->m_Impl->body)
+                for (KitShape* shape : actor->m_Shapes)
+                    if (shape->GetType() == kKitShapeWheel)
+                        shape->StepWheel(dt);
         // One step of exactly dt: the engine's fixed step decides its length.
         m_Impl->world->stepSimulation(dt, 0, dt);
         m_Impl->lastStep = dt;
@@ -1489,6 +1563,28 @@ void KitScene::FetchResults()
         return;
     m_Impl->simulated = false;
     btDiscreteDynamicsWorld* world = m_Impl->world.get();
+
+    // Joints the step broke are reported once, then released.
+    std::vector<std::pair<KitJoint*, float>> broken;
+    for (KitJoint* joint : m_Joints)
+    {
+        if (joint->m_State != kKitJointSimulating)
+            continue;
+        btTypedConstraint* c = joint->m_Impl->constraint.get();
+        if (joint->m_Impl->brokenForce >= 0)
+            broken.push_back({joint, joint->m_Impl->brokenForce});
+        else if (c && !c->isEnabled())
+            broken.push_back(
+                {joint, m_Impl->lastStep > 0 ? std::fabs(c->getAppliedImpulse()) / m_Impl->lastStep : 0.0f});
+    }
+    for (const auto& b : broken)
+    {
+        b.first->m_State = kKitJointBroken;
+        b.first->DropConstraint();
+        if (m_JointBreakReport)
+            m_JointBreakReport->OnJointBreak(*b.first, b.second);
+        ReleaseJoint(*b.first);
+    }
 
     // Touching actor pairs of this step, by differencing with the last.
     std::unordered_map<PairKey, KitContactPair, PairKeyHash> now;
@@ -1830,7 +1926,8 @@ bool KitScene::CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius
 }
 
 void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion,
-                            uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits) const
+                            uint32_t groupMask, size_t maxHits, std::vector<KitRaycastHit>& hits,
+                            const KitActor* exclude) const
 {
     if (!(radius > 0) || !Finite(radius) || !Finite(p0) || !Finite(p1) || !Finite(motion))
         return;
@@ -1847,6 +1944,7 @@ void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius
     cb.groupMask = groupMask;
     cb.maxHits = maxHits;
     cb.hits = &hits;
+    cb.exclude = exclude;
     m_Impl->world->convexSweepTest(shape.get(), from, to, cb);
     // The broad phase's order is not the order along the sweep; the callers
     // that keep one hit want the nearest.
@@ -1905,4 +2003,595 @@ void KitScene::OverlapBounds(const Vector3f& min, const Vector3f& max, uint32_t 
     cb.min = min;
     cb.max = max;
     m_Impl->world->getBroadphase()->aabbTest(ToBt(min), ToBt(max), cb);
+}
+
+// ---------------------------------------------------------------------------
+// Joints
+//
+// Revolute and six-degree joints are Bullet constraints between the actors'
+// bodies; their frames are kept in the actors' frames and moved into the
+// bodies' centre-of-mass frames whenever the constraint is made. The kit's
+// distance joint (a band between the anchors with a spring) and the
+// revolute joint's spring are forces this layer applies before each step.
+// Approximations of what Bullet lacks: a break limit is one impulse
+// threshold on the constraint's rows (the break force, or the break torque
+// when the force is unlimited); hinge limit restitution is not modelled
+// (hardness scales the limit's softness); six-degree swing limits follow
+// Bullet's Euler limits (the second swing at most pi/2), so a swing cone is
+// two independent swing ranges.
+
+namespace
+{
+const float kKitLargestFloat = 3.4028235e38f;
+
+bool KitUnitish(const Vector3f& v)
+{
+    const float l = v.x * v.x + v.y * v.y + v.z * v.z;
+    return std::fabs(l - 1.0f) <= 0.1f;
+}
+
+float KitDot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+btRigidBody* KitBodyOf(KitActor* actor)
+{
+    return actor && actor->GetImpl() ? actor->GetImpl()->body.get() : nullptr;
+}
+
+// The frame (origin at the anchor) whose columns are the given axes, in the
+// body's centre-of-mass frame (or the world's for no actor).
+btTransform KitJointFrame(KitActor* actor, const Vector3f& anchor, const btVector3& x, const btVector3& y)
+{
+    btVector3 xn = x.normalized(), yn = (y - xn * xn.dot(y));
+    if (yn.length2() < 1e-10f)
+    {
+        btVector3 q;
+        btPlaneSpace1(xn, yn, q);
+    }
+    yn.normalize();
+    const btVector3 zn = xn.cross(yn);
+    btMatrix3x3 basis(xn.x(), yn.x(), zn.x(), xn.y(), yn.y(), zn.y(), xn.z(), yn.z(), zn.z());
+    btTransform frame(basis, ToBt(anchor));
+    if (actor && actor->GetImpl()->body)
+        frame = actor->GetImpl()->centerOfMass.inverse() * frame;
+    return frame;
+}
+} // namespace
+
+bool KitJointDesc::IsValid() const
+{
+    if (actor[0] == actor[1])
+        return false;
+    for (KitActor* a : actor)
+        if (a && !a->IsDynamic())
+            return false;
+    if (type != kKitJointRevolute && type != kKitJointDistance && type != kKitJointD6)
+        return false;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!Finite(localAnchor[i]) || !KitUnitish(localAxis[i]) || !KitUnitish(localNormal[i]) ||
+            std::fabs(KitDot(localAxis[i], localNormal[i])) > 0.1f)
+            return false;
+    }
+    if (!(maxForce > 0) || !(maxTorque > 0))
+        return false;
+    if (type == kKitJointRevolute)
+    {
+        const KitJointLimit* limits[2] = {&lowLimit, &highLimit};
+        for (const KitJointLimit* l : limits)
+            if (l->restitution < 0 || l->restitution > 1 || l->hardness < 0 || l->hardness > 1)
+                return false;
+        return projectionDistance >= 0 && projectionAngle >= 0.02f && lowLimit.value <= highLimit.value &&
+               motorForce >= 0 && spring >= 0 && damper >= 0;
+    }
+    if (type == kKitJointDistance)
+        return minDistance >= 0 && maxDistance >= 0 && spring >= 0 && damper >= 0 &&
+               !(distanceFlags == 3 && maxDistance < minDistance);
+    const float pi = 3.1415927f;
+    if (motion[3] == kKitMotionLimited && (swing1Limit < 0 || swing1Limit > pi))
+        return false;
+    if (motion[4] == kKitMotionLimited && (swing2Limit < 0 || swing2Limit > pi))
+        return false;
+    if (motion[5] == kKitMotionLimited && (twistLow < -pi || twistHigh > pi || twistLow > twistHigh))
+        return false;
+    return true;
+}
+
+KitJoint::KitJoint(KitScene& scene, const KitJointDesc& desc)
+    : userData(desc.userData), m_Scene(&scene), m_Desc(desc), m_Impl(new Impl)
+{
+}
+
+KitJoint::~KitJoint()
+{
+    DropConstraint();
+}
+
+void KitJoint::DropConstraint()
+{
+    if (m_Impl->constraint)
+        m_Scene->GetImpl()->world->removeConstraint(m_Impl->constraint.get());
+    m_Impl->constraint.reset();
+    m_Impl->bodies[0] = m_Impl->bodies[1] = nullptr;
+}
+
+void KitJoint::Sync()
+{
+    if (m_State != kKitJointSimulating || m_Desc.type == kKitJointDistance)
+        return;
+    btRigidBody* bodies[2] = {KitBodyOf(m_Desc.actor[0]), KitBodyOf(m_Desc.actor[1])};
+    bool same = m_Impl->constraint && bodies[0] == m_Impl->bodies[0] && bodies[1] == m_Impl->bodies[1];
+    for (int i = 0; i < 2 && same; ++i)
+        if (m_Desc.actor[i] && !(m_Desc.actor[i]->GetImpl()->centerOfMass == m_Impl->comOffsets[i]))
+            same = false;
+    if (same)
+        return;
+    DropConstraint();
+    if ((m_Desc.actor[0] && !bodies[0]) || (m_Desc.actor[1] && !bodies[1]) || (!bodies[0] && !bodies[1]))
+        return;
+    btRigidBody& a = bodies[0] ? *bodies[0] : btTypedConstraint::getFixedBody();
+    btRigidBody& b = bodies[1] ? *bodies[1] : btTypedConstraint::getFixedBody();
+    if (m_Desc.type == kKitJointRevolute)
+    {
+        // Bullet's hinge turns about the frame's Z axis.
+        const btTransform fa = KitJointFrame(m_Desc.actor[0], m_Desc.localAnchor[0], ToBt(m_Desc.localNormal[0]),
+                                             ToBt(m_Desc.localAxis[0]).cross(ToBt(m_Desc.localNormal[0])));
+        const btTransform fb = KitJointFrame(m_Desc.actor[1], m_Desc.localAnchor[1], ToBt(m_Desc.localNormal[1]),
+                                             ToBt(m_Desc.localAxis[1]).cross(ToBt(m_Desc.localNormal[1])));
+        m_Impl->constraint.reset(new btHingeConstraint(a, b, fa, fb));
+    }
+    else
+    {
+        // Twist about the axis (X), swing 1 about the normal (Y), swing 2
+        // about the third axis (Z).
+        const btTransform fa = KitJointFrame(m_Desc.actor[0], m_Desc.localAnchor[0], ToBt(m_Desc.localAxis[0]),
+                                             ToBt(m_Desc.localNormal[0]));
+        const btTransform fb = KitJointFrame(m_Desc.actor[1], m_Desc.localAnchor[1], ToBt(m_Desc.localAxis[1]),
+                                             ToBt(m_Desc.localNormal[1]));
+        m_Impl->constraint.reset(new btGeneric6DofConstraint(a, b, fa, fb, true));
+    }
+    m_Impl->constraint->enableFeedback(true);
+    m_Impl->bodies[0] = bodies[0];
+    m_Impl->bodies[1] = bodies[1];
+    for (int i = 0; i < 2; ++i)
+        m_Impl->comOffsets[i] = m_Desc.actor[i] ? m_Desc.actor[i]->GetImpl()->centerOfMass : btTransform::getIdentity();
+    m_Scene->GetImpl()->world->addConstraint(m_Impl->constraint.get(), true);
+    LoadFromDesc(m_Desc);
+}
+
+bool KitJoint::LoadFromDesc(const KitJointDesc& desc)
+{
+    if (!desc.IsValid() || desc.type != m_Desc.type)
+        return false;
+    const bool framesChanged = std::memcmp(desc.localAnchor, m_Desc.localAnchor, sizeof(desc.localAnchor)) != 0 ||
+                               std::memcmp(desc.localAxis, m_Desc.localAxis, sizeof(desc.localAxis)) != 0 ||
+                               std::memcmp(desc.localNormal, m_Desc.localNormal, sizeof(desc.localNormal)) != 0 ||
+                               desc.actor[0] != m_Desc.actor[0] || desc.actor[1] != m_Desc.actor[1];
+    m_Desc = desc;
+    userData = desc.userData;
+    if (framesChanged && m_Impl->constraint)
+    {
+        DropConstraint();
+        Sync();
+        return true;
+    }
+    btTypedConstraint* c = m_Impl->constraint.get();
+    if (!c)
+        return true;
+    if (m_Desc.type == kKitJointRevolute)
+    {
+        btHingeConstraint* hinge = static_cast<btHingeConstraint*>(c);
+        if (m_Desc.revoluteFlags & kKitRevoluteLimitEnabled)
+            hinge->setLimit(m_Desc.lowLimit.value, m_Desc.highLimit.value,
+                            0.9f * std::max(0.1f, std::min(m_Desc.lowLimit.hardness, m_Desc.highLimit.hardness)));
+        else
+            hinge->setLimit(1.0f, -1.0f);
+        const float dt = m_Scene->GetImpl()->lastStep;
+        const bool motor =
+            (m_Desc.revoluteFlags & kKitRevoluteMotorEnabled) != 0 && m_Desc.motorVelocity < kKitLargestFloat;
+        hinge->enableAngularMotor(motor, m_Desc.motorVelocity, m_Desc.motorForce * dt);
+    }
+    else if (m_Desc.type == kKitJointD6)
+    {
+        btGeneric6DofConstraint* d6 = static_cast<btGeneric6DofConstraint*>(c);
+        for (int i = 0; i < 3; ++i)
+        {
+            const int m = m_Desc.motion[i];
+            const float lo = m == kKitMotionLocked ? 0.0f : m == kKitMotionLimited ? -m_Desc.linearLimit : 1.0f;
+            const float hi = m == kKitMotionLocked ? 0.0f : m == kKitMotionLimited ? m_Desc.linearLimit : 0.0f;
+            btVector3 lower, upper;
+            d6->getLinearLowerLimit(lower);
+            d6->getLinearUpperLimit(upper);
+            lower[i] = lo;
+            upper[i] = hi;
+            d6->setLinearLowerLimit(lower);
+            d6->setLinearUpperLimit(upper);
+        }
+        const float halfPi = 1.5707963f;
+        const struct
+        {
+            int motion;
+            float lo, hi;
+        } angular[3] = {{m_Desc.motion[5], m_Desc.twistLow, m_Desc.twistHigh},
+                        {m_Desc.motion[3], -std::min(m_Desc.swing1Limit, halfPi), std::min(m_Desc.swing1Limit, halfPi)},
+                        {m_Desc.motion[4], -m_Desc.swing2Limit, m_Desc.swing2Limit}};
+        for (int i = 0; i < 3; ++i)
+        {
+            const int m = angular[i].motion;
+            const float lo = m == kKitMotionLocked ? 0.0f : m == kKitMotionLimited ? angular[i].lo : 1.0f;
+            const float hi = m == kKitMotionLocked ? 0.0f : m == kKitMotionLimited ? angular[i].hi : 0.0f;
+            d6->getRotationalLimitMotor(i)->m_loLimit = lo;
+            d6->getRotationalLimitMotor(i)->m_hiLimit = hi;
+        }
+    }
+    return true;
+}
+
+void KitJoint::SetBreakable(float maxForce, float maxTorque)
+{
+    if (maxForce > 0)
+        m_Desc.maxForce = maxForce;
+    if (maxTorque > 0)
+        m_Desc.maxTorque = maxTorque;
+}
+
+void KitJoint::GetBreakable(float& maxForce, float& maxTorque) const
+{
+    maxForce = m_Desc.maxForce;
+    maxTorque = m_Desc.maxTorque;
+}
+
+namespace
+{
+btVector3 KitJointWorldAxis(const KitJointDesc& desc)
+{
+    if (desc.actor[0])
+        return ToBt(desc.actor[0]->GetGlobalPose()).getBasis() * ToBt(desc.localAxis[0]);
+    return ToBt(desc.localAxis[1]);
+}
+} // namespace
+
+float KitJoint::GetAngle() const
+{
+    if (m_Desc.type != kKitJointRevolute || !m_Impl->constraint)
+        return 0.0f;
+    btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Impl->constraint.get());
+    return -hinge->getHingeAngle();
+}
+
+float KitJoint::GetVelocity() const
+{
+    if (m_Desc.type != kKitJointRevolute)
+        return 0.0f;
+    const btVector3 axis = KitJointWorldAxis(m_Desc).normalized();
+    btRigidBody* a = KitBodyOf(m_Desc.actor[0]);
+    btRigidBody* b = KitBodyOf(m_Desc.actor[1]);
+    const btVector3 wa = a ? a->getAngularVelocity() : btVector3(0, 0, 0);
+    const btVector3 wb = b ? b->getAngularVelocity() : btVector3(0, 0, 0);
+    return (wa - wb).dot(axis);
+}
+
+void KitJoint::SetRevoluteFlags(uint32_t flags)
+{
+    KitJointDesc d = m_Desc;
+    d.revoluteFlags = flags;
+    LoadFromDesc(d);
+}
+
+void KitJoint::SetMotor(float velocity, float force, bool freeSpin)
+{
+    KitJointDesc d = m_Desc;
+    d.motorVelocity = velocity;
+    d.motorForce = force;
+    d.motorFreeSpin = freeSpin;
+    LoadFromDesc(d);
+}
+
+void KitJoint::SetSpring(float spring, float damper, float target)
+{
+    KitJointDesc d = m_Desc;
+    d.spring = spring;
+    d.damper = damper;
+    d.springTarget = target;
+    LoadFromDesc(d);
+}
+
+void KitJoint::SetLimits(const KitJointLimit& low, const KitJointLimit& high)
+{
+    KitJointDesc d = m_Desc;
+    d.lowLimit = low;
+    d.highLimit = high;
+    LoadFromDesc(d);
+}
+
+// The forces of the distance joint and the hinge's spring, and the break
+// thresholds of the constraints for a step of dt.
+void KitJoint::ApplyForces(float dt)
+{
+    if (m_State != kKitJointSimulating || !(dt > 0))
+        return;
+    btRigidBody* a = KitBodyOf(m_Desc.actor[0]);
+    btRigidBody* b = KitBodyOf(m_Desc.actor[1]);
+    if (m_Impl->constraint)
+    {
+        const float limit = m_Desc.maxForce < kKitLargestFloat ? m_Desc.maxForce : m_Desc.maxTorque;
+        m_Impl->constraint->setBreakingImpulseThreshold(limit < kKitLargestFloat ? limit * dt : SIMD_INFINITY);
+        if (m_Desc.type == kKitJointRevolute && (m_Desc.revoluteFlags & kKitRevoluteMotorEnabled))
+            static_cast<btHingeConstraint*>(m_Impl->constraint.get())->setMaxMotorImpulse(m_Desc.motorForce * dt);
+    }
+    if (m_Desc.type == kKitJointRevolute && (m_Desc.revoluteFlags & kKitRevoluteSpringEnabled) &&
+        !(m_Desc.revoluteFlags & kKitRevoluteMotorEnabled))
+    {
+        const btVector3 axis = KitJointWorldAxis(m_Desc).normalized();
+        const float torque = -m_Desc.spring * (GetAngle() - m_Desc.springTarget) - m_Desc.damper * GetVelocity();
+        if (a)
+            a->applyTorque(axis * torque);
+        if (b)
+            b->applyTorque(-axis * torque);
+        if (a)
+            a->activate();
+        if (b)
+            b->activate();
+    }
+    if (m_Desc.type == kKitJointDistance)
+    {
+        const btVector3 pa = m_Desc.actor[0] ? ToBt(m_Desc.actor[0]->GetGlobalPose()) * ToBt(m_Desc.localAnchor[0])
+                                             : ToBt(m_Desc.localAnchor[0]);
+        const btVector3 pb = m_Desc.actor[1] ? ToBt(m_Desc.actor[1]->GetGlobalPose()) * ToBt(m_Desc.localAnchor[1])
+                                             : ToBt(m_Desc.localAnchor[1]);
+        btVector3 d = pb - pa;
+        const float distance = d.length();
+        if (distance < 1e-6f)
+            return;
+        d /= distance;
+        float stretch = 0;
+        if ((m_Desc.distanceFlags & kKitDistanceMaxEnabled) && distance > m_Desc.maxDistance)
+            stretch = distance - m_Desc.maxDistance;
+        else if ((m_Desc.distanceFlags & kKitDistanceMinEnabled) && distance < m_Desc.minDistance)
+            stretch = distance - m_Desc.minDistance;
+        if (stretch == 0)
+            return;
+        const btVector3 va = a ? a->getVelocityInLocalPoint(pa - a->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+        const btVector3 vb = b ? b->getVelocityInLocalPoint(pb - b->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+        float force = 0;
+        if (m_Desc.distanceFlags & kKitDistanceSpringEnabled)
+            force = m_Desc.spring * stretch + m_Desc.damper * (vb - va).dot(d);
+        if (std::fabs(force) > m_Desc.maxForce)
+        {
+            m_Impl->brokenForce = std::fabs(force);
+            return;
+        }
+        if (a)
+        {
+            a->applyForce(d * force, pa - a->getCenterOfMassPosition());
+            a->activate();
+        }
+        if (b)
+        {
+            b->applyForce(-d * force, pb - b->getCenterOfMassPosition());
+            b->activate();
+        }
+    }
+}
+
+KitJoint* KitScene::CreateJoint(const KitJointDesc& desc)
+{
+    if (!desc.IsValid())
+        return nullptr;
+    for (KitActor* a : desc.actor)
+        if (a && &a->GetScene() != this)
+            return nullptr;
+    KitJoint* joint = new KitJoint(*this, desc);
+    m_Joints.push_back(joint);
+    joint->Sync();
+    return joint;
+}
+
+void KitScene::ReleaseJoint(KitJoint& joint)
+{
+    auto it = std::find(m_Joints.begin(), m_Joints.end(), &joint);
+    if (it == m_Joints.end())
+        return;
+    m_Joints.erase(it);
+    delete &joint;
+}
+
+// ---------------------------------------------------------------------------
+// Wheels
+//
+// Our own wheel model: the suspension is a ray from the wheel's centre down
+// its -Y by the travel plus the radius; the spring pushes with spring x
+// compression past the target (a fraction of the travel) plus damper x the
+// compression's rate, never pulling. The tire's forces follow its two
+// curves, of the longitudinal slip (the contact patch's speed from the axle
+// against the ground's, over the larger of the two) and of the lateral slip
+// (the angle of the patch's sideways speed, in radians). The axle turns
+// from the motor torque, the brake and the tire's reaction, with the
+// inertia of a disc of the wheel's mass.
+
+namespace
+{
+struct KitWheelRayCallback : btCollisionWorld::ClosestRayResultCallback
+{
+    const KitActor* exclude;
+    uint32_t groupMask;
+    KitShape* shape = nullptr;
+    KitWheelRayCallback(const btVector3& from, const btVector3& to, const KitActor* self, uint32_t mask)
+        : ClosestRayResultCallback(from, to), exclude(self), groupMask(mask)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer() != exclude;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        int child = -1;
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            child = r.m_localShapeInfo->m_triangleIndex;
+        KitShape* hit = ResultShape(r.m_collisionObject, child);
+        if (!hit || hit->IsTrigger() || hit->GetType() == kKitShapeWheel || !(groupMask & (1u << hit->GetGroup())))
+            return m_closestHitFraction;
+        shape = hit;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+} // namespace
+
+void KitShape::SetSuspensionTravel(float travel)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(travel) && travel >= 0)
+        m_Desc.suspensionTravel = travel;
+}
+
+void KitShape::SetSuspension(float spring, float damper, float target)
+{
+    if (m_Desc.type != kKitShapeWheel || !(spring >= 0) || !(damper >= 0))
+        return;
+    m_Desc.suspensionSpring = spring;
+    m_Desc.suspensionDamper = damper;
+    m_Desc.suspensionTarget = target;
+}
+
+void KitShape::GetSuspension(float& spring, float& damper, float& target) const
+{
+    spring = m_Desc.suspensionSpring;
+    damper = m_Desc.suspensionDamper;
+    target = m_Desc.suspensionTarget;
+}
+
+void KitShape::SetLongitudinalTireForceFunction(const KitTireFunction& f)
+{
+    if (m_Desc.type == kKitShapeWheel && f.IsValid())
+        m_Desc.longitudinalTire = f;
+}
+
+void KitShape::SetLateralTireForceFunction(const KitTireFunction& f)
+{
+    if (m_Desc.type == kKitShapeWheel && f.IsValid())
+        m_Desc.lateralTire = f;
+}
+
+void KitShape::SetInverseWheelMass(float inverseMass)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(inverseMass) && inverseMass > 0)
+        m_Desc.inverseWheelMass = inverseMass;
+}
+
+void KitShape::SetMotorTorque(float torque)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(torque))
+        m_Desc.motorTorque = torque;
+}
+
+void KitShape::SetBrakeTorque(float torque)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(torque) && torque >= 0)
+        m_Desc.brakeTorque = torque;
+}
+
+void KitShape::SetSteerAngle(float radians)
+{
+    if (m_Desc.type == kKitShapeWheel && Finite(radians))
+        m_Desc.steerAngle = radians;
+}
+
+bool KitShape::GetContact(KitWheelContact& out) const
+{
+    out = m_Contact;
+    return m_Desc.type == kKitShapeWheel && m_Contact.otherShape != nullptr;
+}
+
+void KitShape::StepWheel(float dt)
+{
+    m_Contact = KitWheelContact();
+    btRigidBody* body = m_Actor->GetImpl()->body.get();
+    if (m_Desc.type != kKitShapeWheel || !body || !(dt > 0))
+        return;
+    const float r = m_Desc.radius;
+    const float inertia = 0.5f * r * r / m_Desc.inverseWheelMass;
+    const btTransform pose = ToBt(GetGlobalPose());
+    const btVector3 up = pose.getBasis().getColumn(1).normalized();
+    const btVector3 from = pose.getOrigin();
+    const float reach = m_Desc.suspensionTravel + r;
+    const btVector3 to = from - up * reach;
+    KitWheelRayCallback ray(from, to, m_Actor, m_Actor->GetScene().m_GroupCollision[m_Desc.group]);
+    m_Actor->GetScene().GetImpl()->world->rayTest(from, to, ray);
+    float torque = m_Desc.motorTorque;
+    if (!ray.hasHit() || !ray.shape)
+    {
+        m_LastCompression = -1.0f;
+        m_AxleSpeed += torque / inertia * dt;
+    }
+    else
+    {
+        const btVector3 point = ray.m_hitPointWorld;
+        btVector3 normal = ray.m_hitNormalWorld;
+        normal.normalize();
+        const float compression = std::min(reach - (point - from).length(), m_Desc.suspensionTravel);
+        const float rate = m_LastCompression >= 0 ? (compression - m_LastCompression) / dt : 0.0f;
+        m_LastCompression = compression;
+        const float rest = m_Desc.suspensionTarget * m_Desc.suspensionTravel;
+        const float load =
+            std::max(m_Desc.suspensionSpring * (compression - rest) + m_Desc.suspensionDamper * rate, 0.0f);
+        // The heading: the wheel's forward (local Z) turned by the steering
+        // about its up axis, laid on the ground.
+        const btQuaternion steer(up, m_Desc.steerAngle);
+        btVector3 forward = quatRotate(steer, pose.getBasis().getColumn(2));
+        forward -= normal * forward.dot(normal);
+        if (forward.length2() < 1e-10f)
+        {
+            btVector3 unused;
+            btPlaneSpace1(normal, forward, unused);
+        }
+        forward.normalize();
+        const btVector3 side = normal.cross(forward).normalized();
+        const btVector3 v = body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+        const float vLong = v.dot(forward), vLat = v.dot(side);
+        const float patch = m_AxleSpeed * r;
+        const float longSlip = (patch - vLong) / std::max(std::max(std::fabs(vLong), std::fabs(patch)), 0.1f);
+        const float latSlip = std::atan2(-vLat, std::max(std::fabs(vLong), 0.1f));
+        float longForce = m_Desc.longitudinalTire.Evaluate(longSlip);
+        float latForce = m_Desc.lateralTire.Evaluate(latSlip);
+        // The explicit step must not overshoot: each tire force is limited
+        // to what cancels its slip speed in one step for this wheel's share
+        // of the body's mass.
+        int wheels = 0;
+        for (KitShape* other : m_Actor->m_Shapes)
+            wheels += other->GetType() == kKitShapeWheel ? 1 : 0;
+        const float share = body->getInvMass() > 0 ? 1.0f / body->getInvMass() / float(std::max(wheels, 1)) : 0.0f;
+        const float latLimit = std::fabs(vLat) * share / dt;
+        latForce = std::max(-latLimit, std::min(latLimit, latForce));
+        // Longitudinally the force also turns the axle back, unless the
+        // brake holds it: then only the body's share counts.
+        const float inverseShare = share > 0 ? 1.0f / share : 0.0f;
+        const float heldLimit = std::fabs(patch - vLong) * share / dt;
+        const float freeLimit = std::fabs(patch - vLong) / (dt * (r * r / inertia + inverseShare));
+        const float held = std::max(-heldLimit, std::min(heldLimit, longForce));
+        if (m_Desc.brakeTorque > 0 && std::fabs(held) * r <= m_Desc.brakeTorque)
+        {
+            longForce = held;
+            m_AxleSpeed = vLong / r;
+        }
+        else
+            longForce = std::max(-freeLimit, std::min(freeLimit, longForce));
+        torque -= longForce * r;
+        const btVector3 force = normal * load + forward * longForce + side * latForce;
+        body->applyForce(force, point - body->getCenterOfMassPosition());
+        body->activate();
+        m_AxleSpeed += torque / inertia * dt;
+        m_Contact.otherShape = ray.shape;
+        m_Contact.point = FromBt(point);
+        m_Contact.normal = FromBt(normal);
+        m_Contact.longitudinalDirection = FromBt(forward);
+        m_Contact.lateralDirection = FromBt(side);
+        m_Contact.force = load;
+        m_Contact.longitudinalSlip = longSlip;
+        m_Contact.lateralSlip = latSlip;
+    }
+    // The brake stops the axle, never turns it back.
+    const float brake = m_Desc.brakeTorque / inertia * dt;
+    m_AxleSpeed = std::fabs(m_AxleSpeed) <= brake ? 0.0f : m_AxleSpeed - (m_AxleSpeed > 0 ? brake : -brake);
 }

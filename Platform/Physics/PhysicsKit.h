@@ -21,6 +21,7 @@ class KitScene;
 class KitActor;
 class KitShape;
 class KitMesh;
+class KitJoint;
 
 // A collision mesh the kit builds once and shares between shapes: a
 // triangle mesh or the convex hull of its points. It lives while a shape or
@@ -43,6 +44,7 @@ enum KitShapeType
     kKitShapeSphere = 1,
     kKitShapeBox = 2,
     kKitShapeCapsule = 3,
+    kKitShapeWheel = 4,
     kKitShapeConvex = 5,
     kKitShapeMesh = 6,
 };
@@ -72,6 +74,34 @@ enum
     kKitTouch = 8,
 };
 
+// A tire's force against its slip: rising to the extremum, falling to the
+// asymptote, flat beyond; every value scaled by the stiffness.
+struct KitTireFunction
+{
+    float extremumSlip = 1.0f;
+    float extremumValue = 0.02f;
+    float asymptoteSlip = 2.0f;
+    float asymptoteValue = 0.01f;
+    float stiffnessFactor = 1000000.0f;
+
+    bool IsValid() const;
+    // The force for a slip of either sign (the sign follows the slip).
+    float Evaluate(float slip) const;
+};
+
+// What the ground under a wheel gave in the last step.
+struct KitWheelContact
+{
+    KitShape* otherShape = nullptr;
+    Vector3f point = Vector3f(0, 0, 0);
+    Vector3f normal = Vector3f(0, 0, 0);
+    Vector3f longitudinalDirection = Vector3f(0, 0, 0);
+    Vector3f lateralDirection = Vector3f(0, 0, 0);
+    float force = 0.0f;
+    float longitudinalSlip = 0.0f;
+    float lateralSlip = 0.0f;
+};
+
 struct KitShapeDesc
 {
     int type = kKitShapeBox;
@@ -89,6 +119,15 @@ struct KitShapeDesc
     uint32_t capsuleFlags = 0; // kKitCapsuleSwept: a probe that never counts for mass
     KitMesh* mesh = nullptr;   // convex and triangle-mesh shapes
     KitMesh* ccdSkeleton = nullptr;
+
+    // Wheels: a ray-cast suspension down the shape's -Y, the tire model and
+    // the axle; they collide through their ray only and add no mass.
+    float suspensionTravel = 1.0f;
+    float suspensionSpring = 0.0f, suspensionDamper = 0.0f, suspensionTarget = 0.0f;
+    KitTireFunction longitudinalTire, lateralTire;
+    float inverseWheelMass = 1.0f;
+    uint32_t wheelFlags = 0;
+    float motorTorque = 0.0f, brakeTorque = 0.0f, steerAngle = 0.0f;
 
     // The kit's rules: a finite pose, group below 32, a known type, a
     // usable material index and skin width, and finite, positive sizes
@@ -181,7 +220,10 @@ public:
     void SetFlag(uint32_t flag, bool value);
     bool IsTrigger() const { return (m_Desc.flags & kKitTriggerFlags) != 0; }
     // Triggers and swept probes take no part in a body's mass.
-    bool CountsForMass() const { return !IsTrigger() && !(m_Desc.capsuleFlags & kKitCapsuleSwept); }
+    bool CountsForMass() const
+    {
+        return !IsTrigger() && !(m_Desc.capsuleFlags & kKitCapsuleSwept) && m_Desc.type != kKitShapeWheel;
+    }
     uint32_t GetMaterialIndex() const { return m_Desc.materialIndex; }
     void SetMaterialIndex(uint32_t index);
 
@@ -198,6 +240,32 @@ public:
     float GetHeight() const { return m_Desc.height; }
     KitMesh* GetMesh() const { return m_Desc.mesh; }
     void SetHeight(float height);
+
+    // Wheels only (other shapes ignore the setters and answer 0).
+    float GetSuspensionTravel() const { return m_Desc.suspensionTravel; }
+    void SetSuspensionTravel(float travel);
+    void SetSuspension(float spring, float damper, float target);
+    void GetSuspension(float& spring, float& damper, float& target) const;
+    const KitTireFunction& GetLongitudinalTireForceFunction() const { return m_Desc.longitudinalTire; }
+    void SetLongitudinalTireForceFunction(const KitTireFunction& f);
+    const KitTireFunction& GetLateralTireForceFunction() const { return m_Desc.lateralTire; }
+    void SetLateralTireForceFunction(const KitTireFunction& f);
+    float GetInverseWheelMass() const { return m_Desc.inverseWheelMass; }
+    void SetInverseWheelMass(float inverseMass);
+    float GetMotorTorque() const { return m_Desc.motorTorque; }
+    void SetMotorTorque(float torque);
+    float GetBrakeTorque() const { return m_Desc.brakeTorque; }
+    void SetBrakeTorque(float torque);
+    float GetSteerAngle() const { return m_Desc.steerAngle; }
+    void SetSteerAngle(float radians);
+    // The axle's turning speed in radians per second.
+    float GetAxleSpeed() const { return m_AxleSpeed; }
+    void SetAxleSpeed(float speed) { m_AxleSpeed = speed; }
+    // The ground contact of the last step; false when the wheel is in the air.
+    bool GetContact(KitWheelContact& out) const;
+    // One step of the wheel on its body: the suspension ray, the tire and
+    // suspension forces and the axle.
+    void StepWheel(float dt);
 
     // The inner mesh that continuous detection sweeps for a fast body (a
     // retained convex mesh, or null for none). A body with one or more
@@ -223,6 +291,9 @@ private:
 
     KitActor* m_Actor;
     KitMesh* m_CCDSkeleton = nullptr;
+    float m_AxleSpeed = 0.0f;
+    float m_LastCompression = -1.0f;
+    KitWheelContact m_Contact;
     KitShapeDesc m_Desc;
     std::unique_ptr<Impl> m_Impl;
 };
@@ -332,6 +403,130 @@ private:
     std::unique_ptr<Impl> m_Impl;
 };
 
+// Joints between two actors, or an actor and the world (a null actor). The
+// kit's joint types: revolute (1), distance (6) and six-degree (9).
+enum
+{
+    kKitJointRevolute = 1,
+    kKitJointDistance = 6,
+    kKitJointD6 = 9,
+};
+
+enum KitJointState
+{
+    kKitJointUnbound = 0,
+    kKitJointSimulating = 1,
+    kKitJointBroken = 2,
+};
+
+// Revolute flags, distance flags and six-degree motions.
+enum
+{
+    kKitRevoluteLimitEnabled = 1,
+    kKitRevoluteMotorEnabled = 2,
+    kKitRevoluteSpringEnabled = 4,
+    kKitDistanceMaxEnabled = 1,
+    kKitDistanceMinEnabled = 2,
+    kKitDistanceSpringEnabled = 4,
+    kKitMotionLocked = 0,
+    kKitMotionLimited = 1,
+    kKitMotionFree = 2,
+};
+
+struct KitJointLimit
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float hardness = 1.0f;
+};
+
+// One descriptor for every joint type; each type reads its own part. Local
+// frames are in each actor's frame (for the world, in world space).
+struct KitJointDesc
+{
+    int type = kKitJointRevolute;
+    KitActor* actor[2] = {nullptr, nullptr};
+    Vector3f localNormal[2] = {Vector3f(1, 0, 0), Vector3f(1, 0, 0)};
+    Vector3f localAxis[2] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    Vector3f localAnchor[2] = {Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    float maxForce = 3.4028235e38f;
+    float maxTorque = 3.4028235e38f;
+    void* userData = nullptr;
+
+    // Revolute: limits in radians, motor (rad/s), spring about the axis.
+    KitJointLimit lowLimit, highLimit;
+    float motorVelocity = 3.4028235e38f;
+    float motorForce = 0.0f;
+    bool motorFreeSpin = false;
+    float spring = 0.0f, damper = 0.0f, springTarget = 0.0f;
+    uint32_t revoluteFlags = 0;
+    float projectionDistance = 1.0f;
+    float projectionAngle = 0.0872665f;
+
+    // Distance: the band between the anchors and its spring.
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    uint32_t distanceFlags = 0;
+
+    // Six-degree: x, y, z, swing 1, swing 2, twist; limits in radians.
+    int motion[6] = {kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree};
+    float linearLimit = 0.0f, swing1Limit = 0.0f, swing2Limit = 0.0f, twistLow = 0.0f, twistHigh = 0.0f;
+
+    // The kit's rules: two different actors, not both the world, every
+    // actor dynamic; unit, perpendicular axes and normals; positive maxima;
+    // and the type's own ranges.
+    bool IsValid() const;
+};
+
+// Called inside KitScene::FetchResults for a joint the step broke, with the
+// force that broke it; the kit releases the joint after the call.
+class KitJointBreakReport
+{
+public:
+    virtual ~KitJointBreakReport() = default;
+    virtual void OnJointBreak(KitJoint& joint, float breakingForce) = 0;
+};
+
+class KitJoint
+{
+public:
+    void* userData = nullptr;
+    int GetType() const { return m_Desc.type; }
+    KitJointState GetState() const { return m_State; }
+    // The live settings (frames, limits, drives) into desc; loading a
+    // descriptor updates the joint in place when the kit accepts it.
+    void SaveToDesc(KitJointDesc& desc) const { desc = m_Desc; }
+    bool LoadFromDesc(const KitJointDesc& desc);
+    void SetBreakable(float maxForce, float maxTorque);
+    void GetBreakable(float& maxForce, float& maxTorque) const;
+    // Revolute: the angle about the axis (radians) and its rate (rad/s).
+    float GetAngle() const;
+    float GetVelocity() const;
+    uint32_t GetRevoluteFlags() const { return m_Desc.revoluteFlags; }
+    void SetRevoluteFlags(uint32_t flags);
+    void SetMotor(float velocity, float force, bool freeSpin);
+    void SetSpring(float spring, float damper, float target);
+    void SetLimits(const KitJointLimit& low, const KitJointLimit& high);
+    KitScene& GetScene() const { return *m_Scene; }
+
+    struct Impl;
+
+private:
+    friend class KitScene;
+    friend class KitActor;
+    KitJoint(KitScene& scene, const KitJointDesc& desc);
+    ~KitJoint();
+    // Bullet's constraint follows the actors' bodies, which are rebuilt
+    // when their shapes change; it is made again whenever they differ.
+    void Sync();
+    void DropConstraint();
+    void ApplyForces(float dt);
+
+    KitScene* m_Scene;
+    KitJointDesc m_Desc;
+    KitJointState m_State = kKitJointSimulating;
+    std::unique_ptr<Impl> m_Impl;
+};
+
 class KitScene
 {
 public:
@@ -353,6 +548,12 @@ public:
     // Steps the scene by dt; reports are delivered by FetchResults.
     void Simulate(float dt);
     void FetchResults();
+
+    // Null when the descriptor is refused.
+    KitJoint* CreateJoint(const KitJointDesc& desc);
+    void ReleaseJoint(KitJoint& joint);
+    int GetJointCount() const { return int(m_Joints.size()); }
+    void SetJointBreakReport(KitJointBreakReport* report) { m_JointBreakReport = report; }
 
     void SetTriggerReport(KitTriggerReport* report) { m_TriggerReport = report; }
     void SetContactReport(KitContactReport* report) { m_ContactReport = report; }
@@ -386,9 +587,10 @@ public:
     bool CheckSphere(const Vector3f& centre, float radius, uint32_t groupMask) const;
     bool CheckCapsule(const Vector3f& p0, const Vector3f& p1, float radius, uint32_t groupMask) const;
     // Sweeps the capsule (end-sphere centres p0, p1) by motion; hits carry
-    // the fraction of the motion in distance. At most maxHits are kept.
+    // the fraction of the motion in distance. At most maxHits are kept. The
+    // shapes of the excluded actor are never tested.
     void CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius, const Vector3f& motion, uint32_t groupMask,
-                      size_t maxHits, std::vector<KitRaycastHit>& hits) const;
+                      size_t maxHits, std::vector<KitRaycastHit>& hits, const KitActor* exclude = nullptr) const;
     // Shapes whose world bounds overlap the box, at most maxShapes.
     void OverlapBounds(const Vector3f& min, const Vector3f& max, uint32_t groupMask, bool staticOnly, size_t maxShapes,
                        std::vector<KitShape*>& out) const;
@@ -401,6 +603,8 @@ private:
     friend class KitShape;
     std::unique_ptr<Impl> m_Impl;
     std::vector<KitActor*> m_Actors;
+    std::vector<KitJoint*> m_Joints;
+    KitJointBreakReport* m_JointBreakReport = nullptr;
     KitTriggerReport* m_TriggerReport = nullptr;
     KitContactReport* m_ContactReport = nullptr;
     uint32_t m_GroupCollision[32];

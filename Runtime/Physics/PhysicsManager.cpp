@@ -21,7 +21,9 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsRaycast.h"
@@ -140,6 +142,7 @@ void CreateScenes()
     s_MainScene->SetGroupCollisionFlag(3, 3, false);
     s_MainScene->SetTriggerReport(&s_TriggerMessage);
     s_MainScene->SetContactReport(&s_ContactMessage);
+    InstallJointBreakReport(*s_MainScene);
 }
 
 void AppendHit(const KitRaycastHit& in, RaycastHitRecord& out)
@@ -262,6 +265,7 @@ void PhysicsManager::InitializePhysics()
     InstallMeshCollisionCooking();
     s_KitSettings.reset(new PhysicsKitSettings);
     CreateScenes();
+    CreateCharacterControllerManager();
     AddAfterDestroyWorldCallback(&PhysicsManager::RecreateScene);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.physicsFixedStep = &PhysicsManager::FixedUpdate;
@@ -291,10 +295,15 @@ void PhysicsManager::CleanupPhysics()
     FindObjectsOfClass(Collider::GetClassIDStatic(), &colliders, false);
     for (Object* o : colliders)
         static_cast<Collider*>(o)->ReleaseShape();
+    dynamic_array<Object*> joints(kMemTempAlloc);
+    FindObjectsOfClass(Korva::Joint::GetClassIDStatic(), &joints, false);
+    for (Object* o : joints)
+        static_cast<Korva::Joint*>(o)->ReleaseKitJoint();
     dynamic_array<Object*> bodies(kMemTempAlloc);
     FindObjectsOfClass(Rigidbody::GetClassIDStatic(), &bodies, false);
     for (Object* o : bodies)
         static_cast<Rigidbody*>(o)->ReleaseActor(false);
+    DestroyCharacterControllerManager();
     ForgetKitMaterials();
     s_ClothScenes.clear();
     s_MainScene.reset();

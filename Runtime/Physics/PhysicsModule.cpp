@@ -2,12 +2,15 @@
 #include "Runtime/Core/BaseClasses/IPhysics.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/Utilities/Primitives.h"
 
 namespace
@@ -144,6 +147,20 @@ void RecordPhysicsClasses()
                            nullptr);
     RegisterClassCallbacks(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClassInfo, nullptr, nullptr,
                            nullptr);
+    RegisterClassCallbacks(Korva::Joint::GetClassIDStatic(), &Korva::Joint::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(Korva::HingeJoint::GetClassIDStatic(), &Korva::HingeJoint::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(Korva::FixedJoint::GetClassIDStatic(), &Korva::FixedJoint::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(Korva::SpringJoint::GetClassIDStatic(), &Korva::SpringJoint::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(Korva::CharacterJoint::GetClassIDStatic(), &Korva::CharacterJoint::RegisterClassInfo,
+                           nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(WheelCollider::GetClassIDStatic(), &WheelCollider::RegisterClassInfo,
+                           &WheelCollider::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,
+                           &CharacterController::InitializeClass, nullptr, nullptr);
 }
 
 void RegisterPhysicsClassModule()

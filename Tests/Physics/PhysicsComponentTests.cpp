@@ -23,13 +23,17 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -46,6 +50,8 @@ public:
     void DescribeFields(TypeTreeBuilder&) override {}
 
     static std::vector<std::string> s_Log;
+    // When set, the first controller hit disables the controller.
+    static bool s_DisableControllerOnHit;
     // When set, the recorder tries to destroy the other collider at once on
     // "OnCollisionEnter" and logs whether that worked.
     static bool s_DestroyOther;
@@ -59,6 +65,14 @@ public:
             float force = 0;
             std::memcpy(&force, &bits, sizeof(force));
             other = std::to_string(int(force));
+        }
+        else if (data.type == kScriptObjectParameter)
+        {
+            const ControllerHitRecord* hit = static_cast<const ControllerHitRecord*>(data.scriptObject);
+            other = hit && hit->collider ? hit->collider->GetGameObject().GetName() : "-";
+            if (s_DisableControllerOnHit)
+                if (Collider* own = static_cast<Collider*>(self->GetGameObject().FindComponentDerivedFrom(143)))
+                    own->SetEnabled(false);
         }
         else if (data.type == kCollisionParameter)
         {
@@ -76,12 +90,13 @@ public:
     static void InitializeClass()
     {
         for (const MessageRecord* m : {&kTriggerEnter, &kTriggerStay, &kTriggerExit, &kCollisionEnter, &kCollisionStay,
-                                       &kCollisionExit, &kJointBreak})
+                                       &kCollisionExit, &kJointBreak, &kControllerColliderHit})
             RegisterMessageHandler(GetClassIDStatic(), *m, &Record, m->parameterClassID);
     }
 };
 std::vector<std::string> MessageRecorder::s_Log;
 bool MessageRecorder::s_DestroyOther = false;
+bool MessageRecorder::s_DisableControllerOnHit = false;
 
 void StartPhysicsEngine()
 {
@@ -1178,4 +1193,554 @@ TEST_F(PhysicsComponents, ModuleEntryForwards)
     physics.ReleaseStream(stream);
     physics.ReleaseStream(nullptr);
     DestroyObjectChecked(&ice, false);
+}
+
+namespace
+{
+ControllerHitRecord s_LastControllerHit;
+int s_ControllerHitConversions = 0;
+
+void* RecordControllerHit(CharacterController&, const ControllerHitRecord& hit)
+{
+    ++s_ControllerHitConversions;
+    s_LastControllerHit = hit;
+    return &s_LastControllerHit;
+}
+
+// Character controllers on a floor at y = 0, moved on a game clock of
+// exactly 1/50 s per frame.
+struct CharacterControllers : PhysicsComponents
+{
+    TimeManager* time = nullptr;
+    void SetUp() override
+    {
+        PhysicsComponents::SetUp();
+        time = static_cast<TimeManager*>(
+            CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        time->Reset();
+        time->SetCaptureFramerate(50);
+        SetGameManagerAtIndex(kTimeManager, time);
+        time->Update();
+        time->Update();
+        SetControllerHitConverter(&RecordControllerHit);
+        s_ControllerHitConversions = 0;
+        MessageRecorder::s_DisableControllerOnHit = false;
+    }
+    void TearDown() override
+    {
+        SetControllerHitConverter(nullptr);
+        PhysicsComponents::TearDown();
+        SetGameManagerAtIndex(kTimeManager, nullptr);
+        DestroyObjectChecked(time, false);
+    }
+    // A controller of radius 0.3 and height 2 standing on the floor, its
+    // transform at the capsule's centre.
+    CharacterController& Standing(Korva::GameObject*& go, const Vector3f& at = Vector3f(0, 0, 0))
+    {
+        go = &Make("Walker", at + Vector3f(0, 1.2f, 0));
+        CharacterController& c = Add<CharacterController>(*go);
+        c.Move(Vector3f(0, -1, 0));
+        return c;
+    }
+    Korva::GameObject& Block(const char* name, const Vector3f& centre, const Vector3f& size)
+    {
+        Korva::GameObject& go = Make(name, centre);
+        Add<BoxCollider>(go).SetSize(size);
+        return go;
+    }
+    static float FootY(CharacterController& c) { return c.GetTransform().GetPosition().y - 1.0f; }
+};
+} // namespace
+
+// Settings, the kit controller's description and the trigger refusal.
+TEST_F(CharacterControllers, SettingsReachTheKitController)
+{
+    Floor();
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    ASSERT_NE(nullptr, c.GetKitController());
+    EXPECT_EQ(c.GetShape(), c.GetKitController()->GetShape());
+    EXPECT_EQ(&c, c.GetShape()->userData);
+    EXPECT_NEAR(0.3f, c.GetKitController()->GetRadius(), 1e-6f);
+    EXPECT_NEAR(1.4f, c.GetKitController()->GetHeight(), 1e-6f);
+    EXPECT_NEAR(0.70710677f, c.GetKitController()->GetSlopeLimit(), 1e-5f);
+    EXPECT_EQ(nullptr, c.GetAttachedRigidbody());
+
+    c.SetSlopeLimit(100);
+    EXPECT_EQ(0.0f, c.GetKitController()->GetSlopeLimit());
+    T(*go).SetLocalScale(Vector3f(2, 1, 1));
+    EXPECT_NEAR(0.6f, c.GetKitController()->GetRadius(), 1e-5f);
+    EXPECT_NEAR(0.8f, c.GetKitController()->GetHeight(), 1e-5f);
+    const AABB bounds = c.GetBounds();
+    EXPECT_NEAR(1.0f, bounds.m_Extent.y, 1e-5f);
+    EXPECT_NEAR(0.6f, bounds.m_Extent.x, 1e-5f);
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    c.SetIsTrigger(true);
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("A Character Controller cannot be a trigger.")) << log;
+    EXPECT_FALSE(c.GetIsTrigger());
+
+    // Rotating the transform never turns the upright capsule.
+    T(*go).SetRotation(Quaternionf(0.70710677f, 0, 0, 0.70710677f));
+    EXPECT_NEAR(1.0f, c.GetShape()->GetGlobalPose().rotation.w, 1e-6f);
+    c.SetEnabled(false);
+    EXPECT_EQ(nullptr, c.GetKitController());
+    EXPECT_EQ(0, c.Move(Vector3f(1, 0, 0)));
+}
+
+// A 0.3 step is climbed with the default step offset, a 0.5 one refused:
+// the character stays in front of it, blocked sideways, on the ground.
+TEST_F(CharacterControllers, ClimbsLowStepsAndRefusesHighOnes)
+{
+    const struct
+    {
+        float height;
+        bool climbed;
+    } cases[] = {{0.3f, true}, {0.5f, false}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.height);
+        Korva::GameObject& floor = Floor();
+        Korva::GameObject& step = Block("Step", Vector3f(2.5f, k.height * 0.5f, 0), Vector3f(3, k.height, 4));
+        Korva::GameObject* go = nullptr;
+        CharacterController& c = Standing(go);
+        ASSERT_TRUE(c.IsGrounded());
+        EXPECT_NEAR(0.08f, FootY(c), 0.01f);
+        int flags = 0;
+        for (int i = 0; i < 40; ++i)
+            flags |= c.Move(Vector3f(0.05f, -0.05f, 0));
+        const Vector3f p = c.GetTransform().GetPosition();
+        EXPECT_TRUE(c.IsGrounded());
+        if (k.climbed)
+        {
+            EXPECT_NEAR(2.0f, p.x, 0.01f);
+            EXPECT_NEAR(k.height + 0.08f, FootY(c), 0.01f);
+        }
+        else
+        {
+            EXPECT_NEAR(1.0f - 0.3f - 0.08f, p.x, 0.01f);
+            EXPECT_NEAR(0.08f, FootY(c), 0.01f);
+            EXPECT_TRUE(flags & kKitControllerSides);
+        }
+        DestroyObjectChecked(go, false);
+        DestroyObjectChecked(&step, false);
+        DestroyObjectChecked(&floor, false);
+    }
+}
+
+// Moving at a slant into a wall keeps the part of the motion along it.
+TEST_F(CharacterControllers, SlidesAlongAWall)
+{
+    Floor();
+    Block("Wall", Vector3f(0, 1, 1.5f), Vector3f(20, 2, 1));
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    int flags = 0;
+    for (int i = 0; i < 20; ++i)
+        flags = c.Move(Vector3f(0.1f, -0.01f, 0.1f));
+    const Vector3f p = c.GetTransform().GetPosition();
+    EXPECT_NEAR(2.0f, p.x, 0.02f);
+    EXPECT_NEAR(1.0f - 0.38f, p.z, 0.01f);
+    EXPECT_TRUE(flags & kKitControllerSides);
+    EXPECT_TRUE(flags & kKitControllerDown);
+    EXPECT_NEAR(0.1f * 50, c.GetVelocity().x, 0.1f);
+    EXPECT_NEAR(0.0f, c.GetVelocity().z, 0.01f);
+}
+
+// SimpleMove: on the ground the speed's y is ignored and the fall is the
+// accumulated one; off a ledge the last grounded horizontal speed stays
+// whatever the script passes, until the character lands, which clears the
+// fall speed.
+TEST_F(CharacterControllers, SimpleMoveKeepsItsSpeedOffALedge)
+{
+    Block("Ledge", Vector3f(-2, -0.5f, 0), Vector3f(6, 1, 4));
+    Block("Ground", Vector3f(0, -10.5f, 0), Vector3f(100, 1, 100));
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    ASSERT_TRUE(c.IsGrounded());
+    const float x0 = c.GetTransform().GetPosition().x;
+    EXPECT_TRUE(c.SimpleMove(Vector3f(2, 5, 0)));
+    EXPECT_NEAR(x0 + 2 * 0.02f, c.GetTransform().GetPosition().x, 1e-4f);
+    EXPECT_NEAR(0.08f, FootY(c), 0.01f);
+    EXPECT_EQ(0.0f, c.GetVerticalSpeed());
+
+    int frames = 0;
+    while (c.IsGrounded() && frames < 200)
+    {
+        c.SimpleMove(Vector3f(3, 0, 0));
+        ++frames;
+    }
+    ASSERT_FALSE(c.IsGrounded());
+    bool landed = false;
+    for (int i = 0; i < 200 && !landed; ++i)
+    {
+        landed = c.SimpleMove(Vector3f(-7, 0, 9));
+        if (!landed)
+        {
+            EXPECT_NEAR(3.0f, c.GetVelocity().x, 0.05f);
+            EXPECT_NEAR(0.0f, c.GetVelocity().z, 1e-3f);
+            EXPECT_LT(c.GetVerticalSpeed(), 0.0f);
+        }
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(0.0f, c.GetVerticalSpeed());
+    EXPECT_NEAR(-10 + 0.08f, FootY(c), 0.02f);
+}
+
+// Every touch reaches "OnControllerColliderHit" after the move; without a
+// handler nothing is collected; a teleport clears the fall speed; a script that disables the
+// controller inside the message ends the move at once.
+TEST_F(CharacterControllers, HitsTeleportsAndEarlyEnd)
+{
+    Floor();
+    Block("Wall", Vector3f(1.5f, 1, 0), Vector3f(1, 2, 4));
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    EXPECT_EQ(0, s_ControllerHitConversions);
+    c.Move(Vector3f(2, 0, 0));
+    EXPECT_EQ(0, s_ControllerHitConversions);
+    EXPECT_TRUE(MessageRecorder::s_Log.empty());
+
+    Add<MessageRecorder>(*go);
+    c.Move(Vector3f(0.2f, -0.1f, 0));
+    ASSERT_FALSE(MessageRecorder::s_Log.empty());
+    EXPECT_NE(MessageRecorder::s_Log.end(), std::find(MessageRecorder::s_Log.begin(), MessageRecorder::s_Log.end(),
+                                                      std::string("Walker:OnControllerColliderHit:Wall")));
+    EXPECT_NE(MessageRecorder::s_Log.end(), std::find(MessageRecorder::s_Log.begin(), MessageRecorder::s_Log.end(),
+                                                      std::string("Walker:OnControllerColliderHit:Floor")));
+    EXPECT_GT(s_ControllerHitConversions, 0);
+
+    c.Move(Vector3f(0, 1, 0));
+    EXPECT_FALSE(c.SimpleMove(Vector3f(0, 0, 0)));
+    ASSERT_LT(c.GetVerticalSpeed(), 0.0f);
+    T(*go).SetPosition(Vector3f(-3, 3, 0));
+    EXPECT_EQ(0.0f, c.GetVerticalSpeed());
+    EXPECT_NEAR(3.0f, c.GetKitController()->GetDebugPosition().y, 1e-5f);
+
+    DestroyObjectChecked(go->FindComponentDerivedFrom(233), false);
+    MessageRecorder::s_Log.clear();
+    Add<MessageRecorder>(*go);
+    MessageRecorder::s_DisableControllerOnHit = true;
+    const Vector3f atStart = c.GetTransform().GetPosition();
+    const int flagsBefore = c.GetCollisionFlags();
+    c.Move(Vector3f(0, -5, 0));
+    MessageRecorder::s_DisableControllerOnHit = false;
+    EXPECT_EQ(1u, MessageRecorder::s_Log.size());
+    EXPECT_EQ(nullptr, c.GetKitController());
+    EXPECT_EQ(atStart.y, c.GetTransform().GetPosition().y);
+    EXPECT_EQ(flagsBefore, c.GetCollisionFlags());
+}
+
+// Hinge limits reach the kit in radians, each end clamped to [-360, 360]
+// degrees with an error per clamped end, an inverted pair swapped whole;
+// the stored limits keep what was set.
+TEST_F(PhysicsComponents, HingeLimitsSwapAndClamp)
+{
+    const float r = 2 * 3.1415927f / 360;
+    const struct
+    {
+        float min, max, low, high;
+        int errors;
+        bool swapped;
+    } cases[] = {
+        {-30, 60, -30 * r, 60 * r, 0, false},
+        {50, -20, -20 * r, 50 * r, 0, true},
+        {-400, 10, -360 * r, 10 * r, 1, false},
+        {500, -500, -360 * r, 360 * r, 2, true},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.min);
+        JointLimits limits;
+        limits.min = k.min;
+        limits.max = k.max;
+        limits.minBounce = 0.25f;
+        limits.maxBounce = 0.75f;
+        KitJointLimit low, high;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        Korva::HingeJoint::ConvertHingeLimits(limits, low, high);
+        const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        EXPECT_NEAR(k.low, low.value, 1e-5f);
+        EXPECT_NEAR(k.high, high.value, 1e-5f);
+        EXPECT_EQ(k.swapped ? 0.75f : 0.25f, low.restitution);
+        int errors = 0;
+        for (size_t at = log.find("Joint limits for hinge joint out of bounds."); at != std::string::npos;
+             at = log.find("Joint limits for hinge joint out of bounds.", at + 1))
+            ++errors;
+        EXPECT_EQ(k.errors, errors) << log;
+    }
+
+    // On a live hinge: the body hangs from the world at its top and swings
+    // about z; the limits hold it within [-20, 20] degrees.
+    Korva::GameObject& go = Make("Door", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+    hinge.SetAxis(Vector3f(0, 0, 1));
+    hinge.SetAnchor(Vector3f(0, 0.5f, 0));
+    ASSERT_NE(nullptr, hinge.GetKitJoint());
+    JointLimits limits;
+    limits.min = 20;
+    limits.max = -20;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    EXPECT_EQ(20.0f, hinge.GetLimits().min);
+    body.GetActor()->SetAngularVelocity(Vector3f(0, 0, 6));
+    float largest = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        Steps(1);
+        largest = std::max(largest, std::fabs(hinge.GetAngle()));
+    }
+    EXPECT_GT(largest, 10.0f);
+    EXPECT_LT(largest, 24.0f);
+    // The anchor stays where it was: the box swings about its top.
+    const Vector3f top = T(go).TransformPoint(Vector3f(0, 0.5f, 0));
+    EXPECT_NEAR(0.5f, top.y, 0.02f);
+    EXPECT_NEAR(0.0f, top.x, 0.02f);
+    hinge.ReleaseKitJoint();
+    EXPECT_EQ(0.0f, hinge.GetAngle());
+}
+
+// A fixed joint whose break force is exceeded breaks once: one
+// "OnJointBreak" with the breaking force, then the component is gone and
+// the body falls free. An unbreakable one holds.
+TEST_F(PhysicsComponents, OneJointBreakAndTheJointIsGone)
+{
+    Korva::GameObject& anchor = Make("Anchor", Vector3f(0, 5, 0));
+    Add<BoxCollider>(anchor);
+    Rigidbody& fixedBody = Add<Rigidbody>(anchor);
+    fixedBody.SetIsKinematic(true);
+    Korva::GameObject& weight = Make("Weight", Vector3f(0, 3.5f, 0));
+    Add<BoxCollider>(weight);
+    Rigidbody& body = Add<Rigidbody>(weight);
+    body.SetMass(10);
+    Add<MessageRecorder>(weight);
+    Korva::FixedJoint& joint = Add<Korva::FixedJoint>(weight);
+    joint.SetConnectedBody(PPtr<Rigidbody>(fixedBody.GetInstanceID()));
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    const int32_t jointID = joint.GetInstanceID();
+    Steps(30);
+    EXPECT_NEAR(3.5f, T(weight).GetPosition().y, 0.05f);
+    EXPECT_TRUE(MessageRecorder::s_Log.empty());
+
+    joint.SetBreakForce(20);
+    Steps(30);
+    ASSERT_EQ(1u, MessageRecorder::s_Log.size());
+    EXPECT_EQ(0u, MessageRecorder::s_Log[0].find("Weight:OnJointBreak:"));
+    EXPECT_GE(std::stoi(MessageRecorder::s_Log[0].substr(20)), 20);
+    EXPECT_EQ(nullptr, FindObjectLocked(jointID));
+    EXPECT_EQ(0, GetPhysicsMainScene()->GetJointCount());
+    EXPECT_LT(T(weight).GetPosition().y, 3.0f);
+}
+
+// A spring joint keeps its body within the band and hands the kit the
+// smaller distance as the minimum; a joint without a body of its own makes
+// no kit joint.
+TEST_F(PhysicsComponents, SpringJointBandAndBodylessJoints)
+{
+    Korva::GameObject& go = Make("Bob", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go);
+    Korva::SpringJoint& spring = Add<Korva::SpringJoint>(go);
+    EXPECT_EQ(0.5f, spring.GetMaxDistance());
+    EXPECT_EQ(2.0f, spring.GetSpring());
+    spring.SetMinDistance(3);
+    spring.SetMaxDistance(1);
+    spring.SetSpring(200);
+    spring.SetDamper(20);
+    ASSERT_NE(nullptr, spring.GetKitJoint());
+    KitJointDesc desc;
+    spring.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(1.0f, desc.minDistance);
+    EXPECT_EQ(3.0f, desc.maxDistance);
+    EXPECT_EQ(7u, desc.distanceFlags);
+    Steps(300);
+    const float fall = -T(go).GetPosition().y;
+    EXPECT_GT(fall, 1.0f);
+    EXPECT_LT(fall, 3.6f);
+
+    Korva::GameObject& lone = Make("Lone", Vector3f(5, 0, 0));
+    Korva::HingeJoint& orphan = Add<Korva::HingeJoint>(lone);
+    EXPECT_EQ(nullptr, orphan.GetKitJoint());
+    orphan.SetUseMotor(true);
+    EXPECT_TRUE(orphan.GetUseMotor());
+}
+
+// A wheel needs a body above it; its settings reach the kit (radius by the
+// Y scale only, mass kept at 1e-5 or more); steering reads back in
+// degrees; 2 pi rad/s of axle speed is 60 rpm.
+TEST_F(PhysicsComponents, WheelSettingsAndQueries)
+{
+    Korva::GameObject& lone = Make("Lone", Vector3f(0, 5, 0));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    WheelCollider& orphan = Add<WheelCollider>(lone);
+    const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("WheelCollider requires an attached Rigidbody to function.")) << log;
+    EXPECT_EQ(nullptr, orphan.GetShape());
+    orphan.SetSteerAngle(30);
+    EXPECT_EQ(0.0f, orphan.GetSteerAngle());
+    EXPECT_EQ(0.0f, orphan.GetRPM());
+    EXPECT_FALSE(orphan.IsGrounded());
+
+    Korva::GameObject& car = Make("Car", Vector3f(0, 5, 0));
+    Add<BoxCollider>(car);
+    Rigidbody& body = Add<Rigidbody>(car);
+    Korva::GameObject& hub = Make("Hub", Vector3f(0, 5, 0), &T(car));
+    T(hub).SetLocalScale(Vector3f(3, 2, 5));
+    WheelCollider& wheel = Add<WheelCollider>(hub);
+    ASSERT_NE(nullptr, wheel.GetShape());
+    EXPECT_EQ(&body, wheel.GetAttachedRigidbody());
+    EXPECT_EQ(kKitShapeWheel, wheel.GetShape()->GetType());
+    EXPECT_FALSE(wheel.GetShape()->CountsForMass());
+    wheel.SetRadius(0.5f);
+    EXPECT_NEAR(1.0f, wheel.GetShape()->GetRadius(), 1e-5f);
+    wheel.SetMass(0);
+    EXPECT_EQ(1e-5f, wheel.GetMass());
+    EXPECT_NEAR(100000.0f, wheel.GetShape()->GetInverseWheelMass(), 1.0f);
+    wheel.SetSteerAngle(30);
+    EXPECT_NEAR(30.0f, wheel.GetSteerAngle(), 1e-4f);
+    wheel.GetShape()->SetAxleSpeed(2 * 3.1415927f);
+    EXPECT_NEAR(60.0f, wheel.GetRPM(), 1e-4f);
+    WheelFrictionCurve bad = wheel.GetForwardFriction();
+    EXPECT_EQ(20000.0f, bad.extremumValue);
+    DestroyObjectChecked(&body, false);
+    EXPECT_EQ(nullptr, wheel.GetShape());
+}
+
+// Four wheels hold a box body off the floor on their springs; the ground
+// hit names the floor; motor torque drives the car forward and the brake
+// stops the axles.
+TEST_F(PhysicsComponents, WheelsCarryAndDriveABody)
+{
+    Korva::GameObject& floor = Floor();
+    Korva::GameObject& car = Make("Car", Vector3f(0, 1.2f, 0));
+    Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+    Rigidbody& body = Add<Rigidbody>(car);
+    body.SetMass(1000);
+    std::vector<WheelCollider*> wheels;
+    const Vector3f corners[4] = {Vector3f(-1, 0, 1.5f), Vector3f(1, 0, 1.5f), Vector3f(-1, 0, -1.5f),
+                                 Vector3f(1, 0, -1.5f)};
+    for (const Vector3f& c : corners)
+    {
+        Korva::GameObject& hub = Make("Hub", Vector3f(0, 0, 0), &T(car));
+        T(hub).SetLocalPosition(c);
+        WheelCollider& w = Add<WheelCollider>(hub);
+        w.SetRadius(0.4f);
+        w.SetSuspensionDistance(0.3f);
+        JointSpring spring;
+        spring.spring = 50000;
+        spring.damper = 3000;
+        w.SetSuspensionSpring(spring);
+        wheels.push_back(&w);
+    }
+    Steps(150);
+    const float height = T(car).GetPosition().y;
+    EXPECT_GT(height, 0.4f);
+    EXPECT_LT(height, 1.2f);
+    WheelHit hit;
+    ASSERT_TRUE(wheels[0]->GetGroundHit(hit));
+    EXPECT_EQ(&floor, &hit.collider->GetGameObject());
+    EXPECT_NEAR(1.0f, hit.normal.y, 1e-3f);
+    EXPECT_GT(hit.force, 0.0f);
+    EXPECT_TRUE(wheels[3]->IsGrounded());
+
+    for (WheelCollider* w : wheels)
+        w->SetMotorTorque(400);
+    Steps(100);
+    EXPECT_GT(T(car).GetPosition().z, 0.5f);
+    EXPECT_GT(wheels[0]->GetRPM(), 0.0f);
+    for (WheelCollider* w : wheels)
+    {
+        w->SetMotorTorque(0);
+        w->SetBrakeTorque(100000);
+    }
+    Steps(100);
+    EXPECT_EQ(0.0f, wheels[0]->GetRPM());
+    EXPECT_NEAR(0.0f, body.GetVelocity().z, 0.5f);
+}
+
+// Root motion moves an enabled controller by the animator's delta, its
+// height blended with the accumulated fall by the gravity weight (clamped
+// to [0, 1]), turns the transform to the target rotation and marks the
+// record handled; a disabled controller leaves it alone.
+TEST_F(CharacterControllers, RootMotionMovesTheController)
+{
+    Floor();
+    Korva::GameObject* go = nullptr;
+    CharacterController& c = Standing(go);
+    const Vector3f start = c.GetTransform().GetPosition();
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.5f, 0.3f, 0);
+    motion.targetRotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    motion.gravityWeight = -2;
+    MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&motion));
+    go->SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    EXPECT_TRUE(motion.didApply);
+    EXPECT_NEAR(start.x + 0.5f, c.GetTransform().GetPosition().x, 1e-3f);
+    EXPECT_NEAR(start.y + 0.3f, c.GetTransform().GetPosition().y, 1e-3f);
+    EXPECT_NEAR(0.70710677f, c.GetTransform().GetRotation().y, 1e-5f);
+    EXPECT_NEAR(1.0f, c.GetShape()->GetGlobalPose().rotation.w, 1e-6f);
+
+    c.SetEnabled(false);
+    RootMotionData ignored;
+    ignored.deltaPosition = Vector3f(5, 0, 0);
+    MessageArgument second(kRootMotionParameter, reinterpret_cast<intptr_t>(&ignored));
+    go->SendMessageToComponents(kAnimatorMoveBuiltin, second);
+    EXPECT_FALSE(ignored.didApply);
+    EXPECT_NEAR(start.x + 0.5f, c.GetTransform().GetPosition().x, 1e-3f);
+}
+
+// A character joint locks the linear motions and limits the three angular
+// ones: an inverted twist pair reaches the kit ordered, the consistency
+// check clamps the limits, the target rotation waits for a kit joint and a
+// zero one becomes identity.
+TEST_F(PhysicsComponents, CharacterJointLimits)
+{
+    Korva::GameObject& go = Make("Arm", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go);
+    Korva::CharacterJoint& joint = Add<Korva::CharacterJoint>(go);
+    EXPECT_EQ(70.0f, joint.GetHighTwistLimit().limit);
+    EXPECT_EQ(50.0f, joint.GetRotationDrive().positionSpring);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    SoftJointLimit low, high;
+    low.limit = 30;
+    low.bounciness = 0.5f;
+    high.limit = -10;
+    joint.SetLowTwistLimit(low);
+    joint.SetHighTwistLimit(high);
+    KitJointDesc desc;
+    joint.GetKitJoint()->SaveToDesc(desc);
+    const float r = 2 * 3.1415927f / 360;
+    EXPECT_NEAR(-10 * r, desc.twistLow, 1e-5f);
+    EXPECT_NEAR(30 * r, desc.twistHigh, 1e-5f);
+    EXPECT_EQ(kKitMotionLocked, desc.motion[0]);
+    EXPECT_EQ(kKitMotionLimited, desc.motion[5]);
+    EXPECT_NEAR(40 * r, desc.swing1Limit, 1e-5f);
+
+    low.limit = -200;
+    joint.SetLowTwistLimit(low);
+    SoftJointLimit swing;
+    swing.limit = 300;
+    joint.SetSwing2Limit(swing);
+    joint.CheckConsistency();
+    EXPECT_EQ(-180.0f, joint.GetLowTwistLimit().limit);
+    EXPECT_EQ(180.0f, joint.GetSwing2Limit().limit);
+
+    joint.SetTargetRotation(Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(1.0f, joint.GetTargetRotation().w);
+    // The body hangs from the world at its anchor: the linear lock holds it.
+    joint.SetAnchor(Vector3f(0, 0.5f, 0));
+    Steps(60);
+    EXPECT_NEAR(0.5f, T(go).TransformPoint(Vector3f(0, 0.5f, 0)).y, 0.05f);
+
+    Korva::GameObject& lone = Make("Lone", Vector3f(5, 0, 0));
+    Korva::CharacterJoint& orphan = Add<Korva::CharacterJoint>(lone);
+    orphan.SetTargetRotation(Quaternionf(0, 1, 0, 0));
+    EXPECT_EQ(1.0f, orphan.GetTargetRotation().w);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "Platform/Physics/KitController.h"
 #include "Platform/Physics/PhysicsKit.h"
 
 namespace
@@ -218,4 +221,137 @@ TEST(PhysicsKit, FilteringAndTriggers)
         else
             EXPECT_TRUE(reports.triggerStatus.empty());
     }
+}
+
+namespace
+{
+struct KitTestHeap : KitUserAllocator
+{
+    int live = 0;
+    void* Malloc(size_t size) override
+    {
+        ++live;
+        return std::malloc(size);
+    }
+    void* MallocDebug(size_t size, const char*, int) override { return Malloc(size); }
+    void* Realloc(void* memory, size_t size) override { return std::realloc(memory, size); }
+    void Free(void* memory) override
+    {
+        --live;
+        std::free(memory);
+    }
+};
+
+struct KitHitCounter : KitControllerHitReport
+{
+    std::vector<KitShape*> shapes;
+    int controllerHits = 0;
+    int OnShapeHit(const KitControllerShapeHit& hit) override
+    {
+        shapes.push_back(hit.shape);
+        return 0;
+    }
+    int OnControllerHit(KitController&, KitController&) override
+    {
+        ++controllerHits;
+        return 0;
+    }
+};
+} // namespace
+
+// The controller's description rules, the minimum move distance, the group
+// filter, another controller as an obstacle that is reported apart, and
+// collisions switched off; the manager's memory comes back whole.
+TEST(PhysicsKit, CapsuleControllers)
+{
+    KitTestHeap heap;
+    {
+        KitScene scene(Vector3f(0, -9.81f, 0));
+        StaticBox(scene, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50), 0);
+        KitActor* wall = StaticBox(scene, Vector3f(2, 1, 0), Vector3f(0.5f, 1, 2), 3);
+        KitControllerManager* manager = KitCreateControllerManager(heap);
+        ASSERT_NE(nullptr, manager);
+        KitHitCounter report;
+        KitCapsuleControllerDesc desc;
+        desc.radius = 0.3f;
+        desc.height = 1.4f;
+        desc.skinWidth = 0.08f;
+        desc.stepOffset = 0.3f;
+        desc.callback = &report;
+        desc.position.y = 1.1;
+        KitCapsuleControllerDesc bad = desc;
+        bad.stepOffset = -1;
+        EXPECT_EQ(nullptr, manager->CreateController(scene, bad));
+        bad = desc;
+        bad.radius = 0;
+        EXPECT_EQ(nullptr, manager->CreateController(scene, bad));
+        KitController* a = manager->CreateController(scene, desc);
+        ASSERT_NE(nullptr, a);
+        EXPECT_EQ(kKitControllerDown, a->Move(Vector3f(0, -1, 0), 0xFFFFFFFFu, 0));
+        const float ground = a->GetDebugPosition().y;
+        EXPECT_NEAR(1.08f, ground, 0.01f);
+
+        // Shorter than the minimum distance: nothing moves, nothing is met.
+        report.shapes.clear();
+        EXPECT_EQ(0u, a->Move(Vector3f(0.05f, -0.05f, 0), 0xFFFFFFFFu, 0.1f));
+        EXPECT_EQ(0.0f, a->GetDebugPosition().x);
+        EXPECT_TRUE(report.shapes.empty());
+
+        // Group 3 is not active: the wall is passed through.
+        a->Move(Vector3f(2, 0, 0), 0xFFFFFFFFu & ~(1u << 3), 0);
+        EXPECT_NEAR(2.0f, a->GetDebugPosition().x, 1e-3f);
+        a->SetPosition(KitExtendedVec3{0, 1.1, 0});
+        EXPECT_TRUE(a->Move(Vector3f(2, 0, 0), 0xFFFFFFFFu, 0) & kKitControllerSides);
+        EXPECT_NEAR(1.5f - 0.38f, a->GetDebugPosition().x, 0.01f);
+        EXPECT_NE(report.shapes.end(), std::find(report.shapes.begin(), report.shapes.end(), wall->GetShape(0)));
+
+        // A second controller blocks the first but is reported apart.
+        desc.position.x = -2;
+        KitController* b = manager->CreateController(scene, desc);
+        ASSERT_NE(nullptr, b);
+        report.shapes.clear();
+        a->SetPosition(KitExtendedVec3{0, ground, 0});
+        EXPECT_TRUE(a->Move(Vector3f(-2, 0, 0), 0xFFFFFFFFu, 0) & kKitControllerSides);
+        EXPECT_NEAR(-2 + 0.6f + 0.08f, a->GetDebugPosition().x, 0.02f);
+        EXPECT_EQ(1, report.controllerHits);
+        EXPECT_EQ(report.shapes.end(), std::find(report.shapes.begin(), report.shapes.end(), b->GetShape()));
+
+        // Without collisions the controller passes through everything.
+        a->SetCollision(false);
+        EXPECT_EQ(0u, a->Move(Vector3f(0, -5, 0), 0xFFFFFFFFu, 0));
+        EXPECT_NEAR(ground - 5, a->GetDebugPosition().y, 1e-4f);
+        EXPECT_EQ(2, manager->GetNbControllers());
+        manager->ReleaseController(*b);
+        EXPECT_EQ(1, manager->GetNbControllers());
+        KitReleaseControllerManager(manager);
+    }
+    EXPECT_EQ(0, heap.live);
+}
+
+// The tire curve: rising to the extremum, easing to the asymptote, flat
+// beyond, odd in the slip, scaled by the stiffness; its validity rules.
+TEST(PhysicsKit, TireForceCurve)
+{
+    KitTireFunction f;
+    f.extremumSlip = 1;
+    f.extremumValue = 20000;
+    f.asymptoteSlip = 2;
+    f.asymptoteValue = 10000;
+    f.stiffnessFactor = 1;
+    const struct
+    {
+        float slip, force;
+    } cases[] = {{0, 0}, {0.5f, 15000}, {1, 20000}, {1.5f, 15000}, {2, 10000}, {5, 10000}, {-1, -20000}};
+    for (const auto& k : cases)
+        EXPECT_NEAR(k.force, f.Evaluate(k.slip), 1.0f) << k.slip;
+    f.stiffnessFactor = 0.5f;
+    EXPECT_NEAR(10000, f.Evaluate(1), 1.0f);
+    EXPECT_TRUE(f.IsValid());
+    KitTireFunction bad = f;
+    bad.asymptoteSlip = 1;
+    EXPECT_FALSE(bad.IsValid());
+    bad = f;
+    bad.extremumValue = 0;
+    EXPECT_FALSE(bad.IsValid());
+    EXPECT_TRUE(KitTireFunction().IsValid());
 }

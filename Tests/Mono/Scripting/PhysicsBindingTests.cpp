@@ -105,3 +105,51 @@ TEST(PhysicsBindings, BodySweepsAndMassFrame)
     EXPECT_EQ("True,Wall,4.0,1,False,True,0;0.25,0.25,3.00,Continuous,20.00,True;10.00",
               CallStaticString("MaterialAndSweepProbes", "Bodies"));
 }
+
+// A script's controller (radius 0.5 when added from code without a mesh)
+// lands (touched below), walks into a wall (blocked sideways, still on the
+// ground, stopped in front of the face by its radius and skin) and hears
+// each touch, in the order of the move, with itself as the hit's
+// controller; a destroyed one throws.
+TEST(PhysicsBindings, ScriptCharacterController)
+{
+    EXPECT_EQ("0.0,False;Below;Sides, Below;Sides, Below;True;0.42;0.5,2,45,0.3,True;Wall/True/-1;Floor/True/0;;1",
+              CallStaticString("ControllerProbes", "WalkIntoWall"));
+    EXPECT_EQ("NullReferenceException", CallStaticString("ControllerProbes", "MoveDestroyed"));
+}
+
+// Joint records cross whole (the limits keep what was set, unclamped; the
+// motor's free spin arrives as set); connected bodies go and come by
+// reference; a spring joint added from code has its reset values.
+TEST(PhysicsBindings, ScriptJointRecords)
+{
+    EXPECT_EQ("-400,30,0.5;True,90;3;True,False;True;1;0;True;True,True;0.5,2,0.2,2",
+              CallStaticString("JointProbes", "Records"));
+    // A character joint added from code has its reset limits and drive; the
+    // bounciness alias is the bounciness; a zero target becomes identity.
+    EXPECT_EQ("-30,0.25,70,40;Position,50,20;1;1", CallStaticString("JointProbes", "CharacterRecords"));
+}
+
+// A script's fixed joint breaks once its break force is low: the script
+// hears "OnJointBreak" once and the joint component is gone.
+TEST(PhysicsBindings, ScriptJointBreaks)
+{
+    CallStaticString("JointProbes", "MakeWeight");
+    for (int i = 0; i < 10; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("5", CallStaticString("JointProbes", "Weaken"));
+    for (int i = 0; i < 10; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("break strong;True", CallStaticString("JointProbes", "Report"));
+}
+
+// A script's wheel keeps its settings (mass at least 1e-5, steering in
+// degrees), carries its body on the floor and reports the floor as its
+// ground hit.
+TEST(PhysicsBindings, ScriptWheelCollider)
+{
+    EXPECT_EQ("0.5,1000,0.00001,30.0,20000,1", CallStaticString("WheelProbes", "MakeCar"));
+    for (int i = 0; i < 100; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("True,True,Floor,1,True,0", CallStaticString("WheelProbes", "Report"));
+}
