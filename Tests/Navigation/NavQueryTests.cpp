@@ -565,3 +565,47 @@ TEST(NavGeometry, TolerancesAndBorderCases)
     ClosestPointOnTriangle(cp, above, a, b, c);
     EXPECT_TRUE(PointInConvexPoly2D(cp, square, 4));
 }
+
+// A polygon wound the wrong way round sends a ray back through the edge it
+// came in by; the ray walks stop instead of going back and forth for ever.
+TEST(NavSurfaceQueries, RaysOverBackwardPolygonsEnd)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(1, 2));
+    std::vector<uint8_t> set = m.set;
+    const size_t tileAt = 48;
+    int32_t vertexCount;
+    std::memcpy(&vertexCount, &set[tileAt + 28], 4);
+    // Polygon 1 is the cell at x 5..10, z 0..5, next to polygon 0 across x = 5.
+    NavMeshPoly poly;
+    const size_t polyAt = tileAt + 104 + size_t(vertexCount) * 12 + 36;
+    std::memcpy(&poly, &set[polyAt], sizeof(poly));
+    const int n = poly.vertexCount;
+    NavMeshPoly reversed = poly;
+    for (int i = 0; i < n; ++i)
+    {
+        reversed.vertices[i] = poly.vertices[n - 1 - i];
+        reversed.neighbours[i] = poly.neighbours[(2 * n - 2 - i) % n];
+    }
+    std::memcpy(&set[polyAt], &reversed, sizeof(reversed));
+    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    {
+        NavQueryTestsQuery q(mesh);
+        const NavQueryFilter f = NavQueryTestsFilter();
+        float from[3];
+        const PolygonRef start = NavQueryTestsLocate(q.query, 2.5f, 2.5f, from);
+        ASSERT_NE(0u, start);
+        const float to[3] = {7.5f, 0.0f, 2.5f};
+        float t = -1, normal[3], cost, height;
+        uint32_t blocking;
+        EXPECT_EQ(kNavSuccess, q->CastRay(start, from, to, f, &t, normal, &blocking, &cost, &height));
+        EXPECT_NEAR(0.5f, t, 1e-5f);
+        PolygonRef polys[64];
+        int count = -1;
+        float hit[3];
+        q->CastRayCollectPolys(start, from, to, f, &t, hit, normal, polys, &count, 64);
+        EXPECT_LE(count, 4);
+    }
+    RuntimeNavMesh::Destroy(mesh);
+}

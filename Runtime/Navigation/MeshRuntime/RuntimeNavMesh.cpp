@@ -97,6 +97,7 @@ void RuntimeNavMesh::FreeAll()
     m_FreeSlots = nullptr;
     m_SlotCount = 0;
     m_LiveTileCount = 0;
+    m_LivePolygonCount = 0;
 }
 
 NavStatus RuntimeNavMesh::Init(const NavMeshGridParams& params, int slotCount)
@@ -468,6 +469,7 @@ NavStatus RuntimeNavMesh::AddTile(uint8_t* data, int32_t size, uint32_t flags, P
         *result = GetTileReference(tile);
     ResetDynamicTileLinks(int(TileIndex(tile)), header->polygonCount);
     ++m_LiveTileCount;
+    m_LivePolygonCount += header->polygonCount;
     return kNavSuccess;
 }
 
@@ -483,6 +485,7 @@ NavStatus RuntimeNavMesh::RemoveTile(PolygonRef reference, uint8_t** data, int32
         return kNavFailure | kNavInvalidParam;
 
     DetachDynamicLinksOfTile(int(index));
+    m_LivePolygonCount -= tile->header->polygonCount;
 
     const uint32_t bucket = RuntimeNavMeshBucket(tile->header->x, tile->header->y, m_HashMask);
     NavMeshTile* previous = nullptr;
