@@ -609,3 +609,35 @@ TEST(NavSurfaceQueries, RaysOverBackwardPolygonsEnd)
     }
     RuntimeNavMesh::Destroy(mesh);
 }
+
+// Portals through a vertex that is not a number leave the funnel unable to
+// move on; the corners end at the path's end instead of repeating for ever.
+TEST(NavPathSearch, StraightPathOverNonFiniteVertexEnds)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(1, 3));
+    std::vector<uint8_t> set = m.set;
+    // Vertex 5 is the grid corner at (10/3, 10/3) shared by cells 0, 1, 3 and 4.
+    const float nan = NAN;
+    std::memcpy(&set[48 + 104 + 5 * 12], &nan, 4);
+    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    {
+        NavQueryTestsQuery q(mesh);
+        const PolygonRef base = mesh->GetTileReference(mesh->GetTileSlot(0));
+        const PolygonRef path[5] = {base | 6, base | 3, base | 0, base | 1, base | 2};
+        const float start[3] = {5.0f / 3.0f, 0, 5.0f / 3.0f}, end[3] = {22.0f / 3.0f, 0, 7.0f / 3.0f};
+        float points[16 * 3];
+        uint8_t flags[16];
+        PolygonRef refs[16];
+        int count = 0;
+        const NavStatus status = q->BuildStraightPath(start, end, path, 5, points, flags, refs, &count, 16);
+        EXPECT_TRUE(NavStatusSucceeded(status));
+        ASSERT_GE(count, 2);
+        EXPECT_LT(count, 16);
+        EXPECT_EQ(2, flags[count - 1]);
+        EXPECT_EQ(end[0], points[(count - 1) * 3]);
+        EXPECT_EQ(end[2], points[(count - 1) * 3 + 2]);
+    }
+    RuntimeNavMesh::Destroy(mesh);
+}
