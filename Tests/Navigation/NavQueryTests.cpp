@@ -641,3 +641,38 @@ TEST(NavPathSearch, StraightPathOverNonFiniteVertexEnds)
     }
     RuntimeNavMesh::Destroy(mesh);
 }
+
+// Boxes far wider than the mesh, infinite or not a number, and tiles at the
+// edge of the grid's coordinate range: the nearest-polygon search ends with
+// the same answer a fitting box gives, or with none.
+TEST(NavQueryObject, NearestPolygonWithHugeOrBrokenBoxes)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(2, 2));
+    NavQueryTestsQuery q(m.mesh);
+    const NavQueryFilter f = NavQueryTestsFilter();
+    // The centre lies off the mesh, so the box is not shrunk before the
+    // columns around it are walked.
+    const float centre[3] = {-300.0f, 0.0f, -300.0f}, fitting[3] = {400, 400, 400};
+    float p[3];
+    const PolygonRef expected = q->LocateNearestPolygon(centre, fitting, f, p);
+    ASSERT_NE(0u, expected);
+    const float huge[3] = {1e9f, 1e9f, 1e9f}, infinite[3] = {INFINITY, INFINITY, INFINITY};
+    EXPECT_EQ(expected, q->LocateNearestPolygon(centre, huge, f, p));
+    EXPECT_EQ(expected, q->LocateNearestPolygon(centre, infinite, f, p));
+    const float nanCentre[3] = {NAN, 0.0f, NAN};
+    EXPECT_EQ(0u, q->LocateNearestPolygon(nanCentre, fitting, f, p));
+
+    // A lone tile at the largest grid coordinates still loads; its
+    // neighbouring columns lie past the range and are simply empty.
+    NavTestTileSpec spec;
+    spec.tileX = INT32_MAX;
+    spec.tileY = INT32_MIN;
+    spec.cells = 1;
+    std::vector<NavTestTileSetEntry> entries{{1u << 8, WriteNavTestTile(spec)}};
+    const std::vector<uint8_t> set = WriteNavTestTileSet(NavTestGridParams(1, 16), entries);
+    RuntimeNavMesh* edge = RuntimeNavMesh::Create();
+    EXPECT_EQ(kNavSuccess, edge->LoadTileSet(set.data(), int64_t(set.size())));
+    EXPECT_EQ(1, edge->GetLiveTileCount());
+    RuntimeNavMesh::Destroy(edge);
+}

@@ -41,12 +41,29 @@ uint32_t RuntimeNavMeshBucket(int x, int y, int mask)
     return h & uint32_t(mask);
 }
 
-void RuntimeNavMeshNeighbourColumn(int x, int y, int side, int& nx, int& ny)
+// False when the neighbouring column lies past the range of grid coordinates.
+bool RuntimeNavMeshNeighbourColumn(int x, int y, int side, int& nx, int& ny)
 {
     static const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
     static const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-    nx = x + kDx[side & 7];
-    ny = y + kDy[side & 7];
+    const int64_t wx = int64_t(x) + kDx[side & 7], wy = int64_t(y) + kDy[side & 7];
+    if (wx < INT32_MIN || wx > INT32_MAX || wy < INT32_MIN || wy > INT32_MAX)
+        return false;
+    nx = int(wx);
+    ny = int(wy);
+    return true;
+}
+
+// floor() as a grid coordinate, clamped to the int range; not a number gives
+// the lowest coordinate.
+int RuntimeNavMeshGridCoord(float offset, float cellSize)
+{
+    const double v = std::floor(double(offset) / double(cellSize));
+    if (!(v > double(INT32_MIN)))
+        return INT32_MIN;
+    if (v >= double(INT32_MAX))
+        return INT32_MAX;
+    return int(v);
 }
 } // namespace
 
@@ -563,14 +580,36 @@ int RuntimeNavMesh::GetColumnTiles(int x, int y, NavMeshTile** tiles, int maximu
 int RuntimeNavMesh::GetAdjacentColumnTiles(int x, int y, int side, NavMeshTile** tiles, int maximum) const
 {
     int nx, ny;
-    RuntimeNavMeshNeighbourColumn(x, y, side, nx, ny);
+    if (!RuntimeNavMeshNeighbourColumn(x, y, side, nx, ny))
+        return 0;
     return GetColumnTiles(nx, ny, tiles, maximum);
 }
 
 void RuntimeNavMesh::GetTileCoords(const float* position, int& x, int& y) const
 {
-    x = int(std::floor((position[0] - m_Origin[0]) / m_TileWidth));
-    y = int(std::floor((position[2] - m_Origin[2]) / m_TileDepth));
+    x = RuntimeNavMeshGridCoord(position[0] - m_Origin[0], m_TileWidth);
+    y = RuntimeNavMeshGridCoord(position[2] - m_Origin[2], m_TileDepth);
+}
+
+bool RuntimeNavMesh::GetLiveGridBounds(int& minX, int& minY, int& maxX, int& maxY) const
+{
+    bool any = false;
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        const NavMeshTileHeader* h = m_Slots[i].header;
+        if (!h)
+            continue;
+        if (!any || h->x < minX)
+            minX = h->x;
+        if (!any || h->y < minY)
+            minY = h->y;
+        if (!any || h->x > maxX)
+            maxX = h->x;
+        if (!any || h->y > maxY)
+            maxY = h->y;
+        any = true;
+    }
+    return any;
 }
 
 PolygonRef RuntimeNavMesh::GetTileReference(const NavMeshTile* tile) const

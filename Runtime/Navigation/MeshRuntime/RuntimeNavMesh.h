@@ -79,6 +79,8 @@ public:
     // Polygons of all live tiles: a walk over the surface that visits more
     // polygons than this is going round in circles over broken geometry.
     int64_t GetLivePolygonCount() const { return m_LivePolygonCount; }
+    // The grid columns spanned by the live tiles; false without tiles.
+    bool GetLiveGridBounds(int& minX, int& minY, int& maxX, int& maxY) const;
     PolygonRef GetTileReference(const NavMeshTile* tile) const;
     NavMeshTile* ResolveTile(PolygonRef reference) const;
     NavStatus GetTileAndPoly(PolygonRef reference, const NavMeshTile** tile, const NavMeshPoly** poly) const;
