@@ -676,3 +676,88 @@ TEST(NavQueryObject, NearestPolygonWithHugeOrBrokenBoxes)
     EXPECT_EQ(1, edge->GetLiveTileCount());
     RuntimeNavMesh::Destroy(edge);
 }
+
+// Mutated copies of a tile set (random bytes, odd counts, non-finite floats,
+// cut short) either fail to load with a failure status or load into a mesh
+// whose queries all end with bounded results.
+TEST(NavQueryObject, MutatedTileSetsLoadOrFailCleanly)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(2, 3, 10.0f, [](NavTestTileSpec& s) {
+        s.tree = s.tileX == 0;
+        s.detail = s.tileY == 0;
+        if (s.tileX == 0 && s.tileY == 0)
+        {
+            NavTestOffMeshLink link;
+            const float a[3] = {2, 0, 2}, b[3] = {12, 0, 2};
+            std::memcpy(link.start, a, sizeof(a));
+            std::memcpy(link.end, b, sizeof(b));
+            link.endSide = 0;
+            s.links.push_back(link);
+        }
+    }));
+    const std::vector<uint8_t>& base = m.set;
+    const int32_t odd[] = {0, -1, 1, 5, 6, 7, 255, 0x7FFF, 0x8000, 65535, 0x7FFFFFFF, INT32_MIN};
+    const float oddFloats[] = {NAN, INFINITY, -INFINITY, 1e30f};
+    std::mt19937 rng(20261217);
+    const NavQueryFilter f = NavQueryTestsFilter();
+    for (int it = 0; it < 2000; ++it)
+    {
+        std::vector<uint8_t> b = base;
+        for (int k = 1 + int(rng() % 6); k > 0; --k)
+        {
+            const size_t at = (rng() % (b.size() - 4)) & ~size_t(3);
+            switch (rng() % 4)
+            {
+            case 0: b[at + rng() % 4] = uint8_t(rng()); break;
+            case 1: std::memcpy(&b[at], &odd[rng() % 12], 4); break;
+            case 2: std::memcpy(&b[at], &oddFloats[rng() % 4], 4); break;
+            default: if (at > 48) b.resize(at); break;
+            }
+        }
+        RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+        const NavStatus loaded = mesh->LoadTileSet(b.data(), int64_t(b.size()));
+        EXPECT_TRUE(NavStatusFailed(loaded) || loaded == kNavSuccess) << it;
+        {
+            NavQueryTestsQuery q(mesh, 256);
+            for (int k = 0; k < 4; ++k)
+            {
+                const float c0[3] = {float(rng() % 200) / 10.0f, 0, float(rng() % 200) / 10.0f};
+                const float c1[3] = {float(rng() % 200) / 10.0f, 0, float(rng() % 200) / 10.0f};
+                const float e[3] = {2, 2, 2};
+                float p0[3], p1[3];
+                const PolygonRef a = q->LocateNearestPolygon(c0, e, f, p0);
+                const PolygonRef z = q->LocateNearestPolygon(c1, e, f, p1);
+                if (!a || !z)
+                    continue;
+                PolygonRef path[32];
+                int count = 0;
+                q->BeginPathSearch(a, z, p0, p1, &f);
+                q->ContinuePathSearch(1000, nullptr);
+                q->FinishPathSearch(path, &count, 32);
+                EXPECT_LE(count, 32);
+                float points[8 * 3], t, normal[3], cost, height, hit[3];
+                uint8_t flags[8];
+                PolygonRef refs[8], crossed[16];
+                int corners = 0, n = 0;
+                if (count > 0)
+                {
+                    q->BuildStraightPath(p0, p1, path, count, points, flags, refs, &corners, 8);
+                    EXPECT_LE(corners, 8);
+                }
+                uint32_t blocking;
+                q->CastRay(a, p0, p1, f, &t, normal, &blocking, &cost, &height);
+                q->CastRayCollectPolys(a, p0, p1, f, &t, hit, normal, crossed, &n, 16);
+                EXPECT_LE(n, 16);
+                q->SlideAlongSurface(a, p0, p1, f, hit, crossed, &n, 16);
+                EXPECT_LE(n, 16);
+                q->FindClosestEdge(a, p0, f, &blocking, normal, hit);
+            }
+        }
+        for (int i = 0; i < mesh->GetSlotCount(); ++i)
+            if (mesh->GetTileSlot(i)->header)
+                EXPECT_EQ(kNavSuccess, mesh->RemoveTile(mesh->GetTileReference(mesh->GetTileSlot(i)), nullptr, nullptr));
+        EXPECT_EQ(0, mesh->GetLiveTileCount());
+        RuntimeNavMesh::Destroy(mesh);
+    }
+}
