@@ -325,8 +325,9 @@ NavStatus RuntimeNavMesh::ValidateTile(const uint8_t* data, int32_t size) const
         const int nv = poly.vertexCount;
         if (offMesh ? (nv < 2 || nv > 6) : (nv < 3 || nv > 6))
             return bad;
-        const int indexed = offMesh ? 2 : nv;
-        for (int j = 0; j < indexed; ++j)
+        // Several walks take every polygon's vertex count as it stands, link
+        // polygons included, so every counted vertex must exist.
+        for (int j = 0; j < nv; ++j)
             if (poly.vertices[j] >= h->vertexCount)
                 return bad;
         for (int j = 0; j < (offMesh ? 0 : nv); ++j)
