@@ -197,6 +197,16 @@ TEST(NavMeshTile, BadTilesAreRefusedAtAdd)
     mesh = NavTileTestsMesh(4, 4, 4);
     EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->AddTile(copy.data(), int32_t(copy.size()), 0, 0, nullptr));
     RuntimeNavMesh::Destroy(mesh);
+    // A link polygon (polygon 4) claiming a third vertex that does not exist:
+    // walks over its vertices would read past the vertex array.
+    mesh = NavTileTestsMesh(4, 16, 4);
+    copy = good;
+    const int linkPoly = poly0 + 4 * 36;
+    copy[size_t(linkPoly + 32)] = 3;
+    const uint16_t missing = 11;
+    std::memcpy(&copy[size_t(linkPoly + 4 + 2 * 2)], &missing, 2);
+    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->AddTile(copy.data(), int32_t(copy.size()), 0, 0, nullptr));
+    RuntimeNavMesh::Destroy(mesh);
 }
 
 // Grid parameters that leave fewer than 10 salt bits, or more slots than

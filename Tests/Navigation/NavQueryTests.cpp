@@ -565,3 +565,199 @@ TEST(NavGeometry, TolerancesAndBorderCases)
     ClosestPointOnTriangle(cp, above, a, b, c);
     EXPECT_TRUE(PointInConvexPoly2D(cp, square, 4));
 }
+
+// A polygon wound the wrong way round sends a ray back through the edge it
+// came in by; the ray walks stop instead of going back and forth for ever.
+TEST(NavSurfaceQueries, RaysOverBackwardPolygonsEnd)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(1, 2));
+    std::vector<uint8_t> set = m.set;
+    const size_t tileAt = 48;
+    int32_t vertexCount;
+    std::memcpy(&vertexCount, &set[tileAt + 28], 4);
+    // Polygon 1 is the cell at x 5..10, z 0..5, next to polygon 0 across x = 5.
+    NavMeshPoly poly;
+    const size_t polyAt = tileAt + 104 + size_t(vertexCount) * 12 + 36;
+    std::memcpy(&poly, &set[polyAt], sizeof(poly));
+    const int n = poly.vertexCount;
+    NavMeshPoly reversed = poly;
+    for (int i = 0; i < n; ++i)
+    {
+        reversed.vertices[i] = poly.vertices[n - 1 - i];
+        reversed.neighbours[i] = poly.neighbours[(2 * n - 2 - i) % n];
+    }
+    std::memcpy(&set[polyAt], &reversed, sizeof(reversed));
+    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    {
+        NavQueryTestsQuery q(mesh);
+        const NavQueryFilter f = NavQueryTestsFilter();
+        float from[3];
+        const PolygonRef start = NavQueryTestsLocate(q.query, 2.5f, 2.5f, from);
+        ASSERT_NE(0u, start);
+        const float to[3] = {7.5f, 0.0f, 2.5f};
+        float t = -1, normal[3], cost, height;
+        uint32_t blocking;
+        EXPECT_EQ(kNavSuccess, q->CastRay(start, from, to, f, &t, normal, &blocking, &cost, &height));
+        EXPECT_NEAR(0.5f, t, 1e-5f);
+        PolygonRef polys[64];
+        int count = -1;
+        float hit[3];
+        q->CastRayCollectPolys(start, from, to, f, &t, hit, normal, polys, &count, 64);
+        EXPECT_LE(count, 4);
+    }
+    RuntimeNavMesh::Destroy(mesh);
+}
+
+// Portals through a vertex that is not a number leave the funnel unable to
+// move on; the corners end at the path's end instead of repeating for ever.
+TEST(NavPathSearch, StraightPathOverNonFiniteVertexEnds)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(1, 3));
+    std::vector<uint8_t> set = m.set;
+    // Vertex 5 is the grid corner at (10/3, 10/3) shared by cells 0, 1, 3 and 4.
+    const float nan = NAN;
+    std::memcpy(&set[48 + 104 + 5 * 12], &nan, 4);
+    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    {
+        NavQueryTestsQuery q(mesh);
+        const PolygonRef base = mesh->GetTileReference(mesh->GetTileSlot(0));
+        const PolygonRef path[5] = {base | 6, base | 3, base | 0, base | 1, base | 2};
+        const float start[3] = {5.0f / 3.0f, 0, 5.0f / 3.0f}, end[3] = {22.0f / 3.0f, 0, 7.0f / 3.0f};
+        float points[16 * 3];
+        uint8_t flags[16];
+        PolygonRef refs[16];
+        int count = 0;
+        const NavStatus status = q->BuildStraightPath(start, end, path, 5, points, flags, refs, &count, 16);
+        EXPECT_TRUE(NavStatusSucceeded(status));
+        ASSERT_GE(count, 2);
+        EXPECT_LT(count, 16);
+        EXPECT_EQ(2, flags[count - 1]);
+        EXPECT_EQ(end[0], points[(count - 1) * 3]);
+        EXPECT_EQ(end[2], points[(count - 1) * 3 + 2]);
+    }
+    RuntimeNavMesh::Destroy(mesh);
+}
+
+// Boxes far wider than the mesh, infinite or not a number, and tiles at the
+// edge of the grid's coordinate range: the nearest-polygon search ends with
+// the same answer a fitting box gives, or with none.
+TEST(NavQueryObject, NearestPolygonWithHugeOrBrokenBoxes)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(2, 2));
+    NavQueryTestsQuery q(m.mesh);
+    const NavQueryFilter f = NavQueryTestsFilter();
+    // The centre lies off the mesh, so the box is not shrunk before the
+    // columns around it are walked.
+    const float centre[3] = {-300.0f, 0.0f, -300.0f}, fitting[3] = {400, 400, 400};
+    float p[3];
+    const PolygonRef expected = q->LocateNearestPolygon(centre, fitting, f, p);
+    ASSERT_NE(0u, expected);
+    const float huge[3] = {1e9f, 1e9f, 1e9f}, infinite[3] = {INFINITY, INFINITY, INFINITY};
+    EXPECT_EQ(expected, q->LocateNearestPolygon(centre, huge, f, p));
+    EXPECT_EQ(expected, q->LocateNearestPolygon(centre, infinite, f, p));
+    const float nanCentre[3] = {NAN, 0.0f, NAN};
+    EXPECT_EQ(0u, q->LocateNearestPolygon(nanCentre, fitting, f, p));
+
+    // A lone tile at the largest grid coordinates still loads; its
+    // neighbouring columns lie past the range and are simply empty.
+    NavTestTileSpec spec;
+    spec.tileX = INT32_MAX;
+    spec.tileY = INT32_MIN;
+    spec.cells = 1;
+    std::vector<NavTestTileSetEntry> entries{{1u << 8, WriteNavTestTile(spec)}};
+    const std::vector<uint8_t> set = WriteNavTestTileSet(NavTestGridParams(1, 16), entries);
+    RuntimeNavMesh* edge = RuntimeNavMesh::Create();
+    EXPECT_EQ(kNavSuccess, edge->LoadTileSet(set.data(), int64_t(set.size())));
+    EXPECT_EQ(1, edge->GetLiveTileCount());
+    RuntimeNavMesh::Destroy(edge);
+}
+
+// Mutated copies of a tile set (random bytes, odd counts, non-finite floats,
+// cut short) either fail to load with a failure status or load into a mesh
+// whose queries all end with bounded results.
+TEST(NavQueryObject, MutatedTileSetsLoadOrFailCleanly)
+{
+    NavTestMesh m;
+    ASSERT_EQ(kNavSuccess, m.Build(2, 3, 10.0f, [](NavTestTileSpec& s) {
+        s.tree = s.tileX == 0;
+        s.detail = s.tileY == 0;
+        if (s.tileX == 0 && s.tileY == 0)
+        {
+            NavTestOffMeshLink link;
+            const float a[3] = {2, 0, 2}, b[3] = {12, 0, 2};
+            std::memcpy(link.start, a, sizeof(a));
+            std::memcpy(link.end, b, sizeof(b));
+            link.endSide = 0;
+            s.links.push_back(link);
+        }
+    }));
+    const std::vector<uint8_t>& base = m.set;
+    const int32_t odd[] = {0, -1, 1, 5, 6, 7, 255, 0x7FFF, 0x8000, 65535, 0x7FFFFFFF, INT32_MIN};
+    const float oddFloats[] = {NAN, INFINITY, -INFINITY, 1e30f};
+    std::mt19937 rng(20261217);
+    const NavQueryFilter f = NavQueryTestsFilter();
+    for (int it = 0; it < 2000; ++it)
+    {
+        std::vector<uint8_t> b = base;
+        for (int k = 1 + int(rng() % 6); k > 0; --k)
+        {
+            const size_t at = (rng() % (b.size() - 4)) & ~size_t(3);
+            switch (rng() % 4)
+            {
+            case 0: b[at + rng() % 4] = uint8_t(rng()); break;
+            case 1: std::memcpy(&b[at], &odd[rng() % 12], 4); break;
+            case 2: std::memcpy(&b[at], &oddFloats[rng() % 4], 4); break;
+            default: if (at > 48) b.resize(at); break;
+            }
+        }
+        RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+        const NavStatus loaded = mesh->LoadTileSet(b.data(), int64_t(b.size()));
+        EXPECT_TRUE(NavStatusFailed(loaded) || loaded == kNavSuccess) << it;
+        {
+            NavQueryTestsQuery q(mesh, 256);
+            for (int k = 0; k < 4; ++k)
+            {
+                const float c0[3] = {float(rng() % 200) / 10.0f, 0, float(rng() % 200) / 10.0f};
+                const float c1[3] = {float(rng() % 200) / 10.0f, 0, float(rng() % 200) / 10.0f};
+                const float e[3] = {2, 2, 2};
+                float p0[3], p1[3];
+                const PolygonRef a = q->LocateNearestPolygon(c0, e, f, p0);
+                const PolygonRef z = q->LocateNearestPolygon(c1, e, f, p1);
+                if (!a || !z)
+                    continue;
+                PolygonRef path[32];
+                int count = 0;
+                q->BeginPathSearch(a, z, p0, p1, &f);
+                q->ContinuePathSearch(1000, nullptr);
+                q->FinishPathSearch(path, &count, 32);
+                EXPECT_LE(count, 32);
+                float points[8 * 3], t, normal[3], cost, height, hit[3];
+                uint8_t flags[8];
+                PolygonRef refs[8], crossed[16];
+                int corners = 0, n = 0;
+                if (count > 0)
+                {
+                    q->BuildStraightPath(p0, p1, path, count, points, flags, refs, &corners, 8);
+                    EXPECT_LE(corners, 8);
+                }
+                uint32_t blocking;
+                q->CastRay(a, p0, p1, f, &t, normal, &blocking, &cost, &height);
+                q->CastRayCollectPolys(a, p0, p1, f, &t, hit, normal, crossed, &n, 16);
+                EXPECT_LE(n, 16);
+                q->SlideAlongSurface(a, p0, p1, f, hit, crossed, &n, 16);
+                EXPECT_LE(n, 16);
+                q->FindClosestEdge(a, p0, f, &blocking, normal, hit);
+            }
+        }
+        for (int i = 0; i < mesh->GetSlotCount(); ++i)
+            if (mesh->GetTileSlot(i)->header)
+                EXPECT_EQ(kNavSuccess, mesh->RemoveTile(mesh->GetTileReference(mesh->GetTileSlot(i)), nullptr, nullptr));
+        EXPECT_EQ(0, mesh->GetLiveTileCount());
+        RuntimeNavMesh::Destroy(mesh);
+    }
+}

@@ -321,6 +321,10 @@ NavStatus NavQuery::BuildStraightPath(const float* startPos, const float* endPos
         PolygonRef leftRef = path[0], rightRef = path[0];
         int leftType = kNavPolyTypeGround, rightType = kNavPolyTypeGround;
         int leftIndex = 0, rightIndex = 0;
+        // A restart at the index of the previous one finds the funnel exactly
+        // as it was (broken portals, such as from non-finite vertices) and
+        // would repeat for ever: the walk stops and the end is appended.
+        int lastRestart = -1;
         for (int i = 0; i < pathCount; ++i)
         {
             float left[3], right[3];
@@ -372,6 +376,9 @@ NavStatus NavQuery::BuildStraightPath(const float* startPos, const float* endPos
                     NavVecCopy(leftPt, apex);
                     NavVecCopy(rightPt, apex);
                     rightIndex = leftIndex;
+                    if (leftIndex <= lastRestart)
+                        break;
+                    lastRestart = leftIndex;
                     i = leftIndex;
                     continue;
                 }
@@ -396,6 +403,9 @@ NavStatus NavQuery::BuildStraightPath(const float* startPos, const float* endPos
                     NavVecCopy(leftPt, apex);
                     NavVecCopy(rightPt, apex);
                     leftIndex = rightIndex;
+                    if (rightIndex <= lastRestart)
+                        break;
+                    lastRestart = rightIndex;
                     i = rightIndex;
                     continue;
                 }

@@ -589,12 +589,25 @@ PolygonRef NavQuery::LocateNearestPolygon(const float* centre, const float* half
     m_Mesh->GetTileCoords(boxMax, x1, y1);
     if (!(x0 == x1 && y0 == y1))
     {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
+        // A box wider than the mesh (huge or infinite extents) only walks
+        // the columns that can hold tiles, in the same row order.
+        int64_t bx0 = x0, by0 = y0, bx1 = x1, by1 = y1;
+        if (double(bx1 - bx0 + 1) * double(by1 - by0 + 1) > double(m_Mesh->GetSlotCount()))
+        {
+            int tx0 = 1, ty0 = 1, tx1 = 0, ty1 = 0;
+            if (!m_Mesh->GetLiveGridBounds(tx0, ty0, tx1, ty1))
+                tx0 = 1, tx1 = 0;
+            bx0 = bx0 > tx0 ? bx0 : tx0;
+            by0 = by0 > ty0 ? by0 : ty0;
+            bx1 = bx1 < tx1 ? bx1 : tx1;
+            by1 = by1 < ty1 ? by1 : ty1;
+        }
+        for (int64_t y = by0; y <= by1; ++y)
+            for (int64_t x = bx0; x <= bx1; ++x)
             {
                 if (x == cx && y == cy)
                     continue;
-                n = m_Mesh->GetColumnTiles(x, y, tiles, 32);
+                n = m_Mesh->GetColumnTiles(int(x), int(y), tiles, 32);
                 for (int i = 0; i < n; ++i)
                     ScanTileForNearest(tiles[i], centre, boxMin, boxMax, filter, best, bestDist, point);
             }

@@ -67,11 +67,21 @@ NavStatus NavQuery::CastRay(PolygonRef start, const float* startPos, const float
     const float lenSqr = d[0] * d[0] + d[2] * d[2];
     const float len = std::sqrt(lenSqr);
     PolygonRef current = start;
+    // A straight ray enters each convex polygon once; crossing more polygons
+    // than the mesh holds means broken polygons send it back and forth, and
+    // the walk ends there as if at a wall.
+    const int64_t maxSteps = m_Mesh->GetLivePolygonCount();
+    int64_t steps = 0;
     while (current)
     {
         const NavMeshTile* tile;
         const NavMeshPoly* poly;
         if (!NavStatusSucceeded(m_Mesh->GetTileAndPoly(current, &tile, &poly)))
+        {
+            fraction = entry;
+            break;
+        }
+        if (++steps > maxSteps)
         {
             fraction = entry;
             break;
@@ -161,12 +171,20 @@ NavStatus NavQuery::CastRayCollectPolys(PolygonRef start, const float* startPos,
     PolygonRef current = start;
     NavVecCopy(hitPosition, endPos);
     NavVecSet(hitNormal, 0, 0, 0);
+    // Bounded like CastRay: broken polygons must not keep the walk going.
+    const int64_t maxSteps = m_Mesh->GetLivePolygonCount();
+    int64_t steps = 0;
     while (current)
     {
         const NavMeshTile* tile;
         const NavMeshPoly* poly;
         if (!NavStatusSucceeded(m_Mesh->GetTileAndPoly(current, &tile, &poly)))
             break;
+        if (++steps > maxSteps)
+        {
+            NavVecLerp(hitPosition, startPos, endPos, fraction);
+            break;
+        }
         float verts[kNavMaxPolyVerts * 3];
         const int nv = poly->vertexCount;
         for (int i = 0; i < nv; ++i)

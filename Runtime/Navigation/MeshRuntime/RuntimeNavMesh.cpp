@@ -41,12 +41,29 @@ uint32_t RuntimeNavMeshBucket(int x, int y, int mask)
     return h & uint32_t(mask);
 }
 
-void RuntimeNavMeshNeighbourColumn(int x, int y, int side, int& nx, int& ny)
+// False when the neighbouring column lies past the range of grid coordinates.
+bool RuntimeNavMeshNeighbourColumn(int x, int y, int side, int& nx, int& ny)
 {
     static const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
     static const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-    nx = x + kDx[side & 7];
-    ny = y + kDy[side & 7];
+    const int64_t wx = int64_t(x) + kDx[side & 7], wy = int64_t(y) + kDy[side & 7];
+    if (wx < INT32_MIN || wx > INT32_MAX || wy < INT32_MIN || wy > INT32_MAX)
+        return false;
+    nx = int(wx);
+    ny = int(wy);
+    return true;
+}
+
+// floor() as a grid coordinate, clamped to the int range; not a number gives
+// the lowest coordinate.
+int RuntimeNavMeshGridCoord(float offset, float cellSize)
+{
+    const double v = std::floor(double(offset) / double(cellSize));
+    if (!(v > double(INT32_MIN)))
+        return INT32_MIN;
+    if (v >= double(INT32_MAX))
+        return INT32_MAX;
+    return int(v);
 }
 } // namespace
 
@@ -97,6 +114,7 @@ void RuntimeNavMesh::FreeAll()
     m_FreeSlots = nullptr;
     m_SlotCount = 0;
     m_LiveTileCount = 0;
+    m_LivePolygonCount = 0;
 }
 
 NavStatus RuntimeNavMesh::Init(const NavMeshGridParams& params, int slotCount)
@@ -307,8 +325,9 @@ NavStatus RuntimeNavMesh::ValidateTile(const uint8_t* data, int32_t size) const
         const int nv = poly.vertexCount;
         if (offMesh ? (nv < 2 || nv > 6) : (nv < 3 || nv > 6))
             return bad;
-        const int indexed = offMesh ? 2 : nv;
-        for (int j = 0; j < indexed; ++j)
+        // Several walks take every polygon's vertex count as it stands, link
+        // polygons included, so every counted vertex must exist.
+        for (int j = 0; j < nv; ++j)
             if (poly.vertices[j] >= h->vertexCount)
                 return bad;
         for (int j = 0; j < (offMesh ? 0 : nv); ++j)
@@ -468,6 +487,7 @@ NavStatus RuntimeNavMesh::AddTile(uint8_t* data, int32_t size, uint32_t flags, P
         *result = GetTileReference(tile);
     ResetDynamicTileLinks(int(TileIndex(tile)), header->polygonCount);
     ++m_LiveTileCount;
+    m_LivePolygonCount += header->polygonCount;
     return kNavSuccess;
 }
 
@@ -483,6 +503,7 @@ NavStatus RuntimeNavMesh::RemoveTile(PolygonRef reference, uint8_t** data, int32
         return kNavFailure | kNavInvalidParam;
 
     DetachDynamicLinksOfTile(int(index));
+    m_LivePolygonCount -= tile->header->polygonCount;
 
     const uint32_t bucket = RuntimeNavMeshBucket(tile->header->x, tile->header->y, m_HashMask);
     NavMeshTile* previous = nullptr;
@@ -560,14 +581,36 @@ int RuntimeNavMesh::GetColumnTiles(int x, int y, NavMeshTile** tiles, int maximu
 int RuntimeNavMesh::GetAdjacentColumnTiles(int x, int y, int side, NavMeshTile** tiles, int maximum) const
 {
     int nx, ny;
-    RuntimeNavMeshNeighbourColumn(x, y, side, nx, ny);
+    if (!RuntimeNavMeshNeighbourColumn(x, y, side, nx, ny))
+        return 0;
     return GetColumnTiles(nx, ny, tiles, maximum);
 }
 
 void RuntimeNavMesh::GetTileCoords(const float* position, int& x, int& y) const
 {
-    x = int(std::floor((position[0] - m_Origin[0]) / m_TileWidth));
-    y = int(std::floor((position[2] - m_Origin[2]) / m_TileDepth));
+    x = RuntimeNavMeshGridCoord(position[0] - m_Origin[0], m_TileWidth);
+    y = RuntimeNavMeshGridCoord(position[2] - m_Origin[2], m_TileDepth);
+}
+
+bool RuntimeNavMesh::GetLiveGridBounds(int& minX, int& minY, int& maxX, int& maxY) const
+{
+    bool any = false;
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        const NavMeshTileHeader* h = m_Slots[i].header;
+        if (!h)
+            continue;
+        if (!any || h->x < minX)
+            minX = h->x;
+        if (!any || h->y < minY)
+            minY = h->y;
+        if (!any || h->x > maxX)
+            maxX = h->x;
+        if (!any || h->y > maxY)
+            maxY = h->y;
+        any = true;
+    }
+    return any;
 }
 
 PolygonRef RuntimeNavMesh::GetTileReference(const NavMeshTile* tile) const

@@ -76,6 +76,11 @@ public:
     const NavMeshTile* GetTileSlot(int index) const { return &m_Slots[index]; }
     int GetSlotCount() const { return m_SlotCount; }
     int GetLiveTileCount() const { return m_LiveTileCount; }
+    // Polygons of all live tiles: a walk over the surface that visits more
+    // polygons than this is going round in circles over broken geometry.
+    int64_t GetLivePolygonCount() const { return m_LivePolygonCount; }
+    // The grid columns spanned by the live tiles; false without tiles.
+    bool GetLiveGridBounds(int& minX, int& minY, int& maxX, int& maxY) const;
     PolygonRef GetTileReference(const NavMeshTile* tile) const;
     NavMeshTile* ResolveTile(PolygonRef reference) const;
     NavStatus GetTileAndPoly(PolygonRef reference, const NavMeshTile** tile, const NavMeshPoly** poly) const;
@@ -158,6 +163,7 @@ private:
     int m_HashSize = 0;
     int m_HashMask = 0;
     int m_LiveTileCount = 0;
+    int64_t m_LivePolygonCount = 0;
     NavMeshTile** m_Hash = nullptr;
     NavMeshTile* m_FreeSlots = nullptr;
     NavMeshTile* m_Slots = nullptr;
