@@ -38,7 +38,9 @@ public abstract class UIAnimationPlayback
 }
 
 // The playback of an engine Animation component; its states are numbered in
-// the order the component lists them.
+// the order the component lists them. StateCount takes that list afresh (the
+// driver reads it before each walk over the states); the per-state calls
+// index the list it took, so a walk enumerates the component once.
 public sealed class EngineAnimationPlayback : UIAnimationPlayback
 {
     readonly Animation animation;
@@ -46,25 +48,26 @@ public sealed class EngineAnimationPlayback : UIAnimationPlayback
 
     public EngineAnimationPlayback(Animation animation) { this.animation = animation; }
 
-    List<AnimationState> States()
-    {
-        states.Clear();
-        foreach (AnimationState s in animation)
-            states.Add(s);
-        return states;
-    }
-
     public override bool Enabled { get { return animation.enabled; } set { animation.enabled = value; } }
     public override bool IsPlaying() { return animation.isPlaying; }
     public override bool IsPlaying(string clip) { return animation.IsPlaying(clip); }
     public override void Play() { animation.Play(); }
     public override void Play(string clip) { animation.Play(clip); }
     public override void Sample() { animation.Sample(); }
-    public override int StateCount { get { return States().Count; } }
-    public override string StateName(int state) { return States()[state].name; }
-    public override float GetTime(int state) { return States()[state].time; }
-    public override void SetTime(int state, float time) { States()[state].time = time; }
-    public override float GetLength(int state) { return States()[state].length; }
-    public override float GetSpeed(int state) { return States()[state].speed; }
-    public override void SetSpeed(int state, float speed) { States()[state].speed = speed; }
+    public override int StateCount
+    {
+        get
+        {
+            states.Clear();
+            foreach (AnimationState s in animation)
+                states.Add(s);
+            return states.Count;
+        }
+    }
+    public override string StateName(int state) { return states[state].name; }
+    public override float GetTime(int state) { return states[state].time; }
+    public override void SetTime(int state, float time) { states[state].time = time; }
+    public override float GetLength(int state) { return states[state].length; }
+    public override float GetSpeed(int state) { return states[state].speed; }
+    public override void SetSpeed(int state, float speed) { states[state].speed = speed; }
 }
