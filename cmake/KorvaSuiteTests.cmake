@@ -42,7 +42,6 @@ endfunction()
 # each followed by its "  Test" lines (a "  # GetParam() = ..." may follow).
 string(REPLACE "\n" ";" lines "${listing}")
 set(suite)
-set(suite_tests)
 set(suites)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.")
