@@ -12,9 +12,11 @@ public:
         kSlotCount = 6
     };
 
-    // Into the first empty slot; a full array drops the function silently.
-    // The same function registered twice takes two slots.
-    void Register(Function function);
+    // Into the first empty slot. A full array keeps what it holds and refuses
+    // the function with an error line, so a module that hooks in too late is
+    // told rather than silently never called. The same function registered
+    // twice takes two slots.
+    bool Register(Function function);
     // Clears every slot that holds the function.
     void Unregister(Function function);
     // Calls the filled slots in slot order.

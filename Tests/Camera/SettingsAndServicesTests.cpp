@@ -154,15 +154,19 @@ void CallB()
 }
 } // namespace
 
-TEST(CallbackArrays, SlotsFillInOrderDropTheSeventhAndUnregisterEveryCopy)
+TEST(CallbackArrays, SlotsFillInOrderRefuseTheSeventhAndUnregisterEveryCopy)
 {
     CallbackArray array = {};
     for (int i = 0; i < 6; ++i)
-        array.Register(i == 2 ? &CallB : &CallA);
-    array.Register(&CallB);
+        EXPECT_TRUE(array.Register(i == 2 ? &CallB : &CallA));
+    {
+        LogCapture log;
+        EXPECT_FALSE(array.Register(&CallB));
+        EXPECT_TRUE(log.Contains("Every slot of the callback array is taken")) << log.Text();
+    }
     s_Calls.clear();
     array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{1, 1, 2, 1, 1, 1})) << "a full array drops the seventh";
+    EXPECT_EQ(s_Calls, (std::vector<int>{1, 1, 2, 1, 1, 1})) << "a full array keeps its six";
     array.Unregister(&CallA);
     s_Calls.clear();
     array.Invoke();

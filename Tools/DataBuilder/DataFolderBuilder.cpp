@@ -337,6 +337,17 @@ struct Built
     Object* object;
     std::vector<DescriptionAssignment> extra;
 };
+
+// The first assignment of a script component that names a field of its
+// script's class rather than one of the component's own.
+const DescriptionAssignment* FirstScriptField(const MonoBehaviour* behaviour, const DescriptionObject& spec)
+{
+    if (behaviour)
+        for (const DescriptionAssignment& assignment : spec.assignments)
+            if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
+                return &assignment;
+    return nullptr;
+}
 } // namespace
 
 bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
@@ -475,148 +486,173 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                 back.line = component.second;
                 target->extra.push_back(back);
             }
+    }
 
-        for (Built& b : built)
+    // Script components are bound to their scripts once every other object
+    // holds its described fields (the scripts' class names among them), and
+    // all of them before any script field is set, so that a field may hold a
+    // script component described after it or in a later file: its instance
+    // exists by then.
+    auto bindScripts = [&]() -> bool
+    {
+        for (const DescriptionFile& file : description.files)
         {
-            // A script component is bound to its script first: where the
-            // managed runtime runs and knows the script's class, the fields
-            // of the script's instance join the type tree and can be
-            // described like the component's own. Without the runtime no
-            // class can be looked up, and binding would only report every
-            // script's class as missing; the script reference is written
-            // from the description either way.
-            MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
-            const DescriptionAssignment* scriptField = nullptr;
-            if (behaviour)
-                for (const DescriptionAssignment& assignment : b.spec->assignments)
-                    if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
-                    {
-                        scriptField = &assignment;
-                        break;
-                    }
-            c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-            if (scriptField && !IsScriptingRuntimeRunning())
+            std::vector<Built>& built = files[file.name];
+            for (Built& b : built)
             {
-                cleanup();
-                return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
-                                                     "' needs the managed runtime, which the build did not start");
-            }
-            if (behaviour && IsScriptingRuntimeRunning())
-                for (const DescriptionAssignment& assignment : b.spec->assignments)
-                    if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
-                    {
-                        int32_t scriptID = manager->InstanceIDForPath(
-                            assignment.value.text.empty() ? file.name : assignment.value.text, assignment.value.pathID);
-                        MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
-                        if (!script)
-                            continue;
-                        // The script was set from its description, never
-                        // loaded: it looks its class up now.
-                        script->Rebuild();
-                        behaviour->SetScript(scriptID);
-                        c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-                        if (scriptField && !behaviour->GetScriptClass())
-                        {
-                            const std::string scriptName = script->GetScriptClassName();
-                            cleanup();
-                            return c.Fail(assignment.line,
-                                          "the script " + scriptName + " names no class of the loaded assemblies");
-                        }
-                    }
-            if (scriptField && !behaviour->IsInstanceLinked())
-            {
-                cleanup();
-                return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
-                                                     "' belongs to no script: the component needs m_Script = ref "
-                                                     "<MonoScript>");
-            }
-            TypeTree tree;
-            GenerateTypeTree(*b.object, tree, 0);
-            dynamic_array<uint8_t> bytes(kMemSerialization);
-            WriteObjectToVector(*b.object, bytes, 0);
-            TypeTreeValue root;
-            size_t position = 0;
-            if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
-            {
-                cleanup();
-                return c.Fail(b.spec->line,
-                              "the class " + b.spec->className + " writes data that its type tree does not describe");
-            }
-            std::vector<DescriptionAssignment> all = b.extra;
-            all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
-            OcclusionBake bake;
-            for (const DescriptionAssignment& assignment : all)
-            {
-                if (OcclusionBake::IsBakeLine(assignment.fieldPath))
+                // Where the managed runtime runs and knows the script's class,
+                // the fields of the script's instance join the type tree and can
+                // be described like the component's own. Without the runtime no
+                // class can be looked up, and binding would only report every
+                // script's class as missing; the script reference is written
+                // from the description either way.
+                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
+                const DescriptionAssignment* scriptField = FirstScriptField(behaviour, *b.spec);
+                c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+                if (scriptField && !IsScriptingRuntimeRunning())
                 {
-                    std::string bakeError;
-                    if (!bake.Add(assignment, bakeError))
+                    cleanup();
+                    return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                                         "' needs the managed runtime, which the build did not start");
+                }
+                if (behaviour && IsScriptingRuntimeRunning())
+                    for (const DescriptionAssignment& assignment : b.spec->assignments)
+                        if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
+                        {
+                            int32_t scriptID = manager->InstanceIDForPath(
+                                assignment.value.text.empty() ? file.name : assignment.value.text,
+                                assignment.value.pathID);
+                            MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
+                            if (!script)
+                                continue;
+                            // The script was set from its description, never
+                            // loaded: it looks its class up now.
+                            script->Rebuild();
+                            behaviour->SetScript(scriptID);
+                            c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+                            if (scriptField && !behaviour->GetScriptClass())
+                            {
+                                const std::string scriptName = script->GetScriptClassName();
+                                cleanup();
+                                return c.Fail(assignment.line,
+                                              "the script " + scriptName + " names no class of the loaded assemblies");
+                            }
+                        }
+            }
+        }
+        return true;
+    };
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 1 && !bindScripts())
+            return false;
+        for (const DescriptionFile& file : description.files)
+        {
+            std::vector<Built>& built = files[file.name];
+            for (Built& b : built)
+            {
+                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
+                if ((behaviour != nullptr) != (pass == 1))
+                    continue;
+                const DescriptionAssignment* scriptField = FirstScriptField(behaviour, *b.spec);
+                c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+                if (scriptField && !behaviour->IsInstanceLinked())
+                {
+                    cleanup();
+                    return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                                         "' belongs to no script: the component needs m_Script = ref "
+                                                         "<MonoScript>");
+                }
+                TypeTree tree;
+                GenerateTypeTree(*b.object, tree, 0);
+                dynamic_array<uint8_t> bytes(kMemSerialization);
+                WriteObjectToVector(*b.object, bytes, 0);
+                TypeTreeValue root;
+                size_t position = 0;
+                if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
+                {
+                    cleanup();
+                    return c.Fail(b.spec->line, "the class " + b.spec->className +
+                                                    " writes data that its type tree does not describe");
+                }
+                std::vector<DescriptionAssignment> all = b.extra;
+                all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
+                OcclusionBake bake;
+                for (const DescriptionAssignment& assignment : all)
+                {
+                    if (OcclusionBake::IsBakeLine(assignment.fieldPath))
+                    {
+                        std::string bakeError;
+                        if (!bake.Add(assignment, bakeError))
+                        {
+                            cleanup();
+                            return c.Fail(assignment.line, bakeError);
+                        }
+                        continue;
+                    }
+                    TypeTreeValue* field = FindField(root, assignment.fieldPath);
+                    const std::string objectName = ObjectName(*b.spec, *b.object);
+                    if (!field)
+                    {
+                        // A script component's fields are its script class's.
+                        const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
+                                                      ? behaviour->GetScript()->GetScriptClassName()
+                                                      : b.spec->className;
+                        cleanup();
+                        return c.Fail(assignment.line,
+                                      "the class " + owner + " has no field '" + assignment.fieldPath + "'");
+                    }
+                    c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
+                    if (!Apply(c, file.name, *field, assignment.value, assignment.line))
                     {
                         cleanup();
-                        return c.Fail(assignment.line, bakeError);
+                        return false;
                     }
-                    continue;
+                    c.where = " (" + objectName + ")";
                 }
-                TypeTreeValue* field = FindField(root, assignment.fieldPath);
-                const std::string objectName = ObjectName(*b.spec, *b.object);
-                if (!field)
-                {
-                    // A script component's fields are its script class's.
-                    const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
-                                                  ? behaviour->GetScript()->GetScriptClassName()
-                                                  : b.spec->className;
-                    cleanup();
-                    return c.Fail(assignment.line, "the class " + owner + " has no field '" + assignment.fieldPath + "'");
-                }
-                c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
-                if (!Apply(c, file.name, *field, assignment.value, assignment.line))
+                std::string bakeError;
+                if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
                 {
                     cleanup();
-                    return false;
+                    return c.Fail(bake.GetFirstLine(), bakeError);
                 }
-                c.where = " (" + objectName + ")";
-            }
-            std::string bakeError;
-            if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
-            {
-                cleanup();
-                return c.Fail(bake.GetFirstLine(), bakeError);
-            }
-            for (const auto& component : b.spec->components)
-            {
-                TypeTreeValue* list = FindField(root, "m_Component");
-                TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
-                if (!array || !array->IsArray())
+                for (const auto& component : b.spec->components)
+                {
+                    TypeTreeValue* list = FindField(root, "m_Component");
+                    TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
+                    if (!array || !array->IsArray())
+                    {
+                        cleanup();
+                        return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+                    }
+                    ResizeArray(*array, array->children.size() + 1);
+                    TypeTreeValue& pair = array->children.back();
+                    int32_t id = manager->InstanceIDForPath(file.name, component.first);
+                    Object* componentObject = FindObjectLocked(id);
+                    std::string err;
+                    TypeTreeValue* first = pair.FindChild("first");
+                    TypeTreeValue* second = pair.FindChild("second");
+                    if (!first || !second || !componentObject ||
+                        !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
+                    {
+                        cleanup();
+                        return c.Fail(component.second, "the component list of " + b.spec->className +
+                                                            " cannot take object " + std::to_string(component.first));
+                    }
+                    SetReference(*second, id, 0);
+                }
+                std::vector<uint8_t> changed;
+                WriteTypeTreeValue(root, changed);
+                dynamic_array<uint8_t> input(kMemSerialization);
+                input.assign(changed.begin(), changed.end());
+                if (!ReadObjectFromVector(*b.object, input, 0))
                 {
                     cleanup();
-                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+                    return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
                 }
-                ResizeArray(*array, array->children.size() + 1);
-                TypeTreeValue& pair = array->children.back();
-                int32_t id = manager->InstanceIDForPath(file.name, component.first);
-                Object* componentObject = FindObjectLocked(id);
-                std::string err;
-                TypeTreeValue* first = pair.FindChild("first");
-                TypeTreeValue* second = pair.FindChild("second");
-                if (!first || !second || !componentObject ||
-                    !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the component list of " + b.spec->className +
-                                                        " cannot take object " + std::to_string(component.first));
-                }
-                SetReference(*second, id, 0);
+                c.where.clear();
             }
-            std::vector<uint8_t> changed;
-            WriteTypeTreeValue(root, changed);
-            dynamic_array<uint8_t> input(kMemSerialization);
-            input.assign(changed.begin(), changed.end());
-            if (!ReadObjectFromVector(*b.object, input, 0))
-            {
-                cleanup();
-                return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
-            }
-            c.where.clear();
         }
     }
 
@@ -639,24 +675,24 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
     }
     cleanup();
     return PackBundles(description, c, outputFolder);
-}
+    }
 
-void StartDataBuilderEngine()
-{
-    RecordMainThread();
-    // The player's classes, the scripting bridge's (the managed runtime's
-    // manager, scripts and script components), the camera module's
-    // (cameras, lights, render settings), the shader system's and the
-    // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
-    // materials', the textures', the screen-space GUI elements' and the
-    // particle systems' are described like the object model's; their bytes
-    // come from the same write passes.
-    RegisterAndInitializeScriptingEngineClasses({&RegisterCameraClasses, &RegisterShaderClasses,
-                                                 &RegisterMaterialClasses, &RecordGeometryClasses,
-                                                 &RegisterTextureClasses, &RegisterGUIElementClasses,
-                                                 &RecordPhysicsClasses, &RecordAudioClasses,
-                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses});
-    CreatePathNamePersistentManager();
+    void StartDataBuilderEngine()
+    {
+        RecordMainThread();
+        // The player's classes, the scripting bridge's (the managed runtime's
+        // manager, scripts and script components), the camera module's
+        // (cameras, lights, render settings), the shader system's and the
+        // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
+        // materials', the textures', the screen-space GUI elements' and the
+        // particle systems' are described like the object model's; their bytes
+        // come from the same write passes.
+        RegisterAndInitializeScriptingEngineClasses(
+            {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
+             &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
+             &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses,
+             &RegisterAnimationModuleClasses});
+        CreatePathNamePersistentManager();
 }
 
 bool DescriptionHasScriptFields(const DataDescription& description)

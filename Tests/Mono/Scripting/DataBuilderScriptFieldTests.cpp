@@ -184,6 +184,33 @@ TEST_F(DataBuilderScripts, EveryFieldKindLoadsBackAsDescribed)
     DestroyTestObject(script);
 }
 
+// A field may refer to a script component stored later in the same file:
+// loading the first one reads the later one on demand, and the field holds
+// its instance rather than null; a reference back to the first works too.
+TEST_F(DataBuilderScripts, AReferenceToALaterScriptComponentLoadsItsInstance)
+{
+    const std::string text = std::string(kScriptHeader) + "  other = ref 5\n" +
+                             "object 4 GameObject\n  m_Name = \"Later\"\n  component 5\n"
+                             "object 5 MonoBehaviour\n  m_Script = ref 1\n  number = 9\n  other = ref 3\n";
+    std::string error;
+    ASSERT_TRUE(Build(text, error)) << error;
+
+    Korva::GameObject* holder = dynamic_korva_cast<Korva::GameObject>(Load("fieldlevel", 2));
+    ASSERT_NE(nullptr, holder);
+    MonoBehaviour* first = dynamic_korva_cast<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, first);
+    MonoBehaviour* later = dynamic_korva_cast<MonoBehaviour>(
+        FindObjectLocked(GetPersistentManagerInstance()->InstanceIDForPath("fieldlevel", 5)));
+    ASSERT_NE(nullptr, later) << "the later component was read on demand";
+    EXPECT_EQ("AllFieldKinds#" + std::to_string(later->GetInstanceID()), Split(Describe(first))[19]);
+    EXPECT_EQ("AllFieldKinds#" + std::to_string(first->GetInstanceID()), Split(Describe(later))[19]);
+
+    MonoScript* script = first->GetScript();
+    DestroyObjectChecked(later->GetGameObjectPtr(), false);
+    DestroyObjectChecked(holder, false);
+    DestroyTestObject(script);
+}
+
 // Faults of script fields fail the build with the line, the object, the
 // field and the reason, and leave no object behind.
 TEST_F(DataBuilderScripts, FieldFaultsNameTheObjectAndField)
