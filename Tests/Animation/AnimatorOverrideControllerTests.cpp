@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ protected:
         return object;
     }
 
+    OverrideTestBase* BaseOf(std::initializer_list<AnimationClip*> clips)
+    {
+        auto* base = Make<OverrideTestBase>();
+        for (AnimationClip* clip : clips)
+            base->clips.push_back(PPtr<AnimationClip>(clip));
+        return base;
+    }
+
     AnimatorOverrideController* MakeOverrides(RuntimeAnimatorController* base)
     {
         auto* overrides = Make<AnimatorOverrideController>();
@@ -56,8 +65,7 @@ TEST_F(AnimatorOverrideControllerTest, PairsGiveTheEffectiveAndOverrideListsAndB
     AnimationClip* b = NewClip("B");
     AnimationClip* c = NewClip("C");
     AnimationClip* x = NewClip("X");
-    auto* base = Make<OverrideTestBase>();
-    base->clips = {PPtr<AnimationClip>(a), PPtr<AnimationClip>(b), PPtr<AnimationClip>(c)};
+    OverrideTestBase* base = BaseOf({a, b, c});
     AnimatorOverrideController* overrides = MakeOverrides(base);
     EXPECT_EQ(base, overrides->GetController());
 
@@ -96,8 +104,7 @@ TEST_F(AnimatorOverrideControllerTest, SettingByNameAppendsOnceReplacesAndIgnore
     AnimationClip* second = NewClip("Run");
     AnimationClip* x = NewClip("X");
     AnimationClip* y = NewClip("Y");
-    auto* base = Make<OverrideTestBase>();
-    base->clips = {PPtr<AnimationClip>(first), PPtr<AnimationClip>(second)};
+    OverrideTestBase* base = BaseOf({first, second});
     AnimatorOverrideController* overrides = MakeOverrides(base);
 
     overrides->SetClipByName("Run", x);
@@ -135,8 +142,7 @@ TEST_F(AnimatorOverrideControllerTest, MissingLoopingAndDestroyedBasesGiveNoClip
     self->CollectAnimationClips(clips);
     EXPECT_TRUE(clips.empty());
 
-    auto* base = Make<OverrideTestBase>();
-    base->clips = {PPtr<AnimationClip>(a)};
+    OverrideTestBase* base = BaseOf({a});
     AnimatorOverrideController* overrides = MakeOverrides(base);
     EXPECT_EQ(1u, base->GetUsers().GetSize());
     DeleteObject(base);
@@ -150,8 +156,7 @@ TEST_F(AnimatorOverrideControllerTest, StoredFormKeepsTheBaseAndThePairs)
 {
     AnimationClip* a = NewClip("A");
     AnimationClip* x = NewClip("X");
-    auto* base = Make<OverrideTestBase>();
-    base->clips = {PPtr<AnimationClip>(a)};
+    OverrideTestBase* base = BaseOf({a});
     AnimatorOverrideController* overrides = MakeOverrides(base);
     overrides->SetClipByName("A", x);
     std::vector<uint8_t> bytes = Write(*overrides);

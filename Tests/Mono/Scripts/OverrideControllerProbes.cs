@@ -5,19 +5,6 @@ namespace KorvaTests
 {
     public static class OverrideControllerProbes
     {
-        private static string Outcome(Action action)
-        {
-            try
-            {
-                action();
-                return "ok";
-            }
-            catch (Exception e)
-            {
-                return e.GetType().Name;
-            }
-        }
-
         // A new override controller is a native object of its own; its base
         // round-trips as the same managed object; without clips in the base
         // every lookup is null and the pair list is empty; a null pair array
@@ -36,12 +23,12 @@ namespace KorvaTests
             text += (second["Walk"] == null) + " " + (second[clip] == null) + " " + (second[(AnimationClip)null] == null) + " ";
             text += second.clips.Length + " " + second.GetOriginalClips().Length + " " + second.GetOverrideClips().Length + " ";
             second.clips = new ClipOverridePair[] { new ClipOverridePair() };
-            text += Outcome(() => second.clips = null) + " ";
-            text += Outcome(() => second.clips = new ClipOverridePair[] { null }) + " ";
+            text += Outcome.TypeOf(() => second.clips = null) + " ";
+            text += Outcome.TypeOf(() => second.clips = new ClipOverridePair[] { null }) + " ";
             second.runtimeAnimatorController = null;
             text += (second.runtimeAnimatorController == null) + " ";
             KorvaEngine.Object.DestroyImmediate(second);
-            text += Outcome(() => second["Walk"] = clip) + " " + Outcome(() => { var c = second.clips; });
+            text += Outcome.TypeOf(() => second["Walk"] = clip) + " " + Outcome.TypeOf(() => { var c = second.clips; });
             return text;
         }
     }
