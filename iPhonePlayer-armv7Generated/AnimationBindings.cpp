@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -538,6 +539,87 @@ void AnimationState_set_blendMode(ScriptingObjectPtr self, int mode)
     StateOf(self).SetBlendMode(mode);
 }
 
+// ---- AnimatorOverrideController -------------------------------------------
+
+AnimatorOverrideController& OverrideControllerOrThrow(ScriptingObjectPtr object)
+{
+    return *static_cast<AnimatorOverrideController*>(
+        ScriptingObjectToObjectOrThrow(object, AnimatorOverrideController::GetClassIDStatic()));
+}
+
+AnimationClip* ClipOrNull(ScriptingObjectPtr clip)
+{
+    return clip ? static_cast<AnimationClip*>(ScriptingObjectToObject(clip, AnimationClip::GetClassIDStatic()))
+                : nullptr;
+}
+
+void AnimatorOverrideController_Internal_CreateAnimationSet(ScriptingObjectPtr self)
+{
+    auto* controller = static_cast<AnimatorOverrideController*>(CreateObjectFromClassID(
+        AnimatorOverrideController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    if (!controller)
+        return;
+    controller->Reset();
+    BindManagedWrapper(self, controller);
+    controller->PostLoad(4);
+}
+ScriptingObjectPtr AnimatorOverrideController_get_runtimeAnimatorController(ScriptingObjectPtr self)
+{
+    return GetOrCreateManagedWrapper(OverrideControllerOrThrow(self).GetController());
+}
+void AnimatorOverrideController_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
+{
+    AnimatorOverrideController& overrides = OverrideControllerOrThrow(self);
+    auto* base = controller ? static_cast<RuntimeAnimatorController*>(ScriptingObjectToObject(
+                                  controller, RuntimeAnimatorController::GetClassIDStatic()))
+                            : nullptr;
+    overrides.SetController(PPtr<RuntimeAnimatorController>(base));
+}
+ScriptingObjectPtr AnimatorOverrideController_Internal_GetClipByName(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                                     bool returnEffective)
+{
+    AnimatorOverrideController& overrides = OverrideControllerOrThrow(self);
+    return GetOrCreateManagedWrapper(overrides.GetClipByName(TextOf(name), returnEffective));
+}
+void AnimatorOverrideController_Internal_SetClipByName(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                       ScriptingObjectPtr clip)
+{
+    AnimatorOverrideController& overrides = OverrideControllerOrThrow(self);
+    overrides.SetClipByName(TextOf(name), ClipOrNull(clip));
+}
+ScriptingObjectPtr AnimatorOverrideController_Internal_GetClip(ScriptingObjectPtr self, ScriptingObjectPtr original,
+                                                               bool returnEffective)
+{
+    AnimatorOverrideController& overrides = OverrideControllerOrThrow(self);
+    return GetOrCreateManagedWrapper(overrides.GetClip(ClipOrNull(original), returnEffective));
+}
+void AnimatorOverrideController_Internal_SetClip(ScriptingObjectPtr self, ScriptingObjectPtr original,
+                                                 ScriptingObjectPtr clip)
+{
+    AnimatorOverrideController& overrides = OverrideControllerOrThrow(self);
+    overrides.SetClip(ClipOrNull(original), ClipOrNull(clip));
+}
+
+// A new managed clip array; each wrapper is made before it is stored, so
+// the array holds only live references, stored through the barrier.
+ScriptingArrayPtr OverrideClipArray(const AnimationClipList& clips)
+{
+    ScriptingClassPtr klass = GetMonoManager().GetClassForClassID(AnimationClip::GetClassIDStatic());
+    ScriptingArrayPtr array =
+        CreateScriptingArray(klass ? klass : GetMonoManager().GetClassForClassID(0), clips.size());
+    for (size_t i = 0; i < clips.size(); ++i)
+        SetScriptingArrayElementObject(array, i, GetOrCreateManagedWrapper(clips[i].Get()));
+    return array;
+}
+ScriptingArrayPtr AnimatorOverrideController_GetOriginalClips(ScriptingObjectPtr self)
+{
+    return OverrideClipArray(OverrideControllerOrThrow(self).GetOriginalClips());
+}
+ScriptingArrayPtr AnimatorOverrideController_GetOverrideClips(ScriptingObjectPtr self)
+{
+    return OverrideClipArray(OverrideControllerOrThrow(self).GetOverrideClips());
+}
+
 // ---- GameObject -----------------------------------------------------------
 
 void GameObject_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr clip, float time)
@@ -650,5 +732,20 @@ void RegisterAnimationInternalCalls()
     KORVA_ANIMATION_CALL("AnimationState::set_blendMode", AnimationState_set_blendMode);
 
     KORVA_ANIMATION_CALL("GameObject::SampleAnimation", GameObject_SampleAnimation);
+
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::Internal_CreateAnimationSet",
+                         AnimatorOverrideController_Internal_CreateAnimationSet);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::get_runtimeAnimatorController",
+                         AnimatorOverrideController_get_runtimeAnimatorController);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::set_runtimeAnimatorController",
+                         AnimatorOverrideController_set_runtimeAnimatorController);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::Internal_GetClipByName",
+                         AnimatorOverrideController_Internal_GetClipByName);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::Internal_SetClipByName",
+                         AnimatorOverrideController_Internal_SetClipByName);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::Internal_GetClip", AnimatorOverrideController_Internal_GetClip);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::Internal_SetClip", AnimatorOverrideController_Internal_SetClip);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::GetOriginalClips", AnimatorOverrideController_GetOriginalClips);
+    KORVA_ANIMATION_CALL("AnimatorOverrideController::GetOverrideClips", AnimatorOverrideController_GetOverrideClips);
 #undef KORVA_ANIMATION_CALL
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/IAnimationStateNetworkProvider.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
@@ -69,6 +70,14 @@ void RegisterMotionClass()
 {
     Motion::RegisterClassInfo();
 }
+void RegisterRuntimeAnimatorControllerClass()
+{
+    RuntimeAnimatorController::RegisterClassInfo();
+}
+void RegisterAnimatorOverrideControllerClass()
+{
+    AnimatorOverrideController::RegisterClassInfo();
+}
 void InitializeAnimationClipClass()
 {
     AnimationClip::InitializeClass();
@@ -110,7 +119,11 @@ void RegisterAnimationModuleClasses()
                            &CleanupAnimationModule);
     RegisterClassCallbacks(AnimationClip::GetClassIDStatic(), &RegisterAnimationClipClass,
                            &InitializeAnimationClipClass, nullptr, nullptr);
+    RegisterClassCallbacks(RuntimeAnimatorController::GetClassIDStatic(), &RegisterRuntimeAnimatorControllerClass,
+                           nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Motion::GetClassIDStatic(), &RegisterMotionClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AnimatorOverrideController::GetClassIDStatic(), &RegisterAnimatorOverrideControllerClass,
+                           nullptr, nullptr, nullptr);
 }
 
 void RegisterAnimationModule()

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/MuscleClip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -27,9 +28,20 @@ ValueConstant* AllocateValueConstantArray(memory::Allocator& allocator, uint32_t
     return memory::ConstructArray<ValueConstant>(allocator, count, alignment);
 }
 
+namespace
+{
+// The three counts come from the stream separately; their sum is taken
+// wide so that damaged counts cannot wrap to a small total.
+uint64_t MuscleClipCurveTotal(const Clip& clip)
+{
+    return uint64_t(clip.m_StreamedClip.curveCount) + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.dataSize;
+}
+} // namespace
+
 uint32_t GetClipCurveCount(const Clip& clip)
 {
-    return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.dataSize;
+    const uint64_t total = MuscleClipCurveTotal(clip);
+    return total > UINT32_MAX ? 0u : uint32_t(total);
 }
 
 namespace
@@ -86,6 +98,8 @@ void WalkStreamedFrames(const StreamedClip& streamed, StreamedClipCursor& cursor
 
 void SampleClip(const Clip& clip, StreamedClipCursor& cursor, float time, float* out)
 {
+    if (MuscleClipCurveTotal(clip) > UINT32_MAX)
+        return;
     const StreamedClip& streamed = clip.m_StreamedClip;
     WalkStreamedFrames(streamed, cursor, time);
     uint32_t index = 0;

@@ -202,9 +202,11 @@ struct StreamedClipCursor
     std::vector<Key> keys;
 };
 
-// The number of curves of a clip (streamed + dense + constant).
+// The number of curves of a clip (streamed + dense + constant); 0 for a
+// damaged clip whose three counts add up past 32 bits.
 uint32_t GetClipCurveCount(const Clip& clip);
-// Values of every curve at `time` into `out` (GetClipCurveCount entries).
+// Values of every curve at `time` into `out` (GetClipCurveCount entries;
+// nothing for a clip whose count is 0).
 // Streamed frames are walked forward from the cursor while their time is at
 // most `time`, restarting at the first frame when the time goes back; a frame
 // whose key count or curve index lies outside the clip's tables ends the walk.

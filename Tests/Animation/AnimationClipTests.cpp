@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "Runtime/Animation/CurveEditing.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 
 namespace
@@ -350,5 +353,55 @@ TEST_F(AnimationClipTest, CompressedTimesWiderThan32BitsAreRefused)
     EXPECT_TRUE(log.Contains("is damaged")) << log.Text();
     ASSERT_EQ(1u, read->GetRotationCurves().size());
     EXPECT_EQ(0, read->GetRotationCurves()[0].curve.GetKeyCount());
+}
+// The curves inside the clip's records are version-2 nodes whose key vector
+// and wrap modes carry the inner meta flag; vector and rotation keys read
+// back from their raw blocks, and a key count that the stream cannot hold
+// fails the read with an empty record instead of a huge allocation.
+TEST_F(AnimationClipTest, CurveRecordsDescribeVersionTwoAndReadTheirKeysAsBlocks)
+{
+    AnimationClip* clip = NewClip("walk");
+    AnimationCurve c = Linear(0, 1, 2, 3);
+    clip->SetCurve("Hip", 4, 0, "m_LocalPosition.x", &c);
+    clip->SetCurve("Hip", 4, 0, "m_LocalRotation.w", &c);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    clip->DescribeFields(builder);
+    for (const char* path : {"m_RotationCurves.Array.data.curve", "m_PositionCurves.Array.data.curve",
+                             "m_FloatCurves.Array.data.curve"})
+    {
+        const TypeTree* curve = FindTypeTreeNode(tree, path);
+        ASSERT_NE(nullptr, curve) << path;
+        EXPECT_EQ(2, curve->m_Version) << path;
+        for (const TypeTree& child : curve->m_Children)
+            EXPECT_EQ(1u, child.m_MetaFlag & 1u) << path << "." << child.m_Name.c_str();
+    }
+
+    std::vector<uint8_t> bytes = Write(*clip);
+    AnimationClip* read = NewClip("read");
+    ASSERT_TRUE(Read(*read, bytes));
+    ASSERT_EQ(1u, read->GetPositionCurves().size());
+    ASSERT_EQ(1u, read->GetRotationCurves().size());
+    EXPECT_FLOAT_EQ(3.0f, read->GetPositionCurves()[0].curve.GetKey(1).value.x);
+    EXPECT_FLOAT_EQ(3.0f, read->GetRotationCurves()[0].curve.GetKey(1).value.w);
+    EXPECT_FLOAT_EQ(2.0f, read->GetRotationCurves()[0].curve.GetKey(1).time);
+    EXPECT_EQ(bytes, Write(*read));
+
+    // The position curve's key count (2) is the first 2 after the "Hip"
+    // path of the rotation record; make it claim more keys than remain.
+    const uint8_t hip[] = {3, 0, 0, 0, 'H', 'i', 'p', 0};
+    auto at = std::search(bytes.begin(), bytes.end(), hip, hip + sizeof(hip));
+    ASSERT_NE(bytes.end(), at);
+    const uint8_t two[] = {2, 0, 0, 0};
+    auto count = std::search(at + sizeof(hip), bytes.end(), two, two + 4);
+    ASSERT_NE(bytes.end(), count);
+    const uint8_t many[] = {0x00, 0x00, 0x00, 0x10};
+    std::copy(many, many + 4, count);
+    AnimationClip* damaged = NewClip("damaged");
+    LogCapture log;
+    EXPECT_FALSE(Read(*damaged, bytes));
+    EXPECT_TRUE(log.Contains("Corrupt array length")) << log.Text();
+    for (const Vector3CurveRecord& r : damaged->GetPositionCurves())
+        EXPECT_EQ(0, r.curve.GetKeyCount());
 }
 } // namespace

@@ -115,4 +115,22 @@ TEST_F(MuscleClipSamplingTest, DamagedStreamedFramesStayInsideTheirData)
     EXPECT_FLOAT_EQ(3.0f, out[0]); // 1 + 2 d from the frame at 0
     EXPECT_LE(cursor.nextWord, words.size());
 }
+// Damaged curve counts that add up past 32 bits give a clip of no curves
+// that samples nothing, instead of a small total that the sampler then
+// writes far beyond.
+TEST_F(MuscleClipSamplingTest, CurveCountsThatWrapGiveAnEmptyClip)
+{
+    ChainedAllocator chain(4096);
+    Clip* clip = memory::Construct<Clip>(chain, 4);
+    clip->m_StreamedClip.curveCount = 2;
+    clip->m_DenseClip.m_CurveCount = 0xFFFFFFFFu;
+    EXPECT_EQ(0u, GetClipCurveCount(*clip));
+    float out[2] = {7, 7};
+    StreamedClipCursor cursor;
+    SampleClip(*clip, cursor, 0.5f, out);
+    EXPECT_EQ(7.0f, out[0]);
+    EXPECT_EQ(7.0f, out[1]);
+    clip->m_DenseClip.m_CurveCount = 3;
+    EXPECT_EQ(5u, GetClipCurveCount(*clip));
+}
 } // namespace

@@ -355,3 +355,57 @@ TEST(PhysicsKit, TireForceCurve)
     EXPECT_FALSE(bad.IsValid());
     EXPECT_TRUE(KitTireFunction().IsValid());
 }
+
+// Values a script can pass unchecked: rays with non-finite or zero parts
+// and negative lengths find nothing; a body given non-finite velocities,
+// forces or mass keeps the scene stepping and the other queries answering.
+TEST(PhysicsKit, NonFiniteQueriesAndBodyValuesLeaveTheSceneWorking)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    StaticBox(scene, Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    struct Ray
+    {
+        const char* what;
+        Vector3f origin, direction;
+        float length;
+    } rays[] = {
+        {"NaN origin", Vector3f(nan, 0, 0), Vector3f(0, 0, 1), largest},
+        {"NaN direction", Vector3f(0, 0, 0), Vector3f(0, nan, 1), largest},
+        {"zero direction", Vector3f(0, 0, 0), Vector3f(0, 0, 0), largest},
+        {"infinite origin", Vector3f(0, 0, -inf), Vector3f(0, 0, 1), largest},
+        {"NaN length", Vector3f(0, 0, 0), Vector3f(0, 0, 1), nan},
+        {"negative length", Vector3f(0, 0, 0), Vector3f(0, 0, 1), -10},
+    };
+    for (const Ray& r : rays)
+    {
+        KitRaycastHit hit;
+        EXPECT_FALSE(scene.RaycastClosest(r.origin, r.direction, r.length, 0xFFFFFFFFu, hit)) << r.what;
+        EXPECT_FALSE(scene.RaycastAny(r.origin, r.direction, r.length, 0xFFFFFFFFu)) << r.what;
+        std::vector<KitRaycastHit> all;
+        scene.RaycastAll(r.origin, r.direction, r.length, 0xFFFFFFFFu, all);
+        EXPECT_TRUE(all.empty()) << r.what;
+    }
+
+    KitBodyDesc body;
+    KitActor* a = scene.CreateActor(At(0, 3, 5), {Box(Vector3f(0.5f, 0.5f, 0.5f))}, &body);
+    KitActor* b = scene.CreateActor(At(0, 6, 5), {Box(Vector3f(0.5f, 0.5f, 0.5f))}, &body);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    a->SetLinearVelocity(Vector3f(nan, 0, 0));
+    a->AddForce(Vector3f(0, inf, 0));
+    a->AddTorque(Vector3f(nan, nan, nan));
+    a->SetMass(nan);
+    b->SetMass(-1);
+    b->SetAngularVelocity(Vector3f(largest, largest, largest));
+    for (int i = 0; i < 20; ++i)
+    {
+        scene.Simulate(0.02f);
+        scene.FetchResults();
+    }
+    KitRaycastHit hit;
+    ASSERT_TRUE(scene.RaycastClosest(Vector3f(0, 0, 0), Vector3f(0, 0, 1), largest, 0xFFFFFFFFu, hit));
+    EXPECT_NEAR(4.0f, hit.distance, 1e-3f);
+}

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Serialize/TransferFlags.h"
 
 // The zero of each value type (a quaternion's default is the identity, not
 // zero, so slopes and coefficients start from this instead).
@@ -42,6 +45,24 @@ template <class T> struct KeyframeTpl
         transfer.Transfer(inSlope, "inSlope");
         transfer.Transfer(outSlope, "outSlope");
     }
+};
+
+// Keys are plain records stored exactly as they lie in memory: a float key
+// is 16 bytes, a vector key 40 and a rotation key 52.
+static_assert(sizeof(KeyframeTpl<float>) == 16, "float keys are four floats");
+static_assert(sizeof(KeyframeTpl<Vector3f>) == 40, "vector keys are ten floats");
+static_assert(sizeof(KeyframeTpl<Quaternionf>) == 52, "rotation keys are thirteen floats");
+
+// Whether a pass reads arrays of plain records as one block (the binary
+// read pass does; describing, writing and remapping go field by field).
+template <class TransferFunction, class = void> struct CurveKeysReadAsBlock : std::false_type
+{
+};
+template <class TransferFunction>
+struct CurveKeysReadAsBlock<TransferFunction, decltype(std::declval<TransferFunction&>().TransferRawBlockArray(
+                                                  std::declval<dynamic_array<KeyframeTpl<float>>&>()))>
+    : std::true_type
+{
 };
 
 // The cubic of one segment and the unwrapped time range [time, timeEnd)
@@ -95,9 +116,14 @@ public:
     static const char* GetTypeString() { return "AnimationCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        transfer.SetVersion(2);
+        // The keys are read as one raw block of count x key size.
+        if constexpr (CurveKeysReadAsBlock<TransferFunction>::value)
+            transfer.TransferRawBlockArray(m_Curve);
+        else
+            transfer.Transfer(m_Curve, "m_Curve", kMetaInner);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kMetaInner);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kMetaInner);
         // Whatever was cached belongs to the keys before the read.
         if (transfer.IsReading())
             ResetCaches();

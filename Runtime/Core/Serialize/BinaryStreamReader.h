@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
@@ -98,6 +99,36 @@ public:
         }
         if (IsByteSizedBasicType<Element>::value)
             Align();
+    }
+
+    // An array of plain fixed-size records (curve keys) read as one block of
+    // count x record size, the count checked against the bytes left first.
+    // In a resource image the block is copied from the image.
+    template <class C> void TransferRawBlockArray(C& c)
+    {
+        typedef typename C::value_type Element;
+        static_assert(std::is_trivially_copyable<Element>::value, "records are copied as raw bytes");
+        if (m_Cache.IsResourceImagePending())
+        {
+            uint32_t byteSize = m_Cache.ReadUInt32();
+            uint32_t offset = m_Cache.ReadUInt32();
+            const uint8_t* data = GetResourceImageData(offset, byteSize);
+            m_Cache.ClearActiveResourceImage();
+            c.clear();
+            if (data && byteSize / sizeof(Element))
+            {
+                c.resize(byteSize / sizeof(Element));
+                std::memcpy((void*)&c[0], data, c.size() * sizeof(Element));
+            }
+            return;
+        }
+        int32_t count = m_Cache.ReadInt32();
+        c.clear();
+        if (!CheckCount(count, sizeof(Element), "array"))
+            return;
+        c.resize(size_t(count));
+        if (count)
+            m_Cache.Read((void*)&c[0], size_t(count) * sizeof(Element));
     }
 
     void TransferPPtr(int32_t& instanceID);

@@ -59,6 +59,7 @@ public:
     std::vector<Field> fields;
 
     bool IsReading() const { return false; }
+    void SetVersion(int) {}
     void Align() { fields.push_back(Field{m_Depth, "<align>", "", 0}); }
 
     template <class T> void Transfer(T& value, const char* name, int metaFlags = 0)
@@ -102,6 +103,7 @@ public:
     std::vector<uint8_t> bytes;
 
     bool IsReading() const { return false; }
+    void SetVersion(int) {}
     void Align()
     {
         while (bytes.size() % 4 != 0)
@@ -133,6 +135,7 @@ public:
     explicit Reader(const std::vector<uint8_t>& bytes) : m_Bytes(bytes) {}
 
     bool IsReading() const { return true; }
+    void SetVersion(int) {}
     size_t Position() const { return m_Pos; }
     void Align() { m_Pos = (m_Pos + 3) & ~size_t(3); }
 

@@ -46,3 +46,13 @@ TEST(AnimationCurveBindings, SmoothingMembersReachTheNativeCurveEdits)
               CallStaticString("CurveProbes", "SmoothingBadIndices"));
     EXPECT_EQ("0:0:0:2 1:2:2:0 | 1:3:0:0 2:5:0:0 | 0", CallStaticString("CurveProbes", "Factories"));
 }
+
+// The managed override controller over its native object: creation, the
+// base reference, lookups without base clips and the errors of the pair
+// list and of a destroyed controller.
+TEST(AnimatorOverrideControllerBindings, CreatesItsNativeObjectAndRaisesOnNullPairsAndDestroyedControllers)
+{
+    EXPECT_EQ("True True True True True True 0 0 0 NullReferenceException NullReferenceException True "
+              "NullReferenceException NullReferenceException",
+              CallStaticString("OverrideControllerProbes", "Lifecycle"));
+}
