@@ -3,6 +3,7 @@
 #include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -11,7 +12,10 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -466,10 +470,34 @@ void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, i
                        threeD != 0, stream != 0);
 }
 
+// The kit's mixer thread takes a slot of the scripting thread table for a
+// clip's reader; with every slot taken the reader is skipped (logged once
+// until a slot is found again).
+bool ClipReaderThreadReady(const ScopedScriptingThreadAttach& attach, AudioClip& clip)
+{
+    static std::atomic<bool> s_ClipReaderAttachFailureLogged{false};
+    if (CurrentThreadIsMainThread() || attach.IsAttached())
+    {
+        s_ClipReaderAttachFailureLogged = false;
+        return true;
+    }
+    if (!s_ClipReaderAttachFailureLogged.exchange(true))
+        ErrorString(FormatString("The audio mixer thread cannot read the audio clip %s from its script: every "
+                                 "scripting thread slot is taken",
+                                 clip.GetName()));
+    return false;
+}
+
 // The kit asks a script-made clip for samples: the clip's managed reader
 // fills one pinned array of the block's size, copied into the kit's buffer.
 void ReadScriptClip(AudioClip& clip, float* data, int count)
 {
+    ScopedScriptingThreadAttach attach;
+    if (!ClipReaderThreadReady(attach, clip))
+    {
+        std::fill(data, data + count, 0.0f);
+        return;
+    }
     AudioManager* manager = GetAudioManagerIfExists();
     auto array = manager ? (ScriptingArrayPtr)manager->GetScriptBufferPool().GetClipReadArray(count) : nullptr;
     if (!array)
@@ -490,6 +518,9 @@ void ReadScriptClip(AudioClip& clip, float* data, int count)
 
 void SetScriptClipPosition(AudioClip& clip, int position)
 {
+    ScopedScriptingThreadAttach attach;
+    if (!ClipReaderThreadReady(attach, clip))
+        return;
     ScriptingInvocation invocation("KorvaEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
     invocation.object = GetOrCreateManagedWrapper(&clip);
     invocation.objectInstanceIDContextForException = clip.GetInstanceID();

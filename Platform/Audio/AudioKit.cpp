@@ -110,6 +110,7 @@ std::mutex g_ConfigMutex;
 bool g_HaveOutputConfig = false;
 OutputDriverConfig g_OutputConfig;
 std::string g_OutputWavPath;
+std::string g_OutputDevicePath;
 std::vector<std::pair<std::string, RecordDriverConfig>> g_RecordDrivers; // (wav path, config)
 std::vector<std::string> g_RecordNames;
 } // namespace
@@ -234,6 +235,7 @@ void SetOutputDriverConfig(const OutputDriverConfig* config)
     {
         g_OutputConfig = *config;
         g_OutputWavPath = config->wavPath ? config->wavPath : "";
+        g_OutputDevicePath = config->devicePath ? config->devicePath : "";
     }
 }
 
@@ -250,12 +252,13 @@ void SetRecordDrivers(const RecordDriverConfig* drivers, int count)
 
 namespace
 {
-OutputDriverConfig CurrentOutputConfig(std::string* wavPath)
+OutputDriverConfig CurrentOutputConfig(std::string* wavPath, std::string* devicePath)
 {
     std::lock_guard<std::mutex> g(g_ConfigMutex);
     if (g_HaveOutputConfig)
     {
         *wavPath = g_OutputWavPath;
+        *devicePath = g_OutputDevicePath;
         return g_OutputConfig;
     }
     OutputDriverConfig c;
@@ -266,6 +269,11 @@ OutputDriverConfig CurrentOutputConfig(std::string* wavPath)
     {
         *wavPath = env + 4;
         snprintf(c.name, sizeof c.name, "WAV file");
+    }
+    else if (env && (strcmp(env, "alsa") == 0 || strncmp(env, "alsa:", 5) == 0))
+    {
+        *devicePath = env[4] == ':' && env[5] ? env + 5 : "default";
+        snprintf(c.name, sizeof c.name, "ALSA %s", devicePath->c_str());
     }
     return c;
 }
@@ -404,6 +412,10 @@ struct System::Impl
     int driver = 0;
     OutputDriverConfig drivers;
     std::string wavPath;
+    std::string devicePath;
+    std::unique_ptr<DeviceOutput> device;
+    std::string deviceError;
+    bool mixing = false; // inside a block: the mix's units and callbacks run
     int speakerMode = kSpeakerStereo;
     unsigned dspLength = 1024;
     int dspBuffers = 4;
@@ -493,6 +505,7 @@ struct System::Impl
     }
 
     void take3DInputs();
+    void mixForDevice(float* out);
     void mixBlock(float* out);
     void mixGroup(ChannelGroup* g);
     void mixVoice(Voice& v, float* buffer);
@@ -514,9 +527,10 @@ Result System_Create(System** system)
     auto* s = new System();
     s->m = new System::Impl();
     s->m->self = s;
-    std::string wav;
-    s->m->drivers = CurrentOutputConfig(&wav);
+    std::string wav, device;
+    s->m->drivers = CurrentOutputConfig(&wav, &device);
     s->m->wavPath = wav;
+    s->m->devicePath = device;
     *system = s;
     return kOK;
 }
@@ -594,7 +608,7 @@ Result System::setOutput(int outputType)
     LOCKED();
     if (m->initialized)
         return kErrInitialized;
-    if (outputType < kOutputAutoDetect || outputType > kOutputOffline)
+    if (outputType < kOutputAutoDetect || outputType > kOutputDevice)
         return kErrInvalidParam;
     m->output = outputType;
     return kOK;
@@ -723,13 +737,23 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
     {
         if (m->drivers.driverCount <= 0)
             return kErrOutputNoDrivers;
-        m->output = m->wavPath.empty() ? kOutputOffline : kOutputWavWriter;
+        m->output = !m->devicePath.empty() ? kOutputDevice
+                    : m->wavPath.empty()     ? kOutputOffline
+                                             : kOutputWavWriter;
         if (!m->sampleRateSet && m->drivers.sampleRate > 0)
             m->sampleRate = m->drivers.sampleRate;
     }
     if (m->output == kOutputWavWriter)
     {
         if (m->wavPath.empty() || !m->wav.open(m->wavPath, m->outChannels, m->sampleRate))
+            return kErrOutputInit;
+    }
+    m->deviceError.clear();
+    if (m->output == kOutputDevice)
+    {
+        m->device = DeviceOutput::Open(m->devicePath.empty() ? "default" : m->devicePath, m->outChannels,
+                                       m->sampleRate, m->dspLength, m->dspBuffers, &m->deviceError);
+        if (!m->device)
             return kErrOutputInit;
     }
     m->voices.assign((size_t)maxChannels, Voice());
@@ -752,13 +776,29 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
     m->ensureBuffers();
     m->recordings.assign(g_RecordDrivers.size(), Recording());
     m->initialized = true;
+    if (m->device)
+    {
+        Impl* impl = m;
+        m->device->start([impl](float* out) { impl->mixForDevice(out); });
+    }
     return kOK;
 }
 
 Result System::close()
 {
     AUDIOKIT_ENTER();
+    {
+        LOCKED();
+        // A callback of the mix cannot take the mix apart under itself.
+        if (m->mixing)
+            return kErrDSPRunning;
+    }
+    // The mixer thread ends before anything it mixes is freed; it takes the
+    // kit's lock for each block, so it is stopped outside it.
+    if (m->device)
+        m->device->stop();
     LOCKED();
+    m->device.reset();
     if (!m->initialized)
         return kOK;
     for (auto& v : m->voices)
@@ -794,6 +834,8 @@ Result System::update()
     if (!m->initialized)
         return kErrInitialization;
     m->take3DInputs();
+    if (m->output == kOutputDevice)
+        return kOK;
     m->pendingFrames += m->updateSeconds * m->sampleRate;
     uint64_t blocks = (uint64_t)(m->pendingFrames / m->dspLength);
     m->pendingFrames -= (double)blocks * m->dspLength;
@@ -816,8 +858,20 @@ Result System::render(unsigned frames)
     LOCKED();
     if (!m->initialized)
         return kErrInitialization;
+    if (m->output == kOutputDevice)
+        return kErrUnsupported;
     m->take3DInputs();
     return m->renderBlocks((frames + m->dspLength - 1) / m->dspLength);
+}
+
+Result System::getDeviceError(char* text, int length)
+{
+    AUDIOKIT_ENTER();
+    if (!text || length <= 0)
+        return kErrInvalidParam;
+    LOCKED();
+    snprintf(text, (size_t)length, "%s", m->deviceError.c_str());
+    return kOK;
 }
 
 Result System::getOfflineBuffer(const float** samples, size_t* frames, int* channels)
@@ -1614,6 +1668,8 @@ Result Channel::setMode(uint32_t mode)
     }
     if (mode & (kMode2D | kMode3D))
     {
+        if ((mode & kMode3D) && !(v->mode & kMode3D))
+            v->have3DInputs = false;
         if (mode & kMode3D)
             v->mode = (v->mode & ~(uint32_t)kMode2D) | kMode3D;
         else
@@ -2519,6 +2575,7 @@ void System::Impl::take3DInputs()
     {
         if (!v.inUse)
             continue;
+        v.have3DInputs = true;
         if (!(v.mode & kMode3D))
         {
             v.distanceGain = 1.0f;
@@ -2594,8 +2651,20 @@ Result System::Impl::renderBlocks(uint64_t blocks)
     return kOK;
 }
 
+void System::Impl::mixForDevice(float* out)
+{
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (!initialized)
+    {
+        std::fill(out, out + (size_t)dspLength * (size_t)outChannels, 0.0f);
+        return;
+    }
+    mixBlock(out);
+}
+
 void System::Impl::mixBlock(float* out)
 {
+    mixing = true;
     size_t n = (size_t)dspLength * (size_t)outChannels;
     std::fill(sendBus.begin(), sendBus.end(), 0.0f);
     mixGroup(master);
@@ -2618,6 +2687,7 @@ void System::Impl::mixBlock(float* out)
     }
     advanceRecordings(dspLength);
     clock += dspLength;
+    mixing = false;
 }
 
 void System::Impl::mixGroup(ChannelGroup* g)
@@ -2751,7 +2821,7 @@ void System::Impl::fetch(Voice& v, int64_t first, int count, int channels, float
 
 void System::Impl::mixVoice(Voice& v, float* buffer)
 {
-    if (v.paused)
+    if (v.paused || ((v.mode & kMode3D) && !v.have3DInputs))
         return;
     const uint64_t blockStart = clock, blockEnd = clock + dspLength;
     unsigned offset = 0, end = dspLength;

@@ -156,7 +156,20 @@ bool AudioManager::SetupOutputDevice()
     if (m_DSPBufferSize != 0 && !CheckResult(m_System->setDSPBufferSize((unsigned)m_DSPBufferSize, 4),
                                              "FMOD failed to set DSP Buffer size ... "))
         return false;
-    return CheckResult(m_System->init(100, flags, &driverData), "FMOD failed to initialize ... ");
+    Result result = m_System->init(100, flags, &driverData);
+    int output = kOutputAutoDetect;
+    if (result == kErrOutputInit && m_System->getOutput(&output) == kOK && output == kOutputDevice)
+    {
+        // A real-time device that does not open leaves the game running
+        // with the deterministic offline mix instead.
+        char name[256] = "", reason[256] = "";
+        m_System->getDriverInfo(driver, name, sizeof name);
+        m_System->getDeviceError(reason, sizeof reason);
+        WarningString(FormatString("The audio device %s did not open (%s); audio is mixed offline instead", name, reason));
+        if (m_System->setOutput(kOutputOffline) == kOK)
+            result = m_System->init(100, flags, &driverData);
+    }
+    return CheckResult(result, "FMOD failed to initialize ... ");
 }
 
 void AudioManager::CloseAudioSystem()

@@ -996,3 +996,83 @@ TEST_F(AudioEngineTest, AReloadMakesEveryClipsSoundAgainReadingADecodedOneFromIt
     ClearBaseFolder();
 }
 } // namespace
+
+#include <thread>
+#include <unistd.h>
+
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+
+namespace
+{
+TEST_F(AudioEngineTest, ARealTimeDeviceThatDoesNotOpenLeavesTheGameMixingOffline)
+{
+    OutputDriverConfig config;
+    config.devicePath = "korva_missing_device";
+    snprintf(config.name, sizeof config.name, "ALSA korva_missing_device");
+    SetOutputDriverConfig(&config);
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(log.Contains("The audio device ALSA korva_missing_device did not open (")) << log.Text();
+    EXPECT_TRUE(log.Contains("); audio is mixed offline instead")) << log.Text();
+    EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
+    int output = 0;
+    manager->GetSystem()->getOutput(&output);
+    EXPECT_EQ(kOutputOffline, output);
+    Korva::GameObject* go = MakeGameObject("Offline");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, false));
+    source->Play();
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    ASSERT_GE(out.size(), 1024u);
+    EXPECT_FLOAT_EQ(0.5f, out[500]);
+}
+
+// Sources come and go, move, and carry filters while the device's mixer
+// thread mixes them: each is out of the mix before it is freed (run under
+// ThreadSanitizer this shows any shared read).
+TEST_F(AudioEngineTest, OnTheRealTimeDeviceSourcesComeAndGoWhileTheMixerThreadPlaysThem)
+{
+    OutputDriverConfig config;
+    config.devicePath = "null";
+    SetOutputDriverConfig(&config);
+    Start();
+    int output = 0;
+    manager->GetSystem()->getOutput(&output);
+    ASSERT_EQ(kOutputDevice, output);
+    Korva::GameObject* ears = MakeGameObject("Ears");
+    ASSERT_NE(nullptr, AddTo<AudioListener>(*ears, "AudioListener"));
+    AudioClip* clip = MakeClip(std::vector<int32_t>(44100, 16384), 16, true);
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOK, manager->GetSystem()->getMasterChannelGroup(&master));
+    float loudest = 0.0f;
+    for (int round = 0; round < 12; ++round)
+    {
+        Korva::GameObject* speaker = MakeGameObject("Speaker");
+        auto* transform = static_cast<Transform*>(speaker->GetTransformPtr());
+        transform->SetPosition(Vector3f(0, 0, 4));
+        auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+        ASSERT_NE(nullptr, AddTo<AudioLowPassFilter>(*speaker, "AudioLowPassFilter"));
+        source->SetAudioClip(clip);
+        source->Play();
+        const uint64_t until = manager->GetDSPClock() + 4096;
+        for (int i = 0; i < 5000 && manager->GetDSPClock() < until; ++i)
+        {
+            transform->SetPosition(Vector3f(0, 0, 4.0f + 0.001f * (float)i));
+            manager->Update();
+            usleep(500);
+        }
+        std::vector<float> recent(512);
+        ASSERT_EQ(kOK, master->getWaveData(recent.data(), 512, 0));
+        for (float x : recent)
+            loudest = std::max(loudest, std::fabs(x));
+        DestroyGameObjectHierarchy(*speaker);
+    }
+    // A quarter of the clip's level at four units, a little damped by the
+    // low-pass filter's defaults.
+    EXPECT_GT(loudest, 0.05f);
+    EXPECT_LT(loudest, 0.2f);
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+}
+} // namespace

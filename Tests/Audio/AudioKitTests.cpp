@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
@@ -781,5 +784,213 @@ TEST_F(AudioKitTest, ChannelsAndTheMixReportTheirRecentOutputAndItsSpectrum)
     EXPECT_EQ(kErrUnsupported, group->getWaveData(mix.data(), 256, 0));
     EXPECT_EQ(kErrInvalidParam, master->getWaveData(mix.data(), 256, 2));
     EXPECT_EQ(kErrInvalidParam, ch.getSpectrum(mix.data(), 100, 0, 0));
+}
+} // namespace
+
+// The real-time output: ALSA's "null" device takes the blocks the kit's
+// mixer thread mixes, so these run the thread with no sound hardware.
+namespace
+{
+class AudioKitDeviceTest : public ::testing::Test
+{
+protected:
+    System* sys = nullptr;
+    void SetUp() override
+    {
+        SetFaultAfter(0, 0);
+        OutputDriverConfig config;
+        config.devicePath = "null";
+        SetOutputDriverConfig(&config);
+        ASSERT_EQ(kOK, System_Create(&sys));
+        ASSERT_EQ(kOK, sys->setDSPBufferSize(256, 4));
+        ASSERT_EQ(kOK, sys->init(32, 0, nullptr));
+        ASSERT_EQ(kOK, sys->getMasterChannelGroup(&master));
+    }
+    void TearDown() override
+    {
+        if (sys)
+            sys->release();
+        SetOutputDriverConfig(nullptr);
+    }
+    // Waits (at most 10 s) until the mixer thread has mixed `blocks` more
+    // blocks, updating the 3D inputs between them when asked.
+    bool WaitForBlocks(uint64_t blocks, bool update = false)
+    {
+        const uint64_t until = sys->dspClock() + blocks * 256;
+        for (int i = 0; i < 10000 && sys->dspClock() < until; ++i)
+        {
+            if (update)
+                sys->update();
+            usleep(1000);
+        }
+        return sys->dspClock() >= until;
+    }
+    float MixPeak()
+    {
+        std::vector<float> recent(1024);
+        EXPECT_EQ(kOK, master->getWaveData(recent.data(), 1024, 0));
+        float peak = 0.0f;
+        for (float x : recent)
+            peak = std::max(peak, std::fabs(x));
+        return peak;
+    }
+    Sound* LoopingTone(uint32_t mode)
+    {
+        std::vector<float> tone = SineTone(441.0, 44100, 4410, 0.5f);
+        CreateSoundExInfo info{};
+        info.length = (unsigned)(tone.size() * sizeof(float));
+        info.format = kFormatPCMFloat;
+        info.numchannels = 1;
+        info.defaultfrequency = 44100;
+        Sound* s = nullptr;
+        EXPECT_EQ(kOK, sys->createSound(reinterpret_cast<const char*>(tone.data()),
+                                        mode | kModeLoopNormal | kModeOpenMemory | kModeOpenRaw, &info, &s));
+        return s;
+    }
+    ChannelGroup* master = nullptr;
+};
+
+TEST_F(AudioKitDeviceTest, TheMixerThreadPlaysOnItsOwnAndUpdatesOnlyTakeTheInputs)
+{
+    int output = 0;
+    sys->getOutput(&output);
+    EXPECT_EQ(kOutputDevice, output);
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode2D), false, &ch));
+    // No update is needed for the clock or the sound to go on.
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_NEAR(0.5f, MixPeak(), 0.01f);
+    // Updates render nothing here, and direct pulls are refused.
+    const float* data = nullptr;
+    size_t frames = 1;
+    EXPECT_EQ(kOK, sys->update());
+    EXPECT_EQ(kErrUnsupported, sys->render(1024));
+    sys->getOfflineBuffer(&data, &frames, nullptr);
+    EXPECT_EQ(0u, frames);
+    // Paused, the thread mixes silence.
+    ch.setPaused(true);
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_EQ(0.0f, MixPeak());
+}
+
+namespace
+{
+std::atomic<int> g_DeviceRolloffCalls{0};
+std::atomic<int> g_DeviceRolloffOffThread{0};
+std::thread::id g_DeviceUpdatingThread;
+float DeviceTestRolloff(void*, float)
+{
+    g_DeviceRolloffCalls.fetch_add(1);
+    if (std::this_thread::get_id() != g_DeviceUpdatingThread)
+        g_DeviceRolloffOffThread.fetch_add(1);
+    return 0.25f;
+}
+} // namespace
+
+TEST_F(AudioKitDeviceTest, RolloffGainsAreTakenAtUpdateAndA3DVoiceWaitsForTheFirstUpdate)
+{
+    g_DeviceRolloffCalls = 0;
+    g_DeviceRolloffOffThread = 0;
+    g_DeviceUpdatingThread = std::this_thread::get_id();
+    ASSERT_EQ(kOK, sys->set3DRolloffCallback(&DeviceTestRolloff));
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode3D), false, &ch));
+    Vector ahead{0, 0, 2}, still{0, 0, 0};
+    ch.set3DAttributes(&ahead, &still);
+    // Until an update has taken its distance gain, the 3D voice is silent.
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_EQ(0, g_DeviceRolloffCalls.load());
+    EXPECT_EQ(0.0f, MixPeak());
+    ASSERT_TRUE(WaitForBlocks(8, true));
+    EXPECT_GT(g_DeviceRolloffCalls.load(), 0);
+    EXPECT_EQ(0, g_DeviceRolloffOffThread.load());
+    // Straight ahead the voice plays at its gain on both sides.
+    EXPECT_NEAR(0.125f, MixPeak(), 0.01f);
+}
+
+namespace
+{
+// A unit whose state the test frees right after releasing it: the mixer
+// thread must not touch it once release has returned.
+struct DeviceUnitState
+{
+    std::atomic<int> blocks{0};
+    float gain = 0.5f;
+};
+Result DeviceUnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    auto* s = static_cast<DeviceUnitState*>(state->plugindata);
+    for (unsigned i = 0; i < length * (unsigned)inChannels; ++i)
+        out[i] = in[i] * s->gain;
+    s->blocks.fetch_add(1);
+    return kOK;
+}
+System* g_DeviceClosingSystem = nullptr;
+std::atomic<int> g_DeviceCloseResult{-1};
+Result DeviceUnitClosesItsSystem(DSPState*, float*, float*, unsigned, int, int)
+{
+    g_DeviceCloseResult = g_DeviceClosingSystem->close();
+    return kOK;
+}
+} // namespace
+
+TEST_F(AudioKitDeviceTest, AReleasedUnitIsOutOfTheMixWhenReleaseReturnsAndTheMixCannotCloseItsSystem)
+{
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode2D), false, &ch));
+    for (int round = 0; round < 20; ++round)
+    {
+        auto* state = new DeviceUnitState();
+        DSPDescription description{};
+        description.read = &DeviceUnitRead;
+        description.userdata = state;
+        DSP* unit = nullptr;
+        ASSERT_EQ(kOK, sys->createDSP(&description, &unit));
+        ASSERT_EQ(kOK, master->addDSP(unit));
+        for (int i = 0; i < 2000 && state->blocks.load() == 0; ++i)
+            usleep(500);
+        EXPECT_GT(state->blocks.load(), 0) << round;
+        ASSERT_EQ(kOK, unit->release());
+        // Poisoned and freed: a block still in the unit would show it.
+        state->gain = NAN;
+        delete state;
+    }
+    ASSERT_TRUE(WaitForBlocks(4));
+    EXPECT_NEAR(0.5f, MixPeak(), 0.01f);
+
+    // A unit that closes the system from inside the mix is refused and the
+    // thread keeps running.
+    g_DeviceClosingSystem = sys;
+    g_DeviceCloseResult = -1;
+    DSPDescription closer{};
+    closer.read = &DeviceUnitClosesItsSystem;
+    DSP* unit = nullptr;
+    ASSERT_EQ(kOK, sys->createDSP(&closer, &unit));
+    ASSERT_EQ(kOK, master->addDSP(unit));
+    ASSERT_TRUE(WaitForBlocks(4));
+    EXPECT_EQ(kErrDSPRunning, g_DeviceCloseResult.load());
+    unit->release();
+    ASSERT_TRUE(WaitForBlocks(2));
+}
+
+TEST(AudioKitDevice, ADeviceThatDoesNotOpenFailsInitWithItsReasonAndOfflineStillStarts)
+{
+    OutputDriverConfig config;
+    config.devicePath = "korva_missing_device";
+    SetOutputDriverConfig(&config);
+    System* sys = nullptr;
+    ASSERT_EQ(kOK, System_Create(&sys));
+    EXPECT_EQ(kErrOutputInit, sys->init(8, 0, nullptr));
+    char reason[256] = "";
+    ASSERT_EQ(kOK, sys->getDeviceError(reason, sizeof reason));
+    EXPECT_STRNE("", reason);
+    ASSERT_EQ(kOK, sys->setOutput(kOutputOffline));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    ASSERT_EQ(kOK, sys->getDeviceError(reason, sizeof reason));
+    EXPECT_STREQ("", reason);
+    EXPECT_EQ(kOK, sys->render(1024));
+    EXPECT_EQ(1024u, sys->dspClock());
+    sys->release();
+    SetOutputDriverConfig(nullptr);
 }
 } // namespace
