@@ -17,6 +17,9 @@
 #include "Runtime/Core/BaseClasses/IAudio.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -34,6 +37,7 @@ void RecordAudioTestClasses()
 {
     RecordPlayerClassEntries();
     RecordAudioClasses();
+    RecordPhysicsClasses();
 }
 
 // A WAV file's bytes: PCM of 8 (unsigned), 16 or 24 bits.
@@ -1074,5 +1078,54 @@ TEST_F(AudioEngineTest, OnTheRealTimeDeviceSourcesComeAndGoWhileTheMixerThreadPl
     EXPECT_GT(loudest, 0.05f);
     EXPECT_LT(loudest, 0.2f);
     EXPECT_TRUE(manager->GetPlayingSources().empty());
+}
+} // namespace
+
+namespace
+{
+// The velocity a source gives the kit: a rigid body's own on its object,
+// else the change of its position over the step.
+TEST_F(AudioEngineTest, ASourceOnARigidBodyTakesTheBodysVelocityAndOneBelowItItsOwnMotion)
+{
+    Start();
+    auto* physics = static_cast<PhysicsManager*>(
+        CreateObjectFromClassID(PhysicsManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    physics->Reset();
+    SetGameManagerAtIndex(kPhysicsManager, physics);
+    physics->PostLoad(0);
+    ASSERT_NE(nullptr, GetPhysicsInterface());
+    AudioClip* clip = MakeClip(std::vector<int32_t>(44100, 16384), 16, true);
+
+    Korva::GameObject* body = MakeGameObject("Body");
+    auto* rigidbody = AddTo<Rigidbody>(*body, "Rigidbody");
+    ASSERT_NE(nullptr, rigidbody);
+    auto* onBody = AddTo<AudioSource>(*body, "AudioSource");
+    Korva::GameObject* child = MakeGameObject("Child");
+    auto* childTransform = static_cast<Transform*>(child->GetTransformPtr());
+    childTransform->Reparent(static_cast<Transform*>(body->GetTransformPtr()));
+    auto* belowBody = AddTo<AudioSource>(*child, "AudioSource");
+    for (AudioSource* s : {onBody, belowBody})
+    {
+        s->SetAudioClip(clip);
+        s->Play();
+    }
+    rigidbody->SetVelocity(Vector3f(3, 0, -2));
+    onBody->FixedUpdate();
+    belowBody->FixedUpdate();
+    childTransform->SetPosition(childTransform->GetPosition() + Vector3f(0, 0.1f, 0));
+    // Both are in the fixed step (a body on the object or above it); only
+    // the one on the body reads its velocity, the child its own motion.
+    onBody->FixedUpdate();
+    belowBody->FixedUpdate();
+    Vector position{}, velocity{};
+    ASSERT_EQ(kOK, onBody->GetChannel().get3DAttributes(&position, &velocity));
+    EXPECT_FLOAT_EQ(3.0f, velocity.x);
+    EXPECT_FLOAT_EQ(-2.0f, velocity.z);
+    ASSERT_EQ(kOK, belowBody->GetChannel().get3DAttributes(&position, &velocity));
+    const float inverseStep = GetTimeManagerPtr() ? GetTimeManagerPtr()->GetInvDeltaTime() : 0.0f;
+    EXPECT_FLOAT_EQ(0.0f, velocity.x);
+    EXPECT_NEAR(0.1f * inverseStep, velocity.y, 1e-3f);
+    EXPECT_FLOAT_EQ(0.0f, velocity.z);
+    SetGameManagerAtIndex(kPhysicsManager, nullptr);
 }
 } // namespace

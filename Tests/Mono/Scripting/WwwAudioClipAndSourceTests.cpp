@@ -4,10 +4,13 @@
 // source's sound; rendered offline by the audio kit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Classes/iPhoneWWW.h"
@@ -16,6 +19,8 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
@@ -69,6 +74,7 @@ protected:
     void SetUp() override
     {
         AudioKit::OutputDriverConfig config;
+        config.devicePath = m_DevicePath;
         AudioKit::SetOutputDriverConfig(&config);
         RegisterAudioModule();
         manager = static_cast<AudioManager*>(
@@ -98,6 +104,38 @@ protected:
         return out;
     }
     AudioManager* manager = nullptr;
+    const char* m_DevicePath = nullptr; // the real-time device, when set
+};
+
+// The same on ALSA's "null" device: the kit's mixer thread runs the mix.
+class AudioBindingsOnDevice : public AudioBindings
+{
+protected:
+    void SetUp() override
+    {
+        m_DevicePath = "null";
+        AudioBindings::SetUp();
+    }
+    // The last sample of the mix's channel 0.
+    float LastMixSample()
+    {
+        AudioKit::ChannelGroup* master = nullptr;
+        manager->GetSystem()->getMasterChannelGroup(&master);
+        std::vector<float> recent(64);
+        master->getWaveData(recent.data(), 64, 0);
+        return recent[63];
+    }
+    // Waits at most 10 s for the mix to reach `level`.
+    bool WaitForMixLevel(float level)
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            if (LastMixSample() == level)
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
 };
 
 TEST_F(AudioBindings, DownloadsBecomeClipsByTheirURLsTypeOrAGivenOneAndOggDecodesOnceDone)
@@ -234,5 +272,48 @@ TEST_F(AudioBindings, AScriptFilterPlaysAsTheSoundOfASourceWithoutAClipUntilItGo
     EXPECT_NEAR(0.25f, out[3000], 1e-6f);
     EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
     EXPECT_TRUE(manager->GetPlayingSources().empty());
+}
+TEST_F(AudioBindingsOnDevice, AScriptFilterRunsOnTheMixerThreadAndIsSkippedWithAnErrorWhileNoThreadSlotIsFree)
+{
+    EXPECT_EQ("playing", CallAudio("MakeFilterVoice"));
+    ASSERT_TRUE(WaitForMixLevel(0.25f));
+    EXPECT_EQ("mixer", CallAudio("FilterThread"));
+
+    // Other threads take every slot of the scripting thread table (the
+    // mixer thread gives its slot back after each block).
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    std::vector<std::thread> holders;
+    {
+        LogCapture log;
+        for (int i = 0; i < kScriptingThreadSlots; ++i)
+            holders.emplace_back(
+                [&]
+                {
+                    for (int tries = 0; tries < 4000; ++tries)
+                    {
+                        if (AttachCurrentThreadToScripting(GetScriptingDomain()))
+                        {
+                            holding.fetch_add(1);
+                            while (!release.load())
+                                usleep(500);
+                            DetachCurrentThreadFromScripting();
+                            return;
+                        }
+                        usleep(500);
+                    }
+                });
+        for (int i = 0; i < 4000 && holding.load() < kScriptingThreadSlots; ++i)
+            usleep(500);
+        ASSERT_EQ(kScriptingThreadSlots, holding.load());
+        // The voice's filter is skipped: its own sound is silence.
+        EXPECT_TRUE(WaitForMixLevel(0.0f));
+        release = true;
+        for (auto& t : holders)
+            t.join();
+        EXPECT_TRUE(WaitForMixLevel(0.25f));
+        EXPECT_EQ(1u, log.Count("every scripting thread slot is taken")) << log.Text();
+    }
+    EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
 }
 } // namespace

@@ -7,11 +7,15 @@ namespace KorvaTests
     public class ConstantLevel : MonoBehaviour
     {
         public float level = 0.25f;
+        // The managed id of the thread that ran the last block (0 before
+        // any).
+        public static int lastThread;
 
         void OnAudioFilterRead(float[] data, int channels)
         {
             for (int i = 0; i < data.Length; ++i)
                 data[i] = level;
+            lastThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
         }
     }
 
@@ -166,6 +170,16 @@ namespace KorvaTests
             return s_Source.isPlaying ? "playing" : "not playing";
         }
 
+        // Which thread ran the filter's last block: the caller's ("main"),
+        // another ("mixer"), or none yet.
+        public static string FilterThread(string unused)
+        {
+            int last = ConstantLevel.lastThread;
+            if (last == 0)
+                return "none";
+            return last == System.Threading.Thread.CurrentThread.ManagedThreadId ? "main" : "mixer";
+        }
+
         public static string DestroyFilter(string unused)
         {
             KorvaEngine.Object.DestroyImmediate(s_Object.GetComponent(typeof(ConstantLevel)));
@@ -179,6 +193,7 @@ namespace KorvaTests
             s_Object = null;
             s_Source = null;
             s_Request = null;
+            ConstantLevel.lastThread = 0;
             return "done";
         }
     }
