@@ -1,5 +1,6 @@
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -471,29 +471,43 @@ void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, i
 }
 
 // The kit's mixer thread takes a slot of the scripting thread table for a
-// clip's reader; with every slot taken the reader is skipped (logged once
-// until a slot is found again).
-bool ClipReaderThreadReady(const ScopedScriptingThreadAttach& attach, AudioClip& clip)
+// clip's reader while it runs; with every slot taken the reader is skipped
+// (logged once until a slot is found again).
+class ClipReaderThreadSlot
 {
-    static std::atomic<bool> s_ClipReaderAttachFailureLogged{false};
-    if (CurrentThreadIsMainThread() || attach.IsAttached())
+public:
+    explicit ClipReaderThreadSlot(AudioClip& clip)
     {
-        s_ClipReaderAttachFailureLogged = false;
-        return true;
+        static std::atomic<bool> s_ClipReaderAttachFailureLogged{false};
+        if (CurrentThreadIsMainThread())
+            return;
+        m_Attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+        m_Ready = m_Attached;
+        if (m_Attached)
+            s_ClipReaderAttachFailureLogged = false;
+        else if (!s_ClipReaderAttachFailureLogged.exchange(true))
+            ErrorString(FormatString("The audio mixer thread cannot read the audio clip %s from its script: every "
+                                     "scripting thread slot is taken",
+                                     clip.GetName()));
     }
-    if (!s_ClipReaderAttachFailureLogged.exchange(true))
-        ErrorString(FormatString("The audio mixer thread cannot read the audio clip %s from its script: every "
-                                 "scripting thread slot is taken",
-                                 clip.GetName()));
-    return false;
-}
+    ~ClipReaderThreadSlot()
+    {
+        if (m_Attached)
+            DetachCurrentThreadFromScripting();
+    }
+    bool Ready() const { return m_Ready; }
+
+private:
+    bool m_Attached = false;
+    bool m_Ready = true;
+};
 
 // The kit asks a script-made clip for samples: the clip's managed reader
 // fills one pinned array of the block's size, copied into the kit's buffer.
 void ReadScriptClip(AudioClip& clip, float* data, int count)
 {
-    ScopedScriptingThreadAttach attach;
-    if (!ClipReaderThreadReady(attach, clip))
+    ClipReaderThreadSlot slot(clip);
+    if (!slot.Ready())
     {
         std::fill(data, data + count, 0.0f);
         return;
@@ -518,8 +532,8 @@ void ReadScriptClip(AudioClip& clip, float* data, int count)
 
 void SetScriptClipPosition(AudioClip& clip, int position)
 {
-    ScopedScriptingThreadAttach attach;
-    if (!ClipReaderThreadReady(attach, clip))
+    ClipReaderThreadSlot slot(clip);
+    if (!slot.Ready())
         return;
     ScriptingInvocation invocation("KorvaEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
     invocation.object = GetOrCreateManagedWrapper(&clip);

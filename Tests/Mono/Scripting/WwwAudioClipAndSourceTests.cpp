@@ -4,6 +4,8 @@
 // source's sound; rendered offline by the audio kit.
 #include <gtest/gtest.h>
 
+#include <mono/metadata/appdomain.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +22,6 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
@@ -125,15 +126,18 @@ protected:
         master->getWaveData(recent.data(), 64, 0);
         return recent[63];
     }
-    // Waits at most 10 s for the mix to reach `level`.
+    // Runs frames of the audio manager (at most 10 s) until the mix
+    // reaches `level`.
     bool WaitForMixLevel(float level)
     {
         for (int i = 0; i < 10000; ++i)
         {
             if (LastMixSample() == level)
                 return true;
+            manager->Update();
             usleep(1000);
         }
+        ADD_FAILURE() << "the mix stays at " << LastMixSample();
         return false;
     }
 };
@@ -292,7 +296,7 @@ TEST_F(AudioBindingsOnDevice, AScriptFilterRunsOnTheMixerThreadAndIsSkippedWithA
                 {
                     for (int tries = 0; tries < 4000; ++tries)
                     {
-                        if (AttachCurrentThreadToScripting(GetScriptingDomain()))
+                        if (AttachCurrentThreadToScripting(mono_get_root_domain()))
                         {
                             holding.fetch_add(1);
                             while (!release.load())
@@ -312,7 +316,11 @@ TEST_F(AudioBindingsOnDevice, AScriptFilterRunsOnTheMixerThreadAndIsSkippedWithA
         for (auto& t : holders)
             t.join();
         EXPECT_TRUE(WaitForMixLevel(0.25f));
-        EXPECT_EQ(1u, log.Count("every scripting thread slot is taken")) << log.Text();
+        const std::string text = log.Text();
+        const std::string error = "every scripting thread slot is taken";
+        const size_t first = text.find(error);
+        EXPECT_NE(std::string::npos, first) << text;
+        EXPECT_EQ(std::string::npos, text.find(error, first + 1)) << "logged once until a slot is free again";
     }
     EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
 }
