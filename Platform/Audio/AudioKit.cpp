@@ -111,8 +111,13 @@ bool g_HaveOutputConfig = false;
 OutputDriverConfig g_OutputConfig;
 std::string g_OutputWavPath;
 std::string g_OutputDevicePath;
-std::vector<std::pair<std::string, RecordDriverConfig>> g_RecordDrivers; // (wav path, config)
-std::vector<std::string> g_RecordNames;
+struct RecordDriverEntry
+{
+    std::string name, wavPath, devicePath;
+    RecordDriverConfig config;
+};
+std::vector<RecordDriverEntry> g_RecordDrivers;
+bool g_RecordDriversSet = false;
 } // namespace
 
 namespace
@@ -239,15 +244,41 @@ void SetOutputDriverConfig(const OutputDriverConfig* config)
     }
 }
 
+namespace
+{
+void SetRecordDriversLocked(const RecordDriverConfig* drivers, int count)
+{
+    g_RecordDrivers.clear();
+    for (int i = 0; i < count; ++i)
+        g_RecordDrivers.push_back({drivers[i].name ? drivers[i].name : "", drivers[i].wavPath ? drivers[i].wavPath : "",
+                                   drivers[i].devicePath ? drivers[i].devicePath : "", drivers[i]});
+    g_RecordDriversSet = true;
+}
+
+// The record drivers, from the environment until a program sets them.
+// Called with g_ConfigMutex held.
+const std::vector<RecordDriverEntry>& RecordDrivers()
+{
+    if (g_RecordDriversSet)
+        return g_RecordDrivers;
+    g_RecordDriversSet = true;
+    const char* env = getenv("KORVA_AUDIO_INPUT");
+    const uint32_t caps = kCapsOutputFormatPCM16;
+    if (env && strncmp(env, "file:", 5) == 0 && env[5])
+        g_RecordDrivers.push_back({"Microphone file", env + 5, "", {nullptr, nullptr, caps, 8000, 48000, nullptr}});
+    else if (env && (strcmp(env, "alsa") == 0 || strncmp(env, "alsa:", 5) == 0))
+    {
+        std::string pcm = env[4] == ':' && env[5] ? env + 5 : "default";
+        g_RecordDrivers.push_back({"ALSA " + pcm, "", pcm, {nullptr, nullptr, caps, 8000, 48000, nullptr}});
+    }
+    return g_RecordDrivers;
+}
+} // namespace
+
 void SetRecordDrivers(const RecordDriverConfig* drivers, int count)
 {
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    g_RecordDrivers.clear();
-    for (int i = 0; i < count; ++i)
-        g_RecordDrivers.push_back({drivers[i].wavPath ? drivers[i].wavPath : "", drivers[i]});
-    g_RecordNames.clear();
-    for (auto& d : g_RecordDrivers)
-        g_RecordNames.push_back(d.second.name ? d.second.name : "");
+    SetRecordDriversLocked(drivers, count);
 }
 
 namespace
@@ -368,6 +399,8 @@ struct Recording
     Sound* sound = nullptr;
     bool loop = false;
     std::vector<float> source; // the driver's samples, mono
+    std::unique_ptr<DeviceInput> input; // or its capture device
+    std::vector<float> inputScratch;
     int sourceRate = 44100;
     double sourcePos = 0.0;
     uint64_t writePos = 0; // frames written into the sound
@@ -774,7 +807,11 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
     m->pendingFrames = 0.0;
     m->offline.clear();
     m->ensureBuffers();
-    m->recordings.assign(g_RecordDrivers.size(), Recording());
+    {
+        std::lock_guard<std::mutex> g(g_ConfigMutex);
+        m->recordings.clear();
+        m->recordings.resize(RecordDrivers().size());
+    }
     m->initialized = true;
     if (m->device)
     {
@@ -2398,7 +2435,7 @@ Result System::getRecordNumDrivers(int* count)
     if (!count)
         return kErrInvalidParam;
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    *count = (int)g_RecordDrivers.size();
+    *count = (int)RecordDrivers().size();
     return kOK;
 }
 
@@ -2406,9 +2443,9 @@ Result System::getRecordDriverInfo(int driver, char* name, int nameLength)
 {
     AUDIOKIT_ENTER();
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    if (driver < 0 || driver >= (int)g_RecordDrivers.size() || !name || nameLength <= 0)
+    if (driver < 0 || driver >= (int)RecordDrivers().size() || !name || nameLength <= 0)
         return kErrInvalidParam;
-    snprintf(name, (size_t)nameLength, "%s", g_RecordNames[(size_t)driver].c_str());
+    snprintf(name, (size_t)nameLength, "%s", g_RecordDrivers[(size_t)driver].name.c_str());
     return kOK;
 }
 
@@ -2416,9 +2453,9 @@ Result System::getRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency
 {
     AUDIOKIT_ENTER();
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    if (driver < 0 || driver >= (int)g_RecordDrivers.size())
+    if (driver < 0 || driver >= (int)RecordDrivers().size())
         return kErrInvalidParam;
-    const RecordDriverConfig& c = g_RecordDrivers[(size_t)driver].second;
+    const RecordDriverConfig& c = g_RecordDrivers[(size_t)driver].config;
     PutIfAsked(caps, c.caps);
     PutIfAsked(minFrequency, c.minFrequency);
     PutIfAsked(maxFrequency, c.maxFrequency);
@@ -2431,15 +2468,31 @@ Result System::recordStart(int driver, Sound* sound, bool loop)
     LOCKED();
     if (!m->initialized)
         return kErrInitialization;
-    std::string path;
+    std::string path, device;
     {
         std::lock_guard<std::mutex> g(g_ConfigMutex);
-        if (driver < 0 || driver >= (int)g_RecordDrivers.size() || !sound || sound->m->isStream())
+        if (driver < 0 || driver >= (int)RecordDrivers().size() || !sound || sound->m->isStream())
             return kErrInvalidParam;
-        path = g_RecordDrivers[(size_t)driver].first;
+        path = g_RecordDrivers[(size_t)driver].wavPath;
+        device = g_RecordDrivers[(size_t)driver].devicePath;
     }
     if ((size_t)driver >= m->recordings.size())
         m->recordings.resize((size_t)driver + 1);
+    if (!device.empty())
+    {
+        // A capture device delivers at the sound's own rate.
+        std::string reason;
+        Recording r;
+        r.input = DeviceInput::Open(device, (int)sound->m->frequency, &reason);
+        if (!r.input)
+            return kErrRecord;
+        r.active = true;
+        r.sound = sound;
+        r.loop = loop;
+        r.sourceRate = (int)sound->m->frequency;
+        m->recordings[(size_t)driver] = std::move(r);
+        return kOK;
+    }
     Result error = kOK;
     auto source = OpenFileSource(path, 0, 0, &error);
     if (!source)
@@ -2472,6 +2525,7 @@ Result System::recordStop(int driver)
     if (driver < 0 || driver >= (int)m->recordings.size())
         return kErrInvalidParam;
     m->recordings[(size_t)driver].active = false;
+    m->recordings[(size_t)driver].input.reset();
     return kOK;
 }
 
@@ -2510,6 +2564,12 @@ void System::Impl::advanceRecordings(unsigned frames)
         double step = (double)r.sourceRate / s.frequency;
         uint64_t count = (uint64_t)std::llround((double)frames * s.frequency / sampleRate);
         int bps = BytesPerSample(s.format);
+        if (r.input)
+        {
+            // What the device has captured since the last block.
+            r.inputScratch.resize((size_t)count);
+            count = r.input->read(r.inputScratch.data(), (size_t)count);
+        }
         for (uint64_t i = 0; i < count; ++i)
         {
             if (!r.loop && r.writePos >= s.lengthFrames)
@@ -2517,8 +2577,11 @@ void System::Impl::advanceRecordings(unsigned frames)
                 r.active = false;
                 break;
             }
-            size_t src = r.source.empty() ? 0 : (size_t)r.sourcePos % r.source.size();
-            float x = r.source.empty() ? 0.0f : r.source[src];
+            float x;
+            if (r.input)
+                x = r.inputScratch[(size_t)i];
+            else
+                x = r.source.empty() ? 0.0f : r.source[(size_t)r.sourcePos % r.source.size()];
             size_t frame = (size_t)(r.writePos % s.lengthFrames);
             for (int c = 0; c < s.channels; ++c)
             {

@@ -500,13 +500,18 @@ struct OutputDriverConfig
     const char* devicePath = nullptr; // an ALSA playback device plays the mix in real time when set
 };
 void SetOutputDriverConfig(const OutputDriverConfig* config); // null: back to the environment's
-// Record drivers: each reads a WAV file (looping) as its microphone.
+// Record drivers: each reads a WAV file (looping) or captures from an ALSA
+// device as its microphone. Until a program sets them, the environment
+// variable KORVA_AUDIO_INPUT gives one when set: "file:<path>" (the WAV file
+// <path>) or "alsa" / "alsa:<pcm>" (the ALSA capture device "default" or
+// <pcm>, such as a sound server's monitor of its null sink); none without it.
 struct RecordDriverConfig
 {
     const char* name;
     const char* wavPath;
     uint32_t caps;
     int minFrequency, maxFrequency;
+    const char* devicePath; // an ALSA capture device instead of the file when set
 };
 void SetRecordDrivers(const RecordDriverConfig* drivers, int count);
 

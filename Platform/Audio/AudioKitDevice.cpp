@@ -142,4 +142,55 @@ bool DeviceOutput::writeFailed() const
     return m->writeFailed.load();
 }
 
+std::unique_ptr<DeviceInput> DeviceInput::Open(const std::string& name, int sampleRate, std::string* error)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(&DeviceQuietErrorHandler); });
+    snd_pcm_t* pcm = nullptr;
+    int e = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+    if (e >= 0)
+        e = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, (unsigned)sampleRate, 1,
+                               200000);
+    if (e >= 0)
+        e = snd_pcm_start(pcm);
+    if (e < 0)
+    {
+        *error = snd_strerror(e);
+        if (pcm)
+            snd_pcm_close(pcm);
+        return nullptr;
+    }
+    std::unique_ptr<DeviceInput> input(new DeviceInput());
+    input->m_PCM = pcm;
+    return input;
+}
+
+DeviceInput::~DeviceInput()
+{
+    if (m_PCM)
+        snd_pcm_close(static_cast<snd_pcm_t*>(m_PCM));
+}
+
+size_t DeviceInput::read(float* dst, size_t frames)
+{
+    auto* pcm = static_cast<snd_pcm_t*>(m_PCM);
+    size_t done = 0;
+    while (done < frames)
+    {
+        snd_pcm_sframes_t n = snd_pcm_readi(pcm, dst + done, frames - done);
+        if (n == -EAGAIN || n == 0)
+            break;
+        if (n < 0)
+        {
+            // An overrun starts the capture again; the frames it lost stay
+            // lost.
+            if (snd_pcm_recover(pcm, (int)n, 1) < 0 || snd_pcm_start(pcm) < 0)
+                break;
+            continue;
+        }
+        done += (size_t)n;
+    }
+    return done;
+}
+
 } // namespace AudioKit

@@ -102,6 +102,21 @@ private:
     std::unique_ptr<State> m;
 };
 
+// A real-time capture device: mono float samples at the rate asked for,
+// read without waiting.
+class DeviceInput
+{
+public:
+    static std::unique_ptr<DeviceInput> Open(const std::string& name, int sampleRate, std::string* error);
+    ~DeviceInput();
+    // Frames read into `dst` (at most `frames`; 0 when none are waiting).
+    size_t read(float* dst, size_t frames);
+
+private:
+    DeviceInput() = default;
+    void* m_PCM = nullptr;
+};
+
 struct Sound::Impl
 {
     System* system = nullptr;

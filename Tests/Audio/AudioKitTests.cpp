@@ -994,3 +994,51 @@ TEST(AudioKitDevice, ADeviceThatDoesNotOpenFailsInitWithItsReasonAndOfflineStill
     SetOutputDriverConfig(nullptr);
 }
 } // namespace
+
+namespace
+{
+// A capture device as the microphone: ALSA's "null" device delivers
+// silence as fast as it is read, so the recording moves with the mix.
+TEST(AudioKitDevice, RecordingFromACaptureDeviceFillsTheSoundAsTheMixGoesOn)
+{
+    OutputDriverConfig config;
+    SetOutputDriverConfig(&config);
+    RecordDriverConfig drivers[] = {{"Null capture", nullptr, kCapsOutputFormatPCM16, 8000, 48000, "null"},
+                                    {"Missing capture", nullptr, kCapsOutputFormatPCM16, 8000, 48000,
+                                     "korva_missing_device"}};
+    SetRecordDrivers(drivers, 2);
+    System* sys = nullptr;
+    ASSERT_EQ(kOK, System_Create(&sys));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    CreateSoundExInfo info{};
+    info.format = kFormatPCM16;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.length = 22050 * 2;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(nullptr, kModeOpenUser | kModeSoftware | kMode2D, &info, &s));
+    // The sound holds a marker the silence must overwrite.
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, s->lock(0, 2 * 4096, &p1, &p2, &l1, &l2));
+    std::fill(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2, (int16_t)1234);
+    s->unlock(p1, p2, l1, l2);
+    EXPECT_EQ(kErrRecord, sys->recordStart(1, s, true));
+    ASSERT_EQ(kOK, sys->recordStart(0, s, true));
+    ASSERT_EQ(kOK, sys->render(44100 / 2));
+    unsigned position = 0;
+    ASSERT_EQ(kOK, sys->getRecordPosition(0, &position));
+    EXPECT_NEAR(22050.0 / 2, (double)position, 512.0);
+    ASSERT_EQ(kOK, s->lock(0, 2 * 4096, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(0, static_cast<int16_t*>(p1)[0]);
+    EXPECT_EQ(0, static_cast<int16_t*>(p1)[4095]);
+    s->unlock(p1, p2, l1, l2);
+    ASSERT_EQ(kOK, sys->recordStop(0));
+    bool recording = true;
+    sys->isRecording(0, &recording);
+    EXPECT_FALSE(recording);
+    sys->release();
+    SetRecordDrivers(nullptr, 0);
+    SetOutputDriverConfig(nullptr);
+}
+} // namespace
