@@ -26,10 +26,13 @@ class AudioKitTest : public ::testing::Test
 {
 protected:
     System* sys = nullptr;
+    // The real-time device the system plays through (none: offline).
+    virtual const char* DevicePath() const { return nullptr; }
     void SetUp() override
     {
         SetFaultAfter(0, 0);
         OutputDriverConfig config;
+        config.devicePath = DevicePath();
         SetOutputDriverConfig(&config);
         ASSERT_EQ(kOK, System_Create(&sys));
         ASSERT_EQ(kOK, sys->setDSPBufferSize(256, 4));
@@ -791,26 +794,14 @@ TEST_F(AudioKitTest, ChannelsAndTheMixReportTheirRecentOutputAndItsSpectrum)
 // mixer thread mixes, so these run the thread with no sound hardware.
 namespace
 {
-class AudioKitDeviceTest : public ::testing::Test
+class AudioKitDeviceTest : public AudioKitTest
 {
 protected:
-    System* sys = nullptr;
+    const char* DevicePath() const override { return "null"; }
     void SetUp() override
     {
-        SetFaultAfter(0, 0);
-        OutputDriverConfig config;
-        config.devicePath = "null";
-        SetOutputDriverConfig(&config);
-        ASSERT_EQ(kOK, System_Create(&sys));
-        ASSERT_EQ(kOK, sys->setDSPBufferSize(256, 4));
-        ASSERT_EQ(kOK, sys->init(32, 0, nullptr));
+        AudioKitTest::SetUp();
         ASSERT_EQ(kOK, sys->getMasterChannelGroup(&master));
-    }
-    void TearDown() override
-    {
-        if (sys)
-            sys->release();
-        SetOutputDriverConfig(nullptr);
     }
     // Waits (at most 10 s) until the mixer thread has mixed `blocks` more
     // blocks, updating the 3D inputs between them when asked.
@@ -836,16 +827,7 @@ protected:
     }
     Sound* LoopingTone(uint32_t mode)
     {
-        std::vector<float> tone = SineTone(441.0, 44100, 4410, 0.5f);
-        CreateSoundExInfo info{};
-        info.length = (unsigned)(tone.size() * sizeof(float));
-        info.format = kFormatPCMFloat;
-        info.numchannels = 1;
-        info.defaultfrequency = 44100;
-        Sound* s = nullptr;
-        EXPECT_EQ(kOK, sys->createSound(reinterpret_cast<const char*>(tone.data()),
-                                        mode | kModeLoopNormal | kModeOpenMemory | kModeOpenRaw, &info, &s));
-        return s;
+        return MakeSound(SineTone(441.0, 44100, 4410, 0.5f), 44100, mode | kModeLoopNormal);
     }
     ChannelGroup* master = nullptr;
 };
