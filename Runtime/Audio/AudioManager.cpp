@@ -116,6 +116,9 @@ bool AudioManager::InitAudioSystem()
         !CheckResult(m_NoFXIgnoreVolume->addGroup(m_NoFXUseVolume), groups))
         return false;
     m_ActiveSpeakerMode = m_RequestedSpeakerMode;
+    // The sample arrays exist before any script unit or reader can ask for
+    // them on the kit's mixer thread.
+    GetScriptBufferPool();
     return true;
 }
 
