@@ -246,15 +246,6 @@ void SetOutputDriverConfig(const OutputDriverConfig* config)
 
 namespace
 {
-void SetRecordDriversLocked(const RecordDriverConfig* drivers, int count)
-{
-    g_RecordDrivers.clear();
-    for (int i = 0; i < count; ++i)
-        g_RecordDrivers.push_back({drivers[i].name ? drivers[i].name : "", drivers[i].wavPath ? drivers[i].wavPath : "",
-                                   drivers[i].devicePath ? drivers[i].devicePath : "", drivers[i]});
-    g_RecordDriversSet = true;
-}
-
 // The record drivers, from the environment until a program sets them.
 // Called with g_ConfigMutex held.
 const std::vector<RecordDriverEntry>& RecordDrivers()
@@ -278,7 +269,12 @@ const std::vector<RecordDriverEntry>& RecordDrivers()
 void SetRecordDrivers(const RecordDriverConfig* drivers, int count)
 {
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    SetRecordDriversLocked(drivers, count);
+    g_RecordDrivers.clear();
+    for (int i = 0; i < count; ++i)
+        g_RecordDrivers.push_back({drivers[i].name ? drivers[i].name : "", drivers[i].wavPath ? drivers[i].wavPath : "",
+                                   drivers[i].devicePath ? drivers[i].devicePath : "", drivers[i]});
+    // A negative count reads the environment again at the next use.
+    g_RecordDriversSet = count >= 0;
 }
 
 namespace

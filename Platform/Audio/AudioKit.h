@@ -513,6 +513,7 @@ struct RecordDriverConfig
     int minFrequency, maxFrequency;
     const char* devicePath; // an ALSA capture device instead of the file when set
 };
+// A negative count goes back to the environment's drivers.
 void SetRecordDrivers(const RecordDriverConfig* drivers, int count);
 
 class System

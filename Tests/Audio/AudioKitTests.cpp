@@ -1024,3 +1024,57 @@ TEST(AudioKitDevice, RecordingFromACaptureDeviceFillsTheSoundAsTheMixGoesOn)
     SetOutputDriverConfig(nullptr);
 }
 } // namespace
+
+namespace
+{
+// The microphone a run gets from its environment: a file, a capture
+// device, or none.
+TEST_F(AudioKitTest, TheEnvironmentNamesTheMicrophoneUntilAProgramSetsOne)
+{
+    TempDir dir;
+    const std::string mic = dir.path + "/mic.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 22050 -c 1 -b 16 '" + mic + "' synth 1 sine 300 vol 0.5"));
+    struct
+    {
+        std::string value;
+        int drivers;
+        const char* name;
+    } cases[] = {{"file:" + mic, 1, "Microphone file"}, {"alsa:null", 1, "ALSA null"}, {"alsa", 1, "ALSA default"},
+                 {"", 0, nullptr}, {"file:", 0, nullptr}};
+    for (auto& c : cases)
+    {
+        setenv("KORVA_AUDIO_INPUT", c.value.c_str(), 1);
+        SetRecordDrivers(nullptr, -1);
+        int count = -1;
+        ASSERT_EQ(kOK, sys->getRecordNumDrivers(&count));
+        EXPECT_EQ(c.drivers, count) << c.value;
+        char name[256] = "";
+        if (c.name)
+        {
+            ASSERT_EQ(kOK, sys->getRecordDriverInfo(0, name, sizeof name));
+            EXPECT_STREQ(c.name, name);
+        }
+    }
+    // The file's tone reaches a recording started from the environment's
+    // driver.
+    setenv("KORVA_AUDIO_INPUT", ("file:" + mic).c_str(), 1);
+    SetRecordDrivers(nullptr, -1);
+    CreateSoundExInfo info{};
+    info.format = kFormatPCMFloat;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.length = 22050 * 4;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(nullptr, kModeOpenUser | kModeSoftware | kMode2D, &info, &s));
+    ASSERT_EQ(kOK, sys->recordStart(0, s, false));
+    ASSERT_EQ(kOK, sys->render(44100 / 2));
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, s->lock(0, 4 * 8192, &p1, &p2, &l1, &l2));
+    std::vector<float> got(static_cast<float*>(p1), static_cast<float*>(p1) + l1 / 4);
+    s->unlock(p1, p2, l1, l2);
+    EXPECT_NEAR(300.0, MeasureFrequency(got, 0, 22050), 0.5);
+    unsetenv("KORVA_AUDIO_INPUT");
+    SetRecordDrivers(nullptr, 0);
+}
+} // namespace
