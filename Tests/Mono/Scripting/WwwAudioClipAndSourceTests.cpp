@@ -20,7 +20,9 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
@@ -277,6 +279,53 @@ TEST_F(AudioBindings, AScriptFilterPlaysAsTheSoundOfASourceWithoutAClipUntilItGo
     EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
     EXPECT_TRUE(manager->GetPlayingSources().empty());
 }
+TEST_F(AudioBindings, TheMicrophoneNeedsLeaveListsClashingNamesApartAndRecordsTheChosenDevicesFile)
+{
+    char folder[] = "/tmp/korva-audiomic-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string dir = folder;
+    ASSERT_EQ(0, std::system(("sox -D -n -r 22050 -c 1 -b 16 '" + dir + "/tone.wav' synth 1 sine 300 vol 0.5 && " +
+                              "sox -D -n -r 22050 -c 1 -b 16 '" + dir + "/quiet.wav' trim 0 1")
+                                 .c_str()));
+    const std::string tone = dir + "/tone.wav", quiet = dir + "/quiet.wav";
+    const uint32_t caps = AudioKit::kCapsOutputFormatPCM16;
+    AudioKit::RecordDriverConfig drivers[] = {{"Mic", quiet.c_str(), caps, 8000, 48000, nullptr},
+                                              {"Mic", tone.c_str(), caps, 11025, 44100, nullptr},
+                                              {"Mic", quiet.c_str(), caps, 8000, 48000, nullptr}};
+    AudioKit::SetRecordDrivers(drivers, 3);
+    UserAuthorizationManager& authorization = GetUserAuthorizationManager();
+    const int granted = authorization.GetGrantedMode();
+    // Without the user's leave there are no devices and no recording.
+    authorization.SetGrantedMode(0);
+    EXPECT_EQ("", CallAudio("Microphones"));
+    EXPECT_EQ("null", CallAudio("Record", "Mic 1|1|22050"));
+    authorization.SetGrantedMode(2);
+    EXPECT_EQ("Mic,Mic 1,Mic 2", CallAudio("Microphones"));
+    {
+        LogCapture log;
+        EXPECT_EQ("null", CallAudio("Record", "Mic 1|0|22050"));
+        EXPECT_EQ("null", CallAudio("Record", "Mic 1|1|0"));
+        EXPECT_NE(std::string::npos, log.Text().find("Length of the recording must be greater than zero (0)"));
+        EXPECT_NE(std::string::npos, log.Text().find("Frequency must be greater than zero (0)"));
+    }
+    EXPECT_EQ("Microphone:22050@22050 recording", CallAudio("Record", "Mic 1|1|22050"));
+    for (int i = 0; i < 30; ++i)
+        manager->Update();
+    // Half a second of the 300 Hz file: 2048 samples at 22050 Hz hold 27.9
+    // of its periods.
+    const std::string state = CallAudio("RecordState", "Mic 1");
+    const int position = std::atoi(state.c_str());
+    EXPECT_GT(position, 10000) << state;
+    EXPECT_LT(position, 12000) << state;
+    EXPECT_TRUE(state.find(":27:11025-44100") != std::string::npos ||
+                state.find(":28:11025-44100") != std::string::npos)
+        << state;
+    EXPECT_EQ("stopped", CallAudio("EndRecord", "Mic 1"));
+    authorization.SetGrantedMode(granted);
+    AudioKit::SetRecordDrivers(nullptr, 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST_F(AudioBindingsOnDevice, AScriptFilterRunsOnTheMixerThreadAndIsSkippedWithAnErrorWhileNoThreadSlotIsFree)
 {
     EXPECT_EQ("playing", CallAudio("MakeFilterVoice"));

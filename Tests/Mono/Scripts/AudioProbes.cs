@@ -186,6 +186,46 @@ namespace KorvaTests
             return s_Source.isPlaying ? "playing" : "stopped";
         }
 
+        static AudioClip s_Recording;
+
+        public static string Microphones(string unused)
+        {
+            return string.Join(",", Microphone.devices);
+        }
+
+        // "device|seconds|frequency": the recording's clip, and whether the
+        // device records.
+        public static string Record(string request)
+        {
+            string[] parts = request.Split('|');
+            s_Recording = Microphone.Start(parts[0], true, int.Parse(parts[1]), int.Parse(parts[2]));
+            if (s_Recording == null)
+                return "null";
+            return s_Recording.name + ":" + s_Recording.samples + "@" + s_Recording.frequency +
+                   (Microphone.IsRecording(parts[0]) ? " recording" : " idle");
+        }
+
+        // The device's position, the rising zero crossings of the first 2048
+        // recorded samples, and its frequency range.
+        public static string RecordState(string device)
+        {
+            float[] data = new float[2048];
+            s_Recording.GetData(data, 0);
+            int crossings = 0;
+            for (int i = 1; i < data.Length; ++i)
+                if (data[i - 1] < 0.0f && data[i] >= 0.0f)
+                    ++crossings;
+            int min, max;
+            Microphone.GetDeviceCaps(device, out min, out max);
+            return Microphone.GetPosition(device) + ":" + crossings + ":" + min + "-" + max;
+        }
+
+        public static string EndRecord(string device)
+        {
+            Microphone.End(device);
+            return Microphone.IsRecording(device) ? "recording" : "stopped";
+        }
+
         public static string Cleanup(string unused)
         {
             if (s_Object != null)
@@ -194,6 +234,7 @@ namespace KorvaTests
             s_Source = null;
             s_Request = null;
             ConstantLevel.lastThread = 0;
+            s_Recording = null;
             return "done";
         }
     }
