@@ -903,7 +903,11 @@ Result System::getDeviceError(char* text, int length)
     if (!text || length <= 0)
         return kErrInvalidParam;
     LOCKED();
-    snprintf(text, (size_t)length, "%s", m->deviceError.c_str());
+    std::string stopped;
+    if (m->device && m->device->writeFailed(&stopped))
+        snprintf(text, (size_t)length, "%s", stopped.c_str());
+    else
+        snprintf(text, (size_t)length, "%s", m->deviceError.c_str());
     return kOK;
 }
 

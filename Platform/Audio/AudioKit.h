@@ -569,7 +569,8 @@ public:
     Result getRecordPosition(int driver, unsigned int* position);
 
     // Why the device output did not open at the last init, which then
-    // failed with kErrOutputInit (empty when it opened).
+    // failed with kErrOutputInit, or why the open device stopped taking
+    // blocks for good (empty while it plays, or with no device).
     Result getDeviceError(char* text, int length);
 
     // Offline rendering: the seconds of output one update renders (1/60 by

@@ -33,6 +33,7 @@ struct DeviceOutput::State
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> writeFailed{false};
+    std::string failure; // written once, before writeFailed is set
     std::atomic<uint64_t> blocksWritten{0};
 };
 
@@ -103,8 +104,12 @@ void DeviceOutput::start(std::function<void(float*)> mix)
                     {
                         // An underrun or a suspended device starts again;
                         // anything else leaves the mix running unheard.
-                        if (snd_pcm_recover(s->pcm, (int)n, 1) < 0)
-                            s->writeFailed = true;
+                        int e = snd_pcm_recover(s->pcm, (int)n, 1);
+                        if (e < 0)
+                        {
+                            s->failure = snd_strerror(e);
+                            s->writeFailed.store(true, std::memory_order_release);
+                        }
                         continue;
                     }
                     p += (size_t)n * (size_t)s->channels;
@@ -137,9 +142,13 @@ bool DeviceOutput::onMixerThread() const
     return t_DeviceMixerOf == m.get();
 }
 
-bool DeviceOutput::writeFailed() const
+bool DeviceOutput::writeFailed(std::string* reason) const
 {
-    return m->writeFailed.load();
+    if (!m->writeFailed.load(std::memory_order_acquire))
+        return false;
+    if (reason)
+        *reason = m->failure;
+    return true;
 }
 
 std::unique_ptr<DeviceInput> DeviceInput::Open(const std::string& name, int sampleRate, std::string* error)

@@ -93,8 +93,9 @@ public:
     // Ends the mixer thread and drops what the device still holds.
     void stop();
     bool onMixerThread() const;
-    // The device failed for good; the thread goes on mixing, unheard.
-    bool writeFailed() const;
+    // The device failed for good (alsa-lib's reason in `reason`); the
+    // thread goes on mixing, unheard.
+    bool writeFailed(std::string* reason) const;
 
 private:
     DeviceOutput();

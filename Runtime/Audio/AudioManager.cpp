@@ -177,6 +177,7 @@ bool AudioManager::SetupOutputDevice()
 
 void AudioManager::CloseAudioSystem()
 {
+    m_DeviceWatch = kDeviceWatchUnknown;
     if (m_System)
     {
         for (AudioSource* s : std::vector<AudioSource*>(m_Playing))
@@ -415,6 +416,28 @@ void AudioManager::Update()
     for (AudioReverbZone* z : m_Zones)
         z->Update();
     m_System->update();
+    if (m_DeviceWatch == kDeviceWatchUnknown)
+    {
+        int output = kOutputAutoDetect;
+        m_System->getOutput(&output);
+        m_DeviceWatch = output == kOutputDevice ? kDeviceWatching : kDeviceNotWatched;
+    }
+    if (m_DeviceWatch == kDeviceWatching)
+    {
+        // A device that stops for good leaves the mix running unheard; it is
+        // said once.
+        char reason[256] = "";
+        m_System->getDeviceError(reason, sizeof reason);
+        if (reason[0])
+        {
+            char name[256] = "";
+            int driver = 0;
+            m_System->getDriver(&driver);
+            m_System->getDriverInfo(driver, name, sizeof name);
+            ErrorString(FormatString("The audio device %s stopped playing (%s); the mix goes on unheard", name, reason));
+            m_DeviceWatch = kDeviceNotWatched;
+        }
+    }
 }
 
 void AudioManager::FixedUpdate()

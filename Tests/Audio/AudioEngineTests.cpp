@@ -1033,6 +1033,27 @@ TEST_F(AudioEngineTest, ARealTimeDeviceThatDoesNotOpenLeavesTheGameMixingOffline
     EXPECT_FLOAT_EQ(0.5f, out[500]);
 }
 
+TEST_F(AudioEngineTest, ARealTimeDeviceThatStopsForGoodIsReportedOnce)
+{
+    OutputDriverConfig config;
+    config.devicePath = "file:'/dev/full',raw";
+    snprintf(config.name, sizeof config.name, "ALSA full");
+    SetOutputDriverConfig(&config);
+    Start();
+    LogCapture log;
+    char reason[256] = "";
+    for (int i = 0; i < 2000 && !reason[0]; ++i)
+    {
+        manager->Update();
+        usleep(1000);
+        manager->GetSystem()->getDeviceError(reason, sizeof reason);
+    }
+    for (int i = 0; i < 20; ++i)
+        manager->Update();
+    EXPECT_EQ(1u, log.Count("The audio device ALSA full stopped playing (Input/output error); the mix goes on unheard"))
+        << log.Text();
+}
+
 // Sources come and go, move, and carry filters while the device's mixer
 // thread mixes them: each is out of the mix before it is freed (run under
 // ThreadSanitizer this shows any shared read).

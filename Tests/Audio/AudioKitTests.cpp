@@ -955,6 +955,29 @@ TEST_F(AudioKitDeviceTest, AReleasedUnitIsOutOfTheMixWhenReleaseReturnsAndTheMix
     ASSERT_TRUE(WaitForBlocks(2));
 }
 
+// alsa-lib's file device writing to /dev/full fails for good after its
+// first blocks.
+class AudioKitFailingDeviceTest : public AudioKitDeviceTest
+{
+protected:
+    const char* DevicePath() const override { return "file:'/dev/full',raw"; }
+};
+
+TEST_F(AudioKitFailingDeviceTest, ADeviceThatStopsForGoodReportsWhyAndTheMixGoesOn)
+{
+    char reason[256] = "";
+    for (int i = 0; i < 5000 && !reason[0]; ++i)
+    {
+        usleep(1000);
+        ASSERT_EQ(kOK, sys->getDeviceError(reason, sizeof reason));
+    }
+    EXPECT_STREQ("Input/output error", reason);
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode2D), false, &ch));
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_NEAR(0.5f, MixPeak(), 0.01f);
+}
+
 TEST(AudioKitDevice, ADeviceThatDoesNotOpenFailsInitWithItsReasonAndOfflineStillStarts)
 {
     OutputDriverConfig config;
