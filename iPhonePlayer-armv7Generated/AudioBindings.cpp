@@ -1,8 +1,10 @@
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -11,6 +13,8 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -466,10 +470,48 @@ void AudioClip_Init_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, i
                        threeD != 0, stream != 0);
 }
 
+// The kit's mixer thread takes a slot of the scripting thread table for a
+// clip's reader while it runs; with every slot taken the reader is skipped
+// (logged once until a slot is found again).
+class ClipReaderThreadSlot
+{
+public:
+    explicit ClipReaderThreadSlot(AudioClip& clip)
+    {
+        static std::atomic<bool> s_ClipReaderAttachFailureLogged{false};
+        if (CurrentThreadIsMainThread())
+            return;
+        m_Attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+        m_Ready = m_Attached;
+        if (m_Attached)
+            s_ClipReaderAttachFailureLogged = false;
+        else if (!s_ClipReaderAttachFailureLogged.exchange(true))
+            ErrorString(FormatString("The audio mixer thread cannot read the audio clip %s from its script: every "
+                                     "scripting thread slot is taken",
+                                     clip.GetName()));
+    }
+    ~ClipReaderThreadSlot()
+    {
+        if (m_Attached)
+            DetachCurrentThreadFromScripting();
+    }
+    bool Ready() const { return m_Ready; }
+
+private:
+    bool m_Attached = false;
+    bool m_Ready = true;
+};
+
 // The kit asks a script-made clip for samples: the clip's managed reader
 // fills one pinned array of the block's size, copied into the kit's buffer.
 void ReadScriptClip(AudioClip& clip, float* data, int count)
 {
+    ClipReaderThreadSlot slot(clip);
+    if (!slot.Ready())
+    {
+        std::fill(data, data + count, 0.0f);
+        return;
+    }
     AudioManager* manager = GetAudioManagerIfExists();
     auto array = manager ? (ScriptingArrayPtr)manager->GetScriptBufferPool().GetClipReadArray(count) : nullptr;
     if (!array)
@@ -490,6 +532,9 @@ void ReadScriptClip(AudioClip& clip, float* data, int count)
 
 void SetScriptClipPosition(AudioClip& clip, int position)
 {
+    ClipReaderThreadSlot slot(clip);
+    if (!slot.Ready())
+        return;
     ScriptingInvocation invocation("KorvaEngine", "AudioClip", "InvokePCMSetPositionCallback_Internal");
     invocation.object = GetOrCreateManagedWrapper(&clip);
     invocation.objectInstanceIDContextForException = clip.GetInstanceID();

@@ -110,8 +110,14 @@ std::mutex g_ConfigMutex;
 bool g_HaveOutputConfig = false;
 OutputDriverConfig g_OutputConfig;
 std::string g_OutputWavPath;
-std::vector<std::pair<std::string, RecordDriverConfig>> g_RecordDrivers; // (wav path, config)
-std::vector<std::string> g_RecordNames;
+std::string g_OutputDevicePath;
+struct RecordDriverEntry
+{
+    std::string name, wavPath, devicePath;
+    RecordDriverConfig config;
+};
+std::vector<RecordDriverEntry> g_RecordDrivers;
+bool g_RecordDriversSet = false;
 } // namespace
 
 namespace
@@ -234,28 +240,52 @@ void SetOutputDriverConfig(const OutputDriverConfig* config)
     {
         g_OutputConfig = *config;
         g_OutputWavPath = config->wavPath ? config->wavPath : "";
+        g_OutputDevicePath = config->devicePath ? config->devicePath : "";
     }
 }
+
+namespace
+{
+// The record drivers, from the environment until a program sets them.
+// Called with g_ConfigMutex held.
+const std::vector<RecordDriverEntry>& RecordDrivers()
+{
+    if (g_RecordDriversSet)
+        return g_RecordDrivers;
+    g_RecordDriversSet = true;
+    const char* env = getenv("KORVA_AUDIO_INPUT");
+    const uint32_t caps = kCapsOutputFormatPCM16;
+    if (env && strncmp(env, "file:", 5) == 0 && env[5])
+        g_RecordDrivers.push_back({"Microphone file", env + 5, "", {nullptr, nullptr, caps, 8000, 48000, nullptr}});
+    else if (env && (strcmp(env, "alsa") == 0 || strncmp(env, "alsa:", 5) == 0))
+    {
+        std::string pcm = env[4] == ':' && env[5] ? env + 5 : "default";
+        g_RecordDrivers.push_back({"ALSA " + pcm, "", pcm, {nullptr, nullptr, caps, 8000, 48000, nullptr}});
+    }
+    return g_RecordDrivers;
+}
+} // namespace
 
 void SetRecordDrivers(const RecordDriverConfig* drivers, int count)
 {
     std::lock_guard<std::mutex> g(g_ConfigMutex);
     g_RecordDrivers.clear();
     for (int i = 0; i < count; ++i)
-        g_RecordDrivers.push_back({drivers[i].wavPath ? drivers[i].wavPath : "", drivers[i]});
-    g_RecordNames.clear();
-    for (auto& d : g_RecordDrivers)
-        g_RecordNames.push_back(d.second.name ? d.second.name : "");
+        g_RecordDrivers.push_back({drivers[i].name ? drivers[i].name : "", drivers[i].wavPath ? drivers[i].wavPath : "",
+                                   drivers[i].devicePath ? drivers[i].devicePath : "", drivers[i]});
+    // A negative count reads the environment again at the next use.
+    g_RecordDriversSet = count >= 0;
 }
 
 namespace
 {
-OutputDriverConfig CurrentOutputConfig(std::string* wavPath)
+OutputDriverConfig CurrentOutputConfig(std::string* wavPath, std::string* devicePath)
 {
     std::lock_guard<std::mutex> g(g_ConfigMutex);
     if (g_HaveOutputConfig)
     {
         *wavPath = g_OutputWavPath;
+        *devicePath = g_OutputDevicePath;
         return g_OutputConfig;
     }
     OutputDriverConfig c;
@@ -266,6 +296,11 @@ OutputDriverConfig CurrentOutputConfig(std::string* wavPath)
     {
         *wavPath = env + 4;
         snprintf(c.name, sizeof c.name, "WAV file");
+    }
+    else if (env && (strcmp(env, "alsa") == 0 || strncmp(env, "alsa:", 5) == 0))
+    {
+        *devicePath = env[4] == ':' && env[5] ? env + 5 : "default";
+        snprintf(c.name, sizeof c.name, "ALSA %s", devicePath->c_str());
     }
     return c;
 }
@@ -360,6 +395,8 @@ struct Recording
     Sound* sound = nullptr;
     bool loop = false;
     std::vector<float> source; // the driver's samples, mono
+    std::unique_ptr<DeviceInput> input; // or its capture device
+    std::vector<float> inputScratch;
     int sourceRate = 44100;
     double sourcePos = 0.0;
     uint64_t writePos = 0; // frames written into the sound
@@ -404,6 +441,10 @@ struct System::Impl
     int driver = 0;
     OutputDriverConfig drivers;
     std::string wavPath;
+    std::string devicePath;
+    std::unique_ptr<DeviceOutput> device;
+    std::string deviceError;
+    bool mixing = false; // inside a block: the mix's units and callbacks run
     int speakerMode = kSpeakerStereo;
     unsigned dspLength = 1024;
     int dspBuffers = 4;
@@ -493,6 +534,7 @@ struct System::Impl
     }
 
     void take3DInputs();
+    void mixForDevice(float* out);
     void mixBlock(float* out);
     void mixGroup(ChannelGroup* g);
     void mixVoice(Voice& v, float* buffer);
@@ -514,9 +556,10 @@ Result System_Create(System** system)
     auto* s = new System();
     s->m = new System::Impl();
     s->m->self = s;
-    std::string wav;
-    s->m->drivers = CurrentOutputConfig(&wav);
+    std::string wav, device;
+    s->m->drivers = CurrentOutputConfig(&wav, &device);
     s->m->wavPath = wav;
+    s->m->devicePath = device;
     *system = s;
     return kOK;
 }
@@ -594,7 +637,7 @@ Result System::setOutput(int outputType)
     LOCKED();
     if (m->initialized)
         return kErrInitialized;
-    if (outputType < kOutputAutoDetect || outputType > kOutputOffline)
+    if (outputType < kOutputAutoDetect || outputType > kOutputDevice)
         return kErrInvalidParam;
     m->output = outputType;
     return kOK;
@@ -723,13 +766,23 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
     {
         if (m->drivers.driverCount <= 0)
             return kErrOutputNoDrivers;
-        m->output = m->wavPath.empty() ? kOutputOffline : kOutputWavWriter;
+        m->output = !m->devicePath.empty() ? kOutputDevice
+                    : m->wavPath.empty()     ? kOutputOffline
+                                             : kOutputWavWriter;
         if (!m->sampleRateSet && m->drivers.sampleRate > 0)
             m->sampleRate = m->drivers.sampleRate;
     }
     if (m->output == kOutputWavWriter)
     {
         if (m->wavPath.empty() || !m->wav.open(m->wavPath, m->outChannels, m->sampleRate))
+            return kErrOutputInit;
+    }
+    m->deviceError.clear();
+    if (m->output == kOutputDevice)
+    {
+        m->device = DeviceOutput::Open(m->devicePath.empty() ? "default" : m->devicePath, m->outChannels,
+                                       m->sampleRate, m->dspLength, m->dspBuffers, &m->deviceError);
+        if (!m->device)
             return kErrOutputInit;
     }
     m->voices.assign((size_t)maxChannels, Voice());
@@ -750,15 +803,35 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
     m->pendingFrames = 0.0;
     m->offline.clear();
     m->ensureBuffers();
-    m->recordings.assign(g_RecordDrivers.size(), Recording());
+    {
+        std::lock_guard<std::mutex> g(g_ConfigMutex);
+        m->recordings.clear();
+        m->recordings.resize(RecordDrivers().size());
+    }
     m->initialized = true;
+    if (m->device)
+    {
+        Impl* impl = m;
+        m->device->start([impl](float* out) { impl->mixForDevice(out); });
+    }
     return kOK;
 }
 
 Result System::close()
 {
     AUDIOKIT_ENTER();
+    {
+        LOCKED();
+        // A callback of the mix cannot take the mix apart under itself.
+        if (m->mixing)
+            return kErrDSPRunning;
+    }
+    // The mixer thread ends before anything it mixes is freed; it takes the
+    // kit's lock for each block, so it is stopped outside it.
+    if (m->device)
+        m->device->stop();
     LOCKED();
+    m->device.reset();
     if (!m->initialized)
         return kOK;
     for (auto& v : m->voices)
@@ -794,6 +867,8 @@ Result System::update()
     if (!m->initialized)
         return kErrInitialization;
     m->take3DInputs();
+    if (m->output == kOutputDevice)
+        return kOK;
     m->pendingFrames += m->updateSeconds * m->sampleRate;
     uint64_t blocks = (uint64_t)(m->pendingFrames / m->dspLength);
     m->pendingFrames -= (double)blocks * m->dspLength;
@@ -816,8 +891,24 @@ Result System::render(unsigned frames)
     LOCKED();
     if (!m->initialized)
         return kErrInitialization;
+    if (m->output == kOutputDevice)
+        return kErrUnsupported;
     m->take3DInputs();
     return m->renderBlocks((frames + m->dspLength - 1) / m->dspLength);
+}
+
+Result System::getDeviceError(char* text, int length)
+{
+    AUDIOKIT_ENTER();
+    if (!text || length <= 0)
+        return kErrInvalidParam;
+    LOCKED();
+    std::string stopped;
+    if (m->device && m->device->writeFailed(&stopped))
+        snprintf(text, (size_t)length, "%s", stopped.c_str());
+    else
+        snprintf(text, (size_t)length, "%s", m->deviceError.c_str());
+    return kOK;
 }
 
 Result System::getOfflineBuffer(const float** samples, size_t* frames, int* channels)
@@ -1614,6 +1705,8 @@ Result Channel::setMode(uint32_t mode)
     }
     if (mode & (kMode2D | kMode3D))
     {
+        if ((mode & kMode3D) && !(v->mode & kMode3D))
+            v->have3DInputs = false;
         if (mode & kMode3D)
             v->mode = (v->mode & ~(uint32_t)kMode2D) | kMode3D;
         else
@@ -2342,7 +2435,7 @@ Result System::getRecordNumDrivers(int* count)
     if (!count)
         return kErrInvalidParam;
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    *count = (int)g_RecordDrivers.size();
+    *count = (int)RecordDrivers().size();
     return kOK;
 }
 
@@ -2350,9 +2443,9 @@ Result System::getRecordDriverInfo(int driver, char* name, int nameLength)
 {
     AUDIOKIT_ENTER();
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    if (driver < 0 || driver >= (int)g_RecordDrivers.size() || !name || nameLength <= 0)
+    if (driver < 0 || driver >= (int)RecordDrivers().size() || !name || nameLength <= 0)
         return kErrInvalidParam;
-    snprintf(name, (size_t)nameLength, "%s", g_RecordNames[(size_t)driver].c_str());
+    snprintf(name, (size_t)nameLength, "%s", g_RecordDrivers[(size_t)driver].name.c_str());
     return kOK;
 }
 
@@ -2360,9 +2453,9 @@ Result System::getRecordDriverCaps(int driver, uint32_t* caps, int* minFrequency
 {
     AUDIOKIT_ENTER();
     std::lock_guard<std::mutex> g(g_ConfigMutex);
-    if (driver < 0 || driver >= (int)g_RecordDrivers.size())
+    if (driver < 0 || driver >= (int)RecordDrivers().size())
         return kErrInvalidParam;
-    const RecordDriverConfig& c = g_RecordDrivers[(size_t)driver].second;
+    const RecordDriverConfig& c = g_RecordDrivers[(size_t)driver].config;
     PutIfAsked(caps, c.caps);
     PutIfAsked(minFrequency, c.minFrequency);
     PutIfAsked(maxFrequency, c.maxFrequency);
@@ -2375,15 +2468,31 @@ Result System::recordStart(int driver, Sound* sound, bool loop)
     LOCKED();
     if (!m->initialized)
         return kErrInitialization;
-    std::string path;
+    std::string path, device;
     {
         std::lock_guard<std::mutex> g(g_ConfigMutex);
-        if (driver < 0 || driver >= (int)g_RecordDrivers.size() || !sound || sound->m->isStream())
+        if (driver < 0 || driver >= (int)RecordDrivers().size() || !sound || sound->m->isStream())
             return kErrInvalidParam;
-        path = g_RecordDrivers[(size_t)driver].first;
+        path = g_RecordDrivers[(size_t)driver].wavPath;
+        device = g_RecordDrivers[(size_t)driver].devicePath;
     }
     if ((size_t)driver >= m->recordings.size())
         m->recordings.resize((size_t)driver + 1);
+    if (!device.empty())
+    {
+        // A capture device delivers at the sound's own rate.
+        std::string reason;
+        Recording r;
+        r.input = DeviceInput::Open(device, (int)sound->m->frequency, &reason);
+        if (!r.input)
+            return kErrRecord;
+        r.active = true;
+        r.sound = sound;
+        r.loop = loop;
+        r.sourceRate = (int)sound->m->frequency;
+        m->recordings[(size_t)driver] = std::move(r);
+        return kOK;
+    }
     Result error = kOK;
     auto source = OpenFileSource(path, 0, 0, &error);
     if (!source)
@@ -2416,6 +2525,7 @@ Result System::recordStop(int driver)
     if (driver < 0 || driver >= (int)m->recordings.size())
         return kErrInvalidParam;
     m->recordings[(size_t)driver].active = false;
+    m->recordings[(size_t)driver].input.reset();
     return kOK;
 }
 
@@ -2454,6 +2564,12 @@ void System::Impl::advanceRecordings(unsigned frames)
         double step = (double)r.sourceRate / s.frequency;
         uint64_t count = (uint64_t)std::llround((double)frames * s.frequency / sampleRate);
         int bps = BytesPerSample(s.format);
+        if (r.input)
+        {
+            // What the device has captured since the last block.
+            r.inputScratch.resize((size_t)count);
+            count = r.input->read(r.inputScratch.data(), (size_t)count);
+        }
         for (uint64_t i = 0; i < count; ++i)
         {
             if (!r.loop && r.writePos >= s.lengthFrames)
@@ -2461,8 +2577,11 @@ void System::Impl::advanceRecordings(unsigned frames)
                 r.active = false;
                 break;
             }
-            size_t src = r.source.empty() ? 0 : (size_t)r.sourcePos % r.source.size();
-            float x = r.source.empty() ? 0.0f : r.source[src];
+            float x;
+            if (r.input)
+                x = r.inputScratch[(size_t)i];
+            else
+                x = r.source.empty() ? 0.0f : r.source[(size_t)r.sourcePos % r.source.size()];
             size_t frame = (size_t)(r.writePos % s.lengthFrames);
             for (int c = 0; c < s.channels; ++c)
             {
@@ -2519,6 +2638,7 @@ void System::Impl::take3DInputs()
     {
         if (!v.inUse)
             continue;
+        v.have3DInputs = true;
         if (!(v.mode & kMode3D))
         {
             v.distanceGain = 1.0f;
@@ -2594,8 +2714,20 @@ Result System::Impl::renderBlocks(uint64_t blocks)
     return kOK;
 }
 
+void System::Impl::mixForDevice(float* out)
+{
+    std::lock_guard<std::recursive_mutex> g(lock);
+    if (!initialized)
+    {
+        std::fill(out, out + (size_t)dspLength * (size_t)outChannels, 0.0f);
+        return;
+    }
+    mixBlock(out);
+}
+
 void System::Impl::mixBlock(float* out)
 {
+    mixing = true;
     size_t n = (size_t)dspLength * (size_t)outChannels;
     std::fill(sendBus.begin(), sendBus.end(), 0.0f);
     mixGroup(master);
@@ -2618,6 +2750,7 @@ void System::Impl::mixBlock(float* out)
     }
     advanceRecordings(dspLength);
     clock += dspLength;
+    mixing = false;
 }
 
 void System::Impl::mixGroup(ChannelGroup* g)
@@ -2751,7 +2884,7 @@ void System::Impl::fetch(Voice& v, int64_t first, int count, int channels, float
 
 void System::Impl::mixVoice(Voice& v, float* buffer)
 {
-    if (v.paused)
+    if (v.paused || ((v.mode & kMode3D) && !v.have3DInputs))
         return;
     const uint64_t blockStart = clock, blockEnd = clock + dspLength;
     unsigned offset = 0, end = dspLength;

@@ -138,6 +138,7 @@ enum OutputType
     kOutputNoSound = 2,
     kOutputWavWriter = 3,
     kOutputOffline = 4,
+    kOutputDevice = 5, // a real-time device, mixed on the kit's own thread
 };
 
 enum SpeakerMode
@@ -484,8 +485,10 @@ Result System_Create(System** system);
 
 // Where the default output drivers come from. The environment variable
 // KORVA_AUDIO_OUTPUT picks them when set: "offline" (one offline driver, the
-// default), "wav:<path>" (one driver writing the mix to <path>), "none" (no
-// drivers: the engine falls back to the no-sound output).
+// default), "wav:<path>" (one driver writing the mix to <path>), "alsa" or
+// "alsa:<pcm>" (the ALSA playback device "default" or <pcm>, played in real
+// time by the kit's mixer thread), "none" (no drivers: the engine falls back
+// to the no-sound output).
 struct OutputDriverConfig
 {
     int driverCount = 1;
@@ -494,16 +497,23 @@ struct OutputDriverConfig
     int speakerMode = kSpeakerStereo;
     int sampleRate = 44100;
     const char* wavPath = nullptr; // a WAV file receives the mix when set
+    const char* devicePath = nullptr; // an ALSA playback device plays the mix in real time when set
 };
 void SetOutputDriverConfig(const OutputDriverConfig* config); // null: back to the environment's
-// Record drivers: each reads a WAV file (looping) as its microphone.
+// Record drivers: each reads a WAV file (looping) or captures from an ALSA
+// device as its microphone. Until a program sets them, the environment
+// variable KORVA_AUDIO_INPUT gives one when set: "file:<path>" (the WAV file
+// <path>) or "alsa" / "alsa:<pcm>" (the ALSA capture device "default" or
+// <pcm>, such as a sound server's monitor of its null sink); none without it.
 struct RecordDriverConfig
 {
     const char* name;
     const char* wavPath;
     uint32_t caps;
     int minFrequency, maxFrequency;
+    const char* devicePath; // an ALSA capture device instead of the file when set
 };
+// A negative count goes back to the environment's drivers.
 void SetRecordDrivers(const RecordDriverConfig* drivers, int count);
 
 class System
@@ -558,9 +568,15 @@ public:
     Result isRecording(int driver, bool* recording);
     Result getRecordPosition(int driver, unsigned int* position);
 
+    // Why the device output did not open at the last init, which then
+    // failed with kErrOutputInit, or why the open device stopped taking
+    // blocks for good (empty while it plays, or with no device).
+    Result getDeviceError(char* text, int length);
+
     // Offline rendering: the seconds of output one update renders (1/60 by
     // default), and a direct pull of `frames` frames (rounded up to whole
-    // blocks) for tests and tools.
+    // blocks) for tests and tools; kErrUnsupported on the device output,
+    // whose mixer thread renders.
     Result setUpdateSeconds(double seconds);
     Result render(unsigned int frames);
     // Everything the offline output has rendered since init (interleaved,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,47 @@ std::unique_ptr<Decoder> OpenRawDecoder(std::unique_ptr<ByteSource> source, int 
 void NativeToFloat(const void* src, int format, size_t count, float* dst);
 void FloatToNative(const float* src, int format, size_t count, void* dst);
 
+// A real-time playback device and its mixer thread: the thread calls `mix`
+// for each block (frames of the DSP buffer length, interleaved) and writes
+// it to the device, never more than the ring of `blocks` buffers ahead of
+// real time.
+class DeviceOutput
+{
+public:
+    // Null with `error` set when the device does not open or refuses the
+    // format (float samples at `sampleRate`, `channels` interleaved).
+    static std::unique_ptr<DeviceOutput> Open(const std::string& name, int channels, int sampleRate,
+                                              unsigned blockFrames, int blocks, std::string* error);
+    ~DeviceOutput();
+    void start(std::function<void(float*)> mix);
+    // Ends the mixer thread and drops what the device still holds.
+    void stop();
+    bool onMixerThread() const;
+    // The device failed for good (alsa-lib's reason in `reason`); the
+    // thread goes on mixing, unheard.
+    bool writeFailed(std::string* reason) const;
+
+private:
+    DeviceOutput();
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+// A real-time capture device: mono float samples at the rate asked for,
+// read without waiting.
+class DeviceInput
+{
+public:
+    static std::unique_ptr<DeviceInput> Open(const std::string& name, int sampleRate, std::string* error);
+    ~DeviceInput();
+    // Frames read into `dst` (at most `frames`; 0 when none are waiting).
+    size_t read(float* dst, size_t frames);
+
+private:
+    DeviceInput() = default;
+    void* m_PCM = nullptr;
+};
+
 struct Sound::Impl
 {
     System* system = nullptr;
@@ -135,7 +177,9 @@ struct Voice
     float spread = 0.0f, panLevel = 1.0f, dopplerLevel = 1.0f;
     ReverbChannelProperties reverb{0, 0, 0, nullptr};
     void* userData = nullptr;
-    // Taken at update under the kit's lock: what the mixer uses.
+    // Taken at update under the kit's lock: what the mixer uses. A 3D voice
+    // stays silent until an update has taken its inputs.
+    bool have3DInputs = false;
     float distanceGain = 1.0f;
     float dopplerRatio = 1.0f;
     float pan3D = 0.0f;

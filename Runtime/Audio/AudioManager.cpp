@@ -116,6 +116,9 @@ bool AudioManager::InitAudioSystem()
         !CheckResult(m_NoFXIgnoreVolume->addGroup(m_NoFXUseVolume), groups))
         return false;
     m_ActiveSpeakerMode = m_RequestedSpeakerMode;
+    // The sample arrays exist before any script unit or reader can ask for
+    // them on the kit's mixer thread.
+    GetScriptBufferPool();
     return true;
 }
 
@@ -156,11 +159,25 @@ bool AudioManager::SetupOutputDevice()
     if (m_DSPBufferSize != 0 && !CheckResult(m_System->setDSPBufferSize((unsigned)m_DSPBufferSize, 4),
                                              "FMOD failed to set DSP Buffer size ... "))
         return false;
-    return CheckResult(m_System->init(100, flags, &driverData), "FMOD failed to initialize ... ");
+    Result result = m_System->init(100, flags, &driverData);
+    int output = kOutputAutoDetect;
+    if (result == kErrOutputInit && m_System->getOutput(&output) == kOK && output == kOutputDevice)
+    {
+        // A real-time device that does not open leaves the game running
+        // with the deterministic offline mix instead.
+        char name[256] = "", reason[256] = "";
+        m_System->getDriverInfo(driver, name, sizeof name);
+        m_System->getDeviceError(reason, sizeof reason);
+        WarningString(FormatString("The audio device %s did not open (%s); audio is mixed offline instead", name, reason));
+        if (m_System->setOutput(kOutputOffline) == kOK)
+            result = m_System->init(100, flags, &driverData);
+    }
+    return CheckResult(result, "FMOD failed to initialize ... ");
 }
 
 void AudioManager::CloseAudioSystem()
 {
+    m_DeviceWatch = kDeviceWatchUnknown;
     if (m_System)
     {
         for (AudioSource* s : std::vector<AudioSource*>(m_Playing))
@@ -399,6 +416,28 @@ void AudioManager::Update()
     for (AudioReverbZone* z : m_Zones)
         z->Update();
     m_System->update();
+    if (m_DeviceWatch == kDeviceWatchUnknown)
+    {
+        int output = kOutputAutoDetect;
+        m_System->getOutput(&output);
+        m_DeviceWatch = output == kOutputDevice ? kDeviceWatching : kDeviceNotWatched;
+    }
+    if (m_DeviceWatch == kDeviceWatching)
+    {
+        // A device that stops for good leaves the mix running unheard; it is
+        // said once.
+        char reason[256] = "";
+        m_System->getDeviceError(reason, sizeof reason);
+        if (reason[0])
+        {
+            char name[256] = "";
+            int driver = 0;
+            m_System->getDriver(&driver);
+            m_System->getDriverInfo(driver, name, sizeof name);
+            ErrorString(FormatString("The audio device %s stopped playing (%s); the mix goes on unheard", name, reason));
+            m_DeviceWatch = kDeviceNotWatched;
+        }
+    }
 }
 
 void AudioManager::FixedUpdate()

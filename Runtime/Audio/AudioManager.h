@@ -131,6 +131,15 @@ private:
     uint64_t m_PausedTicks = 0;
     uint64_t m_PauseStartTicks = 0;
     ScriptSampleBuffers* m_ScriptBuffers = nullptr;
+    // Whether the kit plays through a real-time device that has not yet
+    // been reported as stopped: asked of the kit at the first update.
+    enum DeviceWatch
+    {
+        kDeviceWatchUnknown,
+        kDeviceWatching,
+        kDeviceNotWatched
+    };
+    DeviceWatch m_DeviceWatch = kDeviceWatchUnknown;
 
     std::vector<AudioSource*> m_Playing;
     std::vector<AudioSource*> m_Paused;

@@ -1,7 +1,7 @@
 #include "Runtime/Audio/AudioScriptFilter.h"
 
 #include <cstring>
-#include <mono/metadata/threads.h>
+#include <mono/metadata/appdomain.h>
 #include <set>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -48,7 +48,45 @@ AudioScriptFilter::~AudioScriptFilter()
     s_Filters.erase(this);
     if (m_Player)
         m_Player->Stop(true);
+    // The unit goes first: once the kit has released it no block can be in
+    // the callback, so the instance it used may be let go.
     ReleaseDSP();
+    ReleaseScriptState();
+}
+
+void AudioScriptFilter::SetActive(bool active)
+{
+    unsigned oldHandle = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_ScriptStateMutex);
+        m_Active = active;
+        if (active)
+        {
+            oldHandle = m_InstanceHandle;
+            ScriptingObjectPtr instance = m_Owner.GetInstance();
+            m_InstanceHandle = instance ? ScriptingGCHandleNew(instance) : 0;
+            m_Method = m_Owner.GetMethod(kScriptOnAudioFilterRead);
+            m_OwnerInstanceID = m_Owner.GetInstanceID();
+        }
+    }
+    if (oldHandle)
+        ScriptingGCHandleRelease(oldHandle);
+    if (m_DSP)
+        m_DSP->setBypass(!active);
+}
+
+void AudioScriptFilter::ReleaseScriptState()
+{
+    unsigned handle = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_ScriptStateMutex);
+        m_Active = false;
+        m_Method = nullptr;
+        handle = m_InstanceHandle;
+        m_InstanceHandle = 0;
+    }
+    if (handle)
+        ScriptingGCHandleRelease(handle);
 }
 
 DSP* AudioScriptFilter::GetOrCreateDSP()
@@ -69,7 +107,8 @@ DSP* AudioScriptFilter::GetOrCreateDSP()
         return nullptr;
     }
     // Skipped until its behaviour is enabled.
-    m_DSP->setBypass(true);
+    m_DSP->setBypass(!m_Active);
+    m_Domain = mono_domain_get();
     return m_DSP;
 }
 
@@ -101,23 +140,42 @@ void AudioScriptFilter::ReleaseAllDSPs()
 Result AudioScriptFilter::Read(DSPState* state, float* in, float* out, unsigned frames, int inChannels, int)
 {
     auto* self = static_cast<AudioScriptFilter*>(state->plugindata);
+    AudioManager* manager = GetAudioManagerIfExists();
     // The kit has put the input in the output already: a disabled
     // behaviour, a missing instance or a failing script passes sound on.
-    if (!self || !self->m_Owner.GetEnabled())
+    if (!self || !manager)
         return kOK;
-    ScriptingMethodHandle* method = self->m_Owner.GetMethod(kScriptOnAudioFilterRead);
-    ScriptingObjectPtr instance = self->m_Owner.GetInstance();
-    AudioManager* manager = GetAudioManagerIfExists();
-    if (!method || !instance || !manager)
+    ScriptingMethodHandle* method = nullptr;
+    unsigned handle = 0;
+    int ownerID = 0;
+    {
+        std::lock_guard<std::mutex> guard(self->m_ScriptStateMutex);
+        if (!self->m_Active)
+            return kOK;
+        method = static_cast<ScriptingMethodHandle*>(self->m_Method);
+        handle = self->m_InstanceHandle;
+        ownerID = self->m_OwnerInstanceID;
+    }
+    if (!method || !handle)
         return kOK;
     self->m_InCallback = true;
-    // A mixer thread of its own is attached to the runtime for the call.
-    MonoThread* attached = nullptr;
-    if (!CurrentThreadIsMainThread())
-        attached = mono_thread_attach(mono_get_root_domain());
+    // A mixer thread of its own takes a slot of the scripting thread table
+    // for the call; with every slot taken the script is skipped.
+    const bool offMainThread = !CurrentThreadIsMainThread();
+    if (offMainThread && !AttachCurrentThreadToScripting(static_cast<MonoDomain*>(self->m_Domain)))
+    {
+        if (!self->m_AttachFailureLogged.exchange(true))
+            ErrorString(FormatString("The audio mixer thread cannot run the audio filter script of object %d: every "
+                                     "scripting thread slot is taken",
+                                     ownerID));
+        self->m_InCallback = false;
+        return kOK;
+    }
+    self->m_AttachFailureLogged = false;
     const int count = (int)frames * inChannels;
     auto array = (ScriptingArrayPtr)manager->GetScriptBufferPool().GetFilterArray(count);
-    if (array)
+    ScriptingObjectPtr instance = ScriptingGCHandleGetTarget(handle);
+    if (array && instance)
     {
         float* data = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
         memcpy(data, in, (size_t)count * sizeof(float));
@@ -127,14 +185,14 @@ Result AudioScriptFilter::Read(DSPState* state, float* in, float* out, unsigned 
         ScriptingExceptionPtr exception = nullptr;
         ScriptingMethodInvoke(method, instance, arguments, &exception);
         if (exception)
-            LogScriptingException(exception, self->m_Owner.GetInstanceID(), "");
+            LogScriptingException(exception, ownerID, "");
         else
             memcpy(out, data, (size_t)count * sizeof(float));
     }
-    else
+    else if (!array)
         ErrorString(FormatString("An audio filter block of %d samples is larger than the filter buffer", count));
-    if (attached)
-        mono_thread_detach(attached);
+    if (offMainThread)
+        DetachCurrentThreadFromScripting();
     self->m_InCallback = false;
     return kOK;
 }
@@ -149,7 +207,9 @@ void AudioScriptFilter::Install()
     { return static_cast<AudioScriptFilter&>(filter).GetOrCreateDSP(); };
     services.setDSPBypass = [](void* dsp, bool bypass)
     {
-        if (dsp)
+        if (AudioScriptFilter* filter = FromDSP(static_cast<DSP*>(dsp)))
+            filter->SetActive(!bypass);
+        else if (dsp)
             static_cast<DSP*>(dsp)->setBypass(bypass);
     };
 }

@@ -8,6 +8,8 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioScriptFilter.h"
+#include "Runtime/Core/BaseClasses/IPhysics.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -756,9 +758,19 @@ void AudioSource::UpdateChannel(bool fixedStep)
     if (!t)
         return;
     Vector3f position = t->GetPosition();
-    float inv = GetTimeManagerPtr() ? GetTimeManagerPtr()->GetInvDeltaTime() : 0.0f;
-    Vector3f velocity((position.x - m_LastPosition.x) * inv, (position.y - m_LastPosition.y) * inv,
-                      (position.z - m_LastPosition.z) * inv);
+    // A rigid body on the object gives its own velocity; anything else
+    // moves by its position's change over the frame.
+    Vector3f velocity;
+    Korva::GameObject* owner = GetGameObjectPtr();
+    Korva::Component* body = owner ? owner->FindComponentDerivedFrom(kAudioRigidbodyClassID) : nullptr;
+    if (IPhysics* physics = body ? GetPhysicsInterface() : nullptr)
+        velocity = physics->GetRigidbodyVelocity(*body);
+    else
+    {
+        float inv = GetTimeManagerPtr() ? GetTimeManagerPtr()->GetInvDeltaTime() : 0.0f;
+        velocity = Vector3f((position.x - m_LastPosition.x) * inv, (position.y - m_LastPosition.y) * inv,
+                            (position.z - m_LastPosition.z) * inv);
+    }
     m_LastPosition = position;
     Vector3f forward = t->TransformDirection(Vector3f(0, 0, 1));
     Vector kitPosition = ToKit(position), kitVelocity = ToKit(velocity), kitForward = ToKit(forward);

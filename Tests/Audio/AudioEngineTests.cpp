@@ -17,6 +17,9 @@
 #include "Runtime/Core/BaseClasses/IAudio.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -34,6 +37,7 @@ void RecordAudioTestClasses()
 {
     RecordPlayerClassEntries();
     RecordAudioClasses();
+    RecordPhysicsClasses();
 }
 
 // A WAV file's bytes: PCM of 8 (unsigned), 16 or 24 bits.
@@ -994,5 +998,155 @@ TEST_F(AudioEngineTest, AReloadMakesEveryClipsSoundAgainReadingADecodedOneFromIt
     DeleteObject(loaded);
     CleanupPersistentManager();
     ClearBaseFolder();
+}
+} // namespace
+
+#include <thread>
+#include <unistd.h>
+
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+
+namespace
+{
+TEST_F(AudioEngineTest, ARealTimeDeviceThatDoesNotOpenLeavesTheGameMixingOffline)
+{
+    OutputDriverConfig config;
+    config.devicePath = "korva_missing_device";
+    snprintf(config.name, sizeof config.name, "ALSA korva_missing_device");
+    SetOutputDriverConfig(&config);
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(log.Contains("The audio device ALSA korva_missing_device did not open (")) << log.Text();
+    EXPECT_TRUE(log.Contains("); audio is mixed offline instead")) << log.Text();
+    EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
+    int output = 0;
+    manager->GetSystem()->getOutput(&output);
+    EXPECT_EQ(kOutputOffline, output);
+    Korva::GameObject* go = MakeGameObject("Offline");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, false));
+    source->Play();
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    ASSERT_GE(out.size(), 1024u);
+    EXPECT_FLOAT_EQ(0.5f, out[500]);
+}
+
+TEST_F(AudioEngineTest, ARealTimeDeviceThatStopsForGoodIsReportedOnce)
+{
+    OutputDriverConfig config;
+    config.devicePath = "file:'/dev/full',raw";
+    snprintf(config.name, sizeof config.name, "ALSA full");
+    SetOutputDriverConfig(&config);
+    Start();
+    LogCapture log;
+    char reason[256] = "";
+    for (int i = 0; i < 2000 && !reason[0]; ++i)
+    {
+        manager->Update();
+        usleep(1000);
+        manager->GetSystem()->getDeviceError(reason, sizeof reason);
+    }
+    for (int i = 0; i < 20; ++i)
+        manager->Update();
+    EXPECT_EQ(1u, log.Count("The audio device ALSA full stopped playing (Input/output error); the mix goes on unheard"))
+        << log.Text();
+}
+
+// Sources come and go, move, and carry filters while the device's mixer
+// thread mixes them: each is out of the mix before it is freed (run under
+// ThreadSanitizer this shows any shared read).
+TEST_F(AudioEngineTest, OnTheRealTimeDeviceSourcesComeAndGoWhileTheMixerThreadPlaysThem)
+{
+    OutputDriverConfig config;
+    config.devicePath = "null";
+    SetOutputDriverConfig(&config);
+    Start();
+    int output = 0;
+    manager->GetSystem()->getOutput(&output);
+    ASSERT_EQ(kOutputDevice, output);
+    Korva::GameObject* ears = MakeGameObject("Ears");
+    ASSERT_NE(nullptr, AddTo<AudioListener>(*ears, "AudioListener"));
+    AudioClip* clip = MakeClip(std::vector<int32_t>(44100, 16384), 16, true);
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOK, manager->GetSystem()->getMasterChannelGroup(&master));
+    float loudest = 0.0f;
+    for (int round = 0; round < 12; ++round)
+    {
+        Korva::GameObject* speaker = MakeGameObject("Speaker");
+        auto* transform = static_cast<Transform*>(speaker->GetTransformPtr());
+        transform->SetPosition(Vector3f(0, 0, 4));
+        auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+        ASSERT_NE(nullptr, AddTo<AudioLowPassFilter>(*speaker, "AudioLowPassFilter"));
+        source->SetAudioClip(clip);
+        source->Play();
+        const uint64_t until = manager->GetDSPClock() + 4096;
+        for (int i = 0; i < 5000 && manager->GetDSPClock() < until; ++i)
+        {
+            transform->SetPosition(Vector3f(0, 0, 4.0f + 0.001f * (float)i));
+            manager->Update();
+            usleep(500);
+        }
+        std::vector<float> recent(512);
+        ASSERT_EQ(kOK, master->getWaveData(recent.data(), 512, 0));
+        for (float x : recent)
+            loudest = std::max(loudest, std::fabs(x));
+        DestroyGameObjectHierarchy(*speaker);
+    }
+    // A quarter of the clip's level at four units, a little damped by the
+    // low-pass filter's defaults.
+    EXPECT_GT(loudest, 0.05f);
+    EXPECT_LT(loudest, 0.2f);
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+}
+} // namespace
+
+namespace
+{
+// The velocity a source gives the kit: a rigid body's own on its object,
+// else the change of its position over the step.
+TEST_F(AudioEngineTest, ASourceOnARigidBodyTakesTheBodysVelocityAndOneBelowItItsOwnMotion)
+{
+    Start();
+    auto* physics = static_cast<PhysicsManager*>(
+        CreateObjectFromClassID(PhysicsManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    physics->Reset();
+    SetGameManagerAtIndex(kPhysicsManager, physics);
+    physics->PostLoad(0);
+    ASSERT_NE(nullptr, GetPhysicsInterface());
+    AudioClip* clip = MakeClip(std::vector<int32_t>(44100, 16384), 16, true);
+
+    Korva::GameObject* body = MakeGameObject("Body");
+    auto* rigidbody = AddTo<Rigidbody>(*body, "Rigidbody");
+    ASSERT_NE(nullptr, rigidbody);
+    auto* onBody = AddTo<AudioSource>(*body, "AudioSource");
+    Korva::GameObject* child = MakeGameObject("Child");
+    auto* childTransform = static_cast<Transform*>(child->GetTransformPtr());
+    childTransform->Reparent(static_cast<Transform*>(body->GetTransformPtr()));
+    auto* belowBody = AddTo<AudioSource>(*child, "AudioSource");
+    for (AudioSource* s : {onBody, belowBody})
+    {
+        s->SetAudioClip(clip);
+        s->Play();
+    }
+    rigidbody->SetVelocity(Vector3f(3, 0, -2));
+    onBody->FixedUpdate();
+    belowBody->FixedUpdate();
+    childTransform->SetPosition(childTransform->GetPosition() + Vector3f(0, 0.1f, 0));
+    // Both are in the fixed step (a body on the object or above it); only
+    // the one on the body reads its velocity, the child its own motion.
+    onBody->FixedUpdate();
+    belowBody->FixedUpdate();
+    Vector position{}, velocity{};
+    ASSERT_EQ(kOK, onBody->GetChannel().get3DAttributes(&position, &velocity));
+    EXPECT_FLOAT_EQ(3.0f, velocity.x);
+    EXPECT_FLOAT_EQ(-2.0f, velocity.z);
+    ASSERT_EQ(kOK, belowBody->GetChannel().get3DAttributes(&position, &velocity));
+    const float inverseStep = GetTimeManagerPtr() ? GetTimeManagerPtr()->GetInvDeltaTime() : 0.0f;
+    EXPECT_FLOAT_EQ(0.0f, velocity.x);
+    EXPECT_NEAR(0.1f * inverseStep, velocity.y, 1e-3f);
+    EXPECT_FLOAT_EQ(0.0f, velocity.z);
+    SetGameManagerAtIndex(kPhysicsManager, nullptr);
 }
 } // namespace

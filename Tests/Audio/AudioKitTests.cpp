@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
@@ -23,10 +26,13 @@ class AudioKitTest : public ::testing::Test
 {
 protected:
     System* sys = nullptr;
+    // The real-time device the system plays through (none: offline).
+    virtual const char* DevicePath() const { return nullptr; }
     void SetUp() override
     {
         SetFaultAfter(0, 0);
         OutputDriverConfig config;
+        config.devicePath = DevicePath();
         SetOutputDriverConfig(&config);
         ASSERT_EQ(kOK, System_Create(&sys));
         ASSERT_EQ(kOK, sys->setDSPBufferSize(256, 4));
@@ -781,5 +787,317 @@ TEST_F(AudioKitTest, ChannelsAndTheMixReportTheirRecentOutputAndItsSpectrum)
     EXPECT_EQ(kErrUnsupported, group->getWaveData(mix.data(), 256, 0));
     EXPECT_EQ(kErrInvalidParam, master->getWaveData(mix.data(), 256, 2));
     EXPECT_EQ(kErrInvalidParam, ch.getSpectrum(mix.data(), 100, 0, 0));
+}
+} // namespace
+
+// The real-time output: ALSA's "null" device takes the blocks the kit's
+// mixer thread mixes, so these run the thread with no sound hardware.
+namespace
+{
+class AudioKitDeviceTest : public AudioKitTest
+{
+protected:
+    const char* DevicePath() const override { return "null"; }
+    void SetUp() override
+    {
+        AudioKitTest::SetUp();
+        ASSERT_EQ(kOK, sys->getMasterChannelGroup(&master));
+    }
+    // Waits (at most 10 s) until the mixer thread has mixed `blocks` more
+    // blocks, updating the 3D inputs between them when asked.
+    bool WaitForBlocks(uint64_t blocks, bool update = false)
+    {
+        const uint64_t until = sys->dspClock() + blocks * 256;
+        for (int i = 0; i < 10000 && sys->dspClock() < until; ++i)
+        {
+            if (update)
+                sys->update();
+            usleep(1000);
+        }
+        return sys->dspClock() >= until;
+    }
+    float MixPeak()
+    {
+        std::vector<float> recent(1024);
+        EXPECT_EQ(kOK, master->getWaveData(recent.data(), 1024, 0));
+        float peak = 0.0f;
+        for (float x : recent)
+            peak = std::max(peak, std::fabs(x));
+        return peak;
+    }
+    Sound* LoopingTone(uint32_t mode)
+    {
+        return MakeSound(SineTone(441.0, 44100, 4410, 0.5f), 44100, mode | kModeLoopNormal);
+    }
+    ChannelGroup* master = nullptr;
+};
+
+TEST_F(AudioKitDeviceTest, TheMixerThreadPlaysOnItsOwnAndUpdatesOnlyTakeTheInputs)
+{
+    int output = 0;
+    sys->getOutput(&output);
+    EXPECT_EQ(kOutputDevice, output);
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode2D), false, &ch));
+    // No update is needed for the clock or the sound to go on.
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_NEAR(0.5f, MixPeak(), 0.01f);
+    // Updates render nothing here, and direct pulls are refused.
+    const float* data = nullptr;
+    size_t frames = 1;
+    EXPECT_EQ(kOK, sys->update());
+    EXPECT_EQ(kErrUnsupported, sys->render(1024));
+    sys->getOfflineBuffer(&data, &frames, nullptr);
+    EXPECT_EQ(0u, frames);
+    // Paused, the thread mixes silence.
+    ch.setPaused(true);
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_EQ(0.0f, MixPeak());
+}
+
+namespace
+{
+std::atomic<int> g_DeviceRolloffCalls{0};
+std::atomic<int> g_DeviceRolloffOffThread{0};
+std::thread::id g_DeviceUpdatingThread;
+float DeviceTestRolloff(void*, float)
+{
+    g_DeviceRolloffCalls.fetch_add(1);
+    if (std::this_thread::get_id() != g_DeviceUpdatingThread)
+        g_DeviceRolloffOffThread.fetch_add(1);
+    return 0.25f;
+}
+} // namespace
+
+TEST_F(AudioKitDeviceTest, RolloffGainsAreTakenAtUpdateAndA3DVoiceWaitsForTheFirstUpdate)
+{
+    g_DeviceRolloffCalls = 0;
+    g_DeviceRolloffOffThread = 0;
+    g_DeviceUpdatingThread = std::this_thread::get_id();
+    ASSERT_EQ(kOK, sys->set3DRolloffCallback(&DeviceTestRolloff));
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode3D), false, &ch));
+    Vector ahead{0, 0, 2}, still{0, 0, 0};
+    ch.set3DAttributes(&ahead, &still);
+    // Until an update has taken its distance gain, the 3D voice is silent.
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_EQ(0, g_DeviceRolloffCalls.load());
+    EXPECT_EQ(0.0f, MixPeak());
+    ASSERT_TRUE(WaitForBlocks(8, true));
+    EXPECT_GT(g_DeviceRolloffCalls.load(), 0);
+    EXPECT_EQ(0, g_DeviceRolloffOffThread.load());
+    // Straight ahead the voice plays at its gain on both sides.
+    EXPECT_NEAR(0.125f, MixPeak(), 0.01f);
+}
+
+namespace
+{
+// A unit whose state the test frees right after releasing it: the mixer
+// thread must not touch it once release has returned.
+struct DeviceUnitState
+{
+    std::atomic<int> blocks{0};
+    float gain = 0.5f;
+};
+Result DeviceUnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    auto* s = static_cast<DeviceUnitState*>(state->plugindata);
+    for (unsigned i = 0; i < length * (unsigned)inChannels; ++i)
+        out[i] = in[i] * s->gain;
+    s->blocks.fetch_add(1);
+    return kOK;
+}
+System* g_DeviceClosingSystem = nullptr;
+std::atomic<int> g_DeviceCloseResult{-1};
+Result DeviceUnitClosesItsSystem(DSPState*, float*, float*, unsigned, int, int)
+{
+    g_DeviceCloseResult = g_DeviceClosingSystem->close();
+    return kOK;
+}
+} // namespace
+
+TEST_F(AudioKitDeviceTest, AReleasedUnitIsOutOfTheMixWhenReleaseReturnsAndTheMixCannotCloseItsSystem)
+{
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode2D), false, &ch));
+    for (int round = 0; round < 20; ++round)
+    {
+        auto* state = new DeviceUnitState();
+        DSPDescription description{};
+        description.read = &DeviceUnitRead;
+        description.userdata = state;
+        DSP* unit = nullptr;
+        ASSERT_EQ(kOK, sys->createDSP(&description, &unit));
+        ASSERT_EQ(kOK, master->addDSP(unit));
+        for (int i = 0; i < 2000 && state->blocks.load() == 0; ++i)
+            usleep(500);
+        EXPECT_GT(state->blocks.load(), 0) << round;
+        ASSERT_EQ(kOK, unit->release());
+        // Poisoned and freed: a block still in the unit would show it.
+        state->gain = NAN;
+        delete state;
+    }
+    ASSERT_TRUE(WaitForBlocks(4));
+    EXPECT_NEAR(0.5f, MixPeak(), 0.01f);
+
+    // A unit that closes the system from inside the mix is refused and the
+    // thread keeps running.
+    g_DeviceClosingSystem = sys;
+    g_DeviceCloseResult = -1;
+    DSPDescription closer{};
+    closer.read = &DeviceUnitClosesItsSystem;
+    DSP* unit = nullptr;
+    ASSERT_EQ(kOK, sys->createDSP(&closer, &unit));
+    ASSERT_EQ(kOK, master->addDSP(unit));
+    ASSERT_TRUE(WaitForBlocks(4));
+    EXPECT_EQ(kErrDSPRunning, g_DeviceCloseResult.load());
+    unit->release();
+    ASSERT_TRUE(WaitForBlocks(2));
+}
+
+// alsa-lib's file device writing to /dev/full fails for good after its
+// first blocks.
+class AudioKitFailingDeviceTest : public AudioKitDeviceTest
+{
+protected:
+    const char* DevicePath() const override { return "file:'/dev/full',raw"; }
+};
+
+TEST_F(AudioKitFailingDeviceTest, ADeviceThatStopsForGoodReportsWhyAndTheMixGoesOn)
+{
+    char reason[256] = "";
+    for (int i = 0; i < 5000 && !reason[0]; ++i)
+    {
+        usleep(1000);
+        ASSERT_EQ(kOK, sys->getDeviceError(reason, sizeof reason));
+    }
+    EXPECT_STREQ("Input/output error", reason);
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, LoopingTone(kMode2D), false, &ch));
+    ASSERT_TRUE(WaitForBlocks(8));
+    EXPECT_NEAR(0.5f, MixPeak(), 0.01f);
+}
+
+TEST(AudioKitDevice, ADeviceThatDoesNotOpenFailsInitWithItsReasonAndOfflineStillStarts)
+{
+    OutputDriverConfig config;
+    config.devicePath = "korva_missing_device";
+    SetOutputDriverConfig(&config);
+    System* sys = nullptr;
+    ASSERT_EQ(kOK, System_Create(&sys));
+    EXPECT_EQ(kErrOutputInit, sys->init(8, 0, nullptr));
+    char reason[256] = "";
+    ASSERT_EQ(kOK, sys->getDeviceError(reason, sizeof reason));
+    EXPECT_STRNE("", reason);
+    ASSERT_EQ(kOK, sys->setOutput(kOutputOffline));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    ASSERT_EQ(kOK, sys->getDeviceError(reason, sizeof reason));
+    EXPECT_STREQ("", reason);
+    EXPECT_EQ(kOK, sys->render(1024));
+    EXPECT_EQ(1024u, sys->dspClock());
+    sys->release();
+    SetOutputDriverConfig(nullptr);
+}
+} // namespace
+
+namespace
+{
+// A capture device as the microphone: ALSA's "null" device delivers
+// silence as fast as it is read, so the recording moves with the mix.
+TEST(AudioKitDevice, RecordingFromACaptureDeviceFillsTheSoundAsTheMixGoesOn)
+{
+    OutputDriverConfig config;
+    SetOutputDriverConfig(&config);
+    RecordDriverConfig drivers[] = {{"Null capture", nullptr, kCapsOutputFormatPCM16, 8000, 48000, "null"},
+                                    {"Missing capture", nullptr, kCapsOutputFormatPCM16, 8000, 48000,
+                                     "korva_missing_device"}};
+    SetRecordDrivers(drivers, 2);
+    System* sys = nullptr;
+    ASSERT_EQ(kOK, System_Create(&sys));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    CreateSoundExInfo info{};
+    info.format = kFormatPCM16;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.length = 22050 * 2;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(nullptr, kModeOpenUser | kModeSoftware | kMode2D, &info, &s));
+    // The sound holds a marker the silence must overwrite.
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, s->lock(0, 2 * 4096, &p1, &p2, &l1, &l2));
+    std::fill(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2, (int16_t)1234);
+    s->unlock(p1, p2, l1, l2);
+    EXPECT_EQ(kErrRecord, sys->recordStart(1, s, true));
+    ASSERT_EQ(kOK, sys->recordStart(0, s, true));
+    ASSERT_EQ(kOK, sys->render(44100 / 2));
+    unsigned position = 0;
+    ASSERT_EQ(kOK, sys->getRecordPosition(0, &position));
+    EXPECT_NEAR(22050.0 / 2, (double)position, 512.0);
+    ASSERT_EQ(kOK, s->lock(0, 2 * 4096, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(0, static_cast<int16_t*>(p1)[0]);
+    EXPECT_EQ(0, static_cast<int16_t*>(p1)[4095]);
+    s->unlock(p1, p2, l1, l2);
+    ASSERT_EQ(kOK, sys->recordStop(0));
+    bool recording = true;
+    sys->isRecording(0, &recording);
+    EXPECT_FALSE(recording);
+    sys->release();
+    SetRecordDrivers(nullptr, 0);
+    SetOutputDriverConfig(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The microphone a run gets from its environment: a file, a capture
+// device, or none.
+TEST_F(AudioKitTest, TheEnvironmentNamesTheMicrophoneUntilAProgramSetsOne)
+{
+    TempDir dir;
+    const std::string mic = dir.path + "/mic.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 22050 -c 1 -b 16 '" + mic + "' synth 1 sine 300 vol 0.5"));
+    struct
+    {
+        std::string value;
+        int drivers;
+        const char* name;
+    } cases[] = {{"file:" + mic, 1, "Microphone file"}, {"alsa:null", 1, "ALSA null"}, {"alsa", 1, "ALSA default"},
+                 {"", 0, nullptr}, {"file:", 0, nullptr}};
+    for (auto& c : cases)
+    {
+        setenv("KORVA_AUDIO_INPUT", c.value.c_str(), 1);
+        SetRecordDrivers(nullptr, -1);
+        int count = -1;
+        ASSERT_EQ(kOK, sys->getRecordNumDrivers(&count));
+        EXPECT_EQ(c.drivers, count) << c.value;
+        char name[256] = "";
+        if (c.name)
+        {
+            ASSERT_EQ(kOK, sys->getRecordDriverInfo(0, name, sizeof name));
+            EXPECT_STREQ(c.name, name);
+        }
+    }
+    // The file's tone reaches a recording started from the environment's
+    // driver.
+    setenv("KORVA_AUDIO_INPUT", ("file:" + mic).c_str(), 1);
+    SetRecordDrivers(nullptr, -1);
+    CreateSoundExInfo info{};
+    info.format = kFormatPCMFloat;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.length = 22050 * 4;
+    Sound* s = nullptr;
+    ASSERT_EQ(kOK, sys->createSound(nullptr, kModeOpenUser | kModeSoftware | kMode2D, &info, &s));
+    ASSERT_EQ(kOK, sys->recordStart(0, s, false));
+    ASSERT_EQ(kOK, sys->render(44100 / 2));
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(kOK, s->lock(0, 4 * 8192, &p1, &p2, &l1, &l2));
+    std::vector<float> got(static_cast<float*>(p1), static_cast<float*>(p1) + l1 / 4);
+    s->unlock(p1, p2, l1, l2);
+    EXPECT_NEAR(300.0, MeasureFrequency(got, 0, 22050), 0.5);
+    unsetenv("KORVA_AUDIO_INPUT");
+    SetRecordDrivers(nullptr, 0);
 }
 } // namespace

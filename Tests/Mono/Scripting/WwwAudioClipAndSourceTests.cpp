@@ -4,10 +4,15 @@
 // source's sound; rendered offline by the audio kit.
 #include <gtest/gtest.h>
 
+#include <mono/metadata/appdomain.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Classes/iPhoneWWW.h"
@@ -15,7 +20,10 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/UserAuthorization/UserAuthorizationManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
@@ -69,6 +77,7 @@ protected:
     void SetUp() override
     {
         AudioKit::OutputDriverConfig config;
+        config.devicePath = m_DevicePath;
         AudioKit::SetOutputDriverConfig(&config);
         RegisterAudioModule();
         manager = static_cast<AudioManager*>(
@@ -98,6 +107,41 @@ protected:
         return out;
     }
     AudioManager* manager = nullptr;
+    const char* m_DevicePath = nullptr; // the real-time device, when set
+};
+
+// The same on ALSA's "null" device: the kit's mixer thread runs the mix.
+class AudioBindingsOnDevice : public AudioBindings
+{
+protected:
+    void SetUp() override
+    {
+        m_DevicePath = "null";
+        AudioBindings::SetUp();
+    }
+    // The last sample of the mix's channel 0.
+    float LastMixSample()
+    {
+        AudioKit::ChannelGroup* master = nullptr;
+        manager->GetSystem()->getMasterChannelGroup(&master);
+        std::vector<float> recent(64);
+        master->getWaveData(recent.data(), 64, 0);
+        return recent[63];
+    }
+    // Runs frames of the audio manager (at most 10 s) until the mix
+    // reaches `level`.
+    bool WaitForMixLevel(float level)
+    {
+        for (int i = 0; i < 10000; ++i)
+        {
+            if (LastMixSample() == level)
+                return true;
+            manager->Update();
+            usleep(1000);
+        }
+        ADD_FAILURE() << "the mix stays at " << LastMixSample();
+        return false;
+    }
 };
 
 TEST_F(AudioBindings, DownloadsBecomeClipsByTheirURLsTypeOrAGivenOneAndOggDecodesOnceDone)
@@ -234,5 +278,99 @@ TEST_F(AudioBindings, AScriptFilterPlaysAsTheSoundOfASourceWithoutAClipUntilItGo
     EXPECT_NEAR(0.25f, out[3000], 1e-6f);
     EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
     EXPECT_TRUE(manager->GetPlayingSources().empty());
+}
+TEST_F(AudioBindings, TheMicrophoneNeedsLeaveListsClashingNamesApartAndRecordsTheChosenDevicesFile)
+{
+    char folder[] = "/tmp/korva-audiomic-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string dir = folder;
+    ASSERT_EQ(0, std::system(("sox -D -n -r 22050 -c 1 -b 16 '" + dir + "/tone.wav' synth 1 sine 300 vol 0.5 && " +
+                              "sox -D -n -r 22050 -c 1 -b 16 '" + dir + "/quiet.wav' trim 0 1")
+                                 .c_str()));
+    const std::string tone = dir + "/tone.wav", quiet = dir + "/quiet.wav";
+    const uint32_t caps = AudioKit::kCapsOutputFormatPCM16;
+    AudioKit::RecordDriverConfig drivers[] = {{"Mic", quiet.c_str(), caps, 8000, 48000, nullptr},
+                                              {"Mic", tone.c_str(), caps, 11025, 44100, nullptr},
+                                              {"Mic", quiet.c_str(), caps, 8000, 48000, nullptr}};
+    AudioKit::SetRecordDrivers(drivers, 3);
+    UserAuthorizationManager& authorization = GetUserAuthorizationManager();
+    const int granted = authorization.GetGrantedMode();
+    // Without the user's leave there are no devices and no recording.
+    authorization.SetGrantedMode(0);
+    EXPECT_EQ("", CallAudio("Microphones"));
+    EXPECT_EQ("null", CallAudio("Record", "Mic 1|1|22050"));
+    authorization.SetGrantedMode(2);
+    EXPECT_EQ("Mic,Mic 1,Mic 2", CallAudio("Microphones"));
+    {
+        LogCapture log;
+        EXPECT_EQ("null", CallAudio("Record", "Mic 1|0|22050"));
+        EXPECT_EQ("null", CallAudio("Record", "Mic 1|1|0"));
+        EXPECT_NE(std::string::npos, log.Text().find("Length of the recording must be greater than zero (0)"));
+        EXPECT_NE(std::string::npos, log.Text().find("Frequency must be greater than zero (0)"));
+    }
+    EXPECT_EQ("Microphone:22050@22050 recording", CallAudio("Record", "Mic 1|1|22050"));
+    for (int i = 0; i < 30; ++i)
+        manager->Update();
+    // Half a second of the 300 Hz file: 2048 samples at 22050 Hz hold 27.9
+    // of its periods.
+    const std::string state = CallAudio("RecordState", "Mic 1");
+    const int position = std::atoi(state.c_str());
+    EXPECT_GT(position, 10000) << state;
+    EXPECT_LT(position, 12000) << state;
+    EXPECT_TRUE(state.find(":27:11025-44100") != std::string::npos ||
+                state.find(":28:11025-44100") != std::string::npos)
+        << state;
+    EXPECT_EQ("stopped", CallAudio("EndRecord", "Mic 1"));
+    authorization.SetGrantedMode(granted);
+    AudioKit::SetRecordDrivers(nullptr, 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(AudioBindingsOnDevice, AScriptFilterRunsOnTheMixerThreadAndIsSkippedWithAnErrorWhileNoThreadSlotIsFree)
+{
+    EXPECT_EQ("playing", CallAudio("MakeFilterVoice"));
+    ASSERT_TRUE(WaitForMixLevel(0.25f));
+    EXPECT_EQ("mixer", CallAudio("FilterThread"));
+
+    // Other threads take every slot of the scripting thread table (the
+    // mixer thread gives its slot back after each block).
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    std::vector<std::thread> holders;
+    {
+        LogCapture log;
+        for (int i = 0; i < kScriptingThreadSlots; ++i)
+            holders.emplace_back(
+                [&]
+                {
+                    for (int tries = 0; tries < 4000; ++tries)
+                    {
+                        if (AttachCurrentThreadToScripting(mono_get_root_domain()))
+                        {
+                            holding.fetch_add(1);
+                            while (!release.load())
+                                usleep(500);
+                            DetachCurrentThreadFromScripting();
+                            return;
+                        }
+                        usleep(500);
+                    }
+                });
+        for (int i = 0; i < 4000 && holding.load() < kScriptingThreadSlots; ++i)
+            usleep(500);
+        ASSERT_EQ(kScriptingThreadSlots, holding.load());
+        // The voice's filter is skipped: its own sound is silence.
+        EXPECT_TRUE(WaitForMixLevel(0.0f));
+        release = true;
+        for (auto& t : holders)
+            t.join();
+        EXPECT_TRUE(WaitForMixLevel(0.25f));
+        const std::string text = log.Text();
+        const std::string error = "every scripting thread slot is taken";
+        const size_t first = text.find(error);
+        EXPECT_NE(std::string::npos, first) << text;
+        EXPECT_EQ(std::string::npos, text.find(error, first + 1)) << "logged once until a slot is free again";
+    }
+    EXPECT_EQ("stopped", CallAudio("DestroyFilter"));
 }
 } // namespace

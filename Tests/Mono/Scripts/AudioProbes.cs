@@ -7,11 +7,15 @@ namespace KorvaTests
     public class ConstantLevel : MonoBehaviour
     {
         public float level = 0.25f;
+        // The managed id of the thread that ran the last block (0 before
+        // any).
+        public static int lastThread;
 
         void OnAudioFilterRead(float[] data, int channels)
         {
             for (int i = 0; i < data.Length; ++i)
                 data[i] = level;
+            lastThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
         }
     }
 
@@ -166,10 +170,60 @@ namespace KorvaTests
             return s_Source.isPlaying ? "playing" : "not playing";
         }
 
+        // Which thread ran the filter's last block: the caller's ("main"),
+        // another ("mixer"), or none yet.
+        public static string FilterThread(string unused)
+        {
+            int last = ConstantLevel.lastThread;
+            if (last == 0)
+                return "none";
+            return last == System.Threading.Thread.CurrentThread.ManagedThreadId ? "main" : "mixer";
+        }
+
         public static string DestroyFilter(string unused)
         {
             KorvaEngine.Object.DestroyImmediate(s_Object.GetComponent(typeof(ConstantLevel)));
             return s_Source.isPlaying ? "playing" : "stopped";
+        }
+
+        static AudioClip s_Recording;
+
+        public static string Microphones(string unused)
+        {
+            return string.Join(",", Microphone.devices);
+        }
+
+        // "device|seconds|frequency": the recording's clip, and whether the
+        // device records.
+        public static string Record(string request)
+        {
+            string[] parts = request.Split('|');
+            s_Recording = Microphone.Start(parts[0], true, int.Parse(parts[1]), int.Parse(parts[2]));
+            if (s_Recording == null)
+                return "null";
+            return s_Recording.name + ":" + s_Recording.samples + "@" + s_Recording.frequency +
+                   (Microphone.IsRecording(parts[0]) ? " recording" : " idle");
+        }
+
+        // The device's position, the rising zero crossings of the first 2048
+        // recorded samples, and its frequency range.
+        public static string RecordState(string device)
+        {
+            float[] data = new float[2048];
+            s_Recording.GetData(data, 0);
+            int crossings = 0;
+            for (int i = 1; i < data.Length; ++i)
+                if (data[i - 1] < 0.0f && data[i] >= 0.0f)
+                    ++crossings;
+            int min, max;
+            Microphone.GetDeviceCaps(device, out min, out max);
+            return Microphone.GetPosition(device) + ":" + crossings + ":" + min + "-" + max;
+        }
+
+        public static string EndRecord(string device)
+        {
+            Microphone.End(device);
+            return Microphone.IsRecording(device) ? "recording" : "stopped";
         }
 
         public static string Cleanup(string unused)
@@ -179,6 +233,8 @@ namespace KorvaTests
             s_Object = null;
             s_Source = null;
             s_Request = null;
+            ConstantLevel.lastThread = 0;
+            s_Recording = null;
             return "done";
         }
     }
