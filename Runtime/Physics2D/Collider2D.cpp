@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 
+#include "Runtime/Physics2D/Box2DAdapter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -298,7 +300,7 @@ void BoxCollider2D::CheckConsistency()
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
-    if (size == m_Size)
+    if (size == m_Size || !Box2DAdapter::IsFiniteVector(size))
         return;
     m_Size = Vector2f(std::max(size.x, 0.0001f), std::max(size.y, 0.0001f));
     Create(nullptr);
@@ -306,7 +308,7 @@ void BoxCollider2D::SetSize(const Vector2f& size)
 
 void BoxCollider2D::SetCenter(const Vector2f& center)
 {
-    if (center == m_Center)
+    if (center == m_Center || !Box2DAdapter::IsFiniteVector(center))
         return;
     m_Center = center;
     Create(nullptr);
@@ -352,7 +354,7 @@ void CircleCollider2D::ResetWithDefaults()
 void CircleCollider2D::CheckConsistency()
 {
     Collider2D::CheckConsistency();
-    m_Radius = std::clamp(m_Radius, 0.0001f, 1000000.0f);
+    m_Radius = Box2DAdapter::ClampKeepingNaN(m_Radius, 0.0001f, 1000000.0f, 0.5f);
     if (!Collider2DFinite(m_Center.x) || !Collider2DFinite(m_Center.y))
         m_Center = Vector2f(0, 0);
 }
@@ -361,14 +363,14 @@ void CircleCollider2D::SetRadius(float radius)
 {
     if (radius == m_Radius)
         return;
-    m_Radius = std::clamp(radius, 0.0001f, 1000000.0f);
+    m_Radius = Box2DAdapter::ClampKeepingNaN(radius, 0.0001f, 1000000.0f, m_Radius);
     if (!m_FixtureList.empty())
         Create(nullptr);
 }
 
 void CircleCollider2D::SetCenter(const Vector2f& center)
 {
-    if (center == m_Center)
+    if (center == m_Center || !Box2DAdapter::IsFiniteVector(center))
         return;
     m_Center = center;
     Create(nullptr);
@@ -430,6 +432,9 @@ void EdgeCollider2D::Create(Rigidbody2D* ignore)
     for (const Vector2f& p : m_Points)
     {
         const Vector2f q = ToBodySpace(p, scale, matrix);
+        // A point that is not finite never reaches the library.
+        if (!Box2DAdapter::IsFiniteVector(q))
+            continue;
         if (!kept.empty())
         {
             const float dx = q.x - kept.back().x, dy = q.y - kept.back().y;

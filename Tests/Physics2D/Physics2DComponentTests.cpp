@@ -1,6 +1,12 @@
 #include <cmath>
 
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Physics2D/Physics2DTestSupport.h"
 
 namespace
@@ -353,4 +359,119 @@ TEST_F(Physics2DFixture, MaterialsGiveFrictionAndBouncinessAtTheNextRebuild)
     EXPECT_FLOAT_EQ(box.GetFixtures().front()->GetFriction(), 0.0f);
     box.SetMaterial(PPtr<PhysicsMaterial2D>());
     DeleteObject(material);
+}
+
+// The animator's root motion: a kinematic body moves by the delta and turns
+// to the target at once; a dynamic body takes the delta as a velocity over
+// the frame, its fall blended by the gravity weight; a record already
+// applied is left alone.
+TEST_F(Physics2DFixture, RootMotionMovesKinematicAndDynamicBodies)
+{
+    TimeManager* time = static_cast<TimeManager*>(
+        CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    time->Reset();
+    time->SetCaptureFramerate(50);
+    SetGameManagerAtIndex(kTimeManager, time);
+    time->Update();
+    time->Update();
+    const Quaternionf quarterTurn(0, 0, 0.70710677f, 0.70710677f);
+    auto send = [](Korva::GameObject& go, RootMotionData& motion)
+    {
+        MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&motion));
+        go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    };
+
+    Korva::GameObject& walker = Make("Kinematic", Vector3f(1, 2, 0));
+    Rigidbody2D& kinematic = Add<Rigidbody2D>(walker);
+    kinematic.SetIsKinematic(true);
+    RootMotionData step;
+    step.deltaPosition = Vector3f(0.5f, -0.25f, 3);
+    step.targetRotation = quarterTurn;
+    send(walker, step);
+    EXPECT_TRUE(step.didApply);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 1.5f, 1e-5f);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().y, 1.75f, 1e-5f);
+    EXPECT_NEAR(kinematic.GetBody()->GetAngle(), 1.5707964f, 1e-5f);
+    send(walker, step);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 1.5f, 1e-5f) << "an applied record moves nothing";
+
+    Korva::GameObject& runner = Make("Dynamic", Vector3f(0, 5, 0));
+    Rigidbody2D& dynamic = Add<Rigidbody2D>(runner);
+    RootMotionData run;
+    run.deltaPosition = Vector3f(0.1f, 0.2f, 0);
+    run.targetRotation = quarterTurn;
+    run.gravityWeight = 0.5f;
+    send(runner, run);
+    EXPECT_TRUE(run.didApply);
+    // 0.1 and 0.2 over 1/50 s; half of the upward 10 kept, half of the
+    // current 0.
+    EXPECT_NEAR(dynamic.GetVelocity().x, 5.0f, 1e-3f);
+    EXPECT_NEAR(dynamic.GetVelocity().y, 5.0f, 1e-3f);
+    EXPECT_NEAR(dynamic.GetBody()->GetAngle(), 1.5707964f, 1e-5f);
+    EXPECT_NEAR(dynamic.GetBody()->GetPosition().y, 5.0f, 1e-5f) << "the body is not moved, only set going";
+    EXPECT_TRUE(dynamic.GetBody()->IsAwake());
+
+    SetGameManagerAtIndex(kTimeManager, nullptr);
+    DestroyObjectChecked(time, false);
+}
+
+// Values no file or script should hand over (NaN, infinities, huge sizes)
+// never reach the world: the step goes on and the other bodies keep
+// falling and answering queries.
+TEST_F(Physics2DFixture, NonFiniteValuesNeverReachTheWorld)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    Ground(0.0f);
+    Korva::GameObject& healthy = Box("Healthy", Vector3f(0, 3, 0));
+    Korva::GameObject& bad = Box("Bad", Vector3f(5, 3, 0));
+    Rigidbody2D& rb = *static_cast<Rigidbody2D*>(bad.FindComponentExact(Rigidbody2D::GetClassIDStatic()));
+    BoxCollider2D& box = *static_cast<BoxCollider2D*>(bad.FindComponentExact(BoxCollider2D::GetClassIDStatic()));
+    rb.SetMass(nan);
+    rb.SetDrag(nan);
+    rb.SetAngularDrag(inf);
+    rb.SetGravityScale(nan);
+    rb.SetVelocity(Vector2f(nan, inf));
+    rb.SetAngularVelocity(nan);
+    rb.AddForce(Vector2f(inf, nan));
+    rb.AddTorque(nan);
+    box.SetSize(Vector2f(nan, inf));
+    box.SetCenter(Vector2f(inf, 0));
+    Korva::GameObject& ball = Make("Ball", Vector3f(8, 3, 0));
+    Add<Rigidbody2D>(ball);
+    Add<CircleCollider2D>(ball).SetRadius(nan);
+    EXPECT_TRUE(std::isfinite(rb.GetMass()));
+    EXPECT_TRUE(std::isfinite(rb.GetDrag()));
+    EXPECT_TRUE(std::isfinite(rb.GetGravityScale()));
+    // Joints: a hinge whose limits are not numbers (the library's limit
+    // setter asserts on them), a slider and anchors likewise.
+    Korva::GameObject& hinged = Box("Hinged", Vector3f(-5, 3, 0));
+    HingeJoint2D& hinge = Add<HingeJoint2D>(hinged);
+    hinge.SetConnectedAnchor(Vector2f(-5, 3));
+    JointAngleLimit2D limits;
+    limits.m_LowerAngle = nan;
+    limits.m_UpperAngle = 45.0f;
+    hinge.SetLimits(limits);
+    JointMotor2D motor;
+    motor.m_MotorSpeed = nan;
+    motor.m_MaximumMotorForce = inf;
+    hinge.SetMotor(motor);
+    hinge.SetAnchor(Vector2f(nan, 0));
+    EXPECT_EQ(hinge.GetLimits().m_LowerAngle, 0.0f) << "a NaN keeps the limit held before";
+    Korva::GameObject& sliding = Box("Sliding", Vector3f(-8, 3, 0));
+    SliderJoint2D& slider = Add<SliderJoint2D>(sliding);
+    slider.SetConnectedAnchor(Vector2f(-8, 3));
+    JointTranslationLimits2D range;
+    range.m_LowerTranslation = 1.0f;
+    range.m_UpperTranslation = nan;
+    slider.SetLimits(range);
+    // Gravity and materials keep their values.
+    Physics2DSettings& settings = *GetPhysics2DSettings();
+    settings.SetGravity(Vector2f(nan, -9.81f));
+    EXPECT_TRUE(std::isfinite(settings.GetGravity().x));
+    Steps(200);
+    const b2Vec2 p = rb.GetBody()->GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_TRUE(std::isfinite(rb.GetVelocity().x) && std::isfinite(rb.GetVelocity().y));
+    EXPECT_NEAR(T(healthy).GetPosition().y, 0.5f, 0.05f) << "the healthy box rests on the ground";
 }
