@@ -475,3 +475,33 @@ TEST_F(Physics2DFixture, NonFiniteValuesNeverReachTheWorld)
     EXPECT_TRUE(std::isfinite(rb.GetVelocity().x) && std::isfinite(rb.GetVelocity().y));
     EXPECT_NEAR(T(healthy).GetPosition().y, 0.5f, 0.05f) << "the healthy box rests on the ground";
 }
+
+// Queries given values that are not numbers, or infinite ones, answer
+// without reaching the library's assertions.
+TEST_F(Physics2DFixture, QueriesWithNonFiniteValuesAnswer)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    Ground(0.0f);
+    Box("Target", Vector3f(3, 0.5f, 0), false);
+    Physics2DManager& m = *GetPhysics2DManager();
+    std::vector<RaycastHit2DRecord> hits;
+    std::vector<Collider2D*> found;
+    const Vector2f origins[] = {Vector2f(0, 0.5f), Vector2f(nan, 0), Vector2f(inf, 0), Vector2f(-inf, 1e30f)};
+    const Vector2f directions[] = {Vector2f(1, 0), Vector2f(nan, 1), Vector2f(inf, 0), Vector2f(0, 0)};
+    const float distances[] = {10.0f, nan, inf, -1.0f, 1e30f};
+    for (const Vector2f& o : origins)
+        for (const Vector2f& d : directions)
+            for (float r : distances)
+            {
+                m.RaycastAll(o, d, r, -1, -inf, inf, hits);
+                m.LinecastAll(o, Vector2f(o.x + d.x * r, o.y + d.y * r), -1, -inf, inf, hits);
+                m.OverlapCircleAll(o, r, -1, nan, inf, found);
+                m.OverlapAreaAll(o, Vector2f(o.x + r, o.y + r), -1, -inf, inf, found);
+                m.OverlapPointAll(o, -1, -inf, nan, found);
+                m.GetRayIntersectionAll(Vector3f(o.x, o.y, -10), Vector3f(d.x, d.y, r), r, -1, hits);
+            }
+    // The finite ray still finds its target.
+    EXPECT_EQ(m.RaycastAll(Vector2f(0, 0.5f), Vector2f(1, 0), 10.0f, -1, -inf, inf, hits), 1);
+}
+
