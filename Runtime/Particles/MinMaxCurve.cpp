@@ -73,10 +73,6 @@ void MinMaxCurveValueExtremes(const AnimationCurve& curve, float& low, float& hi
     }
 }
 
-double MinMaxCurvePoly(const float c[4], double t)
-{
-    return ((c[0] * t + c[1]) * t + c[2]) * t + c[3];
-}
 double MinMaxCurvePolyIntegral(const float c[4], double t)
 {
     return t * (((c[0] / 4.0 * t + c[1] / 3.0) * t + c[2] / 2.0) * t + c[3]);

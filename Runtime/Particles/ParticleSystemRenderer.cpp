@@ -85,11 +85,6 @@ void ParticleRendererTile(int j, const ParticleDrawContext& c, float uv[4][2])
     uv[3][0] = u0, uv[3][1] = vb;
 }
 
-Vector3f ParticleRendererRotate(const Matrix4x4f& m, const Vector3f& v)
-{
-    return m.MultiplyVector3(v);
-}
-
 int32_t ParticleRendererKey(float value)
 {
     // Out-of-range and NaN keys are clamped rather than converted with
