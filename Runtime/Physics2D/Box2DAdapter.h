@@ -30,6 +30,13 @@ inline bool IsFiniteVector(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
+// Shape coordinates the library's mass sums hold: at most 1e6 from the
+// body's origin per axis, the bound polygon points keep (squared length
+// 1e12); false for NaN.
+inline bool IsWithinShapeRange(const Vector2f& v)
+{
+    return std::fabs(v.x) <= 1e6f && std::fabs(v.y) <= 1e6f;
+}
 
 // User data: the library holds a word per object; ours is the owning
 // component (null for the ground body).

@@ -326,6 +326,10 @@ void BoxCollider2D::Create(Rigidbody2D* ignore)
     const Vector2f centre = ToBodySpace(m_Center, scale, matrix);
     const float hx = std::max(std::fabs(m_Size.x * scale.x), 0.0001f) * 0.5f;
     const float hy = std::max(std::fabs(m_Size.y * scale.y), 0.0001f) * 0.5f;
+    // Values that are not numbers, or beyond the range a polygon point may
+    // take, build no shape: the library's mass sums overflow and it asserts.
+    if (!Box2DAdapter::IsWithinShapeRange(Vector2f(hx, hy)) || !Box2DAdapter::IsWithinShapeRange(centre))
+        return;
     Quaternionf rotation;
     MatrixToQuaternion(matrix, rotation);
     const float angle = QuaternionToEuler(rotation).z;
@@ -387,6 +391,8 @@ void CircleCollider2D::Create(Rigidbody2D* ignore)
     const Vector3f scale = GetTransform().GetApproximateWorldScale();
     const Vector2f centre = ToBodySpace(m_Center, scale, matrix);
     float radius = m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+    if (std::isnan(radius) || !Box2DAdapter::IsWithinShapeRange(centre))
+        return;
     radius = std::clamp(std::max(radius, 0.0001f), 0.0001f, 1000000.0f);
     b2CircleShape shape;
     shape.m_p.Set(centre.x, centre.y);

@@ -208,6 +208,11 @@ void DistanceJoint2D::Reset()
 void DistanceJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
+    ClampValues();
+}
+
+void DistanceJoint2D::ClampValues()
+{
     m_Distance = Box2DAdapter::ClampKeepingNaN(m_Distance, 0.005f, 1000000.0f, 1.0f);
     CheckAnchors();
 }
@@ -222,6 +227,9 @@ void DistanceJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2DistanceJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     Box2DAdapter::FillRope(def, m_Distance);
@@ -242,6 +250,11 @@ void SpringJoint2D::Reset()
 void SpringJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
+    ClampValues();
+}
+
+void SpringJoint2D::ClampValues()
+{
     m_Distance = Box2DAdapter::ClampKeepingNaN(m_Distance, 0.005f, 1000000.0f, 1.0f);
     m_DampingRatio = Box2DAdapter::ClampKeepingNaN(m_DampingRatio, 0.0f, 1.0f, 0.0f);
     m_Frequency = Box2DAdapter::ClampKeepingNaN(m_Frequency, 0.0f, 1000000.0f, 10.0f);
@@ -270,6 +283,9 @@ void SpringJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2DistanceJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     // The stiffness comes from the masses of both bodies.
@@ -296,6 +312,11 @@ void HingeJoint2D::Reset()
 void HingeJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
+    ClampValues();
+}
+
+void HingeJoint2D::ClampValues()
+{
     m_Motor = Joint2DClampMotor(m_Motor);
     m_AngleLimits.m_LowerAngle = Box2DAdapter::ClampKeepingNaN(m_AngleLimits.m_LowerAngle, -359.9999f, 359.9999f, 0.0f);
     m_AngleLimits.m_UpperAngle = Box2DAdapter::ClampKeepingNaN(m_AngleLimits.m_UpperAngle, -359.9999f, 359.9999f, 359.0f);
@@ -355,6 +376,9 @@ void HingeJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2RevoluteJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     def.enableMotor = m_UseMotor;
@@ -386,6 +410,11 @@ void SliderJoint2D::Reset()
 void SliderJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
+    ClampValues();
+}
+
+void SliderJoint2D::ClampValues()
+{
     m_Angle = Box2DAdapter::ClampKeepingNaN(m_Angle, 0.0f, 359.9999f, 0.0f);
     m_Motor = Joint2DClampMotor(m_Motor);
     m_TranslationLimits.m_LowerTranslation =
@@ -455,6 +484,9 @@ void SliderJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2PrismaticJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     b2Body* own = GetOwnB2Body();

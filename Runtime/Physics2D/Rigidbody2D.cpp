@@ -109,11 +109,7 @@ void Rigidbody2D::Reset()
 void Rigidbody2D::CheckConsistency()
 {
     Korva::Component::CheckConsistency();
-    // A stored value that is not a number takes the default.
-    m_Mass = Box2DAdapter::ClampKeepingNaN(m_Mass, 0.0001f, 1000000.0f, 1.0f);
-    m_LinearDrag = Box2DAdapter::ClampKeepingNaN(m_LinearDrag, 0.0f, 1000000.0f, 0.0f);
-    m_AngularDrag = Box2DAdapter::ClampKeepingNaN(m_AngularDrag, 0.0f, 1000000.0f, 0.05f);
-    m_GravityScale = Box2DAdapter::ClampKeepingNaN(m_GravityScale, -1000000.0f, 1000000.0f, 1.0f);
+    ClampValues();
     if (m_Interpolate >= 3)
         m_Interpolate = 0;
     if (m_SleepingMode >= 3)
@@ -122,11 +118,23 @@ void Rigidbody2D::CheckConsistency()
         m_CollisionDetection = 0;
 }
 
+void Rigidbody2D::ClampValues()
+{
+    // A stored value that is not a number takes the default.
+    m_Mass = Box2DAdapter::ClampKeepingNaN(m_Mass, 0.0001f, 1000000.0f, 1.0f);
+    m_LinearDrag = Box2DAdapter::ClampKeepingNaN(m_LinearDrag, 0.0f, 1000000.0f, 0.0f);
+    m_AngularDrag = Box2DAdapter::ClampKeepingNaN(m_AngularDrag, 0.0f, 1000000.0f, 0.05f);
+    m_GravityScale = Box2DAdapter::ClampKeepingNaN(m_GravityScale, -1000000.0f, 1000000.0f, 1.0f);
+}
+
 void Rigidbody2D::CreateBody()
 {
     b2World* world = GetPhysics2DWorld();
     if (m_Body || !world)
         return;
+    // The loader does not repair stored values: the numbers the body takes
+    // are clamped here.
+    ClampValues();
     b2BodyDef def;
     def.type = m_IsKinematic ? b2_kinematicBody : b2_dynamicBody;
     Korva::GameObject* go = GetGameObjectPtr();
@@ -186,9 +194,15 @@ void Rigidbody2D::UpdateMass()
     // The library reports the inertia about the body origin.
     const float originInertia = data.I;
     b2MassData wanted;
-    wanted.mass = m_Mass;
-    wanted.center = c;
-    wanted.I = m_Body->GetFixtureList() && m > 0.0f ? originInertia * (m_Mass / m) : m_Mass * 10.0f;
+    // A stored mass not yet repaired, or fixtures too large for the
+    // library's sums, must not reach its mass setter, which asserts on an
+    // inertia about the centre that is not positive.
+    wanted.mass = Box2DAdapter::ClampKeepingNaN(m_Mass, 0.0001f, 1000000.0f, 1.0f);
+    wanted.center = std::isfinite(c.x) && std::isfinite(c.y) ? c : b2Vec2(0.0f, 0.0f);
+    wanted.I = m_Body->GetFixtureList() && m > 0.0f ? originInertia * (wanted.mass / m) : wanted.mass * 10.0f;
+    const float aboutCentre = wanted.I - wanted.mass * b2Dot(wanted.center, wanted.center);
+    if (!std::isfinite(wanted.I) || !(aboutCentre > 0.0f))
+        wanted.I = 0.0f;
     m_Body->SetMassData(&wanted);
 }
 

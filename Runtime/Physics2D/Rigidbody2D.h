@@ -29,6 +29,9 @@ public:
 
     void PostLoad(int mode) override;
     void CheckConsistency() override;
+    // Brings mass, drags and gravity scale into their ranges (a NaN takes
+    // the default).
+    void ClampValues();
     void Reset() override;
     void Deactivate(int mode) override;
 

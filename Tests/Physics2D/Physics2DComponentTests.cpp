@@ -1,10 +1,16 @@
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Physics2D/Physics2DTestSupport.h"
@@ -505,3 +511,64 @@ TEST_F(Physics2DFixture, QueriesWithNonFiniteValuesAnswer)
     EXPECT_EQ(m.RaycastAll(Vector2f(0, 0.5f), Vector2f(1, 0), 10.0f, -1, -inf, inf, hits), 1);
 }
 
+
+// Damaged stored 2D components: each kind's bytes, mutated by a fixed-seed
+// generator, read back into the component and loaded again. The world
+// steps on and its bodies stay finite (the library asserts on shapes and
+// limits that are not numbers).
+TEST_F(Physics2DFixture, DamagedStoredComponentsLoadWithoutBreakingTheWorld)
+{
+    Ground(0.0f);
+    Korva::GameObject& anchor = Box("Anchor", Vector3f(0, 4, 0));
+    uint32_t state = 777u;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const int kinds[] = {Rigidbody2D::GetClassIDStatic(),    BoxCollider2D::GetClassIDStatic(),
+                         CircleCollider2D::GetClassIDStatic(), EdgeCollider2D::GetClassIDStatic(),
+                         PolygonCollider2D::GetClassIDStatic(), HingeJoint2D::GetClassIDStatic(),
+                         SliderJoint2D::GetClassIDStatic(),    SpringJoint2D::GetClassIDStatic(),
+                         DistanceJoint2D::GetClassIDStatic()};
+    for (int round = 0; round < 1800; ++round)
+    {
+        const int kind = kinds[round % 9];
+        Korva::GameObject& go = Make("Damaged", Vector3f(float(round % 7) - 3.0f, 2, 0));
+        Rigidbody2D* body = kind == Rigidbody2D::GetClassIDStatic() ? nullptr : &Add<Rigidbody2D>(go);
+        (void)body;
+        if (kind != BoxCollider2D::GetClassIDStatic())
+            Add<CircleCollider2D>(go);
+        Object* component = AddByID(go, kind);
+        if (Joint2D* joint = dynamic_korva_cast<Joint2D>(component))
+            joint->SetConnectedBody(static_cast<Rigidbody2D*>(anchor.FindComponentExact(Rigidbody2D::GetClassIDStatic())));
+        CachedWriter out;
+        BinaryStreamWriter writer(out, 0);
+        component->WriteBinary(writer);
+        std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
+        if (bytes.size() > 16)
+        {
+            // Whole floats of the fields after the component's references.
+            for (int k = 0, n = 1 + int(next() % 3); k < n; ++k)
+            {
+                const size_t at = 16 + (next() % (bytes.size() - 16)) / 4 * 4;
+                const uint32_t values[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, next()};
+                const uint32_t v = values[next() % 5];
+                if (at + 4 <= bytes.size())
+                    std::memcpy(&bytes[at], &v, 4);
+            }
+        }
+        CachedReader in(bytes.data(), bytes.size());
+        BinaryStreamReader reader(in, 0);
+        component->ReadBinary(reader);
+        if (!reader.HasFailed())
+            component->PostLoad(1);
+        Steps(10);
+        for (b2Body* b = GetPhysics2DWorld()->GetBodyList(); b; b = b->GetNext())
+            EXPECT_TRUE(std::isfinite(b->GetPosition().x) && std::isfinite(b->GetPosition().y)) << "round " << round;
+        DestroyObjectChecked(&go, false);
+    }
+    // The anchor box still falls onto the ground.
+    Steps(120);
+    EXPECT_NEAR(T(anchor).GetPosition().y, 0.5f, 0.05f);
+}
