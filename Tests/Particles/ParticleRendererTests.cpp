@@ -7,6 +7,7 @@
 #include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -428,8 +429,8 @@ TEST_F(ParticleRendererTest, AnUnloadedMeshLeavesTheRendererAndTheShapeModule)
     EXPECT_EQ(ps->m_ShapeModule.cachedMesh, nullptr);
     // Destroying the meshes afterwards reaches neither (they left the lists),
     // and emitting from the shape falls back to the emitter's position.
-    Object::DestroyAndFree(drawn);
-    Object::DestroyAndFree(emitted);
+    DestroyObjectChecked(drawn, false);
+    DestroyObjectChecked(emitted, false);
     ps->Emit(2);
     EXPECT_EQ(ps->GetParticles().GetCount(), 5u);
     VertexChannelMap channels;
