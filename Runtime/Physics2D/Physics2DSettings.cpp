@@ -68,6 +68,10 @@ void Physics2DSettings::CheckConsistency()
 void Physics2DSettings::PostLoad(int mode)
 {
     GlobalGameManager::PostLoad(mode);
+    // The loader does not repair stored values: a gravity that is not
+    // finite takes the default before it reaches the world.
+    if (!Box2DAdapter::IsFiniteVector(m_Gravity))
+        m_Gravity = Vector2f(0.0f, -9.81f);
     SetGravity(m_Gravity);
 }
 

@@ -572,3 +572,35 @@ TEST_F(Physics2DFixture, DamagedStoredComponentsLoadWithoutBreakingTheWorld)
     Steps(120);
     EXPECT_NEAR(T(anchor).GetPosition().y, 0.5f, 0.05f);
 }
+
+// A stored gravity that is not a number is loaded as the default.
+TEST_F(Physics2DFixture, StoredGravityThatIsNotANumberLoadsAsTheDefault)
+{
+    Physics2DSettings& settings = *GetPhysics2DSettings();
+    settings.SetGravity(Vector2f(0.0f, -9.81f));
+    CachedWriter out;
+    BinaryStreamWriter writer(out, 0);
+    settings.WriteBinary(writer);
+    const std::vector<uint8_t> clean(out.GetData(), out.GetData() + out.GetPosition());
+    std::vector<uint8_t> bytes = clean;
+    const float down = -9.81f, nan = std::nanf("");
+    bool patched = false;
+    for (size_t i = 0; i + 4 <= bytes.size() && !patched; ++i)
+        if (std::memcmp(&bytes[i], &down, 4) == 0)
+        {
+            std::memcpy(&bytes[i], &nan, 4);
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    auto load = [&settings](const std::vector<uint8_t>& data)
+    {
+        CachedReader in(data.data(), data.size());
+        BinaryStreamReader reader(in, 0);
+        settings.ReadBinary(reader);
+        settings.PostLoad(1);
+    };
+    load(bytes);
+    EXPECT_EQ(settings.GetGravity(), Vector2f(0.0f, -9.81f));
+    EXPECT_FLOAT_EQ(GetPhysics2DWorld()->GetGravity().y, -9.81f);
+    load(clean);
+}
