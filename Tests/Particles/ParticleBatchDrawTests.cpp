@@ -7,7 +7,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Tests/GfxDevice/GfxDeviceFixture.h"
+#include "Tests/Camera/CameraDrawTestSupport.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -66,10 +66,7 @@ protected:
     {
         std::vector<uint8_t> rgba(kWidth * kHeight * 4);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        int n = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            n += rgba[i + 1] == 255 && rgba[i] == 0;
-        return n;
+        return CountPureGreen(rgba);
     }
     Camera* camera = nullptr;
 };
