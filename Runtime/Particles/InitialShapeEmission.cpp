@@ -169,10 +169,22 @@ void ShapeModule::CheckConsistency()
 
 void ShapeModule::AttachMesh(ParticleSystem* system, const ParticleSystemMainSettings& settings)
 {
+    ForgetMesh();
     owner = system;
     cachedMesh = m_Mesh.Get();
+    // The system joins the mesh's users, so the mesh's change and unload
+    // messages reach it wherever the mesh lives.
+    if (cachedMesh && owner)
+        cachedMesh->AddMessageUser(owner);
     BuildMeshCache();
     Reseed(settings);
+}
+
+void ShapeModule::ForgetMesh()
+{
+    if (cachedMesh && owner)
+        cachedMesh->RemoveMessageUser(owner);
+    cachedMesh = nullptr;
 }
 
 void ShapeModule::BuildMeshCache()
@@ -199,7 +211,7 @@ void ShapeModule::BuildMeshCache()
     }
     else
     {
-        cachedMesh = nullptr;
+        ForgetMesh();
         return;
     }
     const uint32_t n = mesh.GetVertexCount();

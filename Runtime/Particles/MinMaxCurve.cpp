@@ -73,10 +73,6 @@ void MinMaxCurveValueExtremes(const AnimationCurve& curve, float& low, float& hi
     }
 }
 
-double MinMaxCurvePoly(const float c[4], double t)
-{
-    return ((c[0] * t + c[1]) * t + c[2]) * t + c[3];
-}
 double MinMaxCurvePolyIntegral(const float c[4], double t)
 {
     return t * (((c[0] / 4.0 * t + c[1] / 3.0) * t + c[2] / 2.0) * t + c[3]);
@@ -120,6 +116,22 @@ bool TwoSegmentCurve::Build(const AnimationCurve& curve, float scale)
         segment1[i] *= scale;
     }
     return true;
+}
+
+float TwoSegmentCurve::Integral(float t) const
+{
+    auto integral = [](const float* c, float u) { return u * (((c[0] / 4.0f * u + c[1] / 3.0f) * u + c[2] / 2.0f) * u + c[3]); };
+    return integral(segment0, std::min(t, splitTime)) + integral(segment1, std::max(t - splitTime, 0.0f));
+}
+
+float TwoSegmentCurve::DoubleIntegral(float t) const
+{
+    auto twice = [](const float* c, float u)
+    { return u * u * (((c[0] / 20.0f * u + c[1] / 12.0f) * u + c[2] / 6.0f) * u + c[3] / 2.0f); };
+    const float T = splitTime;
+    const float atSplit = T * (segment0[3] + T * (segment0[2] / 2.0f + T * (segment0[1] / 3.0f + T * segment0[0] / 4.0f)));
+    const float past = std::max(t - T, 0.0f);
+    return twice(segment0, std::min(t, T)) + twice(segment1, past) + atSplit * past;
 }
 
 bool CurveFitsPiecewise(const AnimationCurve& curve)
@@ -371,6 +383,8 @@ float MinMaxCurve::Integral(float a, float r) const
         return scalar * a;
     if (minMaxState == kRandomConstants)
         return Evaluate(0.0f, r) * a;
+    if (twoSegmentReady)
+        return (1.0f - r) * fastCurves[1].Integral(a) + r * fastCurves[0].Integral(a);
     PiecewiseCubicCurve hi;
     hi.Build(maxCurve, scalar);
     if (minMaxState == kCurve)
@@ -386,6 +400,8 @@ float MinMaxCurve::DoubleIntegral(float a, float r) const
         return 0.5f * scalar * a * a;
     if (minMaxState == kRandomConstants)
         return 0.5f * Evaluate(0.0f, r) * a * a;
+    if (twoSegmentReady)
+        return (1.0f - r) * fastCurves[1].DoubleIntegral(a) + r * fastCurves[0].DoubleIntegral(a);
     PiecewiseCubicCurve hi;
     hi.Build(maxCurve, scalar);
     if (minMaxState == kCurve)

@@ -25,6 +25,10 @@ struct TwoSegmentCurve
         const float u = t <= splitTime ? t : t - splitTime;
         return ((s[0] * u + s[1]) * u + s[2]) * u + s[3];
     }
+    // The integral and the double integral from 0 to t, in closed form
+    // from the two polynomials.
+    float Integral(float t) const;
+    float DoubleIntegral(float t) const;
 };
 
 // The general form of a curve used for ranges and integrals: up to eight

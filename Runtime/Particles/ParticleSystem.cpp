@@ -78,6 +78,7 @@ ParticleSystem::~ParticleSystem()
     // A system destroyed without being deactivated first must not stay in
     // the playing list as a dangling entry.
     RemoveFromPlayingList();
+    m_ShapeModule.ForgetMesh();
 }
 
 void ParticleSystem::InitializeClass()

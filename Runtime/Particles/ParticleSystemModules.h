@@ -294,7 +294,8 @@ public:
     void CheckConsistency();
     void AttachMesh(ParticleSystem* system, const ParticleSystemMainSettings& settings);
     void BuildMeshCache();
-    void ForgetMesh() { cachedMesh = nullptr; }
+    // Drops the cached mesh and leaves its user list.
+    void ForgetMesh();
     void Reseed(const ParticleSystemMainSettings& settings);
 
     int32_t type = kCone;

@@ -21,6 +21,7 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Geometry/Utilities/TriangleStripper.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -82,11 +83,6 @@ void ParticleRendererTile(int j, const ParticleDrawContext& c, float uv[4][2])
     uv[1][0] = u1, uv[1][1] = vt;
     uv[2][0] = u1, uv[2][1] = vb;
     uv[3][0] = u0, uv[3][1] = vb;
-}
-
-Vector3f ParticleRendererRotate(const Matrix4x4f& m, const Vector3f& v)
-{
-    return m.MultiplyVector3(v);
 }
 
 int32_t ParticleRendererKey(float value)
@@ -301,10 +297,36 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabel label, ObjectCreationMod
     SetVisible(false);
 }
 
-ParticleSystemRenderer::~ParticleSystemRenderer() {}
+ParticleSystemRenderer::~ParticleSystemRenderer()
+{
+    ForgetCachedMeshes();
+}
+
+void ParticleSystemRenderer::ForgetCachedMeshes()
+{
+    for (Mesh*& m : m_CachedMeshes)
+        if (m)
+        {
+            m->RemoveMessageUser(this);
+            m = nullptr;
+        }
+}
 
 void ParticleSystemRenderer::InitializeClass()
 {
+    // The device's draw collector hands runs of particle system renderers
+    // to the batch routine, and keeps renderers in mesh mode out of them.
+    BatchRendererServices batch = GetBatchRendererServices();
+    batch.renderMode = [](const BaseRenderer* renderer)
+    { return static_cast<const ParticleSystemRenderer*>(renderer)->GetRenderMode(); };
+    batch.drawParticleBatch = [](const BatchEntry* entries, int count, const VertexChannelMap* channels)
+    {
+        std::vector<ParticleSystemRenderer*> renderers(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            renderers[size_t(i)] = static_cast<ParticleSystemRenderer*>(entries[i].renderer);
+        RenderBatch(renderers.data(), count, *channels);
+    };
+    SetBatchRendererServices(batch);
     RegisterMessageHandler(
         GetClassIDStatic(), kDidDeleteMesh,
         [](Object* receiver, int, MessageArgument& data)
@@ -461,8 +483,7 @@ void ParticleSystemRenderer::SetMesh(Mesh* mesh)
 void ParticleSystemRenderer::RefreshMeshCache()
 {
     int k = 0;
-    for (int j = 0; j < 4; ++j)
-        m_CachedMeshes[j] = nullptr;
+    ForgetCachedMeshes();
     for (int j = 0; j < 4; ++j)
     {
         Mesh* mesh = m_Meshes[j].Get();
@@ -474,6 +495,9 @@ void ParticleSystemRenderer::RefreshMeshCache()
             continue;
         }
         m_CachedMeshes[k] = mesh;
+        // The renderer joins the mesh's users, so its unload message clears
+        // the slot before the pointer could dangle.
+        mesh->AddMessageUser(this);
         std::vector<uint32_t> indices;
         mesh->GetIndices(indices, 0);
         const int topology = mesh->GetSubMesh(0).topology;
@@ -497,6 +521,8 @@ void ParticleSystemRenderer::OnMeshUnloaded(Mesh* mesh)
     for (Mesh*& m : m_CachedMeshes)
         if (m == mesh)
             m = nullptr;
+    if (mesh)
+        mesh->RemoveMessageUser(this);
 }
 
 void ParticleSystemRenderer::GatherParticles(ParticleSystem& root, ParticleArrays& into, ParticleDrawValues& values,

@@ -134,6 +134,8 @@ public:
     ParticleMeshRef m_Meshes[4];
 
 private:
+    // Leaves the user lists of the cached meshes and clears the slots.
+    void ForgetCachedMeshes();
     void GatherParticles(ParticleSystem& system, ParticleArrays& into, ParticleDrawValues& values, uint32_t& offset,
                          bool isRoot, bool meshMode);
     int DrawMeshParticles(const ParticleArrays& particles, const ParticleDrawValues& values, const Matrix4x4f& view,

@@ -8,6 +8,9 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/Core/Math/Vector2.h"
 
 class Collider2D;
@@ -16,6 +19,25 @@ class Joint2D;
 
 namespace Box2DAdapter
 {
+// Values on their way to the library: it asserts on values that are not
+// numbers, or spreads them through the world, so a NaN keeps the value held
+// before and a vector that is not finite is not passed on.
+inline float ClampKeepingNaN(float v, float lo, float hi, float keep)
+{
+    return std::isnan(v) ? keep : std::clamp(v, lo, hi);
+}
+inline bool IsFiniteVector(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+// Shape coordinates the library's mass sums hold: at most 1e6 from the
+// body's origin per axis, the bound polygon points keep (squared length
+// 1e12); false for NaN.
+inline bool IsWithinShapeRange(const Vector2f& v)
+{
+    return std::fabs(v.x) <= 1e6f && std::fabs(v.y) <= 1e6f;
+}
+
 // User data: the library holds a word per object; ours is the owning
 // component (null for the ground body).
 inline Collider2D* ColliderOf(const b2Fixture* fixture)

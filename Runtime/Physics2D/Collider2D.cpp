@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 
+#include "Runtime/Physics2D/Box2DAdapter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -298,7 +300,7 @@ void BoxCollider2D::CheckConsistency()
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
-    if (size == m_Size)
+    if (size == m_Size || !Box2DAdapter::IsFiniteVector(size))
         return;
     m_Size = Vector2f(std::max(size.x, 0.0001f), std::max(size.y, 0.0001f));
     Create(nullptr);
@@ -306,7 +308,7 @@ void BoxCollider2D::SetSize(const Vector2f& size)
 
 void BoxCollider2D::SetCenter(const Vector2f& center)
 {
-    if (center == m_Center)
+    if (center == m_Center || !Box2DAdapter::IsFiniteVector(center))
         return;
     m_Center = center;
     Create(nullptr);
@@ -324,6 +326,10 @@ void BoxCollider2D::Create(Rigidbody2D* ignore)
     const Vector2f centre = ToBodySpace(m_Center, scale, matrix);
     const float hx = std::max(std::fabs(m_Size.x * scale.x), 0.0001f) * 0.5f;
     const float hy = std::max(std::fabs(m_Size.y * scale.y), 0.0001f) * 0.5f;
+    // Values that are not numbers, or beyond the range a polygon point may
+    // take, build no shape: the library's mass sums overflow and it asserts.
+    if (!Box2DAdapter::IsWithinShapeRange(Vector2f(hx, hy)) || !Box2DAdapter::IsWithinShapeRange(centre))
+        return;
     Quaternionf rotation;
     MatrixToQuaternion(matrix, rotation);
     const float angle = QuaternionToEuler(rotation).z;
@@ -352,7 +358,7 @@ void CircleCollider2D::ResetWithDefaults()
 void CircleCollider2D::CheckConsistency()
 {
     Collider2D::CheckConsistency();
-    m_Radius = std::clamp(m_Radius, 0.0001f, 1000000.0f);
+    m_Radius = Box2DAdapter::ClampKeepingNaN(m_Radius, 0.0001f, 1000000.0f, 0.5f);
     if (!Collider2DFinite(m_Center.x) || !Collider2DFinite(m_Center.y))
         m_Center = Vector2f(0, 0);
 }
@@ -361,14 +367,14 @@ void CircleCollider2D::SetRadius(float radius)
 {
     if (radius == m_Radius)
         return;
-    m_Radius = std::clamp(radius, 0.0001f, 1000000.0f);
+    m_Radius = Box2DAdapter::ClampKeepingNaN(radius, 0.0001f, 1000000.0f, m_Radius);
     if (!m_FixtureList.empty())
         Create(nullptr);
 }
 
 void CircleCollider2D::SetCenter(const Vector2f& center)
 {
-    if (center == m_Center)
+    if (center == m_Center || !Box2DAdapter::IsFiniteVector(center))
         return;
     m_Center = center;
     Create(nullptr);
@@ -385,6 +391,8 @@ void CircleCollider2D::Create(Rigidbody2D* ignore)
     const Vector3f scale = GetTransform().GetApproximateWorldScale();
     const Vector2f centre = ToBodySpace(m_Center, scale, matrix);
     float radius = m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+    if (std::isnan(radius) || !Box2DAdapter::IsWithinShapeRange(centre))
+        return;
     radius = std::clamp(std::max(radius, 0.0001f), 0.0001f, 1000000.0f);
     b2CircleShape shape;
     shape.m_p.Set(centre.x, centre.y);
@@ -430,6 +438,9 @@ void EdgeCollider2D::Create(Rigidbody2D* ignore)
     for (const Vector2f& p : m_Points)
     {
         const Vector2f q = ToBodySpace(p, scale, matrix);
+        // A point that is not finite never reaches the library.
+        if (!Box2DAdapter::IsFiniteVector(q))
+            continue;
         if (!kept.empty())
         {
             const float dx = q.x - kept.back().x, dy = q.y - kept.back().y;

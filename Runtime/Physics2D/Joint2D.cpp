@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Joint2D.h"
 
+#include "Runtime/Physics2D/Box2DAdapter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,8 +40,8 @@ void Joint2DFixAnchor(Vector2f& anchor)
 JointMotor2D Joint2DClampMotor(const JointMotor2D& motor)
 {
     JointMotor2D m;
-    m.m_MotorSpeed = std::clamp(motor.m_MotorSpeed, -1000000.0f, 1000000.0f);
-    m.m_MaximumMotorForce = std::clamp(motor.m_MaximumMotorForce, 0.0f, 1000000.0f);
+    m.m_MotorSpeed = Box2DAdapter::ClampKeepingNaN(motor.m_MotorSpeed, -1000000.0f, 1000000.0f, 0.0f);
+    m.m_MaximumMotorForce = Box2DAdapter::ClampKeepingNaN(motor.m_MaximumMotorForce, 0.0f, 1000000.0f, 0.0f);
     return m;
 }
 } // namespace
@@ -98,6 +100,8 @@ void Joint2D::Cleanup()
 
 void Joint2D::SetAnchor(const Vector2f& anchor)
 {
+    if (!Box2DAdapter::IsFiniteVector(anchor))
+        return;
     m_Anchor = anchor;
     if (m_Joint)
         ReCreate();
@@ -105,6 +109,8 @@ void Joint2D::SetAnchor(const Vector2f& anchor)
 
 void Joint2D::SetConnectedAnchor(const Vector2f& anchor)
 {
+    if (!Box2DAdapter::IsFiniteVector(anchor))
+        return;
     m_ConnectedAnchor = anchor;
     if (m_Joint)
         ReCreate();
@@ -202,13 +208,18 @@ void DistanceJoint2D::Reset()
 void DistanceJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
-    m_Distance = std::clamp(m_Distance, 0.005f, 1000000.0f);
+    ClampValues();
+}
+
+void DistanceJoint2D::ClampValues()
+{
+    m_Distance = Box2DAdapter::ClampKeepingNaN(m_Distance, 0.005f, 1000000.0f, 1.0f);
     CheckAnchors();
 }
 
 void DistanceJoint2D::SetDistance(float distance)
 {
-    m_Distance = std::clamp(distance, 0.005f, 1000000.0f);
+    m_Distance = Box2DAdapter::ClampKeepingNaN(distance, 0.005f, 1000000.0f, m_Distance);
     Box2DAdapter::SetRopeMaxLength(m_Joint, m_Distance);
 }
 
@@ -216,6 +227,9 @@ void DistanceJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2DistanceJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     Box2DAdapter::FillRope(def, m_Distance);
@@ -236,27 +250,32 @@ void SpringJoint2D::Reset()
 void SpringJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
-    m_Distance = std::clamp(m_Distance, 0.005f, 1000000.0f);
-    m_DampingRatio = std::clamp(m_DampingRatio, 0.0f, 1.0f);
-    m_Frequency = std::clamp(m_Frequency, 0.0f, 1000000.0f);
+    ClampValues();
+}
+
+void SpringJoint2D::ClampValues()
+{
+    m_Distance = Box2DAdapter::ClampKeepingNaN(m_Distance, 0.005f, 1000000.0f, 1.0f);
+    m_DampingRatio = Box2DAdapter::ClampKeepingNaN(m_DampingRatio, 0.0f, 1.0f, 0.0f);
+    m_Frequency = Box2DAdapter::ClampKeepingNaN(m_Frequency, 0.0f, 1000000.0f, 10.0f);
     CheckAnchors();
 }
 
 void SpringJoint2D::SetDistance(float distance)
 {
-    m_Distance = std::clamp(distance, 0.005f, 1000000.0f);
+    m_Distance = Box2DAdapter::ClampKeepingNaN(distance, 0.005f, 1000000.0f, m_Distance);
     Box2DAdapter::SetSpringLength(m_Joint, m_Distance);
 }
 
 void SpringJoint2D::SetDampingRatio(float ratio)
 {
-    m_DampingRatio = std::clamp(ratio, 0.0f, 1.0f);
+    m_DampingRatio = Box2DAdapter::ClampKeepingNaN(ratio, 0.0f, 1.0f, m_DampingRatio);
     Box2DAdapter::SetSpringFrequencyAndDamping(m_Joint, m_Frequency, m_DampingRatio);
 }
 
 void SpringJoint2D::SetFrequency(float frequency)
 {
-    m_Frequency = std::clamp(frequency, 0.0f, 1000000.0f);
+    m_Frequency = Box2DAdapter::ClampKeepingNaN(frequency, 0.0f, 1000000.0f, m_Frequency);
     Box2DAdapter::SetSpringFrequencyAndDamping(m_Joint, m_Frequency, m_DampingRatio);
 }
 
@@ -264,6 +283,9 @@ void SpringJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2DistanceJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     // The stiffness comes from the masses of both bodies.
@@ -290,9 +312,14 @@ void HingeJoint2D::Reset()
 void HingeJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
+    ClampValues();
+}
+
+void HingeJoint2D::ClampValues()
+{
     m_Motor = Joint2DClampMotor(m_Motor);
-    m_AngleLimits.m_LowerAngle = std::clamp(m_AngleLimits.m_LowerAngle, -359.9999f, 359.9999f);
-    m_AngleLimits.m_UpperAngle = std::clamp(m_AngleLimits.m_UpperAngle, -359.9999f, 359.9999f);
+    m_AngleLimits.m_LowerAngle = Box2DAdapter::ClampKeepingNaN(m_AngleLimits.m_LowerAngle, -359.9999f, 359.9999f, 0.0f);
+    m_AngleLimits.m_UpperAngle = Box2DAdapter::ClampKeepingNaN(m_AngleLimits.m_UpperAngle, -359.9999f, 359.9999f, 359.0f);
     CheckAnchors();
 }
 
@@ -333,8 +360,10 @@ void HingeJoint2D::SetMotor(const JointMotor2D& motor)
 
 void HingeJoint2D::SetLimits(const JointAngleLimit2D& limits)
 {
-    m_AngleLimits.m_LowerAngle = std::clamp(limits.m_LowerAngle, -359.9999f, 359.9999f);
-    m_AngleLimits.m_UpperAngle = std::clamp(limits.m_UpperAngle, -359.9999f, 359.9999f);
+    m_AngleLimits.m_LowerAngle =
+        Box2DAdapter::ClampKeepingNaN(limits.m_LowerAngle, -359.9999f, 359.9999f, m_AngleLimits.m_LowerAngle);
+    m_AngleLimits.m_UpperAngle =
+        Box2DAdapter::ClampKeepingNaN(limits.m_UpperAngle, -359.9999f, 359.9999f, m_AngleLimits.m_UpperAngle);
     m_UseLimits = true;
     if (!m_Joint)
         return;
@@ -347,6 +376,9 @@ void HingeJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2RevoluteJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     def.enableMotor = m_UseMotor;
@@ -378,12 +410,17 @@ void SliderJoint2D::Reset()
 void SliderJoint2D::CheckConsistency()
 {
     Joint2D::CheckConsistency();
-    m_Angle = std::clamp(m_Angle, 0.0f, 359.9999f);
+    ClampValues();
+}
+
+void SliderJoint2D::ClampValues()
+{
+    m_Angle = Box2DAdapter::ClampKeepingNaN(m_Angle, 0.0f, 359.9999f, 0.0f);
     m_Motor = Joint2DClampMotor(m_Motor);
     m_TranslationLimits.m_LowerTranslation =
-        std::clamp(m_TranslationLimits.m_LowerTranslation, -1000000.0f, 1000000.0f);
+        Box2DAdapter::ClampKeepingNaN(m_TranslationLimits.m_LowerTranslation, -1000000.0f, 1000000.0f, 0.0f);
     m_TranslationLimits.m_UpperTranslation =
-        std::clamp(m_TranslationLimits.m_UpperTranslation, -1000000.0f, 1000000.0f);
+        Box2DAdapter::ClampKeepingNaN(m_TranslationLimits.m_UpperTranslation, -1000000.0f, 1000000.0f, 0.0f);
     CheckAnchors();
 }
 
@@ -398,7 +435,7 @@ void SliderJoint2D::ReCreate()
 
 void SliderJoint2D::SetAngle(float angle)
 {
-    m_Angle = std::clamp(angle, 0.0f, 359.9999f);
+    m_Angle = Box2DAdapter::ClampKeepingNaN(angle, 0.0f, 359.9999f, m_Angle);
     if (m_Joint)
         ReCreate();
 }
@@ -431,8 +468,10 @@ void SliderJoint2D::SetMotor(const JointMotor2D& motor)
 
 void SliderJoint2D::SetLimits(const JointTranslationLimits2D& limits)
 {
-    m_TranslationLimits.m_LowerTranslation = std::clamp(limits.m_LowerTranslation, -1000000.0f, 1000000.0f);
-    m_TranslationLimits.m_UpperTranslation = std::clamp(limits.m_UpperTranslation, -1000000.0f, 1000000.0f);
+    m_TranslationLimits.m_LowerTranslation = Box2DAdapter::ClampKeepingNaN(
+        limits.m_LowerTranslation, -1000000.0f, 1000000.0f, m_TranslationLimits.m_LowerTranslation);
+    m_TranslationLimits.m_UpperTranslation = Box2DAdapter::ClampKeepingNaN(
+        limits.m_UpperTranslation, -1000000.0f, 1000000.0f, m_TranslationLimits.m_UpperTranslation);
     m_UseLimits = true;
     if (!m_Joint)
         return;
@@ -445,6 +484,9 @@ void SliderJoint2D::Create()
 {
     if (!IsGameObjectActive())
         return;
+    // The loader does not repair stored values: they are clamped here
+    // before they reach the library.
+    ClampValues();
     b2PrismaticJointDef def;
     FillAnchors(def.localAnchorA, def.localAnchorB);
     b2Body* own = GetOwnB2Body();

@@ -64,6 +64,8 @@ public:
     // Each concrete joint builds its library joint; the registry never makes
     // an object of this abstract class.
     virtual void Create() {}
+    // Brings the stored values into their ranges (a NaN takes the default).
+    virtual void ClampValues() {}
     virtual void ReCreate();
     virtual void Cleanup();
     virtual void SetAnchor(const Vector2f& anchor);
@@ -104,6 +106,7 @@ public:
     DECLARE_OBJECT_SERIALIZE()
     void Reset() override;
     void CheckConsistency() override;
+    void ClampValues() override;
     void Create() override;
     float GetDistance() const { return m_Distance; }
     void SetDistance(float distance);
@@ -120,6 +123,7 @@ public:
     DECLARE_OBJECT_SERIALIZE()
     void Reset() override;
     void CheckConsistency() override;
+    void ClampValues() override;
     void Create() override;
     float GetDistance() const { return m_Distance; }
     void SetDistance(float distance);
@@ -142,6 +146,7 @@ public:
     DECLARE_OBJECT_SERIALIZE()
     void Reset() override;
     void CheckConsistency() override;
+    void ClampValues() override;
     void Create() override;
     void ReCreate() override;
     bool GetUseMotor() const { return m_UseMotor; }
@@ -169,6 +174,7 @@ public:
     DECLARE_OBJECT_SERIALIZE()
     void Reset() override;
     void CheckConsistency() override;
+    void ClampValues() override;
     void Create() override;
     void ReCreate() override;
     float GetAngle() const { return m_Angle; }

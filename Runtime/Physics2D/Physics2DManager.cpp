@@ -329,6 +329,11 @@ Collider2D* QueryCandidate(b2Fixture* fixture, int layerMask, const Physics2DDep
         return nullptr;
     if (!(uint32_t(layerMask) & go->GetLayerMask()))
         return nullptr;
+    // Every finite depth lies in the full range: the world position is
+    // only worked out when the range can leave a collider out.
+    const float big = std::numeric_limits<float>::max();
+    if (depth.minDepth <= -big && depth.maxDepth >= big)
+        return collider;
     const float z = ColliderDepth2D(*collider);
     if (z < depth.minDepth || z > depth.maxDepth)
         return nullptr;

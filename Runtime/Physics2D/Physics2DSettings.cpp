@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 
+#include "Runtime/Physics2D/Box2DAdapter.h"
+
 #include <algorithm>
 
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -25,18 +27,18 @@ void PhysicsMaterial2D::Reset()
 void PhysicsMaterial2D::CheckConsistency()
 {
     NamedObject::CheckConsistency();
-    m_Friction = std::clamp(m_Friction, 0.0f, 100000.0f);
-    m_Bounciness = std::clamp(m_Bounciness, 0.0f, 1.0f);
+    m_Friction = Box2DAdapter::ClampKeepingNaN(m_Friction, 0.0f, 100000.0f, 0.4f);
+    m_Bounciness = Box2DAdapter::ClampKeepingNaN(m_Bounciness, 0.0f, 1.0f, 0.0f);
 }
 
 void PhysicsMaterial2D::SetFriction(float friction)
 {
-    m_Friction = std::clamp(friction, 0.0f, 100000.0f);
+    m_Friction = Box2DAdapter::ClampKeepingNaN(friction, 0.0f, 100000.0f, m_Friction);
 }
 
 void PhysicsMaterial2D::SetBounciness(float bounciness)
 {
-    m_Bounciness = std::clamp(bounciness, 0.0f, 1.0f);
+    m_Bounciness = Box2DAdapter::ClampKeepingNaN(bounciness, 0.0f, 1.0f, m_Bounciness);
 }
 
 Physics2DSettings::Physics2DSettings(MemLabel label, ObjectCreationMode mode)
@@ -59,16 +61,24 @@ void Physics2DSettings::CheckConsistency()
     GlobalGameManager::CheckConsistency();
     m_VelocityIterations = std::max(m_VelocityIterations, 1);
     m_PositionIterations = std::max(m_PositionIterations, 1);
+    if (!Box2DAdapter::IsFiniteVector(m_Gravity))
+        m_Gravity = Vector2f(0.0f, -9.81f);
 }
 
 void Physics2DSettings::PostLoad(int mode)
 {
     GlobalGameManager::PostLoad(mode);
+    // The loader does not repair stored values: a gravity that is not
+    // finite takes the default before it reaches the world.
+    if (!Box2DAdapter::IsFiniteVector(m_Gravity))
+        m_Gravity = Vector2f(0.0f, -9.81f);
     SetGravity(m_Gravity);
 }
 
 void Physics2DSettings::SetGravity(const Vector2f& gravity)
 {
+    if (!Box2DAdapter::IsFiniteVector(gravity))
+        return;
     m_Gravity = gravity;
     b2World* world = GetPhysics2DWorld();
     if (!world)

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include "Runtime/Physics2D/Box2DAdapter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
@@ -31,7 +34,7 @@ void Rigidbody2DTransformChanged(Object* receiver, int, MessageArgument& data)
 
 void Rigidbody2DAnimatorMove(Object* receiver, int, MessageArgument& data)
 {
-    if (RootMotion2DRecord* motion = data.GetObject<RootMotion2DRecord>())
+    if (RootMotionData* motion = data.GetObject<RootMotionData>())
         static_cast<Rigidbody2D*>(receiver)->OnAnimatorMove(*motion);
 }
 
@@ -106,10 +109,7 @@ void Rigidbody2D::Reset()
 void Rigidbody2D::CheckConsistency()
 {
     Korva::Component::CheckConsistency();
-    m_Mass = std::clamp(m_Mass, 0.0001f, 1000000.0f);
-    m_LinearDrag = std::clamp(m_LinearDrag, 0.0f, 1000000.0f);
-    m_AngularDrag = std::clamp(m_AngularDrag, 0.0f, 1000000.0f);
-    m_GravityScale = std::clamp(m_GravityScale, -1000000.0f, 1000000.0f);
+    ClampValues();
     if (m_Interpolate >= 3)
         m_Interpolate = 0;
     if (m_SleepingMode >= 3)
@@ -118,11 +118,23 @@ void Rigidbody2D::CheckConsistency()
         m_CollisionDetection = 0;
 }
 
+void Rigidbody2D::ClampValues()
+{
+    // A stored value that is not a number takes the default.
+    m_Mass = Box2DAdapter::ClampKeepingNaN(m_Mass, 0.0001f, 1000000.0f, 1.0f);
+    m_LinearDrag = Box2DAdapter::ClampKeepingNaN(m_LinearDrag, 0.0f, 1000000.0f, 0.0f);
+    m_AngularDrag = Box2DAdapter::ClampKeepingNaN(m_AngularDrag, 0.0f, 1000000.0f, 0.05f);
+    m_GravityScale = Box2DAdapter::ClampKeepingNaN(m_GravityScale, -1000000.0f, 1000000.0f, 1.0f);
+}
+
 void Rigidbody2D::CreateBody()
 {
     b2World* world = GetPhysics2DWorld();
     if (m_Body || !world)
         return;
+    // The loader does not repair stored values: the numbers the body takes
+    // are clamped here.
+    ClampValues();
     b2BodyDef def;
     def.type = m_IsKinematic ? b2_kinematicBody : b2_dynamicBody;
     Korva::GameObject* go = GetGameObjectPtr();
@@ -182,9 +194,15 @@ void Rigidbody2D::UpdateMass()
     // The library reports the inertia about the body origin.
     const float originInertia = data.I;
     b2MassData wanted;
-    wanted.mass = m_Mass;
-    wanted.center = c;
-    wanted.I = m_Body->GetFixtureList() && m > 0.0f ? originInertia * (m_Mass / m) : m_Mass * 10.0f;
+    // A stored mass not yet repaired, or fixtures too large for the
+    // library's sums, must not reach its mass setter, which asserts on an
+    // inertia about the centre that is not positive.
+    wanted.mass = Box2DAdapter::ClampKeepingNaN(m_Mass, 0.0001f, 1000000.0f, 1.0f);
+    wanted.center = std::isfinite(c.x) && std::isfinite(c.y) ? c : b2Vec2(0.0f, 0.0f);
+    wanted.I = m_Body->GetFixtureList() && m > 0.0f ? originInertia * (wanted.mass / m) : wanted.mass * 10.0f;
+    const float aboutCentre = wanted.I - wanted.mass * b2Dot(wanted.center, wanted.center);
+    if (!std::isfinite(wanted.I) || !(aboutCentre > 0.0f))
+        wanted.I = 0.0f;
     m_Body->SetMassData(&wanted);
 }
 
@@ -212,10 +230,10 @@ void Rigidbody2D::UpdateInterpolationEntry()
 
 void Rigidbody2D::ApplySettingsToBody()
 {
-    m_Mass = std::clamp(m_Mass, 0.0001f, 1000000.0f);
+    m_Mass = Box2DAdapter::ClampKeepingNaN(m_Mass, 0.0001f, 1000000.0f, 1.0f);
     UpdateMass();
-    m_LinearDrag = std::clamp(m_LinearDrag, 0.0f, 1000000.0f);
-    m_AngularDrag = std::clamp(m_AngularDrag, 0.0f, 1000000.0f);
+    m_LinearDrag = Box2DAdapter::ClampKeepingNaN(m_LinearDrag, 0.0f, 1000000.0f, 0.0f);
+    m_AngularDrag = Box2DAdapter::ClampKeepingNaN(m_AngularDrag, 0.0f, 1000000.0f, 0.05f);
     if (m_Body)
     {
         m_Body->SetLinearDamping(m_LinearDrag);
@@ -287,9 +305,9 @@ void Rigidbody2D::OnTransformChanged(int flags)
         RecreateJoints();
 }
 
-void Rigidbody2D::OnAnimatorMove(RootMotion2DRecord& motion)
+void Rigidbody2D::OnAnimatorMove(RootMotionData& motion)
 {
-    if (!m_Body || motion.applied)
+    if (!m_Body || motion.didApply)
         return;
     const float targetAngle = QuaternionToEuler(motion.targetRotation).z;
     if (m_Body->GetType() == b2_kinematicBody)
@@ -318,32 +336,32 @@ void Rigidbody2D::OnAnimatorMove(RootMotion2DRecord& motion)
         m_Body->SetTransform(m_Body->GetPosition(), targetAngle);
     }
     m_Body->SetAwake(true);
-    motion.applied = true;
+    motion.didApply = true;
 }
 
 void Rigidbody2D::SetMass(float mass)
 {
-    m_Mass = std::clamp(mass, 0.0001f, 1000000.0f);
+    m_Mass = Box2DAdapter::ClampKeepingNaN(mass, 0.0001f, 1000000.0f, m_Mass);
     UpdateMass();
 }
 
 void Rigidbody2D::SetDrag(float drag)
 {
-    m_LinearDrag = std::clamp(drag, 0.0f, 1000000.0f);
+    m_LinearDrag = Box2DAdapter::ClampKeepingNaN(drag, 0.0f, 1000000.0f, m_LinearDrag);
     if (m_Body)
         m_Body->SetLinearDamping(m_LinearDrag);
 }
 
 void Rigidbody2D::SetAngularDrag(float drag)
 {
-    m_AngularDrag = std::clamp(drag, 0.0f, 1000000.0f);
+    m_AngularDrag = Box2DAdapter::ClampKeepingNaN(drag, 0.0f, 1000000.0f, m_AngularDrag);
     if (m_Body)
         m_Body->SetAngularDamping(m_AngularDrag);
 }
 
 void Rigidbody2D::SetGravityScale(float scale)
 {
-    m_GravityScale = std::clamp(scale, -1000000.0f, 1000000.0f);
+    m_GravityScale = Box2DAdapter::ClampKeepingNaN(scale, -1000000.0f, 1000000.0f, m_GravityScale);
     if (!m_Body)
         return;
     m_Body->SetGravityScale(m_GravityScale);
@@ -412,7 +430,7 @@ Vector2f Rigidbody2D::GetVelocity() const
 
 void Rigidbody2D::SetVelocity(const Vector2f& velocity)
 {
-    if (!m_Body || m_Body->GetType() == b2_staticBody)
+    if (!m_Body || m_Body->GetType() == b2_staticBody || !Box2DAdapter::IsFiniteVector(velocity))
         return;
     if (velocity.x != 0.0f || velocity.y != 0.0f)
         m_Body->SetAwake(true);
@@ -426,7 +444,7 @@ float Rigidbody2D::GetAngularVelocity() const
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
 {
-    if (!m_Body || m_Body->GetType() == b2_staticBody)
+    if (!m_Body || m_Body->GetType() == b2_staticBody || !std::isfinite(degreesPerSecond))
         return;
     const float radians = degreesPerSecond * kRigidbody2DDegToRad;
     if (radians != 0.0f)
@@ -436,19 +454,20 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
 
 void Rigidbody2D::AddForce(const Vector2f& force)
 {
-    if (m_Body && m_Body->GetType() == b2_dynamicBody)
+    if (m_Body && m_Body->GetType() == b2_dynamicBody && Box2DAdapter::IsFiniteVector(force))
         m_Body->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
 }
 
 void Rigidbody2D::AddTorque(float torque)
 {
-    if (m_Body && m_Body->GetType() == b2_dynamicBody)
+    if (m_Body && m_Body->GetType() == b2_dynamicBody && std::isfinite(torque))
         m_Body->ApplyTorque(torque, true);
 }
 
 void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& position)
 {
-    if (m_Body && m_Body->GetType() == b2_dynamicBody)
+    if (m_Body && m_Body->GetType() == b2_dynamicBody && Box2DAdapter::IsFiniteVector(force) &&
+        Box2DAdapter::IsFiniteVector(position))
         m_Body->ApplyForce(b2Vec2(force.x, force.y), b2Vec2(position.x, position.y), true);
 }
 

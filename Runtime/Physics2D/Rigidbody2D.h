@@ -9,20 +9,12 @@
 #include "Runtime/Physics2D/Box2DAdapter.h"
 
 class Transform;
+struct RootMotionData;
 struct InterpolationInfo2D;
 namespace Korva
 {
 class GameObject;
 }
-
-// The animator's root motion handed to a 2D body.
-struct RootMotion2DRecord
-{
-    Vector3f deltaPosition;
-    Quaternionf targetRotation;
-    float gravityWeight = 0.0f;
-    bool applied = false;
-};
 
 // Makes its game object a dynamic or kinematic body of the 2D world.
 class Rigidbody2D : public Korva::Component
@@ -37,6 +29,9 @@ public:
 
     void PostLoad(int mode) override;
     void CheckConsistency() override;
+    // Brings mass, drags and gravity scale into their ranges (a NaN takes
+    // the default).
+    void ClampValues();
     void Reset() override;
     void Deactivate(int mode) override;
 
@@ -47,7 +42,7 @@ public:
     void RecreateColliders();
     void RecreateJoints();
     void OnTransformChanged(int flags);
-    void OnAnimatorMove(RootMotion2DRecord& motion);
+    void OnAnimatorMove(RootMotionData& motion);
 
     float GetMass() const { return m_Mass; }
     void SetMass(float mass);

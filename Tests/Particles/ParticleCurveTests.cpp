@@ -156,6 +156,48 @@ TEST(MinMaxCurveTest, RangesAndIntegralsFollowTheCurves)
     EXPECT_NEAR(roots[2], 3.0, 1e-6);
 }
 
+TEST(MinMaxCurveTest, TwoSegmentIntegralsMatchTheCurveAcrossTheSplit)
+{
+    // Integrals of the curve's own evaluation by Simpson's rule: the
+    // integral to a, and the double integral as the integral of (a - u) f(u).
+    auto simpson = [](const MinMaxCurve& c, float a, float r, bool twice)
+    {
+        const int n = 2000;
+        const double h = double(a) / n;
+        double sum = 0.0;
+        for (int i = 0; i <= n; ++i)
+        {
+            const double u = i * h;
+            const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+            sum += w * (twice ? (a - u) : 1.0) * c.Evaluate(float(u), r);
+        }
+        return sum * h / 3.0;
+    };
+    MinMaxCurve split;
+    split.maxCurve = ParticleCurveTestCurve({{0, 0}, {0.3f, 1}, {1, 0.5f}});
+    split.minCurve = ParticleCurveTestLinear(-1.0f, 1.0f);
+    split.SetScalar(2.0f);
+    split.SetState(MinMaxCurve::kRandomCurves);
+    ASSERT_TRUE(split.IsTwoSegmentReady());
+    // A four-key curve takes the piecewise form; its integrals must agree too.
+    MinMaxCurve general;
+    general.maxCurve = ParticleCurveTestCurve({{0, 0}, {0.3f, 1}, {0.6f, -1}, {1, 0.5f}});
+    general.SetState(MinMaxCurve::kCurve);
+    ASSERT_FALSE(general.IsTwoSegmentReady());
+    for (float a : {0.0f, 0.2f, 0.3f, 0.31f, 0.75f, 1.0f})
+        for (float r : {0.0f, 0.4f, 1.0f})
+        {
+            EXPECT_NEAR(split.Integral(a, r), simpson(split, a, r, false), 1e-5) << a << " " << r;
+            EXPECT_NEAR(split.DoubleIntegral(a, r), simpson(split, a, r, true), 1e-5) << a << " " << r;
+            EXPECT_NEAR(general.Integral(a, r), simpson(general, a, r, false), 1e-5) << a;
+            EXPECT_NEAR(general.DoubleIntegral(a, r), simpson(general, a, r, true), 1e-5) << a;
+        }
+    // The closed form itself: the bump's integral at the split and at 1.
+    const TwoSegmentCurve& fast = split.fastCurves[0];
+    EXPECT_NEAR(fast.Integral(0.3f), 2.0f * 0.15f, 1e-6f);
+    EXPECT_NEAR(fast.Integral(1.0f), 2.0f * (0.15f + 0.7f * 0.75f), 1e-6f);
+}
+
 TEST(MinMaxGradientTest, RandomColoursBlendPerChannel)
 {
     MinMaxGradient g;

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Graphics/DynamicVBO.h"
 #include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -359,4 +361,79 @@ TEST_F(ParticleRendererTest, ConsistencyClampsAndFinishHandsTheBounds)
     ps->FinishUpdate();
     const AABB box = r->GetLocalAABB();
     EXPECT_GT(box.m_Extent.x, 0.0f);
+}
+
+TEST_F(ParticleRendererTest, TheDrawCollectorGroupsParticleRenderersAndKeepsMeshModeOut)
+{
+    ParticleSystemRenderer* r[3] = {MakeRendered(3000, "a"), MakeRendered(3000, "b"), MakeRendered(100, "c")};
+    VertexChannelMap channels;
+    channels.targetMask = 1u << 1;
+    const Matrix4x4f world;
+    BatchRenderer batcher;
+    for (ParticleSystemRenderer* each : r)
+        batcher.Add(each, 0, &channels, world, 0);
+    EXPECT_EQ(batcher.GetEntryCount(), 3);
+    batcher.Flush();
+    // Grouped up to the chunk limit, not drawn one by one.
+    ParticleRendererRecordingVBO& vbo = device->vbo;
+    ASSERT_EQ(vbo.chunks.size(), 2u);
+    EXPECT_EQ(vbo.chunks[0].vertices, 4u * 3000u);
+    EXPECT_EQ(vbo.chunks[1].vertices, 4u * 3100u);
+
+    // A renderer in mesh mode is drawn at once, outside the run.
+    ParticleSystemRenderer* meshMode = MakeRendered(2, "mesh mode");
+    meshMode->SetRenderMode(kParticleRenderMesh);
+    batcher.Add(r[2], 0, &channels, world, 0);
+    batcher.Add(meshMode, 0, &channels, world, 0);
+    EXPECT_EQ(batcher.GetEntryCount(), 1);
+    batcher.Flush();
+}
+
+TEST_F(ParticleRendererTest, AnUnloadedMeshLeavesTheRendererAndTheShapeModule)
+{
+    auto makeMesh = []
+    {
+        Mesh* mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        mesh->SetVertices(p, 3);
+        const uint32_t tri[3] = {0, 1, 2};
+        mesh->SetIndices(tri, 3, 0, kPrimitiveTriangles);
+        return mesh;
+    };
+    // Neither mesh sits on the particle objects' own game objects.
+    Mesh* drawn = makeMesh();
+    Mesh* emitted = makeMesh();
+    ParticleSystemRenderer* r = MakeRendered(3);
+    r->SetMesh(drawn);
+    ASSERT_EQ(r->m_CachedMeshes[0], drawn);
+    ParticleSystem* ps = SystemOf(r);
+    ps->m_ShapeModule.enabled = true;
+    ps->m_ShapeModule.type = ShapeModule::kMesh;
+    ps->m_ShapeModule.m_Mesh.instanceID = emitted->GetInstanceID();
+    ps->PostLoad(1);
+    ASSERT_EQ(ps->m_ShapeModule.cachedMesh, emitted);
+    EXPECT_EQ(ps->m_ShapeModule.triangles.size(), 1u);
+
+    // A change of the emitting mesh reaches the shape module's caches.
+    const Vector3f quad[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    emitted->SetVertices(quad, 4);
+    const uint32_t two[6] = {0, 1, 2, 2, 1, 3};
+    emitted->SetIndices(two, 6, 0, kPrimitiveTriangles);
+    EXPECT_EQ(ps->m_ShapeModule.triangles.size(), 2u);
+
+    drawn->UnloadRuntimeData();
+    emitted->UnloadRuntimeData();
+    EXPECT_EQ(r->m_CachedMeshes[0], nullptr);
+    EXPECT_EQ(ps->m_ShapeModule.cachedMesh, nullptr);
+    // Destroying the meshes afterwards reaches neither (they left the lists),
+    // and emitting from the shape falls back to the emitter's position.
+    DestroyObjectChecked(drawn, false);
+    DestroyObjectChecked(emitted, false);
+    ps->Emit(2);
+    EXPECT_EQ(ps->GetParticles().GetCount(), 5u);
+    VertexChannelMap channels;
+    r->SetRenderMode(kParticleRenderMesh);
+    EXPECT_EQ(r->DrawParticles(*ps, channels, nullptr, 5), 0);
 }

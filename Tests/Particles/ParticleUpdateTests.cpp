@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -414,4 +416,70 @@ TEST_F(ParticleTest, TheStoredLayoutIsTheMainSettingsThenSixteenModuleNodes)
     // after the game object reference.
     const std::vector<uint8_t> bytes = ParticleUpdateWrite(*ps);
     EXPECT_EQ(bytes.size() % 4, 0u);
+}
+
+// Damaged stored systems: a system with every module on, its bytes mutated
+// or cut short by a fixed-seed generator, read into a fresh system. A read
+// either fails or gives a system that plays, simulates, emits and draws
+// within its particle limit.
+TEST_F(ParticleTest, DamagedStoredSystemsLoadWithinTheirLimits)
+{
+    ParticleSystem* source = MakeSystem(50.0f);
+    source->m_InitialModule.startLifetime.SetScalar(2.0f);
+    for (ParticleSystemModule* m :
+         {static_cast<ParticleSystemModule*>(source->m_SizeModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_RotationModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_ColorModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_UVModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_VelocityModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_ForceModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_ClampVelocityModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_SizeBySpeedModule.get()),
+          static_cast<ParticleSystemModule*>(source->m_CollisionModule.get())})
+        m->enabled = true;
+    source->m_ShapeModule.enabled = true;
+    source->m_SizeModule->curve.SetState(MinMaxCurve::kRandomCurves);
+    source->m_EmissionModule.settings.burstCount = 2;
+    const std::vector<uint8_t> clean = ParticleUpdateWrite(*source);
+    ASSERT_GT(clean.size(), 64u);
+    uint32_t state = 12345u;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int loaded = 0;
+    uint64_t drawn = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::vector<uint8_t> bytes = clean;
+        if (round % 10 == 9)
+            bytes.resize(next() % bytes.size());
+        else
+            // The first 16 bytes hold the component's game-object reference,
+            // which the loader resolves, not the system.
+            for (int k = 0, n = 1 + int(next() % 6); k < n; ++k)
+                bytes[16 + next() % (bytes.size() - 16)] = uint8_t(next());
+        ParticleSystem* read = MakeSystem(0.0f, 7, "damaged");
+        Korva::GameObject* own = &read->GetGameObject();
+        if (!ParticleUpdateRead(*read, bytes))
+        {
+            DestroyObjectChecked(own, false);
+            continue;
+        }
+        ++loaded;
+        read->PostLoad(1);
+        read->Play(true);
+        for (int f = 0; f < 4; ++f)
+            StepFrame(*read, 0.1f);
+        read->Emit(10);
+        read->Simulate(1.0f, true);
+        const int limit = std::max(0, read->m_InitialModule.maxNumParticles);
+        EXPECT_LE(read->GetParticles().GetCount(), uint32_t(limit)) << "round " << round;
+        EXPECT_LE(limit, kParticleSystemMaxParticles) << "round " << round;
+        drawn += read->GetParticles().GetCount();
+        DestroyObjectChecked(own, false);
+    }
+    EXPECT_GT(loaded, 700) << "most small damage still reads";
+    EXPECT_GT(drawn, uint64_t(loaded)) << "the systems that read still make particles";
 }

@@ -1,6 +1,18 @@
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Physics2D/Physics2DTestSupport.h"
 
 namespace
@@ -353,4 +365,242 @@ TEST_F(Physics2DFixture, MaterialsGiveFrictionAndBouncinessAtTheNextRebuild)
     EXPECT_FLOAT_EQ(box.GetFixtures().front()->GetFriction(), 0.0f);
     box.SetMaterial(PPtr<PhysicsMaterial2D>());
     DeleteObject(material);
+}
+
+// The animator's root motion: a kinematic body moves by the delta and turns
+// to the target at once; a dynamic body takes the delta as a velocity over
+// the frame, its fall blended by the gravity weight; a record already
+// applied is left alone.
+TEST_F(Physics2DFixture, RootMotionMovesKinematicAndDynamicBodies)
+{
+    TimeManager* time = static_cast<TimeManager*>(
+        CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    time->Reset();
+    time->SetCaptureFramerate(50);
+    SetGameManagerAtIndex(kTimeManager, time);
+    time->Update();
+    time->Update();
+    const Quaternionf quarterTurn(0, 0, 0.70710677f, 0.70710677f);
+    auto send = [](Korva::GameObject& go, RootMotionData& motion)
+    {
+        MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&motion));
+        go.SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    };
+
+    Korva::GameObject& walker = Make("Kinematic", Vector3f(1, 2, 0));
+    Rigidbody2D& kinematic = Add<Rigidbody2D>(walker);
+    kinematic.SetIsKinematic(true);
+    RootMotionData step;
+    step.deltaPosition = Vector3f(0.5f, -0.25f, 3);
+    step.targetRotation = quarterTurn;
+    send(walker, step);
+    EXPECT_TRUE(step.didApply);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 1.5f, 1e-5f);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().y, 1.75f, 1e-5f);
+    EXPECT_NEAR(kinematic.GetBody()->GetAngle(), 1.5707964f, 1e-5f);
+    send(walker, step);
+    EXPECT_NEAR(kinematic.GetBody()->GetPosition().x, 1.5f, 1e-5f) << "an applied record moves nothing";
+
+    Korva::GameObject& runner = Make("Dynamic", Vector3f(0, 5, 0));
+    Rigidbody2D& dynamic = Add<Rigidbody2D>(runner);
+    RootMotionData run;
+    run.deltaPosition = Vector3f(0.1f, 0.2f, 0);
+    run.targetRotation = quarterTurn;
+    run.gravityWeight = 0.5f;
+    send(runner, run);
+    EXPECT_TRUE(run.didApply);
+    // 0.1 and 0.2 over 1/50 s; half of the upward 10 kept, half of the
+    // current 0.
+    EXPECT_NEAR(dynamic.GetVelocity().x, 5.0f, 1e-3f);
+    EXPECT_NEAR(dynamic.GetVelocity().y, 5.0f, 1e-3f);
+    EXPECT_NEAR(dynamic.GetBody()->GetAngle(), 1.5707964f, 1e-5f);
+    EXPECT_NEAR(dynamic.GetBody()->GetPosition().y, 5.0f, 1e-5f) << "the body is not moved, only set going";
+    EXPECT_TRUE(dynamic.GetBody()->IsAwake());
+
+    SetGameManagerAtIndex(kTimeManager, nullptr);
+    DestroyObjectChecked(time, false);
+}
+
+// Values no file or script should hand over (NaN, infinities, huge sizes)
+// never reach the world: the step goes on and the other bodies keep
+// falling and answering queries.
+TEST_F(Physics2DFixture, NonFiniteValuesNeverReachTheWorld)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    Ground(0.0f);
+    Korva::GameObject& healthy = Box("Healthy", Vector3f(0, 3, 0));
+    Korva::GameObject& bad = Box("Bad", Vector3f(5, 3, 0));
+    Rigidbody2D& rb = *static_cast<Rigidbody2D*>(bad.FindComponentExact(Rigidbody2D::GetClassIDStatic()));
+    BoxCollider2D& box = *static_cast<BoxCollider2D*>(bad.FindComponentExact(BoxCollider2D::GetClassIDStatic()));
+    rb.SetMass(nan);
+    rb.SetDrag(nan);
+    rb.SetAngularDrag(inf);
+    rb.SetGravityScale(nan);
+    rb.SetVelocity(Vector2f(nan, inf));
+    rb.SetAngularVelocity(nan);
+    rb.AddForce(Vector2f(inf, nan));
+    rb.AddTorque(nan);
+    box.SetSize(Vector2f(nan, inf));
+    box.SetCenter(Vector2f(inf, 0));
+    Korva::GameObject& ball = Make("Ball", Vector3f(8, 3, 0));
+    Add<Rigidbody2D>(ball);
+    Add<CircleCollider2D>(ball).SetRadius(nan);
+    EXPECT_TRUE(std::isfinite(rb.GetMass()));
+    EXPECT_TRUE(std::isfinite(rb.GetDrag()));
+    EXPECT_TRUE(std::isfinite(rb.GetGravityScale()));
+    // Joints: a hinge whose limits are not numbers (the library's limit
+    // setter asserts on them), a slider and anchors likewise.
+    Korva::GameObject& hinged = Box("Hinged", Vector3f(-5, 3, 0));
+    HingeJoint2D& hinge = Add<HingeJoint2D>(hinged);
+    hinge.SetConnectedAnchor(Vector2f(-5, 3));
+    JointAngleLimit2D limits;
+    limits.m_LowerAngle = nan;
+    limits.m_UpperAngle = 45.0f;
+    hinge.SetLimits(limits);
+    JointMotor2D motor;
+    motor.m_MotorSpeed = nan;
+    motor.m_MaximumMotorForce = inf;
+    hinge.SetMotor(motor);
+    hinge.SetAnchor(Vector2f(nan, 0));
+    EXPECT_EQ(hinge.GetLimits().m_LowerAngle, 0.0f) << "a NaN keeps the limit held before";
+    Korva::GameObject& sliding = Box("Sliding", Vector3f(-8, 3, 0));
+    SliderJoint2D& slider = Add<SliderJoint2D>(sliding);
+    slider.SetConnectedAnchor(Vector2f(-8, 3));
+    JointTranslationLimits2D range;
+    range.m_LowerTranslation = 1.0f;
+    range.m_UpperTranslation = nan;
+    slider.SetLimits(range);
+    // Gravity and materials keep their values.
+    Physics2DSettings& settings = *GetPhysics2DSettings();
+    settings.SetGravity(Vector2f(nan, -9.81f));
+    EXPECT_TRUE(std::isfinite(settings.GetGravity().x));
+    Steps(200);
+    const b2Vec2 p = rb.GetBody()->GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_TRUE(std::isfinite(rb.GetVelocity().x) && std::isfinite(rb.GetVelocity().y));
+    EXPECT_NEAR(T(healthy).GetPosition().y, 0.5f, 0.05f) << "the healthy box rests on the ground";
+}
+
+// Queries given values that are not numbers, or infinite ones, answer
+// without reaching the library's assertions.
+TEST_F(Physics2DFixture, QueriesWithNonFiniteValuesAnswer)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    Ground(0.0f);
+    Box("Target", Vector3f(3, 0.5f, 0), false);
+    Physics2DManager& m = *GetPhysics2DManager();
+    std::vector<RaycastHit2DRecord> hits;
+    std::vector<Collider2D*> found;
+    const Vector2f origins[] = {Vector2f(0, 0.5f), Vector2f(nan, 0), Vector2f(inf, 0), Vector2f(-inf, 1e30f)};
+    const Vector2f directions[] = {Vector2f(1, 0), Vector2f(nan, 1), Vector2f(inf, 0), Vector2f(0, 0)};
+    const float distances[] = {10.0f, nan, inf, -1.0f, 1e30f};
+    for (const Vector2f& o : origins)
+        for (const Vector2f& d : directions)
+            for (float r : distances)
+            {
+                m.RaycastAll(o, d, r, -1, -inf, inf, hits);
+                m.LinecastAll(o, Vector2f(o.x + d.x * r, o.y + d.y * r), -1, -inf, inf, hits);
+                m.OverlapCircleAll(o, r, -1, nan, inf, found);
+                m.OverlapAreaAll(o, Vector2f(o.x + r, o.y + r), -1, -inf, inf, found);
+                m.OverlapPointAll(o, -1, -inf, nan, found);
+                m.GetRayIntersectionAll(Vector3f(o.x, o.y, -10), Vector3f(d.x, d.y, r), r, -1, hits);
+            }
+    // The finite ray still finds its target.
+    EXPECT_EQ(m.RaycastAll(Vector2f(0, 0.5f), Vector2f(1, 0), 10.0f, -1, -inf, inf, hits), 1);
+}
+
+
+// Damaged stored 2D components: each kind's bytes, mutated by a fixed-seed
+// generator, read back into the component and loaded again. The world
+// steps on and its bodies stay finite (the library asserts on shapes and
+// limits that are not numbers).
+TEST_F(Physics2DFixture, DamagedStoredComponentsLoadWithoutBreakingTheWorld)
+{
+    Ground(0.0f);
+    Korva::GameObject& anchor = Box("Anchor", Vector3f(0, 4, 0));
+    uint32_t state = 777u;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const int kinds[] = {Rigidbody2D::GetClassIDStatic(),    BoxCollider2D::GetClassIDStatic(),
+                         CircleCollider2D::GetClassIDStatic(), EdgeCollider2D::GetClassIDStatic(),
+                         PolygonCollider2D::GetClassIDStatic(), HingeJoint2D::GetClassIDStatic(),
+                         SliderJoint2D::GetClassIDStatic(),    SpringJoint2D::GetClassIDStatic(),
+                         DistanceJoint2D::GetClassIDStatic()};
+    for (int round = 0; round < 1800; ++round)
+    {
+        const int kind = kinds[round % 9];
+        Korva::GameObject& go = Make("Damaged", Vector3f(float(round % 7) - 3.0f, 2, 0));
+        Rigidbody2D* body = kind == Rigidbody2D::GetClassIDStatic() ? nullptr : &Add<Rigidbody2D>(go);
+        (void)body;
+        if (kind != BoxCollider2D::GetClassIDStatic())
+            Add<CircleCollider2D>(go);
+        Object* component = AddByID(go, kind);
+        if (Joint2D* joint = dynamic_korva_cast<Joint2D>(component))
+            joint->SetConnectedBody(static_cast<Rigidbody2D*>(anchor.FindComponentExact(Rigidbody2D::GetClassIDStatic())));
+        CachedWriter out;
+        BinaryStreamWriter writer(out, 0);
+        component->WriteBinary(writer);
+        std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
+        if (bytes.size() > 16)
+        {
+            // Whole floats of the fields after the component's references.
+            for (int k = 0, n = 1 + int(next() % 3); k < n; ++k)
+            {
+                const size_t at = 16 + (next() % (bytes.size() - 16)) / 4 * 4;
+                const uint32_t values[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, next()};
+                const uint32_t v = values[next() % 5];
+                if (at + 4 <= bytes.size())
+                    std::memcpy(&bytes[at], &v, 4);
+            }
+        }
+        CachedReader in(bytes.data(), bytes.size());
+        BinaryStreamReader reader(in, 0);
+        component->ReadBinary(reader);
+        if (!reader.HasFailed())
+            component->PostLoad(1);
+        Steps(10);
+        for (b2Body* b = GetPhysics2DWorld()->GetBodyList(); b; b = b->GetNext())
+            EXPECT_TRUE(std::isfinite(b->GetPosition().x) && std::isfinite(b->GetPosition().y)) << "round " << round;
+        DestroyObjectChecked(&go, false);
+    }
+    // The anchor box still falls onto the ground.
+    Steps(120);
+    EXPECT_NEAR(T(anchor).GetPosition().y, 0.5f, 0.05f);
+}
+
+// A stored gravity that is not a number is loaded as the default.
+TEST_F(Physics2DFixture, StoredGravityThatIsNotANumberLoadsAsTheDefault)
+{
+    Physics2DSettings& settings = *GetPhysics2DSettings();
+    settings.SetGravity(Vector2f(0.0f, -9.81f));
+    CachedWriter out;
+    BinaryStreamWriter writer(out, 0);
+    settings.WriteBinary(writer);
+    const std::vector<uint8_t> clean(out.GetData(), out.GetData() + out.GetPosition());
+    std::vector<uint8_t> bytes = clean;
+    const float down = -9.81f, nan = std::nanf("");
+    bool patched = false;
+    for (size_t i = 0; i + 4 <= bytes.size() && !patched; ++i)
+        if (std::memcmp(&bytes[i], &down, 4) == 0)
+        {
+            std::memcpy(&bytes[i], &nan, 4);
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    auto load = [&settings](const std::vector<uint8_t>& data)
+    {
+        CachedReader in(data.data(), data.size());
+        BinaryStreamReader reader(in, 0);
+        settings.ReadBinary(reader);
+        settings.PostLoad(1);
+    };
+    load(bytes);
+    EXPECT_EQ(settings.GetGravity(), Vector2f(0.0f, -9.81f));
+    EXPECT_FLOAT_EQ(GetPhysics2DWorld()->GetGravity().y, -9.81f);
+    load(clean);
 }
