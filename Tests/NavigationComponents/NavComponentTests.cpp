@@ -1,0 +1,346 @@
+#include "Tests/NavigationComponents/NavComponentTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Navigation/MeshRuntime/RuntimeNavMesh.h"
+
+namespace
+{
+const float kNavTestInf = std::numeric_limits<float>::infinity();
+
+NavQueryFilter NavTestFilter(uint32_t mask = 0xFFFFFFFFu)
+{
+    NavQueryFilter f;
+    f.SetDefaults();
+    f.includeMask = mask;
+    return f;
+}
+
+float NavTestDistXZ(const Vector3f& a, const Vector3f& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
+
+// Holes in row z = 2 of a 4 x 4 tile split it into a south part (z 0 to 5)
+// and a north part (z 7.5 to 10), joined by one baked link.
+void NavTestSplitTile(NavTestTileSpec& s, bool link)
+{
+    s.holes.assign(16, false);
+    for (int x = 0; x < 4; ++x)
+        s.holes[size_t(2 * 4 + x)] = true;
+    if (!link)
+        return;
+    s.links.resize(1);
+    const float start[3] = {5, 0, 4.5f}, end[3] = {5, 0, 8.0f};
+    std::memcpy(s.links[0].start, start, sizeof(start));
+    std::memcpy(s.links[0].end, end, sizeof(end));
+    s.links[0].area = 0;
+}
+} // namespace
+
+TEST_F(NavComponentFixture, NoMeshGivesTheNoHitStateAndLayersAreFoundByName)
+{
+    EXPECT_EQ(GetLevelNavMesh(), nullptr);
+    EXPECT_EQ(GetNavMeshManager()->GetCrowd(), nullptr);
+    NavMesh* empty = static_cast<NavMesh*>(
+        CreateObjectFromClassID(NavMesh::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+    empty->Create();
+    NavMeshHit hit;
+    hit.hit = 1;
+    hit.distance = 3;
+    EXPECT_FALSE(empty->SamplePosition(hit, Vector3f(0, 0, 0), NavTestFilter(), 10));
+    EXPECT_EQ(hit.position.x, kNavTestInf);
+    EXPECT_EQ(hit.distance, kNavTestInf);
+    EXPECT_EQ(hit.hit, 0);
+    EXPECT_EQ(hit.mask, 0u);
+    EXPECT_FALSE(LogHas("Creating NavMesh failed")) << "an empty blob is no error";
+    DestroyObjectChecked(empty, false);
+
+    NavMeshLayers& layers = *GetNavMeshLayers();
+    EXPECT_EQ(layers.GetNavMeshLayerFromName(EngineString("Jump")), 2);
+    EXPECT_EQ(layers.GetNavMeshLayerFromName(EngineString("jump")), -1);
+    EXPECT_EQ(layers.GetNavMeshLayerFromName(EngineString("")), 3);
+    EXPECT_FLOAT_EQ(layers.GetLayerCost(2), 2.0f);
+    EXPECT_EQ(layers.GetLayerCost(32), 0.0f);
+    layers.SetLayerCost(uint32_t(-1), 5.0f);
+    EXPECT_TRUE(LogHas("Index out of bounds"));
+}
+
+TEST_F(NavComponentFixture, ReferenceToAnotherClassIsNotUsedAsTheMesh)
+{
+    Korva::GameObject& other = Make("Not a mesh", Vector3f(0, 0, 0));
+    settings->SetNavMesh(reinterpret_cast<NavMesh*>(&other));
+    settings->PostLoad(0);
+    EXPECT_EQ(GetLevelNavMesh(), nullptr);
+    EXPECT_EQ(settings->GetRuntimeNavMesh(), nullptr);
+    EXPECT_EQ(GetNavMeshManager()->GetCrowd(), nullptr);
+    EXPECT_TRUE(LogHas("does not name a navigation mesh"));
+    settings->SetNavMesh(nullptr);
+}
+
+TEST_F(NavComponentFixture, LevelMeshAnswersPathRayAndTriangleQueries)
+{
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, false); });
+    ASSERT_NE(GetLevelNavMesh(), nullptr);
+    NavMesh& m = *GetLevelNavMesh();
+    EXPECT_FLOAT_EQ(m.GetQueryExtents().x, 0.5f);
+    EXPECT_FLOAT_EQ(m.GetQueryExtents().y, 2.0f);
+    ASSERT_NE(GetNavMeshManager()->GetCrowd(), nullptr);
+
+    NavMeshPath path;
+    EXPECT_GT(m.CalculatePolygonPath(path, Vector3f(1, 0, 1), Vector3f(9, 0, 4), NavTestFilter()), 0);
+    EXPECT_EQ(path.status, kPathComplete);
+    Vector3f corners[16];
+    EXPECT_GE(m.CalculatePathCorners(corners, 16, path), 2);
+    // Across the gap the target is unreachable: a partial path ends on the
+    // reachable polygon nearest to it.
+    const int n = m.CalculatePolygonPath(path, Vector3f(1, 0, 1), Vector3f(5, 0, 9), NavTestFilter());
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(path.status, kPathPartial);
+    EXPECT_LE(path.target.z, 5.0f + 1e-3f);
+    // No polygon passes a zero mask.
+    EXPECT_EQ(m.CalculatePolygonPath(path, Vector3f(1, 0, 1), Vector3f(2, 0, 2), NavTestFilter(0)), 0);
+
+    NavMeshHit hit;
+    EXPECT_FALSE(m.Raycast(hit, Vector3f(1, 0, 1), Vector3f(4, 0, 1), NavTestFilter()));
+    EXPECT_FLOAT_EQ(hit.position.x, 4.0f);
+    EXPECT_EQ(hit.mask, 0u);
+    EXPECT_TRUE(m.Raycast(hit, Vector3f(1, 0, 1), Vector3f(1, 0, 9), NavTestFilter()));
+    EXPECT_NEAR(hit.position.z, 5.0f, 1e-3f);
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+
+    EXPECT_TRUE(m.SamplePosition(hit, Vector3f(1, 1, 1), NavTestFilter(), 1.0f)) << "exactly the maximum distance";
+    EXPECT_FALSE(m.SamplePosition(hit, Vector3f(1, 1.001f, 1), NavTestFilter(), 1.0f));
+    EXPECT_TRUE(m.DistanceToEdge(hit, Vector3f(1, 0, 4), NavTestFilter()));
+    EXPECT_NEAR(hit.distance, 1.0f, 1e-3f);
+
+    NavMeshTriangulation tris;
+    m.Triangulate(tris);
+    EXPECT_EQ(tris.vertices.size(), 12u * 4u);
+    EXPECT_EQ(tris.indices.size(), 12u * 6u);
+    EXPECT_EQ(tris.areas.size(), 12u * 2u);
+}
+
+TEST_F(NavComponentFixture, GuardedAgentOperationsRefuseOffTheMesh)
+{
+    Korva::GameObject& go = Make("Agent", Vector3f(1, 0, 1));
+    NavMeshAgent& agent = Add<NavMeshAgent>(go);
+    ASSERT_FALSE(agent.IsPlaced());
+    EXPECT_TRUE(LogHas("Failed to create agent because there is no valid NavMesh"));
+    NavMeshHit hit;
+    NavMeshPath path;
+    struct Guard
+    {
+        const char* name;
+        std::function<float()> call;
+        float neutral;
+    };
+    const float untouched = 7.0f;
+    const Guard guards[] = {
+        {"SetDestination", [&] { return agent.SetDestination(Vector3f(2, 0, 2)) ? 1.0f : 0.0f; }, 0.0f},
+        {"GetRemainingDistance", [&] { return agent.GetRemainingDistance(); }, kNavTestInf},
+        {"CalculatePolygonPath", [&] { return float(agent.CalculatePolygonPath(Vector3f(2, 0, 2), path)); }, 0.0f},
+        {"SetPath", [&] { return agent.SetPath(path) ? 1.0f : 0.0f; }, 0.0f},
+        {"ResetPath", [&] { agent.ResetPath(); return 0.0f; }, 0.0f},
+        {"DistanceToEdge", [&] { hit.distance = untouched; agent.DistanceToEdge(hit); return hit.distance; }, untouched},
+        {"Raycast", [&] { hit.distance = untouched; agent.Raycast(Vector3f(2, 0, 2), hit); return hit.distance; }, untouched},
+        {"SamplePathPosition", [&] { hit.distance = untouched; agent.SamplePathPosition(-1, 5, hit); return hit.distance; }, untouched},
+        {"Move", [&] { agent.Move(Vector3f(1, 0, 0)); return 0.0f; }, 0.0f},
+        {"Stop", [&] { agent.Stop(true); return 0.0f; }, 0.0f},
+        {"Resume", [&] { agent.Resume(); return 0.0f; }, 0.0f},
+        {"CompleteOffMeshLink", [&] { agent.CompleteOffMeshLink(); return 0.0f; }, 0.0f},
+        {"SetLayerCost", [&] { agent.SetLayerCost(3, 2.0f); return 0.0f; }, 0.0f},
+        {"GetLayerCost", [&] { return agent.GetLayerCost(3); }, 0.0f},
+    };
+    for (const Guard& g : guards)
+    {
+        NavComponentLogLines().clear();
+        EXPECT_EQ(g.call(), g.neutral) << g.name;
+        ASSERT_EQ(NavComponentLogLines().size(), 1u) << g.name;
+        EXPECT_EQ(NavComponentLogLines()[0], std::string("\"") + g.name +
+                                                 "\" can only be called on an active agent that has been placed on a NavMesh.\n");
+    }
+    EXPECT_EQ(agent.GetRequestedDestination().x, kNavTestInf) << "a refused destination is not stored";
+    // The quiet operations answer without a message.
+    NavComponentLogLines().clear();
+    EXPECT_FALSE(agent.HasPath());
+    EXPECT_EQ(agent.GetPathStatus(), kPathInvalid);
+    EXPECT_FLOAT_EQ(agent.GetNextPosition().x, 1.0f);
+    agent.CopyPath(path);
+    EXPECT_EQ(path.status, kPathInvalid);
+    EXPECT_TRUE(NavComponentLogLines().empty());
+
+    // Setters clamp as they store.
+    agent.SetSpeed(-1);
+    EXPECT_EQ(agent.GetSpeed(), 0.0f);
+    agent.SetSpeed(1e20f);
+    EXPECT_EQ(agent.GetSpeed(), 1e15f);
+    agent.SetRadius(0);
+    EXPECT_EQ(agent.GetRadius(), 1e-5f);
+
+    // Loading a mesh later places the enabled agent.
+    LoadLevelMesh();
+    EXPECT_TRUE(agent.IsPlaced());
+}
+
+TEST_F(NavComponentFixture, AgentWalksToItsDestinationAndStops)
+{
+    LoadLevelMesh();
+    Korva::GameObject& go = Make("Walker", Vector3f(1, 0, 1));
+    NavMeshAgent& agent = Add<NavMeshAgent>(go);
+    ASSERT_TRUE(agent.IsPlaced());
+    T(go).SetLocalScale(Vector3f(2, 1, 3));
+    EXPECT_FLOAT_EQ(agent.GetCrowdParameters().radius, 1.5f);
+    T(go).SetLocalScale(Vector3f(1, 1, 1));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(8, 0, 8)));
+    EXPECT_TRUE(agent.GetStateFlags() & NavMeshAgent::kDestinationSet);
+    for (int i = 0; i < 200 && NavTestDistXZ(T(go).GetPosition(), Vector3f(8, 0, 8)) > 0.05f; ++i)
+        Frame();
+    EXPECT_LT(NavTestDistXZ(T(go).GetPosition(), Vector3f(8, 0, 8)), 0.1f);
+    EXPECT_LT(agent.GetRemainingDistance(), 0.1f);
+    // The agent faces where it went: north-east.
+    const float yaw = 2.0f * std::atan2(T(go).GetRotation().y, T(go).GetRotation().w);
+    EXPECT_NEAR(yaw, 0.785f, 0.3f);
+    agent.ResetPath();
+    EXPECT_FALSE(agent.GetStateFlags() & NavMeshAgent::kDestinationSet);
+}
+
+TEST_F(NavComponentFixture, CarvingObstacleReroutesAnAgentAndItsStaleCorridorIsRepaired)
+{
+    LoadLevelMesh();
+    Korva::GameObject& go = Make("Walker", Vector3f(1, 0, 5));
+    NavMeshAgent& agent = Add<NavMeshAgent>(go);
+    agent.SetRadius(0.3f);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(9, 0, 5)));
+    Frame();
+    Frame();
+    RuntimeNavMesh& runtime = *GetNavMeshManager()->GetInternalNavMesh();
+    NavMeshPath before;
+    agent.CopyPath(before);
+    ASSERT_GT(before.polygonCount, 0);
+
+    Korva::GameObject& block = Make("Block", Vector3f(5, 0, 5));
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(block);
+    obstacle.SetRadius(1.0f);
+    obstacle.SetCarving(true);
+    EXPECT_EQ(obstacle.GetCarvingIndex(), 0);
+    EXPECT_EQ(obstacle.GetCrowdObstacle(), -1) << "a carving obstacle is no crowd obstacle";
+    Frame();
+    EXPECT_GT(runtime.GetTileSlot(0)->header->polygonCount, 16) << "the tile was carved";
+    EXPECT_EQ(obstacle.GetChangeFlags(), 0);
+    EXPECT_FALSE(runtime.CheckPolyRef(before.polygons[0])) << "the old corridor names the replaced tile";
+    Frame();
+    NavMeshPath after;
+    agent.CopyPath(after);
+    ASSERT_GT(after.polygonCount, 0);
+    for (int i = 0; i < after.polygonCount; ++i)
+        EXPECT_TRUE(runtime.CheckPolyRef(after.polygons[i])) << "the corridor was re-planned on the new tile";
+    EXPECT_EQ(agent.GetPathStatus(), kPathComplete);
+
+    bool enteredHole = false;
+    for (int i = 0; i < 300 && NavTestDistXZ(T(go).GetPosition(), Vector3f(9, 0, 5)) > 0.05f; ++i)
+    {
+        Frame();
+        const Vector3f p = T(go).GetPosition();
+        enteredHole = enteredHole || (std::fabs(p.x - 5) < 1.3f && std::fabs(p.z - 5) < 1.3f);
+    }
+    EXPECT_LT(NavTestDistXZ(T(go).GetPosition(), Vector3f(9, 0, 5)), 0.1f);
+    EXPECT_FALSE(enteredHole) << "the agent walks round the carved box";
+
+    // Turning carving off restores the tiles and makes it a crowd obstacle.
+    obstacle.SetCarving(false);
+    EXPECT_EQ(obstacle.GetCarvingIndex(), -1);
+    EXPECT_NE(obstacle.GetCrowdObstacle(), -1);
+    EXPECT_EQ(GetNavMeshManager()->GetCarving()->GetDirtyCount(), 1u);
+    Frame();
+    NavMeshHit hit;
+    EXPECT_TRUE(GetLevelNavMesh()->SamplePosition(hit, Vector3f(5, 0, 5), NavTestFilter(), 0.1f));
+}
+
+TEST_F(NavComponentFixture, TwoAgentsOnOneLinkTakeTurns)
+{
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, true); });
+    Korva::GameObject& a = Make("A", Vector3f(4, 0, 3));
+    Korva::GameObject& b = Make("B", Vector3f(6, 0, 3));
+    NavMeshAgent& first = Add<NavMeshAgent>(a);
+    NavMeshAgent& second = Add<NavMeshAgent>(b);
+    for (NavMeshAgent* agent : {&first, &second})
+    {
+        agent->SetObstacleAvoidanceType(0);
+        agent->SetRadius(0.2f);
+        ASSERT_TRUE(agent->SetDestination(Vector3f(5, 0, 9)));
+    }
+    bool both = false, firstOn = false, secondOn = false;
+    for (int i = 0; i < 400; ++i)
+    {
+        Frame();
+        both = both || (first.IsOnOffMeshLink() && second.IsOnOffMeshLink());
+        firstOn = firstOn || first.IsOnOffMeshLink();
+        secondOn = secondOn || second.IsOnOffMeshLink();
+    }
+    EXPECT_TRUE(firstOn);
+    EXPECT_TRUE(secondOn);
+    EXPECT_FALSE(both) << "one link carries one agent at a time";
+    EXPECT_GT(T(a).GetPosition().z, 7.0f);
+    EXPECT_GT(T(b).GetPosition().z, 7.0f);
+}
+
+TEST_F(NavComponentFixture, RunTimeLinkFollowsItsEndsAndLayerOneMakesNone)
+{
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, false); });
+    Korva::GameObject& start = Make("Start", Vector3f(2, 0, 4.5f));
+    Korva::GameObject& end = Make("End", Vector3f(2, 0, 8));
+    Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
+    holder.Deactivate(0);
+    OffMeshLink& link = Add<OffMeshLink>(holder);
+    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
+    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
+    link.SetAutoUpdatePositions(true);
+    holder.Activate();
+    Frame();
+    ASSERT_NE(link.GetRuntimeLink(), 0u);
+    EXPECT_EQ(link.GetManagerIndex(), 0);
+    NavMeshPath path;
+    EXPECT_EQ((GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(2, 0, 2), Vector3f(2, 0, 9), NavTestFilter()),
+               path.status),
+              kPathComplete);
+
+    RuntimeNavMesh& runtime = *GetLevelNavMesh()->GetRuntimeMesh();
+    T(end).SetPosition(Vector3f(2.3f, 0, 8));
+    Frame();
+    EXPECT_FLOAT_EQ(runtime.GetDynamicOffMeshLink(link.GetRuntimeLink())->askedEnd[0], 2.0f)
+        << "a move within the link radius keeps the link";
+    T(end).SetPosition(Vector3f(3, 0, 8));
+    Frame();
+    EXPECT_FLOAT_EQ(runtime.GetDynamicOffMeshLink(link.GetRuntimeLink())->askedEnd[0], 3.0f)
+        << "an end moved by the link radius re-creates the link";
+
+    link.SetActivated(false);
+    EXPECT_EQ(link.GetRuntimeLink(), 0u);
+    EXPECT_EQ(link.GetManagerIndex(), -1);
+    link.SetActivated(true);
+    EXPECT_NE(link.GetRuntimeLink(), 0u);
+    link.SetNavMeshLayer(1);
+    EXPECT_EQ(link.GetRuntimeLink(), 0u);
+}
+
+TEST_F(NavComponentFixture, ManagerRemovalMovesTheLastEntryAndMeshLossDetachesAgents)
+{
+    LoadLevelMesh();
+    NavMeshAgent* agents[3];
+    for (int i = 0; i < 3; ++i)
+        agents[i] = &Add<NavMeshAgent>(Make("Agent", Vector3f(1.0f + i, 0, 1)));
+    ASSERT_EQ(agents[2]->GetManagerIndex(), 2);
+    agents[0]->SetEnabled(false);
+    EXPECT_EQ(agents[0]->GetManagerIndex(), -1);
+    EXPECT_EQ(agents[2]->GetManagerIndex(), 0);
+    EXPECT_EQ(GetNavMeshManager()->GetAgents()[0], agents[2]);
+
+    UnloadLevelMesh();
+    EXPECT_EQ(GetNavMeshManager()->GetCrowd(), nullptr);
+    EXPECT_FALSE(agents[1]->IsPlaced());
+    EXPECT_EQ(agents[1]->GetManagerIndex(), 1) << "registration survives the mesh";
+}
