@@ -189,3 +189,6 @@ void RegisterGUIUtilityInternalCalls();
 // The native halves of the managed AnimationEvent, AnimationClip, Animation
 // and AnimationState, and GameObject.SampleAnimation.
 void RegisterAnimationInternalCalls();
+// The native halves of the managed NavMeshAgent, NavMesh, OffMeshLink,
+// OffMeshLinkData, NavMeshPath and NavMeshObstacle.
+void RegisterNavigationInternalCalls();

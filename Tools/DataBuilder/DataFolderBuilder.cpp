@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -655,7 +656,7 @@ void StartDataBuilderEngine()
                                                  &RegisterMaterialClasses, &RecordGeometryClasses,
                                                  &RegisterTextureClasses, &RegisterGUIElementClasses,
                                                  &RecordPhysicsClasses, &RecordAudioClasses,
-                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses});
+                                                 &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses, &RecordNavigationClasses});
     CreatePathNamePersistentManager();
 }
 
