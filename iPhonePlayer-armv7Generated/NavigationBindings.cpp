@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include <mono/metadata/class.h>
@@ -28,16 +30,63 @@
 #include "Runtime/Navigation/OffMeshLink.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "iPhonePlayer-armv7Generated/RenderingBindingSupport.h"
-#include "iPhonePlayer-armv7Generated/ScriptOwnedRecords.h"
 
 namespace
 {
 // Corner buffers below this size live on the stack.
 const size_t kNavCornerStackBytes = 2000;
 
-ScriptOwnedRecords<NavMeshPath>& NavPathRecords()
+// The native records that live managed paths own. A script can write any
+// value into a path's field, so an address is used only when it is found
+// here; the finaliser thread frees records while the main thread looks them
+// up, hence the lock.
+class NavPathRegistry
 {
-    static ScriptOwnedRecords<NavMeshPath> records;
+public:
+    // The path's record field, at the offset the runtime gives it.
+    static NavMeshPath** Field(ScriptingObjectPtr path)
+    {
+        MonoClassField* field =
+            mono_class_get_field_from_name(mono_object_get_class((MonoObject*)path), "m_NativePath");
+        if (!field)
+            RaiseKorvaException("The managed NavMeshPath lacks its native record field");
+        return reinterpret_cast<NavMeshPath**>(reinterpret_cast<char*>(path) + mono_field_get_offset(field));
+    }
+    void Adopt(ScriptingObjectPtr path, NavMeshPath* record)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Live.insert(record);
+        }
+        *Field(path) = record;
+    }
+    NavMeshPath* Find(ScriptingObjectPtr path)
+    {
+        if (!path)
+            return nullptr;
+        NavMeshPath* record = *Field(path);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return record && m_Live.count(record) ? record : nullptr;
+    }
+    // Forgets the path's record and hands it to the caller to free; null
+    // when it had none, so a second release does nothing.
+    NavMeshPath* Release(ScriptingObjectPtr path)
+    {
+        if (!path)
+            return nullptr;
+        NavMeshPath* record = *Field(path);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return record && m_Live.erase(record) ? record : nullptr;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::unordered_set<NavMeshPath*> m_Live;
+};
+
+NavPathRegistry& NavPathRecords()
+{
+    static NavPathRegistry records;
     return records;
 }
 
@@ -93,8 +142,8 @@ void NavClearPathCorners(ScriptingObjectPtr path)
     MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class((MonoObject*)path), "m_Corners");
     if (!field)
         RaiseKorvaException("The managed NavMeshPath lacks its corner cache");
-    MonoObject* none = nullptr;
-    mono_field_set_value((MonoObject*)path, field, &none);
+    // Storing null needs no write barrier.
+    *reinterpret_cast<MonoObject**>(reinterpret_cast<char*>(path) + mono_field_get_offset(field)) = nullptr;
 }
 
 // The live native record of a managed path; a null path raises "(null)",
@@ -513,11 +562,7 @@ void NavMeshPath_ctor(ScriptingObjectPtr self)
 // the record is a plain heap block.
 void NavMeshPath_DestroyNavMeshPath(ScriptingObjectPtr self)
 {
-    NavMeshPath* record = NavPathRecords().Find(self);
-    if (!record)
-        return;
-    NavPathRecords().Forget(record);
-    delete record;
+    delete NavPathRecords().Release(self);
 }
 ScriptingArrayPtr NavMeshPath_CalculateCornersInternal(ScriptingObjectPtr self)
 {

@@ -99,6 +99,12 @@ void NavMesh::PostLoad(int mode)
 {
     NamedObject::PostLoad(mode);
     Create();
+    // Re-creating the level's mesh after its settings handed it over took
+    // the crowd away with the old runtime mesh: hand the new one over.
+    NavMeshSettings* settings = GetNavMeshSettings();
+    NavMeshManager* manager = GetNavMeshManager();
+    if (settings && manager && settings->GetNavMesh() == this && m_Mesh)
+        manager->LoadNavMesh(m_Mesh, m_HeightQuery);
 }
 
 void NavMesh::Cleanup()

@@ -42,6 +42,7 @@
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
+#include "Tools/DataBuilder/NavMeshBake.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -546,8 +547,19 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             std::vector<DescriptionAssignment> all = b.extra;
             all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
             OcclusionBake bake;
+            NavMeshBake navBake;
             for (const DescriptionAssignment& assignment : all)
             {
+                if (NavMeshBake::IsBakeLine(assignment.fieldPath))
+                {
+                    std::string bakeError;
+                    if (!navBake.Add(assignment, bakeError))
+                    {
+                        cleanup();
+                        return c.Fail(assignment.line, bakeError);
+                    }
+                    continue;
+                }
                 if (OcclusionBake::IsBakeLine(assignment.fieldPath))
                 {
                     std::string bakeError;
@@ -582,6 +594,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             {
                 cleanup();
                 return c.Fail(bake.GetFirstLine(), bakeError);
+            }
+            if (!navBake.IsEmpty() && !navBake.WriteInto(root, bakeError))
+            {
+                cleanup();
+                return c.Fail(navBake.GetFirstLine(), bakeError);
             }
             for (const auto& component : b.spec->components)
             {
