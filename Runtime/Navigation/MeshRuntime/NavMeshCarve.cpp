@@ -74,6 +74,35 @@ bool CarveNear(float a, float b)
 {
     return std::fabs(a - b) <= kCarveBorderTolerance;
 }
+
+// Equal points give equal keys (both zeros count as one); points holding a
+// NaN equal nothing and are never indexed.
+bool CarveVertexKey(const CarvePoint& p, uint64_t& key)
+{
+    if (p.x != p.x || p.y != p.y || p.z != p.z)
+        return false;
+    uint32_t b[3];
+    const float v[3] = {p.x == 0.0f ? 0.0f : p.x, p.y == 0.0f ? 0.0f : p.y, p.z == 0.0f ? 0.0f : p.z};
+    std::memcpy(b, v, sizeof(b));
+    key = (uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
+          (uint64_t(b[2]) * 0x165667B19E3779F9ull);
+    return true;
+}
+
+// Whether the ring lies wholly outside the hull's reach box.
+bool CarveOutOfReach(const CarveRing& ring, const CarvePlanes& hull)
+{
+    float lo[2] = {ring[0].x, ring[0].z}, hi[2] = {ring[0].x, ring[0].z};
+    for (const CarvePoint& p : ring)
+    {
+        lo[0] = std::fmin(lo[0], p.x);
+        hi[0] = std::fmax(hi[0], p.x);
+        lo[1] = std::fmin(lo[1], p.z);
+        hi[1] = std::fmax(hi[1], p.z);
+    }
+    return lo[0] > hull.reachMax[0] || hi[0] < hull.reachMin[0] || lo[1] > hull.reachMax[1] ||
+           hi[1] < hull.reachMin[1];
+}
 } // namespace
 
 float CarveSnap(float value)
@@ -151,6 +180,13 @@ bool BuildCarveHull(const CarveObstacleShape& shape, const float* c, float r, fl
         n[w] = 1.0f;
         CarveAddPlane(hull, n[0], n[1], n[2], w == 1 ? -hi : -(hi + grow));
     }
+    // Each face moves out by at most r (|u.x| + |u.z|) < 2r sideways, so the
+    // hull stays within the obstacle's bounds grown by 2r (and a margin).
+    const float reach = 2.0f * r + 0.01f;
+    hull.reachMin[0] = shape.boundsMin[0] - c[0] - reach;
+    hull.reachMin[1] = shape.boundsMin[2] - c[2] - reach;
+    hull.reachMax[0] = shape.boundsMax[0] - c[0] + reach;
+    hull.reachMax[1] = shape.boundsMax[2] - c[2] + reach;
     return true;
 }
 
@@ -175,13 +211,15 @@ void ClipPolygonByPlane(const CarveRing& ring, const CarvePlane& plane, CarveRin
 
 void ClipPolygonByHull(const CarveRing& ring, const CarvePlanes& hull, CarveRing& out)
 {
-    out = ring;
-    CarveRing next;
-    for (int i = 0; i < hull.count && !out.empty(); ++i)
+    CarveRing buffers[2];
+    const CarveRing* current = &ring;
+    for (int i = 0; i < hull.count && !current->empty(); ++i)
     {
-        ClipPolygonByPlane(out, hull.planes[i], next);
-        out.swap(next);
+        CarveRing& next = buffers[i & 1];
+        ClipPolygonByPlane(*current, hull.planes[i], next);
+        current = &next;
     }
+    out = *current;
 }
 
 int FindOutermostVertex(const CarvePoint& a, const CarvePoint& b, const CarveRing& ring)
@@ -315,12 +353,15 @@ void CarveMesh::LoadTile(const NavMeshTile& tile, const float* c)
     m_Vertices.clear();
     m_Polygons.clear();
     m_Sources.clear();
+    m_VertexIndex.clear();
+    m_TooManyVertices = false;
     m_Vertices.reserve(size_t(h.vertexCount));
     m_Polygons.reserve(size_t(h.polygonCount));
     for (int i = 0; i < h.vertexCount; ++i)
     {
         const float* v = &tile.vertices[i * 3];
         m_Vertices.push_back(CarveSnapPoint(CarvePoint{v[0] - c[0], v[1] - c[1], v[2] - c[2]}));
+        IndexVertex(m_Vertices.size() - 1);
     }
     for (int i = 0; i < h.polygonCount; ++i)
     {
@@ -357,6 +398,11 @@ bool CarveMesh::Carve(const std::vector<CarvePlanes>& hulls)
         while (j < limit)
         {
             const CarveRing ring = RingOf(j);
+            if (ring.empty() || CarveOutOfReach(ring, hull))
+            {
+                ++j;
+                continue;
+            }
             ClipPolygonByHull(ring, hull, clipped);
             if (clipped.empty())
             {
@@ -376,12 +422,26 @@ bool CarveMesh::Carve(const std::vector<CarvePlanes>& hulls)
     return changed;
 }
 
+void CarveMesh::IndexVertex(size_t index)
+{
+    uint64_t key;
+    if (CarveVertexKey(m_Vertices[index], key))
+        m_VertexIndex[key].push_back(uint32_t(index));
+}
+
 uint16_t CarveMesh::FindOrAddVertex(const CarvePoint& p)
 {
-    for (size_t i = 0; i < m_Vertices.size(); ++i)
-        if (m_Vertices[i] == p)
-            return uint16_t(i);
+    uint64_t key;
+    if (CarveVertexKey(p, key))
+    {
+        auto found = m_VertexIndex.find(key);
+        if (found != m_VertexIndex.end())
+            for (uint32_t i : found->second)
+                if (m_Vertices[i] == p)
+                    return uint16_t(i);
+    }
     m_Vertices.push_back(p);
+    IndexVertex(m_Vertices.size() - 1);
     return uint16_t(m_Vertices.size() - 1);
 }
 
@@ -391,9 +451,9 @@ void CarveMesh::AddPolygon(const CarveRing& ring, uint16_t source, uint32_t carv
         return;
     // Indices are 16-bit: a tile that runs out of them cannot be built and
     // keeps its baked form (BuildCarvedTileData refuses it).
-    if (m_Vertices.size() + ring.size() > size_t(kCarveMaxVertices) + 1)
+    if (m_Vertices.size() + ring.size() > size_t(kCarveMaxVertices))
     {
-        m_Vertices.resize(size_t(kCarveMaxVertices) + 1);
+        m_TooManyVertices = true;
         return;
     }
     CarvePolygon p = {};
@@ -509,7 +569,7 @@ uint8_t* CarveMesh::BuildCarvedTileData(const NavMeshTile& baked, const float* c
     // anything is written: 16-bit vertex and neighbour indices, polygon
     // indices below the reference's polygon bits, 32-bit detail offsets.
     const int64_t polyLimit = polyBits >= 31 ? kCarveMaxPolygons : std::min<int64_t>(kCarveMaxPolygons, (int64_t(1) << polyBits) - 1);
-    if (V + 2 * L > kCarveMaxVertices || P + L > polyLimit || L > baked.header->polygonCount || D > 0xFFFFFFFFll ||
+    if (m_TooManyVertices || V + 2 * L > kCarveMaxVertices || P + L > polyLimit || L > baked.header->polygonCount || D > 0xFFFFFFFFll ||
         T > 0xFFFFFFFFll || D + P > 0x7FFFFFFF / 16)
         return nullptr;
     if (L > 0 && (bh.offMeshBase < 0 || bh.offMeshBase + L > bh.polygonCount || 2 * L > bh.vertexCount))

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Navigation/MeshRuntime/NavMeshTypes.h"
@@ -32,6 +36,10 @@ struct CarvePlanes
     enum { kMaxPlanes = 12 };
     CarvePlane planes[kMaxPlanes];
     int count = 0;
+    // A box in x-z (relative to the tile centre) that holds the whole hull:
+    // polygons wholly outside it cannot be cut.
+    float reachMin[2] = {0, 0};
+    float reachMax[2] = {0, 0};
 };
 
 // One obstacle as the carving update hands it over: its local-to-world
@@ -53,7 +61,60 @@ struct CarvePolygon
     uint32_t carved;
 };
 
-typedef std::vector<CarvePoint> CarveRing;
+// A vertex ring of fixed room: a polygon of at most six vertices clipped by
+// at most twelve planes gains at most one vertex a plane. Kept off the heap,
+// since every polygon of every hull makes several.
+class CarveRing
+{
+public:
+    enum { kCapacity = 32 };
+    CarveRing() = default;
+    // Copies move only the points in use.
+    CarveRing(const CarveRing& other) : m_Count(other.m_Count)
+    {
+        std::copy(other.m_Points, other.m_Points + other.m_Count, m_Points);
+    }
+    CarveRing& operator=(const CarveRing& other)
+    {
+        m_Count = other.m_Count;
+        std::copy(other.m_Points, other.m_Points + other.m_Count, m_Points);
+        return *this;
+    }
+    CarveRing(std::initializer_list<CarvePoint> points)
+    {
+        for (const CarvePoint& p : points)
+            push_back(p);
+    }
+    CarveRing(const CarvePoint* first, const CarvePoint* last)
+    {
+        for (; first != last; ++first)
+            push_back(*first);
+    }
+    // A point beyond the room is dropped; convex input never gets there.
+    void push_back(const CarvePoint& p)
+    {
+        if (m_Count < kCapacity)
+            m_Points[m_Count++] = p;
+    }
+    void clear() { m_Count = 0; }
+    bool empty() const { return m_Count == 0; }
+    size_t size() const { return size_t(m_Count); }
+    const CarvePoint* data() const { return m_Points; }
+    const CarvePoint* begin() const { return m_Points; }
+    const CarvePoint* end() const { return m_Points + m_Count; }
+    CarvePoint& operator[](size_t i) { return m_Points[i]; }
+    const CarvePoint& operator[](size_t i) const { return m_Points[i]; }
+    void swap(CarveRing& other)
+    {
+        CarveRing held(other);
+        other = *this;
+        *this = held;
+    }
+
+private:
+    CarvePoint m_Points[kCapacity];
+    int m_Count = 0;
+};
 
 float CarveSnap(float value);
 CarvePoint CarveSnapPoint(const CarvePoint& p);
@@ -95,9 +156,15 @@ public:
     const std::vector<uint16_t>& Sources() const { return m_Sources; }
 
 private:
+    void IndexVertex(size_t index);
+
     std::vector<CarvePoint> m_Vertices;
     std::vector<CarvePolygon> m_Polygons;
     std::vector<uint16_t> m_Sources;
+    // The first vertex at each exact position, for welding without a scan.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> m_VertexIndex;
+    // Set when a piece found no room among the 16-bit vertex indices.
+    bool m_TooManyVertices = false;
 };
 
 // Rebuilds the tile in the slot with the obstacles cut out; the baked tile
