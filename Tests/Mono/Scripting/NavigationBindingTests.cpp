@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tests/Navigation/NavTestTileWriter.h"
+
+using namespace ScriptComponentFixture;
+
+namespace
+{
+// The layer table, and a level whose settings name a mesh of one 10 x 10
+// tile of 4 x 4 quads (or no mesh); both leave with the scope.
+struct NavScriptLevel
+{
+    NavMesh* mesh = nullptr;
+    NavMeshSettings* settings = nullptr;
+    NavMeshLayers* layers = nullptr;
+
+    explicit NavScriptLevel(bool withMesh)
+    {
+        if (!GetNavMeshLayers())
+        {
+            layers = static_cast<NavMeshLayers*>(
+                CreateObjectFromClassID(NavMeshLayers::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+            layers->Reset();
+            SetGameManagerAtIndex(kNavMeshLayers, layers);
+        }
+        settings = static_cast<NavMeshSettings*>(
+            CreateObjectFromClassID(NavMeshSettings::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        SetGameManagerAtIndex(kNavMeshSettings, settings);
+        if (withMesh)
+        {
+            mesh = static_cast<NavMesh*>(
+                CreateObjectFromClassID(NavMesh::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+            NavTestTileSpec spec;
+            mesh->GetMeshData() = WriteNavTestTileSet(NavTestGridParams(1, 32), {{1u << 5, WriteNavTestTile(spec)}});
+            settings->SetNavMesh(mesh);
+        }
+        settings->PostLoad(0);
+    }
+    ~NavScriptLevel()
+    {
+        settings->SetNavMesh(nullptr);
+        if (mesh)
+            DestroyObjectChecked(mesh, false);
+        SetGameManagerAtIndex(kNavMeshSettings, nullptr);
+        DestroyObjectChecked(settings, false);
+        if (layers)
+        {
+            SetGameManagerAtIndex(kNavMeshLayers, nullptr);
+            DestroyObjectChecked(layers, false);
+        }
+    }
+};
+
+std::string NavScriptCall(const char* method, float x, float z)
+{
+    ScriptingArgumentList arguments;
+    arguments.AddFloat(x);
+    arguments.AddFloat(z);
+    return CallStaticString("NavigationProbes", method, &arguments);
+}
+
+void NavScriptFrames(int n)
+{
+    TimeManager& time = GetTimeManager();
+    time.SetCaptureFramerate(30);
+    for (int i = 0; i < n; ++i)
+    {
+        time.Update();
+        GetNavMeshManager()->Update();
+    }
+    time.SetCaptureFramerate(0);
+}
+} // namespace
+
+// Without a mesh the queries give the no-hit state and empty arrays; a new
+// path has no corners and caches its empty array; a null path is refused
+// before the native side; layers are found by exact name.
+TEST(NavigationBindings, QueriesWithoutAMeshAndPathObjects)
+{
+    NavScriptLevel level(false);
+    EXPECT_EQ("False 0 0;True False False True True 0;0 0 0;True True;0 True Invalid;False Invalid;NRE(Object "
+              "reference not set to an instance of an object);False True;2 -1",
+              CallStaticString("NavigationProbes", "NoMesh"));
+}
+
+// A script's agent walks to its destination; each read of its path is a new
+// object; null paths are refused with "(null)" by the native side and by
+// the front's own check; corner arrays are cached until the next path.
+TEST(NavigationBindings, ScriptAgentWalksAndPathsCacheTheirCorners)
+{
+    NavScriptLevel level(true);
+    ASSERT_NE(GetNavMeshManager()->GetCrowd(), nullptr);
+    EXPECT_EQ("0.5 2 AvoidanceLevel4", NavScriptCall("MakeWalker", 1, 1));
+    EXPECT_EQ("True 8.0", NavScriptCall("Walk", 8, 8));
+    NavScriptFrames(90);
+    // The diagonal to (1, 1) passes through a grid vertex, where the corner
+    // search keeps a corner; the ray along the open floor reaches its end.
+    EXPECT_EQ("8.0 8.0 0.0 Complete False Complete;NRE((null)) NRE((null)) NRE(Object reference not set to an "
+              "instance of an object.);True Complete 3 True False;False 1.0 False;False True",
+              CallStaticString("NavigationProbes", "WalkerReport"));
+    EXPECT_EQ("NRE() NRE()", CallStaticString("NavigationProbes", "DestroyWalker"));
+}
