@@ -344,3 +344,107 @@ TEST_F(NavComponentFixture, ManagerRemovalMovesTheLastEntryAndMeshLossDetachesAg
     EXPECT_FALSE(agents[1]->IsPlaced());
     EXPECT_EQ(agents[1]->GetManagerIndex(), 1) << "registration survives the mesh";
 }
+
+TEST_F(NavComponentFixture, ObstacleChangeFlagsFollowMovesTurnsAndThresholds)
+{
+    LoadLevelMesh();
+    Korva::GameObject& go = Make("Block", Vector3f(5, 0, 5));
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(go);
+    obstacle.SetCarvingMoveThreshold(0.5f);
+    obstacle.SetCarving(true);
+    Frame();
+    ASSERT_EQ(obstacle.GetChangeFlags(), 0);
+    EXPECT_FALSE(obstacle.NeedsCarveUpdate());
+    // A change of scale alone (position and rotation kept) needs no re-carve.
+    obstacle.OnTransformChanged(8);
+    EXPECT_EQ(obstacle.GetChangeFlags(), 1);
+    EXPECT_FALSE(obstacle.NeedsCarveUpdate());
+    T(go).SetLocalScale(Vector3f(2, 1, 2));
+    Frame();
+    // A move within the threshold waits; one beyond it re-carves.
+    T(go).SetPosition(Vector3f(5.3f, 0, 5));
+    EXPECT_FALSE(obstacle.NeedsCarveUpdate());
+    T(go).SetPosition(Vector3f(5.6f, 0, 5));
+    EXPECT_TRUE(obstacle.NeedsCarveUpdate());
+    Frame();
+    EXPECT_FALSE(obstacle.NeedsCarveUpdate());
+    // A turn re-carves whatever the threshold.
+    T(go).SetRotation(Quaternionf(0, 0.3826834f, 0, 0.9238795f));
+    EXPECT_EQ(obstacle.GetChangeFlags(), 2);
+    EXPECT_TRUE(obstacle.NeedsCarveUpdate());
+
+    // Removing the second of three carving obstacles moves the third into
+    // its place.
+    Korva::GameObject& b = Make("B", Vector3f(2, 0, 2));
+    Korva::GameObject& c = Make("C", Vector3f(8, 0, 8));
+    NavMeshObstacle& second = Add<NavMeshObstacle>(b);
+    NavMeshObstacle& third = Add<NavMeshObstacle>(c);
+    second.SetCarving(true);
+    third.SetCarving(true);
+    ASSERT_EQ(third.GetCarvingIndex(), 2);
+    second.SetEnabled(false);
+    EXPECT_EQ(second.GetCarvingIndex(), -1);
+    EXPECT_EQ(third.GetCarvingIndex(), 1);
+    EXPECT_EQ(GetNavMeshManager()->GetCarving()->GetObstacle(1).obstacle, &third);
+
+    // Without a renderer the carve box is (radius, height, radius) in the
+    // obstacle's own space, scale included through its matrix.
+    NavMeshCarveShape shape;
+    obstacle.GetCarveShape(shape);
+    EXPECT_FLOAT_EQ(shape.extents.x, 0.5f);
+    EXPECT_FLOAT_EQ(shape.extents.y, 2.0f);
+    EXPECT_NEAR(std::fabs(shape.matrix.Get(0, 0)) + std::fabs(shape.matrix.Get(2, 0)), 2.0f * 1.41421f, 1e-3f);
+}
+
+TEST_F(NavComponentFixture, LayerCostsReachAgentsAndAPausedFrameMovesNobody)
+{
+    LoadLevelMesh();
+    Korva::GameObject& go = Make("Walker", Vector3f(1, 0, 1));
+    NavMeshAgent& agent = Add<NavMeshAgent>(go);
+    ASSERT_TRUE(agent.IsPlaced());
+    GetNavMeshLayers()->SetLayerCost(2, 5.0f);
+    EXPECT_FLOAT_EQ(agent.GetLayerCost(2), 5.0f) << "a placed agent takes the new cost at once";
+    agent.SetLayerCost(2, 7.0f);
+    EXPECT_FLOAT_EQ(agent.GetLayerCost(2), 7.0f);
+    EXPECT_FLOAT_EQ(GetNavMeshLayers()->GetLayerCost(2), 5.0f) << "the table keeps its own";
+    NavComponentLogLines().clear();
+    EXPECT_EQ(agent.GetLayerCost(32), 0.0f);
+    agent.SetLayerCost(uint32_t(-1), 1.0f);
+    EXPECT_EQ(NavComponentLogLines().size(), 2u);
+    Korva::GameObject& later = Make("Later", Vector3f(2, 0, 1));
+    EXPECT_FLOAT_EQ(Add<NavMeshAgent>(later).GetLayerCost(2), 5.0f) << "agents placed later start from the table";
+
+    // Stop with updates off: velocity zeroed, the position no longer
+    // written; Resume turns it on again.
+    ASSERT_TRUE(agent.SetDestination(Vector3f(8, 0, 1)));
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    agent.Stop(true);
+    EXPECT_TRUE(agent.GetStateFlags() & NavMeshAgent::kStoppedUpdates);
+    EXPECT_FALSE(agent.GetUpdatePosition());
+    const float* v = GetNavMeshManager()->GetCrowd()->GetAgentRecord(agent.GetCrowdHandle())->velocity;
+    EXPECT_EQ(v[0] * v[0] + v[2] * v[2], 0.0f);
+    const Vector3f stoppedAt = T(go).GetPosition();
+    Frame();
+    EXPECT_FLOAT_EQ(T(go).GetPosition().x, stoppedAt.x);
+    agent.Resume();
+    EXPECT_TRUE(agent.GetUpdatePosition());
+    EXPECT_TRUE(agent.GetStateFlags() & NavMeshAgent::kDestinationSet) << "the destination survives stop and resume";
+
+    // A frame of delta time 0 runs no crowd step.
+    GetTimeManager().SetTimeScale(0.0f);
+    const Vector3f before = T(go).GetPosition();
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(T(go).GetPosition().x, before.x);
+    GetTimeManager().SetTimeScale(1.0f);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_GT(T(go).GetPosition().x, before.x);
+
+    // With no corners the sample reports the agent's own position.
+    NavMeshHit hit;
+    EXPECT_FALSE(agent.SamplePathPosition(-1, 0.0f, hit));
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_FALSE(hit.hit);
+}
