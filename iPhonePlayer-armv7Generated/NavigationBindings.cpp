@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -383,8 +384,9 @@ ScriptingObjectPtr OffMeshLinkData_GetOffMeshLinkInternal(void*, int32_t instanc
 
 // ---- NavMesh -------------------------------------------------------------------
 
-MonoBoolean NavMesh_INTERNAL_CALL_Raycast(const Vector3f* source, const Vector3f* target, NavMeshHit* hit,
-                                         int32_t mask)
+// Runs a level-mesh query into the script's hit record; without a mesh the
+// record is left in the no-hit state.
+template <class Query> MonoBoolean NavLevelHitQuery(NavMeshHit* hit, Query query)
 {
     NavMeshHit& out = *NavHitOut(hit);
     NavMesh* mesh = GetLevelNavMesh();
@@ -393,7 +395,15 @@ MonoBoolean NavMesh_INTERNAL_CALL_Raycast(const Vector3f* source, const Vector3f
         out.SetNoHit();
         return 0;
     }
-    return mesh->Raycast(out, *RequireNonNull(source), *RequireNonNull(target), NavStaticFilter(mask)) ? 1 : 0;
+    return query(*mesh, out) ? 1 : 0;
+}
+
+MonoBoolean NavMesh_INTERNAL_CALL_Raycast(const Vector3f* source, const Vector3f* target, NavMeshHit* hit,
+                                         int32_t mask)
+{
+    return NavLevelHitQuery(hit, [&](NavMesh& mesh, NavMeshHit& out) {
+        return mesh.Raycast(out, *RequireNonNull(source), *RequireNonNull(target), NavStaticFilter(mask));
+    });
 }
 MonoBoolean NavMesh_INTERNAL_CALL_CalculatePathInternal(const Vector3f* source, const Vector3f* target, int32_t mask,
                                                         ScriptingObjectPtr path)
@@ -409,26 +419,16 @@ MonoBoolean NavMesh_INTERNAL_CALL_CalculatePathInternal(const Vector3f* source, 
 }
 MonoBoolean NavMesh_INTERNAL_CALL_FindClosestEdge(const Vector3f* source, NavMeshHit* hit, int32_t mask)
 {
-    NavMeshHit& out = *NavHitOut(hit);
-    NavMesh* mesh = GetLevelNavMesh();
-    if (!mesh)
-    {
-        out.SetNoHit();
-        return 0;
-    }
-    return mesh->DistanceToEdge(out, *RequireNonNull(source), NavStaticFilter(mask)) ? 1 : 0;
+    return NavLevelHitQuery(hit, [&](NavMesh& mesh, NavMeshHit& out) {
+        return mesh.DistanceToEdge(out, *RequireNonNull(source), NavStaticFilter(mask));
+    });
 }
 MonoBoolean NavMesh_INTERNAL_CALL_SamplePosition(const Vector3f* source, NavMeshHit* hit, float maxDistance,
                                                  int32_t mask)
 {
-    NavMeshHit& out = *NavHitOut(hit);
-    NavMesh* mesh = GetLevelNavMesh();
-    if (!mesh)
-    {
-        out.SetNoHit();
-        return 0;
-    }
-    return mesh->SamplePosition(out, *RequireNonNull(source), NavStaticFilter(mask), maxDistance) ? 1 : 0;
+    return NavLevelHitQuery(hit, [&](NavMesh& mesh, NavMeshHit& out) {
+        return mesh.SamplePosition(out, *RequireNonNull(source), NavStaticFilter(mask), maxDistance);
+    });
 }
 void NavMesh_SetLayerCost(int32_t layer, float cost)
 {
@@ -465,9 +465,10 @@ void NavMesh_Triangulate(ScriptingArrayPtr* vertices, ScriptingArrayPtr* indices
         return;
     NavMeshTriangulation result;
     mesh->Triangulate(result);
-    if (vertices)
+    // Only the arrays the caller holds are replaced.
+    if (vertices && *vertices)
         NavStoreArray(vertices, NavVector3Array(result.vertices.data(), result.vertices.size()));
-    if (indices)
+    if (indices && *indices)
         NavStoreArray(indices, NavIntArray(result.indices));
 }
 void NavMesh_AddOffMeshLinks() {}
@@ -555,14 +556,23 @@ void OffMeshLink_set_endTransform(ScriptingObjectPtr self, ScriptingObjectPtr va
 void NavMeshPath_ctor(ScriptingObjectPtr self)
 {
     RequireNonNull(self);
-    NavPathRecords().Adopt(self, new NavMeshPath());
+    void* block = std::malloc(sizeof(NavMeshPath));
+    if (!block)
+        RaiseKorvaException("Out of memory for a navigation path");
+    NavPathRecords().Adopt(self, new (block) NavMeshPath());
     NavClearPathCorners(self);
 }
-// Runs on the collector's finaliser thread: the registry takes its lock and
-// the record is a plain heap block.
+// Runs on the collector's finaliser thread: the registry takes its lock, and
+// the record is a block of the C library's heap, which any thread may free,
+// so freeing it never depends on the engine's allocators on a thread the
+// runtime owns.
 void NavMeshPath_DestroyNavMeshPath(ScriptingObjectPtr self)
 {
-    delete NavPathRecords().Release(self);
+    if (NavMeshPath* record = NavPathRecords().Release(self))
+    {
+        record->~NavMeshPath();
+        std::free(record);
+    }
 }
 ScriptingArrayPtr NavMeshPath_CalculateCornersInternal(ScriptingObjectPtr self)
 {
