@@ -273,14 +273,26 @@ TEST_F(NavComponentFixture, TwoAgentsOnOneLinkTakeTurns)
         agent->SetRadius(0.2f);
         ASSERT_TRUE(agent->SetDestination(Vector3f(5, 0, 9)));
     }
-    bool both = false, firstOn = false, secondOn = false;
+    Frame();
+    OffMeshLinkData next;
+    ASSERT_TRUE(first.GetNextOffMeshLinkData(next)) << "the planned path crosses the link";
+    EXPECT_EQ(next.valid, 1);
+    EXPECT_NEAR(next.startPos.z, 4.5f, 0.6f);
+    EXPECT_NEAR(next.endPos.z, 8.0f, 0.6f);
+    bool both = false, firstOn = false, secondOn = false, sawCurrent = false;
     for (int i = 0; i < 400; ++i)
     {
         Frame();
         both = both || (first.IsOnOffMeshLink() && second.IsOnOffMeshLink());
         firstOn = firstOn || first.IsOnOffMeshLink();
         secondOn = secondOn || second.IsOnOffMeshLink();
+        OffMeshLinkData current;
+        if (first.GetCurrentOffMeshLinkData(current))
+            sawCurrent = sawCurrent || (current.valid == 1 && current.activated == 1 && current.endPos.z > 7.0f);
+        else
+            EXPECT_EQ(current.valid, 0);
     }
+    EXPECT_TRUE(sawCurrent) << "the link being crossed is reported with its ends";
     EXPECT_TRUE(firstOn);
     EXPECT_TRUE(secondOn);
     EXPECT_FALSE(both) << "one link carries one agent at a time";
@@ -447,4 +459,33 @@ TEST_F(NavComponentFixture, LayerCostsReachAgentsAndAPausedFrameMovesNobody)
     EXPECT_FALSE(agent.SamplePathPosition(-1, 0.0f, hit));
     EXPECT_EQ(hit.distance, 0.0f);
     EXPECT_FALSE(hit.hit);
+}
+
+TEST_F(NavComponentFixture, HeightQueryAndQueryExtentsFollowTheFirstTile)
+{
+    // A polygon-surface tile (its detail arrays are a height mesh) gets a
+    // height query ranging over 1.05 climbs.
+    LoadLevelMesh(1, [](NavTestTileSpec& s) {
+        s.detail = false;
+        s.agentClimb = 2.0f;
+    });
+    ASSERT_NE(GetLevelNavMesh(), nullptr);
+    ASSERT_NE(GetLevelNavMesh()->GetHeightQuery(), nullptr);
+    EXPECT_FLOAT_EQ(GetLevelNavMesh()->GetHeightQuery()->GetVerticalRange(), 2.1f);
+    // The detail triangles of an ordinary tile give the height: none here.
+    LoadLevelMesh();
+    EXPECT_EQ(GetLevelNavMesh()->GetHeightQuery(), nullptr);
+
+    // A height query over a sloped tile's detail triangles.
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { s.height = [](float x, float) { return x * 0.1f; }; });
+    HeightMeshQuery query;
+    query.Init(&GetLevelNavMesh()->GetHeightmaps(), 1.0f);
+    const NavMeshTile* tile = GetLevelNavMesh()->GetRuntimeMesh()->GetTileSlot(0);
+    const float p[3] = {1.0f, 0.3f, 1.0f};
+    float h = 0;
+    EXPECT_EQ(query.GetPolygonHeight(tile, &tile->polygons[0], p, &h), kNavSuccess);
+    EXPECT_NEAR(h, 0.1f, 1e-4f);
+    const float outside[3] = {9.0f, 0.3f, 9.0f};
+    EXPECT_EQ(query.GetPolygonHeight(tile, &tile->polygons[0], outside, &h), kNavFailure);
+    EXPECT_FLOAT_EQ(h, 0.3f) << "without a height the point keeps its own";
 }
