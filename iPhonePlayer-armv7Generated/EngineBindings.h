@@ -192,3 +192,5 @@ void RegisterAnimationInternalCalls();
 // The native halves of the managed NavMeshAgent, NavMesh, OffMeshLink,
 // OffMeshLinkData, NavMeshPath and NavMeshObstacle.
 void RegisterNavigationInternalCalls();
+// How many native path records managed paths own now.
+size_t NavigationLivePathRecordCount();

@@ -80,6 +80,12 @@ public:
         return record && m_Live.erase(record) ? record : nullptr;
     }
 
+    size_t LiveCount()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Live.size();
+    }
+
 private:
     std::mutex m_Mutex;
     std::unordered_set<NavMeshPath*> m_Live;
@@ -644,6 +650,11 @@ void NavMeshObstacle_set_carvingMoveThreshold(ScriptingObjectPtr self, float val
     NavObstacle(self).SetCarvingMoveThreshold(value);
 }
 } // namespace
+
+size_t NavigationLivePathRecordCount()
+{
+    return NavPathRecords().LiveCount();
+}
 
 void RegisterNavigationInternalCalls()
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Tests/Navigation/NavTestTileWriter.h"
 
 using namespace ScriptComponentFixture;
@@ -108,4 +109,12 @@ TEST(NavigationBindings, ScriptAgentWalksAndPathsCacheTheirCorners)
               "instance of an object.);True Complete 3 True False;False 1.0 False;False True",
               CallStaticString("NavigationProbes", "WalkerReport"));
     EXPECT_EQ("NRE() NRE()", CallStaticString("NavigationProbes", "DestroyWalker"));
+}
+
+// Collected paths give their native records back on the finaliser thread.
+TEST(NavigationBindings, CollectedPathsFreeTheirRecords)
+{
+    const size_t before = NavigationLivePathRecordCount();
+    EXPECT_EQ("done", CallStaticString("NavigationProbes", "DropPaths"));
+    EXPECT_LT(NavigationLivePathRecordCount(), before + 50) << "the finaliser freed records of unheld paths";
 }

@@ -50,6 +50,21 @@ namespace KorvaTests
             return s;
         }
 
+        // Paths nobody holds any more, collected and finalised.
+        public static string DropPaths()
+        {
+            MakeUnheldPaths(50);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            return "done";
+        }
+
+        private static void MakeUnheldPaths(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                new NavMeshPath().ClearCorners();
+        }
+
         public static string MakeWalker(float x, float z)
         {
             s_Walker = new GameObject("Walker");
