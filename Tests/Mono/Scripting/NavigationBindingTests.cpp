@@ -118,3 +118,13 @@ TEST(NavigationBindings, CollectedPathsFreeTheirRecords)
     EXPECT_EQ("done", CallStaticString("NavigationProbes", "DropPaths"));
     EXPECT_LT(NavigationLivePathRecordCount(), before + 50) << "the finaliser freed records of unheld paths";
 }
+
+// Link and obstacle members cross unchanged, the radius clamps, an end set
+// to null reads back null, and destroyed components raise.
+TEST(NavigationBindings, LinkAndObstacleMembers)
+{
+    NavScriptLevel level(false);
+    EXPECT_EQ("True True True -1 0 False False;True True True 3 False True 2 False;0.5 2 False 1E-05 2 True 0.25;"
+              "NRE() NRE()",
+              CallStaticString("NavigationProbes", "LinkAndObstacleMembers"));
+}

@@ -65,6 +65,39 @@ namespace KorvaTests
                 new NavMeshPath().ClearCorners();
         }
 
+        // Link and obstacle members read back what was set.
+        public static string LinkAndObstacleMembers()
+        {
+            GameObject holder = new GameObject("Link Holder");
+            GameObject end = new GameObject("End");
+            OffMeshLink link = (OffMeshLink)holder.AddComponent(typeof(OffMeshLink));
+            string s = (link.startTransform == null) + " " + link.activated + " " + link.biDirectional + " " +
+                       link.costOverride + " " + link.navMeshLayer + " " + link.autoUpdatePositions + " " + link.occupied + ";";
+            link.startTransform = end.transform;
+            link.endTransform = end.transform;
+            s += (link.startTransform == end.transform) + " ";
+            link.startTransform = null;
+            s += (link.startTransform == null) + " " + (link.endTransform == end.transform) + " ";
+            link.costOverride = 3f;
+            link.biDirectional = false;
+            link.autoUpdatePositions = true;
+            link.navMeshLayer = 2;
+            link.activated = false;
+            s += link.costOverride + " " + link.biDirectional + " " + link.autoUpdatePositions + " " + link.navMeshLayer +
+                 " " + link.activated + ";";
+            NavMeshObstacle obstacle = (NavMeshObstacle)holder.AddComponent(typeof(NavMeshObstacle));
+            s += obstacle.radius + " " + obstacle.height + " " + obstacle.carving + " ";
+            obstacle.radius = -1f;
+            obstacle.velocity = new Vector3(1, 2, 3);
+            obstacle.carving = true;
+            obstacle.carvingMoveThreshold = 0.25f;
+            s += obstacle.radius + " " + obstacle.velocity.y + " " + obstacle.carving + " " + obstacle.carvingMoveThreshold;
+            KorvaEngine.Object.DestroyImmediate(holder);
+            KorvaEngine.Object.DestroyImmediate(end);
+            s += ";" + Caught(() => { bool b = link.activated; }) + " " + Caught(() => { float r = obstacle.radius; });
+            return s;
+        }
+
         public static string MakeWalker(float x, float z)
         {
             s_Walker = new GameObject("Walker");
