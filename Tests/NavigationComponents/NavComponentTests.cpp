@@ -489,3 +489,42 @@ TEST_F(NavComponentFixture, HeightQueryAndQueryExtentsFollowTheFirstTile)
     EXPECT_EQ(query.GetPolygonHeight(tile, &tile->polygons[0], outside, &h), kNavFailure);
     EXPECT_FLOAT_EQ(h, 0.3f) << "without a height the point keeps its own";
 }
+
+TEST_F(NavComponentFixture, AgentOnARunTimeLinkDeactivatesItsComponent)
+{
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, false); });
+    Korva::GameObject& start = Make("Start", Vector3f(5, 0, 4.5f));
+    Korva::GameObject& end = Make("End", Vector3f(5, 0, 8));
+    Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
+    holder.Deactivate(0);
+    OffMeshLink& link = Add<OffMeshLink>(holder);
+    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
+    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
+    holder.Activate();
+    Frame();
+    ASSERT_NE(link.GetRuntimeLink(), 0u);
+
+    Korva::GameObject& go = Make("Walker", Vector3f(5, 0, 2));
+    NavMeshAgent& agent = Add<NavMeshAgent>(go);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(5, 0, 9)));
+    bool deactivated = false;
+    for (int i = 0; i < 300; ++i)
+    {
+        Frame();
+        if (!deactivated && agent.IsOnOffMeshLink())
+        {
+            EXPECT_TRUE(GetNavMeshManager()->GetCrowd()->IsLinkClaimed(link.GetRuntimeLink()));
+            EXPECT_TRUE(link.GetOccupied());
+            OffMeshLinkData data;
+            ASSERT_TRUE(agent.GetCurrentOffMeshLinkData(data));
+            EXPECT_EQ(data.instanceID, link.GetInstanceID()) << "a run-time link names its component";
+            EXPECT_EQ(data.linkType, 0);
+            agent.ActivateCurrentOffMeshLink(false);
+            deactivated = true;
+            EXPECT_FALSE(link.GetActivated());
+            EXPECT_EQ(link.GetRuntimeLink(), 0u);
+        }
+    }
+    EXPECT_TRUE(deactivated);
+    EXPECT_GT(T(go).GetPosition().z, 7.0f) << "the crossing in progress completes";
+}
