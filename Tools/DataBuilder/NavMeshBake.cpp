@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
+#include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 #include "Tests/Navigation/NavTestTileWriter.h"
 
 namespace
@@ -143,6 +144,20 @@ bool NavMeshBake::Bake(std::vector<uint8_t>& out, std::string& error) const
                     std::copy(l.start, l.start + 3, link.start);
                     std::copy(l.end, l.end + 3, link.end);
                     link.area = 0;
+                    // A link ends in its own tile or in a neighbouring one,
+                    // named by the side its end lies on.
+                    const int ex = tileOf(l.end[0], m_Origin[0]), ez = tileOf(l.end[2], m_Origin[2]);
+                    if (std::abs(ex - tx) > 1 || std::abs(ez - tz) > 1)
+                    {
+                        error = "a navigation link must end in its start's tile or a neighbouring one";
+                        return false;
+                    }
+                    if (ex != tx || ez != tz)
+                    {
+                        const float lo[3] = {m_Origin[0] + tx * m_TileSize, -1e30f, m_Origin[2] + tz * m_TileSize};
+                        const float hi[3] = {lo[0] + m_TileSize, 1e30f, lo[2] + m_TileSize};
+                        link.endSide = uint8_t(ClassifyPointOutsideBounds(l.end, lo, hi));
+                    }
                     spec.links.push_back(link);
                 }
             if (any)

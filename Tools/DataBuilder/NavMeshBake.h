@@ -16,7 +16,8 @@ struct TypeTreeValue;
 //   navmesh.box = [min x, min z, max x, max z]  a walkable area: every cell
 //                              whose centre lies inside it is walkable
 //   navmesh.link = [sx, sy, sz, ex, ey, ez]  a two-way link between two
-//                              points, baked into the tile holding its start
+//                              points, baked into the tile holding its start;
+//                              its end lies in that tile or a neighbouring one
 //
 // The data builder writes the tile set into m_MeshData: one tile for every
 // grid square that holds a walkable cell.
