@@ -139,14 +139,9 @@ namespace KorvaTests
         public static string DestroyWalker()
         {
             NavMeshAgent agent = (NavMeshAgent)s_Walker.GetComponent(typeof(NavMeshAgent));
-            UnityDestroy(s_Walker);
+            KorvaEngine.Object.DestroyImmediate(s_Walker);
             s_Walker = null;
             return Caught(() => { float f = agent.speed; }) + " " + Caught(() => agent.SetDestination(Vector3.zero));
-        }
-
-        private static void UnityDestroy(GameObject go)
-        {
-            KorvaEngine.Object.DestroyImmediate(go);
         }
     }
 }
