@@ -528,3 +528,41 @@ TEST_F(NavComponentFixture, AgentOnARunTimeLinkDeactivatesItsComponent)
     EXPECT_TRUE(deactivated);
     EXPECT_GT(T(go).GetPosition().z, 7.0f) << "the crossing in progress completes";
 }
+
+TEST_F(NavComponentFixture, BakedLinkComponentNamesItsLinkAndAvoidanceObstaclesJoinTheCrowd)
+{
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, true); });
+    RuntimeNavMesh& runtime = *GetLevelNavMesh()->GetRuntimeMesh();
+    const NavMeshTile* tile = runtime.GetTileSlot(0);
+    const PolygonRef baked = runtime.GetTileReference(tile) | PolygonRef(tile->header->offMeshBase);
+    Korva::GameObject& holder = Make("Baked Link", Vector3f(0, 0, 0));
+    holder.Deactivate(0);
+    OffMeshLink& link = Add<OffMeshLink>(holder);
+    link.SetBakedReference(baked);
+    link.PostLoad(0);
+    holder.Activate();
+    uint32_t owner = 0;
+    ASSERT_EQ(runtime.GetOffMeshLinkUserId(baked, &owner), kNavSuccess);
+    EXPECT_EQ(int32_t(owner), link.GetInstanceID()) << "the baked link carries its component's id";
+    EXPECT_EQ(link.GetManagerIndex(), -1) << "baked links stay out of the manager's list";
+    EXPECT_FALSE(link.GetOccupied());
+    // Deactivating the baked link clears its polygon flags, so no path
+    // crosses; activating it again lets paths through.
+    NavMeshPath path;
+    link.SetActivated(false);
+    GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(5, 0, 2), Vector3f(5, 0, 9), NavTestFilter());
+    EXPECT_EQ(path.status, kPathPartial);
+    link.SetActivated(true);
+    GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(5, 0, 2), Vector3f(5, 0, 9), NavTestFilter());
+    EXPECT_EQ(path.status, kPathComplete);
+
+    Korva::GameObject& post = Make("Post", Vector3f(3, 0, 2));
+    T(post).SetLocalScale(Vector3f(2, 3, 1));
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(post);
+    ASSERT_NE(obstacle.GetCrowdObstacle(), -1) << "an avoidance obstacle joins the crowd";
+    const Vector3f d = obstacle.GetScaledDimensions();
+    EXPECT_FLOAT_EQ(d.x, 1.0f);
+    EXPECT_FLOAT_EQ(d.y, 6.0f);
+    obstacle.SetEnabled(false);
+    EXPECT_EQ(obstacle.GetCrowdObstacle(), -1);
+}
