@@ -566,3 +566,25 @@ TEST_F(NavComponentFixture, BakedLinkComponentNamesItsLinkAndAvoidanceObstaclesJ
     obstacle.SetEnabled(false);
     EXPECT_EQ(obstacle.GetCrowdObstacle(), -1);
 }
+
+TEST_F(NavComponentFixture, MovingTheTransformMovesTheCrowdAgentButTheAgentsOwnWritesDoNot)
+{
+    LoadLevelMesh();
+    Korva::GameObject& go = Make("Walker", Vector3f(1, 0, 1));
+    NavMeshAgent& agent = Add<NavMeshAgent>(go);
+    agent.SetBaseOffset(0.5f);
+    EXPECT_NEAR(T(go).GetPosition().y, 0.5f, 1e-4f) << "the pivot stands the base offset above the surface";
+    const AgentRecord* record = GetNavMeshManager()->GetCrowd()->GetAgentRecord(agent.GetCrowdHandle());
+    T(go).SetPosition(Vector3f(6, 0.5f, 3));
+    EXPECT_NEAR(record->position[0], 6.0f, 1e-4f);
+    EXPECT_NEAR(record->position[2], 3.0f, 1e-4f);
+    EXPECT_NEAR(agent.GetNextPosition().y, 0.5f, 1e-4f);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(6, 0, 8)));
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_NEAR(T(go).GetPosition().z, 8.0f, 0.1f);
+    EXPECT_NEAR(T(go).GetPosition().y, 0.5f, 1e-3f);
+    Vector3f warped(2, 0, 2);
+    EXPECT_TRUE(agent.Warp(warped));
+    EXPECT_NEAR(GetNavMeshManager()->GetCrowd()->GetAgentRecord(agent.GetCrowdHandle())->position[0], 2.0f, 1e-4f);
+}
