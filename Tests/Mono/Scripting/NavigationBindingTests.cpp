@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -24,7 +25,7 @@ struct NavScriptLevel
     NavMeshSettings* settings = nullptr;
     NavMeshLayers* layers = nullptr;
 
-    explicit NavScriptLevel(bool withMesh)
+    explicit NavScriptLevel(bool withMesh, bool splitWithLink = false)
     {
         if (!GetNavMeshLayers())
         {
@@ -41,6 +42,18 @@ struct NavScriptLevel
             mesh = static_cast<NavMesh*>(
                 CreateObjectFromClassID(NavMesh::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
             NavTestTileSpec spec;
+            if (splitWithLink)
+            {
+                // Row z = 2 of the cells is a gap, crossed by one link.
+                spec.holes.assign(16, false);
+                for (int x = 0; x < 4; ++x)
+                    spec.holes[size_t(8 + x)] = true;
+                spec.links.resize(1);
+                const float start[3] = {5, 0, 4.5f}, end[3] = {5, 0, 8.0f};
+                std::copy(start, start + 3, spec.links[0].start);
+                std::copy(end, end + 3, spec.links[0].end);
+                spec.links[0].area = 0;
+            }
             mesh->GetMeshData() = WriteNavTestTileSet(NavTestGridParams(1, 32), {{1u << 5, WriteNavTestTile(spec)}});
             settings->SetNavMesh(mesh);
         }
@@ -127,4 +140,26 @@ TEST(NavigationBindings, LinkAndObstacleMembers)
     EXPECT_EQ("True True True -1 0 False False;True True True 3 False True 2 False;0.5 2 False 1E-05 2 True 0.25;"
               "NRE() NRE()",
               CallStaticString("NavigationProbes", "LinkAndObstacleMembers"));
+}
+
+// The link records cross by value through the hidden result: before the
+// crossing the next link's ends, while crossing the current one's.
+TEST(NavigationBindings, LinkRecordsReachScripts)
+{
+    NavScriptLevel level(true, true);
+    NavScriptCall("MakeWalker", 5, 2);
+    EXPECT_EQ("True 5.0", NavScriptCall("Walk", 5, 9));
+    NavScriptFrames(2);
+    EXPECT_EQ("next True True 5.0 4.5 5.0 8.0 Null", CallStaticString("NavigationProbes", "NextLink"));
+    std::string crossing;
+    for (int i = 0; i < 200 && crossing.empty(); ++i)
+    {
+        NavScriptFrames(1);
+        const std::string current = CallStaticString("NavigationProbes", "CurrentLink");
+        if (current != "off")
+            crossing = current;
+    }
+    // A baked link reports the type value its tile stores (7 here).
+    EXPECT_EQ("current True 8.0 7", crossing);
+    CallStaticString("NavigationProbes", "DestroyWalker");
 }

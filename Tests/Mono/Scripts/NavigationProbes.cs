@@ -114,6 +114,24 @@ namespace KorvaTests
             return agent.SetDestination(new Vector3(x, 0, z)) + " " + agent.destination.x.ToString("0.0");
         }
 
+        public static string NextLink()
+        {
+            NavMeshAgent agent = (NavMeshAgent)s_Walker.GetComponent(typeof(NavMeshAgent));
+            OffMeshLinkData d = agent.nextOffMeshLinkData;
+            return "next " + d.valid + " " + d.activated + " " + d.startPos.x.ToString("0.0") + " " +
+                   d.startPos.z.ToString("0.0") + " " + d.endPos.x.ToString("0.0") + " " + d.endPos.z.ToString("0.0") +
+                   " " + (d.offMeshLink == null ? "Null" : d.offMeshLink.name);
+        }
+
+        public static string CurrentLink()
+        {
+            NavMeshAgent agent = (NavMeshAgent)s_Walker.GetComponent(typeof(NavMeshAgent));
+            if (!agent.isOnOffMeshLink)
+                return "off";
+            OffMeshLinkData d = agent.currentOffMeshLinkData;
+            return "current " + d.valid + " " + d.endPos.z.ToString("0.0") + " " + d.linkType;
+        }
+
         public static string WalkerReport()
         {
             NavMeshAgent agent = (NavMeshAgent)s_Walker.GetComponent(typeof(NavMeshAgent));
