@@ -33,6 +33,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
@@ -164,6 +165,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterLegacyParticlesModule();
         RegisterPhysics2DModule();
         RegisterAnimationModule();
+        RegisterNavigationModule();
     }
     RecordCommandLine(argc, argv);
     return 1;

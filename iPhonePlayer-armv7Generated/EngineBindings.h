@@ -189,3 +189,8 @@ void RegisterGUIUtilityInternalCalls();
 // The native halves of the managed AnimationEvent, AnimationClip, Animation
 // and AnimationState, and GameObject.SampleAnimation.
 void RegisterAnimationInternalCalls();
+// The native halves of the managed NavMeshAgent, NavMesh, OffMeshLink,
+// OffMeshLinkData, NavMeshPath and NavMeshObstacle.
+void RegisterNavigationInternalCalls();
+// How many native path records managed paths own now.
+size_t NavigationLivePathRecordCount();

@@ -249,6 +249,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPhysicsControllerInternalCalls();
     RegisterPhysicsJointInternalCalls();
     RegisterPhysicsWheelInternalCalls();
+    RegisterNavigationInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

@@ -1,5 +1,8 @@
 // The data-folder builder: descriptions parsed, fields set by name through
 // type trees, files written that the player's reader loads.
+#include "Runtime/Navigation/MeshRuntime/NavQuery.h"
+#include "Runtime/Navigation/MeshRuntime/RuntimeNavMesh.h"
+#include "Tools/DataBuilder/NavMeshBake.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -165,4 +168,98 @@ TEST_F(DataBuilderTest, AStoredTimeScaleOfNaNIsReplacedWhenTheTimeManagerLoads)
     EXPECT_EQ(1.0f, time->GetTimeScale());
     EXPECT_NE(std::string::npos, log.find("The time scale nan read from the data is out of range")) << log;
     DeleteObject(time);
+}
+
+namespace
+{
+// The navigation lines of one NavMesh object's description, fed to a bake;
+// the first refusal's message, or "" when every line was taken.
+std::string NavBakeFeed(const std::string& lines, NavMeshBake& bake)
+{
+    DataDescription description;
+    std::string error;
+    if (!ParseDataDescription("file mainData\nobject 1 NavMesh\n" + lines, "test", description, error))
+        return "parse: " + error;
+    for (const DescriptionAssignment& line : description.files[0].objects[0].assignments)
+        if (NavMeshBake::IsBakeLine(line.fieldPath) && !bake.Add(line, error))
+            return error;
+    return "";
+}
+} // namespace
+
+TEST(NavMeshBake, MalformedLinesAreRefusedWithTheirReason)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"  navmesh.box = [0, 0, 1, 1]\n", "describe the navigation grid (navmesh.grid) before its boxes and links"},
+        {"  navmesh.grid = [0, 0, 0, 4]\n", "a navigation grid needs [origin x, y, origin z, tile size > 0, cells 1 to 64]"},
+        {"  navmesh.grid = [0, 0, 0, 4, 65]\n", "a navigation grid needs [origin x, y, origin z, tile size > 0, cells 1 to 64]"},
+        {"  navmesh.grid = [0, 0, 0, 4, 8]\n  navmesh.box = [2, 0, 1, 1]\n",
+         "a walkable box needs four numbers [min x, min z, max x, max z], minimum first"},
+        {"  navmesh.grid = [0, 0, 0, 4, 8]\n  navmesh.link = [0, 0, 0, 1, 1]\n",
+         "a navigation link needs six numbers [start x, y, z, end x, y, z]"},
+        {"  navmesh.tile = [0, 0]\n", "unknown navigation line 'navmesh.tile' (grid, box or link)"},
+    };
+    for (const auto& c : cases)
+    {
+        NavMeshBake bake;
+        EXPECT_EQ(NavBakeFeed(c.first, bake), c.second) << c.first;
+    }
+    NavMeshBake empty;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 8]\n", empty), "");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(empty.Bake(bytes, error));
+    EXPECT_EQ(error, "a navigation mesh needs at least one walkable box");
+}
+
+// Two boxes in neighbouring tiles, apart by a gap, and a link across it bake
+// into tiles the runtime loads, and a path crosses the link; a link to a
+// tile further off is refused, and grid squares without walkable cells get
+// no tile.
+TEST(NavMeshBake, BoxesAndLinksBakeIntoALoadableTileSet)
+{
+    NavMeshBake bake;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [-8, 0, 0, 4, 4]\n  navmesh.box = [-8, 0, -5, 4]\n"
+                          "  navmesh.box = [-3, 0, 0, 4]\n  navmesh.link = [-5.5, 0, 2, -2.5, 0, 2]\n",
+                          bake),
+              "");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(bake.Bake(bytes, error)) << error;
+    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+    ASSERT_FALSE(NavStatusFailed(mesh->LoadTileSet(bytes.data(), int64_t(bytes.size()))));
+    EXPECT_EQ(mesh->GetLiveTileCount(), 2);
+    NavQuery* query = NavQuery::Create(mesh, 256);
+    NavQueryFilter filter;
+    filter.SetDefaults();
+    const float a[3] = {-7, 0, 2}, b[3] = {-1, 0, 2}, ext[3] = {0.5f, 1, 0.5f};
+    float pa[3], pb[3];
+    const PolygonRef ra = query->LocateNearestPolygon(a, ext, filter, pa);
+    const PolygonRef rb = query->LocateNearestPolygon(b, ext, filter, pb);
+    ASSERT_NE(ra, 0u);
+    ASSERT_NE(rb, 0u);
+    PolygonRef path[64];
+    int count = 0;
+    query->BeginPathSearch(ra, rb, pa, pb, &filter);
+    query->ContinuePathSearch(1000, nullptr);
+    EXPECT_EQ(query->FinishPathSearch(path, &count, 64), kNavSuccess) << "the link joins the boxes";
+    NavQuery::Destroy(query);
+    RuntimeNavMesh::Destroy(mesh);
+
+    NavMeshBake far;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 4]\n  navmesh.box = [0, 0, 4, 4]\n  navmesh.box = [12, 0, 16, 4]\n"
+                          "  navmesh.link = [2, 0, 2, 14, 0, 2]\n",
+                          far),
+              "");
+    EXPECT_FALSE(far.Bake(bytes, error));
+    EXPECT_EQ(error, "a navigation link must end in its start's tile or a neighbouring one");
+    NavMeshBake sparse;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 4]\n  navmesh.box = [0, 0, 4, 4]\n  navmesh.box = [12, 0, 16, 4]\n",
+                          sparse),
+              "");
+    ASSERT_TRUE(sparse.Bake(bytes, error));
+    mesh = RuntimeNavMesh::Create();
+    ASSERT_FALSE(NavStatusFailed(mesh->LoadTileSet(bytes.data(), int64_t(bytes.size()))));
+    EXPECT_EQ(mesh->GetLiveTileCount(), 2) << "the empty squares between the boxes get no tile";
+    RuntimeNavMesh::Destroy(mesh);
 }

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -58,4 +59,27 @@ TEST(InternalCallRegistration, EveryInternalCallIsBoundOnce)
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Vector3::INTERNAL_CALL_Slerp"));
     for (const auto& binding : s_Bindings)
         EXPECT_EQ(1, binding.second) << binding.first;
+}
+
+// The navigation classes' calls: 63 of the agent, 11 of the mesh, 16 of the
+// link, 5 of the path, 10 of the obstacle and one of the link record.
+TEST(InternalCallRegistration, NavigationRegistersItsCalls)
+{
+    s_Bindings.clear();
+    s_Recording = true;
+    RegisterInternalCalls();
+    s_Recording = false;
+    const std::pair<const char*, int> classes[] = {
+        {"KorvaEngine.NavMeshAgent::", 63}, {"KorvaEngine.NavMesh::", 11},       {"KorvaEngine.OffMeshLink::", 16},
+        {"KorvaEngine.NavMeshPath::", 5},   {"KorvaEngine.NavMeshObstacle::", 10}, {"KorvaEngine.OffMeshLinkData::", 1},
+    };
+    for (const auto& c : classes)
+    {
+        int count = 0;
+        for (const auto& binding : s_Bindings)
+            count += binding.first.compare(0, std::strlen(c.first), c.first) == 0 ? 1 : 0;
+        EXPECT_EQ(c.second, count) << c.first;
+    }
+    EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.NavMeshAgent::INTERNAL_CALL_SetDestination"));
+    EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.NavMeshPath::.ctor"));
 }

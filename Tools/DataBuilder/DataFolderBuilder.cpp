@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -41,6 +42,7 @@
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
+#include "Tools/DataBuilder/NavMeshBake.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -579,8 +581,19 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                 std::vector<DescriptionAssignment> all = b.extra;
                 all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
                 OcclusionBake bake;
+                NavMeshBake navBake;
                 for (const DescriptionAssignment& assignment : all)
                 {
+                    if (NavMeshBake::IsBakeLine(assignment.fieldPath))
+                    {
+                        std::string bakeError;
+                        if (!navBake.Add(assignment, bakeError))
+                        {
+                            cleanup();
+                            return c.Fail(assignment.line, bakeError);
+                        }
+                        continue;
+                    }
                     if (OcclusionBake::IsBakeLine(assignment.fieldPath))
                     {
                         std::string bakeError;
@@ -616,6 +629,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
                 {
                     cleanup();
                     return c.Fail(bake.GetFirstLine(), bakeError);
+                }
+                if (!navBake.IsEmpty() && !navBake.WriteInto(root, bakeError))
+                {
+                    cleanup();
+                    return c.Fail(navBake.GetFirstLine(), bakeError);
                 }
                 for (const auto& component : b.spec->components)
                 {
@@ -691,7 +709,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
              &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
              &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses,
-             &RegisterAnimationModuleClasses});
+             &RegisterAnimationModuleClasses, &RecordNavigationClasses});
         CreatePathNamePersistentManager();
 }
 

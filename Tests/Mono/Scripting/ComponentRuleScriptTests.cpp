@@ -161,6 +161,7 @@ TEST(ScriptComponentRules, UnmetScriptRequirementsAreLoggedAndTheScriptStillAdde
                           "or 'Halo' or 'LensFlare' or 'FlareLayer' or 'HaloLayer' or 'GUITexture' or 'GUIText' or "
                           "'AudioReverbFilter' or 'AudioHighPassFilter' or 'AudioChorusFilter' or 'AudioReverbZone' or "
                           "'AudioEchoFilter' or 'AudioLowPassFilter' or 'AudioDistortionFilter' or 'WindZone' or "
+                          "'OffMeshLink' or 'NavMeshAgent' or 'NavMeshObstacle' or "
                           "'LightProbeGroup' or 'SpringJoint2D' or 'DistanceJoint2D' or 'HingeJoint2D' or "
                           "'SliderJoint2D' to the game object 'Probe' first."))
         << text;
