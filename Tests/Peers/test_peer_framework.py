@@ -73,6 +73,23 @@ class Generator(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("must end with its class name", result.stderr)
 
+    def test_shared_path_table_entries_are_numbered_once_without_gaps(self):
+        row = '| `%s` | "/%s" | | 1 | `RequestPaths` entry %d |\n'
+        cases = [
+            ("numbered 1..2", row % ("A", "a", 2) + row % ("B", "b", 1), None),
+            ("number twice", row % ("A", "a", 1) + row % ("B", "b", 1), "entry 1 is already A (line 5)"),
+            ("gap", row % ("A", "a", 1) + row % ("B", "b", 3), "entries 2 are missing"),
+        ]
+        for label, rows, message in cases:
+            with self.subTest(label):
+                result, outputs = run_generator("## Paths (`Paths`)\n\n" + ROW_HEAD + rows)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+                    self.assertEqual(outputs, {})
+
     def test_a_text_may_repeat_across_tables(self):
         result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n\n'
                                   "## B (`B`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n')

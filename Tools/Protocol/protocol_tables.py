@@ -9,7 +9,9 @@ backticks; its rows are | name | text | length | parts | alias / notes |.
 The run fails (exit status 1, the file and line of the offending row) on a
 malformed row, a name that is not a C# identifier, a text that is not one
 JSON string literal, a length that does not match, or a name or a text that
-appears twice within one table.
+appears twice within one table. Rows of the request paths whose notes say
+"`RequestPaths` entry N" must number the shared path table 1..N, each number
+once.
 """
 import argparse
 import json
@@ -66,7 +68,29 @@ def parse(path):
             raise RegistryError("%s\n  the row: %s" % (e, line.strip()))
     if not tables:
         raise RegistryError("%s: no tables" % path)
+    check_entry_numbers(path, tables)
     return tables
+
+
+ENTRY = re.compile(r"`RequestPaths` entry (\d+)")
+
+
+def check_entry_numbers(path, tables):
+    # The shared request path table is numbered by the notes of its rows:
+    # every number once, none missing.
+    seen = {}
+    for _, _, rows in tables:
+        for row in rows:
+            for m in ENTRY.finditer(row["notes"]):
+                number = int(m.group(1))
+                if number in seen:
+                    raise RegistryError("%s:%d: `RequestPaths` entry %d is already %s (line %d)" %
+                                        (path, row["line"], number, seen[number]["name"], seen[number]["line"]))
+                seen[number] = row
+    missing = sorted(set(range(1, len(seen) + 1)) - set(seen))
+    if missing:
+        raise RegistryError("%s: `RequestPaths` entries %s are missing (the table has %d rows)" %
+                            (path, ", ".join(map(str, missing)), len(seen)))
 
 
 def _parse_line(path, number, line, tables, current):
