@@ -17,6 +17,12 @@ answer is a JSON object with any of: "code", "data", "msg",
 (with "status"), "redirect" (with "to", a registry path name).
 The peer's own state changes later answers: a claimed reward leaves the
 reward list.
+
+Paths the scenario leaves out are answered by the server's own services
+(game_accounts.py): the server list, picture codes, registration, the game
+log-in and its entry request, and the data tables of the content folder
+(--content); bundle files below the download address and the shop pictures
+are that folder's files as they are.
 """
 import email.parser
 import email.policy
@@ -30,6 +36,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_accounts  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -60,8 +67,10 @@ def parse_form(content_type, body):
 
 
 class GameServerState:
-    def __init__(self, protocol, scenario):
+    def __init__(self, protocol, scenario, state_folder=None, content=None):
         self.protocol = protocol
+        self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
+        self.content = game_accounts.Content(protocol, content)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -80,6 +89,9 @@ class GameServerState:
             "channel": q["ChannelPart"].strip("?&="),
             "stamp": q["StampPart"].strip("?&="),
         }
+
+    def scripted(self, name):
+        return name in self.scenario.get("answers", {})
 
     def next_answer(self, name):
         answers = self.scenario.get("answers", {}).get(name)
@@ -144,17 +156,55 @@ class Handler(peerlib.PeerHandler):
             "body_bytes": len(body),
         }
         self.form = entry["form"]
+        if name is None and self.command == "GET":
+            is_content, file = state.content.file_for(path if second else target.path)
+            if is_content:
+                entry["status"] = 200 if file else 404
+                self.server.log.record(entry)
+                if file:
+                    with open(file, "rb") as f:
+                        self.send_plain(200, f.read(), [("Content-Type", "application/octet-stream")])
+                else:
+                    self.send_plain(404, b"no such file")
+                return
         if name is None:
             entry["status"] = 404
             self.server.log.record(entry)
             self.send_json(404, {members["Code"]: 0, members["Message"]: "unknown path " + target.path,
                                  members["ErrorNumber"]: "404"})
             return
-        answer = dict(state.next_answer(("2:" if second else "") + name))
+        key = ("2:" if second else "") + name
+        if not second and not state.scripted(key):
+            answer = self.own_answer(name)
+        else:
+            answer = dict(state.next_answer(key))
         entry["status"] = answer.get("status", 200)
+        if "fault" not in answer and "raw" not in answer:
+            entry["code"] = answer.get("code", 0 if second else 1)
         entry["fault"] = answer.get("fault")
         self.server.log.record(entry)
         self.play(name, answer, second)
+
+    def own_answer(self, name):
+        """The answer of the server's own services for a path the scenario
+        does not script; an empty answer (code 1, empty data) otherwise."""
+        state = self.server.state
+        try:
+            if name == "ServerList":
+                return {"data": state.accounts.server_list()}
+            if name == "PictureCode":
+                return {"data": state.accounts.picture_code()}
+            if name == "Register":
+                return {"data": state.accounts.register(self.form, state.socket_port)}
+            if name == "AccountLogin":
+                return {"data": state.accounts.game_login(self.form)}
+            if name == "GameEntry":
+                return {"data": state.accounts.game_entry()}
+            if name in game_accounts.Content.TABLES and state.content.folder:
+                return {"data": state.content.table(name)}
+        except game_accounts.Refusal as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+        return {}
 
     def play(self, name, answer, second):
         fault = answer.get("fault")
@@ -233,15 +283,18 @@ def main(argv):
     ap = peerlib.argument_parser(__doc__.split("\n")[0], state_help="state folder (port, pid, requests.jsonl)",
                                  protocol_help="the registry's JSON table",
                                  tls_help="folder of the test CA and server certificate")
+    ap.add_argument("--content", help="content folder: tables/, bundles/, pictures/")
     args = peerlib.parse_arguments(ap, argv, "game server peer")
     if args is None:
         return 2
-    state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario))
+    state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario), args.state,
+                            args.content)
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
     channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
     state.socket_port = channel.server_address[1]
+    state.accounts.server_address = "https://%s:%d" % (args.host, server.server_address[1])
     threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
     peerlib.write_atomic(os.path.join(args.state, "socket_port"), "%d\n" % state.socket_port)
     return peerlib.serve(server, args.state)

@@ -2,6 +2,7 @@
 """Starts and stops one local peer for a CTest fixture.
 
   peer_ctl.py start PEER --state DIR --protocol protocol.json [--scenario FILE]
+                                  [--content DIR]  (game_server: its content folder)
   peer_ctl.py stop --state DIR
 
 start empties the state folder, makes the test CA (in DIR/tls, or the shared
@@ -93,6 +94,11 @@ def start(args):
         command += ["--keys", keys_file]
     if args.scenario:
         command += ["--scenario", os.path.abspath(args.scenario)]
+    if args.content:
+        if args.peer != "game_server":
+            print("peer_ctl: only the game server serves a content folder", file=sys.stderr)
+            return 1
+        command += ["--content", os.path.abspath(args.content)]
     with open(os.path.join(state, "peer.stderr"), "w") as err:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
                                    start_new_session=True, close_fds=True)
@@ -149,6 +155,7 @@ def main(argv):
     s.add_argument("--state", required=True)
     s.add_argument("--protocol", required=True)
     s.add_argument("--scenario")
+    s.add_argument("--content")
     s.add_argument("--tls", help="folder of the test CA, shared by fixtures (default: the state folder's tls/)")
     s.add_argument("--host", default="127.0.0.1")
     t = sub.add_parser("stop")
