@@ -27,7 +27,8 @@ sys.path.insert(0, HERE)
 import game_server  # noqa: E402
 import peerlib  # noqa: E402
 
-PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py", "payment": "payment.py"}
+PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py", "payment": "payment.py",
+         "pages": "pages.py"}
 
 
 def make_keys(state, protocol):
@@ -74,6 +75,8 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
         doc[names["SocialAddress"]] = address
     elif peer == "payment":
         doc[names["PlatformAddress"]] = address
+    elif peer == "pages":
+        doc[names["PageAddress"]] = address
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
 
 
