@@ -162,10 +162,16 @@ class GameServerWire(WireClient):
         self.assertGreaterEqual(time.monotonic() - started, 0.25)
         self.assertEqual(answer.status, 200)
 
-    def test_hostile_answer_is_sent_as_scripted(self):
-        doc = json.loads(self.send("Peers")[1])
-        data = doc[self.m["Data"]]
-        self.assertEqual((data["count"], data["index"], data["name"]), (-5, 99999, "../../etc/passwd"))
+    def test_hostile_answers_play_in_turn(self):
+        data = lambda: json.loads(self.send("Peers")[1])[self.m["Data"]]
+        self.assertEqual(data(), {"count": -1, "list": [1, 2, 3]})
+        huge = data()["list"]
+        self.assertEqual((len(huge), huge[0], huge[-1]), (250000, 0, 249999))
+        self.assertEqual(data(), {"index": 2 ** 31, "list": [5]})
+        name = data()["picture"]
+        self.assertTrue(name.startswith("../") and name.count("..") >= 4, name)
+        raw = data()
+        self.assertEqual((raw["count"], raw["index"], raw["name"]), (-5, 99999, "../../etc/passwd"))
 
     def test_unknown_path_is_404_and_recorded(self):
         answer, data = self.send(None, raw_path="/no/such/path?rid=1")

@@ -119,6 +119,31 @@ class Framework(unittest.TestCase):
             self.assertIn("loopback address only", result.stderr)
             self.assertFalse(os.path.exists(os.path.join(state, "s", "port")))
 
+    def test_a_scenario_with_an_unknown_fault_or_path_fails_the_start(self):
+        with tempfile.TemporaryDirectory() as state:
+            with open(REGISTRY) as f:
+                _, outputs = run_generator(f.read())
+            protocol = os.path.join(state, "protocol.json")
+            with open(protocol, "w") as f:
+                f.write(outputs["p.json"])
+            cases = [({"answers": {"Cards": {"fault": "explode"}}}, "unknown fault 'explode'"),
+                     ({"answers": {"Cards": [{}, {"hostile": "giant"}]}}, "unknown hostile kind 'giant'"),
+                     ({"answers": {"NoSuchPath": {}}}, "'NoSuchPath', which is no registry path name"),
+                     ({"answers": {"Cards": {"fault": "redirect", "to": "Nowhere"}}}, "a redirect names")]
+            for scenario, message in cases:
+                with self.subTest(message):
+                    scenario_file = os.path.join(state, "scenario.json")
+                    with open(scenario_file, "w") as f:
+                        json.dump(scenario, f)
+                    result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"),
+                                             "start", "game_server", "--state", os.path.join(state, "s"),
+                                             "--protocol", protocol, "--scenario", scenario_file,
+                                             "--tls", os.path.join(state, "tls")],
+                                            capture_output=True, text=True, timeout=30)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(state, "s", "port")))
+
     def test_fresh_state_empties_the_folder_and_the_log_records_in_order(self):
         with tempfile.TemporaryDirectory() as root:
             folder = os.path.join(root, "state")

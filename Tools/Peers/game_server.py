@@ -14,7 +14,11 @@ to play; answers of the second form are listed under "2:" + path name. An
 answer is a JSON object with any of: "code", "data", "msg",
 "errno", "kind", "notices", "version", "raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
-(with "status"), "redirect" (with "to", a registry path name).
+(with "status"), "redirect" (with "to", a registry path name), and
+"hostile": a kind of hostile data under the member "member" of the data
+(default "list"): "negative_count" (-1), "huge_array" ("size" elements,
+default 200000), "out_of_range_index" (2^31, past every 32-bit index),
+"path_name" (a name that climbs out of any folder).
 The peer's own state changes later answers: a claimed reward leaves the
 reward list.
 
@@ -41,8 +45,22 @@ import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
 
-# Path prefix of the download address (the second request form).
-SECOND_FORM_BASE = "/second"
+SECOND_FORM_BASE = peerlib.SECOND_FORM_BASE
+
+HOSTILE = {
+    "negative_count": lambda size: -1,
+    "huge_array": lambda size: list(range(size)),
+    "out_of_range_index": lambda size: 2 ** 31,
+    "path_name": lambda size: "../../../../etc/passwd",
+}
+
+
+def hostile_data(answer):
+    """The data of a hostile answer: the scripted data with the hostile value
+    under its member."""
+    data = dict(answer.get("data", {}))
+    data[answer.get("member", "list")] = HOSTILE[answer["hostile"]](int(answer.get("size", 200000)))
+    return data
 
 
 def parse_form(content_type, body):
@@ -64,6 +82,27 @@ def parse_form(content_type, body):
         return fields
     return [[k, v] for k, v in urllib.parse.parse_qsl(body.decode("utf-8", errors="replace"),
                                                        keep_blank_values=True)]
+
+
+FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
+
+
+def check_scenario(scenario, protocol):
+    """Refuses a scenario whose answers name an unknown path, fault or
+    hostile kind, so that a typing error fails the start, not a test."""
+    for key, answers in scenario.get("answers", {}).items():
+        name = key[2:] if key.startswith("2:") else key
+        if name not in protocol["Paths"]:
+            raise peerlib.PeerError("the scenario answers %r, which is no registry path name" % key)
+        for answer in answers if isinstance(answers, list) else [answers]:
+            if answer.get("fault") is not None and answer["fault"] not in FAULTS:
+                raise peerlib.PeerError("%s: unknown fault %r (known: %s)" % (key, answer["fault"],
+                                                                             ", ".join(sorted(FAULTS))))
+            if "hostile" in answer and answer["hostile"] not in HOSTILE:
+                raise peerlib.PeerError("%s: unknown hostile kind %r (known: %s)" % (
+                    key, answer["hostile"], ", ".join(sorted(HOSTILE))))
+            if answer.get("fault") == "redirect" and answer.get("to") not in protocol["Paths"]:
+                raise peerlib.PeerError("%s: a redirect names a registry path in \"to\"" % key)
 
 
 class GameServerState:
@@ -245,7 +284,7 @@ class Handler(peerlib.PeerHandler):
             return answer["raw"]
         now = time.gmtime()
         code = answer.get("code", 1)
-        data = answer.get("data", {})
+        data = hostile_data(answer) if "hostile" in answer else answer.get("data", {})
         if name == "RewardClaim" and code == 1:
             with state.lock:
                 for field, value in self.form:
@@ -287,8 +326,13 @@ def main(argv):
     args = peerlib.parse_arguments(ap, argv, "game server peer")
     if args is None:
         return 2
-    state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario), args.state,
-                            args.content)
+    protocol, scenario = peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario)
+    try:
+        check_scenario(scenario, protocol)
+    except peerlib.PeerError as e:
+        print("game server peer: %s" % e, file=sys.stderr)
+        return 2
+    state = GameServerState(protocol, scenario, args.state, args.content)
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)

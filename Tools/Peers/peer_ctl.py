@@ -24,7 +24,6 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import game_server  # noqa: E402
 import peerlib  # noqa: E402
 
 PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py", "payment": "payment.py",
@@ -68,7 +67,7 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: ca_file})
     if peer == "game_server":
         doc[names["ServerAddress"]] = address
-        doc[names["DownloadAddress"]] = address + game_server.SECOND_FORM_BASE
+        doc[names["DownloadAddress"]] = address + peerlib.SECOND_FORM_BASE
     elif peer == "ad_event":
         doc[names["AdEventAddress"]] = address + protocol["AdEvent"]["Path"]
     elif peer == "social":
@@ -106,7 +105,7 @@ def start(args):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
                                    start_new_session=True, close_fds=True)
     try:
-        port = peerlib.wait_for_port(os.path.join(state, "port"))
+        port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
     except peerlib.PeerError as e:
         process.kill()
         with open(os.path.join(state, "peer.stderr")) as f:

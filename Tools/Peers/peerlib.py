@@ -23,6 +23,10 @@ import time
 
 LOOPBACK_NAMES = ("127.0.0.1", "::1")
 
+# Path prefix of the game server's download address (its second request
+# form and the content downloads), below the server's own address.
+SECOND_FORM_BASE = "/second"
+
 
 class PeerError(Exception):
     pass
@@ -142,9 +146,12 @@ def read_log(path):
         return [json.loads(line) for line in f if line.strip()]
 
 
-def wait_for_port(port_file, timeout=5.0):
+def wait_for_port(port_file, timeout=5.0, process=None):
+    """The port a peer wrote; fails at once when `process` has ended."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        if process is not None and process.poll() is not None and not os.path.exists(port_file):
+            raise PeerError("the peer ended (status %d) without writing %s" % (process.returncode, port_file))
         try:
             with open(port_file) as f:
                 text = f.read().strip()
