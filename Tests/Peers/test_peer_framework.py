@@ -23,9 +23,10 @@ def run_generator(registry_text):
         with open(registry, "w") as f:
             f.write(registry_text)
         result = subprocess.run([sys.executable, GENERATOR, registry, "--cs", os.path.join(folder, "N.cs"),
-                                 "--json", os.path.join(folder, "p.json")], capture_output=True, text=True)
+                                 "--json", os.path.join(folder, "p.json"), "--cpp", os.path.join(folder, "N.h")],
+                                capture_output=True, text=True)
         outputs = {}
-        for name in ("N.cs", "p.json"):
+        for name in ("N.cs", "p.json", "N.h"):
             path = os.path.join(folder, name)
             if os.path.exists(path):
                 with open(path) as f:
@@ -41,6 +42,7 @@ class Generator(unittest.TestCase):
         table = json.loads(outputs["p.json"])
         self.assertEqual(table["Members"]["Code"], "code")
         for cls, rows in table.items():
+            self.assertIn("namespace %s\n{" % cls, outputs["N.h"])
             for name, text in rows.items():
                 self.assertIn("public const string %s = %s;" % (name, json.dumps(text, ensure_ascii=True)),
                               outputs["N.cs"], "%s.%s" % (cls, name))
@@ -50,6 +52,7 @@ class Generator(unittest.TestCase):
                                         '| `Quote` | "a\\"b\\\\c|d\\u00e9\\n" | | x | |\n')
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn('public const string Quote = "a\\"b\\\\c|d\\u00e9\\u000a";', outputs["N.cs"])
+        self.assertIn('constexpr const char* Quote = "a\\"b\\\\c|d\\303\\251\\012";', outputs["N.h"])
         self.assertEqual(json.loads(outputs["p.json"])["Odd"]["Quote"], 'a"b\\c|d\u00e9\n')
 
     def test_bad_registries_fail_with_the_row(self):
