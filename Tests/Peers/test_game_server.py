@@ -35,8 +35,7 @@ class WireClient(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            cls.deployment = json.load(f)
+        cls.deployment = peerlib.read_deployment(STATE)
         keys = PROTOCOL["Deployment"]
         cls.base = urllib.parse.urlsplit(cls.deployment[keys["ServerAddress"]])
         cls.second_base = urllib.parse.urlsplit(cls.deployment[keys["DownloadAddress"]]).path

@@ -65,8 +65,7 @@ class GameSocketWire(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            deployment = json.load(f)
+        deployment = peerlib.read_deployment(STATE)
         keys = PROTOCOL["Deployment"]
         cls.ca = deployment[keys["CaFile"]]
         cls.http_port = int(deployment[keys["ServerAddress"]].rsplit(":", 1)[1])
@@ -192,8 +191,7 @@ class SilentHeartbeat(unittest.TestCase):
         cls.folder.cleanup()
 
     def test_heart_gets_no_answer_and_the_channel_stays_open(self):
-        with open(os.path.join(self.state, "deployment.json")) as f:
-            ca = json.load(f)[PROTOCOL["Deployment"]["CaFile"]]
+        ca = peerlib.read_deployment(self.state)[PROTOCOL["Deployment"]["CaFile"]]
         with open(os.path.join(self.state, "socket_port")) as f:
             port = int(f.read())
         channel = Channel("127.0.0.1", port, ca)

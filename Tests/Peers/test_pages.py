@@ -88,8 +88,7 @@ class PageWire(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            deployment = json.load(f)
+        deployment = peerlib.read_deployment(STATE)
         cls.base = urllib.parse.urlsplit(deployment[PROTOCOL["Deployment"]["PageAddress"]])
         cls.ca = deployment[PROTOCOL["Deployment"]["CaFile"]]
         cls.web = PROTOCOL["WebPage"]

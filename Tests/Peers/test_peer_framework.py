@@ -34,6 +34,16 @@ def run_generator(registry_text):
         return result, outputs
 
 
+def write_protocol(folder):
+    """The registry's JSON table, generated into `folder`."""
+    with open(REGISTRY) as f:
+        _, outputs = run_generator(f.read())
+    protocol = os.path.join(folder, "protocol.json")
+    with open(protocol, "w") as f:
+        f.write(outputs["p.json"])
+    return protocol
+
+
 class Generator(unittest.TestCase):
     def test_the_registry_generates_both_outputs_from_the_same_rows(self):
         with open(REGISTRY) as f:
@@ -109,11 +119,7 @@ class Framework(unittest.TestCase):
 
     def test_a_peer_asked_for_another_address_exits_without_a_port(self):
         with tempfile.TemporaryDirectory() as state:
-            with open(REGISTRY) as f:
-                result, outputs = run_generator(f.read())
-            protocol = os.path.join(state, "protocol.json")
-            with open(protocol, "w") as f:
-                f.write(outputs["p.json"])
+            protocol = write_protocol(state)
             result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start",
                                      "game_server", "--state", os.path.join(state, "s"), "--protocol", protocol,
                                      "--host", "0.0.0.0", "--tls", os.path.join(state, "tls")],
@@ -124,11 +130,7 @@ class Framework(unittest.TestCase):
 
     def test_a_scenario_with_an_unknown_fault_or_path_fails_the_start(self):
         with tempfile.TemporaryDirectory() as state:
-            with open(REGISTRY) as f:
-                _, outputs = run_generator(f.read())
-            protocol = os.path.join(state, "protocol.json")
-            with open(protocol, "w") as f:
-                f.write(outputs["p.json"])
+            protocol = write_protocol(state)
             cases = [({"answers": {"Cards": {"fault": "explode"}}}, "unknown fault 'explode'"),
                      ({"answers": {"Cards": [{}, {"hostile": "giant"}]}}, "unknown hostile kind 'giant'"),
                      ({"answers": {"NoSuchPath": {}}}, "'NoSuchPath', which is no registry path name"),

@@ -141,6 +141,12 @@ class RequestLog:
                 f.write(json.dumps(entry, sort_keys=True, ensure_ascii=False) + "\n")
 
 
+def read_deployment(state):
+    """The deployment file peer_ctl.py wrote into a peer's state folder."""
+    with open(os.path.join(state, "deployment.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
 def read_log(path):
     with open(path, encoding="utf-8") as f:
         return [json.loads(line) for line in f if line.strip()]
