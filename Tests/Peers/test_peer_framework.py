@@ -103,6 +103,21 @@ class Generator(unittest.TestCase):
                     self.assertIn(message, result.stderr)
                     self.assertEqual(outputs, {})
 
+    def test_a_row_said_to_share_another_rows_text_must_share_it(self):
+        other = "## B (`B`)\n\n" + ROW_HEAD + '| `Y` | "id" | | 1 | |\n'
+        cases = [('"id"', None), ('"uid"', 'A.X is "uid", not the same text as B.Y ("id")')]
+        for text, message in cases:
+            with self.subTest(text=text):
+                result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | %s | | 1 | the same text as `B.Y` |\n\n'
+                                          % text + other)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | the same text as `B.Z` |\n\n' + other)
+        self.assertIn("names B.Z, which is no row", result.stderr)
+
     def test_a_text_may_repeat_across_tables(self):
         result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n\n'
                                   "## B (`B`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n')

@@ -71,7 +71,27 @@ def parse(path):
     if not tables:
         raise RegistryError("%s: no tables" % path)
     check_entry_numbers(path, tables)
+    check_same_texts(path, tables)
     return tables
+
+
+SAME = re.compile(r"the same text as `([A-Za-z_][A-Za-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_]*)`")
+
+
+def check_same_texts(path, tables):
+    # A note naming another row's text as its own must agree with it.
+    texts = {(cls, row["name"]): row["text"] for cls, _, rows in tables for row in rows}
+    for cls, _, rows in tables:
+        for row in rows:
+            for m in SAME.finditer(row["notes"]):
+                other = texts.get((m.group(1), m.group(2)))
+                if other is None:
+                    raise RegistryError("%s:%d: %s.%s names %s.%s, which is no row" %
+                                        (path, row["line"], cls, row["name"], m.group(1), m.group(2)))
+                if other != row["text"]:
+                    raise RegistryError("%s:%d: %s.%s is %s, not the same text as %s.%s (%s)" % (
+                        path, row["line"], cls, row["name"], json.dumps(row["text"]), m.group(1), m.group(2),
+                        json.dumps(other)))
 
 
 ENTRY = re.compile(r"`RequestPaths` entry (\d+)")
