@@ -152,6 +152,18 @@ class GameSocketWire(unittest.TestCase):
         self.assertIn("trailing byte", notes)
         channel.close()
 
+    def test_hostile_string_counts_are_sent_in_whole_packets(self):
+        channel = self.open_logged_in("u8")
+        negative = channel.packet()
+        self.assertEqual(struct.unpack_from("<iHii", negative)[1:], (112, 101, -1))
+        self.assertEqual(len(negative), 10 + 4 + 3 * 4)
+        past_end = channel.packet()
+        (length, message_id, kind, count) = struct.unpack_from("<iHii", past_end)
+        self.assertEqual((message_id, kind, count), (113, 101, 1000))
+        self.assertEqual(length + 4, len(past_end))
+        self.assertLess(len(past_end) - 14, count, "the count runs past the packet's end")
+        channel.close()
+
     def test_bad_lengths_close_the_connection(self):
         for length in (1, -4, 131064):
             with self.subTest(length=length):

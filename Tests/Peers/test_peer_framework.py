@@ -149,7 +149,8 @@ class Framework(unittest.TestCase):
             cases = [({"answers": {"Cards": {"fault": "explode"}}}, "unknown fault 'explode'"),
                      ({"answers": {"Cards": [{}, {"hostile": "giant"}]}}, "unknown hostile kind 'giant'"),
                      ({"answers": {"NoSuchPath": {}}}, "'NoSuchPath', which is no registry path name"),
-                     ({"answers": {"Cards": {"fault": "redirect", "to": "Nowhere"}}}, "a redirect names")]
+                     ({"answers": {"Cards": {"fault": "redirect", "to": "Nowhere"}}}, "a redirect names"),
+                     ({"socket": {"after_login": [{"id": 112, "hostile": "odd"}]}}, "socket: unknown hostile kind")]
             for scenario, message in cases:
                 with self.subTest(message):
                     scenario_file = os.path.join(state, "scenario.json")

@@ -103,6 +103,10 @@ def check_scenario(scenario, protocol):
                     key, answer["hostile"], ", ".join(sorted(HOSTILE))))
             if answer.get("fault") == "redirect" and answer.get("to") not in protocol["Paths"]:
                 raise peerlib.PeerError("%s: a redirect names a registry path in \"to\"" % key)
+    for item in scenario.get("socket", {}).get("after_login", []):
+        if "hostile" in item and item["hostile"] not in game_socket.HOSTILE_STRINGS:
+            raise peerlib.PeerError("socket: unknown hostile kind %r (known: %s)" % (
+                item["hostile"], ", ".join(sorted(game_socket.HOSTILE_STRINGS))))
 
 
 class GameServerState:
