@@ -34,50 +34,6 @@ extern "C"
         Unavailable("_isTwitterConnected", "share plug-in");
         return false;
     }
-    void iosInit(bool, bool, bool, bool, const char*)
-    {
-        Unavailable("iosInit", "social-network SDK");
-    }
-    void iosLogin(const char*)
-    {
-        Unavailable("iosLogin", "social-network SDK");
-    }
-    void iosLogout()
-    {
-        Unavailable("iosLogout", "social-network SDK");
-    }
-    void iosSetShareDialogMode(int)
-    {
-        Unavailable("iosSetShareDialogMode", "social-network SDK");
-    }
-    void iosFeedRequest(int, const char*)
-    {
-        Unavailable("iosFeedRequest", "social-network SDK");
-    }
-    void iosAppRequest(int, const char*)
-    {
-        Unavailable("iosAppRequest", "social-network SDK");
-    }
-    void iosSNSettingsPublishInstall(int, const char*)
-    {
-        Unavailable("iosSNSettingsPublishInstall", "social-network SDK");
-    }
-    void iosSNAppEventsLogEvent(const char*, double, const char*)
-    {
-        Unavailable("iosSNAppEventsLogEvent", "social-network SDK");
-    }
-    void iosSNAppEventsLogPurchase(double, const char*, const char*)
-    {
-        Unavailable("iosSNAppEventsLogPurchase", "social-network SDK");
-    }
-    void iosSNAppEventsSetLimitEventUsage(bool)
-    {
-        Unavailable("iosSNAppEventsSetLimitEventUsage", "social-network SDK");
-    }
-    void iosGetDeepLink()
-    {
-        Unavailable("iosGetDeepLink", "social-network SDK");
-    }
     void _GetIDFA()
     {
         Unavailable("_GetIDFA", "advertising-identifier plug-in");

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The plug-in entry points scripts call by name. The web view entries are
-// the game's web-view plug-in (Assets/Plugins/iOS/WebViewPlugin). The
-// platform services behind the share, social-network, advertising, ad-event,
+// the game's web-view plug-in (Assets/Plugins/iOS/WebViewPlugin), the ios*
+// entries the social network's glue (Assets/Plugins/iOS/SocialnetGlue). The
+// platform services behind the share, advertising, ad-event,
 // purchase and web-page entries are not part of this build: each of those
 // logs that its service is unavailable and reports failure (null, false or
 // 0). The retain, release and error accessors of platform objects at the end
@@ -27,11 +28,18 @@ extern "C"
     void iosLogin(const char* scope);
     void iosLogout();
     void iosSetShareDialogMode(int mode);
-    void iosFeedRequest(int requestId, const char* parametersJson);
-    void iosAppRequest(int requestId, const char* parametersJson);
+    void iosFeedRequest(int requestId, const char* to, const char* link, const char* linkName, const char* caption,
+                        const char* description, const char* picture, const char* mediaSource,
+                        const char* actionName, const char* actionLink, const char* reference);
+    void iosAppRequest(int requestId, const char* message, const char* actionType, const char* objectId,
+                       const char** to, int toCount, const char* filters, const char** excludeIds,
+                       int excludeIdsCount, bool hasMaxRecipients, int maxRecipients, const char* data,
+                       const char* title);
     void iosSNSettingsPublishInstall(int requestId, const char* appId);
-    void iosSNAppEventsLogEvent(const char* eventName, double valueToSum, const char* parametersJson);
-    void iosSNAppEventsLogPurchase(double amount, const char* currency, const char* parametersJson);
+    void iosSNAppEventsLogEvent(const char* eventName, double valueToSum, int count, const char** keys,
+                                const char** values);
+    void iosSNAppEventsLogPurchase(double amount, const char* currency, int count, const char** keys,
+                                   const char** values);
     void iosSNAppEventsSetLimitEventUsage(bool limit);
     void iosGetDeepLink();
     void _GetIDFA();

@@ -34,8 +34,7 @@ class AdEventWire(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            deployment = json.load(f)
+        deployment = peerlib.read_deployment(STATE)
         names = PROTOCOL["Deployment"]
         cls.address = urllib.parse.urlsplit(deployment[names["AdEventAddress"]])
         cls.ca = deployment[names["CaFile"]]

@@ -7,30 +7,35 @@ hostile answers, and the record of every request.
 Needs the fixture's state folder in PEER_STATE (peer_ctl.py start) and the
 registry's JSON table in PROTOCOL_JSON.
 """
+import base64
 import http.client
 import json
 import os
 import socket
 import ssl
+import struct
 import sys
 import time
 import unittest
 import urllib.parse
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import peerlib  # noqa: E402
 
 STATE = os.environ.get("PEER_STATE", "")
+CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "content")
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
 
 
-class GameServerWire(unittest.TestCase):
+class WireClient(unittest.TestCase):
+    number = 4711
+
     @classmethod
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            cls.deployment = json.load(f)
+        cls.deployment = peerlib.read_deployment(STATE)
         keys = PROTOCOL["Deployment"]
         cls.base = urllib.parse.urlsplit(cls.deployment[keys["ServerAddress"]])
         cls.second_base = urllib.parse.urlsplit(cls.deployment[keys["DownloadAddress"]]).path
@@ -38,7 +43,7 @@ class GameServerWire(unittest.TestCase):
         cls.paths = PROTOCOL["Paths"]
         cls.m = PROTOCOL["Members"]
         cls.h = PROTOCOL["Headers"]
-        cls.number = 4711
+
 
     def connect(self):
         return http.client.HTTPSConnection(self.base.hostname, self.base.port,
@@ -47,7 +52,7 @@ class GameServerWire(unittest.TestCase):
     def address(self, name):
         # As the requester builds it: path, request number, query string.
         q = PROTOCOL["Query"]
-        GameServerWire.number += 1
+        WireClient.number += 1
         return (self.paths[name] + q["RequestNumberPrefix"] + str(self.number) + q["GamePart"] + "g1" +
                 q["LocalePart"] + "en" + q["ChannelPart"] + "c7" + q["StampPart"] +
                 urllib.parse.quote("2026-12-17 10:00:00"))
@@ -67,6 +72,8 @@ class GameServerWire(unittest.TestCase):
     def last_record(self):
         return peerlib.read_log(os.path.join(STATE, "requests.jsonl"))[-1]
 
+
+class GameServerWire(WireClient):
     def test_every_registry_path_answers_with_the_envelope(self):
         for name in sorted(self.paths):
             if name in ("Items", "Materials", "StepSave", "Peers", "Progress"):
@@ -75,7 +82,13 @@ class GameServerWire(unittest.TestCase):
                 answer, data = self.send(name)
                 self.assertEqual(answer.status, 200)
                 doc = json.loads(data)
-                self.assertEqual(doc[self.m["Code"]], 1)
+                # The account services refuse a request without its form;
+                # the fixture's content folder holds no skill table.
+                if name in ("Register", "AccountLogin", "SkillTable"):
+                    self.assertEqual(doc[self.m["Code"]], 0)
+                elif name != "GameEntry":
+                    self.assertEqual(doc[self.m["Code"]], 1)
+                self.assertEqual(doc[self.m["Code"]], self.last_record()["code"])
                 self.assertIn(self.m["Data"], doc)
                 self.assertIsInstance(doc[self.m["Time"]], int)
                 parts = doc[self.m["ServerTime"]].split("-")
@@ -148,10 +161,16 @@ class GameServerWire(unittest.TestCase):
         self.assertGreaterEqual(time.monotonic() - started, 0.25)
         self.assertEqual(answer.status, 200)
 
-    def test_hostile_answer_is_sent_as_scripted(self):
-        doc = json.loads(self.send("Peers")[1])
-        data = doc[self.m["Data"]]
-        self.assertEqual((data["count"], data["index"], data["name"]), (-5, 99999, "../../etc/passwd"))
+    def test_hostile_answers_play_in_turn(self):
+        data = lambda: json.loads(self.send("Peers")[1])[self.m["Data"]]
+        self.assertEqual(data(), {"count": -1, "list": [1, 2, 3]})
+        huge = data()["list"]
+        self.assertEqual((len(huge), huge[0], huge[-1]), (250000, 0, 249999))
+        self.assertEqual(data(), {"index": 2 ** 31, "list": [5]})
+        name = data()["picture"]
+        self.assertTrue(name.startswith("../") and name.count("..") >= 4, name)
+        raw = data()
+        self.assertEqual((raw["count"], raw["index"], raw["name"]), (-5, 99999, "../../etc/passwd"))
 
     def test_unknown_path_is_404_and_recorded(self):
         answer, data = self.send(None, raw_path="/no/such/path?rid=1")
@@ -174,6 +193,124 @@ class GameServerWire(unittest.TestCase):
             except ConnectionResetError:
                 reply = b""
             self.assertFalse(reply.startswith(b"HTTP/"))
+
+
+def read_picture_code(png):
+    """Reads the digits back from the picture-code PNG: 8-bit grey, rows
+    without filters, 3x5 cells of 4 pixels per digit, one blank cell
+    between digits and round the edge."""
+    assert png.startswith(b"\x89PNG\r\n\x1a\n")
+    offset, chunks = 8, {}
+    while offset < len(png):
+        (length,) = struct.unpack(">I", png[offset:offset + 4])
+        kind = png[offset + 4:offset + 8]
+        chunks[kind] = chunks.get(kind, b"") + png[offset + 8:offset + 8 + length]
+        offset += 12 + length
+    width, height = struct.unpack(">II", chunks[b"IHDR"][:8])
+    raw = zlib.decompress(chunks[b"IDAT"])
+    rows = [raw[y * (width + 1) + 1:(y + 1) * (width + 1)] for y in range(height)]
+    shapes = {}
+    for digit, shape in enumerate(["111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                   "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+                                   "111101111101111", "111101111001111"]):
+        shapes[shape] = str(digit)
+    code = ""
+    for i in range((width // 4 - 1) // 4):
+        cells = "".join("1" if rows[(cy + 1) * 4 + 1][(1 + i * 4 + cx) * 4 + 1] < 128 else "0"
+                        for cy in range(5) for cx in range(3))
+        code += shapes[cells]
+    return code
+
+
+class AccountsAndContent(WireClient):
+    """The server's own services, for the paths the scenario leaves open."""
+
+    def post(self, name, fields):
+        return json.loads(self.send(name, form=fields)[1])
+
+    def picture(self):
+        data = self.post("PictureCode", [])[self.m["Data"]]
+        return data[self.m["Ticket"]], read_picture_code(base64.b64decode(data[self.m["Picture"]]))
+
+    def register(self, name, password="correct horse"):
+        f = PROTOCOL["Fields"]
+        ticket, code = self.picture()
+        return self.post("Register", [(f["Name"], name), (f["Password"], password), (f["Ticket"], ticket),
+                                      (f["PictureCode"], code)])
+
+    def test_registration_needs_the_code_its_picture_shows_once(self):
+        f = PROTOCOL["Fields"]
+        ticket, code = self.picture()
+        self.assertRegex(code, r"^[0-9]{4}$")
+        wrong = "%04d" % ((int(code) + 1) % 10000)
+        form = [(f["Name"], "ana"), (f["Password"], "pw-ana"), (f["Ticket"], ticket)]
+        refused = self.post("Register", form + [(f["PictureCode"], wrong)])
+        self.assertEqual((refused[self.m["Code"]], refused[self.m["ErrorNumber"]]), (0, "403"))
+        # The ticket was spent by the failed attempt.
+        again = self.post("Register", form + [(f["PictureCode"], code)])
+        self.assertEqual((again[self.m["Code"]], again[self.m["ErrorNumber"]]), (0, "403"))
+        done = self.register("ana", "pw-ana")
+        self.assertEqual(done[self.m["Code"]], 1, done)
+        account = done[self.m["Data"]]
+        lg = PROTOCOL["Login"]
+        self.assertEqual(account[lg["AccountFirst"]], "ana")
+        self.assertEqual(account[self.m["Server"]], self.deployment[PROTOCOL["Deployment"]["ServerAddress"]])
+        self.assertTrue(account[lg["AccountRequired"]] and account[lg["AccountThird"]])
+        taken = self.register("ana")
+        self.assertEqual((taken[self.m["Code"]], taken[self.m["ErrorNumber"]]), (0, "409"))
+        missing = self.post("Register", [(f["Name"], "bo")])
+        self.assertEqual((missing[self.m["Code"]], missing[self.m["ErrorNumber"]]), (0, "400"))
+        with open(os.path.join(STATE, "accounts.json")) as stored:
+            self.assertNotIn("pw-ana", stored.read())
+
+    def test_game_login_takes_only_the_values_the_registration_issued(self):
+        lg = PROTOCOL["Login"]
+        account = self.register("cy")[self.m["Data"]]
+        form = [(lg["FieldDevice"], "dev1"), (lg["FieldAccount"], account[lg["AccountFirst"]]),
+                (lg["FieldSession"], account[lg["AccountSecond"]]), (lg["FieldGame"], "g1"),
+                (lg["FieldUid"], account[lg["AccountRequired"]]), (lg["FieldSign"], account[lg["AccountThird"]]),
+                (lg["FieldExtra"], "")]
+        login = self.post("AccountLogin", form)
+        self.assertEqual(login[self.m["Code"]], 1, login)
+        self.assertEqual(login[self.m["Data"]][lg["AccountId"]], account[lg["AccountId"]])
+        self.assertEqual([k for k, _ in self.last_record()["form"]], [k for k, _ in form])
+        entry = json.loads(self.send("GameEntry")[1])
+        self.assertEqual(entry[self.m["Code"]], 1)
+        self.assertRegex(entry[self.m["Data"]][lg["EntryValue"]], r"^[0-9a-f]{16}$")
+        forged = [(k, v + "x" if k == lg["FieldSign"] else v) for k, v in form]
+        refused = self.post("AccountLogin", forged)
+        self.assertEqual((refused[self.m["Code"]], refused[self.m["ErrorNumber"]]), (0, "401"))
+
+    def test_server_list_names_this_server(self):
+        servers = json.loads(self.send("ServerList")[1])[self.m["Data"]]
+        self.assertEqual([s[self.m["ServerAddressMember"]] for s in servers],
+                         [self.deployment[PROTOCOL["Deployment"]["ServerAddress"]]])
+        self.assertEqual(servers[0][self.m["ServerState"]], 1)
+
+    def test_content_folder_tables_bundles_and_pictures(self):
+        table = json.loads(self.send("CardTable")[1])
+        self.assertEqual(table[self.m["Code"]], 1)
+        with open(os.path.join(CONTENT, "tables", "cards.json")) as f:
+            self.assertEqual(table[self.m["Data"]], json.load(f))
+        missing = json.loads(self.send("SkillTable")[1])
+        self.assertEqual((missing[self.m["Code"]], missing[self.m["ErrorNumber"]]), (0, "404"))
+        c = PROTOCOL["Content"]
+        index = c["IndexPrefix"] + c["PlatformFolder"] + c["BundleSuffix"]
+        bundle_path = self.second_base + "/" + c["BundleFolder"] + c["PlatformFolder"] + "/" + index
+        answer, data = self.send(None, raw_path=bundle_path)
+        with open(os.path.join(CONTENT, "bundles", c["PlatformFolder"], index), "rb") as f:
+            self.assertEqual((answer.status, data), (200, f.read()))
+        answer, data = self.send(None, raw_path=c["PictureBase"] + "gem.png")
+        with open(os.path.join(CONTENT, "pictures", "gem.png"), "rb") as f:
+            self.assertEqual((answer.status, data), (200, f.read()))
+        # Names that would leave the content folder, and files it lacks.
+        for path in (self.second_base + "/" + c["BundleFolder"] + "../tables/cards.json",
+                     self.second_base + "/" + c["BundleFolder"] + "%2e%2e/tables/cards.json",
+                     c["PictureBase"] + "..%2f..%2fgame_server_main_form.json",
+                     c["PictureBase"] + "none.png"):
+            with self.subTest(path=path):
+                answer, _ = self.send(None, raw_path=path)
+                self.assertEqual(answer.status, 404)
 
 
 if __name__ == "__main__":

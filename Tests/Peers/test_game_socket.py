@@ -12,13 +12,16 @@ import json
 import os
 import socket
 import struct
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import peerlib  # noqa: E402
 
 STATE = os.environ.get("PEER_STATE", "")
+PEER_CTL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers", "peer_ctl.py")
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
 
 
@@ -62,8 +65,7 @@ class GameSocketWire(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            deployment = json.load(f)
+        deployment = peerlib.read_deployment(STATE)
         keys = PROTOCOL["Deployment"]
         cls.ca = deployment[keys["CaFile"]]
         cls.http_port = int(deployment[keys["ServerAddress"]].rsplit(":", 1)[1])
@@ -150,6 +152,18 @@ class GameSocketWire(unittest.TestCase):
         self.assertIn("trailing byte", notes)
         channel.close()
 
+    def test_hostile_string_counts_are_sent_in_whole_packets(self):
+        channel = self.open_logged_in("u8")
+        negative = channel.packet()
+        self.assertEqual(struct.unpack_from("<iHii", negative)[1:], (112, 101, -1))
+        self.assertEqual(len(negative), 10 + 4 + 3 * 4)
+        past_end = channel.packet()
+        (length, message_id, kind, count) = struct.unpack_from("<iHii", past_end)
+        self.assertEqual((message_id, kind, count), (113, 101, 1000))
+        self.assertEqual(length + 4, len(past_end))
+        self.assertLess(len(past_end) - 14, count, "the count runs past the packet's end")
+        channel.close()
+
     def test_bad_lengths_close_the_connection(self):
         for length in (1, -4, 131064):
             with self.subTest(length=length):
@@ -159,6 +173,51 @@ class GameSocketWire(unittest.TestCase):
                 self.assertIsNone(channel.packet())
                 channel.close()
                 self.assertEqual(self.log()[-1].get("error"), "bad length")
+
+
+class SilentHeartbeat(unittest.TestCase):
+    """A peer of its own (fresh state folder) whose scenario leaves Heart
+    unanswered: the packet is recorded, no answer comes, and the
+    connection still serves the next request."""
+
+    @classmethod
+    def setUpClass(cls):
+        if PROTOCOL is None:
+            raise unittest.SkipTest("PROTOCOL_JSON names the registry's table")
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.state = os.path.join(cls.folder.name, "state")
+        scenario = os.path.join(cls.folder.name, "silent.json")
+        with open(scenario, "w") as f:
+            json.dump({"socket": {"no_heartbeat_answer": True}}, f)
+        started = subprocess.run([sys.executable, PEER_CTL, "start", "game_server", "--state", cls.state,
+                                  "--protocol", os.environ["PROTOCOL_JSON"], "--scenario", scenario,
+                                  "--tls", os.path.join(cls.folder.name, "tls")],
+                                 capture_output=True, text=True, timeout=60)
+        if started.returncode != 0:
+            cls.folder.cleanup()
+            raise AssertionError("the peer did not start: " + started.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([sys.executable, PEER_CTL, "stop", "--state", cls.state], capture_output=True, timeout=30)
+        cls.folder.cleanup()
+
+    def test_heart_gets_no_answer_and_the_channel_stays_open(self):
+        ca = peerlib.read_deployment(self.state)[PROTOCOL["Deployment"]["CaFile"]]
+        with open(os.path.join(self.state, "socket_port")) as f:
+            port = int(f.read())
+        channel = Channel("127.0.0.1", port, ca)
+        channel.send(frame(1))
+        channel.sock.settimeout(0.5)
+        with self.assertRaises(socket.timeout):
+            channel.packet()
+        channel.sock.settimeout(5)
+        channel.send(frame(100, string("forged") + string("u1") + string("forged") + struct.pack("<i", 5)))
+        self.assertEqual(channel.packet(), struct.pack("<iHi", 6, 101, 0))
+        channel.close()
+        log = peerlib.read_log(os.path.join(self.state, "requests.jsonl"))
+        hearts = [e for e in log if e.get("channel") == "socket" and e["id"] == 1]
+        self.assertEqual([e["dir"] for e in hearts], ["C"])
 
 
 if __name__ == "__main__":

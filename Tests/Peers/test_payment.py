@@ -29,8 +29,7 @@ class PaymentWire(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            deployment = json.load(f)
+        deployment = peerlib.read_deployment(STATE)
         names = PROTOCOL["Deployment"]
         cls.base = urllib.parse.urlsplit(deployment[names["PlatformAddress"]])
         cls.ca = deployment[names["CaFile"]]
@@ -112,17 +111,43 @@ class PaymentWire(unittest.TestCase):
         self.assertEqual(answer.status, 400)
         self.assertIn("not a service call", self.last()["error"])
 
-    def test_the_pay_page_records_its_query(self):
+    def pay_page(self, query):
         connection = self.connect()
-        connection.request("GET", self.p["PayPath"] + "?productId=gems.60&merchantOrderId=o%2F1&"
-                           "payment_channel=Alipay&clientType=iosNewWindow")
+        connection.request("GET", self.p["PayPath"] + "?" + query)
         answer = connection.getresponse()
-        page = answer.read()
+        page = answer.read().decode("utf-8")
         connection.close()
-        self.assertEqual(answer.status, 200)
-        self.assertIn(b"<html>", page)
-        self.assertIn(["merchantOrderId", "o/1"], self.last()["query"])
+        return answer.status, page
 
+    def test_both_pay_page_routes_open_an_order_and_anything_else_is_refused(self):
+        # The native payment's route: its members, then the fixed two.
+        status, page = self.pay_page("productId=gems.60&merchantOrderId=o%2F1&payment_channel=Alipay&"
+                                     "clientType=iosNewWindow")
+        self.assertEqual(status, 200)
+        record = self.last()
+        self.assertEqual((record["route"], record["status"]), ("native", 200))
+        self.assertIn(["merchantOrderId", "o/1"], record["query"])
+        self.assertIn('<p id="order">%s</p>' % record["order"], page)
+        # The platform library's route: eight members in their order.
+        library = ("udid=d1&gameRoleId=r7&userName=ana&gameName=korva&productId=%3Cgems%3E&payment_channel=card&"
+                   "clientType=Iphone&releaseChannel=AppStore")
+        status, page = self.pay_page(library)
+        second = self.last()
+        self.assertEqual((status, second["route"]), (200, "library"))
+        self.assertNotEqual(second["order"], record["order"])
+        self.assertIn('<p id="product">&lt;gems&gt;</p>', page)
+        refused = [
+            "productId=gems.60",                                        # no channel pair
+            "payment_channel=Alipay&clientType=iosNewWindow",           # no product
+            "productId=a&clientType=iosNewWindow&payment_channel=Alipay",  # pair out of order
+            "productId=a&productId=b&payment_channel=Alipay&clientType=iosNewWindow",
+            library.replace("udid=d1&gameRoleId=r7", "gameRoleId=r7&udid=d1"),
+            library.replace("productId=%3Cgems%3E", "productId="),
+        ]
+        for query in refused:
+            with self.subTest(query=query):
+                status, _ = self.pay_page(query)
+                self.assertEqual((status, self.last()["route"]), (400, None))
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

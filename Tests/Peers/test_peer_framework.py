@@ -23,14 +23,25 @@ def run_generator(registry_text):
         with open(registry, "w") as f:
             f.write(registry_text)
         result = subprocess.run([sys.executable, GENERATOR, registry, "--cs", os.path.join(folder, "N.cs"),
-                                 "--json", os.path.join(folder, "p.json")], capture_output=True, text=True)
+                                 "--json", os.path.join(folder, "p.json"), "--cpp", os.path.join(folder, "N.h")],
+                                capture_output=True, text=True)
         outputs = {}
-        for name in ("N.cs", "p.json"):
+        for name in ("N.cs", "p.json", "N.h"):
             path = os.path.join(folder, name)
             if os.path.exists(path):
                 with open(path) as f:
                     outputs[name] = f.read()
         return result, outputs
+
+
+def write_protocol(folder):
+    """The registry's JSON table, generated into `folder`."""
+    with open(REGISTRY) as f:
+        _, outputs = run_generator(f.read())
+    protocol = os.path.join(folder, "protocol.json")
+    with open(protocol, "w") as f:
+        f.write(outputs["p.json"])
+    return protocol
 
 
 class Generator(unittest.TestCase):
@@ -41,6 +52,7 @@ class Generator(unittest.TestCase):
         table = json.loads(outputs["p.json"])
         self.assertEqual(table["Members"]["Code"], "code")
         for cls, rows in table.items():
+            self.assertIn("namespace %s\n{" % cls, outputs["N.h"])
             for name, text in rows.items():
                 self.assertIn("public const string %s = %s;" % (name, json.dumps(text, ensure_ascii=True)),
                               outputs["N.cs"], "%s.%s" % (cls, name))
@@ -50,6 +62,7 @@ class Generator(unittest.TestCase):
                                         '| `Quote` | "a\\"b\\\\c|d\\u00e9\\n" | | x | |\n')
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn('public const string Quote = "a\\"b\\\\c|d\\u00e9\\u000a";', outputs["N.cs"])
+        self.assertIn('constexpr const char* Quote = "a\\"b\\\\c|d\\303\\251\\012";', outputs["N.h"])
         self.assertEqual(json.loads(outputs["p.json"])["Odd"]["Quote"], 'a"b\\c|d\u00e9\n')
 
     def test_bad_registries_fail_with_the_row(self):
@@ -73,6 +86,38 @@ class Generator(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("must end with its class name", result.stderr)
 
+    def test_shared_path_table_entries_are_numbered_once_without_gaps(self):
+        row = '| `%s` | "/%s" | | 1 | `RequestPaths` entry %d |\n'
+        cases = [
+            ("numbered 1..2", row % ("A", "a", 2) + row % ("B", "b", 1), None),
+            ("number twice", row % ("A", "a", 1) + row % ("B", "b", 1), "entry 1 is already A (line 5)"),
+            ("gap", row % ("A", "a", 1) + row % ("B", "b", 3), "entries 2 are missing"),
+        ]
+        for label, rows, message in cases:
+            with self.subTest(label):
+                result, outputs = run_generator("## Paths (`Paths`)\n\n" + ROW_HEAD + rows)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+                    self.assertEqual(outputs, {})
+
+    def test_a_row_said_to_share_another_rows_text_must_share_it(self):
+        other = "## B (`B`)\n\n" + ROW_HEAD + '| `Y` | "id" | | 1 | |\n'
+        cases = [('"id"', None), ('"uid"', 'A.X is "uid", not the same text as B.Y ("id")')]
+        for text, message in cases:
+            with self.subTest(text=text):
+                result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | %s | | 1 | the same text as `B.Y` |\n\n'
+                                          % text + other)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | the same text as `B.Z` |\n\n' + other)
+        self.assertIn("names B.Z, which is no row", result.stderr)
+
     def test_a_text_may_repeat_across_tables(self):
         result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n\n'
                                   "## B (`B`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n')
@@ -89,11 +134,7 @@ class Framework(unittest.TestCase):
 
     def test_a_peer_asked_for_another_address_exits_without_a_port(self):
         with tempfile.TemporaryDirectory() as state:
-            with open(REGISTRY) as f:
-                result, outputs = run_generator(f.read())
-            protocol = os.path.join(state, "protocol.json")
-            with open(protocol, "w") as f:
-                f.write(outputs["p.json"])
+            protocol = write_protocol(state)
             result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start",
                                      "game_server", "--state", os.path.join(state, "s"), "--protocol", protocol,
                                      "--host", "0.0.0.0", "--tls", os.path.join(state, "tls")],
@@ -101,6 +142,28 @@ class Framework(unittest.TestCase):
             self.assertEqual(result.returncode, 1)
             self.assertIn("loopback address only", result.stderr)
             self.assertFalse(os.path.exists(os.path.join(state, "s", "port")))
+
+    def test_a_scenario_with_an_unknown_fault_or_path_fails_the_start(self):
+        with tempfile.TemporaryDirectory() as state:
+            protocol = write_protocol(state)
+            cases = [({"answers": {"Cards": {"fault": "explode"}}}, "unknown fault 'explode'"),
+                     ({"answers": {"Cards": [{}, {"hostile": "giant"}]}}, "unknown hostile kind 'giant'"),
+                     ({"answers": {"NoSuchPath": {}}}, "'NoSuchPath', which is no registry path name"),
+                     ({"answers": {"Cards": {"fault": "redirect", "to": "Nowhere"}}}, "a redirect names"),
+                     ({"socket": {"after_login": [{"id": 112, "hostile": "odd"}]}}, "socket: unknown hostile kind")]
+            for scenario, message in cases:
+                with self.subTest(message):
+                    scenario_file = os.path.join(state, "scenario.json")
+                    with open(scenario_file, "w") as f:
+                        json.dump(scenario, f)
+                    result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"),
+                                             "start", "game_server", "--state", os.path.join(state, "s"),
+                                             "--protocol", protocol, "--scenario", scenario_file,
+                                             "--tls", os.path.join(state, "tls")],
+                                            capture_output=True, text=True, timeout=30)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(message, result.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(state, "s", "port")))
 
     def test_fresh_state_empties_the_folder_and_the_log_records_in_order(self):
         with tempfile.TemporaryDirectory() as root:

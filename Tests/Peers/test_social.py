@@ -28,8 +28,7 @@ class SocialWire(unittest.TestCase):
     def setUpClass(cls):
         if not STATE or PROTOCOL is None:
             raise unittest.SkipTest("PEER_STATE and PROTOCOL_JSON name the fixture")
-        with open(os.path.join(STATE, "deployment.json")) as f:
-            deployment = json.load(f)
+        deployment = peerlib.read_deployment(STATE)
         names = PROTOCOL["Deployment"]
         cls.base = urllib.parse.urlsplit(deployment[names["SocialAddress"]])
         cls.ca = deployment[names["CaFile"]]

@@ -75,19 +75,22 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     const std::string count = std::to_string(names.size());
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: " + count + " answers of " + count + " paths\n"))
         << output;
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code 1\n";
-        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
-    }
 
     // The peer's record: one request per path, in order, with consecutive
     // request numbers, the query string's parts and, on the posts, the form.
+    // The script read the result code the peer recorded for its answer: 1,
+    // but 0 from the account services, which refuse a request without their
+    // form.
     const std::vector<std::string> records = Lines(ReadText(peer.state + "/requests.jsonl"));
     ASSERT_EQ(names.size(), records.size()) << ReadText(peer.state + "/requests.jsonl");
     for (size_t i = 0; i < names.size(); ++i)
     {
         const std::string& r = records[i];
+        const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry";
+        const std::string code = refused ? "0" : "1";
+        EXPECT_NE(std::string::npos, r.find("\"code\": " + code)) << r;
+        const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code " + code + "\n";
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
         EXPECT_NE(std::string::npos, r.find("\"name\": \"" + names[i] + "\"")) << r;
         EXPECT_NE(std::string::npos, r.find("\"request_number\": " + std::to_string(2000 + i))) << r;
         EXPECT_NE(std::string::npos, r.find("\"started\": \"2026-12-17 10:00:00\"")) << r;

@@ -14,9 +14,19 @@ to play; answers of the second form are listed under "2:" + path name. An
 answer is a JSON object with any of: "code", "data", "msg",
 "errno", "kind", "notices", "version", "raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
-(with "status"), "redirect" (with "to", a registry path name).
+(with "status"), "redirect" (with "to", a registry path name), and
+"hostile": a kind of hostile data under the member "member" of the data
+(default "list"): "negative_count" (-1), "huge_array" ("size" elements,
+default 200000), "out_of_range_index" (2^31, past every 32-bit index),
+"path_name" (a name that climbs out of any folder).
 The peer's own state changes later answers: a claimed reward leaves the
 reward list.
+
+Paths the scenario leaves out are answered by the server's own services
+(game_accounts.py): the server list, picture codes, registration, the game
+log-in and its entry request, and the data tables of the content folder
+(--content); bundle files below the download address and the shop pictures
+are that folder's files as they are.
 """
 import email.parser
 import email.policy
@@ -30,12 +40,27 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_accounts  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
 
-# Path prefix of the download address (the second request form).
-SECOND_FORM_BASE = "/second"
+SECOND_FORM_BASE = peerlib.SECOND_FORM_BASE
+
+HOSTILE = {
+    "negative_count": lambda size: -1,
+    "huge_array": lambda size: list(range(size)),
+    "out_of_range_index": lambda size: 2 ** 31,
+    "path_name": lambda size: "../../../../etc/passwd",
+}
+
+
+def hostile_data(answer):
+    """The data of a hostile answer: the scripted data with the hostile value
+    under its member."""
+    data = dict(answer.get("data", {}))
+    data[answer.get("member", "list")] = HOSTILE[answer["hostile"]](int(answer.get("size", 200000)))
+    return data
 
 
 def parse_form(content_type, body):
@@ -59,9 +84,36 @@ def parse_form(content_type, body):
                                                        keep_blank_values=True)]
 
 
+FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
+
+
+def check_scenario(scenario, protocol):
+    """Refuses a scenario whose answers name an unknown path, fault or
+    hostile kind, so that a typing error fails the start, not a test."""
+    for key, answers in scenario.get("answers", {}).items():
+        name = key[2:] if key.startswith("2:") else key
+        if name not in protocol["Paths"]:
+            raise peerlib.PeerError("the scenario answers %r, which is no registry path name" % key)
+        for answer in answers if isinstance(answers, list) else [answers]:
+            if answer.get("fault") is not None and answer["fault"] not in FAULTS:
+                raise peerlib.PeerError("%s: unknown fault %r (known: %s)" % (key, answer["fault"],
+                                                                             ", ".join(sorted(FAULTS))))
+            if "hostile" in answer and answer["hostile"] not in HOSTILE:
+                raise peerlib.PeerError("%s: unknown hostile kind %r (known: %s)" % (
+                    key, answer["hostile"], ", ".join(sorted(HOSTILE))))
+            if answer.get("fault") == "redirect" and answer.get("to") not in protocol["Paths"]:
+                raise peerlib.PeerError("%s: a redirect names a registry path in \"to\"" % key)
+    for item in scenario.get("socket", {}).get("after_login", []):
+        if "hostile" in item and item["hostile"] not in game_socket.HOSTILE_STRINGS:
+            raise peerlib.PeerError("socket: unknown hostile kind %r (known: %s)" % (
+                item["hostile"], ", ".join(sorted(game_socket.HOSTILE_STRINGS))))
+
+
 class GameServerState:
-    def __init__(self, protocol, scenario):
+    def __init__(self, protocol, scenario, state_folder=None, content=None):
         self.protocol = protocol
+        self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
+        self.content = game_accounts.Content(protocol, content)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -80,6 +132,9 @@ class GameServerState:
             "channel": q["ChannelPart"].strip("?&="),
             "stamp": q["StampPart"].strip("?&="),
         }
+
+    def scripted(self, name):
+        return name in self.scenario.get("answers", {})
 
     def next_answer(self, name):
         answers = self.scenario.get("answers", {}).get(name)
@@ -144,17 +199,55 @@ class Handler(peerlib.PeerHandler):
             "body_bytes": len(body),
         }
         self.form = entry["form"]
+        if name is None and self.command == "GET":
+            is_content, file = state.content.file_for(path if second else target.path)
+            if is_content:
+                entry["status"] = 200 if file else 404
+                self.server.log.record(entry)
+                if file:
+                    with open(file, "rb") as f:
+                        self.send_plain(200, f.read(), [("Content-Type", "application/octet-stream")])
+                else:
+                    self.send_plain(404, b"no such file")
+                return
         if name is None:
             entry["status"] = 404
             self.server.log.record(entry)
             self.send_json(404, {members["Code"]: 0, members["Message"]: "unknown path " + target.path,
                                  members["ErrorNumber"]: "404"})
             return
-        answer = dict(state.next_answer(("2:" if second else "") + name))
+        key = ("2:" if second else "") + name
+        if not second and not state.scripted(key):
+            answer = self.own_answer(name)
+        else:
+            answer = dict(state.next_answer(key))
         entry["status"] = answer.get("status", 200)
+        if "fault" not in answer and "raw" not in answer:
+            entry["code"] = answer.get("code", 0 if second else 1)
         entry["fault"] = answer.get("fault")
         self.server.log.record(entry)
         self.play(name, answer, second)
+
+    def own_answer(self, name):
+        """The answer of the server's own services for a path the scenario
+        does not script; an empty answer (code 1, empty data) otherwise."""
+        state = self.server.state
+        try:
+            if name == "ServerList":
+                return {"data": state.accounts.server_list()}
+            if name == "PictureCode":
+                return {"data": state.accounts.picture_code()}
+            if name == "Register":
+                return {"data": state.accounts.register(self.form, state.socket_port)}
+            if name == "AccountLogin":
+                return {"data": state.accounts.game_login(self.form)}
+            if name == "GameEntry":
+                return {"data": state.accounts.game_entry()}
+            if name in game_accounts.Content.TABLES and state.content.folder:
+                return {"data": state.content.table(name)}
+        except game_accounts.Refusal as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+        return {}
 
     def play(self, name, answer, second):
         fault = answer.get("fault")
@@ -195,7 +288,7 @@ class Handler(peerlib.PeerHandler):
             return answer["raw"]
         now = time.gmtime()
         code = answer.get("code", 1)
-        data = answer.get("data", {})
+        data = hostile_data(answer) if "hostile" in answer else answer.get("data", {})
         if name == "RewardClaim" and code == 1:
             with state.lock:
                 for field, value in self.form:
@@ -233,15 +326,23 @@ def main(argv):
     ap = peerlib.argument_parser(__doc__.split("\n")[0], state_help="state folder (port, pid, requests.jsonl)",
                                  protocol_help="the registry's JSON table",
                                  tls_help="folder of the test CA and server certificate")
+    ap.add_argument("--content", help="content folder: tables/, bundles/, pictures/")
     args = peerlib.parse_arguments(ap, argv, "game server peer")
     if args is None:
         return 2
-    state = GameServerState(peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario))
+    protocol, scenario = peerlib.load_protocol(args.protocol), peerlib.load_scenario(args.scenario)
+    try:
+        check_scenario(scenario, protocol)
+    except peerlib.PeerError as e:
+        print("game server peer: %s" % e, file=sys.stderr)
+        return 2
+    state = GameServerState(protocol, scenario, args.state, args.content)
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
     channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
     state.socket_port = channel.server_address[1]
+    state.accounts.server_address = "https://%s:%d" % (args.host, server.server_address[1])
     threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
     peerlib.write_atomic(os.path.join(args.state, "socket_port"), "%d\n" % state.socket_port)
     return peerlib.serve(server, args.state)

@@ -16,7 +16,9 @@ Scenario ("socket" member of the scenario file):
   "no_heartbeat_answer": true       Heart gets no answer
   "after_login": [packet, ...]      sent once the login is accepted; a packet
       is {"id": n, "kind": k, "texts": [...]} (112/113), {"id": 117, "ban": n},
-      {"id": 5, "code": n}, or {"hex": "..."} for raw bytes; with
+      {"id": 5, "code": n}, {"id": 112 or 113, "hostile": "negative_count" or
+      "count_past_end"} (the first text's byte count is -1, or runs past the
+      packet's end), or {"hex": "..."} for raw bytes; with
       "split": true it goes out in two writes 50 ms apart, with
       "trailing_byte": true one lone byte follows it; with "user" only that
       user's login gets it.
@@ -39,6 +41,14 @@ LOGIN_REQ, LOGIN_ACK = 100, 101
 ENTER_CHANNEL, ENTER_CHANNEL_SUCCESS, ENTER_CHANNEL_FAILURE = 107, 108, 109
 SEND_TO_CHANNEL, SEND_TO_TARGET, SERVER_TO_CHANNEL, SERVER_TO_TARGET = 110, 111, 112, 113
 BAN = 117
+
+
+# First texts whose byte count a reader must refuse: negative, or past the
+# end of the packet (the count says 1000, four bytes follow).
+HOSTILE_STRINGS = {
+    "negative_count": struct.pack("<i", -1),
+    "count_past_end": struct.pack("<i", 1000) + b"abcd",
+}
 
 
 def wire_string(text):
@@ -176,6 +186,11 @@ class Connection(socketserver.BaseRequestHandler):
     def send_scripted(self, item):
         if "hex" in item:
             data = bytes.fromhex(item["hex"])
+        elif item.get("hostile") in HOSTILE_STRINGS:
+            # A channel line whose first text has a hostile byte count; the
+            # other three texts follow as usual.
+            body = struct.pack("<i", item.get("kind", 100)) + HOSTILE_STRINGS[item["hostile"]]
+            data = packet(item["id"], body + b"".join(wire_string("") for _ in range(3)))
         elif item["id"] in (SERVER_TO_CHANNEL, SERVER_TO_TARGET):
             texts = (list(item.get("texts", [])) + ["", "", "", ""])[:4]
             data = packet(item["id"], struct.pack("<i", item.get("kind", 100)) + b"".join(wire_string(t) for t in texts))

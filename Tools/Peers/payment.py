@@ -12,13 +12,19 @@ as the clients do). Answers have the platform's shape {"returnCode": "0",
 store's receipt text) with the store's public key: a good receipt is
 confirmed (code "0"), once per transaction: uploading it again confirms it
 again without a second purchase being counted; a bad one is refused.
-The pay page (GET of the pay path) answers a small page and records its
-query. Other services answer what the scenario says ("answers": {service:
+The pay page (GET of the pay path) takes two routes: the native payment's
+(any members, productId among them, then payment_channel=Alipay and
+clientType=iosNewWindow last) and the platform library's (exactly the eight
+members udid, gameRoleId, userName, gameName, productId, payment_channel,
+clientType, releaseChannel in that order). Each answers a page with a new
+order number and records its route and query; any other query is refused
+(400). Other services answer what the scenario says ("answers": {service:
 answer or list}), else code "0" with empty objects; "fault" as in the game
 server (status, empty, badjson).
 """
 import base64
 import binascii
+import html
 import json
 import os
 import sys
@@ -32,6 +38,21 @@ import store_receipt  # noqa: E402
 RECEIPT_SERVICE = "inAppPurchaseJson"
 
 
+def pay_route(p, fields):
+    """Which pay page route a query takes: "native", "library" or None."""
+    names = [name for name, _ in fields]
+    values = dict(fields)
+    library = [p[k] for k in ("PayUdid", "PayRoleId", "PayUserName", "PayGameName", "PayProductId", "PayChannel",
+                              "PayClientType", "PayReleaseChannel")]
+    if names == library and values[p["PayProductId"]]:
+        return "library"
+    tail = [(p["PayChannel"], p["NativePayChannel"]), (p["PayClientType"], p["NativeClientType"])]
+    if (len(fields) > 2 and fields[-2:] == tail and len(set(names)) == len(names) and
+            values.get(p["PayProductId"])):
+        return "native"
+    return None
+
+
 class State:
     def __init__(self, protocol, scenario, store_key):
         self.p = protocol["PlatformService"]
@@ -40,6 +61,7 @@ class State:
         self.lock = threading.Lock()
         self.turns = {}
         self.confirmed = {}  # transaction -> upload count
+        self.orders = 0
 
     def next_answer(self, service):
         answers = self.scenario.get("answers", {}).get(service)
@@ -67,8 +89,21 @@ class Handler(peerlib.PeerHandler):
             self.reply(404, "{}")
             return
         fields = urllib.parse.parse_qsl(target.query, keep_blank_values=True)
-        self.server.log.record({"method": "GET", "path": target.path, "status": 200, "query": fields})
-        self.reply(200, "<html><body><p>Pay page</p></body></html>", "text/html; charset=utf-8")
+        route = pay_route(s.p, fields)
+        entry = {"method": "GET", "path": target.path, "query": fields, "route": route}
+        if route is None:
+            entry["status"] = 400
+            self.server.log.record(entry)
+            self.reply(400, "<html><body><p>not a pay page query</p></body></html>", "text/html; charset=utf-8")
+            return
+        with s.lock:
+            s.orders += 1
+            order = "P%06d" % s.orders
+        entry.update(status=200, order=order)
+        self.server.log.record(entry)
+        product = html.escape(dict(fields)[s.p["PayProductId"]])
+        self.reply(200, "<html><body><p>Pay page</p><p id=\"order\">%s</p><p id=\"product\">%s</p></body></html>" %
+                   (order, product), "text/html; charset=utf-8")
 
     def do_POST(self):
         s = self.server.state

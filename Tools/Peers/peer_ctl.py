@@ -2,6 +2,7 @@
 """Starts and stops one local peer for a CTest fixture.
 
   peer_ctl.py start PEER --state DIR --protocol protocol.json [--scenario FILE]
+                                  [--content DIR]  (game_server: its content folder)
   peer_ctl.py stop --state DIR
 
 start empties the state folder, makes the test CA (in DIR/tls, or the shared
@@ -23,10 +24,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import game_server  # noqa: E402
 import peerlib  # noqa: E402
 
-PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py", "payment": "payment.py"}
+PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "social.py", "payment": "payment.py",
+         "pages": "pages.py"}
 
 
 def make_keys(state, protocol):
@@ -66,13 +67,15 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: ca_file})
     if peer == "game_server":
         doc[names["ServerAddress"]] = address
-        doc[names["DownloadAddress"]] = address + game_server.SECOND_FORM_BASE
+        doc[names["DownloadAddress"]] = address + peerlib.SECOND_FORM_BASE
     elif peer == "ad_event":
         doc[names["AdEventAddress"]] = address + protocol["AdEvent"]["Path"]
     elif peer == "social":
         doc[names["SocialAddress"]] = address
     elif peer == "payment":
         doc[names["PlatformAddress"]] = address
+    elif peer == "pages":
+        doc[names["PageAddress"]] = address
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
 
 
@@ -93,11 +96,16 @@ def start(args):
         command += ["--keys", keys_file]
     if args.scenario:
         command += ["--scenario", os.path.abspath(args.scenario)]
+    if args.content:
+        if args.peer != "game_server":
+            print("peer_ctl: only the game server serves a content folder", file=sys.stderr)
+            return 1
+        command += ["--content", os.path.abspath(args.content)]
     with open(os.path.join(state, "peer.stderr"), "w") as err:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
                                    start_new_session=True, close_fds=True)
     try:
-        port = peerlib.wait_for_port(os.path.join(state, "port"))
+        port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
     except peerlib.PeerError as e:
         process.kill()
         with open(os.path.join(state, "peer.stderr")) as f:
@@ -149,6 +157,7 @@ def main(argv):
     s.add_argument("--state", required=True)
     s.add_argument("--protocol", required=True)
     s.add_argument("--scenario")
+    s.add_argument("--content")
     s.add_argument("--tls", help="folder of the test CA, shared by fixtures (default: the state folder's tls/)")
     s.add_argument("--host", default="127.0.0.1")
     t = sub.add_parser("stop")

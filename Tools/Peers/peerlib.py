@@ -23,6 +23,10 @@ import time
 
 LOOPBACK_NAMES = ("127.0.0.1", "::1")
 
+# Path prefix of the game server's download address (its second request
+# form and the content downloads), below the server's own address.
+SECOND_FORM_BASE = "/second"
+
 
 class PeerError(Exception):
     pass
@@ -137,14 +141,23 @@ class RequestLog:
                 f.write(json.dumps(entry, sort_keys=True, ensure_ascii=False) + "\n")
 
 
+def read_deployment(state):
+    """The deployment file peer_ctl.py wrote into a peer's state folder."""
+    with open(os.path.join(state, "deployment.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
 def read_log(path):
     with open(path, encoding="utf-8") as f:
         return [json.loads(line) for line in f if line.strip()]
 
 
-def wait_for_port(port_file, timeout=5.0):
+def wait_for_port(port_file, timeout=5.0, process=None):
+    """The port a peer wrote; fails at once when `process` has ended."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        if process is not None and process.poll() is not None and not os.path.exists(port_file):
+            raise PeerError("the peer ended (status %d) without writing %s" % (process.returncode, port_file))
         try:
             with open(port_file) as f:
                 text = f.read().strip()

@@ -2,7 +2,8 @@
 """The social network's stand-in, on loopback with TLS: the OAuth 2
 authorisation page (RFC 6749) with the code grant and the implicit grant,
 the token endpoint of the code grant, a token check, the player's profile
-and posting a text.
+and posting a text, and the landing page a client without a browser of its
+own names as its redirect address.
 
 The one registered client is the keys file's app key (the game's client
 identifier) with its secret; codes are single-use, bound to their client
@@ -106,6 +107,10 @@ class Handler(peerlib.PeerHandler):
                                                    p["UserId"]: user})
                 return 302, None, [("Location", redirect + "#" + fragment)]
             return self.error(400, "unsupported_response_type", "response type code or token")
+        if path == p["LandingPath"]:
+            # The network's own landing page: an in-process client reads the
+            # code (or the refusal) from the address it was sent on to.
+            return 200, {"message": "return to the game"}, ()
         if path == p["TokenPath"] and self.command == "POST":
             if fields.get(p["ClientId"]) != s.client_id or fields.get(p["ClientSecret"]) != s.client_secret:
                 return self.error(401, "invalid_client", "the client is not known by that secret")

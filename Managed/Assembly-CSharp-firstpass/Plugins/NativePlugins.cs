@@ -48,15 +48,22 @@ public static class NativePlugins
     [DllImport("__Internal")]
     public static extern void iosSetShareDialogMode(int mode);
     [DllImport("__Internal")]
-    public static extern void iosFeedRequest(int requestId, string parametersJson);
+    public static extern void iosFeedRequest(int requestId, string to, string link, string linkName, string caption,
+                                             string description, string picture, string mediaSource, string actionName,
+                                             string actionLink, string reference);
     [DllImport("__Internal")]
-    public static extern void iosAppRequest(int requestId, string parametersJson);
+    public static extern void iosAppRequest(int requestId, string message, string actionType, string objectId, string[] to,
+                                            int toCount, string filters, string[] excludeIds, int excludeIdsCount,
+                                            [MarshalAs(UnmanagedType.I1)] bool hasMaxRecipients, int maxRecipients,
+                                            string data, string title);
     [DllImport("__Internal")]
     public static extern void iosSNSettingsPublishInstall(int requestId, string appId);
     [DllImport("__Internal")]
-    public static extern void iosSNAppEventsLogEvent(string eventName, double valueToSum, string parametersJson);
+    public static extern void iosSNAppEventsLogEvent(string eventName, double valueToSum, int count, string[] keys,
+                                                     string[] values);
     [DllImport("__Internal")]
-    public static extern void iosSNAppEventsLogPurchase(double amount, string currency, string parametersJson);
+    public static extern void iosSNAppEventsLogPurchase(double amount, string currency, int count, string[] keys,
+                                                        string[] values);
     [DllImport("__Internal")]
     public static extern void iosSNAppEventsSetLimitEventUsage([MarshalAs(UnmanagedType.I1)] bool limit);
     [DllImport("__Internal")]

@@ -1,0 +1,193 @@
+"""The game server's own services: the account front (server list, picture
+code, registration, game log-in and the entry request after it) and the
+content it serves from a content folder (data tables, bundle files, shop
+pictures).
+
+Accounts live in the peer's state folder (accounts.json): the password only
+as a salted PBKDF2 hash, the session key and sign fresh per registration.
+A picture code is a 4-digit number drawn into a small grey PNG; each ticket
+is good for one registration attempt.
+"""
+import base64
+import hashlib
+import json
+import os
+import secrets
+import struct
+import threading
+import urllib.parse
+import zlib
+
+import peerlib
+
+# 3x5 digit shapes, one text of 15 cells per digit, row by row.
+DIGITS = ["111101101101111", "010110010010111", "111001111100111", "111001111001111", "101101111001001",
+          "111100111001111", "111100111101111", "111001001001001", "111101111101111", "111101111001111"]
+SCALE = 4
+PBKDF2_ROUNDS = 20000
+
+
+def draw_code(code):
+    """A grey 8-bit PNG of the code's digits: dark cells on white, each cell
+    SCALE pixels square, one cell of space between digits and round the
+    edge."""
+    columns = len(code) * 4 + 1
+    width, height = columns * SCALE, 7 * SCALE
+    rows = []
+    for y in range(height):
+        cy = y // SCALE - 1
+        line = bytearray(b"\xff" * width)
+        if 0 <= cy < 5:
+            for i, digit in enumerate(code):
+                shape = DIGITS[int(digit)]
+                for cx in range(3):
+                    if shape[cy * 3 + cx] == "1":
+                        x0 = (1 + i * 4 + cx) * SCALE
+                        line[x0:x0 + SCALE] = b"\x00" * SCALE
+        rows.append(b"\x00" + bytes(line))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
+def safe_file(root, relative):
+    """The file `relative` names under `root`, or None when the name leaves
+    the folder (.., absolute parts, links out) or names no regular file."""
+    if not root or not relative or "\x00" in relative:
+        return None
+    base = os.path.realpath(root)
+    target = os.path.realpath(os.path.join(base, relative.lstrip("/")))
+    if os.path.commonpath([base, target]) != base or not os.path.isfile(target):
+        return None
+    return target
+
+
+class Refusal(Exception):
+    """An answer with code 0: the message and error number the server sends."""
+
+    def __init__(self, message, errno):
+        super().__init__(message)
+        self.errno = errno
+
+
+class Accounts:
+    def __init__(self, protocol, state_folder, server_address):
+        self.p = protocol
+        self.file = os.path.join(state_folder, "accounts.json")
+        self.lock = threading.Lock()
+        self.tickets = {}
+        self.server_address = server_address
+        self.accounts = {}
+        self.sessions = {}
+
+    # The record of a picture code the tests read: the ticket and its digits
+    # go to the state folder, never into an answer.
+    def picture_code(self):
+        code = "".join(secrets.choice("0123456789") for _ in range(4))
+        ticket = secrets.token_hex(8)
+        with self.lock:
+            self.tickets[ticket] = code
+        m = self.p["Members"]
+        return {m["Ticket"]: ticket, m["Picture"]: base64.b64encode(draw_code(code)).decode("ascii")}
+
+    def register(self, form, socket_port):
+        f = self.p["Fields"]
+        values = dict(form)
+        name = str(values.get(f["Name"], "")).strip()
+        password = str(values.get(f["Password"], ""))
+        ticket = str(values.get(f["Ticket"], ""))
+        code = str(values.get(f["PictureCode"], ""))
+        if not name or not password or not ticket:
+            raise Refusal("name, password and picture ticket are required", 400)
+        with self.lock:
+            expected = self.tickets.pop(ticket, None)  # one attempt per ticket
+            if expected is None or not secrets.compare_digest(expected, code):
+                raise Refusal("the picture code does not match", 403)
+            if name in self.accounts:
+                raise Refusal("the account name is taken", 409)
+            salt = secrets.token_bytes(16)
+            account = {
+                "salt": salt.hex(),
+                "hash": hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, PBKDF2_ROUNDS).hex(),
+                "id": str(len(self.accounts) + 1001),
+                "uid": "u" + secrets.token_hex(6),
+                "session": secrets.token_hex(12),
+                "sign": secrets.token_hex(12),
+            }
+            self.accounts[name] = account
+            peerlib.write_atomic(self.file, json.dumps(self.accounts, indent=1, sort_keys=True) + "\n")
+        return self.platform_account(name, account, socket_port)
+
+    def platform_account(self, name, account, socket_port):
+        lg, m = self.p["Login"], self.p["Members"]
+        return {
+            lg["AccountFirst"]: name,
+            lg["AccountSecond"]: account["session"],
+            lg["AccountRequired"]: account["uid"],
+            lg["AccountThird"]: account["sign"],
+            lg["AccountId"]: account["id"],
+            lg["AccountServerId"]: "1",
+            m["Server"]: self.server_address,
+            m["SocketHost"]: "127.0.0.1",
+            m["SocketPort"]: socket_port,
+        }
+
+    def game_login(self, form):
+        lg = self.p["Login"]
+        values = dict(form)
+        uid, session, sign = (str(values.get(lg[k], "")) for k in ("FieldUid", "FieldSession", "FieldSign"))
+        with self.lock:
+            for name, account in self.accounts.items():
+                if (secrets.compare_digest(account["uid"], uid) and secrets.compare_digest(account["session"], session)
+                        and secrets.compare_digest(account["sign"], sign)):
+                    entry = secrets.token_hex(8)
+                    self.sessions[entry] = name
+                    self.last_entry = entry
+                    return {lg["AccountId"]: account["id"], lg["AccountFirst"]: name}
+        raise Refusal("unknown account or session", 401)
+
+    def game_entry(self):
+        # The value the platform's call 7 reports after the game log-in.
+        with self.lock:
+            entry = getattr(self, "last_entry", None)
+        if entry is None:
+            raise Refusal("no game log-in yet", 401)
+        return {self.p["Login"]["EntryValue"]: entry}
+
+    def server_list(self):
+        m = self.p["Members"]
+        return [{m["ServerEntryId"]: 1, m["ServerName"]: "Loopback 1", m["ServerAddressMember"]: self.server_address,
+                 m["ServerState"]: 1}]
+
+
+class Content:
+    """Files of the content folder: tables/<file> as the data of the table
+    requests, bundles/... and pictures/... as they are."""
+
+    TABLES = {"CardTable", "ItemTable", "SkillTable", "ProgressTable", "GameParams"}
+
+    def __init__(self, protocol, folder):
+        self.p = protocol
+        self.folder = folder
+
+    def table(self, name):
+        path = safe_file(os.path.join(self.folder, "tables"), self.p["Paths"][name].rsplit("/", 1)[1])
+        if path is None:
+            raise Refusal("no such table", 404)
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+
+    def file_for(self, path):
+        """(whether the path is a content download, its file or None when
+        there is no such file or the name leaves the folder)."""
+        c = self.p["Content"]
+        bundles = "/" + c["BundleFolder"]
+        for prefix, folder in ((bundles, "bundles"), (c["PictureBase"], "pictures")):
+            if path.startswith(prefix):
+                if not self.folder:
+                    return True, None
+                return True, safe_file(os.path.join(self.folder, folder), urllib.parse.unquote(path[len(prefix):]))
+        return False, None
