@@ -85,13 +85,14 @@ namespace AssemblyCSharp.Tests
         {
             HostAllowList list = new HostAllowList(new[] { "127.0.0.1", "Assets.Example.org", "::1", "", null });
             string[] allowed = {
-                "https://127.0.0.1:4433/content/", "https://assets.example.org/a?b=c", "https://ASSETS.example.org./x",
+                "HTTPS://127.0.0.1#top", "https://127.0.0.1:4433/content/", "https://assets.example.org/a?b=c", "https://ASSETS.example.org./x",
                 "https://[::1]:9/",
             };
             string[] refused = {
                 "http://127.0.0.1/", "https://127.0.0.2/", "https://evil.example.org/", "https://assets.example.org.evil.net/",
                 "https://127.0.0.1@evil.net/", "https://evil.net/?https://127.0.0.1/", "ftp://127.0.0.1/",
                 "/content/relative", "127.0.0.1", "", null, "https://", "file:///etc/passwd",
+                "https://127.0.0.1:x/", "https://[::1/", "https://127.0.0.1\\x/", "https://:443/", "1https://127.0.0.1/",
             };
             foreach (string address in allowed)
                 Assert.IsTrue(list.AllowsAddress(address), address);
