@@ -4,6 +4,7 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
@@ -157,6 +158,8 @@ void RecordPhysicsClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(Korva::CharacterJoint::GetClassIDStatic(), &Korva::CharacterJoint::RegisterClassInfo,
                            nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Korva::ConfigurableJoint::GetClassIDStatic(),
+                           &Korva::ConfigurableJoint::RegisterClassInfo, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(WheelCollider::GetClassIDStatic(), &WheelCollider::RegisterClassInfo,
                            &WheelCollider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,

@@ -25,6 +25,7 @@
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -1122,6 +1123,173 @@ TEST_F(PhysicsComponents, ClothScenesFillEvenlyAndStepEachFrame)
     PhysicsManager::ReleaseClothFromScene(second);
     PhysicsManager::UpdateClothScenesWith(0.02f);
     EXPECT_EQ(2, first.writes);
+}
+
+// A configurable joint's members reach the kit's six-degree descriptor: the
+// motions in twist-last order, limits in radians with an inverted twist
+// pair swapped whole, drives passed through, projection in radians.
+TEST_F(PhysicsComponents, ConfigurableJointFillsTheSixDegreeDescriptor)
+{
+    Korva::GameObject& go = Make("Block", Vector3f(0, 0, 40));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go);
+    Korva::ConfigurableJoint& joint = Add<Korva::ConfigurableJoint>(go);
+    EXPECT_EQ(2, joint.GetAngularXMotion());
+    EXPECT_EQ(0.1f, joint.GetProjectionDistance());
+    EXPECT_EQ(3.4028235e38f, joint.GetSlerpDrive().maximumForce);
+    EXPECT_EQ(1.0f, joint.GetSecondaryAxis().y);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+
+    joint.SetXMotion(0);
+    joint.SetAngularYMotion(1);
+    joint.SetAngularXMotion(1);
+    SoftJointLimit low, high, swing;
+    low.limit = 45;
+    low.bounciness = 0.25f;
+    low.spring = 3;
+    high.limit = -45;
+    high.damper = 7;
+    swing.limit = 30;
+    joint.SetLowAngularXLimit(low);
+    joint.SetHighAngularXLimit(high);
+    joint.SetAngularYLimit(swing);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = 10;
+    drive.maximumForce = 50;
+    joint.SetAngularYZDrive(drive);
+    joint.SetProjectionAngle(90);
+    KitJointDesc desc;
+    joint.GetKitJoint()->SaveToDesc(desc);
+    const float r = 2 * 3.1415927f / 360;
+    EXPECT_EQ(kKitMotionLocked, desc.motion[0]);
+    EXPECT_EQ(kKitMotionLimited, desc.motion[3]);
+    EXPECT_EQ(kKitMotionFree, desc.motion[4]);
+    EXPECT_EQ(kKitMotionLimited, desc.motion[5]);
+    EXPECT_NEAR(-45 * r, desc.twistLow, 1e-6f);
+    EXPECT_NEAR(45 * r, desc.twistHigh, 1e-6f);
+    EXPECT_EQ(7.0f, desc.softness[kKitSoftTwistLow].damping);
+    EXPECT_EQ(0.25f, desc.softness[kKitSoftTwistHigh].restitution);
+    EXPECT_EQ(3.0f, desc.softness[kKitSoftTwistHigh].spring);
+    EXPECT_NEAR(30 * r, desc.swing1Limit, 1e-6f);
+    EXPECT_EQ(3, desc.drive[kKitDriveSwing].type);
+    EXPECT_EQ(50.0f, desc.drive[kKitDriveSwing].forceLimit);
+    EXPECT_NEAR(3.1415927f / 2, desc.projectionAngle, 1e-6f);
+    // The stored record keeps the values as set.
+    EXPECT_EQ(45.0f, joint.GetLowAngularXLimit().limit);
+
+    // The slerp drive with a locked angular motion is refused: the live
+    // joint keeps its last accepted settings, and a new one is not made.
+    joint.SetAngularZMotion(0);
+    joint.SetRotationDriveMode(1);
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(0u, desc.d6Flags);
+    EXPECT_EQ(kKitMotionLocked, desc.motion[4]);
+    joint.SetSwapBodies(false);
+    EXPECT_EQ(nullptr, joint.GetKitJoint());
+    joint.SetAngularZMotion(2);
+    joint.SetAngularXMotion(2);
+    joint.SetAngularYMotion(2);
+    joint.SetSwapBodies(false);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(uint32_t(kKitD6SlerpDrive), desc.d6Flags);
+}
+
+// Configured in world space, the joint's axis stays the world's whatever
+// the body's rotation; swapping bodies puts the own body in slot 1.
+TEST_F(PhysicsComponents, ConfigurableJointFramesAndSwappedBodies)
+{
+    Korva::GameObject& go = Make("Turned", Vector3f(0, 0, 50));
+    T(go).SetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    Add<BoxCollider>(go);
+    Rigidbody& own = Add<Rigidbody>(go);
+    own.SetUseGravity(false);
+    Korva::GameObject& other = Make("Other", Vector3f(0, 2, 50));
+    Add<BoxCollider>(other);
+    Rigidbody& otherBody = Add<Rigidbody>(other);
+    otherBody.SetUseGravity(false);
+    Korva::ConfigurableJoint& joint = Add<Korva::ConfigurableJoint>(go);
+    joint.SetConfiguredInWorldSpace(true);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    KitJointDesc desc;
+    joint.GetKitJoint()->SaveToDesc(desc);
+    const Vector3f world = T(go).TransformDirection(desc.localAxis[0]);
+    EXPECT_NEAR(1.0f, world.x, 1e-4f);
+    EXPECT_NEAR(0.0f, world.z, 1e-4f);
+    joint.SetConfiguredInWorldSpace(false);
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_NEAR(1.0f, std::fabs(T(go).TransformDirection(desc.localAxis[0]).z), 1e-4f);
+
+    joint.SetConnectedBody(PPtr<Rigidbody>(otherBody.GetInstanceID()));
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(own.GetActor(), desc.actor[0]);
+    joint.SetSwapBodies(true);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(own.GetActor(), desc.actor[1]);
+    EXPECT_EQ(otherBody.GetActor(), desc.actor[0]);
+    // The own body's anchor frame went with it into slot 1.
+    EXPECT_NEAR(0.0f, Magnitude(desc.localAnchor[1] - joint.GetAnchor()), 1e-4f);
+    // A frame update of the live swapped joint keeps the slots.
+    joint.SetSecondaryAxis(Vector3f(0, 0, 1));
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(own.GetActor(), desc.actor[1]);
+    EXPECT_NEAR(0.0f, Magnitude(desc.localAnchor[1] - joint.GetAnchor()), 1e-4f);
+}
+
+// Drives pull the joint frame towards its targets (the pose of the other
+// frame in the own one: the own body moves the opposite way), and
+// projection puts a body that strayed back within its distance at once.
+TEST_F(PhysicsComponents, ConfigurableJointDrivesAndProjection)
+{
+    Korva::GameObject& go = Make("Driven", Vector3f(0, 0, 60));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    Korva::ConfigurableJoint& joint = Add<Korva::ConfigurableJoint>(go);
+    joint.SetAnchor(Vector3f(0, 0, 0));
+    JointDrive drive;
+    drive.mode = 1;
+    drive.positionSpring = 40;
+    drive.positionDamper = 8;
+    drive.maximumForce = 3.4028235e38f;
+    joint.SetXDrive(drive);
+    joint.SetYDrive(drive);
+    joint.SetZDrive(drive);
+    joint.SetTargetPosition(Vector3f(1, 0, 0));
+    Korva::GameObject& turned = Make("Turning", Vector3f(0, 0, 70));
+    Add<BoxCollider>(turned);
+    Add<Rigidbody>(turned).SetUseGravity(false);
+    Korva::ConfigurableJoint& turn = Add<Korva::ConfigurableJoint>(turned);
+    turn.SetRotationDriveMode(1);
+    turn.SetSlerpDrive(drive);
+    turn.SetTargetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    Steps(300);
+    EXPECT_NEAR(-1.0f, T(go).GetPosition().x, 0.05f);
+    EXPECT_NEAR(60.0f, T(go).GetPosition().z, 0.05f);
+    const Quaternionf q = T(turned).GetRotation();
+    EXPECT_NEAR(1.0f, std::fabs(q.y) / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 1e-3f);
+    EXPECT_NEAR(90.0f, 2 * std::acos(std::min(1.0f, std::fabs(q.w))) * 180 / 3.1415927f, 2.0f);
+
+    // Locked to the world at the anchor; a teleport of 3 is pulled back to
+    // within the projection distance in one step.
+    Korva::GameObject& held = Make("Held", Vector3f(10, 0, 60));
+    Add<BoxCollider>(held);
+    Rigidbody& heldBody = Add<Rigidbody>(held);
+    heldBody.SetUseGravity(false);
+    Korva::ConfigurableJoint& lock = Add<Korva::ConfigurableJoint>(held);
+    lock.SetXMotion(0);
+    lock.SetYMotion(0);
+    lock.SetZMotion(0);
+    lock.SetProjectionDistance(0.1f);
+    heldBody.SetPosition(Vector3f(13, 0, 60));
+    Steps(1);
+    EXPECT_GT(T(held).GetPosition().x, 10.5f);
+    lock.SetProjectionMode(1);
+    heldBody.SetPosition(Vector3f(13, 0, 60));
+    Steps(1);
+    EXPECT_LE(T(held).GetPosition().x, 10.1f + 1e-3f);
 }
 
 // A level load that leaves the main scene empty recreates it, and every

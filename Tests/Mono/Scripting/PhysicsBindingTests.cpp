@@ -130,6 +130,15 @@ TEST(PhysicsBindings, ScriptJointRecords)
     EXPECT_EQ("-30,0.25,70,40;Position,50,20;1;1", CallStaticString("JointProbes", "CharacterRecords"));
 }
 
+// A configurable joint keeps what scripts set, records and enumerations
+// alike, including a zero target rotation the kit would not use.
+TEST(PhysicsBindings, ScriptConfigurableJoint)
+{
+    EXPECT_EQ("Free,Free,0.1,5,True,1,XAndYZ,1;Locked,Limited,45,2,PositionAndVelocity,4,1,0,Slerp,"
+              "PositionAndRotation,True,True;NullReferenceException",
+              CallStaticString("JointProbes", "ConfigurableRecords"));
+}
+
 // A script's fixed joint breaks once its break force is low: the script
 // hears "OnJointBreak" once and the joint component is gone.
 TEST(PhysicsBindings, ScriptJointBreaks)
