@@ -1,5 +1,7 @@
 #include "Platform/Physics/PhysicsKit.h"
 
+#include "Platform/Physics/KitCloth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -637,6 +639,7 @@ KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor),
 
 KitShape::~KitShape()
 {
+    KitForgetClothShape(*this);
     m_Impl->geometry.reset();
     KitReleaseMesh(m_Desc.mesh);
     KitReleaseMesh(m_CCDSkeleton);
@@ -1373,6 +1376,7 @@ KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
 
 KitScene::~KitScene()
 {
+    KitReleaseSceneCloths(*this);
     while (!m_Joints.empty())
         ReleaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
@@ -1515,6 +1519,7 @@ void KitScene::Simulate(float dt)
         m_Impl->lastStep = dt;
         for (KitJoint* joint : m_Joints)
             joint->Project();
+        KitStepSceneCloths(*this, dt);
         for (const Start& start : starts)
         {
             btRigidBody* body = start.actor->m_Impl->body.get();

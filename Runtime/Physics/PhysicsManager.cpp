@@ -1,5 +1,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -842,20 +844,26 @@ void PhysicsManager::UpdateClothScenesWith(float deltaTime)
     }
     if (jobs.empty())
         return;
+    // The skinned cloths' renderers are skinned first: each hands its
+    // vertices to its cloth; the steps write the results back into the same
+    // buffers, which go up to the renderers' vertex buffers afterwards.
+    std::vector<SkinnedMeshSkinTarget*> skinned;
+    SkinnedMeshRenderer::SkinClothTargets(skinned);
     // One job per scene; no two jobs share a scene, and the frame waits
     // for all of them here.
     JobScheduler* scheduler = GetJobScheduler();
     const int group = scheduler ? scheduler->ClaimGroup(int(jobs.size())) : -1;
     if (group < 0)
-    {
         for (ClothJob& job : jobs)
             RunClothJob(&job);
-        return;
+    else
+    {
+        for (ClothJob& job : jobs)
+            if (!scheduler->AddJob(group, &RunClothJob, &job, nullptr))
+                RunClothJob(&job);
+        scheduler->CompleteGroup(group);
     }
-    for (ClothJob& job : jobs)
-        if (!scheduler->AddJob(group, &RunClothJob, &job, nullptr))
-            RunClothJob(&job);
-    scheduler->CompleteGroup(group);
+    UploadClothVertices(skinned);
 }
 
 KitScene* PhysicsManager::AcquireClothScene(PhysicsClothClient& cloth)

@@ -13,6 +13,7 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -22,8 +23,11 @@
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints.h"
@@ -113,6 +117,12 @@ void StartPhysicsEngine()
     RecordAllClassEntries();
     RegisterClassCallbacks(MessageRecorder::GetClassIDStatic(), &MessageRecorder::RegisterClassInfo,
                            &MessageRecorder::InitializeClass, nullptr, nullptr);
+    // The cloth renderer and the skinned cloth's renderer need the renderer
+    // classes.
+    RegisterClassCallbacks(Renderer::GetClassIDStatic(), &Renderer::RegisterClassInfo, &Renderer::InitializeClass,
+                           nullptr, &Renderer::CleanupClass);
+    RegisterClassCallbacks(SkinnedMeshRenderer::GetClassIDStatic(), &SkinnedMeshRenderer::RegisterClassInfo,
+                           &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
     InitializeRecordedClasses();
     Object* manager = CreateObjectFromClassID(PhysicsManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
     manager->Reset();
@@ -1290,6 +1300,280 @@ TEST_F(PhysicsComponents, ConfigurableJointDrivesAndProjection)
     heldBody.SetPosition(Vector3f(13, 0, 60));
     Steps(1);
     EXPECT_LE(T(held).GetPosition().x, 10.1f + 1e-3f);
+}
+
+namespace
+{
+// A flat sheet of (n + 1) x (n + 1) vertices, side `size`, in the XZ plane
+// centred on the origin; with normals unless asked not to.
+Mesh& MakeSheet(std::vector<int32_t>& made, int n, float size, bool normals = true)
+{
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    made.push_back(mesh->GetInstanceID());
+    std::vector<Vector3f> points, up;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+        {
+            points.push_back(Vector3f(size * (float(x) / n - 0.5f), 0, size * (float(z) / n - 0.5f)));
+            up.push_back(Vector3f(0, 1, 0));
+        }
+    mesh->SetVertices(points.data(), int(points.size()));
+    if (normals)
+        mesh->SetNormals(up.data(), int(up.size()));
+    std::vector<uint32_t> indices;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = uint32_t(z * (n + 1) + x), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
+    return *mesh;
+}
+
+std::vector<std::string> s_ClothLog;
+void RecordClothLog(const char* text, int, const char*, int, int, int, int)
+{
+    s_ClothLog.push_back(text);
+}
+
+struct ClothLogCapture
+{
+    ClothLogCapture()
+    {
+        s_ClothLog.clear();
+        SetLogEntryObserver(&RecordClothLog);
+    }
+    ~ClothLogCapture() { SetLogEntryObserver(nullptr); }
+    size_t Count(const std::string& text) const
+    {
+        return size_t(std::count_if(s_ClothLog.begin(), s_ClothLog.end(),
+                                    [&](const std::string& s) { return s.find(text) != std::string::npos; }));
+    }
+};
+} // namespace
+
+// A sheet pinned along one edge to a static box sags under gravity (the
+// pinned edge stays, the far edge falls below it) and comes to rest: its
+// kit cloth falls asleep and its vertices stop moving.
+TEST_F(PhysicsComponents, PinnedClothSheetSagsAndComesToRest)
+{
+    Korva::GameObject& post = Make("Post", Vector3f(-1, 5, 100));
+    BoxCollider& postBox = Add<BoxCollider>(post);
+    postBox.SetSize(Vector3f(0.1f, 0.1f, 3));
+    Korva::GameObject& go = Make("Sheet", Vector3f(0, 5, 100));
+    Mesh& sheet = MakeSheet(made, 10, 2);
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    EXPECT_EQ(nullptr, cloth.GetKitCloth());
+    ClothAttachment pin;
+    pin.m_Collider = PPtr<Collider>(postBox.GetInstanceID());
+    cloth.GetAttachedColliders().push_back(pin);
+    cloth.SetDamping(0.3f);
+    cloth.SetThickness(0.05f);
+    cloth.SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(121u, cloth.GetSimulationVertexCount());
+    EXPECT_EQ(11u, cloth.GetKitCloth()->GetAttachmentCount());
+    EXPECT_FALSE(cloth.IsSplitMode());
+    Steps(60);
+    float pinnedY = 0, lowest = 10;
+    for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
+    {
+        const Vector3f& p = cloth.GetVertices()[i];
+        if (p.x < -0.99f)
+            pinnedY = std::max(pinnedY, p.y);
+        lowest = std::min(lowest, p.y);
+    }
+    EXPECT_NEAR(5.0f, pinnedY, 1e-3f);
+    EXPECT_LT(lowest, 3.5f);
+    Steps(600);
+    EXPECT_TRUE(cloth.GetKitCloth()->IsSleeping());
+    const std::vector<Vector3f> rest(cloth.GetVertices().begin(), cloth.GetVertices().begin() + 121);
+    Steps(10);
+    for (size_t i = 0; i < rest.size(); ++i)
+        EXPECT_EQ(rest[i], cloth.GetVertices()[i]);
+    // Resting, the sheet hangs below its pins within its own length.
+    for (const Vector3f& p : rest)
+        EXPECT_GT(p.y, 5.0f - 2.2f);
+}
+
+// Disabling the component and hiding its renderer are two pause reasons:
+// the cloth resumes only after both are gone; a renderer that does not
+// pause when hidden never adds a reason.
+TEST_F(PhysicsComponents, ClothPausesForTwoReasons)
+{
+    Korva::GameObject& go = Make("Flag", Vector3f(0, 5, 120));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    ClothRenderer& renderer = Add<ClothRenderer>(go);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    KitCloth& kit = *cloth.GetKitCloth();
+    cloth.SetEnabled(false);
+    EXPECT_EQ(1, cloth.GetPauseCount());
+    EXPECT_TRUE(cloth.IsPaused());
+    EXPECT_TRUE(kit.IsSleeping());
+    EXPECT_EQ(uint32_t(kKitClothStatic | kKitClothNoCollision), kit.GetFlags() & 6u);
+    renderer.BecameInvisible();
+    EXPECT_EQ(2, cloth.GetPauseCount());
+    cloth.SetEnabled(true);
+    EXPECT_EQ(1, cloth.GetPauseCount());
+    EXPECT_TRUE(cloth.IsPaused());
+    EXPECT_TRUE(kit.IsSleeping());
+    renderer.BecameVisible();
+    EXPECT_EQ(0, cloth.GetPauseCount());
+    EXPECT_FALSE(cloth.IsPaused());
+    EXPECT_FALSE(kit.IsSleeping());
+    EXPECT_EQ(0u, kit.GetFlags() & 6u);
+
+    renderer.m_PauseWhenNotVisible = false;
+    renderer.BecameInvisible();
+    EXPECT_EQ(0, cloth.GetPauseCount());
+    renderer.m_PauseWhenNotVisible = true;
+    renderer.BecameVisible();
+    EXPECT_EQ(0, cloth.GetPauseCount());
+}
+
+// Parameter setters log and bound what is out of range. A range that
+// excludes 0 refuses 0 and below: the stored value stays instead of
+// becoming the excluded bound.
+TEST_F(PhysicsComponents, ClothParameterRanges)
+{
+    Korva::GameObject& go = Make("Cloth", Vector3f(0, 5, 140));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    using Setter = void (*)(Korva::InteractiveCloth&, float);
+    using Getter = float (*)(Korva::InteractiveCloth&);
+    struct Case
+    {
+        const char* name;
+        Setter set;
+        Getter get;
+        float value, stored;
+        const char* message;
+    } cases[] = {
+        {"bending high", [](Korva::InteractiveCloth& c, float v) { c.SetBendingStiffness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetBendingStiffness(); }, 1.5f, 1.0f,
+         "value must be smaller than or equal to 1"},
+        {"bending low", [](Korva::InteractiveCloth& c, float v) { c.SetBendingStiffness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetBendingStiffness(); }, -1.0f, 0.0f,
+         "value must be greater than or equal to 0"},
+        {"stretching 0", [](Korva::InteractiveCloth& c, float v) { c.SetStretchingStiffness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetStretchingStiffness(); }, 0.0f, 1.0f,
+         "value must be greater than 0"},
+        {"thickness -1", [](Korva::InteractiveCloth& c, float v) { c.SetThickness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetThickness(); }, -1.0f, 0.2f, "value must be greater than 0"},
+        {"density 0", [](Korva::InteractiveCloth& c, float v) { c.SetDensity(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetDensity(); }, 0.0f, 1.0f, "value must be greater than 0"},
+        {"pressure -2", [](Korva::InteractiveCloth& c, float v) { c.SetPressure(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetPressure(); }, -2.0f, 0.0f,
+         "value must be greater than or equal to 0"},
+        {"friction 2", [](Korva::InteractiveCloth& c, float v) { c.SetFriction(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetFriction(); }, 2.0f, 1.0f,
+         "value must be smaller than or equal to 1"},
+        {"attachment response -1", [](Korva::InteractiveCloth& c, float v) { c.SetAttachmentResponse(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetAttachmentResponse(); }, -1.0f, 0.0f,
+         "value must be greater than or equal to 0"},
+    };
+    for (const Case& c : cases)
+    {
+        ClothLogCapture log;
+        c.set(cloth, c.value);
+        EXPECT_EQ(c.stored, c.get(cloth)) << c.name;
+        EXPECT_EQ(1u, log.Count(c.message)) << c.name;
+    }
+    KitCloth* kit = cloth.GetKitCloth();
+    ASSERT_NE(nullptr, kit);
+    EXPECT_EQ(1.0f, kit->GetStretchingStiffness());
+    EXPECT_EQ(0.2f, kit->GetThickness());
+    cloth.SetBendingStiffness(0);
+    EXPECT_EQ(0u, kit->GetFlags() & kKitClothBending);
+    cloth.SetBendingStiffness(0.5f);
+    EXPECT_EQ(uint32_t(kKitClothBending), kit->GetFlags() & kKitClothBending);
+    // The same density and the mesh it was built from rebuild nothing.
+    cloth.SetDensity(1.0f);
+    cloth.SetMesh(cloth.GetMesh());
+    EXPECT_EQ(kit, cloth.GetKitCloth());
+}
+
+// A tear factor switched on rebuilds the cloth tearable with twice the
+// particle room; a further change only reaches the kit. A sheet pulled
+// hard tears, and a torn cloth takes no pressure.
+TEST_F(PhysicsComponents, ClothTearing)
+{
+    Korva::GameObject& post = Make("Hook", Vector3f(-1, 5, 160));
+    BoxCollider& postBox = Add<BoxCollider>(post);
+    postBox.SetSize(Vector3f(0.1f, 0.1f, 3));
+    Korva::GameObject& go = Make("Paper", Vector3f(0, 5, 160));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    ClothAttachment pin;
+    pin.m_Collider = PPtr<Collider>(postBox.GetInstanceID());
+    cloth.GetAttachedColliders().push_back(pin);
+    cloth.SetThickness(0.05f);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(25u, cloth.GetVertices().size());
+    KitCloth* before = cloth.GetKitCloth();
+    cloth.SetTearFactor(2);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_NE(before, cloth.GetKitCloth());
+    EXPECT_EQ(50u, cloth.GetVertices().size());
+    EXPECT_EQ(uint32_t(kKitClothTearable), cloth.GetKitCloth()->GetFlags() & kKitClothTearable);
+    KitCloth* tearable = cloth.GetKitCloth();
+    cloth.SetTearFactor(3);
+    EXPECT_EQ(tearable, cloth.GetKitCloth());
+    EXPECT_EQ(4.0f, tearable->GetTearFactor());
+    EXPECT_FALSE(cloth.GetIsTeared());
+
+    cloth.SetTearFactor(0.05f);
+    for (int i = 0; i < 30 && !cloth.GetIsTeared(); ++i)
+    {
+        cloth.AddForceAtPosition(Vector3f(0, -400, 0), Vector3f(1, 5, 160), 0.6f, 2);
+        Steps(1);
+        cloth.FixedUpdate();
+    }
+    EXPECT_TRUE(cloth.GetIsTeared());
+    EXPECT_GT(cloth.GetKitVertexCount(), 25u);
+    cloth.UpdateRenderData();
+    EXPECT_GT(cloth.GetRenderVertexCount(), 25u);
+    cloth.SetPressure(1);
+    EXPECT_EQ(0u, cloth.GetKitCloth()->GetFlags() & kKitClothPressure);
+}
+
+// Each step sends the external acceleration plus the random part; with no
+// random part exactly the external one. The shared generator repeats after
+// a reseed. A mesh without normals still gives a cloth, with one warning.
+TEST_F(PhysicsComponents, ClothAccelerationAndMeshWithoutNormals)
+{
+    Korva::GameObject& go = Make("Bare", Vector3f(0, 5, 180));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    {
+        ClothLogCapture log;
+        cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1, false).GetInstanceID()));
+        EXPECT_EQ(1u, log.Count("Cloth simulation requires normals!"));
+    }
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    cloth.SetExternalAcceleration(Vector3f(0.1f, 0.2f, 0.3f));
+    cloth.FixedUpdate();
+    EXPECT_EQ(Vector3f(0.1f, 0.2f, 0.3f), cloth.GetKitCloth()->GetExternalAcceleration());
+    cloth.SetRandomAcceleration(Vector3f(1, 0, 0));
+    cloth.FixedUpdate();
+    const Vector3f a = cloth.GetKitCloth()->GetExternalAcceleration();
+    EXPECT_NE(0.1f, a.x);
+    EXPECT_LE(std::fabs(a.x - 0.1f), 1.0f);
+    EXPECT_EQ(0.2f, a.y);
+
+    Korva::Cloth::SeedRandom(1);
+    const float r[3] = {Korva::Cloth::NextRandom(), Korva::Cloth::NextRandom(), Korva::Cloth::NextRandom()};
+    Korva::Cloth::SeedRandom(1);
+    for (float v : r)
+    {
+        EXPECT_EQ(v, Korva::Cloth::NextRandom());
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
 }
 
 // A level load that leaves the main scene empty recreates it, and every
