@@ -366,8 +366,16 @@ void KitCloth::SetParticlePositions(const Vector3f* positions, uint32_t strideBy
 void KitCloth::SetConstrainPositions(const Vector3f* positions, uint32_t strideBytes)
 {
     m_ConstrainPosition.resize(m_Position.size());
+    bool moved = false;
     for (size_t i = 0; i < m_Position.size(); ++i)
-        m_ConstrainPosition[i] = ClothStrided(positions, strideBytes, i);
+    {
+        const Vector3f& p = ClothStrided(positions, strideBytes, i);
+        moved = moved || p != m_ConstrainPosition[i];
+        m_ConstrainPosition[i] = p;
+    }
+    // A moving skin wakes its cloth.
+    if (moved && m_Sleeping)
+        WakeUp(m_Desc.wakeUpCounter);
 }
 
 void KitCloth::SetConstrainNormals(const Vector3f* normals, uint32_t strideBytes)
@@ -479,7 +487,13 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
     if (pushed)
         WakeUp(m_Desc.wakeUpCounter);
     if (m_Sleeping || (m_Desc.flags & kKitClothStatic))
+    {
+        // A skinned cloth's owner overwrites the result buffers with the
+        // skin each frame: a resting cloth still hands its positions back.
+        if (!m_ConstrainPosition.empty())
+            WriteResults();
         return;
+    }
     const size_t n = m_Position.size();
     const Vector3f g = (m_Desc.flags & kKitClothGravity) ? gravity : Vector3f(0, 0, 0);
     const Vector3f a = g + m_Desc.externalAcceleration;

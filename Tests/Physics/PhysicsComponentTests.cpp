@@ -1492,10 +1492,15 @@ TEST_F(PhysicsComponents, ClothParameterRanges)
     EXPECT_EQ(0u, kit->GetFlags() & kKitClothBending);
     cloth.SetBendingStiffness(0.5f);
     EXPECT_EQ(uint32_t(kKitClothBending), kit->GetFlags() & kKitClothBending);
-    // The same density and the mesh it was built from rebuild nothing.
+    // The same density and the mesh it was built from rebuild nothing (a
+    // mark on the kit cloth stays); another density does.
+    kit->SetFriction(0.125f);
     cloth.SetDensity(1.0f);
     cloth.SetMesh(cloth.GetMesh());
-    EXPECT_EQ(kit, cloth.GetKitCloth());
+    EXPECT_EQ(0.125f, cloth.GetKitCloth()->GetFriction());
+    cloth.SetDensity(2.0f);
+    EXPECT_EQ(2.0f, cloth.GetKitCloth()->GetDensity());
+    EXPECT_EQ(1.0f, cloth.GetKitCloth()->GetFriction());
 }
 
 // A tear factor switched on rebuilds the cloth tearable with twice the
@@ -1515,16 +1520,18 @@ TEST_F(PhysicsComponents, ClothTearing)
     cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
     ASSERT_NE(nullptr, cloth.GetKitCloth());
     EXPECT_EQ(25u, cloth.GetVertices().size());
-    KitCloth* before = cloth.GetKitCloth();
+    // A mark on the kit cloth alone tells a rebuilt cloth (which takes the
+    // component's friction again) from the same one.
+    cloth.GetKitCloth()->SetFriction(0.125f);
     cloth.SetTearFactor(2);
     ASSERT_NE(nullptr, cloth.GetKitCloth());
-    EXPECT_NE(before, cloth.GetKitCloth());
+    EXPECT_EQ(0.5f, cloth.GetKitCloth()->GetFriction());
     EXPECT_EQ(50u, cloth.GetVertices().size());
     EXPECT_EQ(uint32_t(kKitClothTearable), cloth.GetKitCloth()->GetFlags() & kKitClothTearable);
-    KitCloth* tearable = cloth.GetKitCloth();
+    cloth.GetKitCloth()->SetFriction(0.125f);
     cloth.SetTearFactor(3);
-    EXPECT_EQ(tearable, cloth.GetKitCloth());
-    EXPECT_EQ(4.0f, tearable->GetTearFactor());
+    EXPECT_EQ(0.125f, cloth.GetKitCloth()->GetFriction());
+    EXPECT_EQ(4.0f, cloth.GetKitCloth()->GetTearFactor());
     EXPECT_FALSE(cloth.GetIsTeared());
 
     cloth.SetTearFactor(0.05f);
@@ -1574,6 +1581,110 @@ TEST_F(PhysicsComponents, ClothAccelerationAndMeshWithoutNormals)
         EXPECT_GE(v, 0.0f);
         EXPECT_LT(v, 1.0f);
     }
+}
+
+// A skinned cloth follows the vertices its renderer hands over (through
+// the module entry), within the allowed distance, writes its results back
+// into the same buffer after its scene's step, fades in over 0.1 s when
+// enabled again, fades out over the given time and then disables itself.
+TEST_F(PhysicsComponents, SkinnedClothFollowsItsSkinAndFades)
+{
+    Korva::GameObject& go = Make("Cape", Vector3f(0, 0, 200));
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(go);
+    Mesh& sheet = MakeSheet(made, 2, 1);
+    renderer.SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+    Korva::SkinnedCloth& cloth = Add<Korva::SkinnedCloth>(go);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(&cloth, renderer.GetCloth());
+    ASSERT_EQ(9u, cloth.GetCoefficients().size());
+    EXPECT_EQ(0.05f, cloth.GetCoefficients()[0].maxDistance);
+
+    // The skinned buffer: position and normal per vertex, one unit up.
+    struct SkinVertex
+    {
+        Vector3f position, normal;
+    };
+    std::vector<SkinVertex> skin(9);
+    std::vector<Vector3f> points(9);
+    sheet.GetVertices(points.data());
+    for (size_t i = 0; i < 9; ++i)
+        skin[i] = SkinVertex{points[i] + Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+    const std::vector<SkinVertex> input = skin;
+    const auto frame = [&]()
+    {
+        GetPhysicsInterface()->UpdateSkinnedClothMesh(cloth, &skin[0].position, &skin[0].normal, nullptr,
+                                                      int(sizeof(SkinVertex)));
+        PhysicsManager::UpdateClothScenesWith(0.02f);
+    };
+    // Just created the fade is 0: the particles sit on their skin.
+    frame();
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_NEAR(0.0f, Magnitude(skin[i].position - input[i].position), 1e-5f);
+    cloth.LateUpdateWith(0.5f);
+    EXPECT_EQ(1.0f, cloth.GetFade());
+    // Without the sphere behind the surface, gravity pulls the particles
+    // down to the allowed distance and no further.
+    std::vector<ClothConstrainCoefficients> loose(9);
+    for (ClothConstrainCoefficients& c : loose)
+        c.collisionSphereRadius = 0;
+    cloth.SetCoefficients(loose.data());
+    for (int i = 0; i < 30; ++i)
+    {
+        skin = input;
+        frame();
+    }
+    float drop = 0;
+    for (size_t i = 0; i < 9; ++i)
+    {
+        EXPECT_LE(Magnitude(skin[i].position - input[i].position), 0.05f + 1e-4f);
+        drop = std::max(drop, input[i].position.y - skin[i].position.y);
+    }
+    EXPECT_GT(drop, 0.02f);
+
+    // Standing still: the acceleration sent is the external one exactly.
+    cloth.SetExternalAcceleration(Vector3f(1, 2, 3));
+    cloth.LateUpdateWith(0.02f);
+    EXPECT_EQ(Vector3f(1, 2, 3), cloth.GetKitCloth()->GetExternalAcceleration());
+
+    cloth.SetEnabled(false);
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+    cloth.SetEnabled(true);
+    EXPECT_EQ(&cloth, renderer.GetCloth());
+    EXPECT_EQ(0.0f, cloth.GetFade());
+    cloth.LateUpdateWith(0.05f);
+    EXPECT_NEAR(0.5f, cloth.GetFade(), 1e-6f);
+    // Coefficients set mid-fade keep their full values in the list.
+    std::vector<ClothConstrainCoefficients> wide(9);
+    for (ClothConstrainCoefficients& c : wide)
+        c.maxDistance = 0.2f;
+    cloth.SetCoefficients(wide.data());
+    EXPECT_EQ(0.2f, cloth.GetCoefficients()[4].maxDistance);
+    cloth.LateUpdateWith(0.05f);
+    EXPECT_EQ(1.0f, cloth.GetFade());
+
+    cloth.SetEnabledFading(false, 2.0f);
+    for (int i = 0; i < 3; ++i)
+        cloth.LateUpdateWith(0.5f);
+    EXPECT_NEAR(0.25f, cloth.GetFade(), 1e-6f);
+    EXPECT_TRUE(cloth.GetEnabled());
+    cloth.LateUpdateWith(0.5f);
+    EXPECT_EQ(0.0f, cloth.GetFade());
+    EXPECT_FALSE(cloth.GetEnabled());
+
+    // A frame time of 0 divides by nothing: the motion term takes 1.
+    cloth.SetEnabledFading(true, 0.0f);
+    cloth.LateUpdateWith(0.0f);
+    EXPECT_EQ(1.0f, cloth.GetFade());
+    const Vector3f a = cloth.GetKitCloth()->GetExternalAcceleration();
+    EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z));
+
+    // A new mesh on the renderer rebuilds the cloth at the next update.
+    renderer.SetMesh(PPtr<Mesh>(MakeSheet(made, 3, 1).GetInstanceID()));
+    std::vector<SkinVertex> bigger(16, SkinVertex{Vector3f(0, 0, 0), Vector3f(0, 1, 0)});
+    cloth.SetSkinnedVertices(&bigger[0].position, &bigger[0].normal, nullptr, int(sizeof(SkinVertex)));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(16u, cloth.GetSimulationVertexCount());
+    EXPECT_EQ(16u, cloth.GetKitCloth()->GetParticleCount());
 }
 
 // A level load that leaves the main scene empty recreates it, and every
