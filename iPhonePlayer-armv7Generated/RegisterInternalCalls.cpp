@@ -249,6 +249,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPhysicsControllerInternalCalls();
     RegisterPhysicsJointInternalCalls();
     RegisterPhysicsWheelInternalCalls();
+    RegisterPhysicsClothInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();
