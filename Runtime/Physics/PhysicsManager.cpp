@@ -1,7 +1,5 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
-#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "Platform/Physics/KitCloth.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -23,6 +22,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joints.h"
@@ -807,7 +807,8 @@ void PhysicsManager::ZeroTimeScaleUpdate()
 
 void PhysicsManager::RecreateScene()
 {
-    if (!s_MainScene || s_MainScene->GetActorCount() != 0)
+    // A scene that still holds actors or cloths (kept across the load) stays.
+    if (!s_MainScene || s_MainScene->GetActorCount() != 0 || KitGetClothCount(*s_MainScene) != 0)
         return;
     ForgetKitMaterials();
     CreateScenes();

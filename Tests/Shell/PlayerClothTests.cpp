@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+// The sample level's cloth banner in the running player: a red sheet built
+// by its script, pinned along its near edge to a thin post at y 6, swings
+// down and hangs as a curtain. The banner's own camera, off in the sample
+// run, is switched on here; it draws only the banner's layer, 120 pixels a
+// unit, with x -300 at column 320 and y 0 at row 0 from the bottom. The
+// player runs once for the suite, long enough for the sheet to hang still.
+namespace
+{
+const int kClothFrames = 150;
+
+class PlayerCloth : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Frame = new SampleFrame;
+        std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+        const std::string off = "object 853 Camera\n  m_Enabled = false";
+        if (description.find(off) == std::string::npos)
+            return;
+        ReplaceAll(description, off, "object 853 Camera\n  m_Enabled = true");
+        std::string error;
+        const std::string bundle = MakeBundleFromDescription(description, &error);
+        if (bundle.empty())
+        {
+            s_Frame->output = error;
+            return;
+        }
+        const std::string shot = bundle + "/last.png";
+        const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
+                                     "-frames " + std::to_string(kClothFrames) + " -screenshot " + shot,
+                                     &s_Frame->output);
+        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Frame;
+        s_Frame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
+        ASSERT_EQ(640u, s_Frame->width);
+        ASSERT_EQ(960u, s_Frame->height);
+    }
+    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
+
+    static SampleFrame* s_Frame;
+};
+SampleFrame* PlayerCloth::s_Frame = nullptr;
+} // namespace
+
+// The script made the cloth through the managed classes: it starts level at
+// the post's height and ends hanging below it with the pinned corner held.
+TEST_F(PlayerCloth, TheScriptBuildsTheBannerAndItSags)
+{
+    EXPECT_EQ(1u, Lines("ClothProbe built 121 vertices")) << s_Frame->output;
+    EXPECT_EQ(1u, Lines("ClothProbe frame 150 top 6.0 bottom below 4.5 pinned corner held")) << s_Frame->output;
+    EXPECT_EQ(std::string::npos, s_Frame->output.find("Failed cooking cloth")) << s_Frame->output;
+}
+
+// The hanging curtain is drawn red below the post (y 3.5 to 5.5, x -301
+// to -299); beside it and above the post only the camera's background
+// shows, and nothing is drawn where the level sheet first lay edge-on.
+TEST_F(PlayerCloth, TheHangingCurtainIsDrawn)
+{
+    const Probe probes[] = {
+        {"curtain middle", 320, 540, 255, 0, 0},
+        {"curtain left", 220, 600, 255, 0, 0},
+        {"curtain right", 420, 480, 255, 0, 0},
+        {"left of the curtain", 60, 540, 13, 13, 13},
+        {"right of the curtain", 580, 540, 13, 13, 13},
+        {"above the post", 320, 900, 13, 13, 13},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
