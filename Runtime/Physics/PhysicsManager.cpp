@@ -323,6 +323,8 @@ void PhysicsManager::Reset()
     m_SolverIterationCount = 6;
     if (s_KitSettings)
         s_KitSettings->minPenetrationForPenalty = 0.01f;
+    // The cloth scenes' smoothing starts again from the next frame's time.
+    s_SmoothedClothFrameTime = 0.0f;
 }
 
 void PhysicsManager::PostLoad(int mode)

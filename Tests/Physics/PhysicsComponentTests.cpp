@@ -1121,7 +1121,17 @@ TEST_F(PhysicsComponents, ClothScenesFillEvenlyAndStepEachFrame)
     KitScene* b = PhysicsManager::AcquireClothScene(second);
     if (PhysicsManager::GetClothSceneSlotCount() > 1)
         EXPECT_NE(a, b);
+    // A reset manager's smoothed frame time is 0: a first frame of no time
+    // scales by 1 instead of dividing by it, and the next frame's time is
+    // taken whole.
+    GetPhysicsManagerPtr()->Reset();
+    ASSERT_EQ(0.0f, PhysicsManager::GetSmoothedClothFrameTime());
+    PhysicsManager::UpdateClothScenesWith(0.0f);
+    EXPECT_EQ(1.0f, first.scale);
+    EXPECT_EQ(1, first.writes);
+    first.writes = second.writes = 0;
     PhysicsManager::UpdateClothScenesWith(0.04f);
+    EXPECT_EQ(0.04f, PhysicsManager::GetSmoothedClothFrameTime());
     EXPECT_EQ(1, first.writes);
     EXPECT_EQ(1, second.writes);
     const float smoothed = PhysicsManager::GetSmoothedClothFrameTime();
