@@ -155,23 +155,23 @@ void KitReleaseCloth(KitCloth& cloth)
     delete &cloth;
 }
 
-int KitGetClothCount(const KitScene& scene)
+
+namespace
+{
+// A copy of the scene's cloth list, taken under the lock.
+std::vector<KitCloth*> ClothsOfScene(const KitScene& scene)
 {
     std::lock_guard<std::mutex> lock(s_ClothSceneMutex);
     auto it = s_ClothsOfScene.find(&scene);
-    return it == s_ClothsOfScene.end() ? 0 : int(it->second.size());
+    return it == s_ClothsOfScene.end() ? std::vector<KitCloth*>() : it->second;
 }
+} // namespace
 
 void KitStepSceneCloths(KitScene& scene, float dt)
 {
-    std::vector<KitCloth*> cloths;
-    {
-        std::lock_guard<std::mutex> lock(s_ClothSceneMutex);
-        auto it = s_ClothsOfScene.find(&scene);
-        if (it == s_ClothsOfScene.end())
-            return;
-        cloths = it->second;
-    }
+    const std::vector<KitCloth*> cloths = ClothsOfScene(scene);
+    if (cloths.empty())
+        return;
     const Vector3f gravity = scene.GetGravity();
     for (KitCloth* cloth : cloths)
         cloth->Step(dt, gravity);
@@ -179,16 +179,13 @@ void KitStepSceneCloths(KitScene& scene, float dt)
 
 void KitReleaseSceneCloths(KitScene& scene)
 {
-    std::vector<KitCloth*> cloths;
-    {
-        std::lock_guard<std::mutex> lock(s_ClothSceneMutex);
-        auto it = s_ClothsOfScene.find(&scene);
-        if (it == s_ClothsOfScene.end())
-            return;
-        cloths = it->second;
-    }
-    for (KitCloth* cloth : cloths)
+    for (KitCloth* cloth : ClothsOfScene(scene))
         KitReleaseCloth(*cloth);
+}
+
+int KitGetClothCount(const KitScene& scene)
+{
+    return int(ClothsOfScene(scene).size());
 }
 
 void KitForgetClothShape(KitShape& shape)

@@ -48,6 +48,11 @@ struct SampleFrame
 // screenshot of its last frame into `frame`; the run's sound goes to the WAV
 // file frame.soundPath.
 void RunSampleForLastFrame(int frames, SampleFrame& frame);
+// The same on a bundle of the sample description in which the camera of
+// path id `cameraPathID`, off in the sample run, is switched on; without
+// such a camera or a bundle, frame.ran stays false and frame.output says
+// why.
+void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame);
 
 std::string ReadText(const std::string& path);
 // How often a console line starting with `line` stands in a player's output
