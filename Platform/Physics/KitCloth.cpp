@@ -405,7 +405,24 @@ void KitCloth::Collide(std::vector<Vector3f>& predicted, const std::vector<KitSh
             Vector3f out;
             float depth;
             if (!ClothPenetration(*shape, predicted[i], m_Desc.thickness, out, depth))
-                continue;
+            {
+                // Meshes and convex hulls: the step's motion as a ray; a
+                // particle that would pass the surface stops on it, the
+                // thickness off it.
+                const int type = shape->GetType();
+                if (type != kKitShapeMesh && type != kKitShapeConvex)
+                    continue;
+                const Vector3f motion = predicted[i] - m_Position[i];
+                const float length = Magnitude(motion);
+                KitRaycastHit hit;
+                if (length < 1e-7f || !shape->Raycast(m_Position[i], motion / length, length + m_Desc.thickness, hit) ||
+                    Dot(hit.normal, motion) >= 0)
+                    continue;
+                out = hit.normal;
+                depth = Dot(hit.point + hit.normal * m_Desc.thickness - predicted[i], hit.normal);
+                if (depth <= 0)
+                    continue;
+            }
             predicted[i] += out * depth;
             // Friction: the step's sliding along the surface shrinks.
             const Vector3f moved = predicted[i] - m_Position[i];
@@ -497,9 +514,15 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
     // Damping takes the given share of the speed off per tenth of a second.
     const float keep = (m_Desc.flags & kKitClothDamping) ? std::pow(1.0f - 0.999f * m_Desc.dampingCoefficient, dt * 10)
                                                          : 1.0f;
-    std::vector<bool> pinned(n, false);
+    std::vector<bool> pinned(n, false), twoWay(n, false);
     for (const Attachment& at : m_Attachments)
+    {
         pinned[at.particle] = true;
+        twoWay[at.particle] = twoWay[at.particle] || (at.flags & kKitClothAttachTwoWay) != 0;
+    }
+    // What the cloth pulls on each two-way pinned particle, as the edge
+    // passes would have moved it had it been free.
+    std::vector<Vector3f> pull(n, Vector3f(0, 0, 0));
     std::vector<Vector3f> predicted(n);
     for (size_t i = 0; i < n; ++i)
     {
@@ -573,6 +596,10 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
             const Vector3f c = d * ((length - e.rest) / length * k / ws);
             predicted[e.a] += c * w[e.a];
             predicted[e.b] -= c * w[e.b];
+            if (w[e.a] == 0 && twoWay[e.a])
+                pull[e.a] += d * ((length - e.rest) / length * k * m_InverseMass[e.a] / (m_InverseMass[e.a] + w[e.b]));
+            if (w[e.b] == 0 && twoWay[e.b])
+                pull[e.b] -= d * ((length - e.rest) / length * k * m_InverseMass[e.b] / (m_InverseMass[e.b] + w[e.a]));
         }
     };
     const bool skinned = !m_ConstrainPosition.empty();
@@ -627,6 +654,19 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
                     predicted[j] -= c * w[j];
                 }
         }
+    }
+    // Two-way attachments hand the pull back to the body they are pinned to
+    // as an impulse at the particle, scaled by the attachment response.
+    for (const Attachment& at : m_Attachments)
+    {
+        if (!(at.flags & kKitClothAttachTwoWay) || SqrMagnitude(pull[at.particle]) == 0)
+            continue;
+        KitActor& actor = at.shape->GetActor();
+        if (actor.IsDynamic() && !actor.IsKinematic())
+            actor.AddForceAtPosition(pull[at.particle] * (m_Desc.attachmentResponseCoefficient /
+                                                          (m_InverseMass[at.particle] * dt)),
+                                     predicted[at.particle], 1);
+        pull[at.particle] = Vector3f(0, 0, 0);
     }
     float fastest = 0;
     for (size_t i = 0; i < n; ++i)

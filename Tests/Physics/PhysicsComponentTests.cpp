@@ -1593,6 +1593,53 @@ TEST_F(PhysicsComponents, ClothAccelerationAndMeshWithoutNormals)
     }
 }
 
+// A two-way attachment pulls a free body down with the cloth hanging from
+// it; a one-way one leaves it where it is. A cloth dropped on a mesh
+// collider stops on it, its thickness above.
+TEST_F(PhysicsComponents, ClothTwoWayAttachmentsAndMeshFloors)
+{
+    float moved[2];
+    for (int twoWay = 0; twoWay < 2; ++twoWay)
+    {
+        const float z = 220.0f + 10.0f * twoWay;
+        Korva::GameObject& bar = Make("Bar", Vector3f(0, 5, z - 1));
+        BoxCollider& box = Add<BoxCollider>(bar);
+        box.SetSize(Vector3f(2.2f, 0.1f, 0.1f));
+        Rigidbody& body = Add<Rigidbody>(bar);
+        body.SetUseGravity(false);
+        body.SetMass(0.1f);
+        Korva::GameObject& go = Make("Hanging", Vector3f(0, 5, z));
+        Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+        cloth.SetThickness(0.05f);
+        cloth.SetDensity(10);
+        cloth.SetAttachmentResponse(1);
+        cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        cloth.AttachToCollider(box, false, twoWay != 0);
+        ASSERT_EQ(5u, cloth.GetKitCloth()->GetAttachmentCount());
+        Steps(30);
+        moved[twoWay] = 5.0f - T(bar).GetPosition().y;
+    }
+    EXPECT_NEAR(0.0f, moved[0], 1e-4f);
+    EXPECT_GT(moved[1], 0.05f);
+
+    Korva::GameObject& floor = Make("MeshFloor", Vector3f(0, 0, 250));
+    MeshCollider& collider = Add<MeshCollider>(floor);
+    collider.SetSharedMesh(PPtr<Mesh>(MakeSheet(made, 1, 10).GetInstanceID()));
+    ASSERT_NE(nullptr, collider.GetShape());
+    Korva::GameObject& go = Make("Dropped", Vector3f(0, 1, 250));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    cloth.SetThickness(0.05f);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    Steps(100);
+    for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
+    {
+        EXPECT_GT(cloth.GetVertices()[i].y, 0.0f);
+        EXPECT_LT(cloth.GetVertices()[i].y, 0.2f);
+    }
+}
+
 // A skinned cloth follows the vertices its renderer hands over (through
 // the module entry), within the allowed distance, writes its results back
 // into the same buffer after its scene's step, fades in over 0.1 s when
