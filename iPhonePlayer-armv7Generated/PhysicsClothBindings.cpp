@@ -127,8 +127,8 @@ void InteractiveCloth_DetachFromCollider(ScriptingObjectPtr self, ScriptingObjec
 ScriptingArrayPtr SkinnedCloth_get_coefficients(ScriptingObjectPtr self)
 {
     const std::vector<ClothConstrainCoefficients>& list = ClothSelf<Korva::SkinnedCloth>(self).GetCoefficients();
-    ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetEngineClass("ClothSkinningCoefficient"),
-                                                   list.size());
+    ScriptingArrayPtr array =
+        CreateScriptingArray(GetMonoManager().GetEngineClass("ClothSkinningCoefficient"), list.size());
     if (!list.empty())
         std::memcpy(ScriptingArrayElementAddress(array, 0, sizeof(ClothConstrainCoefficients)), list.data(),
                     list.size() * sizeof(ClothConstrainCoefficients));

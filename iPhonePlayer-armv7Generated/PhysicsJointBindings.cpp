@@ -353,22 +353,38 @@ void RegisterPhysicsJointInternalCalls()
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_yMotion", ConfigurableJoint_set_yMotion);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_zMotion", ConfigurableJoint_get_zMotion);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_zMotion", ConfigurableJoint_set_zMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularXMotion", ConfigurableJoint_get_angularXMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularXMotion", ConfigurableJoint_set_angularXMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularYMotion", ConfigurableJoint_get_angularYMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularYMotion", ConfigurableJoint_set_angularYMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularZMotion", ConfigurableJoint_get_angularZMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularZMotion", ConfigurableJoint_set_angularZMotion);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_rotationDriveMode", ConfigurableJoint_get_rotationDriveMode);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_rotationDriveMode", ConfigurableJoint_set_rotationDriveMode);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionMode", ConfigurableJoint_get_projectionMode);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionMode", ConfigurableJoint_set_projectionMode);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionDistance", ConfigurableJoint_get_projectionDistance);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionDistance", ConfigurableJoint_set_projectionDistance);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionAngle", ConfigurableJoint_get_projectionAngle);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionAngle", ConfigurableJoint_set_projectionAngle);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_configuredInWorldSpace", ConfigurableJoint_get_configuredInWorldSpace);
-    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_configuredInWorldSpace", ConfigurableJoint_set_configuredInWorldSpace);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularXMotion",
+                                     ConfigurableJoint_get_angularXMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularXMotion",
+                                     ConfigurableJoint_set_angularXMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularYMotion",
+                                     ConfigurableJoint_get_angularYMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularYMotion",
+                                     ConfigurableJoint_set_angularYMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularZMotion",
+                                     ConfigurableJoint_get_angularZMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularZMotion",
+                                     ConfigurableJoint_set_angularZMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_rotationDriveMode",
+                                     ConfigurableJoint_get_rotationDriveMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_rotationDriveMode",
+                                     ConfigurableJoint_set_rotationDriveMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionMode",
+                                     ConfigurableJoint_get_projectionMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionMode",
+                                     ConfigurableJoint_set_projectionMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionDistance",
+                                     ConfigurableJoint_get_projectionDistance);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionDistance",
+                                     ConfigurableJoint_set_projectionDistance);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionAngle",
+                                     ConfigurableJoint_get_projectionAngle);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionAngle",
+                                     ConfigurableJoint_set_projectionAngle);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_configuredInWorldSpace",
+                                     ConfigurableJoint_get_configuredInWorldSpace);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_configuredInWorldSpace",
+                                     ConfigurableJoint_set_configuredInWorldSpace);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_swapBodies", ConfigurableJoint_get_swapBodies);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_swapBodies", ConfigurableJoint_set_swapBodies);
 }

@@ -123,11 +123,11 @@ bool KitClothDesc::IsValid() const
     if (!ClothFinite(globalPose.position) || !ClothFinite(externalAcceleration))
         return false;
     const auto unit = [](float v) { return v >= 0 && v <= 1; };
-    return stretchingStiffness > 0 && stretchingStiffness <= 1 && unit(bendingStiffness) &&
-           unit(dampingCoefficient) && unit(friction) && unit(attachmentResponseCoefficient) && density > 0 &&
-           thickness > 0 && selfCollisionThickness >= 0 && pressure >= 0 && tearFactor > 1 &&
-           attachmentTearFactor > 1 && collisionResponseCoefficient >= 0 && solverIterations >= 1 &&
-           collisionGroup < 32 && hardStretchLimitationFactor >= 1;
+    return stretchingStiffness > 0 && stretchingStiffness <= 1 && unit(bendingStiffness) && unit(dampingCoefficient) &&
+           unit(friction) && unit(attachmentResponseCoefficient) && density > 0 && thickness > 0 &&
+           selfCollisionThickness >= 0 && pressure >= 0 && tearFactor > 1 && attachmentTearFactor > 1 &&
+           collisionResponseCoefficient >= 0 && solverIterations >= 1 && collisionGroup < 32 &&
+           hardStretchLimitationFactor >= 1;
 }
 
 KitCloth* KitCreateCloth(KitScene& scene, const KitClothDesc& desc)
@@ -154,7 +154,6 @@ void KitReleaseCloth(KitCloth& cloth)
     }
     delete &cloth;
 }
-
 
 namespace
 {
@@ -512,8 +511,8 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
     const Vector3f g = (m_Desc.flags & kKitClothGravity) ? gravity : Vector3f(0, 0, 0);
     const Vector3f a = g + m_Desc.externalAcceleration;
     // Damping takes the given share of the speed off per tenth of a second.
-    const float keep = (m_Desc.flags & kKitClothDamping) ? std::pow(1.0f - 0.999f * m_Desc.dampingCoefficient, dt * 10)
-                                                         : 1.0f;
+    const float keep =
+        (m_Desc.flags & kKitClothDamping) ? std::pow(1.0f - 0.999f * m_Desc.dampingCoefficient, dt * 10) : 1.0f;
     std::vector<bool> pinned(n, false), twoWay(n, false);
     for (const Attachment& at : m_Attachments)
     {
@@ -575,7 +574,8 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
     // A stiffness reached over the passes: each pass takes the share that
     // compounds to the whole.
     const uint32_t passes = std::max(1u, m_Desc.solverIterations);
-    const auto perPass = [&](float k) { return 1.0f - std::pow(1.0f - std::min(1.0f, std::max(0.0f, k)), 1.0f / passes); };
+    const auto perPass = [&](float k)
+    { return 1.0f - std::pow(1.0f - std::min(1.0f, std::max(0.0f, k)), 1.0f / passes); };
     const float stretch = perPass(m_Desc.stretchingStiffness);
     const float bend = (m_Desc.flags & kKitClothBending) ? perPass(m_Desc.bendingStiffness) : 0.0f;
     std::vector<float> w = m_InverseMass;
@@ -663,8 +663,8 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
             continue;
         KitActor& actor = at.shape->GetActor();
         if (actor.IsDynamic() && !actor.IsKinematic())
-            actor.AddForceAtPosition(pull[at.particle] * (m_Desc.attachmentResponseCoefficient /
-                                                          (m_InverseMass[at.particle] * dt)),
+            actor.AddForceAtPosition(pull[at.particle] *
+                                         (m_Desc.attachmentResponseCoefficient / (m_InverseMass[at.particle] * dt)),
                                      predicted[at.particle], 1);
         pull[at.particle] = Vector3f(0, 0, 0);
     }

@@ -2476,7 +2476,7 @@ void KitJoint::ApplyDrives()
     const btQuaternion rel = ta.getRotation().inverse() * tb.getRotation();
     btQuaternion target = ToBt(m_Desc.driveOrientation);
     target = target.length2() > 1e-10f && std::isfinite(target.length2()) ? target.normalized()
-                                                                            : btQuaternion::getIdentity();
+                                                                          : btQuaternion::getIdentity();
     const btVector3 error = KitRotationVector(target * rel.inverse());
     const btVector3 wError = ToBt(m_Desc.driveAngularVelocity) - relW;
     btVector3 torque(0, 0, 0);

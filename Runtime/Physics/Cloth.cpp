@@ -294,8 +294,8 @@ void Cloth::FixedUpdate()
         const float r1 = NextRandom(), r2 = NextRandom(), r3 = NextRandom();
         const Vector3f& e = m_ExternalAcceleration;
         const Vector3f& r = m_RandomAcceleration;
-        m_Cloth->SetExternalAcceleration(Vector3f(e.x + r.x * (1 - 2 * r1), e.y + r.y * (1 - 2 * r2),
-                                                  e.z + r.z * (1 - 2 * r3)));
+        m_Cloth->SetExternalAcceleration(
+            Vector3f(e.x + r.x * (1 - 2 * r1), e.y + r.y * (1 - 2 * r2), e.z + r.z * (1 - 2 * r3)));
         if (m_WakePending && !m_Paused)
             m_Cloth->WakeUp(0.39999998f);
     }

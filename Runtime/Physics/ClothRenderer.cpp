@@ -9,10 +9,10 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/Cloth.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ClothRenderer)
@@ -116,8 +116,8 @@ void ClothRenderer::UpdateTransformInfo()
         UpdateFromCloth();
     m_TransformInfo.worldAABB = m_LocalBounds;
     Transform* t = GetGameObjectPtr() ? static_cast<Transform*>(GetGameObject().GetTransformPtr()) : nullptr;
-    m_TransformInfo.localAABB = t ? InverseTransformAABB(m_LocalBounds, t->GetPosition(), t->GetRotation())
-                                  : m_LocalBounds;
+    m_TransformInfo.localAABB =
+        t ? InverseTransformAABB(m_LocalBounds, t->GetPosition(), t->GetRotation()) : m_LocalBounds;
 }
 
 bool ClothRenderer::FillVertexBuffer(Korva::InteractiveCloth& cloth, uint32_t requested)

@@ -166,8 +166,8 @@ void RecordPhysicsClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(Korva::CharacterJoint::GetClassIDStatic(), &Korva::CharacterJoint::RegisterClassInfo,
                            nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(Korva::ConfigurableJoint::GetClassIDStatic(),
-                           &Korva::ConfigurableJoint::RegisterClassInfo, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Korva::ConfigurableJoint::GetClassIDStatic(), &Korva::ConfigurableJoint::RegisterClassInfo,
+                           nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Korva::Cloth::GetClassIDStatic(), &Korva::Cloth::RegisterClassInfo,
                            &Korva::Cloth::InitializeClass, nullptr, &Korva::Cloth::CleanupClass);
     RegisterClassCallbacks(Korva::InteractiveCloth::GetClassIDStatic(), &Korva::InteractiveCloth::RegisterClassInfo,

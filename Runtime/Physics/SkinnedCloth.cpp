@@ -110,9 +110,15 @@ void SkinnedCloth::ApplyCoefficients()
     m_Coefficients.resize(m_SimulationVertexCount);
     if (!m_Cloth || m_Coefficients.empty())
         return;
-    static_assert(sizeof(ClothConstrainCoefficients) == sizeof(KitClothConstrainCoefficients), "same layout");
     std::vector<KitClothConstrainCoefficients> sent(m_Coefficients.size());
-    std::memcpy(sent.data(), m_Coefficients.data(), sent.size() * sizeof(KitClothConstrainCoefficients));
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        const ClothConstrainCoefficients& c = m_Coefficients[i];
+        sent[i].maxDistance = c.maxDistance;
+        sent[i].maxDistanceBias = c.maxDistanceBias;
+        sent[i].collisionSphereRadius = c.collisionSphereRadius;
+        sent[i].collisionSphereDistance = c.collisionSphereDistance;
+    }
     if (m_Fade != 1.0f)
         for (KitClothConstrainCoefficients& c : sent)
             c.maxDistance *= m_Fade;
@@ -179,7 +185,8 @@ void SkinnedCloth::LateUpdateWith(float deltaTime)
         else
         {
             const float step = deltaTime / m_FadeTime;
-            m_Fade = m_FadeTarget > m_Fade ? std::min(m_FadeTarget, m_Fade + step) : std::max(m_FadeTarget, m_Fade - step);
+            m_Fade =
+                m_FadeTarget > m_Fade ? std::min(m_FadeTarget, m_Fade + step) : std::max(m_FadeTarget, m_Fade - step);
         }
         ApplyCoefficients();
         if (m_Fade == 0 && m_FadeTarget == 0)

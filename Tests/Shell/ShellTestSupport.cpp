@@ -159,9 +159,8 @@ void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame)
         return;
     }
     const std::string shot = bundle + "/last.png";
-    const int status =
-        RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames " + std::to_string(frames) + " -screenshot " + shot,
-                  &frame.output);
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
+                                 "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
     frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
 }
 

@@ -477,10 +477,9 @@ void SkinnedMeshRenderer::SkinClothTargets(std::vector<SkinnedMeshSkinTarget*>& 
         const ChannelInfo& normal = vd.GetChannel(kShaderChannelNormal);
         const ChannelInfo& tangent = vd.GetChannel(kShaderChannelTangent);
         const int stride = int(target->cpuSkinBuffer.size() / mesh->GetVertexCount());
-        physics->UpdateSkinnedClothMesh(*owners[index]->m_Cloth, base,
-                                        normal.IsValid() && normal.stream == 0 ? base + normal.offset : nullptr,
-                                        tangent.IsValid() && tangent.stream == 0 ? base + tangent.offset : nullptr,
-                                        stride);
+        physics->UpdateSkinnedClothMesh(
+            *owners[index]->m_Cloth, base, normal.IsValid() && normal.stream == 0 ? base + normal.offset : nullptr,
+            tangent.IsValid() && tangent.stream == 0 ? base + tangent.offset : nullptr, stride);
     }
 }
 
