@@ -809,9 +809,12 @@ void PhysicsManager::ZeroTimeScaleUpdate()
 
 void PhysicsManager::RecreateScene()
 {
-    // A scene that still holds actors or cloths (kept across the load) stays.
+    // Scenes that still hold actors or cloths (kept across the load) stay.
     if (!s_MainScene || s_MainScene->GetActorCount() != 0 || KitGetClothCount(*s_MainScene) != 0)
         return;
+    for (const ClothSceneSlot& slot : s_ClothScenes)
+        if (!slot.cloths.empty())
+            return;
     ForgetKitMaterials();
     CreateScenes();
     RemakeKitMaterials();

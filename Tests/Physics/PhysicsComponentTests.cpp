@@ -1744,6 +1744,29 @@ TEST_F(PhysicsComponents, SkinnedClothFollowsItsSkinAndFades)
     EXPECT_EQ(16u, cloth.GetKitCloth()->GetParticleCount());
 }
 
+// A level load leaves the scenes alone while cloths live in them: the
+// main scene with an interactive cloth, and the cloth scenes with a
+// skinned one's client, which still steps afterwards.
+TEST_F(PhysicsComponents, LevelLoadKeepsScenesHoldingCloths)
+{
+    ASSERT_EQ(0, GetPhysicsMainScene()->GetActorCount());
+    Korva::GameObject& go = Make("Kept", Vector3f(0, 5, 300));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    PhysicsManager::RecreateScene();
+    EXPECT_EQ(1, KitGetClothCount(*GetPhysicsMainScene()));
+    EXPECT_EQ(GetPhysicsMainScene(), &cloth.GetKitCloth()->GetScene());
+    DestroyObjectChecked(&go, false);
+
+    FakeCloth client;
+    ASSERT_NE(nullptr, PhysicsManager::AcquireClothScene(client));
+    PhysicsManager::RecreateScene();
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_EQ(1, client.writes);
+    PhysicsManager::ReleaseClothFromScene(client);
+}
+
 // A level load that leaves the main scene empty recreates it, and every
 // material gets its kit material again; one that leaves a static collider
 // keeps it.
