@@ -453,11 +453,12 @@ namespace KorvaEngine
         Slerp = 1,
     }
 
-    // How a configurable joint pulls a body that strayed back onto it.
+    // Whether a configurable joint pulls a body that strayed further than
+    // its projection distance back onto it.
     public enum JointProjectionMode
     {
         None = 0,
-        PositionAndRotation = 1,
+        Distance = 1,
     }
 
     public class ConfigurableJoint : Joint

@@ -283,7 +283,7 @@ void KitCloth::WakeUp(float wakeCounter)
     m_WakeCounter = wakeCounter;
 }
 
-void KitCloth::AddDirectedForceAtPos(const Vector3f& position, const Vector3f& force, float radius, int mode)
+void KitCloth::AddForceAroundPoint(const Vector3f& position, const Vector3f& force, float radius, int mode)
 {
     if (!ClothFinite(position) || !ClothFinite(force) || !(radius > 0))
         return;

@@ -177,7 +177,7 @@ public:
     // A force (mode 0), impulse (1), velocity change (2) or acceleration (5)
     // on the particles within radius of the position, fading to nothing at
     // the radius; it acts in the next step.
-    void AddDirectedForceAtPos(const Vector3f& position, const Vector3f& force, float radius, int mode);
+    void AddForceAroundPoint(const Vector3f& position, const Vector3f& force, float radius, int mode);
     // Pins the particles that touch the shape (within the thickness) to it.
     void AttachToShape(KitShape& shape, uint32_t flags);
     void DetachFromShape(KitShape& shape);

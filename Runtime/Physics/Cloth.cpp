@@ -791,7 +791,7 @@ void InteractiveCloth::AddForceAtPosition(const Vector3f& force, const Vector3f&
         return;
     if (!m_Paused)
         m_Cloth->WakeUp(0.39999998f);
-    m_Cloth->AddDirectedForceAtPos(position, force, radius, mode);
+    m_Cloth->AddForceAroundPoint(position, force, radius, mode);
 }
 
 void InteractiveCloth::AttachToCollider(Collider& collider, bool tearable, bool twoWay)

@@ -137,7 +137,7 @@ TEST(PhysicsBindings, ScriptJointRecords)
 TEST(PhysicsBindings, ScriptConfigurableJoint)
 {
     EXPECT_EQ("Free,Free,0.1,5,True,1,XAndYZ,1;Locked,Limited,45,2,PositionAndVelocity,4,1,0,Slerp,"
-              "PositionAndRotation,True,True;NullReferenceException",
+              "Distance,True,True;NullReferenceException",
               CallStaticString("JointProbes", "ConfigurableRecords"));
 }
 

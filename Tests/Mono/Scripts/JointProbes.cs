@@ -111,7 +111,7 @@ namespace KorvaTests
             joint.targetPosition = new Vector3(0, 1, 0);
             joint.targetRotation = new Quaternion(0, 0, 0, 0);
             joint.rotationDriveMode = RotationDriveMode.Slerp;
-            joint.projectionMode = JointProjectionMode.PositionAndRotation;
+            joint.projectionMode = JointProjectionMode.Distance;
             joint.swapBodies = true;
             joint.configuredInWorldSpace = true;
             result += ";" + joint.xMotion + "," + joint.angularXMotion + "," + joint.lowAngularXLimit.limit + ","
