@@ -262,13 +262,12 @@ void KitCloth::BuildConstraints()
                     m_Bend.push_back(Edge{p, q, Magnitude(m_Position[p] - m_Position[q])});
             }
         }
-    if (m_Desc.flags & kKitClothPressure)
-    {
-        float volume = 0;
-        for (size_t t = 0; t + 2 < m_Indices.size(); t += 3)
-            volume += Dot(m_Position[m_Indices[t]], Cross(m_Position[m_Indices[t + 1]], m_Position[m_Indices[t + 2]]));
-        m_RestVolume = std::fabs(volume) / 6.0f;
-    }
+    // The enclosed volume pressure inflates towards (0 for an open sheet's
+    // nothing worth inflating, whatever the flags say now).
+    float volume = 0;
+    for (size_t t = 0; t + 2 < m_Indices.size(); t += 3)
+        volume += Dot(m_Position[m_Indices[t]], Cross(m_Position[m_Indices[t + 1]], m_Position[m_Indices[t + 2]]));
+    m_RestVolume = std::fabs(volume) / 6.0f;
 }
 
 void KitCloth::PutToSleep()

@@ -1640,6 +1640,49 @@ TEST_F(PhysicsComponents, ClothTwoWayAttachmentsAndMeshFloors)
     }
 }
 
+// A closed cloth with pressure inflates past its rest volume; the same
+// cloth without pressure keeps it.
+TEST_F(PhysicsComponents, ClothPressureInflatesAClosedCloth)
+{
+    Mesh* cube =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    made.push_back(cube->GetInstanceID());
+    const Vector3f corners[8] = {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, -0.5f, -0.5f),
+                                 Vector3f(0.5f, 0.5f, -0.5f),   Vector3f(-0.5f, 0.5f, -0.5f),
+                                 Vector3f(-0.5f, -0.5f, 0.5f),  Vector3f(0.5f, -0.5f, 0.5f),
+                                 Vector3f(0.5f, 0.5f, 0.5f),    Vector3f(-0.5f, 0.5f, 0.5f)};
+    cube->SetVertices(corners, 8);
+    const uint32_t faces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    cube->SetSubMeshCount(1);
+    cube->SetIndices(faces, 36, 0, kPrimitiveTriangles);
+    const auto volumeOf = [](const Korva::Cloth& cloth)
+    {
+        const std::vector<Vector3f>& v = cloth.GetVertices();
+        const std::vector<uint16_t>& idx = cloth.GetRenderIndices();
+        float volume = 0;
+        for (uint32_t t = 0; t + 2 < cloth.GetRenderIndexCount(); t += 3)
+            volume += Dot(v[idx[t]], Cross(v[idx[t + 1]], v[idx[t + 2]])) / 6.0f;
+        return std::fabs(volume);
+    };
+    float volumes[2];
+    for (int pressure = 0; pressure < 2; ++pressure)
+    {
+        Korva::GameObject& go = Make("Balloon", Vector3f(0, 20, 320.0f + 5 * pressure));
+        Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+        cloth.SetUseGravity(false);
+        cloth.SetStretchingStiffness(0.2f);
+        cloth.SetPressure(pressure ? 2.0f : 0.0f);
+        cloth.SetMesh(PPtr<Mesh>(cube->GetInstanceID()));
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        Steps(60);
+        cloth.UpdateRenderData();
+        volumes[pressure] = volumeOf(cloth);
+    }
+    EXPECT_NEAR(1.0f, volumes[0], 0.02f);
+    EXPECT_GT(volumes[1], 1.2f);
+}
+
 // A skinned cloth follows the vertices its renderer hands over (through
 // the module entry), within the allowed distance, writes its results back
 // into the same buffer after its scene's step, fades in over 0.1 s when
