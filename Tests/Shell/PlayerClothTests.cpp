@@ -9,7 +9,8 @@
 // down and hangs as a curtain. The banner's own camera, off in the sample
 // run, is switched on here; it draws only the banner's layer, 120 pixels a
 // unit, with x -300 at column 320 and y 0 at row 0 from the bottom. The
-// player runs once for the suite, long enough for the sheet to hang still.
+// level's skinned strip gets a skinned cloth in this run. The player runs
+// once for the suite, long enough for the sheet to hang still.
 namespace
 {
 const int kClothFrames = 150;
@@ -20,7 +21,16 @@ protected:
     static void SetUpTestSuite()
     {
         s_Frame = new SampleFrame;
-        RunSampleWithCameraOn(853, kClothFrames, *s_Frame);
+        // The level's skinned strip also gets a skinned cloth here.
+        RunSampleWithCameraOn(853, kClothFrames, *s_Frame,
+                              [](std::string& description)
+                              {
+                                  ReplaceAll(description, "  component 133\nobject 132 Transform",
+                                             "  component 133\n  component 139\nobject 132 Transform");
+                                  ReplaceAll(description, "object 134 GameObject\n  m_Name = \"Strip Root Bone\"",
+                                             "object 139 SkinnedCloth\nobject 134 GameObject\n  m_Name = \"Strip "
+                                             "Root Bone\"");
+                              });
     }
     static void TearDownTestSuite()
     {
@@ -47,6 +57,15 @@ TEST_F(PlayerCloth, TheScriptBuildsTheBannerAndItSags)
     EXPECT_EQ(1u, Lines("ClothProbe built 121 vertices")) << s_Frame->output;
     EXPECT_EQ(1u, Lines("ClothProbe frame 150 top 6.0 bottom below 4.5 pinned corner held")) << s_Frame->output;
     EXPECT_EQ(std::string::npos, s_Frame->output.find("Failed cooking cloth")) << s_Frame->output;
+}
+
+// The skinned strip's cloth takes the strip's skinned vertices each frame
+// (the skinning pass of the cloth step hands them over): its vertices are
+// the bent strip's, whose upper half lies to the left of the root bone, not
+// the straight mesh's.
+TEST_F(PlayerCloth, TheSkinnedStripsClothFollowsItsSkin)
+{
+    EXPECT_EQ(1u, Lines("ClothProbe strip cloth 6 vertices bent left True")) << s_Frame->output;
 }
 
 // The hanging curtain is drawn red below the post (y 3.5 to 5.5, x -301

@@ -141,9 +141,12 @@ void RunSampleForLastFrame(int frames, SampleFrame& frame)
     frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
 }
 
-void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame)
+void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
+                           const std::function<void(std::string&)>& edit)
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    if (edit)
+        edit(description);
     const std::string object = "object " + std::to_string(cameraPathID) + " Camera\n  m_Enabled = ";
     if (description.find(object + "false") == std::string::npos)
     {

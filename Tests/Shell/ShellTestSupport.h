@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,11 @@ struct SampleFrame
 // file frame.soundPath.
 void RunSampleForLastFrame(int frames, SampleFrame& frame);
 // The same on a bundle of the sample description in which the camera of
-// path id `cameraPathID`, off in the sample run, is switched on; without
-// such a camera or a bundle, frame.ran stays false and frame.output says
-// why.
-void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame);
+// path id `cameraPathID`, off in the sample run, is switched on, after
+// `edit` (when given) changed the description further; without such a
+// camera or a bundle, frame.ran stays false and frame.output says why.
+void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
+                           const std::function<void(std::string&)>& edit = nullptr);
 
 std::string ReadText(const std::string& path);
 // How often a console line starting with `line` stands in a player's output

@@ -3,7 +3,9 @@ using KorvaEngine;
 // Builds the banner's sheet (11 x 11 vertices, side 3, red, in the XZ plane
 // round its object) at the start, hands it to the banner's cloth and pins
 // its near edge to the post; then prints how it hangs at frames 1 and 150:
-// its highest and lowest vertex and whether the pinned corner held.
+// its highest and lowest vertex and whether the pinned corner held; and,
+// when the level's skinned strip carries a skinned cloth, whether that
+// cloth's vertices follow the strip's bent skin.
 public class ClothProbe : MonoBehaviour
 {
     int m_Frames;
@@ -64,5 +66,16 @@ public class ClothProbe : MonoBehaviour
         Debug.Log("ClothProbe frame " + m_Frames + " top " + top.ToString("0.0") + " bottom " +
                   (bottom < 4.5f ? "below 4.5" : "above 4.5") + " pinned corner " +
                   (Mathf.Abs(v[0].y - 6f) < 0.001f && Mathf.Abs(v[0].z + 1.5f) < 0.001f ? "held" : "moved"));
+        // A skinned cloth on the level's skinned strip, where a run gives it
+        // one: whether its vertices are the bent skin's (left of the root).
+        GameObject strip = GameObject.Find("Skinned Strip");
+        SkinnedCloth skinned = strip != null ? strip.GetComponent<SkinnedCloth>() : null;
+        if (skinned == null || m_Frames != 150)
+            return;
+        Vector3[] sv = skinned.vertices;
+        float left = 0;
+        foreach (Vector3 p in sv)
+            left = Mathf.Min(left, p.x);
+        Debug.Log("ClothProbe strip cloth " + sv.Length + " vertices bent left " + (left < -0.5f));
     }
 }
