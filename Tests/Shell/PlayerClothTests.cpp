@@ -15,14 +15,13 @@ namespace
 {
 const int kClothFrames = 150;
 
-class PlayerCloth : public ::testing::Test
+class PlayerCloth : public SharedSampleRunTest<PlayerCloth>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Run(SampleFrame& frame)
     {
-        s_Frame = new SampleFrame;
         // The level's skinned strip also gets a skinned cloth here.
-        RunSampleWithCameraOn(853, kClothFrames, *s_Frame,
+        RunSampleWithCameraOn(853, kClothFrames, frame,
                               [](std::string& description)
                               {
                                   ReplaceAll(description, "  component 133\nobject 132 Transform",
@@ -32,22 +31,7 @@ protected:
                                              "Root Bone\"");
                               });
     }
-    static void TearDownTestSuite()
-    {
-        delete s_Frame;
-        s_Frame = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
-        ASSERT_EQ(640u, s_Frame->width);
-        ASSERT_EQ(960u, s_Frame->height);
-    }
-    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
-
-    static SampleFrame* s_Frame;
 };
-SampleFrame* PlayerCloth::s_Frame = nullptr;
 } // namespace
 
 // The script made the cloth through the managed classes: it starts level at

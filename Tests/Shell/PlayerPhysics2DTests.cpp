@@ -15,30 +15,14 @@ namespace
 {
 const int kPhysics2DFrames = 120;
 
-class PlayerPhysics2D : public ::testing::Test
+class PlayerPhysics2D : public SharedSampleRunTest<PlayerPhysics2D>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Run(SampleFrame& frame)
     {
-        s_Frame = new SampleFrame;
-        RunSampleWithCameraOn(803, kPhysics2DFrames, *s_Frame);
+        RunSampleWithCameraOn(803, kPhysics2DFrames, frame);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_Frame;
-        s_Frame = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
-        ASSERT_EQ(640u, s_Frame->width);
-        ASSERT_EQ(960u, s_Frame->height);
-    }
-    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
-
-    static SampleFrame* s_Frame;
 };
-SampleFrame* PlayerPhysics2D::s_Frame = nullptr;
 } // namespace
 
 // Both bodies rest on the ground, half a unit up (row 180); where the box

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 typedef struct _MonoImage MonoImage;
 class GLESContext;
 
@@ -100,3 +102,31 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
 {
     ExpectProbes(rgba, width, height, probes, N);
 }
+
+// The fixture of a suite whose tests share one player run: the suite's
+// static Run(SampleFrame&) makes it before the first test; every test
+// needs the run to have ended well with a 640 x 960 frame.
+template <class Suite> class SharedSampleRunTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Frame = new SampleFrame;
+        Suite::Run(*s_Frame);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Frame;
+        s_Frame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
+        ASSERT_EQ(640u, s_Frame->width);
+        ASSERT_EQ(960u, s_Frame->height);
+    }
+    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
+
+    static SampleFrame* s_Frame;
+};
+template <class Suite> SampleFrame* SharedSampleRunTest<Suite>::s_Frame = nullptr;
