@@ -2520,7 +2520,9 @@ void KitJoint::ApplyDrives()
 // when the step leaves the anchors further apart than the projection
 // distance, the body of actor 1 (or actor 0's when actor 1 is the world) is
 // moved back until they are that far apart, and loses its velocity along
-// the gap. Angular projection is not done: the kit's stops hold the angles.
+// the gap. When the angular motions are all locked too, a turn of that
+// body's frame against the other's past the projection angle is turned back
+// to the angle, about the anchor.
 void KitJoint::Project()
 {
     btGeneric6DofConstraint* d6 = static_cast<btGeneric6DofConstraint*>(m_Impl->constraint.get());
@@ -2529,28 +2531,56 @@ void KitJoint::Project()
     for (int i = 0; i < 3; ++i)
         if (m_Desc.motion[i] != kKitMotionLocked)
             return;
+    btRigidBody* body = KitBodyOf(m_Desc.actor[1]);
+    const bool second = body != nullptr;
+    if (!second)
+        body = KitBodyOf(m_Desc.actor[0]);
+    if (!body || body->isStaticOrKinematicObject())
+        return;
+    const auto place = [body](const btTransform& t)
+    {
+        body->setWorldTransform(t);
+        body->setInterpolationWorldTransform(t);
+        if (body->getMotionState())
+            body->getMotionState()->setWorldTransform(t);
+    };
     d6->calculateTransforms();
     btVector3 gap = d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
-    btRigidBody* body = KitBodyOf(m_Desc.actor[1]);
-    if (!body)
-    {
-        body = KitBodyOf(m_Desc.actor[0]);
+    if (!second)
         gap = -gap;
-    }
     const float length = gap.length();
-    if (!body || body->isStaticOrKinematicObject() || length <= m_Desc.projectionDistance || length <= 0)
+    if (length > m_Desc.projectionDistance && length > 0)
+    {
+        const btVector3 n = gap / length;
+        btTransform t = body->getWorldTransform();
+        t.setOrigin(t.getOrigin() - n * (length - m_Desc.projectionDistance));
+        place(t);
+        const btVector3 v = body->getLinearVelocity();
+        const float along = v.dot(n);
+        if (along > 0)
+            body->setLinearVelocity(v - n * along);
+    }
+    for (int i = 3; i < 6; ++i)
+        if (m_Desc.motion[i] != kKitMotionLocked)
+            return;
+    d6->calculateTransforms();
+    const btTransform& own = second ? d6->getCalculatedTransformB() : d6->getCalculatedTransformA();
+    const btTransform& other = second ? d6->getCalculatedTransformA() : d6->getCalculatedTransformB();
+    btQuaternion rel = other.getRotation().inverse() * own.getRotation();
+    if (rel.getW() < 0)
+        rel = -rel;
+    const float angle = 2.0f * std::acos(std::min(1.0f, float(rel.getW())));
+    if (!(angle > m_Desc.projectionAngle))
         return;
-    const btVector3 n = gap / length;
+    const btQuaternion allowed = btQuaternion::getIdentity().slerp(rel, m_Desc.projectionAngle / angle);
+    const btQuaternion delta = (other.getRotation() * allowed) * own.getRotation().inverse();
+    const btVector3 pivot = own.getOrigin();
     btTransform t = body->getWorldTransform();
-    t.setOrigin(t.getOrigin() - n * (length - m_Desc.projectionDistance));
-    body->setWorldTransform(t);
-    body->setInterpolationWorldTransform(t);
-    if (body->getMotionState())
-        body->getMotionState()->setWorldTransform(t);
-    const btVector3 v = body->getLinearVelocity();
-    const float along = v.dot(n);
-    if (along > 0)
-        body->setLinearVelocity(v - n * along);
+    t.setOrigin(pivot + quatRotate(delta, t.getOrigin() - pivot));
+    t.setRotation((delta * t.getRotation()).normalized());
+    place(t);
+    btRigidBody* fixed = KitBodyOf(m_Desc.actor[second ? 0 : 1]);
+    body->setAngularVelocity(fixed ? fixed->getAngularVelocity() : btVector3(0, 0, 0));
 }
 
 KitJoint* KitScene::CreateJoint(const KitJointDesc& desc)

@@ -1310,6 +1310,28 @@ TEST_F(PhysicsComponents, ConfigurableJointDrivesAndProjection)
     heldBody.SetPosition(Vector3f(13, 0, 60));
     Steps(1);
     EXPECT_LE(T(held).GetPosition().x, 10.1f + 1e-3f);
+
+    // With its angles locked too, a turn of 90 degrees is turned back to
+    // the projection angle (5 degrees) in one step; without projection the
+    // joint takes longer.
+    const auto turnedBy = [&]()
+    {
+        const Quaternionf q = T(held).GetRotation();
+        return 2 * std::acos(std::min(1.0f, std::fabs(q.w))) * 180 / 3.1415927f;
+    };
+    lock.SetAngularXMotion(0);
+    lock.SetAngularYMotion(0);
+    lock.SetAngularZMotion(0);
+    Steps(20);
+    const Quaternionf quarter(0, std::sqrt(0.5f), 0, std::sqrt(0.5f));
+    lock.SetProjectionMode(0);
+    heldBody.SetRotation(quarter);
+    Steps(1);
+    EXPECT_GT(turnedBy(), 20.0f);
+    lock.SetProjectionMode(1);
+    heldBody.SetRotation(quarter);
+    Steps(1);
+    EXPECT_LE(turnedBy(), 5.0f + 0.5f);
 }
 
 namespace
