@@ -175,6 +175,8 @@ void RegisterPhysicsControllerInternalCalls();
 void RegisterPhysicsJointInternalCalls();
 // The scripts' wheel collider and its hit and friction records.
 void RegisterPhysicsWheelInternalCalls();
+// The cloth components' scripting classes.
+void RegisterPhysicsClothInternalCalls();
 
 // The native halves of the managed GUI style family (GUIStyleState,
 // RectOffset, GUIStyle), of GUISettings and of Event (which also fills the

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptBehaviourBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
@@ -154,6 +155,58 @@ CHARACTER_RECORD(targetRotation, Quaternionf, GetTargetRotation, SetTargetRotati
 CHARACTER_RECORD(targetAngularVelocity, Vector3f, GetTargetAngularVelocity, SetTargetAngularVelocity)
 CHARACTER_RECORD(rotationDrive, JointDrive, GetRotationDrive, SetRotationDrive)
 #undef CHARACTER_RECORD
+
+// The configurable joint: records copied whole, enumerations as ints.
+#define CONFIGURABLE_RECORD(Name, Type, Getter, Setter)                                                                \
+    void ConfigurableJoint_INTERNAL_get_##Name(ScriptingObjectPtr self, Type* out)                                     \
+    {                                                                                                                  \
+        RequireNonNull(out);                                                                                           \
+        *out = JointSelf<Korva::ConfigurableJoint>(self).Getter();                                                     \
+    }                                                                                                                  \
+    void ConfigurableJoint_INTERNAL_set_##Name(ScriptingObjectPtr self, const Type* value)                             \
+    {                                                                                                                  \
+        RequireNonNull(value);                                                                                         \
+        JointSelf<Korva::ConfigurableJoint>(self).Setter(*value);                                                      \
+    }
+#define CONFIGURABLE_VALUE(Name, Type, ManagedType, Getter, Setter)                                                    \
+    ManagedType ConfigurableJoint_get_##Name(ScriptingObjectPtr self)                                                  \
+    {                                                                                                                  \
+        return ManagedType(JointSelf<Korva::ConfigurableJoint>(self).Getter());                                        \
+    }                                                                                                                  \
+    void ConfigurableJoint_set_##Name(ScriptingObjectPtr self, ManagedType value)                                      \
+    {                                                                                                                  \
+        JointSelf<Korva::ConfigurableJoint>(self).Setter(Type(value));                                                 \
+    }
+CONFIGURABLE_RECORD(secondaryAxis, Vector3f, GetSecondaryAxis, SetSecondaryAxis)
+CONFIGURABLE_RECORD(linearLimit, SoftJointLimit, GetLinearLimit, SetLinearLimit)
+CONFIGURABLE_RECORD(lowAngularXLimit, SoftJointLimit, GetLowAngularXLimit, SetLowAngularXLimit)
+CONFIGURABLE_RECORD(highAngularXLimit, SoftJointLimit, GetHighAngularXLimit, SetHighAngularXLimit)
+CONFIGURABLE_RECORD(angularYLimit, SoftJointLimit, GetAngularYLimit, SetAngularYLimit)
+CONFIGURABLE_RECORD(angularZLimit, SoftJointLimit, GetAngularZLimit, SetAngularZLimit)
+CONFIGURABLE_RECORD(targetPosition, Vector3f, GetTargetPosition, SetTargetPosition)
+CONFIGURABLE_RECORD(targetVelocity, Vector3f, GetTargetVelocity, SetTargetVelocity)
+CONFIGURABLE_RECORD(xDrive, JointDrive, GetXDrive, SetXDrive)
+CONFIGURABLE_RECORD(yDrive, JointDrive, GetYDrive, SetYDrive)
+CONFIGURABLE_RECORD(zDrive, JointDrive, GetZDrive, SetZDrive)
+CONFIGURABLE_RECORD(targetRotation, Quaternionf, GetTargetRotation, SetTargetRotation)
+CONFIGURABLE_RECORD(targetAngularVelocity, Vector3f, GetTargetAngularVelocity, SetTargetAngularVelocity)
+CONFIGURABLE_RECORD(angularXDrive, JointDrive, GetAngularXDrive, SetAngularXDrive)
+CONFIGURABLE_RECORD(angularYZDrive, JointDrive, GetAngularYZDrive, SetAngularYZDrive)
+CONFIGURABLE_RECORD(slerpDrive, JointDrive, GetSlerpDrive, SetSlerpDrive)
+CONFIGURABLE_VALUE(xMotion, int, int32_t, GetXMotion, SetXMotion)
+CONFIGURABLE_VALUE(yMotion, int, int32_t, GetYMotion, SetYMotion)
+CONFIGURABLE_VALUE(zMotion, int, int32_t, GetZMotion, SetZMotion)
+CONFIGURABLE_VALUE(angularXMotion, int, int32_t, GetAngularXMotion, SetAngularXMotion)
+CONFIGURABLE_VALUE(angularYMotion, int, int32_t, GetAngularYMotion, SetAngularYMotion)
+CONFIGURABLE_VALUE(angularZMotion, int, int32_t, GetAngularZMotion, SetAngularZMotion)
+CONFIGURABLE_VALUE(rotationDriveMode, int, int32_t, GetRotationDriveMode, SetRotationDriveMode)
+CONFIGURABLE_VALUE(projectionMode, int, int32_t, GetProjectionMode, SetProjectionMode)
+CONFIGURABLE_VALUE(projectionDistance, float, float, GetProjectionDistance, SetProjectionDistance)
+CONFIGURABLE_VALUE(projectionAngle, float, float, GetProjectionAngle, SetProjectionAngle)
+CONFIGURABLE_VALUE(configuredInWorldSpace, bool, MonoBoolean, GetConfiguredInWorldSpace, SetConfiguredInWorldSpace)
+CONFIGURABLE_VALUE(swapBodies, bool, MonoBoolean, GetSwapBodies, SetSwapBodies)
+#undef CONFIGURABLE_RECORD
+#undef CONFIGURABLE_VALUE
 } // namespace
 
 void RegisterPhysicsJointInternalCalls()
@@ -230,4 +283,108 @@ void RegisterPhysicsJointInternalCalls()
                                      CharacterJoint_INTERNAL_get_rotationDrive);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.CharacterJoint::INTERNAL_set_rotationDrive",
                                      CharacterJoint_INTERNAL_set_rotationDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_secondaryAxis",
+                                     ConfigurableJoint_INTERNAL_get_secondaryAxis);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_secondaryAxis",
+                                     ConfigurableJoint_INTERNAL_set_secondaryAxis);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_linearLimit",
+                                     ConfigurableJoint_INTERNAL_get_linearLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_linearLimit",
+                                     ConfigurableJoint_INTERNAL_set_linearLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_lowAngularXLimit",
+                                     ConfigurableJoint_INTERNAL_get_lowAngularXLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_lowAngularXLimit",
+                                     ConfigurableJoint_INTERNAL_set_lowAngularXLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_highAngularXLimit",
+                                     ConfigurableJoint_INTERNAL_get_highAngularXLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_highAngularXLimit",
+                                     ConfigurableJoint_INTERNAL_set_highAngularXLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_angularYLimit",
+                                     ConfigurableJoint_INTERNAL_get_angularYLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_angularYLimit",
+                                     ConfigurableJoint_INTERNAL_set_angularYLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_angularZLimit",
+                                     ConfigurableJoint_INTERNAL_get_angularZLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_angularZLimit",
+                                     ConfigurableJoint_INTERNAL_set_angularZLimit);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_targetPosition",
+                                     ConfigurableJoint_INTERNAL_get_targetPosition);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_targetPosition",
+                                     ConfigurableJoint_INTERNAL_set_targetPosition);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_targetVelocity",
+                                     ConfigurableJoint_INTERNAL_get_targetVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_targetVelocity",
+                                     ConfigurableJoint_INTERNAL_set_targetVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_xDrive",
+                                     ConfigurableJoint_INTERNAL_get_xDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_xDrive",
+                                     ConfigurableJoint_INTERNAL_set_xDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_yDrive",
+                                     ConfigurableJoint_INTERNAL_get_yDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_yDrive",
+                                     ConfigurableJoint_INTERNAL_set_yDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_zDrive",
+                                     ConfigurableJoint_INTERNAL_get_zDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_zDrive",
+                                     ConfigurableJoint_INTERNAL_set_zDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_targetRotation",
+                                     ConfigurableJoint_INTERNAL_get_targetRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_targetRotation",
+                                     ConfigurableJoint_INTERNAL_set_targetRotation);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_targetAngularVelocity",
+                                     ConfigurableJoint_INTERNAL_get_targetAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_targetAngularVelocity",
+                                     ConfigurableJoint_INTERNAL_set_targetAngularVelocity);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_angularXDrive",
+                                     ConfigurableJoint_INTERNAL_get_angularXDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_angularXDrive",
+                                     ConfigurableJoint_INTERNAL_set_angularXDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_angularYZDrive",
+                                     ConfigurableJoint_INTERNAL_get_angularYZDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_angularYZDrive",
+                                     ConfigurableJoint_INTERNAL_set_angularYZDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_get_slerpDrive",
+                                     ConfigurableJoint_INTERNAL_get_slerpDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::INTERNAL_set_slerpDrive",
+                                     ConfigurableJoint_INTERNAL_set_slerpDrive);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_xMotion", ConfigurableJoint_get_xMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_xMotion", ConfigurableJoint_set_xMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_yMotion", ConfigurableJoint_get_yMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_yMotion", ConfigurableJoint_set_yMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_zMotion", ConfigurableJoint_get_zMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_zMotion", ConfigurableJoint_set_zMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularXMotion",
+                                     ConfigurableJoint_get_angularXMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularXMotion",
+                                     ConfigurableJoint_set_angularXMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularYMotion",
+                                     ConfigurableJoint_get_angularYMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularYMotion",
+                                     ConfigurableJoint_set_angularYMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_angularZMotion",
+                                     ConfigurableJoint_get_angularZMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_angularZMotion",
+                                     ConfigurableJoint_set_angularZMotion);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_rotationDriveMode",
+                                     ConfigurableJoint_get_rotationDriveMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_rotationDriveMode",
+                                     ConfigurableJoint_set_rotationDriveMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionMode",
+                                     ConfigurableJoint_get_projectionMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionMode",
+                                     ConfigurableJoint_set_projectionMode);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionDistance",
+                                     ConfigurableJoint_get_projectionDistance);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionDistance",
+                                     ConfigurableJoint_set_projectionDistance);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_projectionAngle",
+                                     ConfigurableJoint_get_projectionAngle);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_projectionAngle",
+                                     ConfigurableJoint_set_projectionAngle);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_configuredInWorldSpace",
+                                     ConfigurableJoint_get_configuredInWorldSpace);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_configuredInWorldSpace",
+                                     ConfigurableJoint_set_configuredInWorldSpace);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::get_swapBodies", ConfigurableJoint_get_swapBodies);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.ConfigurableJoint::set_swapBodies", ConfigurableJoint_set_swapBodies);
 }

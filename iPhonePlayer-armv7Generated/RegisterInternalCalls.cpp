@@ -250,6 +250,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPhysicsJointInternalCalls();
     RegisterPhysicsWheelInternalCalls();
     RegisterNavigationInternalCalls();
+    RegisterPhysicsClothInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

@@ -1,5 +1,7 @@
 #include "Platform/Physics/PhysicsKit.h"
 
+#include "Platform/Physics/KitCloth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -637,6 +639,7 @@ KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor),
 
 KitShape::~KitShape()
 {
+    KitForgetClothShape(*this);
     m_Impl->geometry.reset();
     KitReleaseMesh(m_Desc.mesh);
     KitReleaseMesh(m_CCDSkeleton);
@@ -1373,6 +1376,7 @@ KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
 
 KitScene::~KitScene()
 {
+    KitReleaseSceneCloths(*this);
     while (!m_Joints.empty())
         ReleaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
@@ -1513,6 +1517,9 @@ void KitScene::Simulate(float dt)
         // One step of exactly dt: the engine's fixed step decides its length.
         m_Impl->world->stepSimulation(dt, 0, dt);
         m_Impl->lastStep = dt;
+        for (KitJoint* joint : m_Joints)
+            joint->Project();
+        KitStepSceneCloths(*this, dt);
         for (const Start& start : starts)
         {
             btRigidBody* body = start.actor->m_Impl->body.get();
@@ -2096,7 +2103,22 @@ bool KitJointDesc::IsValid() const
         return false;
     if (motion[5] == kKitMotionLimited && (twistLow < -pi || twistHigh > pi || twistLow > twistHigh))
         return false;
-    return true;
+    if (motion[0] == kKitMotionLimited || motion[1] == kKitMotionLimited || motion[2] == kKitMotionLimited)
+        if (!(linearLimit >= 0))
+            return false;
+    for (const KitJointSoftness& s : softness)
+        if (!(s.restitution >= 0 && s.restitution <= 1) || !(s.spring >= 0) || !(s.damping >= 0))
+            return false;
+    for (const KitJointDrive& d : drive)
+        if (!(d.spring >= 0) || !(d.damping >= 0) || !(d.forceLimit >= 0))
+            return false;
+    // The slerp drive turns the frame as a whole: every angular motion must
+    // be free to move.
+    if ((d6Flags & kKitD6SlerpDrive) &&
+        (motion[3] == kKitMotionLocked || motion[4] == kKitMotionLocked || motion[5] == kKitMotionLocked))
+        return false;
+    return !(projectionMode != 0 && !(projectionDistance >= 0)) && Finite(drivePosition) &&
+           Finite(driveLinearVelocity) && Finite(driveAngularVelocity);
 }
 
 KitJoint::KitJoint(KitScene& scene, const KitJointDesc& desc)
@@ -2225,6 +2247,14 @@ bool KitJoint::LoadFromDesc(const KitJointDesc& desc)
             d6->getRotationalLimitMotor(i)->m_loLimit = lo;
             d6->getRotationalLimitMotor(i)->m_hiLimit = hi;
         }
+        // Restitution at the angular stops (twist takes the larger of its
+        // two ends'). Bullet's stops are hard: a limit's spring and damper
+        // soften it here only through the drives' explicit forces, not at
+        // the stop itself.
+        d6->getRotationalLimitMotor(0)->m_bounce =
+            std::max(m_Desc.softness[kKitSoftTwistLow].restitution, m_Desc.softness[kKitSoftTwistHigh].restitution);
+        d6->getRotationalLimitMotor(1)->m_bounce = m_Desc.softness[kKitSoftSwing1].restitution;
+        d6->getRotationalLimitMotor(2)->m_bounce = m_Desc.softness[kKitSoftSwing2].restitution;
     }
     return true;
 }
@@ -2321,6 +2351,8 @@ void KitJoint::ApplyForces(float dt)
         if (m_Desc.type == kKitJointRevolute && (m_Desc.revoluteFlags & kKitRevoluteMotorEnabled))
             static_cast<btHingeConstraint*>(m_Impl->constraint.get())->setMaxMotorImpulse(m_Desc.motorForce * dt);
     }
+    if (m_Desc.type == kKitJointD6)
+        ApplyDrives();
     if (m_Desc.type == kKitJointRevolute && (m_Desc.revoluteFlags & kKitRevoluteSpringEnabled) &&
         !(m_Desc.revoluteFlags & kKitRevoluteMotorEnabled))
     {
@@ -2374,6 +2406,181 @@ void KitJoint::ApplyForces(float dt)
             b->activate();
         }
     }
+}
+
+namespace
+{
+// A drive's force along (or torque about) one direction: the spring pulls
+// the error to zero, the damper the velocity to its target; the sum is
+// clamped to the drive's limit.
+float KitDriveForce(const KitJointDrive& d, float positionError, float velocityError)
+{
+    float f = 0.0f;
+    if (d.type & kKitDrivePosition)
+        f += d.spring * positionError;
+    if (d.type != 0)
+        f += d.damping * velocityError;
+    return std::max(-d.forceLimit, std::min(d.forceLimit, f));
+}
+
+// The rotation vector (axis times angle, the short way) of a unit quaternion.
+btVector3 KitRotationVector(btQuaternion q)
+{
+    if (q.getW() < 0)
+        q = -q;
+    const btVector3 v(q.getX(), q.getY(), q.getZ());
+    const float s = v.length();
+    if (s < 1e-7f)
+        return v * 2.0f;
+    return v * (2.0f * std::atan2(s, float(q.getW())) / s);
+}
+} // namespace
+
+// The six-degree drives, as explicit forces before the step (Bullet's
+// six-degree constraint has motors but no spring-damper drives towards a
+// pose). The linear drives act along actor 0's frame axes on the anchors;
+// the angular ones split the rotation error of actor 1's frame against the
+// target into twist (about X) and swing (Y, Z), or take it whole for the
+// slerp drive. The split of twist and swing is a small-angle one: the error
+// vector's X part drives twist, its Y and Z parts swing.
+void KitJoint::ApplyDrives()
+{
+    btGeneric6DofConstraint* d6 = static_cast<btGeneric6DofConstraint*>(m_Impl->constraint.get());
+    bool any = false;
+    for (const KitJointDrive& d : m_Desc.drive)
+        any = any || d.type != 0;
+    if (!d6 || !any)
+        return;
+    btRigidBody* a = KitBodyOf(m_Desc.actor[0]);
+    btRigidBody* b = KitBodyOf(m_Desc.actor[1]);
+    d6->calculateTransforms();
+    const btTransform& ta = d6->getCalculatedTransformA();
+    const btTransform& tb = d6->getCalculatedTransformB();
+    const btMatrix3x3& basis = ta.getBasis();
+    const btVector3 pa = ta.getOrigin(), pb = tb.getOrigin();
+    const btVector3 va = a ? a->getVelocityInLocalPoint(pa - a->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    const btVector3 vb = b ? b->getVelocityInLocalPoint(pb - b->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    const btVector3 relPos = basis.transpose() * (pb - pa);
+    const btVector3 relVel = basis.transpose() * (vb - va);
+    btVector3 force(0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        const KitJointDrive& d = m_Desc.drive[kKitDriveX + i];
+        if (d.type != 0)
+            force[i] = KitDriveForce(d, ToBt(m_Desc.drivePosition)[i] - relPos[i],
+                                     ToBt(m_Desc.driveLinearVelocity)[i] - relVel[i]);
+    }
+    const btVector3 wa = a ? a->getAngularVelocity() : btVector3(0, 0, 0);
+    const btVector3 wb = b ? b->getAngularVelocity() : btVector3(0, 0, 0);
+    const btVector3 relW = basis.transpose() * (wb - wa);
+    const btQuaternion rel = ta.getRotation().inverse() * tb.getRotation();
+    btQuaternion target = ToBt(m_Desc.driveOrientation);
+    target = target.length2() > 1e-10f && std::isfinite(target.length2()) ? target.normalized()
+                                                                          : btQuaternion::getIdentity();
+    const btVector3 error = KitRotationVector(target * rel.inverse());
+    const btVector3 wError = ToBt(m_Desc.driveAngularVelocity) - relW;
+    btVector3 torque(0, 0, 0);
+    if (m_Desc.d6Flags & kKitD6SlerpDrive)
+    {
+        const KitJointDrive& d = m_Desc.drive[kKitDriveSlerp];
+        btVector3 t(0, 0, 0);
+        if (d.type & kKitDrivePosition)
+            t += error * d.spring;
+        if (d.type != 0)
+            t += wError * d.damping;
+        const float length = t.length();
+        torque = length > d.forceLimit && length > 0 ? t * (d.forceLimit / length) : t;
+    }
+    else
+    {
+        const KitJointDrive& twist = m_Desc.drive[kKitDriveTwist];
+        const KitJointDrive& swing = m_Desc.drive[kKitDriveSwing];
+        if (twist.type != 0)
+            torque[0] = KitDriveForce(twist, error[0], wError[0]);
+        if (swing.type != 0)
+            for (int i = 1; i < 3; ++i)
+                torque[i] = KitDriveForce(swing, error[i], wError[i]);
+    }
+    const btVector3 f = basis * force, t = basis * torque;
+    if (b)
+    {
+        b->applyForce(f, pb - b->getCenterOfMassPosition());
+        b->applyTorque(t);
+        b->activate();
+    }
+    if (a)
+    {
+        a->applyForce(-f, pa - a->getCenterOfMassPosition());
+        a->applyTorque(-t);
+        a->activate();
+    }
+}
+
+// Projection, for a six-degree joint whose linear motions are all locked:
+// when the step leaves the anchors further apart than the projection
+// distance, the body of actor 1 (or actor 0's when actor 1 is the world) is
+// moved back until they are that far apart, and loses its velocity along
+// the gap. When the angular motions are all locked too, a turn of that
+// body's frame against the other's past the projection angle is turned back
+// to the angle, about the anchor.
+void KitJoint::Project()
+{
+    btGeneric6DofConstraint* d6 = static_cast<btGeneric6DofConstraint*>(m_Impl->constraint.get());
+    if (!d6 || m_Desc.type != kKitJointD6 || m_Desc.projectionMode == 0 || m_State != kKitJointSimulating)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (m_Desc.motion[i] != kKitMotionLocked)
+            return;
+    btRigidBody* body = KitBodyOf(m_Desc.actor[1]);
+    const bool second = body != nullptr;
+    if (!second)
+        body = KitBodyOf(m_Desc.actor[0]);
+    if (!body || body->isStaticOrKinematicObject())
+        return;
+    const auto place = [body](const btTransform& t)
+    {
+        body->setWorldTransform(t);
+        body->setInterpolationWorldTransform(t);
+        if (body->getMotionState())
+            body->getMotionState()->setWorldTransform(t);
+    };
+    d6->calculateTransforms();
+    btVector3 gap = d6->getCalculatedTransformB().getOrigin() - d6->getCalculatedTransformA().getOrigin();
+    if (!second)
+        gap = -gap;
+    const float length = gap.length();
+    if (length > m_Desc.projectionDistance && length > 0)
+    {
+        const btVector3 n = gap / length;
+        btTransform t = body->getWorldTransform();
+        t.setOrigin(t.getOrigin() - n * (length - m_Desc.projectionDistance));
+        place(t);
+        const btVector3 v = body->getLinearVelocity();
+        const float along = v.dot(n);
+        if (along > 0)
+            body->setLinearVelocity(v - n * along);
+    }
+    for (int i = 3; i < 6; ++i)
+        if (m_Desc.motion[i] != kKitMotionLocked)
+            return;
+    d6->calculateTransforms();
+    const btTransform& own = second ? d6->getCalculatedTransformB() : d6->getCalculatedTransformA();
+    const btTransform& other = second ? d6->getCalculatedTransformA() : d6->getCalculatedTransformB();
+    btQuaternion rel = other.getRotation().inverse() * own.getRotation();
+    if (rel.getW() < 0)
+        rel = -rel;
+    const float angle = 2.0f * std::acos(std::min(1.0f, float(rel.getW())));
+    if (!(angle > m_Desc.projectionAngle))
+        return;
+    const btQuaternion allowed = btQuaternion::getIdentity().slerp(rel, m_Desc.projectionAngle / angle);
+    const btQuaternion delta = (other.getRotation() * allowed) * own.getRotation().inverse();
+    const btVector3 pivot = own.getOrigin();
+    btTransform t = body->getWorldTransform();
+    t.setOrigin(pivot + quatRotate(delta, t.getOrigin() - pivot));
+    t.setRotation((delta * t.getRotation()).normalized());
+    place(t);
+    btRigidBody* fixed = KitBodyOf(m_Desc.actor[second ? 0 : 1]);
+    body->setAngularVelocity(fixed ? fixed->getAngularVelocity() : btVector3(0, 0, 0));
 }
 
 KitJoint* KitScene::CreateJoint(const KitJointDesc& desc)

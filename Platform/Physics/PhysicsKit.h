@@ -440,6 +440,50 @@ struct KitJointLimit
     float hardness = 1.0f;
 };
 
+// How a six-degree limit gives: its restitution, and a spring and damper
+// that make it soft (0 keeps it hard).
+struct KitJointSoftness
+{
+    float restitution = 0.0f;
+    float spring = 0.0f;
+    float damping = 0.0f;
+};
+
+// Six-degree drive types (bits) and flags.
+enum
+{
+    kKitDrivePosition = 1,
+    kKitDriveVelocity = 2,
+    kKitD6SlerpDrive = 1,
+};
+
+// A six-degree drive: its type bits, the spring towards the target
+// position or orientation, the damper towards the target velocity, and the
+// largest force (or torque) it may use.
+struct KitJointDrive
+{
+    int type = 0;
+    float spring = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = 3.4028235e38f;
+};
+
+// The six-degree softness and drive slots.
+enum
+{
+    kKitSoftLinear = 0,
+    kKitSoftSwing1 = 1,
+    kKitSoftSwing2 = 2,
+    kKitSoftTwistLow = 3,
+    kKitSoftTwistHigh = 4,
+    kKitDriveX = 0,
+    kKitDriveY = 1,
+    kKitDriveZ = 2,
+    kKitDriveSwing = 3,
+    kKitDriveTwist = 4,
+    kKitDriveSlerp = 5,
+};
+
 // One descriptor for every joint type; each type reads its own part. Local
 // frames are in each actor's frame (for the world, in world space).
 struct KitJointDesc
@@ -470,6 +514,19 @@ struct KitJointDesc
     // Six-degree: x, y, z, swing 1, swing 2, twist; limits in radians.
     int motion[6] = {kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree, kKitMotionFree};
     float linearLimit = 0.0f, swing1Limit = 0.0f, swing2Limit = 0.0f, twistLow = 0.0f, twistHigh = 0.0f;
+    KitJointSoftness softness[5];
+    // Drives x, y, z, swing, twist and slerp, towards the targets, which are
+    // the pose and velocities of actor 1's frame in actor 0's frame.
+    KitJointDrive drive[6];
+    Vector3f drivePosition = Vector3f(0, 0, 0);
+    Quaternionf driveOrientation;
+    Vector3f driveLinearVelocity = Vector3f(0, 0, 0);
+    Vector3f driveAngularVelocity = Vector3f(0, 0, 0);
+    uint32_t d6Flags = 0;
+    // 0 none; otherwise actor 1 is moved back onto the joint when its
+    // anchor strays further than the projection distance.
+    int projectionMode = 0;
+    float gearRatio = 1.0f;
 
     // The kit's rules: two different actors, not both the world, every
     // actor dynamic; unit, perpendicular axes and normals; positive maxima;
@@ -506,6 +563,11 @@ public:
     void SetMotor(float velocity, float force, bool freeSpin);
     void SetSpring(float spring, float damper, float target);
     void SetLimits(const KitJointLimit& low, const KitJointLimit& high);
+    // Six-degree drive targets.
+    void SetDrivePosition(const Vector3f& position) { m_Desc.drivePosition = position; }
+    void SetDriveOrientation(const Quaternionf& orientation) { m_Desc.driveOrientation = orientation; }
+    void SetDriveLinearVelocity(const Vector3f& velocity) { m_Desc.driveLinearVelocity = velocity; }
+    void SetDriveAngularVelocity(const Vector3f& velocity) { m_Desc.driveAngularVelocity = velocity; }
     KitScene& GetScene() const { return *m_Scene; }
 
     struct Impl;
@@ -520,6 +582,8 @@ private:
     void Sync();
     void DropConstraint();
     void ApplyForces(float dt);
+    void ApplyDrives();
+    void Project();
 
     KitScene* m_Scene;
     KitJointDesc m_Desc;

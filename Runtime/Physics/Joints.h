@@ -78,6 +78,15 @@ struct JointDrive
     float positionSpring = 0.0f;
     float positionDamper = 0.0f;
     float maximumForce = 0.0f;
+    static const char* GetTypeString() { return "JointDrive"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(mode, "mode", 0x800);
+        transfer.Transfer(positionSpring, "positionSpring", 0x800);
+        transfer.Transfer(positionDamper, "positionDamper", 0x800);
+        transfer.Transfer(maximumForce, "maximumForce", 0x800);
+    }
 };
 
 namespace Korva

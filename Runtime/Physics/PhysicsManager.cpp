@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "Platform/Physics/KitCloth.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Graphics/VertexChannels.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joints.h"
@@ -321,6 +323,8 @@ void PhysicsManager::Reset()
     m_SolverIterationCount = 6;
     if (s_KitSettings)
         s_KitSettings->minPenetrationForPenalty = 0.01f;
+    // The cloth scenes' smoothing starts again from the next frame's time.
+    s_SmoothedClothFrameTime = 0.0f;
 }
 
 void PhysicsManager::PostLoad(int mode)
@@ -805,8 +809,12 @@ void PhysicsManager::ZeroTimeScaleUpdate()
 
 void PhysicsManager::RecreateScene()
 {
-    if (!s_MainScene || s_MainScene->GetActorCount() != 0)
+    // Scenes that still hold actors or cloths (kept across the load) stay.
+    if (!s_MainScene || s_MainScene->GetActorCount() != 0 || KitGetClothCount(*s_MainScene) != 0)
         return;
+    for (const ClothSceneSlot& slot : s_ClothScenes)
+        if (!slot.cloths.empty())
+            return;
     ForgetKitMaterials();
     CreateScenes();
     RemakeKitMaterials();
@@ -842,20 +850,26 @@ void PhysicsManager::UpdateClothScenesWith(float deltaTime)
     }
     if (jobs.empty())
         return;
+    // The skinned cloths' renderers are skinned first: each hands its
+    // vertices to its cloth; the steps write the results back into the same
+    // buffers, which go up to the renderers' vertex buffers afterwards.
+    std::vector<SkinnedMeshSkinTarget*> skinned;
+    SkinnedMeshRenderer::SkinClothTargets(skinned);
     // One job per scene; no two jobs share a scene, and the frame waits
     // for all of them here.
     JobScheduler* scheduler = GetJobScheduler();
     const int group = scheduler ? scheduler->ClaimGroup(int(jobs.size())) : -1;
     if (group < 0)
-    {
         for (ClothJob& job : jobs)
             RunClothJob(&job);
-        return;
+    else
+    {
+        for (ClothJob& job : jobs)
+            if (!scheduler->AddJob(group, &RunClothJob, &job, nullptr))
+                RunClothJob(&job);
+        scheduler->CompleteGroup(group);
     }
-    for (ClothJob& job : jobs)
-        if (!scheduler->AddJob(group, &RunClothJob, &job, nullptr))
-            RunClothJob(&job);
-    scheduler->CompleteGroup(group);
+    UploadClothVertices(skinned);
 }
 
 KitScene* PhysicsManager::AcquireClothScene(PhysicsClothClient& cloth)

@@ -3,7 +3,10 @@
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
@@ -94,6 +97,12 @@ public:
         return stream;
     }
     void ReleaseStream(MemoryStream* stream) override { delete stream; }
+    void UpdateSkinnedClothMesh(Korva::Component& skinnedCloth, void* vertices, void* normals, void* tangents,
+                                int stride) override
+    {
+        if (Korva::SkinnedCloth* cloth = dynamic_korva_cast<Korva::SkinnedCloth>(&skinnedCloth))
+            cloth->SetSkinnedVertices(vertices, normals, tangents, stride);
+    }
 };
 
 PhysicsModule* s_PhysicsModule = nullptr;
@@ -157,6 +166,16 @@ void RecordPhysicsClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(Korva::CharacterJoint::GetClassIDStatic(), &Korva::CharacterJoint::RegisterClassInfo,
                            nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Korva::ConfigurableJoint::GetClassIDStatic(), &Korva::ConfigurableJoint::RegisterClassInfo,
+                           nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Korva::Cloth::GetClassIDStatic(), &Korva::Cloth::RegisterClassInfo,
+                           &Korva::Cloth::InitializeClass, nullptr, &Korva::Cloth::CleanupClass);
+    RegisterClassCallbacks(Korva::InteractiveCloth::GetClassIDStatic(), &Korva::InteractiveCloth::RegisterClassInfo,
+                           nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Korva::SkinnedCloth::GetClassIDStatic(), &Korva::SkinnedCloth::RegisterClassInfo, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(ClothRenderer::GetClassIDStatic(), &ClothRenderer::RegisterClassInfo, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(WheelCollider::GetClassIDStatic(), &WheelCollider::RegisterClassInfo,
                            &WheelCollider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CharacterController::GetClassIDStatic(), &CharacterController::RegisterClassInfo,

@@ -13,6 +13,7 @@
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
@@ -22,9 +23,13 @@
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -112,6 +117,12 @@ void StartPhysicsEngine()
     RecordAllClassEntries();
     RegisterClassCallbacks(MessageRecorder::GetClassIDStatic(), &MessageRecorder::RegisterClassInfo,
                            &MessageRecorder::InitializeClass, nullptr, nullptr);
+    // The cloth renderer and the skinned cloth's renderer need the renderer
+    // classes.
+    RegisterClassCallbacks(Renderer::GetClassIDStatic(), &Renderer::RegisterClassInfo, &Renderer::InitializeClass,
+                           nullptr, &Renderer::CleanupClass);
+    RegisterClassCallbacks(SkinnedMeshRenderer::GetClassIDStatic(), &SkinnedMeshRenderer::RegisterClassInfo,
+                           &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
     InitializeRecordedClasses();
     Object* manager = CreateObjectFromClassID(PhysicsManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
     manager->Reset();
@@ -1110,7 +1121,17 @@ TEST_F(PhysicsComponents, ClothScenesFillEvenlyAndStepEachFrame)
     KitScene* b = PhysicsManager::AcquireClothScene(second);
     if (PhysicsManager::GetClothSceneSlotCount() > 1)
         EXPECT_NE(a, b);
+    // A reset manager's smoothed frame time is 0: a first frame of no time
+    // scales by 1 instead of dividing by it, and the next frame's time is
+    // taken whole.
+    GetPhysicsManagerPtr()->Reset();
+    ASSERT_EQ(0.0f, PhysicsManager::GetSmoothedClothFrameTime());
+    PhysicsManager::UpdateClothScenesWith(0.0f);
+    EXPECT_EQ(1.0f, first.scale);
+    EXPECT_EQ(1, first.writes);
+    first.writes = second.writes = 0;
     PhysicsManager::UpdateClothScenesWith(0.04f);
+    EXPECT_EQ(0.04f, PhysicsManager::GetSmoothedClothFrameTime());
     EXPECT_EQ(1, first.writes);
     EXPECT_EQ(1, second.writes);
     const float smoothed = PhysicsManager::GetSmoothedClothFrameTime();
@@ -1122,6 +1143,693 @@ TEST_F(PhysicsComponents, ClothScenesFillEvenlyAndStepEachFrame)
     PhysicsManager::ReleaseClothFromScene(second);
     PhysicsManager::UpdateClothScenesWith(0.02f);
     EXPECT_EQ(2, first.writes);
+}
+
+// A configurable joint's members reach the kit's six-degree descriptor: the
+// motions in twist-last order, limits in radians with an inverted twist
+// pair swapped whole, drives passed through, projection in radians.
+TEST_F(PhysicsComponents, ConfigurableJointFillsTheSixDegreeDescriptor)
+{
+    Korva::GameObject& go = Make("Block", Vector3f(0, 0, 40));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go);
+    Korva::ConfigurableJoint& joint = Add<Korva::ConfigurableJoint>(go);
+    EXPECT_EQ(2, joint.GetAngularXMotion());
+    EXPECT_EQ(0.1f, joint.GetProjectionDistance());
+    EXPECT_EQ(3.4028235e38f, joint.GetSlerpDrive().maximumForce);
+    EXPECT_EQ(1.0f, joint.GetSecondaryAxis().y);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+
+    joint.SetXMotion(0);
+    joint.SetAngularYMotion(1);
+    joint.SetAngularXMotion(1);
+    SoftJointLimit low, high, swing;
+    low.limit = 45;
+    low.bounciness = 0.25f;
+    low.spring = 3;
+    high.limit = -45;
+    high.damper = 7;
+    swing.limit = 30;
+    joint.SetLowAngularXLimit(low);
+    joint.SetHighAngularXLimit(high);
+    joint.SetAngularYLimit(swing);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = 10;
+    drive.maximumForce = 50;
+    joint.SetAngularYZDrive(drive);
+    joint.SetProjectionAngle(90);
+    KitJointDesc desc;
+    joint.GetKitJoint()->SaveToDesc(desc);
+    const float r = 2 * 3.1415927f / 360;
+    EXPECT_EQ(kKitMotionLocked, desc.motion[0]);
+    EXPECT_EQ(kKitMotionLimited, desc.motion[3]);
+    EXPECT_EQ(kKitMotionFree, desc.motion[4]);
+    EXPECT_EQ(kKitMotionLimited, desc.motion[5]);
+    EXPECT_NEAR(-45 * r, desc.twistLow, 1e-6f);
+    EXPECT_NEAR(45 * r, desc.twistHigh, 1e-6f);
+    EXPECT_EQ(7.0f, desc.softness[kKitSoftTwistLow].damping);
+    EXPECT_EQ(0.25f, desc.softness[kKitSoftTwistHigh].restitution);
+    EXPECT_EQ(3.0f, desc.softness[kKitSoftTwistHigh].spring);
+    EXPECT_NEAR(30 * r, desc.swing1Limit, 1e-6f);
+    EXPECT_EQ(3, desc.drive[kKitDriveSwing].type);
+    EXPECT_EQ(50.0f, desc.drive[kKitDriveSwing].forceLimit);
+    EXPECT_NEAR(3.1415927f / 2, desc.projectionAngle, 1e-6f);
+    // The stored record keeps the values as set.
+    EXPECT_EQ(45.0f, joint.GetLowAngularXLimit().limit);
+
+    // The slerp drive with a locked angular motion is refused: the live
+    // joint keeps its last accepted settings, and a new one is not made.
+    joint.SetAngularZMotion(0);
+    joint.SetRotationDriveMode(1);
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(0u, desc.d6Flags);
+    EXPECT_EQ(kKitMotionLocked, desc.motion[4]);
+    joint.SetSwapBodies(false);
+    EXPECT_EQ(nullptr, joint.GetKitJoint());
+    joint.SetAngularZMotion(2);
+    joint.SetAngularXMotion(2);
+    joint.SetAngularYMotion(2);
+    joint.SetSwapBodies(false);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(uint32_t(kKitD6SlerpDrive), desc.d6Flags);
+}
+
+// Configured in world space, the joint's axis stays the world's whatever
+// the body's rotation; swapping bodies puts the own body in slot 1.
+TEST_F(PhysicsComponents, ConfigurableJointFramesAndSwappedBodies)
+{
+    Korva::GameObject& go = Make("Turned", Vector3f(0, 0, 50));
+    T(go).SetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    Add<BoxCollider>(go);
+    Rigidbody& own = Add<Rigidbody>(go);
+    own.SetUseGravity(false);
+    Korva::GameObject& other = Make("Other", Vector3f(0, 2, 50));
+    Add<BoxCollider>(other);
+    Rigidbody& otherBody = Add<Rigidbody>(other);
+    otherBody.SetUseGravity(false);
+    Korva::ConfigurableJoint& joint = Add<Korva::ConfigurableJoint>(go);
+    joint.SetConfiguredInWorldSpace(true);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    KitJointDesc desc;
+    joint.GetKitJoint()->SaveToDesc(desc);
+    const Vector3f world = T(go).TransformDirection(desc.localAxis[0]);
+    EXPECT_NEAR(1.0f, world.x, 1e-4f);
+    EXPECT_NEAR(0.0f, world.z, 1e-4f);
+    joint.SetConfiguredInWorldSpace(false);
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_NEAR(1.0f, std::fabs(T(go).TransformDirection(desc.localAxis[0]).z), 1e-4f);
+
+    joint.SetConnectedBody(PPtr<Rigidbody>(otherBody.GetInstanceID()));
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(own.GetActor(), desc.actor[0]);
+    joint.SetSwapBodies(true);
+    ASSERT_NE(nullptr, joint.GetKitJoint());
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(own.GetActor(), desc.actor[1]);
+    EXPECT_EQ(otherBody.GetActor(), desc.actor[0]);
+    // The own body's anchor frame went with it into slot 1.
+    EXPECT_NEAR(0.0f, Magnitude(desc.localAnchor[1] - joint.GetAnchor()), 1e-4f);
+    // A frame update of the live swapped joint keeps the slots.
+    joint.SetSecondaryAxis(Vector3f(0, 0, 1));
+    joint.GetKitJoint()->SaveToDesc(desc);
+    EXPECT_EQ(own.GetActor(), desc.actor[1]);
+    EXPECT_NEAR(0.0f, Magnitude(desc.localAnchor[1] - joint.GetAnchor()), 1e-4f);
+}
+
+// Drives pull the joint frame towards its targets (the pose of the other
+// frame in the own one: the own body moves the opposite way), and
+// projection puts a body that strayed back within its distance at once.
+TEST_F(PhysicsComponents, ConfigurableJointDrivesAndProjection)
+{
+    Korva::GameObject& go = Make("Driven", Vector3f(0, 0, 60));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    Korva::ConfigurableJoint& joint = Add<Korva::ConfigurableJoint>(go);
+    joint.SetAnchor(Vector3f(0, 0, 0));
+    JointDrive drive;
+    drive.mode = 1;
+    drive.positionSpring = 40;
+    drive.positionDamper = 8;
+    drive.maximumForce = 3.4028235e38f;
+    joint.SetXDrive(drive);
+    joint.SetYDrive(drive);
+    joint.SetZDrive(drive);
+    joint.SetTargetPosition(Vector3f(1, 0, 0));
+    Korva::GameObject& turned = Make("Turning", Vector3f(0, 0, 70));
+    Add<BoxCollider>(turned);
+    Add<Rigidbody>(turned).SetUseGravity(false);
+    Korva::ConfigurableJoint& turn = Add<Korva::ConfigurableJoint>(turned);
+    turn.SetRotationDriveMode(1);
+    turn.SetSlerpDrive(drive);
+    turn.SetTargetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    Steps(300);
+    EXPECT_NEAR(-1.0f, T(go).GetPosition().x, 0.05f);
+    EXPECT_NEAR(60.0f, T(go).GetPosition().z, 0.05f);
+    const Quaternionf q = T(turned).GetRotation();
+    EXPECT_NEAR(1.0f, std::fabs(q.y) / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 1e-3f);
+    EXPECT_NEAR(90.0f, 2 * std::acos(std::min(1.0f, std::fabs(q.w))) * 180 / 3.1415927f, 2.0f);
+
+    // Locked to the world at the anchor; a teleport of 3 is pulled back to
+    // within the projection distance in one step.
+    Korva::GameObject& held = Make("Held", Vector3f(10, 0, 60));
+    Add<BoxCollider>(held);
+    Rigidbody& heldBody = Add<Rigidbody>(held);
+    heldBody.SetUseGravity(false);
+    Korva::ConfigurableJoint& lock = Add<Korva::ConfigurableJoint>(held);
+    lock.SetXMotion(0);
+    lock.SetYMotion(0);
+    lock.SetZMotion(0);
+    lock.SetProjectionDistance(0.1f);
+    heldBody.SetPosition(Vector3f(13, 0, 60));
+    Steps(1);
+    EXPECT_GT(T(held).GetPosition().x, 10.5f);
+    lock.SetProjectionMode(1);
+    heldBody.SetPosition(Vector3f(13, 0, 60));
+    Steps(1);
+    EXPECT_LE(T(held).GetPosition().x, 10.1f + 1e-3f);
+
+    // With its angles locked too, a turn of 90 degrees is turned back to
+    // the projection angle (5 degrees) in one step; without projection the
+    // joint takes longer.
+    const auto turnedBy = [&]()
+    {
+        const Quaternionf q = T(held).GetRotation();
+        return 2 * std::acos(std::min(1.0f, std::fabs(q.w))) * 180 / 3.1415927f;
+    };
+    lock.SetAngularXMotion(0);
+    lock.SetAngularYMotion(0);
+    lock.SetAngularZMotion(0);
+    Steps(20);
+    const Quaternionf quarter(0, std::sqrt(0.5f), 0, std::sqrt(0.5f));
+    lock.SetProjectionMode(0);
+    heldBody.SetRotation(quarter);
+    Steps(1);
+    EXPECT_GT(turnedBy(), 20.0f);
+    lock.SetProjectionMode(1);
+    heldBody.SetRotation(quarter);
+    Steps(1);
+    EXPECT_LE(turnedBy(), 5.0f + 0.5f);
+}
+
+namespace
+{
+// A flat sheet of (n + 1) x (n + 1) vertices, side `size`, in the XZ plane
+// centred on the origin; with normals unless asked not to.
+Mesh& MakeSheet(std::vector<int32_t>& made, int n, float size, bool normals = true)
+{
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    made.push_back(mesh->GetInstanceID());
+    std::vector<Vector3f> points, up;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+        {
+            points.push_back(Vector3f(size * (float(x) / n - 0.5f), 0, size * (float(z) / n - 0.5f)));
+            up.push_back(Vector3f(0, 1, 0));
+        }
+    mesh->SetVertices(points.data(), int(points.size()));
+    if (normals)
+        mesh->SetNormals(up.data(), int(up.size()));
+    std::vector<uint32_t> indices;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = uint32_t(z * (n + 1) + x), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices.data(), int(indices.size()), 0, kPrimitiveTriangles);
+    return *mesh;
+}
+
+std::vector<std::string> s_ClothLog;
+void RecordClothLog(const char* text, int, const char*, int, int, int, int)
+{
+    s_ClothLog.push_back(text);
+}
+
+struct ClothLogCapture
+{
+    ClothLogCapture()
+    {
+        s_ClothLog.clear();
+        SetLogEntryObserver(&RecordClothLog);
+    }
+    ~ClothLogCapture() { SetLogEntryObserver(nullptr); }
+    size_t Count(const std::string& text) const
+    {
+        return size_t(std::count_if(s_ClothLog.begin(), s_ClothLog.end(),
+                                    [&](const std::string& s) { return s.find(text) != std::string::npos; }));
+    }
+};
+} // namespace
+
+// A sheet pinned along one edge to a static box sags under gravity (the
+// pinned edge stays, the far edge falls below it) and comes to rest: its
+// kit cloth falls asleep and its vertices stop moving.
+TEST_F(PhysicsComponents, PinnedClothSheetSagsAndComesToRest)
+{
+    Korva::GameObject& post = Make("Post", Vector3f(-1, 5, 100));
+    BoxCollider& postBox = Add<BoxCollider>(post);
+    postBox.SetSize(Vector3f(0.1f, 0.1f, 3));
+    Korva::GameObject& go = Make("Sheet", Vector3f(0, 5, 100));
+    Mesh& sheet = MakeSheet(made, 10, 2);
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    EXPECT_EQ(nullptr, cloth.GetKitCloth());
+    ClothAttachment pin;
+    pin.m_Collider = PPtr<Collider>(postBox.GetInstanceID());
+    cloth.GetAttachedColliders().push_back(pin);
+    cloth.SetDamping(0.3f);
+    cloth.SetThickness(0.05f);
+    cloth.SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(121u, cloth.GetSimulationVertexCount());
+    EXPECT_EQ(11u, cloth.GetKitCloth()->GetAttachmentCount());
+    EXPECT_FALSE(cloth.IsSplitMode());
+    Steps(60);
+    float pinnedY = 0, lowest = 10;
+    for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
+    {
+        const Vector3f& p = cloth.GetVertices()[i];
+        if (p.x < -0.99f)
+            pinnedY = std::max(pinnedY, p.y);
+        lowest = std::min(lowest, p.y);
+    }
+    EXPECT_NEAR(5.0f, pinnedY, 1e-3f);
+    EXPECT_LT(lowest, 3.5f);
+    Steps(600);
+    EXPECT_TRUE(cloth.GetKitCloth()->IsSleeping());
+    const std::vector<Vector3f> rest(cloth.GetVertices().begin(), cloth.GetVertices().begin() + 121);
+    Steps(10);
+    for (size_t i = 0; i < rest.size(); ++i)
+        EXPECT_EQ(rest[i], cloth.GetVertices()[i]);
+    // Resting, the sheet hangs below its pins within its own length.
+    for (const Vector3f& p : rest)
+        EXPECT_GT(p.y, 5.0f - 2.2f);
+}
+
+// Disabling the component and hiding its renderer are two pause reasons:
+// the cloth resumes only after both are gone; a renderer that does not
+// pause when hidden never adds a reason.
+TEST_F(PhysicsComponents, ClothPausesForTwoReasons)
+{
+    Korva::GameObject& go = Make("Flag", Vector3f(0, 5, 120));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    ClothRenderer& renderer = Add<ClothRenderer>(go);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    KitCloth& kit = *cloth.GetKitCloth();
+    cloth.SetEnabled(false);
+    EXPECT_EQ(1, cloth.GetPauseCount());
+    EXPECT_TRUE(cloth.IsPaused());
+    EXPECT_TRUE(kit.IsSleeping());
+    EXPECT_EQ(uint32_t(kKitClothStatic | kKitClothNoCollision), kit.GetFlags() & 6u);
+    renderer.BecameInvisible();
+    EXPECT_EQ(2, cloth.GetPauseCount());
+    cloth.SetEnabled(true);
+    EXPECT_EQ(1, cloth.GetPauseCount());
+    EXPECT_TRUE(cloth.IsPaused());
+    EXPECT_TRUE(kit.IsSleeping());
+    renderer.BecameVisible();
+    EXPECT_EQ(0, cloth.GetPauseCount());
+    EXPECT_FALSE(cloth.IsPaused());
+    EXPECT_FALSE(kit.IsSleeping());
+    EXPECT_EQ(0u, kit.GetFlags() & 6u);
+
+    renderer.m_PauseWhenNotVisible = false;
+    renderer.BecameInvisible();
+    EXPECT_EQ(0, cloth.GetPauseCount());
+    renderer.m_PauseWhenNotVisible = true;
+    renderer.BecameVisible();
+    EXPECT_EQ(0, cloth.GetPauseCount());
+}
+
+// Parameter setters log and bound what is out of range. A range that
+// excludes 0 refuses 0 and below: the stored value stays instead of
+// becoming the excluded bound.
+TEST_F(PhysicsComponents, ClothParameterRanges)
+{
+    Korva::GameObject& go = Make("Cloth", Vector3f(0, 5, 140));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    using Setter = void (*)(Korva::InteractiveCloth&, float);
+    using Getter = float (*)(Korva::InteractiveCloth&);
+    struct Case
+    {
+        const char* name;
+        Setter set;
+        Getter get;
+        float value, stored;
+        const char* message;
+    } cases[] = {
+        {"bending high", [](Korva::InteractiveCloth& c, float v) { c.SetBendingStiffness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetBendingStiffness(); }, 1.5f, 1.0f,
+         "value must be smaller than or equal to 1"},
+        {"bending low", [](Korva::InteractiveCloth& c, float v) { c.SetBendingStiffness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetBendingStiffness(); }, -1.0f, 0.0f,
+         "value must be greater than or equal to 0"},
+        {"stretching 0", [](Korva::InteractiveCloth& c, float v) { c.SetStretchingStiffness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetStretchingStiffness(); }, 0.0f, 1.0f,
+         "value must be greater than 0"},
+        {"thickness -1", [](Korva::InteractiveCloth& c, float v) { c.SetThickness(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetThickness(); }, -1.0f, 0.2f, "value must be greater than 0"},
+        {"density 0", [](Korva::InteractiveCloth& c, float v) { c.SetDensity(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetDensity(); }, 0.0f, 1.0f, "value must be greater than 0"},
+        {"pressure -2", [](Korva::InteractiveCloth& c, float v) { c.SetPressure(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetPressure(); }, -2.0f, 0.0f,
+         "value must be greater than or equal to 0"},
+        {"friction 2", [](Korva::InteractiveCloth& c, float v) { c.SetFriction(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetFriction(); }, 2.0f, 1.0f,
+         "value must be smaller than or equal to 1"},
+        {"attachment response -1", [](Korva::InteractiveCloth& c, float v) { c.SetAttachmentResponse(v); },
+         [](Korva::InteractiveCloth& c) { return c.GetAttachmentResponse(); }, -1.0f, 0.0f,
+         "value must be greater than or equal to 0"},
+    };
+    for (const Case& c : cases)
+    {
+        ClothLogCapture log;
+        c.set(cloth, c.value);
+        EXPECT_EQ(c.stored, c.get(cloth)) << c.name;
+        EXPECT_EQ(1u, log.Count(c.message)) << c.name;
+    }
+    KitCloth* kit = cloth.GetKitCloth();
+    ASSERT_NE(nullptr, kit);
+    EXPECT_EQ(1.0f, kit->GetStretchingStiffness());
+    EXPECT_EQ(0.2f, kit->GetThickness());
+    cloth.SetBendingStiffness(0);
+    EXPECT_EQ(0u, kit->GetFlags() & kKitClothBending);
+    cloth.SetBendingStiffness(0.5f);
+    EXPECT_EQ(uint32_t(kKitClothBending), kit->GetFlags() & kKitClothBending);
+    // The same density and the mesh it was built from rebuild nothing (a
+    // mark on the kit cloth stays); another density does.
+    kit->SetFriction(0.125f);
+    cloth.SetDensity(1.0f);
+    cloth.SetMesh(cloth.GetMesh());
+    EXPECT_EQ(0.125f, cloth.GetKitCloth()->GetFriction());
+    cloth.SetDensity(2.0f);
+    EXPECT_EQ(2.0f, cloth.GetKitCloth()->GetDensity());
+    EXPECT_EQ(1.0f, cloth.GetKitCloth()->GetFriction());
+}
+
+// A tear factor switched on rebuilds the cloth tearable with twice the
+// particle room; a further change only reaches the kit. A sheet pulled
+// hard tears, and a torn cloth takes no pressure.
+TEST_F(PhysicsComponents, ClothTearing)
+{
+    Korva::GameObject& post = Make("Hook", Vector3f(-1, 5, 160));
+    BoxCollider& postBox = Add<BoxCollider>(post);
+    postBox.SetSize(Vector3f(0.1f, 0.1f, 3));
+    Korva::GameObject& go = Make("Paper", Vector3f(0, 5, 160));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    ClothAttachment pin;
+    pin.m_Collider = PPtr<Collider>(postBox.GetInstanceID());
+    cloth.GetAttachedColliders().push_back(pin);
+    cloth.SetThickness(0.05f);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(25u, cloth.GetVertices().size());
+    // A mark on the kit cloth alone tells a rebuilt cloth (which takes the
+    // component's friction again) from the same one.
+    cloth.GetKitCloth()->SetFriction(0.125f);
+    cloth.SetTearFactor(2);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(0.5f, cloth.GetKitCloth()->GetFriction());
+    EXPECT_EQ(50u, cloth.GetVertices().size());
+    EXPECT_EQ(uint32_t(kKitClothTearable), cloth.GetKitCloth()->GetFlags() & kKitClothTearable);
+    cloth.GetKitCloth()->SetFriction(0.125f);
+    cloth.SetTearFactor(3);
+    EXPECT_EQ(0.125f, cloth.GetKitCloth()->GetFriction());
+    EXPECT_EQ(4.0f, cloth.GetKitCloth()->GetTearFactor());
+    EXPECT_FALSE(cloth.GetIsTeared());
+
+    cloth.SetTearFactor(0.05f);
+    for (int i = 0; i < 30 && !cloth.GetIsTeared(); ++i)
+    {
+        cloth.AddForceAtPosition(Vector3f(0, -400, 0), Vector3f(1, 5, 160), 0.6f, 2);
+        Steps(1);
+        cloth.FixedUpdate();
+    }
+    EXPECT_TRUE(cloth.GetIsTeared());
+    EXPECT_GT(cloth.GetKitVertexCount(), 25u);
+    cloth.UpdateRenderData();
+    EXPECT_GT(cloth.GetRenderVertexCount(), 25u);
+    cloth.SetPressure(1);
+    EXPECT_EQ(0u, cloth.GetKitCloth()->GetFlags() & kKitClothPressure);
+}
+
+// Each step sends the external acceleration plus the random part; with no
+// random part exactly the external one. The shared generator repeats after
+// a reseed. A mesh without normals still gives a cloth, with one warning.
+TEST_F(PhysicsComponents, ClothAccelerationAndMeshWithoutNormals)
+{
+    Korva::GameObject& go = Make("Bare", Vector3f(0, 5, 180));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    {
+        ClothLogCapture log;
+        cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1, false).GetInstanceID()));
+        EXPECT_EQ(1u, log.Count("Cloth simulation requires normals!"));
+    }
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    cloth.SetExternalAcceleration(Vector3f(0.1f, 0.2f, 0.3f));
+    cloth.FixedUpdate();
+    EXPECT_EQ(Vector3f(0.1f, 0.2f, 0.3f), cloth.GetKitCloth()->GetExternalAcceleration());
+    cloth.SetRandomAcceleration(Vector3f(1, 0, 0));
+    cloth.FixedUpdate();
+    const Vector3f a = cloth.GetKitCloth()->GetExternalAcceleration();
+    EXPECT_NE(0.1f, a.x);
+    EXPECT_LE(std::fabs(a.x - 0.1f), 1.0f);
+    EXPECT_EQ(0.2f, a.y);
+
+    Korva::Cloth::SeedRandom(1);
+    const float r[3] = {Korva::Cloth::NextRandom(), Korva::Cloth::NextRandom(), Korva::Cloth::NextRandom()};
+    Korva::Cloth::SeedRandom(1);
+    for (float v : r)
+    {
+        EXPECT_EQ(v, Korva::Cloth::NextRandom());
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+}
+
+// A two-way attachment pulls a free body down with the cloth hanging from
+// it; a one-way one leaves it where it is. A cloth dropped on a mesh
+// collider stops on it, its thickness above.
+TEST_F(PhysicsComponents, ClothTwoWayAttachmentsAndMeshFloors)
+{
+    float moved[2];
+    for (int twoWay = 0; twoWay < 2; ++twoWay)
+    {
+        const float z = 220.0f + 10.0f * twoWay;
+        Korva::GameObject& bar = Make("Bar", Vector3f(0, 5, z - 1));
+        BoxCollider& box = Add<BoxCollider>(bar);
+        box.SetSize(Vector3f(2.2f, 0.1f, 0.1f));
+        Rigidbody& body = Add<Rigidbody>(bar);
+        body.SetUseGravity(false);
+        body.SetMass(0.1f);
+        Korva::GameObject& go = Make("Hanging", Vector3f(0, 5, z));
+        Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+        cloth.SetThickness(0.05f);
+        cloth.SetDensity(10);
+        cloth.SetAttachmentResponse(1);
+        cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        cloth.AttachToCollider(box, false, twoWay != 0);
+        ASSERT_EQ(5u, cloth.GetKitCloth()->GetAttachmentCount());
+        Steps(30);
+        moved[twoWay] = 5.0f - T(bar).GetPosition().y;
+    }
+    EXPECT_NEAR(0.0f, moved[0], 1e-4f);
+    EXPECT_GT(moved[1], 0.05f);
+
+    Korva::GameObject& floor = Make("MeshFloor", Vector3f(0, 0, 250));
+    MeshCollider& collider = Add<MeshCollider>(floor);
+    collider.SetSharedMesh(PPtr<Mesh>(MakeSheet(made, 1, 10).GetInstanceID()));
+    ASSERT_NE(nullptr, collider.GetShape());
+    Korva::GameObject& go = Make("Dropped", Vector3f(0, 1, 250));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    cloth.SetThickness(0.05f);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 4, 2).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    Steps(100);
+    for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
+    {
+        EXPECT_GT(cloth.GetVertices()[i].y, 0.0f);
+        EXPECT_LT(cloth.GetVertices()[i].y, 0.2f);
+    }
+}
+
+// A closed cloth with pressure inflates past its rest volume; the same
+// cloth without pressure keeps it.
+TEST_F(PhysicsComponents, ClothPressureInflatesAClosedCloth)
+{
+    Mesh* cube =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    made.push_back(cube->GetInstanceID());
+    const Vector3f corners[8] = {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, -0.5f, -0.5f),
+                                 Vector3f(0.5f, 0.5f, -0.5f),   Vector3f(-0.5f, 0.5f, -0.5f),
+                                 Vector3f(-0.5f, -0.5f, 0.5f),  Vector3f(0.5f, -0.5f, 0.5f),
+                                 Vector3f(0.5f, 0.5f, 0.5f),    Vector3f(-0.5f, 0.5f, 0.5f)};
+    cube->SetVertices(corners, 8);
+    const uint32_t faces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    cube->SetSubMeshCount(1);
+    cube->SetIndices(faces, 36, 0, kPrimitiveTriangles);
+    const auto volumeOf = [](const Korva::Cloth& cloth)
+    {
+        const std::vector<Vector3f>& v = cloth.GetVertices();
+        const std::vector<uint16_t>& idx = cloth.GetRenderIndices();
+        float volume = 0;
+        for (uint32_t t = 0; t + 2 < cloth.GetRenderIndexCount(); t += 3)
+            volume += Dot(v[idx[t]], Cross(v[idx[t + 1]], v[idx[t + 2]])) / 6.0f;
+        return std::fabs(volume);
+    };
+    float volumes[2];
+    for (int pressure = 0; pressure < 2; ++pressure)
+    {
+        Korva::GameObject& go = Make("Balloon", Vector3f(0, 20, 320.0f + 5 * pressure));
+        Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+        cloth.SetUseGravity(false);
+        cloth.SetStretchingStiffness(0.2f);
+        cloth.SetPressure(pressure ? 2.0f : 0.0f);
+        cloth.SetMesh(PPtr<Mesh>(cube->GetInstanceID()));
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        Steps(60);
+        cloth.UpdateRenderData();
+        volumes[pressure] = volumeOf(cloth);
+    }
+    EXPECT_NEAR(1.0f, volumes[0], 0.02f);
+    EXPECT_GT(volumes[1], 1.2f);
+}
+
+// A skinned cloth follows the vertices its renderer hands over (through
+// the module entry), within the allowed distance, writes its results back
+// into the same buffer after its scene's step, fades in over 0.1 s when
+// enabled again, fades out over the given time and then disables itself.
+TEST_F(PhysicsComponents, SkinnedClothFollowsItsSkinAndFades)
+{
+    Korva::GameObject& go = Make("Cape", Vector3f(0, 0, 200));
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(go);
+    Mesh& sheet = MakeSheet(made, 2, 1);
+    renderer.SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+    Korva::SkinnedCloth& cloth = Add<Korva::SkinnedCloth>(go);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(&cloth, renderer.GetCloth());
+    ASSERT_EQ(9u, cloth.GetCoefficients().size());
+    EXPECT_EQ(0.05f, cloth.GetCoefficients()[0].maxDistance);
+
+    // The skinned buffer: position and normal per vertex, one unit up.
+    struct SkinVertex
+    {
+        Vector3f position, normal;
+    };
+    std::vector<SkinVertex> skin(9);
+    std::vector<Vector3f> points(9);
+    sheet.GetVertices(points.data());
+    for (size_t i = 0; i < 9; ++i)
+        skin[i] = SkinVertex{points[i] + Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+    const std::vector<SkinVertex> input = skin;
+    const auto frame = [&]()
+    {
+        GetPhysicsInterface()->UpdateSkinnedClothMesh(cloth, &skin[0].position, &skin[0].normal, nullptr,
+                                                      int(sizeof(SkinVertex)));
+        PhysicsManager::UpdateClothScenesWith(0.02f);
+    };
+    // Just created the fade is 0: the particles sit on their skin.
+    frame();
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_NEAR(0.0f, Magnitude(skin[i].position - input[i].position), 1e-5f);
+    cloth.LateUpdateWith(0.5f);
+    EXPECT_EQ(1.0f, cloth.GetFade());
+    // Without the sphere behind the surface, gravity pulls the particles
+    // down to the allowed distance and no further.
+    std::vector<ClothConstrainCoefficients> loose(9);
+    for (ClothConstrainCoefficients& c : loose)
+        c.collisionSphereRadius = 0;
+    cloth.SetCoefficients(loose.data());
+    for (int i = 0; i < 30; ++i)
+    {
+        skin = input;
+        frame();
+    }
+    float drop = 0;
+    for (size_t i = 0; i < 9; ++i)
+    {
+        EXPECT_LE(Magnitude(skin[i].position - input[i].position), 0.05f + 1e-4f);
+        drop = std::max(drop, input[i].position.y - skin[i].position.y);
+    }
+    EXPECT_GT(drop, 0.02f);
+
+    // Standing still: the acceleration sent is the external one exactly.
+    cloth.SetExternalAcceleration(Vector3f(1, 2, 3));
+    cloth.LateUpdateWith(0.02f);
+    EXPECT_EQ(Vector3f(1, 2, 3), cloth.GetKitCloth()->GetExternalAcceleration());
+
+    cloth.SetEnabled(false);
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+    cloth.SetEnabled(true);
+    EXPECT_EQ(&cloth, renderer.GetCloth());
+    EXPECT_EQ(0.0f, cloth.GetFade());
+    cloth.LateUpdateWith(0.05f);
+    EXPECT_NEAR(0.5f, cloth.GetFade(), 1e-6f);
+    // Coefficients set mid-fade keep their full values in the list.
+    std::vector<ClothConstrainCoefficients> wide(9);
+    for (ClothConstrainCoefficients& c : wide)
+        c.maxDistance = 0.2f;
+    cloth.SetCoefficients(wide.data());
+    EXPECT_EQ(0.2f, cloth.GetCoefficients()[4].maxDistance);
+    cloth.LateUpdateWith(0.05f);
+    EXPECT_EQ(1.0f, cloth.GetFade());
+
+    cloth.SetEnabledFading(false, 2.0f);
+    for (int i = 0; i < 3; ++i)
+        cloth.LateUpdateWith(0.5f);
+    EXPECT_NEAR(0.25f, cloth.GetFade(), 1e-6f);
+    EXPECT_TRUE(cloth.GetEnabled());
+    cloth.LateUpdateWith(0.5f);
+    EXPECT_EQ(0.0f, cloth.GetFade());
+    EXPECT_FALSE(cloth.GetEnabled());
+
+    // A frame time of 0 divides by nothing: the motion term takes 1.
+    cloth.SetEnabledFading(true, 0.0f);
+    cloth.LateUpdateWith(0.0f);
+    EXPECT_EQ(1.0f, cloth.GetFade());
+    const Vector3f a = cloth.GetKitCloth()->GetExternalAcceleration();
+    EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z));
+
+    // A new mesh on the renderer rebuilds the cloth at the next update.
+    renderer.SetMesh(PPtr<Mesh>(MakeSheet(made, 3, 1).GetInstanceID()));
+    std::vector<SkinVertex> bigger(16, SkinVertex{Vector3f(0, 0, 0), Vector3f(0, 1, 0)});
+    cloth.SetSkinnedVertices(&bigger[0].position, &bigger[0].normal, nullptr, int(sizeof(SkinVertex)));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(16u, cloth.GetSimulationVertexCount());
+    EXPECT_EQ(16u, cloth.GetKitCloth()->GetParticleCount());
+}
+
+// A level load leaves the scenes alone while cloths live in them: the
+// main scene with an interactive cloth, and the cloth scenes with a
+// skinned one's client, which still steps afterwards.
+TEST_F(PhysicsComponents, LevelLoadKeepsScenesHoldingCloths)
+{
+    ASSERT_EQ(0, GetPhysicsMainScene()->GetActorCount());
+    Korva::GameObject& go = Make("Kept", Vector3f(0, 5, 300));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(go);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    PhysicsManager::RecreateScene();
+    EXPECT_EQ(1, KitGetClothCount(*GetPhysicsMainScene()));
+    EXPECT_EQ(GetPhysicsMainScene(), &cloth.GetKitCloth()->GetScene());
+    DestroyObjectChecked(&go, false);
+
+    FakeCloth client;
+    ASSERT_NE(nullptr, PhysicsManager::AcquireClothScene(client));
+    PhysicsManager::RecreateScene();
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_EQ(1, client.writes);
+    PhysicsManager::ReleaseClothFromScene(client);
 }
 
 // A level load that leaves the main scene empty recreates it, and every

@@ -15,46 +15,14 @@ namespace
 {
 const int kPhysics2DFrames = 120;
 
-class PlayerPhysics2D : public ::testing::Test
+class PlayerPhysics2D : public SharedSampleRunTest<PlayerPhysics2D>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Run(SampleFrame& frame)
     {
-        s_Frame = new SampleFrame;
-        std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
-        const std::string off = "object 803 Camera\n  m_Enabled = false";
-        if (description.find(off) == std::string::npos)
-            return;
-        ReplaceAll(description, off, "object 803 Camera\n  m_Enabled = true");
-        std::string error;
-        const std::string bundle = MakeBundleFromDescription(description, &error);
-        if (bundle.empty())
-        {
-            s_Frame->output = error;
-            return;
-        }
-        const std::string shot = bundle + "/last.png";
-        const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
-                                     "-frames " + std::to_string(kPhysics2DFrames) + " -screenshot " + shot,
-                                     &s_Frame->output);
-        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+        RunSampleWithCameraOn(803, kPhysics2DFrames, frame);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_Frame;
-        s_Frame = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
-        ASSERT_EQ(640u, s_Frame->width);
-        ASSERT_EQ(960u, s_Frame->height);
-    }
-    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
-
-    static SampleFrame* s_Frame;
 };
-SampleFrame* PlayerPhysics2D::s_Frame = nullptr;
 } // namespace
 
 // Both bodies rest on the ground, half a unit up (row 180); where the box

@@ -16,26 +16,12 @@ namespace
 {
 const int kFrames = 5;
 
-class PlayerSampleLevel : public ::testing::Test
+class PlayerSampleLevel : public SharedSampleRunTest<PlayerSampleLevel>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_Frame = new SampleFrame;
-        RunSampleForLastFrame(kFrames, *s_Frame);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Frame;
-        s_Frame = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
-        ASSERT_EQ(640u, s_Frame->width);
-        ASSERT_EQ(960u, s_Frame->height);
-    }
+public:
+    static void Run(SampleFrame& frame) { RunSampleForLastFrame(kFrames, frame); }
 
+protected:
     static const uint8_t* At(unsigned x, unsigned yFromBottom)
     {
         return PixelAt(s_Frame->rgba, s_Frame->width, s_Frame->height, x, yFromBottom);
@@ -53,10 +39,7 @@ protected:
         for (int c = 0; c < 3; ++c)
             out[c] = sum[c] / n;
     }
-
-    static SampleFrame* s_Frame;
 };
-SampleFrame* PlayerSampleLevel::s_Frame = nullptr;
 } // namespace
 
 // The sample script's update runs once in every frame of the player loop

@@ -141,6 +141,32 @@ void RunSampleForLastFrame(int frames, SampleFrame& frame)
     frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
 }
 
+void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
+                           const std::function<void(std::string&)>& edit)
+{
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    if (edit)
+        edit(description);
+    const std::string object = "object " + std::to_string(cameraPathID) + " Camera\n  m_Enabled = ";
+    if (description.find(object + "false") == std::string::npos)
+    {
+        frame.output = "the sample description has no camera " + std::to_string(cameraPathID) + " that is off";
+        return;
+    }
+    ReplaceAll(description, object + "false", object + "true");
+    std::string error;
+    const std::string bundle = MakeBundleFromDescription(description, &error);
+    if (bundle.empty())
+    {
+        frame.output = error;
+        return;
+    }
+    const std::string shot = bundle + "/last.png";
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
+                                 "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
+    frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
+}
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

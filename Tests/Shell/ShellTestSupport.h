@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 typedef struct _MonoImage MonoImage;
 class GLESContext;
@@ -48,6 +51,12 @@ struct SampleFrame
 // screenshot of its last frame into `frame`; the run's sound goes to the WAV
 // file frame.soundPath.
 void RunSampleForLastFrame(int frames, SampleFrame& frame);
+// The same on a bundle of the sample description in which the camera of
+// path id `cameraPathID`, off in the sample run, is switched on, after
+// `edit` (when given) changed the description further; without such a
+// camera or a bundle, frame.ran stays false and frame.output says why.
+void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
+                           const std::function<void(std::string&)>& edit = nullptr);
 
 std::string ReadText(const std::string& path);
 // How often a console line starting with `line` stands in a player's output
@@ -93,3 +102,31 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
 {
     ExpectProbes(rgba, width, height, probes, N);
 }
+
+// The fixture of a suite whose tests share one player run: the suite's
+// static Run(SampleFrame&) makes it before the first test; every test
+// needs the run to have ended well with a 640 x 960 frame.
+template <class Suite> class SharedSampleRunTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Frame = new SampleFrame;
+        Suite::Run(*s_Frame);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Frame;
+        s_Frame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
+        ASSERT_EQ(640u, s_Frame->width);
+        ASSERT_EQ(960u, s_Frame->height);
+    }
+    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
+
+    static SampleFrame* s_Frame;
+};
+template <class Suite> SampleFrame* SharedSampleRunTest<Suite>::s_Frame = nullptr;

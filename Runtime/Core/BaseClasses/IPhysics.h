@@ -56,4 +56,10 @@ public:
     // ReleaseStream (null does nothing).
     virtual MemoryStream* CookMeshToStream(Mesh& mesh, bool convex) = 0;
     virtual void ReleaseStream(MemoryStream* stream) = 0;
+    // A skinned mesh's freshly skinned vertices for its skinned cloth (the
+    // buffer's positions, normals and tangents, null where absent, each
+    // vertex stride bytes on); the cloth's step writes its results back
+    // into the same buffer.
+    virtual void UpdateSkinnedClothMesh(Korva::Component& skinnedCloth, void* vertices, void* normals, void* tangents,
+                                        int stride) = 0;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/Core/BaseClasses/IPhysics.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/MathKernels.h"
@@ -444,6 +446,41 @@ void SkinnedMeshRenderer::SkinAllVisible()
     for (SkinnedMeshRenderer* renderer : s_Visible)
         targets.push_back(&renderer->SyncSkinTarget());
     ::SkinAllVisible(targets, true, true, nullptr);
+}
+
+void SkinnedMeshRenderer::SkinClothTargets(std::vector<SkinnedMeshSkinTarget*>& prepared)
+{
+    std::vector<SkinnedMeshSkinTarget*> targets;
+    std::vector<SkinnedMeshRenderer*> owners;
+    for (SkinnedMeshRenderer* renderer : s_Visible)
+        if (renderer->m_Cloth)
+        {
+            targets.push_back(&renderer->SyncSkinTarget());
+            owners.push_back(renderer);
+        }
+    prepared.clear();
+    if (targets.empty())
+        return;
+    ::SkinAllVisible(targets, false, true, &prepared);
+    IPhysics* physics = GetPhysicsInterface();
+    for (SkinnedMeshSkinTarget* target : prepared)
+    {
+        const size_t index = size_t(std::find(targets.begin(), targets.end(), target) - targets.begin());
+        Mesh* mesh = target->mesh;
+        if (!physics || index >= owners.size() || !mesh || mesh->GetVertexCount() == 0 ||
+            target->cpuSkinBuffer.empty() || !owners[index]->m_Cloth)
+            continue;
+        // The buffer holds stream 0 of the mesh: positions, then normals and
+        // tangents where the mesh has them.
+        const VertexData& vd = mesh->GetVertexData();
+        uint8_t* base = target->cpuSkinBuffer.data();
+        const ChannelInfo& normal = vd.GetChannel(kShaderChannelNormal);
+        const ChannelInfo& tangent = vd.GetChannel(kShaderChannelTangent);
+        const int stride = int(target->cpuSkinBuffer.size() / mesh->GetVertexCount());
+        physics->UpdateSkinnedClothMesh(
+            *owners[index]->m_Cloth, base, normal.IsValid() && normal.stream == 0 ? base + normal.offset : nullptr,
+            tangent.IsValid() && tangent.stream == 0 ? base + tangent.offset : nullptr, stride);
+    }
 }
 
 void SkinnedMeshRenderer::Render(int subsetIndex, const VertexChannelMap& channels)

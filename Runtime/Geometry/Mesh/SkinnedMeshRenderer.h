@@ -71,6 +71,20 @@ public:
     static void SkinAllVisible();
     static const std::vector<SkinnedMeshRenderer*>& GetVisibleList();
 
+    // The skinned cloth that takes this renderer's skinned vertices (not
+    // owned: the cloth sets and clears the link).
+    void SetCloth(Korva::Component* cloth)
+    {
+        m_Cloth = cloth;
+        m_Skin.hasCloth = cloth != nullptr;
+    }
+    Korva::Component* GetCloth() const { return m_Cloth; }
+    // The cloth-mode pass: the visible renderers with a cloth are skinned
+    // into their CPU buffers, which go to their cloths through the physics
+    // module; the prepared targets are kept for the upload after the cloth
+    // step (UploadClothVertices).
+    static void SkinClothTargets(std::vector<SkinnedMeshSkinTarget*>& prepared);
+
     // Mesh messages.
     void MeshModified() { m_Skin.meshChanged = true; }
     void MeshDeleted();
@@ -99,5 +113,6 @@ private:
     bool m_UpdateWhenOffscreen = false;
     bool m_DirtyAABB = true;
     bool m_InVisibleList = false;
+    Korva::Component* m_Cloth = nullptr;
     SkinnedMeshSkinTarget m_Skin;
 };

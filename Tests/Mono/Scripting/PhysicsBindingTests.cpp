@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
@@ -130,6 +132,15 @@ TEST(PhysicsBindings, ScriptJointRecords)
     EXPECT_EQ("-30,0.25,70,40;Position,50,20;1;1", CallStaticString("JointProbes", "CharacterRecords"));
 }
 
+// A configurable joint keeps what scripts set, records and enumerations
+// alike, including a zero target rotation the kit would not use.
+TEST(PhysicsBindings, ScriptConfigurableJoint)
+{
+    EXPECT_EQ("Free,Free,0.1,5,True,1,XAndYZ,1;Locked,Limited,45,2,PositionAndVelocity,4,1,0,Slerp,"
+              "Distance,True,True;NullReferenceException",
+              CallStaticString("JointProbes", "ConfigurableRecords"));
+}
+
 // A script's fixed joint breaks once its break force is low: the script
 // hears "OnJointBreak" once and the joint component is gone.
 TEST(PhysicsBindings, ScriptJointBreaks)
@@ -152,4 +163,64 @@ TEST(PhysicsBindings, ScriptWheelCollider)
     for (int i = 0; i < 100; ++i)
         PhysicsManager::FixedUpdate();
     EXPECT_EQ("True,True,Floor,1,True,0", CallStaticString("WheelProbes", "Report"));
+}
+
+namespace
+{
+std::vector<std::string> s_ClothBindingLog;
+void RecordClothBindingLog(const char* text, int, const char*, int, int, int, int)
+{
+    s_ClothBindingLog.push_back(text);
+}
+size_t ClothBindingLogCount(const std::string& text)
+{
+    size_t n = 0;
+    for (const std::string& line : s_ClothBindingLog)
+        n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A script's interactive cloth: defaults of one added from code, a zero
+// stretching stiffness refused with its message, the sheet pinned along
+// one edge with only a collider named, sagging as the physics steps; a
+// destroyed one throws.
+TEST(PhysicsBindings, ScriptInteractiveCloth)
+{
+    s_ClothBindingLog.clear();
+    SetLogEntryObserver(&RecordClothBindingLog);
+    EXPECT_EQ("0.5,1,0.5,0.2,0.2,1,True,0,True,True;1,1,True,9,1,1,False,True",
+              CallStaticString("ClothProbes", "MakeSheetCloth"));
+    SetLogEntryObserver(nullptr);
+    EXPECT_EQ(1u, ClothBindingLogCount("value must be greater than 0"));
+    EXPECT_EQ(1u, ClothBindingLogCount("value must be smaller than or equal to 1"));
+    for (int i = 0; i < 50; ++i)
+        PhysicsManager::FixedUpdate();
+    EXPECT_EQ("True,True,True,False,NullReferenceException", CallStaticString("ClothProbes", "SheetReport"));
+}
+
+// A script's skinned cloth: one coefficient per vertex with the defaults;
+// a list one short is refused with its message and changes nothing; fading
+// out with the default time disables it after 0.5 s.
+TEST(PhysicsBindings, ScriptSkinnedCloth)
+{
+    s_ClothBindingLog.clear();
+    SetLogEntryObserver(&RecordClothBindingLog);
+    const std::string made = CallStaticString("ClothProbes", "MakeCape");
+    SetLogEntryObserver(nullptr);
+    EXPECT_EQ(1u, ClothBindingLogCount("Number of coefficients must match number of vertices!"));
+    const size_t split = made.rfind(';');
+    ASSERT_NE(std::string::npos, split);
+    EXPECT_EQ("9,0.05,0.5,0.5,1;0.05,0.25", made.substr(0, split));
+    Korva::SkinnedCloth* cloth =
+        dynamic_korva_cast<Korva::SkinnedCloth>(FindObjectLocked(std::stoi(made.substr(split + 1))));
+    ASSERT_NE(nullptr, cloth);
+    cloth->LateUpdateWith(0.1f);
+    EXPECT_EQ(1.0f, cloth->GetFade());
+    CallStaticString("ClothProbes", "FadeOut");
+    cloth->LateUpdateWith(0.25f);
+    EXPECT_TRUE(cloth->GetEnabled());
+    cloth->LateUpdateWith(0.25f);
+    EXPECT_FALSE(cloth->GetEnabled());
+    EXPECT_EQ("False", CallStaticString("ClothProbes", "CapeReport"));
 }

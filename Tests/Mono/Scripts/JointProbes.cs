@@ -86,6 +86,52 @@ namespace KorvaTests
             return result;
         }
 
+        // A configurable joint's reset values, motions, records and flags
+        // through the bindings; a joint whose native side is gone throws.
+        public static string ConfigurableRecords()
+        {
+            GameObject block = new GameObject("Block");
+            block.transform.position = new Vector3(10, 0, 300);
+            block.AddComponent<BoxCollider>();
+            block.AddComponent<Rigidbody>().useGravity = false;
+            ConfigurableJoint joint = block.AddComponent<ConfigurableJoint>();
+            string result = joint.xMotion + "," + joint.angularZMotion + "," + joint.projectionDistance + ","
+                + joint.projectionAngle + "," + (joint.slerpDrive.maximumForce == float.MaxValue) + ","
+                + joint.secondaryAxis.y + "," + joint.rotationDriveMode + "," + joint.targetRotation.w;
+            joint.xMotion = ConfigurableJointMotion.Locked;
+            joint.angularXMotion = ConfigurableJointMotion.Limited;
+            SoftJointLimit low = joint.lowAngularXLimit;
+            low.limit = 45;
+            low.spring = 2;
+            joint.lowAngularXLimit = low;
+            JointDrive drive = joint.yDrive;
+            drive.mode = JointDriveMode.PositionAndVelocity;
+            drive.positionDamper = 4;
+            joint.yDrive = drive;
+            joint.targetPosition = new Vector3(0, 1, 0);
+            joint.targetRotation = new Quaternion(0, 0, 0, 0);
+            joint.rotationDriveMode = RotationDriveMode.Slerp;
+            joint.projectionMode = JointProjectionMode.Distance;
+            joint.swapBodies = true;
+            joint.configuredInWorldSpace = true;
+            result += ";" + joint.xMotion + "," + joint.angularXMotion + "," + joint.lowAngularXLimit.limit + ","
+                + joint.lowAngularXLimit.spring + "," + joint.yDrive.mode + "," + joint.yDrive.positionDamper + ","
+                + joint.targetPosition.y + "," + joint.targetRotation.w + "," + joint.rotationDriveMode + ","
+                + joint.projectionMode + "," + joint.swapBodies + "," + joint.configuredInWorldSpace;
+            KorvaEngine.Object.DestroyImmediate(joint);
+            try
+            {
+                joint.xMotion = ConfigurableJointMotion.Free;
+                result += ";no exception";
+            }
+            catch (NullReferenceException)
+            {
+                result += ";NullReferenceException";
+            }
+            KorvaEngine.Object.DestroyImmediate(block);
+            return result;
+        }
+
         // A weight on a fixed joint to a kinematic anchor; its break force
         // is set low once the test has stepped a while.
         public static void MakeWeight()
