@@ -337,6 +337,277 @@ struct Built
     Object* object;
     std::vector<DescriptionAssignment> extra;
 };
+
+// The objects the builder makes itself for one file, written with the
+// described ones.
+struct Generated
+{
+    std::vector<Object*> objects;
+    std::vector<RawSerializedObject> raw;
+};
+
+// Every object the build made, destroyed again when the build ends (written
+// or failed).
+class MadeObjects
+{
+public:
+    ~MadeObjects() { DestroyAll(); }
+    void Add(Object& object) { m_IDs.push_back(object.GetInstanceID()); }
+    void DestroyAll()
+    {
+        for (int32_t id : m_IDs)
+            if (Object* object = FindObjectLocked(id))
+                DeleteObject(object);
+        m_IDs.clear();
+    }
+
+private:
+    std::vector<int32_t> m_IDs;
+};
+
+// Makes each described object from its class's defaults; textures with an
+// image line decode their PNG file at once.
+bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeObjects& made,
+                          std::map<std::string, std::vector<Built>>& files)
+{
+    for (const DescriptionFile& file : description.files)
+    {
+        if (!IsSafeFileName(file.name))
+            return c.Fail(file.line, "the file name '" + file.name + "' must stay inside the data folder");
+        std::vector<Built>& built = files[file.name];
+        for (const DescriptionObject& spec : file.objects)
+        {
+            int classID = ClassIDFromCString(spec.className.c_str());
+            const ClassRecord* record = classID >= 0 ? FindClassRecord(classID) : nullptr;
+            if (!record || !record->factory)
+                return c.Fail(spec.line, "no class named '" + spec.className + "' can be made");
+            Object* object = ProduceObjectForFile(classID, file.name, spec.pathID);
+            if (!object)
+                return c.Fail(spec.line, "could not make the " + spec.className + " " + std::to_string(spec.pathID));
+            made.Add(*object);
+            built.push_back({&spec, object, {}});
+            if (!spec.imagePath.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!LoadImageInto(c, description.sourceFolder, spec, *object))
+                    return false;
+                c.where.clear();
+            }
+        }
+    }
+    return true;
+}
+
+// The objects the builder makes itself (built-in meshes, fonts and skin, the
+// sample's textures and text content), made before any field is set, so that
+// script fields, which hold the objects themselves, can refer to them like
+// to described ones.
+bool MakeGeneratedObjects(Context& c, const DataDescription& description, MadeObjects& made,
+                          std::map<std::string, Generated>& generated)
+{
+    for (const DescriptionFile& file : description.files)
+    {
+        Generated& g = generated[file.name];
+        auto keep = [&](const std::vector<Object*>& objects)
+        {
+            for (Object* object : objects)
+            {
+                made.Add(*object);
+                g.objects.push_back(object);
+            }
+        };
+        keep(MakeBuiltinMeshesForFile(file.name));
+        keep(MakeSampleMeshesForFile(file.name));
+        keep(MakeSampleTexturesForFile(file.name));
+        keep(MakeSampleTextContentForFile(file.name));
+        keep(MakeBuiltinFontForFile(file.name));
+        std::vector<Object*> skinObjects;
+        std::string skinError;
+        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, g.raw, skinError);
+        keep(skinObjects);
+        if (!skinMade)
+            return c.Fail(file.line, skinError);
+    }
+    return true;
+}
+
+// Game objects: each "component" line points the component back at its game
+// object (written with the component's own fields).
+bool LinkGameObjectComponents(Context& c, const DescriptionFile& file, std::vector<Built>& built)
+{
+    for (Built& b : built)
+        for (const auto& component : b.spec->components)
+        {
+            Built* target = nullptr;
+            for (Built& other : built)
+                if (other.spec->pathID == component.first)
+                    target = &other;
+            if (!target)
+                return c.Fail(component.second,
+                              "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
+            if (!dynamic_korva_cast<Korva::GameObject>(b.object))
+                return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+            if (!dynamic_korva_cast<Korva::Component>(target->object))
+                return c.Fail(component.second, "the " + target->spec->className + " " +
+                                                    std::to_string(component.first) + " is not a component");
+            DescriptionAssignment back;
+            back.fieldPath = "m_GameObject";
+            back.value.kind = DescriptionValue::kReference;
+            back.value.pathID = b.spec->pathID;
+            back.line = component.second;
+            target->extra.push_back(back);
+        }
+    return true;
+}
+
+// Script components: bound to their script first, so that where the managed
+// runtime runs and knows the script's class, the fields of the script's
+// instance join the type tree and can be described like the component's own.
+// Without the runtime no class can be looked up, and binding would only
+// report every script's class as missing; the script reference is written
+// from the description either way.
+bool BindScriptComponent(Context& c, const DescriptionFile& file, Built& b, MonoBehaviour& behaviour)
+{
+    PersistentManager& manager = c.manager;
+    const DescriptionAssignment* scriptField = nullptr;
+    for (const DescriptionAssignment& assignment : b.spec->assignments)
+        if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
+        {
+            scriptField = &assignment;
+            break;
+        }
+    if (scriptField && !IsScriptingRuntimeRunning())
+        return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                             "' needs the managed runtime, which the build did not start");
+    if (IsScriptingRuntimeRunning())
+        for (const DescriptionAssignment& assignment : b.spec->assignments)
+            if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
+            {
+                int32_t scriptID = manager.InstanceIDForPath(
+                    assignment.value.text.empty() ? file.name : assignment.value.text, assignment.value.pathID);
+                MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
+                if (!script)
+                    continue;
+                // The script was set from its description, never loaded: it
+                // looks its class up now.
+                script->Rebuild();
+                behaviour.SetScript(scriptID);
+                c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+                if (scriptField && !behaviour.GetScriptClass())
+                {
+                    const std::string scriptName = script->GetScriptClassName();
+                    return c.Fail(assignment.line,
+                                  "the script " + scriptName + " names no class of the loaded assemblies");
+                }
+            }
+    if (scriptField && !behaviour.IsInstanceLinked())
+        return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                             "' belongs to no script: the component needs m_Script = ref "
+                                             "<MonoScript>");
+    return true;
+}
+
+// Game objects: the described components join the component list.
+bool WriteComponentList(Context& c, const DescriptionFile& file, const Built& b, TypeTreeValue& root)
+{
+    for (const auto& component : b.spec->components)
+    {
+        TypeTreeValue* list = FindField(root, "m_Component");
+        TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
+        if (!array || !array->IsArray())
+            return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+        ResizeArray(*array, array->children.size() + 1);
+        TypeTreeValue& pair = array->children.back();
+        int32_t id = c.manager.InstanceIDForPath(file.name, component.first);
+        Object* componentObject = FindObjectLocked(id);
+        std::string err;
+        TypeTreeValue* first = pair.FindChild("first");
+        TypeTreeValue* second = pair.FindChild("second");
+        if (!first || !second || !componentObject ||
+            !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
+            return c.Fail(component.second, "the component list of " + b.spec->className +
+                                                " cannot take object " + std::to_string(component.first));
+        SetReference(*second, id, 0);
+    }
+    return true;
+}
+
+// Sets the described fields of one object by name on its type tree (its
+// own, the builder's extra ones and the occlusion bake lines) and reads the
+// changed tree back into it.
+bool SetDescribedFields(Context& c, const DescriptionFile& file, Built& b, MonoBehaviour* behaviour)
+{
+    TypeTree tree;
+    GenerateTypeTree(*b.object, tree, 0);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(*b.object, bytes, 0);
+    TypeTreeValue root;
+    size_t position = 0;
+    if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
+        return c.Fail(b.spec->line,
+                      "the class " + b.spec->className + " writes data that its type tree does not describe");
+    std::vector<DescriptionAssignment> all = b.extra;
+    all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
+    OcclusionBake bake;
+    for (const DescriptionAssignment& assignment : all)
+    {
+        if (OcclusionBake::IsBakeLine(assignment.fieldPath))
+        {
+            std::string bakeError;
+            if (!bake.Add(assignment, bakeError))
+                return c.Fail(assignment.line, bakeError);
+            continue;
+        }
+        TypeTreeValue* field = FindField(root, assignment.fieldPath);
+        const std::string objectName = ObjectName(*b.spec, *b.object);
+        if (!field)
+        {
+            // A script component's fields are its script class's.
+            const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
+                                          ? behaviour->GetScript()->GetScriptClassName()
+                                          : b.spec->className;
+            return c.Fail(assignment.line, "the class " + owner + " has no field '" + assignment.fieldPath + "'");
+        }
+        c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
+        if (!Apply(c, file.name, *field, assignment.value, assignment.line))
+            return false;
+        c.where = " (" + objectName + ")";
+    }
+    std::string bakeError;
+    if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
+        return c.Fail(bake.GetFirstLine(), bakeError);
+    if (!WriteComponentList(c, file, b, root))
+        return false;
+    std::vector<uint8_t> changed;
+    WriteTypeTreeValue(root, changed);
+    dynamic_array<uint8_t> input(kMemSerialization);
+    input.assign(changed.begin(), changed.end());
+    if (!ReadObjectFromVector(*b.object, input, 0))
+        return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
+    return true;
+}
+
+// Writes each described file with the objects made for it.
+bool WriteDescribedFiles(Context& c, const DataDescription& description, const std::string& outputFolder,
+                         std::map<std::string, std::vector<Built>>& files, std::map<std::string, Generated>& generated,
+                         const SerializedFileBuildOptions& options)
+{
+    CreateFolderChain(outputFolder);
+    for (const DescriptionFile& file : description.files)
+    {
+        std::vector<Object*> objects;
+        for (Built& b : files[file.name])
+            objects.push_back(b.object);
+        const Generated& generatedForFile = generated[file.name];
+        objects.insert(objects.end(), generatedForFile.objects.begin(), generatedForFile.objects.end());
+        const std::vector<RawSerializedObject>& raw = generatedForFile.raw;
+        std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
+        CreateFolderChain(DeleteLastPathComponent(output));
+        if (!WriteObjectsToSerializedFile(file.name, output, objects, options, raw))
+            return c.Fail(file.line, "could not write " + output);
+    }
+    return true;
+}
 } // namespace
 
 bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
@@ -353,291 +624,36 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
             c.described[ToLowerPath(file.name)].insert(spec.pathID);
-    std::vector<int32_t> made;
-    auto cleanup = [&]()
-    {
-        for (int32_t id : made)
-            if (Object* object = FindObjectLocked(id))
-                DeleteObject(object);
-    };
+    MadeObjects made;
 
     // Every object is made first, so references may name objects described later.
     std::map<std::string, std::vector<Built>> files;
-    for (const DescriptionFile& file : description.files)
-    {
-        if (!IsSafeFileName(file.name))
-        {
-            cleanup();
-            return c.Fail(file.line, "the file name '" + file.name + "' must stay inside the data folder");
-        }
-        std::vector<Built>& built = files[file.name];
-        for (const DescriptionObject& spec : file.objects)
-        {
-            int classID = ClassIDFromCString(spec.className.c_str());
-            const ClassRecord* record = classID >= 0 ? FindClassRecord(classID) : nullptr;
-            if (!record || !record->factory)
-            {
-                cleanup();
-                return c.Fail(spec.line, "no class named '" + spec.className + "' can be made");
-            }
-            Object* object = ProduceObjectForFile(classID, file.name, spec.pathID);
-            if (!object)
-            {
-                cleanup();
-                return c.Fail(spec.line, "could not make the " + spec.className + " " + std::to_string(spec.pathID));
-            }
-            made.push_back(object->GetInstanceID());
-            built.push_back({&spec, object, {}});
-            if (!spec.imagePath.empty())
-            {
-                c.where = " (" + ObjectName(spec, *object) + ")";
-                if (!LoadImageInto(c, description.sourceFolder, spec, *object))
-                {
-                    cleanup();
-                    return false;
-                }
-                c.where.clear();
-            }
-        }
-    }
-
+    if (!MakeDescribedObjects(c, description, made, files))
+        return false;
     keeper.Restore();
-
-    // The objects the builder makes itself (built-in meshes, fonts and skin,
-    // the sample's textures and text content) are made before any field is
-    // set, so that script fields, which hold the objects themselves, can
-    // refer to them like to described ones.
-    struct Generated
-    {
-        std::vector<Object*> objects;
-        std::vector<RawSerializedObject> raw;
-    };
     std::map<std::string, Generated> generated;
-    for (const DescriptionFile& file : description.files)
-    {
-        Generated& g = generated[file.name];
-        auto keep = [&](const std::vector<Object*>& objects)
-        {
-            for (Object* object : objects)
-            {
-                made.push_back(object->GetInstanceID());
-                g.objects.push_back(object);
-            }
-        };
-        keep(MakeBuiltinMeshesForFile(file.name));
-        keep(MakeSampleMeshesForFile(file.name));
-        keep(MakeSampleTexturesForFile(file.name));
-        keep(MakeSampleTextContentForFile(file.name));
-        keep(MakeBuiltinFontForFile(file.name));
-        std::vector<Object*> skinObjects;
-        std::string skinError;
-        bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, g.raw, skinError);
-        keep(skinObjects);
-        if (!skinMade)
-        {
-            cleanup();
-            return c.Fail(file.line, skinError);
-        }
-    }
+    if (!MakeGeneratedObjects(c, description, made, generated))
+        return false;
 
     for (const DescriptionFile& file : description.files)
     {
         std::vector<Built>& built = files[file.name];
-        // "component" lines also point the component back at its game object.
-        for (Built& b : built)
-            for (const auto& component : b.spec->components)
-            {
-                Built* target = nullptr;
-                for (Built& other : built)
-                    if (other.spec->pathID == component.first)
-                        target = &other;
-                if (!target)
-                {
-                    cleanup();
-                    return c.Fail(component.second,
-                                  "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
-                }
-                if (!dynamic_korva_cast<Korva::GameObject>(b.object))
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
-                }
-                if (!dynamic_korva_cast<Korva::Component>(target->object))
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the " + target->spec->className + " " +
-                                                        std::to_string(component.first) + " is not a component");
-                }
-                DescriptionAssignment back;
-                back.fieldPath = "m_GameObject";
-                back.value.kind = DescriptionValue::kReference;
-                back.value.pathID = b.spec->pathID;
-                back.line = component.second;
-                target->extra.push_back(back);
-            }
-
+        if (!LinkGameObjectComponents(c, file, built))
+            return false;
         for (Built& b : built)
         {
-            // A script component is bound to its script first: where the
-            // managed runtime runs and knows the script's class, the fields
-            // of the script's instance join the type tree and can be
-            // described like the component's own. Without the runtime no
-            // class can be looked up, and binding would only report every
-            // script's class as missing; the script reference is written
-            // from the description either way.
             MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
-            const DescriptionAssignment* scriptField = nullptr;
-            if (behaviour)
-                for (const DescriptionAssignment& assignment : b.spec->assignments)
-                    if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
-                    {
-                        scriptField = &assignment;
-                        break;
-                    }
             c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-            if (scriptField && !IsScriptingRuntimeRunning())
-            {
-                cleanup();
-                return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
-                                                     "' needs the managed runtime, which the build did not start");
-            }
-            if (behaviour && IsScriptingRuntimeRunning())
-                for (const DescriptionAssignment& assignment : b.spec->assignments)
-                    if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
-                    {
-                        int32_t scriptID = manager->InstanceIDForPath(
-                            assignment.value.text.empty() ? file.name : assignment.value.text, assignment.value.pathID);
-                        MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
-                        if (!script)
-                            continue;
-                        // The script was set from its description, never
-                        // loaded: it looks its class up now.
-                        script->Rebuild();
-                        behaviour->SetScript(scriptID);
-                        c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-                        if (scriptField && !behaviour->GetScriptClass())
-                        {
-                            const std::string scriptName = script->GetScriptClassName();
-                            cleanup();
-                            return c.Fail(assignment.line,
-                                          "the script " + scriptName + " names no class of the loaded assemblies");
-                        }
-                    }
-            if (scriptField && !behaviour->IsInstanceLinked())
-            {
-                cleanup();
-                return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
-                                                     "' belongs to no script: the component needs m_Script = ref "
-                                                     "<MonoScript>");
-            }
-            TypeTree tree;
-            GenerateTypeTree(*b.object, tree, 0);
-            dynamic_array<uint8_t> bytes(kMemSerialization);
-            WriteObjectToVector(*b.object, bytes, 0);
-            TypeTreeValue root;
-            size_t position = 0;
-            if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
-            {
-                cleanup();
-                return c.Fail(b.spec->line,
-                              "the class " + b.spec->className + " writes data that its type tree does not describe");
-            }
-            std::vector<DescriptionAssignment> all = b.extra;
-            all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
-            OcclusionBake bake;
-            for (const DescriptionAssignment& assignment : all)
-            {
-                if (OcclusionBake::IsBakeLine(assignment.fieldPath))
-                {
-                    std::string bakeError;
-                    if (!bake.Add(assignment, bakeError))
-                    {
-                        cleanup();
-                        return c.Fail(assignment.line, bakeError);
-                    }
-                    continue;
-                }
-                TypeTreeValue* field = FindField(root, assignment.fieldPath);
-                const std::string objectName = ObjectName(*b.spec, *b.object);
-                if (!field)
-                {
-                    // A script component's fields are its script class's.
-                    const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
-                                                  ? behaviour->GetScript()->GetScriptClassName()
-                                                  : b.spec->className;
-                    cleanup();
-                    return c.Fail(assignment.line, "the class " + owner + " has no field '" + assignment.fieldPath + "'");
-                }
-                c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
-                if (!Apply(c, file.name, *field, assignment.value, assignment.line))
-                {
-                    cleanup();
-                    return false;
-                }
-                c.where = " (" + objectName + ")";
-            }
-            std::string bakeError;
-            if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
-            {
-                cleanup();
-                return c.Fail(bake.GetFirstLine(), bakeError);
-            }
-            for (const auto& component : b.spec->components)
-            {
-                TypeTreeValue* list = FindField(root, "m_Component");
-                TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
-                if (!array || !array->IsArray())
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
-                }
-                ResizeArray(*array, array->children.size() + 1);
-                TypeTreeValue& pair = array->children.back();
-                int32_t id = manager->InstanceIDForPath(file.name, component.first);
-                Object* componentObject = FindObjectLocked(id);
-                std::string err;
-                TypeTreeValue* first = pair.FindChild("first");
-                TypeTreeValue* second = pair.FindChild("second");
-                if (!first || !second || !componentObject ||
-                    !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the component list of " + b.spec->className +
-                                                        " cannot take object " + std::to_string(component.first));
-                }
-                SetReference(*second, id, 0);
-            }
-            std::vector<uint8_t> changed;
-            WriteTypeTreeValue(root, changed);
-            dynamic_array<uint8_t> input(kMemSerialization);
-            input.assign(changed.begin(), changed.end());
-            if (!ReadObjectFromVector(*b.object, input, 0))
-            {
-                cleanup();
-                return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
-            }
+            if (behaviour && !BindScriptComponent(c, file, b, *behaviour))
+                return false;
+            if (!SetDescribedFields(c, file, b, behaviour))
+                return false;
             c.where.clear();
         }
     }
-
-    CreateFolderChain(outputFolder);
-    for (const DescriptionFile& file : description.files)
-    {
-        std::vector<Object*> objects;
-        for (Built& b : files[file.name])
-            objects.push_back(b.object);
-        const Generated& generatedForFile = generated[file.name];
-        objects.insert(objects.end(), generatedForFile.objects.begin(), generatedForFile.objects.end());
-        const std::vector<RawSerializedObject>& raw = generatedForFile.raw;
-        std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
-        CreateFolderChain(DeleteLastPathComponent(output));
-        if (!WriteObjectsToSerializedFile(file.name, output, objects, options, raw))
-        {
-            cleanup();
-            return c.Fail(file.line, "could not write " + output);
-        }
-    }
-    cleanup();
+    if (!WriteDescribedFiles(c, description, outputFolder, files, generated, options))
+        return false;
+    made.DestroyAll();
     return PackBundles(description, c, outputFolder);
 }
 
