@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/DataDescription.h"
 
+#include "Tools/DataBuilder/PrefabDescription.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -148,6 +150,22 @@ public:
             value.pathID = int(id);
             return true;
         }
+        if (word == "path" || word == "prefab")
+        {
+            value.kind = word == "path" ? DescriptionValue::kPathReference : DescriptionValue::kPrefabReference;
+            SkipSpace();
+            if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
+            {
+                error = "'" + word + "' needs a \"name\"";
+                return false;
+            }
+            value.text = Word();
+            SkipSpace();
+            if (value.kind == DescriptionValue::kPathReference && m_Pos < m_Text.size() && m_Text[m_Pos] != ',' &&
+                m_Text[m_Pos] != ']' && m_Text[m_Pos] != '#')
+                value.className = Word();
+            return true;
+        }
         if (word.empty())
         {
             error = "a value is missing";
@@ -187,6 +205,8 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
     };
     std::set<std::string> fileNames;
     std::set<int> pathIDs;
+    std::vector<PrefabDraft> prefabs;
+    PrefabDraft* prefab = nullptr; // the prefab whose lines are being read
     while (std::getline(in, line))
     {
         ++number;
@@ -194,6 +214,57 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
         if (p.AtEnd())
             continue;
         std::string keyword = p.Word();
+        if (prefab)
+        {
+            if (keyword == "end")
+            {
+                if (!p.AtEnd())
+                    return fail("unexpected text after 'end'");
+                if (prefab->nodes.empty())
+                    return fail("the prefab '" + prefab->name + "' has no node");
+                prefab = nullptr;
+                continue;
+            }
+            std::string prefabError;
+            if (!AddPrefabLine(*prefab, line, keyword, number, prefabError, [&](DescriptionAssignment& assignment)
+                               {
+                                   if (!p.Consume('='))
+                                   {
+                                       prefabError = "expected '<field> = <value>'";
+                                       return false;
+                                   }
+                                   if (!p.Value(assignment.value, prefabError, 0))
+                                       return false;
+                                   if (!p.AtEnd())
+                                   {
+                                       prefabError = "unexpected text after the value";
+                                       return false;
+                                   }
+                                   return true;
+                               },
+                               [&]() { return p.AtEnd() ? std::string() : p.Word(); }))
+                return fail(prefabError);
+            continue;
+        }
+        if (keyword == "prefab")
+        {
+            if (out.files.empty())
+                return fail("a prefab comes before any 'file' line");
+            PrefabDraft draft;
+            draft.name = p.Word();
+            std::string idText = p.Word();
+            if (draft.name.empty() || !ParsePathID(idText, draft.firstPathID) || !p.AtEnd())
+                return fail("expected 'prefab <name> <first path id>'");
+            for (const PrefabDraft& other : prefabs)
+                if (other.name == draft.name)
+                    return fail("the prefab '" + draft.name + "' is described twice");
+            draft.file = out.files.back().name;
+            draft.line = number;
+            draft.indent = IndentOf(line);
+            prefabs.push_back(draft);
+            prefab = &prefabs.back();
+            continue;
+        }
         if (keyword == "file")
         {
             std::string name = p.Rest();
@@ -277,5 +348,7 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             return fail("unexpected text after the value");
         object.assignments.push_back(assignment);
     }
-    return true;
+    if (prefab)
+        return fail("the prefab '" + prefab->name + "' is not closed with 'end'");
+    return ExpandPrefabs(prefabs, sourceName, out, error);
 }

@@ -46,6 +46,35 @@
 // layout comes from the compiled scripts: the tool starts the managed runtime
 // on the assemblies the description's MonoManager lists (see main.cpp) when,
 // and only when, a script component has such fields.
+//
+// Prefabs: a hierarchy of game objects, each with its Transform, laid out by
+// indentation and expanded into objects of the current file as the
+// description is parsed:
+//
+//   prefab <name> <first path id>  its objects take path ids from here on
+//     node <name>                  the root game object; a node indented
+//       node <name>                below another is its child
+//         <field> = <value>        fields of the node's Transform, or of its
+//                                  game object for m_Name, m_Layer, m_Tag and
+//                                  m_IsActive
+//         add <ClassName>          a native component (BoxCollider, Camera)
+//         script <Class> [<dll>]   a script component of that class of the
+//                                  game's assembly (or of <dll>); the builder
+//                                  makes one MonoScript per class and file
+//           <field> = <value>      fields of the component above
+//         use <prefab>             a copy of another prefab as a child
+//   end
+//
+// Inside a prefab, path "<node path>" [<ClassName>] refers to the node's
+// game object (or to its component of that class, Transform included): a
+// path of node names below the root ("Panel/Start"), "." for the root.
+// Anywhere, prefab "<name>" refers to a prefab's root game object. A path or
+// prefab that does not resolve fails the build with its name; so do a cycle
+// of uses, nodes nested deeper than kMaxPrefabDepth and prefabs that would
+// make more than kMaxPrefabObjects objects.
+constexpr int kMaxPrefabDepth = 64;
+constexpr int kMaxPrefabObjects = 100000;
+
 struct DescriptionValue
 {
     enum Kind
@@ -55,11 +84,14 @@ struct DescriptionValue
         kString,
         kNull,
         kReference,
-        kList
+        kList,
+        kPathReference,  // path "<node path>" [<ClassName>]: text, className
+        kPrefabReference // prefab "<name>": text
     };
     Kind kind = kNull;
     std::string text; // number or bool text, string contents, reference file ("" = same file)
     int pathID = 0;   // references
+    std::string className; // path references to a component
     std::vector<DescriptionValue> items;
 };
 
@@ -97,6 +129,15 @@ struct DescriptionBundle
     int line = 0;
 };
 
+// A prefab the description expanded: its root game object.
+struct DescriptionPrefab
+{
+    std::string name;
+    std::string file;
+    int rootPathID = 0;
+    int line = 0;
+};
+
 struct DataDescription
 {
     // The folder that the files an "image" line names are read from (the
@@ -104,6 +145,7 @@ struct DataDescription
     std::string sourceFolder;
     std::vector<DescriptionFile> files;
     std::vector<DescriptionBundle> bundles;
+    std::vector<DescriptionPrefab> prefabs;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.
