@@ -12,6 +12,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Tests/DataBuilder/DataBuilderTestSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
 namespace
@@ -246,23 +247,14 @@ TEST(PrefabDescription, NestingIsBoundedInDepthAndInObjects)
     EXPECT_NE(std::string::npos, error.find("the prefab 'L0' would make more than 100000 objects")) << error;
 }
 
-TEST(PrefabDescription, ABuiltPrefabLoadsAsItsHierarchy)
+using PrefabBuild = BuiltFolderTest;
+
+TEST_F(PrefabBuild, ABuiltPrefabLoadsAsItsHierarchy)
 {
-    char pattern[] = "/tmp/korva-prefab-build-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    DataDescription description;
     std::string error;
-    ASSERT_TRUE(Parse(kPrefabBoard, description, error)) << error;
-    StartDataBuilderEngine();
-    ASSERT_TRUE(BuildDataFolder(description, "kit.txt", folder, error)) << error;
-    // A fresh persistent manager over the built folder, as the player starts.
-    CleanupPersistentManager();
-    CreatePathNamePersistentManager();
-    SetBaseFolder(folder);
-    PersistentManager& pm = *GetPersistentManagerInstance();
-    auto* board =
-        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("sharedassets0.assets", 100)));
+    ASSERT_TRUE(Build(kPrefabBoard, error)) << error;
+    OpenBuiltFolder();
+    auto* board = dynamic_korva_cast<Korva::GameObject>(Loaded("sharedassets0.assets", 100));
     ASSERT_NE(nullptr, board);
     EXPECT_STREQ("Board", board->GetName());
     EXPECT_EQ(5u, board->GetLayer());
@@ -284,7 +276,4 @@ TEST(PrefabDescription, ABuiltPrefabLoadsAsItsHierarchy)
     ASSERT_NE(nullptr, badge);
     EXPECT_STREQ("Star", badge->GetGameObject().GetName());
     EXPECT_NE(nullptr, badge->GetGameObject().FindComponentExact(BoxCollider::GetClassIDStatic()));
-    ClearBaseFolder();
-    StopDataBuilderEngine();
-    RemovePathTree(folder);
 }

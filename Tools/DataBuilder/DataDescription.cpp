@@ -24,6 +24,11 @@ public:
         SkipSpace();
         return m_Pos >= m_Text.size() || m_Text[m_Pos] == '#';
     }
+    bool NextIs(char c)
+    {
+        SkipSpace();
+        return m_Pos < m_Text.size() && m_Text[m_Pos] == c;
+    }
     bool Consume(char c)
     {
         SkipSpace();
@@ -150,9 +155,12 @@ public:
             value.pathID = int(id);
             return true;
         }
-        if (word == "path" || word == "prefab")
+        if (word == "path" || word == "prefab" || word == "textkey" || word == "picture")
         {
-            value.kind = word == "path" ? DescriptionValue::kPathReference : DescriptionValue::kPrefabReference;
+            value.kind = word == "path"      ? DescriptionValue::kPathReference
+                         : word == "prefab"  ? DescriptionValue::kPrefabReference
+                         : word == "textkey" ? DescriptionValue::kTextKey
+                                             : DescriptionValue::kPictureName;
             SkipSpace();
             if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
             {
@@ -216,7 +224,7 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
         std::string keyword = p.Word();
         if (prefab)
         {
-            if (keyword == "end")
+            if (keyword == "end" && !p.NextIs('='))
             {
                 if (!p.AtEnd())
                     return fail("unexpected text after 'end'");
@@ -226,7 +234,7 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
                 continue;
             }
             std::string prefabError;
-            if (!AddPrefabLine(*prefab, line, keyword, number, prefabError, [&](DescriptionAssignment& assignment)
+            if (!AddPrefabLine(*prefab, line, keyword, p.NextIs('='), number, prefabError, [&](DescriptionAssignment& assignment)
                                {
                                    if (!p.Consume('='))
                                    {
@@ -325,6 +333,22 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             object.imageLine = number;
             if (object.imagePath.empty() || !p.AtEnd())
                 return fail("expected 'image <file>'");
+            continue;
+        }
+        if (keyword == "text" && !p.NextIs('='))
+        {
+            if (!object.textPath.empty())
+                return fail("the object has a text already");
+            object.textPath = p.Word();
+            object.textLine = number;
+            bool localeGiven = false;
+            if (!p.AtEnd())
+            {
+                localeGiven = p.Word() == "locale";
+                object.textLocale = p.Word();
+            }
+            if (object.textPath.empty() || !p.AtEnd() || (localeGiven == object.textLocale.empty()))
+                return fail("expected 'text <file> [locale <code>]'");
             continue;
         }
         if (keyword == "component")

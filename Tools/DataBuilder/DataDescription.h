@@ -17,6 +17,14 @@
 //                                  blanks), decoded into the texture (ARGB32,
 //                                  one mip level); fields described for the
 //                                  texture (filter and wrap modes) apply on top
+//     text <file> [locale <code>]  (text assets) the file's text, a path below
+//                                  the description's folder; a ".json" file
+//                                  must be valid JSON. With "locale" it is
+//                                  the text table of that locale (a JSON
+//                                  object of text key -> text); the first
+//                                  such table is the base locale's, and every
+//                                  table must give a text for every key of
+//                                  the others and of the registry's text keys
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -86,7 +94,9 @@ struct DescriptionValue
         kReference,
         kList,
         kPathReference,  // path "<node path>" [<ClassName>]: text, className
-        kPrefabReference // prefab "<name>": text
+        kPrefabReference, // prefab "<name>": text
+        kTextKey,         // textkey "<key>": a key of the base locale's text table, written as text
+        kPictureName      // picture "<name>": a region of an atlas the builder draws, written as text
     };
     Kind kind = kNull;
     std::string text; // number or bool text, string contents, reference file ("" = same file)
@@ -111,6 +121,9 @@ struct DescriptionObject
     std::vector<std::pair<int, int>> components; // path id, line
     std::string imagePath; // "image" line: a PNG file for a texture
     int imageLine = 0;
+    std::string textPath; // "text" line: the file of a text asset
+    std::string textLocale;
+    int textLine = 0;
 };
 
 struct DescriptionFile
@@ -146,6 +159,10 @@ struct DataDescription
     std::vector<DescriptionFile> files;
     std::vector<DescriptionBundle> bundles;
     std::vector<DescriptionPrefab> prefabs;
+    // The text keys every locale's table must give (the registry's, read by
+    // the tool from the file it is given), and where they come from.
+    std::vector<std::string> requiredTextKeys;
+    std::string requiredTextKeysSource;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.

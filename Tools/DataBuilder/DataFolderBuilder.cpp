@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -41,6 +42,7 @@
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
+#include "Tools/DataBuilder/JsonCheck.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -60,6 +62,13 @@ struct Context
     std::map<std::string, std::set<int>> described;
     // The object (and field) being built, named after the message.
     std::string where;
+    // The keys of each locale's text table, and the base locale (the first
+    // table's), which "textkey" values are checked against.
+    std::map<std::string, std::set<std::string>> localeKeys;
+    std::string baseLocale;
+    // The regions of the atlases the builder draws, which "picture" values
+    // name.
+    std::set<std::string> pictureNames;
 
     bool Fail(int line, const std::string& message)
     {
@@ -135,10 +144,114 @@ bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObjec
 }
 
 
+// Reads a text asset's file (checked as JSON where it is a ".json" one).
+bool ReadDescribedText(Context& c, const std::string& folder, const DescriptionObject& spec, std::string& text,
+                       JsonCheckResult* json)
+{
+    if (!IsSafeFileName(spec.textPath))
+        return c.Fail(spec.textLine, "the text '" + spec.textPath + "' must lie below the description's folder");
+    const std::string path = JoinPath(folder, spec.textPath);
+    if (!ReadFileToString(path, text))
+        return c.Fail(spec.textLine, "the text " + path + " cannot be read");
+    const bool isJson = spec.textPath.size() > 5 && spec.textPath.compare(spec.textPath.size() - 5, 5, ".json") == 0;
+    JsonCheckResult result;
+    std::string jsonError;
+    if (isJson && !CheckJsonText(text, result, jsonError))
+        return c.Fail(spec.textLine, "the text " + spec.textPath + " is not valid JSON: " + jsonError);
+    if (json)
+        *json = result;
+    return true;
+}
+
+// Puts the object's text file into it (text assets only), named after the
+// file unless the description names it.
+bool LoadTextInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
+{
+    TextAsset* asset = dynamic_korva_cast<TextAsset>(&object);
+    if (!asset)
+        return c.Fail(spec.textLine, "the class " + spec.className + " takes no text");
+    std::string text;
+    if (!ReadDescribedText(c, folder, spec, text, nullptr))
+        return false;
+    asset->SetScriptText(EngineString(text.c_str(), text.size()));
+    asset->SetName(PathWithoutExtension(LastPathComponent(spec.textPath)).c_str());
+    return true;
+}
+
+// The locales' text tables: JSON objects of texts, each giving a text for
+// every key of the others and of the registry, so that no screen of any
+// locale meets a missing key.
+bool CheckTextTables(Context& c, const DataDescription& description)
+{
+    std::map<std::string, int> lines;
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& spec : file.objects)
+        {
+            if (spec.textLocale.empty())
+                continue;
+            if (lines.count(spec.textLocale))
+                return c.Fail(spec.textLine, "the locale '" + spec.textLocale + "' has a text table already");
+            std::string text;
+            JsonCheckResult json;
+            c.where = " (" + spec.textPath + ")";
+            if (!ReadDescribedText(c, description.sourceFolder, spec, text, &json))
+                return false;
+            if (!json.rootIsObject)
+                return c.Fail(spec.textLine, "the text table of the locale '" + spec.textLocale +
+                                                 "' is not a JSON object of texts");
+            std::set<std::string>& keys = c.localeKeys[spec.textLocale];
+            for (size_t i = 0; i < json.members.size(); ++i)
+            {
+                if (!json.memberIsText[i])
+                    return c.Fail(spec.textLine, "the text key '" + json.members[i].first + "' of the locale '" +
+                                                     spec.textLocale + "' holds no text");
+                keys.insert(json.members[i].first);
+            }
+            lines[spec.textLocale] = spec.textLine;
+            if (c.baseLocale.empty())
+                c.baseLocale = spec.textLocale;
+            c.where.clear();
+        }
+    if (lines.empty())
+    {
+        if (!description.requiredTextKeys.empty())
+        {
+            c.error = description.requiredTextKeysSource + ": the registry's text keys need text tables: the "
+                                                             "description has no 'text <file> locale <code>' line";
+            return false;
+        }
+        return true;
+    }
+    std::set<std::string> every(description.requiredTextKeys.begin(), description.requiredTextKeys.end());
+    for (const auto& locale : c.localeKeys)
+        every.insert(locale.second.begin(), locale.second.end());
+    for (const std::string& key : every)
+        for (const auto& locale : c.localeKeys)
+            if (!locale.second.count(key))
+                return c.Fail(lines[locale.first],
+                              "the text key '" + key + "' has no text in the locale '" + locale.first + "'");
+    return true;
+}
+
 bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const DescriptionValue& value, int line)
 {
     const TypeTree& type = *target.type;
     const std::string field = type.m_Name.c_str();
+    if (value.kind == DescriptionValue::kTextKey || value.kind == DescriptionValue::kPictureName)
+    {
+        const bool key = value.kind == DescriptionValue::kTextKey;
+        if (key && c.baseLocale.empty())
+            return c.Fail(line, "the text key '" + value.text + "' needs a text table: no 'text <file> locale "
+                                                                "<code>' line");
+        if (key && !c.localeKeys[c.baseLocale].count(value.text))
+            return c.Fail(line, "the text key '" + value.text + "' is not in the text table of the locale '" +
+                                    c.baseLocale + "'");
+        if (!key && !c.pictureNames.count(value.text))
+            return c.Fail(line, "the picture '" + value.text + "' is no region of a drawn atlas");
+        DescriptionValue text = value;
+        text.kind = DescriptionValue::kString;
+        return Apply(c, fileName, target, text, line);
+    }
     if (IsReferenceType(type))
     {
         if (value.kind == DescriptionValue::kNull)
@@ -393,6 +506,13 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
                     return false;
                 c.where.clear();
             }
+            if (!spec.textPath.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!LoadTextInto(c, description.sourceFolder, spec, *object))
+                    return false;
+                c.where.clear();
+            }
         }
     }
     return true;
@@ -619,12 +739,14 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
             c.described[ToLowerPath(file.name)].insert(spec.pathID);
     MadeObjects made;
+    if (!CheckTextTables(c, description))
+        return false;
 
     // Every object is made first, so references may name objects described later.
     std::map<std::string, std::vector<Built>> files;

@@ -363,7 +363,7 @@ int IndentOf(const std::string& line)
     return indent;
 }
 
-bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::string& keyword, int number,
+bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::string& keyword, bool assignment, int number,
                    std::string& error, const std::function<bool(DescriptionAssignment&)>& readValue,
                    const std::function<std::string()>& nextWord)
 {
@@ -384,7 +384,7 @@ bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::stri
         error = "a 'use' line takes nothing below it";
         return false;
     }
-    if (keyword == "node" || keyword == "use")
+    if (!assignment && (keyword == "node" || keyword == "use"))
     {
         PrefabNodeDraft node;
         const std::string name = nextWord();
@@ -423,7 +423,7 @@ bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::stri
         return false;
     }
     PrefabNodeDraft& node = prefab.nodes[owner];
-    if (keyword == "add" || keyword == "script")
+    if (!assignment && (keyword == "add" || keyword == "script"))
     {
         PrefabComponentDraft component;
         const std::string name = nextWord();
@@ -441,20 +441,20 @@ bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::stri
         node.components.push_back(component);
         return true;
     }
-    DescriptionAssignment assignment;
-    assignment.fieldPath = keyword;
-    assignment.line = number;
-    if (!readValue(assignment))
+    DescriptionAssignment field;
+    field.fieldPath = keyword;
+    field.line = number;
+    if (!readValue(field))
         return false;
     // A field indented below the node's last component line is that
     // component's.
     if (!node.components.empty() && node.components.back().indent < indent &&
         (node.children.empty() || prefab.nodes[node.children.back()].line < node.components.back().line))
-        node.components.back().assignments.push_back(assignment);
-    else if (IsGameObjectField(assignment.fieldPath))
-        node.objectFields.push_back(assignment);
+        node.components.back().assignments.push_back(field);
+    else if (IsGameObjectField(field.fieldPath))
+        node.objectFields.push_back(field);
     else
-        node.transformFields.push_back(assignment);
+        node.transformFields.push_back(field);
     return true;
 }
 

@@ -45,9 +45,9 @@ struct PrefabDraft
 int IndentOf(const std::string& line);
 
 // Adds one line of a prefab block. `readValue` reads "= <value>" after the
-// keyword, `nextWord` the next word of the line ("" at its end). False with
+// keyword (`assignment`: the line is '<field> = <value>'), `nextWord` the next word of the line ("" at its end). False with
 // the reason in `error`.
-bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::string& keyword, int number,
+bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::string& keyword, bool assignment, int number,
                    std::string& error, const std::function<bool(DescriptionAssignment&)>& readValue,
                    const std::function<std::string()>& nextWord);
 
