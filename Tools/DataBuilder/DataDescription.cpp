@@ -155,12 +155,13 @@ public:
             value.pathID = int(id);
             return true;
         }
-        if (word == "path" || word == "prefab" || word == "textkey" || word == "picture")
+        if (word == "path" || word == "prefab" || word == "textkey" || word == "picture" || word == "atlas")
         {
             value.kind = word == "path"      ? DescriptionValue::kPathReference
                          : word == "prefab"  ? DescriptionValue::kPrefabReference
                          : word == "textkey" ? DescriptionValue::kTextKey
-                                             : DescriptionValue::kPictureName;
+                         : word == "picture" ? DescriptionValue::kPictureName
+                                             : DescriptionValue::kAtlasRegions;
             SkipSpace();
             if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
             {
@@ -333,6 +334,16 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             object.imageLine = number;
             if (object.imagePath.empty() || !p.AtEnd())
                 return fail("expected 'image <file>'");
+            continue;
+        }
+        if (keyword == "draw" && !p.NextIs('='))
+        {
+            if (!object.drawPath.empty() || !object.imagePath.empty())
+                return fail("the object has an image already");
+            object.drawPath = p.Word();
+            object.drawLine = number;
+            if (object.drawPath.empty() || !p.AtEnd())
+                return fail("expected 'draw <file>'");
             continue;
         }
         if (keyword == "text" && !p.NextIs('='))

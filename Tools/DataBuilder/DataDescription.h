@@ -25,6 +25,12 @@
 //                                  such table is the base locale's, and every
 //                                  table must give a text for every key of
 //                                  the others and of the registry's text keys
+//     draw <file>                  (textures) an atlas of pictures the
+//                                  builder draws from the file's text
+//                                  description (PictureAtlas.h), named after
+//                                  the atlas; atlas "<name>" as a value gives
+//                                  its regions as [[name, [x, y, w, h],
+//                                  [inner x, y, w, h]], ...] in pixels
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -96,7 +102,8 @@ struct DescriptionValue
         kPathReference,  // path "<node path>" [<ClassName>]: text, className
         kPrefabReference, // prefab "<name>": text
         kTextKey,         // textkey "<key>": a key of the base locale's text table, written as text
-        kPictureName      // picture "<name>": a region of an atlas the builder draws, written as text
+        kPictureName,     // picture "<name>": a region of an atlas the builder draws, written as text
+        kAtlasRegions     // atlas "<name>": the regions of an atlas the builder draws
     };
     Kind kind = kNull;
     std::string text; // number or bool text, string contents, reference file ("" = same file)
@@ -124,6 +131,8 @@ struct DescriptionObject
     std::string textPath; // "text" line: the file of a text asset
     std::string textLocale;
     int textLine = 0;
+    std::string drawPath; // "draw" line: the picture description of an atlas texture
+    int drawLine = 0;
 };
 
 struct DescriptionFile

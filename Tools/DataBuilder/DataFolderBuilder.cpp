@@ -43,6 +43,7 @@
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/JsonCheck.h"
+#include "Tools/DataBuilder/PictureAtlas.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -69,6 +70,7 @@ struct Context
     // The regions of the atlases the builder draws, which "picture" values
     // name.
     std::set<std::string> pictureNames;
+    std::map<std::string, std::vector<AtlasRegion>> atlases;
 
     bool Fail(int line, const std::string& message)
     {
@@ -143,6 +145,41 @@ bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObjec
     return true;
 }
 
+
+// Draws the object's atlas into it (textures only): RGBA32, one mip level,
+// rows bottom-up as textures hold them.
+bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
+{
+    Texture2D* texture = dynamic_korva_cast<Texture2D>(&object);
+    if (!texture)
+        return c.Fail(spec.drawLine, "the class " + spec.className + " takes no image");
+    if (!IsSafeFileName(spec.drawPath))
+        return c.Fail(spec.drawLine, "the pictures '" + spec.drawPath + "' must lie below the description's folder");
+    std::string text;
+    if (!ReadFileToString(JoinPath(folder, spec.drawPath), text))
+        return c.Fail(spec.drawLine, "the pictures " + JoinPath(folder, spec.drawPath) + " cannot be read");
+    DrawnAtlas atlas;
+    std::string drawError;
+    if (!DrawPictureAtlas(text, spec.drawPath, atlas, drawError))
+    {
+        c.error = drawError + c.where;
+        return false;
+    }
+    if (c.atlases.count(atlas.name))
+        return c.Fail(spec.drawLine, "the atlas '" + atlas.name + "' is drawn twice");
+    if (!texture->InitStorage(atlas.width, atlas.height, kTexFormatRGBA32, 0, 1))
+        return c.Fail(spec.drawLine, "the atlas '" + atlas.name + "' cannot be held by a texture");
+    uint8_t* texels = texture->GetRawImageData();
+    const size_t row = size_t(atlas.width) * 4;
+    for (int y = 0; y < atlas.height; ++y)
+        std::copy(atlas.rgba.begin() + y * row, atlas.rgba.begin() + (y + 1) * row,
+                  texels + size_t(atlas.height - 1 - y) * row);
+    texture->SetName(atlas.name.c_str());
+    for (const AtlasRegion& region : atlas.regions)
+        c.pictureNames.insert(region.name);
+    c.atlases[atlas.name] = atlas.regions;
+    return true;
+}
 
 // Reads a text asset's file (checked as JSON where it is a ".json" one).
 bool ReadDescribedText(Context& c, const std::string& folder, const DescriptionObject& spec, std::string& text,
@@ -237,6 +274,39 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
 {
     const TypeTree& type = *target.type;
     const std::string field = type.m_Name.c_str();
+    if (value.kind == DescriptionValue::kAtlasRegions)
+    {
+        auto atlas = c.atlases.find(value.text);
+        if (atlas == c.atlases.end())
+            return c.Fail(line, "the atlas '" + value.text + "' is not drawn by this description");
+        auto number = [](int v)
+        {
+            DescriptionValue n;
+            n.kind = DescriptionValue::kNumber;
+            n.text = std::to_string(v);
+            return n;
+        };
+        auto rect = [&](int x, int y, int w, int h)
+        {
+            DescriptionValue r;
+            r.kind = DescriptionValue::kList;
+            r.items = {number(x), number(y), number(w), number(h)};
+            return r;
+        };
+        DescriptionValue list;
+        list.kind = DescriptionValue::kList;
+        for (const AtlasRegion& region : atlas->second)
+        {
+            DescriptionValue item, name;
+            item.kind = DescriptionValue::kList;
+            name.kind = DescriptionValue::kString;
+            name.text = region.name;
+            item.items = {name, rect(region.x, region.y, region.width, region.height),
+                          rect(region.innerX, region.innerY, region.innerWidth, region.innerHeight)};
+            list.items.push_back(item);
+        }
+        return Apply(c, fileName, target, list, line);
+    }
     if (value.kind == DescriptionValue::kTextKey || value.kind == DescriptionValue::kPictureName)
     {
         const bool key = value.kind == DescriptionValue::kTextKey;
@@ -506,6 +576,13 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
                     return false;
                 c.where.clear();
             }
+            if (!spec.drawPath.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!DrawAtlasInto(c, description.sourceFolder, spec, *object))
+                    return false;
+                c.where.clear();
+            }
             if (!spec.textPath.empty())
             {
                 c.where = " (" + ObjectName(spec, *object) + ")";
@@ -739,7 +816,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
