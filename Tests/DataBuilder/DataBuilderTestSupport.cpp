@@ -1,6 +1,10 @@
 #include "Tests/DataBuilder/DataBuilderTestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Core/Serialize/SerializeUtility.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Files/File.h"
@@ -43,6 +47,38 @@ void DestroyLoadedObjects()
             DeleteObject(object);
 }
 } // namespace
+
+bool StoredFields::Read(Object& object)
+{
+    root = TypeTreeValue();
+    GenerateTypeTree(object, tree, 0);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(object, bytes, 0);
+    size_t position = 0;
+    return ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) && position == bytes.size();
+}
+
+int32_t StoredFields::Int(const char* field)
+{
+    TypeTreeValue* value = root.FindChild(field);
+    if (!value || !value->IsLeaf() || value->bytes.size() != 4)
+        return -1;
+    int32_t v = 0;
+    std::memcpy(&v, value->bytes.data(), 4);
+    return v;
+}
+
+std::vector<uint8_t> StoredFields::Bytes(const char* field)
+{
+    std::vector<uint8_t> out;
+    TypeTreeValue* value = root.FindChild(field);
+    TypeTreeValue* array = value && !value->IsArray() && value->children.size() == 1 ? &value->children[0] : value;
+    if (array && array->IsArray())
+        for (const TypeTreeValue& item : array->children)
+            if (item.bytes.size() == 1)
+                out.push_back(item.bytes[0]);
+    return out;
+}
 
 void BuiltFolderTest::SetUp()
 {

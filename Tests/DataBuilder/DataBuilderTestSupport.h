@@ -6,7 +6,22 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
+#include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Tools/DataBuilder/DataDescription.h"
+
+// An object's stored fields as its type tree reads them (for fields a
+// class keeps to itself), read once per instance.
+struct StoredFields
+{
+    TypeTree tree;
+    TypeTreeValue root;
+    bool Read(Object& object);
+    // A leaf's 32-bit value, or -1 when the field is missing.
+    int32_t Int(const char* field);
+    // The bytes of a byte array field (empty when missing).
+    std::vector<uint8_t> Bytes(const char* field);
+};
 
 // A test that builds descriptions into a fresh folder and reads the folder
 // back as the player would. The builder's engine runs once for the whole

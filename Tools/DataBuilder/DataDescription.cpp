@@ -336,6 +336,16 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
                 return fail("expected 'image <file>'");
             continue;
         }
+        if (keyword == "sound" && !p.NextIs('='))
+        {
+            if (!object.soundWords.empty())
+                return fail("the object has a sound already");
+            object.soundWords = p.Rest();
+            object.soundLine = number;
+            if (object.soundWords.empty())
+                return fail("expected 'sound wav|vorbis <seconds> <note Hz> ...'");
+            continue;
+        }
         if (keyword == "draw" && !p.NextIs('='))
         {
             if (!object.drawPath.empty() || !object.imagePath.empty())

@@ -31,6 +31,10 @@
 //                                  the atlas; atlas "<name>" as a value gives
 //                                  its regions as [[name, [x, y, w, h],
 //                                  [inner x, y, w, h]], ...] in pixels
+//     sound wav|vorbis <seconds> <note Hz> ...
+//                                  (audio clips) a sound the builder
+//                                  synthesises (SoundSynthesis.h) as the
+//                                  clip's data and type
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -133,6 +137,8 @@ struct DescriptionObject
     int textLine = 0;
     std::string drawPath; // "draw" line: the picture description of an atlas texture
     int drawLine = 0;
+    std::string soundWords; // "sound" line: what follows the keyword
+    int soundLine = 0;
 };
 
 struct DescriptionFile

@@ -44,6 +44,7 @@
 #include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/JsonCheck.h"
 #include "Tools/DataBuilder/PictureAtlas.h"
+#include "Tools/DataBuilder/SoundSynthesis.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -178,6 +179,37 @@ bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObjec
     for (const AtlasRegion& region : atlas.regions)
         c.pictureNames.insert(region.name);
     c.atlases[atlas.name] = atlas.regions;
+    return true;
+}
+
+// A synthesised sound becomes the clip's data and type, set before the
+// described fields.
+bool SynthesiseSoundFor(Context& c, const DescriptionObject& spec, std::vector<DescriptionAssignment>& extra)
+{
+    if (spec.className != "AudioClip")
+        return c.Fail(spec.soundLine, "the class " + spec.className + " takes no sound");
+    SoundSpec sound;
+    std::string soundError;
+    std::vector<uint8_t> bytes;
+    if (!ParseSoundSpec(spec.soundWords, sound, soundError) || !EncodeSound(sound, bytes, soundError))
+        return c.Fail(spec.soundLine, soundError);
+    DescriptionAssignment data;
+    data.fieldPath = "m_AudioData";
+    data.line = spec.soundLine;
+    data.value.kind = DescriptionValue::kList;
+    data.value.items.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        data.value.items[i].kind = DescriptionValue::kNumber;
+        data.value.items[i].text = std::to_string(bytes[i]);
+    }
+    DescriptionAssignment type;
+    type.fieldPath = "m_Type";
+    type.line = spec.soundLine;
+    type.value.kind = DescriptionValue::kNumber;
+    type.value.text = sound.vorbis ? "14" : "20"; // Ogg Vorbis, WAV
+    extra.push_back(data);
+    extra.push_back(type);
     return true;
 }
 
@@ -573,6 +605,13 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
             {
                 c.where = " (" + ObjectName(spec, *object) + ")";
                 if (!LoadImageInto(c, description.sourceFolder, spec, *object))
+                    return false;
+                c.where.clear();
+            }
+            if (!spec.soundWords.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!SynthesiseSoundFor(c, spec, built.back().extra))
                     return false;
                 c.where.clear();
             }
