@@ -35,7 +35,7 @@ prefab Star 200
     add BoxCollider
 end
 object 1 ResourceManager
-  m_Container = [["board", prefab "Board"], ["star", prefab "Star"]]
+  m_Container = [["board", prefab "Board"], ["star", prefab "Star" BoxCollider]]
 )";
 
 const DescriptionObject* ObjectWithID(const DescriptionFile& file, int id)
@@ -127,7 +127,7 @@ TEST(PrefabDescription, NodesExpandIntoGameObjectsWithTransformsComponentsAndPre
     EXPECT_EQ(DescriptionValue::kReference, boardRef.kind);
     EXPECT_EQ(100, boardRef.pathID);
     EXPECT_EQ("sharedassets0.assets", boardRef.text);
-    EXPECT_EQ(200, container->value.items[1].items[1].pathID);
+    EXPECT_EQ(202, container->value.items[1].items[1].pathID) << "the root's collider";
 }
 
 TEST(PrefabDescription, PathReferencesResolveToNodesAndTheirComponentsInTheirOwnPrefab)
@@ -188,6 +188,8 @@ TEST(PrefabDescription, WhatDoesNotResolveOrWouldNotEndFailsWithItsName)
     const Case cases[] = {
         {"file a\nobject 1 ResourceManager\n  m_Container = [[\"x\", prefab \"Missing\"]]\n",
          "kit.txt:3: the prefab 'Missing' is not described"},
+        {"file a\nprefab P 5\n  node P\nend\nobject 1 ResourceManager\n  m_Container = [[\"x\", prefab \"P\" Camera]]\n",
+         "kit.txt:6: the root of the prefab 'P' has no Camera"},
         {"file a\nprefab P 1\n  node P\n    add BoxCollider\n      m_Center = path \"Nowhere\"\nend\n",
          "kit.txt:5: the path \"Nowhere\" names no node of the prefab 'P'"},
         {"file a\nprefab P 1\n  node P\n    node Q\n    add BoxCollider\n      m_Center = path \"Q\" BoxCollider\nend\n",

@@ -170,7 +170,8 @@ public:
             }
             value.text = Word();
             SkipSpace();
-            if (value.kind == DescriptionValue::kPathReference && m_Pos < m_Text.size() && m_Text[m_Pos] != ',' &&
+            if ((value.kind == DescriptionValue::kPathReference || value.kind == DescriptionValue::kPrefabReference) &&
+                m_Pos < m_Text.size() && m_Text[m_Pos] != ',' &&
                 m_Text[m_Pos] != ']' && m_Text[m_Pos] != '#')
                 value.className = Word();
             return true;

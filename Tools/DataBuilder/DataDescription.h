@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@
 // Inside a prefab, path "<node path>" [<ClassName>] refers to the node's
 // game object (or to its component of that class, Transform included): a
 // path of node names below the root ("Panel/Start"), "." for the root.
-// Anywhere, prefab "<name>" refers to a prefab's root game object. A path or
+// Anywhere, prefab "<name>" [<ClassName>] refers to a prefab's root game
+// object (or to the root's component of that class). A path or
 // prefab that does not resolve fails the build with its name; so do a cycle
 // of uses, nodes nested deeper than kMaxPrefabDepth and prefabs that would
 // make more than kMaxPrefabObjects objects.
@@ -104,7 +106,7 @@ struct DescriptionValue
         kReference,
         kList,
         kPathReference,  // path "<node path>" [<ClassName>]: text, className
-        kPrefabReference, // prefab "<name>": text
+        kPrefabReference, // prefab "<name>" [<ClassName>]: text, className
         kTextKey,         // textkey "<key>": a key of the base locale's text table, written as text
         kPictureName,     // picture "<name>": a region of an atlas the builder draws, written as text
         kAtlasRegions     // atlas "<name>": the regions of an atlas the builder draws
@@ -164,6 +166,7 @@ struct DescriptionPrefab
     std::string file;
     int rootPathID = 0;
     int line = 0;
+    std::map<std::string, int> rootComponents; // class name -> path id
 };
 
 struct DataDescription

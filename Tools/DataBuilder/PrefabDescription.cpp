@@ -64,7 +64,7 @@ public:
             PrefabNodeIDs root;
             if (!ExpandPrefab(prefab, 0, 0, uses, scope, root))
                 return false;
-            m_Out.prefabs.push_back({prefab.name, prefab.file, root.gameObject, prefab.line});
+            m_Out.prefabs.push_back({prefab.name, prefab.file, root.gameObject, prefab.line, root.components});
         }
         for (DescriptionFile& file : m_Out.files)
             for (DescriptionObject& object : file.objects)
@@ -334,8 +334,16 @@ private:
         for (const DescriptionPrefab& prefab : m_Out.prefabs)
             if (prefab.name == value.text)
             {
+                int id = prefab.rootPathID;
+                if (!value.className.empty())
+                {
+                    auto component = prefab.rootComponents.find(value.className);
+                    if (component == prefab.rootComponents.end())
+                        return Fail(line, "the root of the prefab '" + prefab.name + "' has no " + value.className);
+                    id = component->second;
+                }
                 const std::string file = prefab.file;
-                value = Reference(prefab.rootPathID);
+                value = Reference(id);
                 value.text = file;
                 return true;
             }
