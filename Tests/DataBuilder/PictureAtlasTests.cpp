@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/DataBuilder/DataBuilderTestSupport.h"
 #include "Tools/DataBuilder/PictureAtlas.h"
@@ -164,4 +165,47 @@ TEST_F(PictureBuild, ADrawnAtlasBecomesItsTextureAndItsPictureNamesResolve)
     EXPECT_EQ(255, texels[(7 * 16) * 4]);
     EXPECT_EQ(0, texels[(7 * 16) * 4 + 2]);
     EXPECT_EQ(255, texels[(5 * 16) * 4 + 2]) << "a row of the blue block";
+}
+
+TEST_F(PictureBuild, DynamicFontsOverSystemFontFilesTakeTheirGlyphTextures)
+{
+    std::string error;
+    ASSERT_TRUE(Build("file sharedassets0.assets\nobject 1 Font\n  font wqy/wqy-zenhei.ttc 24 2\nobject 2 Texture2D\n"
+                      "object 3 Font\n  font liberation2/LiberationSans-Regular.ttf 32 4\nobject 4 Texture2D\n",
+                      error))
+        << error;
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"file a\nobject 1 Font\n  font wqy/wqy-zenhei.ttc 24 2\n",
+         "kit.txt:3: the glyph texture 2 is no Texture2D described in 'a' (object 1 Font)"},
+        {"file a\nobject 1 Font\n  font ../../etc/passwd 24 2\nobject 2 Texture2D\n",
+         "kit.txt:3: the font '../../etc/passwd' must lie below /usr/share/fonts/truetype (object 1 Font)"},
+        {"file a\nobject 1 Font\n  font dejavu/Missing.ttf 24 2\nobject 2 Texture2D\n",
+         "kit.txt:3: the font /usr/share/fonts/truetype/dejavu/Missing.ttf cannot be read (object 1 Font)"},
+        {"file a\nobject 1 Texture2D\n  font dejavu/DejaVuSans.ttf 24 1\n",
+         "kit.txt:3: the class Texture2D takes no font (object 1 Texture2D)"},
+        {"file a\nobject 1 Font\n  font dejavu/DejaVuSans.ttf 2 2\n",
+         "kit.txt:3: expected 'font <file> <pixel size 4 to 256> <glyph texture path id>'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string caseError;
+        EXPECT_FALSE(Build(c.text, caseError));
+        EXPECT_EQ(c.message, caseError);
+    }
+    OpenBuiltFolder();
+    auto* ideographs = dynamic_korva_cast<Font>(Loaded("sharedassets0.assets", 1));
+    auto* latin = dynamic_korva_cast<Font>(Loaded("sharedassets0.assets", 3));
+    auto* glyphs = dynamic_korva_cast<Texture2D>(Loaded("sharedassets0.assets", 2));
+    ASSERT_TRUE(ideographs && latin && glyphs);
+    EXPECT_STREQ("WenQuanYi Zen Hei", ideographs->GetName());
+    EXPECT_STREQ("Liberation Sans", latin->GetName());
+    EXPECT_GT(ideographs->GetFontData().size(), 1000000u) << "the whole font file";
+    EXPECT_EQ(glyphs->GetInstanceID(), ideographs->GetTexture().GetInstanceID());
+    EXPECT_EQ(24, ideographs->GetFontSize());
 }

@@ -20,7 +20,8 @@ namespace
 // sheet, the widest, goes last, where it dims only the lower right.
 const char* const kKitPrefabs[] = {"rows/card_row",   "rows/gear_row", "screens/main",  "screens/message",
                                    "screens/title",   "screens/loading", "screens/toast", "atlases/kit",
-                                   "atlases/cards",   "fonts/kit",     "screens/transition_blocker",
+                                   "atlases/cards",   "fonts/kit",     "fonts/latin",   "fonts/ideographs",
+                                   "screens/transition_blocker",
                                    "screens/modal_background"};
 const char* const kKitLocales[] = {"en", "he", "de", "fr", "zh"};
 const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "mazes",

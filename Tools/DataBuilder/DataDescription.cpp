@@ -337,6 +337,21 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
                 return fail("expected 'image <file>'");
             continue;
         }
+        if (keyword == "font" && !p.NextIs('='))
+        {
+            if (!object.fontPath.empty())
+                return fail("the object has a font already");
+            object.fontPath = p.Word();
+            object.fontLine = number;
+            const std::string size = p.Word(), texture = p.Word();
+            char* end = nullptr;
+            const long pixels = std::strtol(size.c_str(), &end, 10);
+            if (object.fontPath.empty() || size.empty() || *end || pixels < 4 || pixels > 256 ||
+                !ParsePathID(texture, object.fontTexture) || !p.AtEnd())
+                return fail("expected 'font <file> <pixel size 4 to 256> <glyph texture path id>'");
+            object.fontSize = int(pixels);
+            continue;
+        }
         if (keyword == "sound" && !p.NextIs('='))
         {
             if (!object.soundWords.empty())

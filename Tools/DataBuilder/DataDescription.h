@@ -36,6 +36,12 @@
 //                                  (audio clips) a sound the builder
 //                                  synthesises (SoundSynthesis.h) as the
 //                                  clip's data and type
+//     font <file> <pixel size> <glyph texture path id>
+//                                  (fonts) a dynamic font over a font file
+//                                  of the system's font folder ("wqy/
+//                                  wqy-zenhei.ttc"); the Texture2D of the
+//                                  same file with that path id becomes its
+//                                  empty glyph texture (SystemFontAsset.h)
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -141,6 +147,10 @@ struct DescriptionObject
     int drawLine = 0;
     std::string soundWords; // "sound" line: what follows the keyword
     int soundLine = 0;
+    std::string fontPath; // "font" line: the font file, its size and its glyph texture
+    int fontSize = 0;
+    int fontTexture = 0;
+    int fontLine = 0;
 };
 
 struct DescriptionFile

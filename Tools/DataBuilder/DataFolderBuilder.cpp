@@ -45,6 +45,8 @@
 #include "Tools/DataBuilder/JsonCheck.h"
 #include "Tools/DataBuilder/PictureAtlas.h"
 #include "Tools/DataBuilder/SoundSynthesis.h"
+#include "Tools/DataBuilder/SystemFontAsset.h"
+#include "Runtime/Geometry/Text/Font.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
@@ -634,6 +636,34 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
     return true;
 }
 
+// Fonts over system font files, once every described object is made: each
+// takes the texture of its own file that its line names for its glyphs.
+bool MakeDescribedFonts(Context& c, std::map<std::string, std::vector<Built>>& files)
+{
+    for (auto& file : files)
+        for (Built& b : file.second)
+        {
+            if (b.spec->fontPath.empty())
+                continue;
+            c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+            Font* font = dynamic_korva_cast<Font>(b.object);
+            if (!font)
+                return c.Fail(b.spec->fontLine, "the class " + b.spec->className + " takes no font");
+            Texture2D* glyphs = nullptr;
+            for (Built& other : file.second)
+                if (other.spec->pathID == b.spec->fontTexture)
+                    glyphs = dynamic_korva_cast<Texture2D>(other.object);
+            if (!glyphs)
+                return c.Fail(b.spec->fontLine, "the glyph texture " + std::to_string(b.spec->fontTexture) +
+                                                    " is no Texture2D described in '" + file.first + "'");
+            std::string fontError;
+            if (!MakeSystemDynamicFont(b.spec->fontPath, b.spec->fontSize, *font, *glyphs, fontError))
+                return c.Fail(b.spec->fontLine, fontError);
+            c.where.clear();
+        }
+    return true;
+}
+
 // The objects the builder makes itself (built-in meshes, fonts and skin, the
 // sample's textures and text content), made before any field is set, so that
 // script fields, which hold the objects themselves, can refer to them like
@@ -866,7 +896,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 
     // Every object is made first, so references may name objects described later.
     std::map<std::string, std::vector<Built>> files;
-    if (!MakeDescribedObjects(c, description, made, files))
+    if (!MakeDescribedObjects(c, description, made, files) || !MakeDescribedFonts(c, files))
         return false;
     keeper.Restore();
     std::map<std::string, Generated> generated;
