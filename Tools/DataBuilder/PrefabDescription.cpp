@@ -155,6 +155,15 @@ private:
         return value;
     }
 
+    static DescriptionAssignment ReferenceField(const std::string& field, int id, int line)
+    {
+        DescriptionAssignment assignment;
+        assignment.fieldPath = field;
+        assignment.value = Reference(id);
+        assignment.line = line;
+        return assignment;
+    }
+
     // Expands one prefab below the transform `parent` (0: none); its own
     // path references are resolved in its own scope.
     bool ExpandPrefab(const PrefabDraft& prefab, int parent, int depth, std::vector<std::string>& uses,
@@ -211,11 +220,7 @@ private:
                 if (!ScriptFor(draft, script))
                     return false;
                 component.className = "MonoBehaviour";
-                DescriptionAssignment scriptField;
-                scriptField.fieldPath = "m_Script";
-                scriptField.value = Reference(script);
-                scriptField.line = draft.line;
-                component.assignments.push_back(scriptField);
+                component.assignments.push_back(ReferenceField("m_Script", script, draft.line));
             }
             component.assignments.insert(component.assignments.end(), draft.assignments.begin(),
                                          draft.assignments.end());
@@ -229,13 +234,7 @@ private:
         transformObject.className = "Transform";
         transformObject.line = node.line;
         if (parent)
-        {
-            DescriptionAssignment father;
-            father.fieldPath = "m_Father";
-            father.value = Reference(parent);
-            father.line = node.line;
-            transformObject.assignments.push_back(father);
-        }
+            transformObject.assignments.push_back(ReferenceField("m_Father", parent, node.line));
         transformObject.assignments.insert(transformObject.assignments.end(), node.transformFields.begin(),
                                            node.transformFields.end());
         m_File->objects.push_back(gameObject);
