@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/DataBuilder/DataBuilderTestSupport.h"
 #include "Tools/DataBuilder/PictureAtlas.h"
@@ -171,7 +172,8 @@ TEST_F(PictureBuild, DynamicFontsOverSystemFontFilesTakeTheirGlyphTextures)
 {
     std::string error;
     ASSERT_TRUE(Build("file sharedassets0.assets\nobject 1 Font\n  font wqy/wqy-zenhei.ttc 24 2\nobject 2 Texture2D\n"
-                      "object 3 Font\n  font liberation2/LiberationSans-Regular.ttf 32 4\nobject 4 Texture2D\n",
+                      "object 3 Font\n  font liberation2/LiberationSans-Regular.ttf 32 4\n  m_DefaultMaterial = ref 5\n"
+                      "object 4 Texture2D\nobject 5 Material\n",
                       error))
         << error;
     struct Case
@@ -208,4 +210,7 @@ TEST_F(PictureBuild, DynamicFontsOverSystemFontFilesTakeTheirGlyphTextures)
     EXPECT_GT(ideographs->GetFontData().size(), 1000000u) << "the whole font file";
     EXPECT_EQ(glyphs->GetInstanceID(), ideographs->GetTexture().GetInstanceID());
     EXPECT_EQ(24, ideographs->GetFontSize());
+    EXPECT_EQ(GetPersistentManagerInstance()->InstanceIDForPath("sharedassets0.assets", 5),
+              latin->GetDefaultMaterial().GetInstanceID())
+        << "the described material stays";
 }

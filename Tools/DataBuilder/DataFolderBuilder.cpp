@@ -636,8 +636,8 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
     return true;
 }
 
-// Fonts over system font files, once every described object is made: each
-// takes the texture of its own file that its line names for its glyphs.
+// Fonts over system font files, once every described object has its fields:
+// each takes the texture of its own file that its line names for its glyphs.
 bool MakeDescribedFonts(Context& c, std::map<std::string, std::vector<Built>>& files)
 {
     for (auto& file : files)
@@ -896,7 +896,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
 
     // Every object is made first, so references may name objects described later.
     std::map<std::string, std::vector<Built>> files;
-    if (!MakeDescribedObjects(c, description, made, files) || !MakeDescribedFonts(c, files))
+    if (!MakeDescribedObjects(c, description, made, files))
         return false;
     keeper.Restore();
     std::map<std::string, Generated> generated;
@@ -919,7 +919,9 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
             c.where.clear();
         }
     }
-    if (!WriteDescribedFiles(c, description, outputFolder, files, generated, options))
+    // Fonts take their files' bytes after the field pass, so that a font file
+    // of many megabytes never goes through the type tree.
+    if (!MakeDescribedFonts(c, files) || !WriteDescribedFiles(c, description, outputFolder, files, generated, options))
         return false;
     made.DestroyAll();
     return PackBundles(description, c, outputFolder);

@@ -42,7 +42,6 @@ bool MakeSystemDynamicFont(const std::string& fontName, int pixelSize, Font& fon
     }
     const float em = float(face->units_per_EM);
     const std::string family = face->family_name ? face->family_name : fontName;
-    font.Reset();
     font.SetName(family.c_str());
     font.SetConvertCase(Font::kDynamicFont);
     font.SetFontSize(pixelSize);
@@ -52,7 +51,6 @@ bool MakeSystemDynamicFont(const std::string& fontName, int pixelSize, Font& fon
     FT_Done_FreeType(library);
     font.GetFontData() = bytes;
     font.GetFontNamesForWrite() = {family};
-    glyphs.Reset();
     glyphs.SetName((family + " Texture").c_str());
     if (!glyphs.InitStorage(font.GetTextureWidth(), font.GetTextureHeight(), kTexFormatAlpha8, 0, 1))
     {
