@@ -152,3 +152,21 @@ TEST(JsonCheck, RegistryTableTextsAreReadFromTheirTableOnly)
     EXPECT_FALSE(ReadRegistryTableTexts("## Text keys (`TextKeys`)\n| `A` | \"broken |\n", "TextKeys", texts, error));
     EXPECT_EQ("line 2: the text of a TextKeys row is no JSON text", error);
 }
+
+TEST_F(TextTableBuild, TableRowsOfFieldsMustResolve)
+{
+    WriteInput("Tables/cards.json", R"([{"id": "101", "cost": 1}, {"id": 102}, {"name": "no id"}])");
+    const std::string tables = "file a\nobject 1 TextAsset\n  text Tables/cards.json\nobject 2 GameObject\n";
+    std::string error;
+    EXPECT_TRUE(Build(tables + "  m_Name = tablerow \"cards\" \"101\"\n", error)) << error;
+    EXPECT_TRUE(Build(tables + "  m_Name = tablerow \"cards\" \"102\"\n", error)) << "a number id, as written";
+    EXPECT_FALSE(Build(tables + "  m_Name = tablerow \"cards\" \"103\"\n", error));
+    EXPECT_EQ("kit.txt:5: the table 'cards' has no row with the id '103' (object 2 GameObject, field m_Name)", error);
+    EXPECT_FALSE(Build(tables + "  m_Name = tablerow \"gear\" \"101\"\n", error));
+    EXPECT_EQ("kit.txt:5: the table 'gear' is no JSON table of this description (object 2 GameObject, field m_Name)",
+              error);
+    DataDescription description;
+    EXPECT_FALSE(ParseDataDescription("file a\nobject 2 GameObject\n  m_Name = tablerow \"cards\"\n", "kit.txt",
+                                      description, error));
+    EXPECT_EQ("kit.txt:3: 'tablerow' needs a \"table\" and an \"id\"", error);
+}

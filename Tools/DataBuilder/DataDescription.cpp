@@ -155,6 +155,21 @@ public:
             value.pathID = int(id);
             return true;
         }
+        if (word == "tablerow")
+        {
+            value.kind = DescriptionValue::kTableRow;
+            SkipSpace();
+            if (m_Pos < m_Text.size() && m_Text[m_Pos] == '"')
+                value.className = Word();
+            SkipSpace();
+            if (value.className.empty() || m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
+            {
+                error = "'tablerow' needs a \"table\" and an \"id\"";
+                return false;
+            }
+            value.text = Word();
+            return true;
+        }
         if (word == "path" || word == "prefab" || word == "textkey" || word == "picture" || word == "atlas")
         {
             value.kind = word == "path"      ? DescriptionValue::kPathReference

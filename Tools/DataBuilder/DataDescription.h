@@ -25,7 +25,11 @@
 //                                  object of text key -> text); the first
 //                                  such table is the base locale's, and every
 //                                  table must give a text for every key of
-//                                  the others and of the registry's text keys
+//                                  the others and of the registry's text keys.
+//                                  tablerow "<table>" "<id>" as a value names
+//                                  a row of the text asset <table> (a ".json"
+//                                  file holding an array of objects) by its
+//                                  "id" member, and is written as the id
 //     draw <file>                  (textures) an atlas of pictures the
 //                                  builder draws from the file's text
 //                                  description (PictureAtlas.h), named after
@@ -115,7 +119,8 @@ struct DescriptionValue
         kPrefabReference, // prefab "<name>" [<ClassName>]: text, className
         kTextKey,         // textkey "<key>": a key of the base locale's text table, written as text
         kPictureName,     // picture "<name>": a region of an atlas the builder draws, written as text
-        kAtlasRegions     // atlas "<name>": the regions of an atlas the builder draws
+        kAtlasRegions,    // atlas "<name>": the regions of an atlas the builder draws
+        kTableRow         // tablerow "<table>" "<id>": a row of a JSON table's text asset, written as the id
     };
     Kind kind = kNull;
     std::string text; // number or bool text, string contents, reference file ("" = same file)

@@ -74,6 +74,8 @@ struct Context
     // name.
     std::set<std::string> pictureNames;
     std::map<std::string, std::vector<AtlasRegion>> atlases;
+    // The row ids of the JSON tables among the text assets, by table name.
+    std::map<std::string, std::set<std::string>> tableRows;
 
     bool Fail(int line, const std::string& message)
     {
@@ -258,6 +260,21 @@ bool CheckTextTables(Context& c, const DataDescription& description)
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
         {
+            const std::string& path = spec.textPath;
+            if (spec.textLocale.empty() && path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0)
+            {
+                std::string text;
+                JsonCheckResult json;
+                c.where = " (" + path + ")";
+                if (!ReadDescribedText(c, description.sourceFolder, spec, text, &json))
+                    return false;
+                if (json.rootIsArray)
+                {
+                    std::set<std::string>& rows = c.tableRows[PathWithoutExtension(LastPathComponent(path))];
+                    rows.insert(json.rowIds.begin(), json.rowIds.end());
+                }
+                c.where.clear();
+            }
             if (spec.textLocale.empty())
                 continue;
             if (lines.count(spec.textLocale))
@@ -340,6 +357,17 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
             list.items.push_back(item);
         }
         return Apply(c, fileName, target, list, line);
+    }
+    if (value.kind == DescriptionValue::kTableRow)
+    {
+        auto table = c.tableRows.find(value.className);
+        if (table == c.tableRows.end())
+            return c.Fail(line, "the table '" + value.className + "' is no JSON table of this description");
+        if (!table->second.count(value.text))
+            return c.Fail(line, "the table '" + value.className + "' has no row with the id '" + value.text + "'");
+        DescriptionValue text = value;
+        text.kind = DescriptionValue::kString;
+        return Apply(c, fileName, target, text, line);
     }
     if (value.kind == DescriptionValue::kTextKey || value.kind == DescriptionValue::kPictureName)
     {
@@ -885,7 +913,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)

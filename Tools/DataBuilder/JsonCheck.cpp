@@ -109,6 +109,8 @@ private:
             return Object(depth);
         if (c == '[')
         {
+            if (depth == 0)
+                m_Result.rootIsArray = true;
             ++m_Pos;
             SkipSpace();
             if (m_Pos < m_Text.size() && m_Text[m_Pos] == ']')
@@ -177,14 +179,19 @@ private:
             ++m_Pos;
             SkipSpace();
             const bool isText = m_Pos < m_Text.size() && m_Text[m_Pos] == '"';
+            // The id of a row of a root array.
+            const bool rowId = depth == 1 && m_Result.rootIsArray && name == "id";
             std::string text;
-            if (root && isText)
+            const size_t valueStart = m_Pos;
+            if ((root || rowId) && isText)
             {
                 if (!String(text))
                     return false;
             }
             else if (!Value(depth + 1))
                 return false;
+            if (rowId)
+                m_Result.rowIds.push_back(isText ? text : m_Text.substr(valueStart, m_Pos - valueStart));
             if (root)
             {
                 for (const auto& member : m_Result.members)

@@ -17,6 +17,10 @@ struct JsonCheckResult
     // member's value is a string.
     std::vector<std::pair<std::string, std::string>> members;
     std::vector<bool> memberIsText;
+    // A root array's rows: the "id" member of each object element (a text's
+    // contents or a number as written), in order.
+    bool rootIsArray = false;
+    std::vector<std::string> rowIds;
 };
 
 bool CheckJsonText(const std::string& text, JsonCheckResult& result, std::string& error);
