@@ -20,7 +20,7 @@ namespace
 // sheet, the widest, goes last, where it dims only the lower right.
 const char* const kKitPrefabs[] = {"rows/card_row",   "rows/gear_row", "screens/main",  "screens/message",
                                    "screens/title",   "screens/loading", "screens/toast", "atlases/kit",
-                                   "atlases/cards",   "fonts/kit",     "fonts/latin",   "fonts/ideographs",
+                                   "atlases/cards",   "atlases/cards_locked", "fonts/kit",     "fonts/latin",   "fonts/ideographs",
                                    "screens/transition_blocker",
                                    "screens/modal_background"};
 const char* const kKitLocales[] = {"en", "he", "de", "fr", "zh"};
@@ -195,4 +195,6 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     // fire card's picture and the dim sheet's darkening are all in the frame.
     EXPECT_GT(CountColour(run, 230, 225, 210), 20) << "panel fill";
     EXPECT_GT(CountColour(run, 220, 90, 40), 4) << "fire card";
+    // The locked fire card beside it, grey: the luminance of (220, 90, 40).
+    EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
 }
