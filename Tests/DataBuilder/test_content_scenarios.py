@@ -7,7 +7,11 @@ none of the hostile variants.
 
 Needs PROTOCOL_JSON (the registry's JSON table), PEERS_TLS (the shared test
 CA folder), KIT_SCENARIOS and HOSTILE_SCENARIOS (the two folders), STATE_ROOT
-(a folder for the peers' state) and GAME_DATA (the built data folder).
+(a folder for the peers' state) and GAME_DATA (the built data folder). The
+hostile content fixtures (tables, texts, word lists, help topics and bundle
+indexes with negative and huge counts, unknown kinds, over-long texts and
+out-of-range indices, for the game's loaders to refuse) lie beside this test
+too, and none of them is in the built data folder either.
 """
 import http.client
 import json
@@ -22,6 +26,9 @@ PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
 import peerlib  # noqa: E402
 
+HOSTILE_CONTENT = os.path.join(HERE, "HostileContent")
+# The one hostile content fixture that is no JSON at all (a cut-off index).
+BROKEN_CONTENT = {"bundle_index_truncated.json"}
 ENV = {k: os.environ.get(k, "") for k in
        ("PROTOCOL_JSON", "PEERS_TLS", "KIT_SCENARIOS", "HOSTILE_SCENARIOS", "STATE_ROOT", "GAME_DATA")}
 HOSTILE_MARKER = "hostile fixture"
@@ -97,13 +104,31 @@ class ContentScenarios(unittest.TestCase):
                 self.assertIn(HOSTILE_MARKER, json.load(f)["about"])
             self.check_scenario(scenario)
 
+    def test_the_hostile_content_fixtures_read_as_json_but_the_cut_off_one(self):
+        names = sorted(os.listdir(HOSTILE_CONTENT))
+        self.assertGreaterEqual(len(names), 10)
+        for name in names:
+            with self.subTest(fixture=name), open(os.path.join(HOSTILE_CONTENT, name), encoding="utf-8") as f:
+                text = f.read()
+                if name in BROKEN_CONTENT:
+                    self.assertRaises(ValueError, json.loads, text)
+                else:
+                    json.loads(text)
+
     def test_the_built_data_folder_and_the_kit_hold_no_hostile_variant(self):
+        fixtures = []
+        for name in sorted(os.listdir(HOSTILE_CONTENT)):
+            with open(os.path.join(HOSTILE_CONTENT, name), "rb") as f:
+                fixtures.append((name, f.read().strip()))
         for folder in (ENV["GAME_DATA"], os.path.join(HERE, "..", "..", "Tools", "DataBuilder", "GameContent")):
             self.assertTrue(os.path.isdir(folder), folder)
             for root, _, names in os.walk(folder):
                 for name in names:
                     with open(os.path.join(root, name), "rb") as f:
-                        self.assertNotIn(HOSTILE_MARKER.encode(), f.read(), os.path.join(root, name))
+                        data = f.read()
+                    self.assertNotIn(HOSTILE_MARKER.encode(), data, os.path.join(root, name))
+                    for fixture, text in fixtures:
+                        self.assertNotIn(text, data, "%s holds %s" % (os.path.join(root, name), fixture))
 
 
 if __name__ == "__main__":
