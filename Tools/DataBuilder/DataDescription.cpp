@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/DataDescription.h"
 
+#include "Tools/DataBuilder/PrefabDescription.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -21,6 +23,11 @@ public:
     {
         SkipSpace();
         return m_Pos >= m_Text.size() || m_Text[m_Pos] == '#';
+    }
+    bool NextIs(char c)
+    {
+        SkipSpace();
+        return m_Pos < m_Text.size() && m_Text[m_Pos] == c;
     }
     bool Consume(char c)
     {
@@ -148,6 +155,41 @@ public:
             value.pathID = int(id);
             return true;
         }
+        if (word == "tablerow")
+        {
+            value.kind = DescriptionValue::kTableRow;
+            SkipSpace();
+            if (m_Pos < m_Text.size() && m_Text[m_Pos] == '"')
+                value.className = Word();
+            SkipSpace();
+            if (value.className.empty() || m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
+            {
+                error = "'tablerow' needs a \"table\" and an \"id\"";
+                return false;
+            }
+            value.text = Word();
+            return true;
+        }
+        if (word == "path" || word == "prefab" || word == "textkey" || word == "picture" || word == "atlas")
+        {
+            value.kind = word == "path"      ? DescriptionValue::kPathReference
+                         : word == "prefab"  ? DescriptionValue::kPrefabReference
+                         : word == "textkey" ? DescriptionValue::kTextKey
+                         : word == "picture" ? DescriptionValue::kPictureName
+                                             : DescriptionValue::kAtlasRegions;
+            SkipSpace();
+            if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
+            {
+                error = "'" + word + "' needs a \"name\"";
+                return false;
+            }
+            value.text = Word();
+            SkipSpace();
+            if ((value.kind == DescriptionValue::kPathReference || value.kind == DescriptionValue::kPrefabReference) &&
+                m_Pos < m_Text.size() && m_Text[m_Pos] != ',' && m_Text[m_Pos] != ']' && m_Text[m_Pos] != '#')
+                value.className = Word();
+            return true;
+        }
         if (word.empty())
         {
             error = "a value is missing";
@@ -187,6 +229,8 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
     };
     std::set<std::string> fileNames;
     std::set<int> pathIDs;
+    std::vector<PrefabDraft> prefabs;
+    PrefabDraft* prefab = nullptr; // the prefab whose lines are being read
     while (std::getline(in, line))
     {
         ++number;
@@ -194,6 +238,59 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
         if (p.AtEnd())
             continue;
         std::string keyword = p.Word();
+        if (prefab)
+        {
+            if (keyword == "end" && !p.NextIs('='))
+            {
+                if (!p.AtEnd())
+                    return fail("unexpected text after 'end'");
+                if (prefab->nodes.empty())
+                    return fail("the prefab '" + prefab->name + "' has no node");
+                prefab = nullptr;
+                continue;
+            }
+            std::string prefabError;
+            if (!AddPrefabLine(
+                    *prefab, line, keyword, p.NextIs('='), number, prefabError,
+                    [&](DescriptionAssignment& assignment)
+                    {
+                        if (!p.Consume('='))
+                        {
+                            prefabError = "expected '<field> = <value>'";
+                            return false;
+                        }
+                        if (!p.Value(assignment.value, prefabError, 0))
+                            return false;
+                        if (!p.AtEnd())
+                        {
+                            prefabError = "unexpected text after the value";
+                            return false;
+                        }
+                        return true;
+                    },
+                    [&]() { return p.AtEnd() ? std::string() : p.Word(); }))
+                return fail(prefabError);
+            continue;
+        }
+        if (keyword == "prefab")
+        {
+            if (out.files.empty())
+                return fail("a prefab comes before any 'file' line");
+            PrefabDraft draft;
+            draft.name = p.Word();
+            std::string idText = p.Word();
+            if (draft.name.empty() || !ParsePathID(idText, draft.firstPathID) || !p.AtEnd())
+                return fail("expected 'prefab <name> <first path id>'");
+            for (const PrefabDraft& other : prefabs)
+                if (other.name == draft.name)
+                    return fail("the prefab '" + draft.name + "' is described twice");
+            draft.file = out.files.back().name;
+            draft.line = number;
+            draft.indent = IndentOf(line);
+            prefabs.push_back(draft);
+            prefab = &prefabs.back();
+            continue;
+        }
         if (keyword == "file")
         {
             std::string name = p.Rest();
@@ -256,6 +353,57 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
                 return fail("expected 'image <file>'");
             continue;
         }
+        if (keyword == "font" && !p.NextIs('='))
+        {
+            if (!object.fontPath.empty())
+                return fail("the object has a font already");
+            object.fontPath = p.Word();
+            object.fontLine = number;
+            const std::string size = p.Word(), texture = p.Word();
+            char* end = nullptr;
+            const long pixels = std::strtol(size.c_str(), &end, 10);
+            if (object.fontPath.empty() || size.empty() || *end || pixels < 4 || pixels > 256 ||
+                !ParsePathID(texture, object.fontTexture) || !p.AtEnd())
+                return fail("expected 'font <file> <pixel size 4 to 256> <glyph texture path id>'");
+            object.fontSize = int(pixels);
+            continue;
+        }
+        if (keyword == "sound" && !p.NextIs('='))
+        {
+            if (!object.soundWords.empty())
+                return fail("the object has a sound already");
+            object.soundWords = p.Rest();
+            object.soundLine = number;
+            if (object.soundWords.empty())
+                return fail("expected 'sound wav|vorbis <seconds> <note Hz> ...'");
+            continue;
+        }
+        if (keyword == "draw" && !p.NextIs('='))
+        {
+            if (!object.drawPath.empty() || !object.imagePath.empty())
+                return fail("the object has an image already");
+            object.drawPath = p.Word();
+            object.drawLine = number;
+            if (object.drawPath.empty() || !p.AtEnd())
+                return fail("expected 'draw <file>'");
+            continue;
+        }
+        if (keyword == "text" && !p.NextIs('='))
+        {
+            if (!object.textPath.empty())
+                return fail("the object has a text already");
+            object.textPath = p.Word();
+            object.textLine = number;
+            bool localeGiven = false;
+            if (!p.AtEnd())
+            {
+                localeGiven = p.Word() == "locale";
+                object.textLocale = p.Word();
+            }
+            if (object.textPath.empty() || !p.AtEnd() || (localeGiven == object.textLocale.empty()))
+                return fail("expected 'text <file> [locale <code>]'");
+            continue;
+        }
         if (keyword == "component")
         {
             int id;
@@ -277,5 +425,7 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             return fail("unexpected text after the value");
         object.assignments.push_back(assignment);
     }
-    return true;
+    if (prefab)
+        return fail("the prefab '" + prefab->name + "' is not closed with 'end'");
+    return ExpandPrefabs(prefabs, sourceName, out, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,34 @@
 //                                  blanks), decoded into the texture (ARGB32,
 //                                  one mip level); fields described for the
 //                                  texture (filter and wrap modes) apply on top
+//     text <file> [locale <code>]  (text assets) the file's text, a path below
+//                                  the description's folder; a ".json" file
+//                                  must be valid JSON. With "locale" it is
+//                                  the text table of that locale (a JSON
+//                                  object of text key -> text); the first
+//                                  such table is the base locale's, and every
+//                                  table must give a text for every key of
+//                                  the others and of the registry's text keys.
+//                                  tablerow "<table>" "<id>" as a value names
+//                                  a row of the text asset <table> (a ".json"
+//                                  file holding an array of objects) by its
+//                                  "id" member, and is written as the id
+//     draw <file>                  (textures) an atlas of pictures the
+//                                  builder draws from the file's text
+//                                  description (PictureAtlas.h), named after
+//                                  the atlas; atlas "<name>" as a value gives
+//                                  its regions as [[name, [x, y, w, h],
+//                                  [inner x, y, w, h]], ...] in pixels
+//     sound wav|vorbis <seconds> <note Hz> ...
+//                                  (audio clips) a sound the builder
+//                                  synthesises (SoundSynthesis.h) as the
+//                                  clip's data and type
+//     font <file> <pixel size> <glyph texture path id>
+//                                  (fonts) a dynamic font over a font file
+//                                  of the system's font folder ("wqy/
+//                                  wqy-zenhei.ttc"); the Texture2D of the
+//                                  same file with that path id becomes its
+//                                  empty glyph texture (SystemFontAsset.h)
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -46,6 +75,36 @@
 // layout comes from the compiled scripts: the tool starts the managed runtime
 // on the assemblies the description's MonoManager lists (see main.cpp) when,
 // and only when, a script component has such fields.
+//
+// Prefabs: a hierarchy of game objects, each with its Transform, laid out by
+// indentation and expanded into objects of the current file as the
+// description is parsed:
+//
+//   prefab <name> <first path id>  its objects take path ids from here on
+//     node <name>                  the root game object; a node indented
+//       node <name>                below another is its child
+//         <field> = <value>        fields of the node's Transform, or of its
+//                                  game object for m_Name, m_Layer, m_Tag and
+//                                  m_IsActive
+//         add <ClassName>          a native component (BoxCollider, Camera)
+//         script <Class> [<dll>]   a script component of that class of the
+//                                  game's assembly (or of <dll>); the builder
+//                                  makes one MonoScript per class and file
+//           <field> = <value>      fields of the component above
+//         use <prefab>             a copy of another prefab as a child
+//   end
+//
+// Inside a prefab, path "<node path>" [<ClassName>] refers to the node's
+// game object (or to its component of that class, Transform included): a
+// path of node names below the root ("Panel/Start"), "." for the root.
+// Anywhere, prefab "<name>" [<ClassName>] refers to a prefab's root game
+// object (or to the root's component of that class). A path or
+// prefab that does not resolve fails the build with its name; so do a cycle
+// of uses, nodes nested deeper than kMaxPrefabDepth and prefabs that would
+// make more than kMaxPrefabObjects objects.
+constexpr int kMaxPrefabDepth = 64;
+constexpr int kMaxPrefabObjects = 100000;
+
 struct DescriptionValue
 {
     enum Kind
@@ -55,11 +114,18 @@ struct DescriptionValue
         kString,
         kNull,
         kReference,
-        kList
+        kList,
+        kPathReference,   // path "<node path>" [<ClassName>]: text, className
+        kPrefabReference, // prefab "<name>" [<ClassName>]: text, className
+        kTextKey,         // textkey "<key>": a key of the base locale's text table, written as text
+        kPictureName,     // picture "<name>": a region of an atlas the builder draws, written as text
+        kAtlasRegions,    // atlas "<name>": the regions of an atlas the builder draws
+        kTableRow         // tablerow "<table>" "<id>": a row of a JSON table's text asset, written as the id
     };
     Kind kind = kNull;
     std::string text; // number or bool text, string contents, reference file ("" = same file)
     int pathID = 0;   // references
+    std::string className; // path references to a component
     std::vector<DescriptionValue> items;
 };
 
@@ -79,6 +145,17 @@ struct DescriptionObject
     std::vector<std::pair<int, int>> components; // path id, line
     std::string imagePath; // "image" line: a PNG file for a texture
     int imageLine = 0;
+    std::string textPath; // "text" line: the file of a text asset
+    std::string textLocale;
+    int textLine = 0;
+    std::string drawPath; // "draw" line: the picture description of an atlas texture
+    int drawLine = 0;
+    std::string soundWords; // "sound" line: what follows the keyword
+    int soundLine = 0;
+    std::string fontPath; // "font" line: the font file, its size and its glyph texture
+    int fontSize = 0;
+    int fontTexture = 0;
+    int fontLine = 0;
 };
 
 struct DescriptionFile
@@ -97,6 +174,16 @@ struct DescriptionBundle
     int line = 0;
 };
 
+// A prefab the description expanded: its root game object.
+struct DescriptionPrefab
+{
+    std::string name;
+    std::string file;
+    int rootPathID = 0;
+    int line = 0;
+    std::map<std::string, int> rootComponents; // class name -> path id
+};
+
 struct DataDescription
 {
     // The folder that the files an "image" line names are read from (the
@@ -104,6 +191,11 @@ struct DataDescription
     std::string sourceFolder;
     std::vector<DescriptionFile> files;
     std::vector<DescriptionBundle> bundles;
+    std::vector<DescriptionPrefab> prefabs;
+    // The text keys every locale's table must give (the registry's, read by
+    // the tool from the file it is given), and where they come from.
+    std::vector<std::string> requiredTextKeys;
+    std::string requiredTextKeysSource;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.

@@ -27,13 +27,17 @@
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavigationModule.h"
-#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -42,13 +46,15 @@
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
 #include "Tools/DataBuilder/BuiltinSkin.h"
+#include "Tools/DataBuilder/JsonCheck.h"
 #include "Tools/DataBuilder/NavMeshBake.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
+#include "Tools/DataBuilder/PictureAtlas.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
+#include "Tools/DataBuilder/SoundSynthesis.h"
+#include "Tools/DataBuilder/SystemFontAsset.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 
 namespace
 {
@@ -62,6 +68,16 @@ struct Context
     std::map<std::string, std::set<int>> described;
     // The object (and field) being built, named after the message.
     std::string where;
+    // The keys of each locale's text table, and the base locale (the first
+    // table's), which "textkey" values are checked against.
+    std::map<std::string, std::set<std::string>> localeKeys;
+    std::string baseLocale;
+    // The regions of the atlases the builder draws, which "picture" values
+    // name.
+    std::set<std::string> pictureNames;
+    std::map<std::string, std::vector<AtlasRegion>> atlases;
+    // The row ids of the JSON tables among the text assets, by table name.
+    std::map<std::string, std::set<std::string>> tableRows;
 
     bool Fail(int line, const std::string& message)
     {
@@ -136,11 +152,240 @@ bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObjec
     return true;
 }
 
+// Draws the object's atlas into it (textures only): RGBA32, one mip level,
+// rows bottom-up as textures hold them.
+bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
+{
+    Texture2D* texture = dynamic_korva_cast<Texture2D>(&object);
+    if (!texture)
+        return c.Fail(spec.drawLine, "the class " + spec.className + " takes no image");
+    if (!IsSafeFileName(spec.drawPath))
+        return c.Fail(spec.drawLine, "the pictures '" + spec.drawPath + "' must lie below the description's folder");
+    std::string text;
+    if (!ReadFileToString(JoinPath(folder, spec.drawPath), text))
+        return c.Fail(spec.drawLine, "the pictures " + JoinPath(folder, spec.drawPath) + " cannot be read");
+    DrawnAtlas atlas;
+    std::string drawError;
+    if (!DrawPictureAtlas(text, spec.drawPath, atlas, drawError))
+    {
+        c.error = drawError + c.where;
+        return false;
+    }
+    if (c.atlases.count(atlas.name))
+        return c.Fail(spec.drawLine, "the atlas '" + atlas.name + "' is drawn twice");
+    if (!texture->InitStorage(atlas.width, atlas.height, kTexFormatRGBA32, 0, 1))
+        return c.Fail(spec.drawLine, "the atlas '" + atlas.name + "' cannot be held by a texture");
+    uint8_t* texels = texture->GetRawImageData();
+    const size_t row = size_t(atlas.width) * 4;
+    for (int y = 0; y < atlas.height; ++y)
+        std::copy(atlas.rgba.begin() + y * row, atlas.rgba.begin() + (y + 1) * row,
+                  texels + size_t(atlas.height - 1 - y) * row);
+    texture->SetName(atlas.name.c_str());
+    for (const AtlasRegion& region : atlas.regions)
+        c.pictureNames.insert(region.name);
+    c.atlases[atlas.name] = atlas.regions;
+    return true;
+}
+
+// A synthesised sound becomes the clip's data and type, set before the
+// described fields.
+bool SynthesiseSoundFor(Context& c, const DescriptionObject& spec, std::vector<DescriptionAssignment>& extra)
+{
+    if (spec.className != "AudioClip")
+        return c.Fail(spec.soundLine, "the class " + spec.className + " takes no sound");
+    SoundSpec sound;
+    std::string soundError;
+    std::vector<uint8_t> bytes;
+    if (!ParseSoundSpec(spec.soundWords, sound, soundError) || !EncodeSound(sound, bytes, soundError))
+        return c.Fail(spec.soundLine, soundError);
+    DescriptionAssignment data;
+    data.fieldPath = "m_AudioData";
+    data.line = spec.soundLine;
+    data.value.kind = DescriptionValue::kList;
+    data.value.items.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        data.value.items[i].kind = DescriptionValue::kNumber;
+        data.value.items[i].text = std::to_string(bytes[i]);
+    }
+    DescriptionAssignment type;
+    type.fieldPath = "m_Type";
+    type.line = spec.soundLine;
+    type.value.kind = DescriptionValue::kNumber;
+    type.value.text = sound.vorbis ? "14" : "20"; // Ogg Vorbis, WAV
+    extra.push_back(data);
+    extra.push_back(type);
+    return true;
+}
+
+// Reads a text asset's file (checked as JSON where it is a ".json" one).
+bool ReadDescribedText(Context& c, const std::string& folder, const DescriptionObject& spec, std::string& text,
+                       JsonCheckResult* json)
+{
+    if (!IsSafeFileName(spec.textPath))
+        return c.Fail(spec.textLine, "the text '" + spec.textPath + "' must lie below the description's folder");
+    const std::string path = JoinPath(folder, spec.textPath);
+    if (!ReadFileToString(path, text))
+        return c.Fail(spec.textLine, "the text " + path + " cannot be read");
+    const bool isJson = spec.textPath.size() > 5 && spec.textPath.compare(spec.textPath.size() - 5, 5, ".json") == 0;
+    JsonCheckResult result;
+    std::string jsonError;
+    if (isJson && !CheckJsonText(text, result, jsonError))
+        return c.Fail(spec.textLine, "the text " + spec.textPath + " is not valid JSON: " + jsonError);
+    if (json)
+        *json = result;
+    return true;
+}
+
+// Puts the object's text file into it (text assets only), named after the
+// file unless the description names it.
+bool LoadTextInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
+{
+    TextAsset* asset = dynamic_korva_cast<TextAsset>(&object);
+    if (!asset)
+        return c.Fail(spec.textLine, "the class " + spec.className + " takes no text");
+    std::string text;
+    if (!ReadDescribedText(c, folder, spec, text, nullptr))
+        return false;
+    asset->SetScriptText(EngineString(text.c_str(), text.size()));
+    asset->SetName(PathWithoutExtension(LastPathComponent(spec.textPath)).c_str());
+    return true;
+}
+
+// The locales' text tables: JSON objects of texts, each giving a text for
+// every key of the others and of the registry, so that no screen of any
+// locale meets a missing key.
+bool CheckTextTables(Context& c, const DataDescription& description)
+{
+    std::map<std::string, int> lines;
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& spec : file.objects)
+        {
+            const std::string& path = spec.textPath;
+            if (spec.textLocale.empty() && path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0)
+            {
+                std::string text;
+                JsonCheckResult json;
+                c.where = " (" + path + ")";
+                if (!ReadDescribedText(c, description.sourceFolder, spec, text, &json))
+                    return false;
+                if (json.rootIsArray)
+                {
+                    std::set<std::string>& rows = c.tableRows[PathWithoutExtension(LastPathComponent(path))];
+                    rows.insert(json.rowIds.begin(), json.rowIds.end());
+                }
+                c.where.clear();
+            }
+            if (spec.textLocale.empty())
+                continue;
+            if (lines.count(spec.textLocale))
+                return c.Fail(spec.textLine, "the locale '" + spec.textLocale + "' has a text table already");
+            std::string text;
+            JsonCheckResult json;
+            c.where = " (" + spec.textPath + ")";
+            if (!ReadDescribedText(c, description.sourceFolder, spec, text, &json))
+                return false;
+            if (!json.rootIsObject)
+                return c.Fail(spec.textLine,
+                              "the text table of the locale '" + spec.textLocale + "' is not a JSON object of texts");
+            std::set<std::string>& keys = c.localeKeys[spec.textLocale];
+            for (size_t i = 0; i < json.members.size(); ++i)
+            {
+                if (!json.memberIsText[i])
+                    return c.Fail(spec.textLine, "the text key '" + json.members[i].first + "' of the locale '" +
+                                                     spec.textLocale + "' holds no text");
+                keys.insert(json.members[i].first);
+            }
+            lines[spec.textLocale] = spec.textLine;
+            if (c.baseLocale.empty())
+                c.baseLocale = spec.textLocale;
+            c.where.clear();
+        }
+    if (lines.empty())
+    {
+        if (!description.requiredTextKeys.empty())
+        {
+            c.error = description.requiredTextKeysSource + ": the registry's text keys need text tables: the "
+                                                           "description has no 'text <file> locale <code>' line";
+            return false;
+        }
+        return true;
+    }
+    std::set<std::string> every(description.requiredTextKeys.begin(), description.requiredTextKeys.end());
+    for (const auto& locale : c.localeKeys)
+        every.insert(locale.second.begin(), locale.second.end());
+    for (const std::string& key : every)
+        for (const auto& locale : c.localeKeys)
+            if (!locale.second.count(key))
+                return c.Fail(lines[locale.first],
+                              "the text key '" + key + "' has no text in the locale '" + locale.first + "'");
+    return true;
+}
 
 bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const DescriptionValue& value, int line)
 {
     const TypeTree& type = *target.type;
     const std::string field = type.m_Name.c_str();
+    if (value.kind == DescriptionValue::kAtlasRegions)
+    {
+        auto atlas = c.atlases.find(value.text);
+        if (atlas == c.atlases.end())
+            return c.Fail(line, "the atlas '" + value.text + "' is not drawn by this description");
+        auto number = [](int v)
+        {
+            DescriptionValue n;
+            n.kind = DescriptionValue::kNumber;
+            n.text = std::to_string(v);
+            return n;
+        };
+        auto rect = [&](int x, int y, int w, int h)
+        {
+            DescriptionValue r;
+            r.kind = DescriptionValue::kList;
+            r.items = {number(x), number(y), number(w), number(h)};
+            return r;
+        };
+        DescriptionValue list;
+        list.kind = DescriptionValue::kList;
+        for (const AtlasRegion& region : atlas->second)
+        {
+            DescriptionValue item, name;
+            item.kind = DescriptionValue::kList;
+            name.kind = DescriptionValue::kString;
+            name.text = region.name;
+            item.items = {name, rect(region.x, region.y, region.width, region.height),
+                          rect(region.innerX, region.innerY, region.innerWidth, region.innerHeight)};
+            list.items.push_back(item);
+        }
+        return Apply(c, fileName, target, list, line);
+    }
+    if (value.kind == DescriptionValue::kTableRow)
+    {
+        auto table = c.tableRows.find(value.className);
+        if (table == c.tableRows.end())
+            return c.Fail(line, "the table '" + value.className + "' is no JSON table of this description");
+        if (!table->second.count(value.text))
+            return c.Fail(line, "the table '" + value.className + "' has no row with the id '" + value.text + "'");
+        DescriptionValue text = value;
+        text.kind = DescriptionValue::kString;
+        return Apply(c, fileName, target, text, line);
+    }
+    if (value.kind == DescriptionValue::kTextKey || value.kind == DescriptionValue::kPictureName)
+    {
+        const bool key = value.kind == DescriptionValue::kTextKey;
+        if (key && c.baseLocale.empty())
+            return c.Fail(line, "the text key '" + value.text +
+                                    "' needs a text table: no 'text <file> locale "
+                                    "<code>' line");
+        if (key && !c.localeKeys[c.baseLocale].count(value.text))
+            return c.Fail(line, "the text key '" + value.text + "' is not in the text table of the locale '" +
+                                    c.baseLocale + "'");
+        if (!key && !c.pictureNames.count(value.text))
+            return c.Fail(line, "the picture '" + value.text + "' is no region of a drawn atlas");
+        DescriptionValue text = value;
+        text.kind = DescriptionValue::kString;
+        return Apply(c, fileName, target, text, line);
+    }
     if (IsReferenceType(type))
     {
         if (value.kind == DescriptionValue::kNull)
@@ -340,92 +585,122 @@ struct Built
     std::vector<DescriptionAssignment> extra;
 };
 
-// The first assignment of a script component that names a field of its
-// script's class rather than one of the component's own.
-const DescriptionAssignment* FirstScriptField(const MonoBehaviour* behaviour, const DescriptionObject& spec)
+// The objects the builder makes itself for one file, written with the
+// described ones.
+struct Generated
 {
-    if (behaviour)
-        for (const DescriptionAssignment& assignment : spec.assignments)
-            if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
-                return &assignment;
-    return nullptr;
-}
-} // namespace
+    std::vector<Object*> objects;
+    std::vector<RawSerializedObject> raw;
+};
 
-bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
-                     std::string& error, const SerializedFileBuildOptions& options)
+// Every object the build made, destroyed again when the build ends (written
+// or failed).
+class MadeObjects
 {
-    PersistentManager* manager = GetPersistentManagerInstance();
-    if (!manager)
+public:
+    ~MadeObjects() { DestroyAll(); }
+    void Add(Object& object) { m_IDs.push_back(object.GetInstanceID()); }
+    void DestroyAll()
     {
-        error = "no persistent manager";
-        return false;
-    }
-    Context c{sourceName, error, *manager, {}, {}};
-    ScriptingManagerKeeper keeper;
-    for (const DescriptionFile& file : description.files)
-        for (const DescriptionObject& spec : file.objects)
-            c.described[ToLowerPath(file.name)].insert(spec.pathID);
-    std::vector<int32_t> made;
-    auto cleanup = [&]()
-    {
-        for (int32_t id : made)
+        for (int32_t id : m_IDs)
             if (Object* object = FindObjectLocked(id))
                 DeleteObject(object);
-    };
+        m_IDs.clear();
+    }
 
-    // Every object is made first, so references may name objects described later.
-    std::map<std::string, std::vector<Built>> files;
+private:
+    std::vector<int32_t> m_IDs;
+};
+
+// Makes each described object from its class's defaults; textures with an
+// image line decode their PNG file at once.
+bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeObjects& made,
+                          std::map<std::string, std::vector<Built>>& files)
+{
     for (const DescriptionFile& file : description.files)
     {
         if (!IsSafeFileName(file.name))
-        {
-            cleanup();
             return c.Fail(file.line, "the file name '" + file.name + "' must stay inside the data folder");
-        }
         std::vector<Built>& built = files[file.name];
         for (const DescriptionObject& spec : file.objects)
         {
             int classID = ClassIDFromCString(spec.className.c_str());
             const ClassRecord* record = classID >= 0 ? FindClassRecord(classID) : nullptr;
             if (!record || !record->factory)
-            {
-                cleanup();
                 return c.Fail(spec.line, "no class named '" + spec.className + "' can be made");
-            }
             Object* object = ProduceObjectForFile(classID, file.name, spec.pathID);
             if (!object)
-            {
-                cleanup();
                 return c.Fail(spec.line, "could not make the " + spec.className + " " + std::to_string(spec.pathID));
-            }
-            made.push_back(object->GetInstanceID());
+            made.Add(*object);
             built.push_back({&spec, object, {}});
             if (!spec.imagePath.empty())
             {
                 c.where = " (" + ObjectName(spec, *object) + ")";
                 if (!LoadImageInto(c, description.sourceFolder, spec, *object))
-                {
-                    cleanup();
                     return false;
-                }
+                c.where.clear();
+            }
+            if (!spec.soundWords.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!SynthesiseSoundFor(c, spec, built.back().extra))
+                    return false;
+                c.where.clear();
+            }
+            if (!spec.drawPath.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!DrawAtlasInto(c, description.sourceFolder, spec, *object))
+                    return false;
+                c.where.clear();
+            }
+            if (!spec.textPath.empty())
+            {
+                c.where = " (" + ObjectName(spec, *object) + ")";
+                if (!LoadTextInto(c, description.sourceFolder, spec, *object))
+                    return false;
                 c.where.clear();
             }
         }
     }
+    return true;
+}
 
-    keeper.Restore();
+// Fonts over system font files, once every described object has its fields:
+// each takes the texture of its own file that its line names for its glyphs.
+bool MakeDescribedFonts(Context& c, std::map<std::string, std::vector<Built>>& files)
+{
+    for (auto& file : files)
+        for (Built& b : file.second)
+        {
+            if (b.spec->fontPath.empty())
+                continue;
+            c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+            Font* font = dynamic_korva_cast<Font>(b.object);
+            if (!font)
+                return c.Fail(b.spec->fontLine, "the class " + b.spec->className + " takes no font");
+            Texture2D* glyphs = nullptr;
+            for (Built& other : file.second)
+                if (other.spec->pathID == b.spec->fontTexture)
+                    glyphs = dynamic_korva_cast<Texture2D>(other.object);
+            if (!glyphs)
+                return c.Fail(b.spec->fontLine, "the glyph texture " + std::to_string(b.spec->fontTexture) +
+                                                    " is no Texture2D described in '" + file.first + "'");
+            std::string fontError;
+            if (!MakeSystemDynamicFont(b.spec->fontPath, b.spec->fontSize, *font, *glyphs, fontError))
+                return c.Fail(b.spec->fontLine, fontError);
+            c.where.clear();
+        }
+    return true;
+}
 
-    // The objects the builder makes itself (built-in meshes, fonts and skin,
-    // the sample's textures and text content) are made before any field is
-    // set, so that script fields, which hold the objects themselves, can
-    // refer to them like to described ones.
-    struct Generated
-    {
-        std::vector<Object*> objects;
-        std::vector<RawSerializedObject> raw;
-    };
-    std::map<std::string, Generated> generated;
+// The objects the builder makes itself (built-in meshes, fonts and skin, the
+// sample's textures and text content), made before any field is set, so that
+// script fields, which hold the objects themselves, can refer to them like
+// to described ones.
+bool MakeGeneratedObjects(Context& c, const DataDescription& description, MadeObjects& made,
+                          std::map<std::string, Generated>& generated)
+{
     for (const DescriptionFile& file : description.files)
     {
         Generated& g = generated[file.name];
@@ -433,7 +708,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         {
             for (Object* object : objects)
             {
-                made.push_back(object->GetInstanceID());
+                made.Add(*object);
                 g.objects.push_back(object);
             }
         };
@@ -447,233 +722,182 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         bool skinMade = MakeBuiltinSkinForFile(file.name, skinObjects, g.raw, skinError);
         keep(skinObjects);
         if (!skinMade)
-        {
-            cleanup();
             return c.Fail(file.line, skinError);
-        }
     }
+    return true;
+}
 
-    for (const DescriptionFile& file : description.files)
-    {
-        std::vector<Built>& built = files[file.name];
-        // "component" lines also point the component back at its game object.
-        for (Built& b : built)
-            for (const auto& component : b.spec->components)
-            {
-                Built* target = nullptr;
-                for (Built& other : built)
-                    if (other.spec->pathID == component.first)
-                        target = &other;
-                if (!target)
-                {
-                    cleanup();
-                    return c.Fail(component.second,
-                                  "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
-                }
-                if (!dynamic_korva_cast<Korva::GameObject>(b.object))
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
-                }
-                if (!dynamic_korva_cast<Korva::Component>(target->object))
-                {
-                    cleanup();
-                    return c.Fail(component.second, "the " + target->spec->className + " " +
-                                                        std::to_string(component.first) + " is not a component");
-                }
-                DescriptionAssignment back;
-                back.fieldPath = "m_GameObject";
-                back.value.kind = DescriptionValue::kReference;
-                back.value.pathID = b.spec->pathID;
-                back.line = component.second;
-                target->extra.push_back(back);
-            }
-    }
-
-    // Script components are bound to their scripts once every other object
-    // holds its described fields (the scripts' class names among them), and
-    // all of them before any script field is set, so that a field may hold a
-    // script component described after it or in a later file: its instance
-    // exists by then.
-    auto bindScripts = [&]() -> bool
-    {
-        for (const DescriptionFile& file : description.files)
+// Game objects: each "component" line points the component back at its game
+// object (written with the component's own fields).
+bool LinkGameObjectComponents(Context& c, const DescriptionFile& file, std::vector<Built>& built)
+{
+    for (Built& b : built)
+        for (const auto& component : b.spec->components)
         {
-            std::vector<Built>& built = files[file.name];
-            for (Built& b : built)
-            {
-                // Where the managed runtime runs and knows the script's class,
-                // the fields of the script's instance join the type tree and can
-                // be described like the component's own. Without the runtime no
-                // class can be looked up, and binding would only report every
-                // script's class as missing; the script reference is written
-                // from the description either way.
-                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
-                const DescriptionAssignment* scriptField = FirstScriptField(behaviour, *b.spec);
-                c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-                if (scriptField && !IsScriptingRuntimeRunning())
-                {
-                    cleanup();
-                    return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
-                                                         "' needs the managed runtime, which the build did not start");
-                }
-                if (behaviour && IsScriptingRuntimeRunning())
-                    for (const DescriptionAssignment& assignment : b.spec->assignments)
-                        if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
-                        {
-                            int32_t scriptID = manager->InstanceIDForPath(
-                                assignment.value.text.empty() ? file.name : assignment.value.text,
-                                assignment.value.pathID);
-                            MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
-                            if (!script)
-                                continue;
-                            // The script was set from its description, never
-                            // loaded: it looks its class up now.
-                            script->Rebuild();
-                            behaviour->SetScript(scriptID);
-                            c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-                            if (scriptField && !behaviour->GetScriptClass())
-                            {
-                                const std::string scriptName = script->GetScriptClassName();
-                                cleanup();
-                                return c.Fail(assignment.line,
-                                              "the script " + scriptName + " names no class of the loaded assemblies");
-                            }
-                        }
-            }
+            Built* target = nullptr;
+            for (Built& other : built)
+                if (other.spec->pathID == component.first)
+                    target = &other;
+            if (!target)
+                return c.Fail(component.second,
+                              "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
+            if (!dynamic_korva_cast<Korva::GameObject>(b.object))
+                return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+            if (!dynamic_korva_cast<Korva::Component>(target->object))
+                return c.Fail(component.second, "the " + target->spec->className + " " +
+                                                    std::to_string(component.first) + " is not a component");
+            DescriptionAssignment back;
+            back.fieldPath = "m_GameObject";
+            back.value.kind = DescriptionValue::kReference;
+            back.value.pathID = b.spec->pathID;
+            back.line = component.second;
+            target->extra.push_back(back);
         }
-        return true;
-    };
+    return true;
+}
 
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        if (pass == 1 && !bindScripts())
-            return false;
-        for (const DescriptionFile& file : description.files)
+// Script components: bound to their script first, so that where the managed
+// runtime runs and knows the script's class, the fields of the script's
+// instance join the type tree and can be described like the component's own.
+// Without the runtime no class can be looked up, and binding would only
+// report every script's class as missing; the script reference is written
+// from the description either way.
+bool BindScriptComponent(Context& c, const DescriptionFile& file, Built& b, MonoBehaviour& behaviour)
+{
+    PersistentManager& manager = c.manager;
+    const DescriptionAssignment* scriptField = nullptr;
+    for (const DescriptionAssignment& assignment : b.spec->assignments)
+        if (!NativeScriptComponentFields().count(FirstFieldName(assignment.fieldPath)))
         {
-            std::vector<Built>& built = files[file.name];
-            for (Built& b : built)
+            scriptField = &assignment;
+            break;
+        }
+    if (scriptField && !IsScriptingRuntimeRunning())
+        return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                             "' needs the managed runtime, which the build did not start");
+    if (IsScriptingRuntimeRunning())
+        for (const DescriptionAssignment& assignment : b.spec->assignments)
+            if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kReference)
             {
-                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
-                if ((behaviour != nullptr) != (pass == 1))
+                int32_t scriptID = manager.InstanceIDForPath(
+                    assignment.value.text.empty() ? file.name : assignment.value.text, assignment.value.pathID);
+                MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
+                if (!script)
                     continue;
-                const DescriptionAssignment* scriptField = FirstScriptField(behaviour, *b.spec);
+                // The script was set from its description, never loaded: it
+                // looks its class up now.
+                script->Rebuild();
+                behaviour.SetScript(scriptID);
                 c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-                if (scriptField && !behaviour->IsInstanceLinked())
+                if (scriptField && !behaviour.GetScriptClass())
                 {
-                    cleanup();
-                    return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
-                                                         "' belongs to no script: the component needs m_Script = ref "
-                                                         "<MonoScript>");
+                    const std::string scriptName = script->GetScriptClassName();
+                    return c.Fail(assignment.line,
+                                  "the script " + scriptName + " names no class of the loaded assemblies");
                 }
-                TypeTree tree;
-                GenerateTypeTree(*b.object, tree, 0);
-                dynamic_array<uint8_t> bytes(kMemSerialization);
-                WriteObjectToVector(*b.object, bytes, 0);
-                TypeTreeValue root;
-                size_t position = 0;
-                if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
-                {
-                    cleanup();
-                    return c.Fail(b.spec->line, "the class " + b.spec->className +
-                                                    " writes data that its type tree does not describe");
-                }
-                std::vector<DescriptionAssignment> all = b.extra;
-                all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
-                OcclusionBake bake;
-                NavMeshBake navBake;
-                for (const DescriptionAssignment& assignment : all)
-                {
-                    if (NavMeshBake::IsBakeLine(assignment.fieldPath))
-                    {
-                        std::string bakeError;
-                        if (!navBake.Add(assignment, bakeError))
-                        {
-                            cleanup();
-                            return c.Fail(assignment.line, bakeError);
-                        }
-                        continue;
-                    }
-                    if (OcclusionBake::IsBakeLine(assignment.fieldPath))
-                    {
-                        std::string bakeError;
-                        if (!bake.Add(assignment, bakeError))
-                        {
-                            cleanup();
-                            return c.Fail(assignment.line, bakeError);
-                        }
-                        continue;
-                    }
-                    TypeTreeValue* field = FindField(root, assignment.fieldPath);
-                    const std::string objectName = ObjectName(*b.spec, *b.object);
-                    if (!field)
-                    {
-                        // A script component's fields are its script class's.
-                        const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
-                                                      ? behaviour->GetScript()->GetScriptClassName()
-                                                      : b.spec->className;
-                        cleanup();
-                        return c.Fail(assignment.line,
-                                      "the class " + owner + " has no field '" + assignment.fieldPath + "'");
-                    }
-                    c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
-                    if (!Apply(c, file.name, *field, assignment.value, assignment.line))
-                    {
-                        cleanup();
-                        return false;
-                    }
-                    c.where = " (" + objectName + ")";
-                }
-                std::string bakeError;
-                if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
-                {
-                    cleanup();
-                    return c.Fail(bake.GetFirstLine(), bakeError);
-                }
-                if (!navBake.IsEmpty() && !navBake.WriteInto(root, bakeError))
-                {
-                    cleanup();
-                    return c.Fail(navBake.GetFirstLine(), bakeError);
-                }
-                for (const auto& component : b.spec->components)
-                {
-                    TypeTreeValue* list = FindField(root, "m_Component");
-                    TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
-                    if (!array || !array->IsArray())
-                    {
-                        cleanup();
-                        return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
-                    }
-                    ResizeArray(*array, array->children.size() + 1);
-                    TypeTreeValue& pair = array->children.back();
-                    int32_t id = manager->InstanceIDForPath(file.name, component.first);
-                    Object* componentObject = FindObjectLocked(id);
-                    std::string err;
-                    TypeTreeValue* first = pair.FindChild("first");
-                    TypeTreeValue* second = pair.FindChild("second");
-                    if (!first || !second || !componentObject ||
-                        !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
-                    {
-                        cleanup();
-                        return c.Fail(component.second, "the component list of " + b.spec->className +
-                                                            " cannot take object " + std::to_string(component.first));
-                    }
-                    SetReference(*second, id, 0);
-                }
-                std::vector<uint8_t> changed;
-                WriteTypeTreeValue(root, changed);
-                dynamic_array<uint8_t> input(kMemSerialization);
-                input.assign(changed.begin(), changed.end());
-                if (!ReadObjectFromVector(*b.object, input, 0))
-                {
-                    cleanup();
-                    return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
-                }
-                c.where.clear();
             }
-        }
-    }
+    if (scriptField && !behaviour.IsInstanceLinked())
+        return c.Fail(scriptField->line, "the script field '" + scriptField->fieldPath +
+                                             "' belongs to no script: the component needs m_Script = ref "
+                                             "<MonoScript>");
+    return true;
+}
 
+// Game objects: the described components join the component list.
+bool WriteComponentList(Context& c, const DescriptionFile& file, const Built& b, TypeTreeValue& root)
+{
+    for (const auto& component : b.spec->components)
+    {
+        TypeTreeValue* list = FindField(root, "m_Component");
+        TypeTreeValue* array = list && !list->children.empty() ? &list->children[0] : nullptr;
+        if (!array || !array->IsArray())
+            return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
+        ResizeArray(*array, array->children.size() + 1);
+        TypeTreeValue& pair = array->children.back();
+        int32_t id = c.manager.InstanceIDForPath(file.name, component.first);
+        Object* componentObject = FindObjectLocked(id);
+        std::string err;
+        TypeTreeValue* first = pair.FindChild("first");
+        TypeTreeValue* second = pair.FindChild("second");
+        if (!first || !second || !componentObject ||
+            !SetLeafFromText(*first, std::to_string(componentObject->GetClassID()), err))
+            return c.Fail(component.second, "the component list of " + b.spec->className + " cannot take object " +
+                                                std::to_string(component.first));
+        SetReference(*second, id, 0);
+    }
+    return true;
+}
+
+// Sets the described fields of one object by name on its type tree (its
+// own, the builder's extra ones, the occlusion and navigation bake lines) and reads the
+// changed tree back into it.
+bool SetDescribedFields(Context& c, const DescriptionFile& file, Built& b, MonoBehaviour* behaviour)
+{
+    TypeTree tree;
+    GenerateTypeTree(*b.object, tree, 0);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(*b.object, bytes, 0);
+    TypeTreeValue root;
+    size_t position = 0;
+    if (!ReadTypeTreeValue(tree, bytes.data(), bytes.size(), position, root) || position != bytes.size())
+        return c.Fail(b.spec->line,
+                      "the class " + b.spec->className + " writes data that its type tree does not describe");
+    std::vector<DescriptionAssignment> all = b.extra;
+    all.insert(all.end(), b.spec->assignments.begin(), b.spec->assignments.end());
+    OcclusionBake bake;
+    NavMeshBake navBake;
+    for (const DescriptionAssignment& assignment : all)
+    {
+        if (NavMeshBake::IsBakeLine(assignment.fieldPath))
+        {
+            std::string bakeError;
+            if (!navBake.Add(assignment, bakeError))
+                return c.Fail(assignment.line, bakeError);
+            continue;
+        }
+        if (OcclusionBake::IsBakeLine(assignment.fieldPath))
+        {
+            std::string bakeError;
+            if (!bake.Add(assignment, bakeError))
+                return c.Fail(assignment.line, bakeError);
+            continue;
+        }
+        TypeTreeValue* field = FindField(root, assignment.fieldPath);
+        const std::string objectName = ObjectName(*b.spec, *b.object);
+        if (!field)
+        {
+            // A script component's fields are its script class's.
+            const std::string owner = behaviour && behaviour->GetScript() && behaviour->GetScriptClass()
+                                          ? behaviour->GetScript()->GetScriptClassName()
+                                          : b.spec->className;
+            return c.Fail(assignment.line, "the class " + owner + " has no field '" + assignment.fieldPath + "'");
+        }
+        c.where = " (" + objectName + ", field " + assignment.fieldPath + ")";
+        if (!Apply(c, file.name, *field, assignment.value, assignment.line))
+            return false;
+        c.where = " (" + objectName + ")";
+    }
+    std::string bakeError;
+    if (!bake.IsEmpty() && !bake.WriteInto(root, bakeError))
+        return c.Fail(bake.GetFirstLine(), bakeError);
+    if (!navBake.IsEmpty() && !navBake.WriteInto(root, bakeError))
+        return c.Fail(navBake.GetFirstLine(), bakeError);
+    if (!WriteComponentList(c, file, b, root))
+        return false;
+    std::vector<uint8_t> changed;
+    WriteTypeTreeValue(root, changed);
+    dynamic_array<uint8_t> input(kMemSerialization);
+    input.assign(changed.begin(), changed.end());
+    if (!ReadObjectFromVector(*b.object, input, 0))
+        return c.Fail(b.spec->line, "the described fields of " + b.spec->className + " could not be read");
+    return true;
+}
+
+// Writes each described file with the objects made for it.
+bool WriteDescribedFiles(Context& c, const DataDescription& description, const std::string& outputFolder,
+                         std::map<std::string, std::vector<Built>>& files, std::map<std::string, Generated>& generated,
+                         const SerializedFileBuildOptions& options)
+{
     CreateFolderChain(outputFolder);
     for (const DescriptionFile& file : description.files)
     {
@@ -686,31 +910,84 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         std::string output = JoinPath(outputFolder, OutputNameOf(file.name));
         CreateFolderChain(DeleteLastPathComponent(output));
         if (!WriteObjectsToSerializedFile(file.name, output, objects, options, raw))
-        {
-            cleanup();
             return c.Fail(file.line, "could not write " + output);
-        }
     }
-    cleanup();
-    return PackBundles(description, c, outputFolder);
-    }
+    return true;
+}
+} // namespace
 
-    void StartDataBuilderEngine()
+bool BuildDataFolder(const DataDescription& description, const std::string& sourceName, const std::string& outputFolder,
+                     std::string& error, const SerializedFileBuildOptions& options)
+{
+    PersistentManager* manager = GetPersistentManagerInstance();
+    if (!manager)
     {
-        RecordMainThread();
-        // The player's classes, the scripting bridge's (the managed runtime's
-        // manager, scripts and script components), the camera module's
-        // (cameras, lights, render settings), the shader system's and the
-        // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
-        // materials', the textures', the screen-space GUI elements' and the
-        // particle systems' are described like the object model's; their bytes
-        // come from the same write passes.
-        RegisterAndInitializeScriptingEngineClasses(
-            {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
-             &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses,
-             &RegisterAnimationModuleClasses, &RecordNavigationClasses});
-        CreatePathNamePersistentManager();
+        error = "no persistent manager";
+        return false;
+    }
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}};
+    ScriptingManagerKeeper keeper;
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& spec : file.objects)
+            c.described[ToLowerPath(file.name)].insert(spec.pathID);
+    MadeObjects made;
+    if (!CheckTextTables(c, description))
+        return false;
+
+    // Every object is made first, so references may name objects described later.
+    std::map<std::string, std::vector<Built>> files;
+    if (!MakeDescribedObjects(c, description, made, files))
+        return false;
+    keeper.Restore();
+    std::map<std::string, Generated> generated;
+    if (!MakeGeneratedObjects(c, description, made, generated))
+        return false;
+
+    for (const DescriptionFile& file : description.files)
+        if (!LinkGameObjectComponents(c, file, files[file.name]))
+            return false;
+    // Three passes: every object but the script components takes its fields
+    // (the scripts' class names among them); then every script component is
+    // bound to its script; then the script components take theirs. So a
+    // script field may hold a script component described after it, or in a
+    // later file: its instance exists by the time the field is set.
+    for (int pass = 0; pass < 3; ++pass)
+        for (const DescriptionFile& file : description.files)
+            for (Built& b : files[file.name])
+            {
+                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
+                if ((behaviour != nullptr) != (pass > 0))
+                    continue;
+                c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
+                if (pass == 1 ? !BindScriptComponent(c, file, b, *behaviour)
+                              : !SetDescribedFields(c, file, b, behaviour))
+                    return false;
+                c.where.clear();
+            }
+    // Fonts take their files' bytes after the field pass, so that a font file
+    // of many megabytes never goes through the type tree.
+    if (!MakeDescribedFonts(c, files) || !WriteDescribedFiles(c, description, outputFolder, files, generated, options))
+        return false;
+    made.DestroyAll();
+    return PackBundles(description, c, outputFolder);
+}
+
+void StartDataBuilderEngine()
+{
+    RecordMainThread();
+    // The player's classes, the scripting bridge's (the managed runtime's
+    // manager, scripts and script components), the camera module's
+    // (cameras, lights, render settings), the shader system's and the
+    // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
+    // materials', the textures', the screen-space GUI elements' and the
+    // particle systems' are described like the object model's; their bytes
+    // come from the same write passes.
+    RegisterAndInitializeScriptingEngineClasses(
+        {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
+         &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
+         &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses,
+         &RecordNavigationClasses});
+    CreatePathNamePersistentManager();
 }
 
 bool DescriptionHasScriptFields(const DataDescription& description)

@@ -1,5 +1,7 @@
-// KorvaDataBuilder <description> <output folder> [<assembly data folder>]
+// KorvaDataBuilder [-registry <file>] <description> <output folder> [<assembly data folder>]
 // Builds the serialised files of a data folder from a plain description.
+// With -registry, every locale's text table must give a text for every key
+// of the registry file's text-key table.
 // Where script components set their scripts' fields, the managed runtime
 // starts on the assemblies in <assembly data folder>/Managed (the build's
 // assembly folder) to lay them out; without such fields it is not started.
@@ -14,6 +16,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tools/DataBuilder/JsonCheck.h"
 #include "Tools/DataBuilder/SystemFontFolder.h"
 
 namespace
@@ -33,9 +36,17 @@ std::string FromWorkingFolder(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    std::string registryPath;
+    if (argc >= 3 && std::string(argv[1]) == "-registry")
+    {
+        registryPath = FromWorkingFolder(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: KorvaDataBuilder <description> <output folder> [<assembly data folder>]\n");
+        std::fprintf(stderr, "usage: KorvaDataBuilder [-registry <file>] <description> <output folder> [<assembly "
+                             "data folder>]\n");
         return 2;
     }
     const std::string descriptionPath = FromWorkingFolder(argv[1]);
@@ -55,6 +66,21 @@ int main(int argc, char** argv)
     }
     // The images the description names lie beside it.
     description.sourceFolder = DeleteLastPathComponent(descriptionPath);
+    if (!registryPath.empty())
+    {
+        std::string registry;
+        if (!ReadFileToString(registryPath, registry))
+        {
+            std::fprintf(stderr, "KorvaDataBuilder: cannot read the registry %s\n", registryPath.c_str());
+            return 1;
+        }
+        if (!ReadRegistryTableTexts(registry, "TextKeys", description.requiredTextKeys, error))
+        {
+            std::fprintf(stderr, "KorvaDataBuilder: %s: %s\n", registryPath.c_str(), error.c_str());
+            return 1;
+        }
+        description.requiredTextKeysSource = registryPath;
+    }
     StartDataBuilderEngine();
     bool ok = true;
     if (DescriptionHasScriptFields(description))

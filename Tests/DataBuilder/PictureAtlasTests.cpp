@@ -1,0 +1,216 @@
+// Atlases the builder draws from picture descriptions: shapes, frames with
+// inner rectangles, bars by tenths, stars and glyphs through FreeType,
+// packed in rows; and what a description cannot draw refused with its line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Geometry/Text/Font.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/DataBuilder/DataBuilderTestSupport.h"
+#include "Tools/DataBuilder/PictureAtlas.h"
+
+namespace
+{
+const AtlasRegion* RegionNamed(const DrawnAtlas& atlas, const std::string& name)
+{
+    for (const AtlasRegion& region : atlas.regions)
+        if (region.name == name)
+            return &region;
+    return nullptr;
+}
+
+// The alpha of a pixel of a region, from the region's top-left corner.
+int AlphaAt(const DrawnAtlas& atlas, const AtlasRegion& region, int x, int y)
+{
+    return atlas.rgba[(size_t(region.y + y) * atlas.width + region.x + x) * 4 + 3];
+}
+
+int RedAt(const DrawnAtlas& atlas, const AtlasRegion& region, int x, int y)
+{
+    return atlas.rgba[(size_t(region.y + y) * atlas.width + region.x + x) * 4];
+}
+} // namespace
+
+TEST(PictureAtlas, ShapesFramesBarsStarsAndGlyphsArePackedWithTheirRegions)
+{
+    DrawnAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(DrawPictureAtlas(R"(# the kit's pictures
+atlas Kit 64 64
+rect Back 10 6 10 20 30 255
+frame Button 12 8 3 200 0 0 255 0 200 0 255
+bars Bar 12 4 1 255 255 255 255 0 0 255 255
+star Star 16 255 220 0 255
+glyphs Digit liberation2/LiberationSans-Bold.ttf 16 255 255 255 255 07
+)",
+                                 "kit.pictures", atlas, error))
+        << error;
+    EXPECT_EQ("Kit", atlas.name);
+    ASSERT_EQ(64u * 64u * 4u, atlas.rgba.size());
+    // 1 + 1 + 11 + 1 + 2 pictures, in rows a pixel apart.
+    ASSERT_EQ(16u, atlas.regions.size());
+    const AtlasRegion* back = RegionNamed(atlas, "Back");
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(0, back->x);
+    EXPECT_EQ(0, back->y);
+    EXPECT_EQ(10, RedAt(atlas, *back, 9, 5));
+    const AtlasRegion* button = RegionNamed(atlas, "Button");
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(11, button->x) << "a pixel after Back";
+    EXPECT_EQ(14, button->innerX);
+    EXPECT_EQ(3, button->innerY);
+    EXPECT_EQ(6, button->innerWidth);
+    EXPECT_EQ(2, button->innerHeight);
+    EXPECT_EQ(200, RedAt(atlas, *button, 0, 0)) << "the edge";
+    EXPECT_EQ(0, RedAt(atlas, *button, 5, 4)) << "the fill";
+    // Bars: the inside (10 pixels) filled to tenths from the left; Bar3
+    // starts a new row below the first (Back, Button, Bar0 to Bar2 end at
+    // 62 of 64).
+    const AtlasRegion* bar3 = RegionNamed(atlas, "Bar3");
+    ASSERT_NE(nullptr, bar3);
+    EXPECT_EQ(0, bar3->x);
+    EXPECT_EQ(9, bar3->y) << "the first row is 8 pixels high";
+    const AtlasRegion* bar0 = RegionNamed(atlas, "Bar0");
+    const AtlasRegion* bar4 = RegionNamed(atlas, "Bar4");
+    const AtlasRegion* bar10 = RegionNamed(atlas, "Bar10");
+    ASSERT_TRUE(bar0 && bar4 && bar10);
+    EXPECT_EQ(13, bar4->x);
+    EXPECT_EQ(0, AlphaAt(atlas, *bar0, 1, 1));
+    EXPECT_EQ(255, AlphaAt(atlas, *bar4, 4, 1));
+    EXPECT_EQ(0, AlphaAt(atlas, *bar4, 5, 1));
+    EXPECT_EQ(255, AlphaAt(atlas, *bar10, 10, 1));
+    const AtlasRegion* star = RegionNamed(atlas, "Star");
+    ASSERT_NE(nullptr, star);
+    EXPECT_EQ(255, AlphaAt(atlas, *star, 8, 8)) << "the centre";
+    EXPECT_EQ(0, AlphaAt(atlas, *star, 0, 15)) << "a corner";
+    EXPECT_GT(AlphaAt(atlas, *star, 8, 1), 0) << "the top point";
+    // Glyphs: some coverage, and "0" differs from "7" (its centre is open).
+    const AtlasRegion* zero = RegionNamed(atlas, "Digit0");
+    const AtlasRegion* seven = RegionNamed(atlas, "Digit7");
+    ASSERT_TRUE(zero && seven);
+    int zeroCoverage = 0, sevenCoverage = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            zeroCoverage += AlphaAt(atlas, *zero, x, y);
+            sevenCoverage += AlphaAt(atlas, *seven, x, y);
+        }
+    EXPECT_GT(zeroCoverage, 255 * 10);
+    EXPECT_GT(sevenCoverage, 255 * 5);
+    EXPECT_NE(AlphaAt(atlas, *zero, 8, 8), AlphaAt(atlas, *seven, 8, 2));
+}
+
+TEST(PictureAtlas, WhatCannotBeDrawnIsRefusedWithItsLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"rect A 1 1 0 0 0 0\n", "p:1: the first line is 'atlas <name> <width> <height>'"},
+        {"atlas K 8000 8\n", "p:1: expected 'atlas <name> <width> <height>' (sizes 1 to 4096)"},
+        {"atlas K 8 8\nhexagon H 4\n", "p:2: unknown picture kind 'hexagon'"},
+        {"atlas K 8 8\nrect A 4 4 0 0 0\n", "p:2: expected 'rect <name> <w> <h> <r> <g> <b> <a>' (sizes 1 to 1024)"},
+        {"atlas K 8 8\nrect A 4 4 0 0 0 300\n", "p:2: expected 'rect <name> <w> <h> <r> <g> <b> <a>' (sizes 1 to 1024)"},
+        {"atlas K 8 8\nrect A -4 4 0 0 0 0\n", "p:2: expected 'rect <name> <w> <h> <r> <g> <b> <a>' (sizes 1 to 1024)"},
+        {"atlas K 8 8\nframe F 4 4 2 0 0 0 0 1 1 1 1\n", "p:2: the border of 'F' leaves no inside"},
+        {"atlas K 8 8\nrect A 8 8 0 0 0 0\nrect B 1 1 0 0 0 0\n", "p:3: the atlas 'K' of 8 x 8 has no room for 'B'"},
+        {"atlas K 8 8\nrect A 2 2 0 0 0 0\nrect A 2 2 0 0 0 0\n", "p:3: the picture 'A' is drawn twice"},
+        {"atlas K 64 64\nglyphs G ../../etc/passwd 16 0 0 0 0 A\n",
+         "p:2: the font '../../etc/passwd' must lie below /usr/share/fonts/truetype"},
+        {"atlas K 64 64\nglyphs G liberation2/Missing.ttf 16 0 0 0 0 A\n",
+         "p:2: the font /usr/share/fonts/truetype/liberation2/Missing.ttf cannot be read"},
+        {"atlas K 64 64\nglyphs G liberation2/LiberationSans-Bold.ttf 16 0 0 0 0 A\xe4\xb8\xad\n",
+         "p:2: the font liberation2/LiberationSans-Bold.ttf has no glyph for '\xe4\xb8\xad'"},
+        {"# nothing\n", "p:1: the description names no atlas"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        DrawnAtlas atlas;
+        std::string error;
+        EXPECT_FALSE(DrawPictureAtlas(c.text, "p", atlas, error));
+        EXPECT_EQ(c.message, error);
+    }
+}
+
+using PictureBuild = BuiltFolderTest;
+
+TEST_F(PictureBuild, ADrawnAtlasBecomesItsTextureAndItsPictureNamesResolve)
+{
+    WriteInput("Kit.pictures", "atlas Kit 16 8\nrect Top 16 1 255 0 0 255\nrect Rest 16 6 0 0 255 255\n");
+    std::string error;
+    ASSERT_TRUE(Build("file sharedassets0.assets\nobject 1 Texture2D\n  draw Kit.pictures\nobject 2 GameObject\n"
+                      "  m_Name = picture \"Rest\"\n",
+                      error))
+        << error;
+    EXPECT_FALSE(Build("file a\nobject 1 Texture2D\n  draw Kit.pictures\nobject 2 GameObject\n"
+                       "  m_Name = picture \"Bottom\"\n",
+                       error));
+    EXPECT_EQ("kit.txt:5: the picture 'Bottom' is no region of a drawn atlas (object 2 GameObject, field m_Name)",
+              error);
+    EXPECT_FALSE(Build("file a\nobject 1 GameObject\n  draw Kit.pictures\n", error));
+    EXPECT_EQ("kit.txt:3: the class GameObject takes no image (object 1 GameObject)", error);
+
+    OpenBuiltFolder();
+    auto* texture = dynamic_korva_cast<Texture2D>(Loaded("sharedassets0.assets", 1));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_STREQ("Kit", texture->GetName());
+    ASSERT_EQ(16, texture->GetPixelWidth());
+    ASSERT_EQ(8, texture->GetPixelHeight());
+    // Rows bottom-up: the atlas's top row (red) is the texture's last.
+    const uint8_t* texels = texture->GetRawImageData();
+    EXPECT_EQ(255, texels[(7 * 16) * 4]);
+    EXPECT_EQ(0, texels[(7 * 16) * 4 + 2]);
+    EXPECT_EQ(255, texels[(5 * 16) * 4 + 2]) << "a row of the blue block";
+}
+
+TEST_F(PictureBuild, DynamicFontsOverSystemFontFilesTakeTheirGlyphTextures)
+{
+    std::string error;
+    ASSERT_TRUE(Build("file sharedassets0.assets\nobject 1 Font\n  font wqy/wqy-zenhei.ttc 24 2\nobject 2 Texture2D\n"
+                      "object 3 Font\n  font liberation2/LiberationSans-Regular.ttf 32 4\n  m_DefaultMaterial = ref 5\n"
+                      "object 4 Texture2D\nobject 5 Material\n",
+                      error))
+        << error;
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"file a\nobject 1 Font\n  font wqy/wqy-zenhei.ttc 24 2\n",
+         "kit.txt:3: the glyph texture 2 is no Texture2D described in 'a' (object 1 Font)"},
+        {"file a\nobject 1 Font\n  font ../../etc/passwd 24 2\nobject 2 Texture2D\n",
+         "kit.txt:3: the font '../../etc/passwd' must lie below /usr/share/fonts/truetype (object 1 Font)"},
+        {"file a\nobject 1 Font\n  font dejavu/Missing.ttf 24 2\nobject 2 Texture2D\n",
+         "kit.txt:3: the font /usr/share/fonts/truetype/dejavu/Missing.ttf cannot be read (object 1 Font)"},
+        {"file a\nobject 1 Texture2D\n  font dejavu/DejaVuSans.ttf 24 1\n",
+         "kit.txt:3: the class Texture2D takes no font (object 1 Texture2D)"},
+        {"file a\nobject 1 Font\n  font dejavu/DejaVuSans.ttf 2 2\n",
+         "kit.txt:3: expected 'font <file> <pixel size 4 to 256> <glyph texture path id>'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string caseError;
+        EXPECT_FALSE(Build(c.text, caseError));
+        EXPECT_EQ(c.message, caseError);
+    }
+    OpenBuiltFolder();
+    auto* ideographs = dynamic_korva_cast<Font>(Loaded("sharedassets0.assets", 1));
+    auto* latin = dynamic_korva_cast<Font>(Loaded("sharedassets0.assets", 3));
+    auto* glyphs = dynamic_korva_cast<Texture2D>(Loaded("sharedassets0.assets", 2));
+    ASSERT_TRUE(ideographs && latin && glyphs);
+    EXPECT_STREQ("WenQuanYi Zen Hei", ideographs->GetName());
+    EXPECT_STREQ("Liberation Sans", latin->GetName());
+    EXPECT_GT(ideographs->GetFontData().size(), 1000000u) << "the whole font file";
+    EXPECT_EQ(glyphs->GetInstanceID(), ideographs->GetTexture().GetInstanceID());
+    EXPECT_EQ(24, ideographs->GetFontSize());
+    EXPECT_EQ(GetPersistentManagerInstance()->InstanceIDForPath("sharedassets0.assets", 5),
+              latin->GetDefaultMaterial().GetInstanceID())
+        << "the described material stays";
+}

@@ -1,0 +1,200 @@
+// The game's content kit in the running player: the title scene drawn from
+// it, every prefab of the kit instantiated and drawn under the title's UI
+// camera, every text and table parsed by the game's JSON reader, every
+// locale complete, and one table the same from the content bundle as from
+// the built-in resources. Scripts whose classes later issues build are
+// named by the engine's missing-type line and nothing else goes wrong.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// In the probe's order of places (rows of four); the modal background's dim
+// sheet, the widest, goes last, where it dims only the lower right.
+const char* const kKitPrefabs[] = {"rows/card_row",   "rows/gear_row", "screens/main",  "screens/message",
+                                   "screens/title",   "screens/loading", "screens/toast", "atlases/kit",
+                                   "atlases/cards",   "atlases/cards_locked", "fonts/kit",     "fonts/latin",   "fonts/ideographs",
+                                   "screens/transition_blocker",
+                                   "screens/modal_background"};
+const char* const kKitLocales[] = {"en", "he", "de", "fr", "zh"};
+const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "mazes",
+                                  "slots", "progress", "params", "guides",   "constants"};
+// The game's script classes the kit's prefabs and scenes carry that later
+// issues build.
+const char* const kUnbuiltClasses[] = {"TitleScreen", "LoadingScreen", "MainScreen",   "PopupPanel", "ToastPanel",
+                                       "CardRow",     "GearRow",       "DebugConsole", "LoginBridge"};
+
+template <size_t N> std::string QuotedList(const char* const (&items)[N], const std::string& prefix = "")
+{
+    std::string list = "[";
+    for (size_t i = 0; i < N; ++i)
+        list += std::string(i ? ", " : "") + "\"" + prefix + items[i] + "\"";
+    return list + "]";
+}
+
+// The texts and tables of the kit by resource path.
+std::string KitTextPaths()
+{
+    std::vector<std::string> paths;
+    for (const char* kind : {"strings_", "words_", "names_", "help_"})
+        for (const char* locale : kKitLocales)
+            paths.push_back(std::string("texts/") + kind + locale);
+    for (const char* table : kKitTables)
+        paths.push_back(std::string("tables/") + table);
+    std::string list = "[";
+    for (size_t i = 0; i < paths.size(); ++i)
+        list += std::string(i ? ", " : "") + "\"" + paths[i] + "\"";
+    return list + "]";
+}
+
+// A bundle of the kit's data with the kit probe in its start scene (and the
+// sample scripts' assembly that holds it); empty with the reason on failure.
+std::string MakeKitBundle(bool instantiate, std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-kit-bundle-");
+    const std::string content = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
+    if (std::system(("cp -r '" + content + "' '" + root + "/kit'").c_str()) != 0)
+    {
+        *error = "the kit could not be copied";
+        return "";
+    }
+    std::string description = ReadText(root + "/kit/GameData.txt");
+    ReplaceAll(description, "\"Assembly-CSharp.dll\"]", "\"Assembly-CSharp.dll\", \"SampleScripts.dll\"]");
+    const std::string probe = std::string("prefab Probe 1100\n  node \"Kit Probe\"\n    script KitProbe SampleScripts.dll\n") +
+                              "      instantiate = " + (instantiate ? "true" : "false") + "\n      prefabs = " +
+                              QuotedList(kKitPrefabs) + "\n      texts = " + KitTextPaths() +
+                              "\n      locales = " + QuotedList(kKitLocales) + "\nend\n";
+    ReplaceAll(description, "\nfile sharedassets0.assets\n", "\n" + probe + "\nfile sharedassets0.assets\n");
+    WriteTextFile(root + "/kit/GameData.txt", description);
+    const std::string command = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                                "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root +
+                                "/Data " + KORVA_SAMPLE_BUNDLE + "/Data > " + root + "/build.log 2>&1";
+    if (std::system(command.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    std::system(("mkdir -p '" + root + "/Data/Managed'").c_str());
+    for (const char* file : {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "SampleScripts.dll"})
+        CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, root + "/Data/Managed/" + file);
+    return root;
+}
+
+struct KitRun
+{
+    std::string output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+};
+
+::testing::AssertionResult RunKit(bool instantiate, KitRun& run)
+{
+    std::string error;
+    const std::string bundle = MakeKitBundle(instantiate, &error);
+    if (bundle.empty())
+        return ::testing::AssertionFailure() << error;
+    const std::string shot = bundle + "/frame.png";
+    const int status = RunPlayer("KORVA_HOME=" + MakeTempFolder("korva-kit-home-") + " KORVA_BUNDLE_PATH=" + bundle,
+                                 "-frames 6 -screenshot " + shot, &run.output);
+    if (status != 0)
+        return ::testing::AssertionFailure() << "exit " << status << "\n" << run.output;
+    if (!ReadPng(shot, run.rgba, run.width, run.height))
+        return ::testing::AssertionFailure() << "no screenshot\n" << run.output;
+    return ::testing::AssertionSuccess();
+}
+
+// Every line of the run that reports a problem (an error, a failure, a
+// missing or unknown thing), apart from the missing-type lines of the
+// classes later issues build.
+std::vector<std::string> ProblemLines(const std::string& output)
+{
+    std::set<std::string> allowed;
+    for (const char* name : kUnbuiltClasses)
+        allowed.insert(std::string("The class defined in script file named '") + name +
+                       "' does not match the file name!");
+    std::vector<std::string> problems;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        // Player lines come twice, once with the process's prefix.
+        const size_t prefix = line.find("] ");
+        const std::string text = line.rfind("KorvaPlayer[", 0) == 0 && prefix != std::string::npos
+                                     ? line.substr(prefix + 2)
+                                     : line;
+        // The GL extension list names error handling of its own.
+        if (allowed.count(text) || text.find("GL_") != std::string::npos)
+            continue;
+        for (const char* word : {"rror", "ailed", "issing", "not match", "cannot", "could not", "Unknown", "refused",
+                                 "differ", "xception"})
+            if (text.find(word) != std::string::npos)
+            {
+                problems.push_back(text);
+                break;
+            }
+    }
+    return problems;
+}
+
+// How many pixels of the frame hold a colour (within 3 per channel).
+int CountColour(const KitRun& run, int r, int g, int b)
+{
+    int count = 0;
+    for (size_t i = 0; i + 3 < run.rgba.size(); i += 4)
+        if (std::abs(run.rgba[i] - r) <= 3 && std::abs(run.rgba[i + 1] - g) <= 3 && std::abs(run.rgba[i + 2] - b) <= 3)
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST(PlayerContentKit, TheTitleSceneIsDrawnFromTheKit)
+{
+    KitRun run;
+    ASSERT_TRUE(RunKit(false, run));
+    EXPECT_EQ(std::vector<std::string>(), ProblemLines(run.output)) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("The class defined in script file named 'TitleScreen' does not match the file name!"))
+        << "the title screen's own class is named as not built yet\n"
+        << run.output;
+    ASSERT_EQ(640u, run.width);
+    ASSERT_EQ(960u, run.height);
+    // The start button's fill left of its label, its frame's edge, the band
+    // at the top and the background the UI camera clears to.
+    const Probe probes[] = {
+        {"start button fill", 215, 280, 240, 170, 40},
+        {"start button edge", 202, 280, 120, 60, 10},
+        {"title band", 20, 810, 24, 32, 64},
+        {"background", 320, 100, 26, 13, 51},
+    };
+    ExpectProbes(run.rgba, run.width, run.height, probes);
+}
+
+TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableReads)
+{
+    KitRun run;
+    ASSERT_TRUE(RunKit(true, run));
+    const std::string& out = run.output;
+    EXPECT_EQ(std::vector<std::string>(), ProblemLines(out)) << out;
+    for (const char* prefab : kKitPrefabs)
+        EXPECT_NE(std::string::npos, out.find(std::string("KitProbe instantiated ") + prefab + " as ")) << prefab;
+    EXPECT_NE(std::string::npos, out.find("KitProbe parsed 30 of 30 texts")) << out;
+    for (const char* locale : kKitLocales)
+        EXPECT_NE(std::string::npos, out.find(std::string("KitProbe locale ") + locale + ": all 14 keys have texts"))
+            << locale << "\n"
+            << out;
+    EXPECT_NE(std::string::npos, out.find("KitProbe index lists 2 assets")) << out;
+    EXPECT_NE(std::string::npos, out.find("KitProbe tables/cards from the bundle and the resources agree (")) << out;
+    // The copies draw: the panels' fill (main screen, popup, toast), the
+    // fire card's picture and the dim sheet's darkening are all in the frame.
+    EXPECT_GT(CountColour(run, 230, 225, 210), 20) << "panel fill";
+    EXPECT_GT(CountColour(run, 220, 90, 40), 4) << "fire card";
+    // The locked fire card beside it, grey: the luminance of (220, 90, 40).
+    EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Atlases of pictures drawn by the data builder from a text description,
+// line by line (a line starting with "#" is a comment; colours are r g b a from 0 to 255):
+//
+//   atlas <name> <width> <height>      first line: the atlas and its size
+//   rect <name> <w> <h> <colour>       a plain block
+//   frame <name> <w> <h> <border> <edge colour> <fill colour>
+//                                      a framed panel; its inner rectangle
+//                                      lies inside the border, so it
+//                                      stretches without the frame
+//   bars <prefix> <w> <h> <border> <edge colour> <fill colour>
+//                                      eleven bars <prefix>0 to <prefix>10,
+//                                      filled to tenths from the left
+//   star <name> <size> <colour>        a five-pointed star
+//   circle <name> <size> <colour>      a disc
+//   glyphs <prefix> <font> <pixel size> <colour> <characters>
+//                                      one picture per character, named
+//                                      <prefix><character>, drawn through
+//                                      FreeType from a font file below the
+//                                      system's font folder (<font> like
+//                                      "liberation2/LiberationSans-Bold.ttf")
+//
+// Pictures are packed in rows in the order given, a pixel apart; their
+// regions are in pixels from the atlas's top-left corner.
+struct AtlasRegion
+{
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+    int innerX = 0, innerY = 0, innerWidth = 0, innerHeight = 0;
+};
+
+struct DrawnAtlas
+{
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; // rows top-down
+    std::vector<AtlasRegion> regions;
+};
+
+// The system's font folder that "glyphs" lines name fonts below.
+extern const char* const kPictureFontFolder;
+
+// Draws an atlas; false with "<source>:<line>: <message>" in `error`.
+bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error);

@@ -1,0 +1,149 @@
+using System;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+
+// Walks the game's content kit in the running player: loads the title scene,
+// then (when asked) puts a copy of every prefab it is given under the title's
+// UI camera, parses every text and table of the built-in resources with the
+// game's JSON reader, checks that each locale's text table has the base
+// locale's keys, and loads one table from the content bundle and from the
+// built-in resources, which must agree. Each result is one log line.
+public class KitProbe : MonoBehaviour
+{
+    public string[] prefabs = new string[0];
+    public string[] texts = new string[0];
+    public string[] locales = new string[0];
+    public bool instantiate;
+    int frame;
+
+    void Start() { DontDestroyOnLoad(gameObject); }
+
+    void Update()
+    {
+        ++frame;
+        if (frame == 1)
+            Application.LoadLevel(1);
+        else if (frame == 3 && instantiate)
+        {
+            InstantiateAll();
+            ParseAll();
+            CompareLocales();
+            CompareBundle();
+        }
+    }
+
+    void InstantiateAll()
+    {
+        GameObject camera = GameObject.Find("UI Camera");
+        if (camera == null)
+        {
+            Console.WriteLine("KitProbe: the title scene has no UI camera");
+            return;
+        }
+        int placed = 0;
+        foreach (string path in prefabs)
+        {
+            GameObject prefab = Resources.Load(path) as GameObject;
+            if (prefab == null)
+            {
+                Console.WriteLine("KitProbe missing " + path);
+                continue;
+            }
+            GameObject copy = (GameObject)Instantiate(prefab);
+            copy.transform.parent = camera.transform;
+            // Side by side in rows of four between the title's band and its
+            // button, a fifth of their size, so that each one draws.
+            copy.transform.localPosition = new Vector3(-240f + 160f * (placed % 4), 150f - 130f * (placed / 4), 0f);
+            copy.transform.localScale = new Vector3(0.2f, 0.2f, 1f);
+            ++placed;
+            Console.WriteLine("KitProbe instantiated " + path + " as " + copy.name + " with " +
+                              copy.GetComponentsInChildren<Transform>().Length + " objects");
+        }
+    }
+
+    void ParseAll()
+    {
+        int parsed = 0;
+        foreach (string path in texts)
+        {
+            TextAsset text = Resources.Load(path) as TextAsset;
+            JsonData value = null;
+            try
+            {
+                value = text != null ? JsonText.Parse(text.text) : null;
+            }
+            catch (Exception e)
+            {
+                Console.WriteLine("KitProbe cannot parse " + path + ": " + e.Message);
+                continue;
+            }
+            if (value == null)
+                Console.WriteLine("KitProbe cannot parse " + path);
+            else
+                ++parsed;
+        }
+        Console.WriteLine("KitProbe parsed " + parsed + " of " + texts.Length + " texts");
+    }
+
+    static JsonData Table(string locale)
+    {
+        TextAsset text = Resources.Load("texts/strings_" + locale) as TextAsset;
+        return text != null ? JsonText.Parse(text.text) : null;
+    }
+
+    void CompareLocales()
+    {
+        if (locales.Length == 0)
+            return;
+        JsonData baseTable = Table(locales[0]);
+        if (baseTable == null || !baseTable.IsObject())
+        {
+            Console.WriteLine("KitProbe: no base text table");
+            return;
+        }
+        foreach (string locale in locales)
+        {
+            JsonData table = Table(locale);
+            int missing = 0;
+            foreach (string key in baseTable.Keys())
+                if (table == null || !table.HasKey(key))
+                {
+                    Console.WriteLine("KitProbe: the locale " + locale + " has no text for " + key);
+                    ++missing;
+                }
+            if (missing == 0)
+                Console.WriteLine("KitProbe locale " + locale + ": all " + baseTable.Count() + " keys have texts");
+        }
+    }
+
+    void CompareBundle()
+    {
+        string folder = Application.dataPath + "/bundles/ios/";
+        AssetBundle index = AssetBundle.CreateFromFile(folder + "index_ios.pack");
+        AssetBundle content = AssetBundle.CreateFromFile(folder + "content_v1.pack");
+        if (index == null || content == null)
+        {
+            Console.WriteLine("KitProbe: a bundle did not open");
+            return;
+        }
+        TextAsset indexText = index.Load("index", typeof(TextAsset)) as TextAsset;
+        JsonData parsed = indexText != null ? JsonText.Parse(indexText.text) : null;
+        Console.WriteLine(
+            "KitProbe index " +
+            (parsed != null && parsed.IsObject()
+                 ? "lists " + (parsed.Find("assets") != null ? parsed.Find("assets").Count() : 0) + " assets"
+                 : "unreadable"));
+        TextAsset fromBundle = content.Load("assets/tables/cards", typeof(TextAsset)) as TextAsset;
+        TextAsset fromResources = Resources.Load("tables/cards") as TextAsset;
+        if (fromBundle == null || fromResources == null)
+            Console.WriteLine("KitProbe: tables/cards is missing from " +
+                              (fromBundle == null ? "the bundle" : "the resources"));
+        else
+            Console.WriteLine("KitProbe tables/cards from the bundle and the resources " +
+                              (fromBundle.text == fromResources.text ? "agree" : "differ") + " (" +
+                              fromBundle.text.Length + " characters)");
+        index.Unload(false);
+        content.Unload(false);
+    }
+}

@@ -1,0 +1,133 @@
+// The content kit's build and start-up. BM_BuildGameData runs the data
+// builder on the kit's description (the tool's whole run: the managed
+// runtime's start for the script fields, the pictures drawn, the sounds
+// encoded, every file written); BM_CopyGameData copies the built folder's
+// files, the floor any build of the same bytes pays. BM_PlayerToTitle runs
+// the player on a bundle of the kit whose start scene loads the title at
+// once, for 3 frames (the title drawn in the last), against 1 frame of the
+// start scene alone ("startup_ms"); "to_title_ms" is the whole run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/BenchIterations.h"
+#include "bench/PlayerRunSupport.h"
+
+namespace
+{
+const std::string kKitFolder = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
+const std::string kRegistry = std::string(KORVA_SOURCE_DIR) + "/Managed/Assembly-CSharp/PROTOCOL.md";
+
+std::string MakeBenchFolder()
+{
+    char folder[] = "/tmp/korva-kit-bench-XXXXXX";
+    return mkdtemp(folder) ? std::string(folder) : std::string();
+}
+
+bool BuildKit(const std::string& description, const std::string& output)
+{
+    const std::string command = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + kRegistry + " " + description +
+                                " " + output + " " + KORVA_SAMPLE_BUNDLE + "/Data > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+void BM_BuildGameData(benchmark::State& state)
+{
+    const std::string root = MakeBenchFolder();
+    for (auto _ : state)
+        if (root.empty() || !BuildKit(kKitFolder + "/GameData.txt", root + "/Data"))
+        {
+            state.SkipWithError("the kit did not build");
+            break;
+        }
+    std::filesystem::remove_all(root);
+}
+
+void BM_CopyGameData(benchmark::State& state)
+{
+    const std::filesystem::path built = std::string(KORVA_BUILD_DIR) + "/GameData";
+    const std::string root = MakeBenchFolder();
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        std::filesystem::remove_all(root + "/Data");
+        std::error_code error;
+        std::filesystem::copy(built, root + "/Data", std::filesystem::copy_options::recursive, error);
+        if (error)
+        {
+            state.SkipWithError("the built kit could not be copied");
+            break;
+        }
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(built))
+        if (entry.is_regular_file())
+            bytes += int64_t(entry.file_size());
+    state.SetBytesProcessed(bytes * state.iterations());
+    std::filesystem::remove_all(root);
+}
+
+// A bundle of the kit whose start scene loads the title scene at once.
+std::string MakeTitleBundle()
+{
+    const std::string root = MakeBenchFolder();
+    if (root.empty() || std::system(("cp -R " + kKitFolder + " " + root + "/kit").c_str()) != 0)
+        return std::string();
+    std::ifstream in(root + "/kit/GameData.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string d = s.str();
+    const std::string assemblies = "\"Assembly-CSharp.dll\"]", shared = "\nfile sharedassets0.assets\n";
+    if (d.find(assemblies) == std::string::npos || d.find(shared) == std::string::npos)
+        return std::string();
+    d.replace(d.find(assemblies), assemblies.size(), "\"Assembly-CSharp.dll\", \"SampleScripts.dll\"]");
+    d.insert(d.find(shared), "\nprefab Probe 1100\n  node \"Kit Probe\"\n    script KitProbe SampleScripts.dll\nend\n");
+    std::ofstream(root + "/kit/GameData.txt") << d;
+    if (!BuildKit(root + "/kit/GameData.txt", root + "/Data"))
+        return std::string();
+    const std::string managed = "cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed " + root + "/Data/";
+    return std::system(managed.c_str()) == 0 ? root : std::string();
+}
+
+void BM_PlayerToTitle(benchmark::State& state)
+{
+    const std::string bundle = MakeTitleBundle();
+    if (bundle.empty())
+    {
+        state.SkipWithError("the kit's bundle could not be built");
+        return;
+    }
+    double start = 0, title = 0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        bool ok = true;
+        start += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
+        title += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 3, ok);
+        if (!ok)
+        {
+            state.SkipWithError("the player did not run the kit");
+            break;
+        }
+        ++runs;
+    }
+    if (runs > 0)
+    {
+        state.counters["startup_ms"] = 1000.0 * start / runs;
+        state.counters["to_title_ms"] = 1000.0 * title / runs;
+    }
+    std::filesystem::remove_all(bundle);
+}
+} // namespace
+
+BENCHMARK(BM_BuildGameData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(5));
+BENCHMARK(BM_CopyGameData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(20));
+BENCHMARK(BM_PlayerToTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
+
+BENCHMARK_MAIN();
