@@ -697,24 +697,29 @@ float AudioSource::CalculateRolloff(const RolloffInputs& in, float distance)
     float gain;
     switch (in.mode)
     {
-    case 1: // linear from the minimum to the maximum distance
+    case 0: // logarithmic: the minimum distance over the (scaled) distance
+    {
+        float d = distance;
+        if (d > in.minDistance && in.rolloffScale != 1.0f)
+            d = in.minDistance + in.rolloffScale * (d - in.minDistance);
+        gain = in.minDistance / std::max(d, 0.000001f);
+        break;
+    }
+    case 1: // linear from the minimum to the maximum distance; no range is full gain
     {
         float range = in.maxDistance - in.minDistance;
-        gain = range <= 0.0f ? (distance <= in.minDistance ? 1.0f : 0.0f) : 1.0f - (distance - in.minDistance) / range;
+        gain = range <= 0.0f ? 1.0f : (in.maxDistance - distance) / range;
         break;
     }
     case 2: // the custom curve by distance / maximum distance
     {
         AnimationCurve curve = in.curve;
-        gain = in.maxDistance > 0.0f ? curve.Evaluate(distance / in.maxDistance) : 0.0f;
+        gain = in.maxDistance > 0.0f ? curve.Evaluate(distance / in.maxDistance) : 1.0f;
         break;
     }
-    default: // logarithmic
-    {
-        float d = std::max(distance, 0.0f);
-        gain = d > in.minDistance ? in.minDistance / (in.minDistance + in.rolloffScale * (d - in.minDistance)) : 1.0f;
+    default: // a mode this engine does not know attenuates nothing
+        gain = 1.0f;
         break;
-    }
     }
     if (!std::isfinite(gain))
         gain = 0.0f;
