@@ -319,19 +319,35 @@ TEST_F(AudioEngineTest, TypesComeFromTheURLExtension)
 
 TEST_F(AudioEngineTest, RolloffGainsByMode)
 {
-    AudioSource::RolloffInputs log{0, 1.0f, 500.0f, 1.0f, AnimationCurve()};
-    EXPECT_FLOAT_EQ(1.0f, AudioSource::CalculateRolloff(log, 0.5f));
-    EXPECT_FLOAT_EQ(0.25f, AudioSource::CalculateRolloff(log, 4.0f));
-    log.rolloffScale = 2.0f;
-    EXPECT_FLOAT_EQ(1.0f / 7.0f, AudioSource::CalculateRolloff(log, 4.0f));
-    AudioSource::RolloffInputs linear{1, 10.0f, 20.0f, 1.0f, AnimationCurve()};
-    EXPECT_FLOAT_EQ(1.0f, AudioSource::CalculateRolloff(linear, 5.0f));
-    EXPECT_FLOAT_EQ(0.5f, AudioSource::CalculateRolloff(linear, 15.0f));
-    EXPECT_FLOAT_EQ(0.0f, AudioSource::CalculateRolloff(linear, 25.0f));
-    AudioSource::RolloffInputs custom{2, 1.0f, 100.0f, 1.0f, AnimationCurve()};
-    custom.curve.AddKey(Keyframe(0.0f, 1.0f));
-    custom.curve.AddKey(Keyframe(1.0f, 0.0f));
-    EXPECT_NEAR(0.5f, AudioSource::CalculateRolloff(custom, 50.0f), 0.01f);
+    AnimationCurve falling;
+    falling.AddKey(Keyframe(0.0f, 1.0f));
+    falling.AddKey(Keyframe(1.0f, 0.0f));
+    struct
+    {
+        int mode;
+        float minDistance, maxDistance, rolloffScale, distance, gain;
+    } cases[] = {
+        {0, 1.0f, 500.0f, 1.0f, 0.5f, 1.0f},        // inside the minimum: clamped to full
+        {0, 1.0f, 500.0f, 1.0f, 4.0f, 0.25f},       // min / d
+        {0, 1.0f, 500.0f, 2.0f, 4.0f, 1.0f / 7.0f}, // d scaled to 1 + 2 * 3
+        {0, 0.0f, 500.0f, 1.0f, 0.0f, 0.0f},        // no minimum distance is silent, even at the source
+        {1, 10.0f, 20.0f, 1.0f, 5.0f, 1.0f},        // (max - d) / (max - min), clamped
+        {1, 10.0f, 20.0f, 1.0f, 15.0f, 0.5f},
+        {1, 10.0f, 20.0f, 1.0f, 25.0f, 0.0f},
+        {1, 10.0f, 10.0f, 1.0f, 25.0f, 1.0f},       // no range: full gain at every distance
+        {2, 1.0f, 100.0f, 1.0f, 50.0f, 0.5f},       // the curve at d / max
+        {2, 1.0f, 0.0f, 1.0f, 50.0f, 1.0f},         // no maximum: full gain
+        {3, 1.0f, 500.0f, 1.0f, 400.0f, 1.0f},      // an unknown mode attenuates nothing
+        {-1, 1.0f, 500.0f, 1.0f, 400.0f, 1.0f},
+        {0, 1.0f, 500.0f, 1.0f, NAN, 0.0f},         // a distance that is no number is silent
+    };
+    for (auto& c : cases)
+    {
+        AudioSource::RolloffInputs in{c.mode, c.minDistance, c.maxDistance, c.rolloffScale,
+                                      c.mode == 2 ? falling : AnimationCurve()};
+        EXPECT_NEAR(c.gain, AudioSource::CalculateRolloff(in, c.distance), 0.01f)
+            << "mode " << c.mode << " min " << c.minDistance << " max " << c.maxDistance << " d " << c.distance;
+    }
     // A channel that names no source is silent.
     EXPECT_EQ(nullptr, AudioSource::GetSourceFromChannelUserData(nullptr));
 }
@@ -1148,5 +1164,45 @@ TEST_F(AudioEngineTest, ASourceOnARigidBodyTakesTheBodysVelocityAndOneBelowItIts
     EXPECT_NEAR(0.1f * inverseStep, velocity.y, 1e-3f);
     EXPECT_FLOAT_EQ(0.0f, velocity.z);
     SetGameManagerAtIndex(kPhysicsManager, nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioEngineTest, SampleOffsetsAndLengthsPastTheIntegerRangeAreRefusedNotWrapped)
+{
+    Start();
+    // A 16-bit stereo clip: frame offsets of 2^30 and more pass 32 bits as
+    // byte offsets and used to land at the start of the clip.
+    AudioClip* clip = MakeClip({1000, -1000, 2000, -2000}, 16, false, 2);
+    ASSERT_EQ(2u, clip->GetSampleCount());
+    const float loud[2] = {0.5f, 0.5f};
+    for (int offset : {1 << 30, (1 << 30) + 1, 0x7fffffff, 2})
+    {
+        LogCapture log;
+        EXPECT_FALSE(clip->SetData(loud, 1, offset)) << offset;
+        EXPECT_TRUE(log.Contains("An invalid parameter was passed")) << log.Text();
+        float got[4] = {9, 9, 9, 9};
+        EXPECT_FALSE(clip->GetData(got, 1, offset)) << offset;
+        EXPECT_EQ(9.0f, got[0]);
+    }
+    float got[4] = {};
+    ASSERT_TRUE(clip->GetData(got, 2, 0));
+    EXPECT_FLOAT_EQ(1000.0f / 32768.0f, got[0]);
+    EXPECT_FLOAT_EQ(-2000.0f / 32768.0f, got[3]);
+
+    // A script clip whose byte length passes 32 bits is refused with its
+    // name, instead of becoming a clip of a few samples.
+    auto* made = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    for (auto [samples, channels] : {std::pair<int, int>{0x40000001, 1}, {0x20000001, 2}, {600000000, 2}})
+    {
+        LogCapture log;
+        EXPECT_FALSE(made->InitPCMReader("huge", samples, channels, 44100, false, false)) << samples;
+        EXPECT_TRUE(log.Contains("huge")) << log.Text();
+        EXPECT_EQ(0u, made->GetSampleCount());
+    }
+    ASSERT_TRUE(made->InitPCMReader("small", 1000, 2, 44100, false, false));
+    EXPECT_EQ(1000u, made->GetSampleCount());
 }
 } // namespace
