@@ -1206,3 +1206,123 @@ TEST_F(AudioEngineTest, SampleOffsetsAndLengthsPastTheIntegerRangeAreRefusedNotW
     EXPECT_EQ(1000u, made->GetSampleCount());
 }
 } // namespace
+
+namespace
+{
+// A four-channel tracker module of one pattern: row 0 of channel 0 plays
+// sample 1 (a looping square wave of 32 bytes a period) at period 428.
+std::vector<uint8_t> SquareWaveModule()
+{
+    std::vector<uint8_t> m(20, 0);
+    const char title[] = "square";
+    std::copy(title, title + 6, m.begin());
+    for (int i = 0; i < 31; ++i)
+    {
+        uint8_t header[30] = {};
+        if (i == 0)
+        {
+            header[22] = 0, header[23] = 64; // 64 words
+            header[25] = 64;                 // full volume
+            header[28] = 0, header[29] = 64; // the whole sample loops
+        }
+        m.insert(m.end(), header, header + 30);
+    }
+    m.push_back(1);   // one position
+    m.push_back(127);
+    m.resize(m.size() + 128, 0);
+    const char tag[] = "M.K.";
+    m.insert(m.end(), tag, tag + 4);
+    std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+    pattern[0] = 0x01, pattern[1] = 0xac; // sample 1 (high bits 0), period 428
+    pattern[2] = 0x10;                    // sample 1 (low bits)
+    m.insert(m.end(), pattern.begin(), pattern.end());
+    for (int i = 0; i < 128; ++i)
+        m.push_back((uint8_t)((i % 32) < 16 ? 100 : (uint8_t)-100));
+    return m;
+}
+} // namespace
+
+TEST_F(AudioEngineTest, DamagedClipBytesOfEveryFormatAreRefusedOrPlayedWithoutHarm)
+{
+    Start();
+    TempDir dir;
+    std::string wav = dir.path + "/tone.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 22050 -c 2 -b 16 '" + wav + "' synth 0.3 sine 440 vol 0.5"));
+    ASSERT_TRUE(RunTool("oggenc -Q -q 2 '" + wav + "' -o '" + dir.path + "/tone.ogg'"));
+    ASSERT_TRUE(RunTool("lame --quiet -b 64 '" + wav + "' '" + dir.path + "/tone.mp3'"));
+    auto readFile = [](const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    struct
+    {
+        int type;
+        std::vector<uint8_t> bytes;
+    } fixtures[] = {{kTypeWAV, readFile(wav)},
+                    {kTypeOggVorbis, readFile(dir.path + "/tone.ogg")},
+                    {kTypeMPEG, readFile(dir.path + "/tone.mp3")},
+                    {kTypeMOD, SquareWaveModule()}};
+
+    // The whole module decodes to its square wave: 7093789.2 / (2 * 428)
+    // samples a second, 32 samples a period.
+    {
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        clip->Reset();
+        const std::vector<uint8_t>& mod = fixtures[3].bytes;
+        ASSERT_TRUE(clip->InitFromMemory(mod.data(), mod.size(), false, false, 0, false, kTypeMOD, 0));
+        ASSERT_GT(clip->GetSampleCount(), 4096u);
+        std::vector<float> samples((size_t)clip->GetSampleCount() * (size_t)clip->GetChannels());
+        ASSERT_TRUE(clip->GetData(samples.data(), (int)clip->GetSampleCount(), 0));
+        std::vector<float> left(samples.size() / (size_t)clip->GetChannels());
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = samples[i * (size_t)clip->GetChannels()];
+        EXPECT_GT(Rms(left, 1024, 4096), 0.05);
+        EXPECT_NEAR(7093789.2 / (2 * 428) / 32, MeasureFrequency(left, 1024, clip->GetFrequency()), 3.0);
+    }
+
+    // Cut short, or with bytes flipped at random (a fixed seed), every
+    // format loads with an error or plays: no crash, and the mix stays a
+    // number.
+    auto* source = AddTo<AudioSource>(*MakeGameObject("damaged"), "AudioSource");
+    AddTo<AudioListener>(*MakeGameObject("ears"), "AudioListener");
+    uint32_t seed = 12345;
+    auto next = [&seed]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int loaded = 0, refused = 0;
+    for (auto& f : fixtures)
+        for (int round = 0; round < 24; ++round)
+        {
+            std::vector<uint8_t> bytes = f.bytes;
+            if (round < 8)
+                bytes.resize(bytes.size() * (size_t)round / 8 + (size_t)round);
+            else
+                for (int flips = 0; flips < 1 + round % 5; ++flips)
+                    bytes[next() % bytes.size()] ^= (uint8_t)(1u << (next() % 8));
+            for (int stream : {0, 1})
+            {
+                auto* clip = static_cast<AudioClip*>(
+                    CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+                clip->Reset();
+                LogCapture log;
+                bool ok = !bytes.empty() &&
+                          clip->InitFromMemory(bytes.data(), bytes.size(), true, false, stream, false, f.type, 0);
+                (ok ? loaded : refused)++;
+                source->SetAudioClip(clip);
+                source->Play(0.0);
+                manager->Update();
+                manager->Update();
+                source->Stop(true);
+                source->SetAudioClip(nullptr);
+                DeleteObject(clip);
+            }
+        }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+    for (float s : Output(0))
+        ASSERT_TRUE(std::isfinite(s));
+}
