@@ -397,7 +397,8 @@ void AudioManager::Update()
         Channel channel = s->GetChannel();
         if (t != 0.0)
         {
-            uint64_t tick = t > 0.0 ? (uint64_t)(t * rate) + m_PausedTicks : now + (uint64_t)(-t * rate);
+            uint64_t tick = t > 0.0 ? AddTicks(SecondsToTicks(t, rate), m_PausedTicks)
+                                    : AddTicks(now, SecondsToTicks(-t, rate));
             channel.setDelay(tick, 0);
             s->SetHasScheduledStart(true);
         }
@@ -491,6 +492,14 @@ void AudioManager::RemoveSource(AudioSource& source)
                       m_Scheduled.end());
     Erase(m_Playing, &source);
     Erase(m_Paused, &source);
+}
+
+uint64_t AudioManager::SecondsToTicks(double seconds, int rate)
+{
+    double ticks = seconds * (double)rate;
+    if (!(ticks > 0.0))
+        return 0;
+    return ticks >= 18446744073709551615.0 ? UINT64_MAX : (uint64_t)ticks;
 }
 
 void AudioManager::ScheduleSource(AudioSource& source, double time)

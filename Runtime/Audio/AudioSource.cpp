@@ -478,7 +478,7 @@ void AudioSource::SetScheduledStartTime(double time)
     m_Channel.getDelay(&start, &end);
     // Times on the DSP clock leave out the listener pause; the channel's
     // ticks count it.
-    m_Channel.setDelay((uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks(), end);
+    m_Channel.setDelay(AudioManager::AddTicks(AudioManager::SecondsToTicks(time, rate), m->GetPausedTicks()), end);
     m_HasScheduledStart = true;
 }
 
@@ -490,7 +490,7 @@ void AudioSource::SetScheduledEndTime(double time)
     int rate = m->GetOutputSampleRate();
     uint64_t start = 0, end = 0;
     m_Channel.getDelay(&start, &end);
-    m_Channel.setDelay(start, (uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks());
+    m_Channel.setDelay(start, AudioManager::AddTicks(AudioManager::SecondsToTicks(time, rate), m->GetPausedTicks()));
     m_HasScheduledEnd = true;
 }
 
@@ -500,9 +500,9 @@ void AudioSource::ShiftScheduledTimes(int64_t delta)
     if (m_Channel.getDelay(&start, &end) != kOK)
         return;
     if (m_HasScheduledStart && start)
-        start += (uint64_t)delta;
+        start = AudioManager::AddTicks(start, (uint64_t)delta);
     if (m_HasScheduledEnd && end)
-        end += (uint64_t)delta;
+        end = AudioManager::AddTicks(end, (uint64_t)delta);
     m_Channel.setDelay(start, end);
 }
 
@@ -523,7 +523,11 @@ void AudioSource::SetSecPosition(float seconds)
 {
     AudioClip* clip = m_AudioClip;
     if (clip && seconds >= 0.0f)
-        SetSamplePosition((unsigned)(seconds * (float)clip->GetFrequency()));
+    {
+        // A time past the 32-bit sample range stays past the clip's end.
+        double samples = (double)seconds * (double)clip->GetFrequency();
+        SetSamplePosition(samples >= 4294967295.0 ? UINT32_MAX : (unsigned)samples);
+    }
 }
 
 unsigned AudioSource::GetSamplePosition() const

@@ -1326,3 +1326,74 @@ TEST_F(AudioEngineTest, DamagedClipBytesOfEveryFormatAreRefusedOrPlayedWithoutHa
     for (float s : Output(0))
         ASSERT_TRUE(std::isfinite(s));
 }
+
+TEST_F(AudioEngineTest, DelaysAndTimesThatAreNoNumberOrOutOfRangeStayInTheirMeaning)
+{
+    Start();
+    auto* source = AddTo<AudioSource>(*MakeGameObject("scheduled"), "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 8000), 16, false));
+    const uint64_t far = 1ull << 62; // past any run: the start never comes
+    struct
+    {
+        double start;
+        bool heard;
+    } cases[] = {
+        {0.0, true},
+        {std::nan(""), true}, // no number: no delay
+        {-0.01, true},
+        {-1e300, false}, // a delay longer than any run
+        {1e300, false},  // a time on the clock past any run
+        {INFINITY, false},
+        {-INFINITY, false},
+    };
+    for (auto& c : cases)
+    {
+        source->Stop(true);
+        manager->GetSystem()->clearOfflineBuffer();
+        source->Play(c.start);
+        manager->Update();
+        manager->Update();
+        manager->Update();
+        uint64_t start = 0, end = 0;
+        ASSERT_EQ(kOK, source->GetChannel().getDelay(&start, &end)) << c.start;
+        std::vector<float> out = Output(0);
+        EXPECT_EQ(c.heard, Rms(out, 0, out.size()) > 0.01) << c.start;
+        if (!c.heard)
+            EXPECT_GE(start, far) << c.start;
+    }
+    // A start far past any run stays there across a listener pause.
+    source->Stop(true);
+    source->Play(1e300);
+    manager->Update();
+    manager->SetPause(true);
+    manager->Update();
+    manager->SetPause(false);
+    uint64_t shifted = 0, unused = 0;
+    source->GetChannel().getDelay(&shifted, &unused);
+    EXPECT_GE(shifted, far);
+
+    // Scheduled start and end times far past any run do not wrap to now.
+    source->Stop(true);
+    source->Play(0.0);
+    manager->Update();
+    source->SetScheduledEndTime(1e300);
+    uint64_t start = 0, end = 0;
+    source->GetChannel().getDelay(&start, &end);
+    EXPECT_GE(end, far);
+    source->SetScheduledEndTime(std::nan(""));
+    source->GetChannel().getDelay(&start, &end);
+    EXPECT_EQ(manager->GetPausedTicks(), end);
+
+    // A time past the clip's length or the integer range leaves the clip
+    // where it was; one that is no number is ignored.
+    source->Stop(true);
+    source->SetSecPosition(0.5f);
+    EXPECT_NEAR(0.5f, source->GetSecPosition(), 0.001f);
+    for (float t : {1e30f, INFINITY, NAN, -1.0f})
+    {
+        source->SetSecPosition(t);
+        EXPECT_NEAR(t == 1e30f || t == INFINITY ? 4294967295.0f / 44100.0f : 0.5f, source->GetSecPosition(), 1.0f)
+            << t;
+        source->SetSecPosition(0.5f);
+    }
+}
