@@ -1397,3 +1397,81 @@ TEST_F(AudioEngineTest, DelaysAndTimesThatAreNoNumberOrOutOfRangeStayInTheirMean
         source->SetSecPosition(0.5f);
     }
 }
+
+TEST_F(AudioEngineTest, DamagedStoredClipsAndSourcesLoadAndPlayWithoutHarm)
+{
+    Start();
+    std::vector<int32_t> tone(2000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (int32_t)(8000.0 * std::sin((double)i * 0.1));
+    std::vector<uint8_t> wav = WavBytes(tone, 16);
+    auto* clip = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    clip->Reset();
+    clip->SetName("tone");
+    ASSERT_TRUE(clip->InitFromMemory(wav.data(), wav.size(), true, false, 1, false, kTypeWAV, kFormatPCM16));
+    Korva::GameObject* go = MakeGameObject("stored");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(clip);
+    source->SetRolloffMode(2);
+    AddTo<AudioListener>(*MakeGameObject("ears"), "AudioListener");
+    const std::vector<uint8_t> storedClip = StoredBytes(*clip, BinaryStreamWriter::kBuildTargetMemory);
+    const std::vector<uint8_t> storedSource = StoredBytes(*source, BinaryStreamWriter::kBuildTargetMemory);
+
+    uint32_t seed = 777;
+    auto next = [&seed]()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto damage = [&](std::vector<uint8_t> bytes, int round)
+    {
+        if (round % 3 == 0)
+            bytes.resize(next() % bytes.size());
+        else
+            for (int flips = 0; flips < 1 + round % 4; ++flips)
+                bytes[next() % bytes.size()] = (uint8_t)next();
+        return bytes;
+    };
+    for (int round = 0; round < 60; ++round)
+    {
+        LogCapture log;
+        std::vector<uint8_t> c = damage(storedClip, round), s = damage(storedSource, round + 1);
+        auto* copy = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        {
+            CachedReader cache(c.data(), c.size());
+            BinaryStreamReader reader(cache, 0);
+            copy->ReadBinary(reader);
+        }
+        copy->PostLoad(0);
+        {
+            CachedReader cache(s.data(), s.size());
+            BinaryStreamReader reader(cache, 0);
+            source->ReadBinary(reader);
+        }
+        source->CheckConsistency();
+        source->PostLoad(0);
+        source->SetAudioClip(copy);
+        source->Play(0.0);
+        manager->Update();
+        manager->Update();
+        float samples[64];
+        copy->GetData(samples, 64 / std::max(1, copy->GetChannels()), 0);
+        source->Stop(true);
+        source->SetAudioClip(nullptr);
+        DeleteObject(copy);
+    }
+    for (float v : Output(0))
+        ASSERT_TRUE(std::isfinite(v));
+    // After all that, the undamaged clip still plays (on a new source: the
+    // damaged bytes may have named another game object for the old one).
+    source = AddTo<AudioSource>(*MakeGameObject("fresh"), "AudioSource");
+    source->SetAudioClip(clip);
+    manager->GetSystem()->clearOfflineBuffer();
+    source->Play(0.0);
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    EXPECT_GT(Rms(out, 0, out.size()), 0.05);
+}
