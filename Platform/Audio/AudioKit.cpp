@@ -2078,7 +2078,9 @@ Result ChannelGroup::release()
 Result ChannelGroup::setVolume(float volume)
 {
     AUDIOKIT_ENTER();
-    if (std::isnan(volume))
+    // An infinite gain would turn the group's silence into NaN, which then
+    // stays in every effect's state.
+    if (!std::isfinite(volume))
         return kErrInvalidParam;
     std::lock_guard<std::recursive_mutex> g(m->system->m->lock);
     m->volume = std::max(0.0f, volume);

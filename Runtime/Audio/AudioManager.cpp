@@ -281,7 +281,9 @@ void AudioManager::SetVolume(float volume)
 {
     if (!m_System || !m_FXUseVolume)
         return;
-    m_FXUseVolume->setVolume(volume);
+    // A volume the kit refuses (no number, infinite) leaves the applied one.
+    if (m_FXUseVolume->setVolume(volume) != kOK)
+        return;
     m_NoFXUseVolume->setVolume(volume);
     m_AppliedVolume = volume;
 }

@@ -1475,3 +1475,86 @@ TEST_F(AudioEngineTest, DamagedStoredClipsAndSourcesLoadAndPlayWithoutHarm)
     std::vector<float> out = Output(0);
     EXPECT_GT(Rms(out, 0, out.size()), 0.05);
 }
+
+TEST_F(AudioEngineTest, ARequestedSpeakerModeAboveTheDriversFallsBackToItUnlessItIsTheMatrixMode)
+{
+    OutputDriverConfig stereoDriver;
+    stereoDriver.speakerMode = kSpeakerStereo;
+    SetOutputDriverConfig(&stereoDriver);
+    struct
+    {
+        int requested, kit;
+    } cases[] = {{kSpeakerMono, kSpeakerMono},
+                 {kSpeakerStereo, kSpeakerStereo},
+                 {kSpeakerQuad, kSpeakerStereo},
+                 {kSpeaker5Point1, kSpeakerStereo},
+                 {kSpeakerStereoMatrix, kSpeakerStereoMatrix}};
+    for (auto& c : cases)
+    {
+        manager->SetSpeakerMode(c.requested);
+        if (!manager->HasSystem())
+            Start();
+        int mode = -1;
+        ASSERT_EQ(kOK, manager->GetSystem()->getSpeakerMode(&mode));
+        EXPECT_EQ(c.kit, mode) << c.requested;
+        EXPECT_EQ(c.requested, manager->GetSpeakerMode()) << c.requested;
+    }
+}
+
+TEST_F(AudioEngineTest, SettingsThatAreNoNumberOrHugeKeepTheMixANumber)
+{
+    Start();
+    Korva::GameObject* ears = MakeGameObject("Ears");
+    AddTo<AudioListener>(*ears, "AudioListener");
+    Korva::GameObject* speaker = MakeGameObject("Speaker");
+    auto* speakerTransform = static_cast<Transform*>(speaker->GetTransformPtr());
+    speakerTransform->SetPosition(Vector3f(0, 0, 4));
+    auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, true));
+    source->SetLoop(true);
+    const float bad[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f};
+    for (float v : bad)
+        for (int rolloff : {0, 1, 2})
+        {
+            source->SetRolloffMode(rolloff);
+            source->SetVolume(v);
+            source->SetPitch(v);
+            source->SetPan(v);
+            source->SetDopplerLevel(v);
+            source->SetMinDistance(v);
+            source->SetMaxDistance(v);
+            source->SetPanLevel(v);
+            source->SetSpread(v);
+            manager->SetVolume(v);
+            source->Play(0.0);
+            speakerTransform->SetPosition(Vector3f(v, 0, 4));
+            static_cast<Transform*>(ears->GetTransformPtr())->SetPosition(Vector3f(0, v, 0));
+            manager->Update();
+            manager->Update();
+            // Volumes stay in their range whatever came in.
+            EXPECT_GE(source->GetVolume(), 0.0f) << v;
+            EXPECT_LE(source->GetVolume(), 1.0f) << v;
+            EXPECT_TRUE(std::isfinite(manager->GetVolume())) << v;
+        }
+    for (float s : Output(0))
+        ASSERT_TRUE(std::isfinite(s));
+    for (float s : Output(1))
+        ASSERT_TRUE(std::isfinite(s));
+    // Sane settings afterwards make the source heard again.
+    source->SetVolume(1.0f);
+    source->SetPitch(1.0f);
+    source->SetPan(0.0f);
+    source->SetDopplerLevel(0.0f);
+    source->SetMinDistance(1.0f);
+    source->SetMaxDistance(500.0f);
+    source->SetRolloffMode(0);
+    manager->SetVolume(1.0f);
+    speakerTransform->SetPosition(Vector3f(0, 0, 4));
+    static_cast<Transform*>(ears->GetTransformPtr())->SetPosition(Vector3f(0, 0, 0));
+    manager->Update();
+    manager->GetSystem()->clearOfflineBuffer();
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    EXPECT_NEAR(0.5f * 0.25f, Rms(out, 0, out.size()), 0.01f);
+}
