@@ -1558,3 +1558,46 @@ TEST_F(AudioEngineTest, SettingsThatAreNoNumberOrHugeKeepTheMixANumber)
     std::vector<float> out = Output(0);
     EXPECT_NEAR(0.5f * 0.25f, Rms(out, 0, out.size()), 0.01f);
 }
+
+TEST_F(AudioEngineTest, FilterAndZoneSettingsThatAreNoNumberOrHugeKeepTheMixANumber)
+{
+    Start();
+    AddTo<AudioListener>(*MakeGameObject("Ears"), "AudioListener");
+    Korva::GameObject* speaker = MakeGameObject("Speaker");
+    auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+    auto* echo = AddTo<AudioEchoFilter>(*speaker, "AudioEchoFilter");
+    auto* chorus = AddTo<AudioChorusFilter>(*speaker, "AudioChorusFilter");
+    auto* reverb = AddTo<AudioReverbFilter>(*speaker, "AudioReverbFilter");
+    auto* lowPass = AddTo<AudioLowPassFilter>(*speaker, "AudioLowPassFilter");
+    auto* zone = AddTo<AudioReverbZone>(*MakeGameObject("Room"), "AudioReverbZone");
+    ASSERT_TRUE(echo && chorus && reverb && lowPass && zone);
+    std::vector<int32_t> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (int32_t)(12000.0 * std::sin((double)i * 0.05));
+    source->SetAudioClip(MakeClip(tone, 16, true));
+    source->SetLoop(true);
+    source->Play(0.0);
+    reverb->SetReverbPreset(27);
+    zone->SetReverbPreset(27);
+    for (float v : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f})
+    {
+        echo->m_Delay = (unsigned)std::min(std::max(0.0f, std::isnan(v) ? 0.0f : v), 4e9f);
+        echo->m_DecayRatio = echo->m_WetMix = echo->m_DryMix = v;
+        chorus->m_DryMix = chorus->m_WetMix1 = chorus->m_Delay = chorus->m_Rate = chorus->m_Depth = v;
+        reverb->m_DecayTime = reverb->m_Room = reverb->m_ReverbLevel = reverb->m_ReflectionsDelay = v;
+        reverb->m_Diffusion = reverb->m_Density = reverb->m_HFReference = v;
+        lowPass->m_CutoffFrequency = lowPass->m_LowpassResonanceQ = v;
+        for (AudioFilter* f : std::initializer_list<AudioFilter*>{echo, chorus, reverb, lowPass})
+            f->Update();
+        zone->m_DecayTime = zone->m_DecayHFRatio = zone->m_ReflectionsDelay = zone->m_ReverbDelay = v;
+        zone->m_HFReference = zone->m_Diffusion = zone->m_Density = zone->m_LFReference = v;
+        zone->CheckConsistency();
+        zone->Apply();
+        zone->SetMinDistance(v);
+        zone->SetMaxDistance(v);
+        for (int i = 0; i < 4; ++i)
+            manager->Update();
+    }
+    for (float s : Output(0))
+        ASSERT_TRUE(std::isfinite(s));
+}
