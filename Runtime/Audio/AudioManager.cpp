@@ -116,6 +116,13 @@ bool AudioManager::InitAudioSystem()
         !CheckResult(m_NoFXIgnoreVolume->addGroup(m_NoFXUseVolume), groups))
         return false;
     m_ActiveSpeakerMode = m_RequestedSpeakerMode;
+    // The offline output says why it stands in for the output the
+    // environment named.
+    int output = kOutputAutoDetect;
+    char reason[256] = "";
+    if (m_System->getOutput(&output) == kOK && output == kOutputOffline &&
+        m_System->getDeviceError(reason, sizeof reason) == kOK && reason[0])
+        WarningString(reason);
     // The sample arrays exist before any script unit or reader can ask for
     // them on the kit's mixer thread.
     GetScriptBufferPool();

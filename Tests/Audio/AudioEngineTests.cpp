@@ -1359,7 +1359,9 @@ TEST_F(AudioEngineTest, DelaysAndTimesThatAreNoNumberOrOutOfRangeStayInTheirMean
         std::vector<float> out = Output(0);
         EXPECT_EQ(c.heard, Rms(out, 0, out.size()) > 0.01) << c.start;
         if (!c.heard)
+        {
             EXPECT_GE(start, far) << c.start;
+        }
     }
     // A start far past any run stays there across a listener pause.
     source->Stop(true);
@@ -1600,4 +1602,32 @@ TEST_F(AudioEngineTest, FilterAndZoneSettingsThatAreNoNumberOrHugeKeepTheMixANum
     }
     for (float s : Output(0))
         ASSERT_TRUE(std::isfinite(s));
+}
+
+TEST_F(AudioEngineTest, AnOutputTheEnvironmentMisnamesIsSaidOnceAndTheMixStaysOffline)
+{
+    SetOutputDriverConfig(nullptr);
+    struct
+    {
+        const char* value;
+        bool warned;
+    } cases[] = {{"bogus", true}, {"wav:", true}, {"alsa-default", true}, {"offline", false}, {"", false}};
+    for (auto& c : cases)
+    {
+        setenv("KORVA_AUDIO_OUTPUT", c.value, 1);
+        auto* m = static_cast<AudioManager*>(
+            CreateObjectFromClassID(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        m->Reset();
+        LogCapture log;
+        m->PostLoad(0);
+        ASSERT_TRUE(m->HasSystem()) << c.value;
+        int output = 0;
+        m->GetSystem()->getOutput(&output);
+        EXPECT_EQ(kOutputOffline, output) << c.value;
+        const std::string said = std::string("KORVA_AUDIO_OUTPUT=") + c.value + " names no audio output";
+        EXPECT_EQ(c.warned ? 1 : 0, (int)log.Count(said)) << c.value << ": " << log.Text();
+        EXPECT_EQ(std::string::npos, log.Text().find("FMOD failed")) << c.value;
+        DeleteObject(m);
+    }
+    unsetenv("KORVA_AUDIO_OUTPUT");
 }
