@@ -402,7 +402,7 @@ bool AudioClip::IsStreamedSound() const
 
 bool AudioClip::LockSamples(int count, int offsetSamples, bool reading, LockedSamples& locked)
 {
-    if (!m_Sound || count <= 0 || offsetSamples < 0)
+    if (!m_Sound || count <= 0)
         return false;
     if (IsStreamedSound())
     {
@@ -430,9 +430,9 @@ bool AudioClip::LockSamples(int count, int offsetSamples, bool reading, LockedSa
         return false;
     }
     unsigned frameBytes = (unsigned)(bytesPerSample * m_Channels);
-    // An offset whose byte position passes 32 bits lies past any clip; it
-    // must not wrap around to the clip's start.
-    uint64_t offsetBytes = (uint64_t)offsetSamples * frameBytes;
+    // An offset whose byte position passes 32 bits lies past any clip (it
+    // must not wrap around to the clip's start); a negative one before it.
+    uint64_t offsetBytes = offsetSamples < 0 ? UINT64_MAX : (uint64_t)offsetSamples * frameBytes;
     Result r = offsetBytes > UINT32_MAX
                    ? kErrInvalidParam
                    : m_Sound->lock((unsigned)offsetBytes, (unsigned)count * frameBytes, &locked.first, &locked.second,

@@ -1173,11 +1173,12 @@ TEST_F(AudioEngineTest, SampleOffsetsAndLengthsPastTheIntegerRangeAreRefusedNotW
 {
     Start();
     // A 16-bit stereo clip: frame offsets of 2^30 and more pass 32 bits as
-    // byte offsets and used to land at the start of the clip.
+    // byte offsets and used to land at the start of the clip; negative ones
+    // were refused without a word.
     AudioClip* clip = MakeClip({1000, -1000, 2000, -2000}, 16, false, 2);
     ASSERT_EQ(2u, clip->GetSampleCount());
     const float loud[2] = {0.5f, 0.5f};
-    for (int offset : {1 << 30, (1 << 30) + 1, 0x7fffffff, 2})
+    for (int offset : {1 << 30, (1 << 30) + 1, 0x7fffffff, 2, -1, -0x7fffffff - 1})
     {
         LogCapture log;
         EXPECT_FALSE(clip->SetData(loud, 1, offset)) << offset;
