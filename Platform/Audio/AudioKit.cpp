@@ -2,6 +2,7 @@
 // mixer and its outputs.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -777,12 +778,15 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
         if (!m->sampleRateSet && m->drivers.sampleRate > 0)
             m->sampleRate = m->drivers.sampleRate;
     }
+    m->deviceError = m->output == kOutputOffline ? m->configError : std::string();
     if (m->output == kOutputWavWriter)
     {
         if (m->wavPath.empty() || !m->wav.open(m->wavPath, m->outChannels, m->sampleRate))
+        {
+            m->deviceError = "cannot write " + m->wavPath + ": " + strerror(errno);
             return kErrOutputInit;
+        }
     }
-    m->deviceError = m->output == kOutputOffline ? m->configError : std::string();
     if (m->output == kOutputDevice)
     {
         m->device = DeviceOutput::Open(m->devicePath.empty() ? "default" : m->devicePath, m->outChannels,

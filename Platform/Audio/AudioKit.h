@@ -569,10 +569,11 @@ public:
     Result isRecording(int driver, bool* recording);
     Result getRecordPosition(int driver, unsigned int* position);
 
-    // Why the device output did not open at the last init, which then
-    // failed with kErrOutputInit, or why the open device stopped taking
-    // blocks for good (empty while it plays, or with no device). With the
-    // offline output, why the environment's KORVA_AUDIO_OUTPUT was not taken.
+    // Why the device output (or the WAV file) did not open at the last
+    // init, which then failed with kErrOutputInit, or why the open device
+    // stopped taking blocks for good (empty while it plays, or with no
+    // device). With the offline output, why the environment's
+    // KORVA_AUDIO_OUTPUT was not taken.
     Result getDeviceError(char* text, int length);
 
     // Offline rendering: the seconds of output one update renders (1/60 by

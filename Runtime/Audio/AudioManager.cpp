@@ -168,10 +168,11 @@ bool AudioManager::SetupOutputDevice()
         return false;
     Result result = m_System->init(100, flags, &driverData);
     int output = kOutputAutoDetect;
-    if (result == kErrOutputInit && m_System->getOutput(&output) == kOK && output == kOutputDevice)
+    if (result == kErrOutputInit && m_System->getOutput(&output) == kOK &&
+        (output == kOutputDevice || output == kOutputWavWriter))
     {
-        // A real-time device that does not open leaves the game running
-        // with the deterministic offline mix instead.
+        // A real-time device or a WAV file that does not open leaves the
+        // game running with the deterministic offline mix instead.
         char name[256] = "", reason[256] = "";
         m_System->getDriverInfo(driver, name, sizeof name);
         m_System->getDeviceError(reason, sizeof reason);

@@ -1632,3 +1632,23 @@ TEST_F(AudioEngineTest, AnOutputTheEnvironmentMisnamesIsSaidOnceAndTheMixStaysOf
     }
     unsetenv("KORVA_AUDIO_OUTPUT");
 }
+
+TEST_F(AudioEngineTest, AWavFileThatCannotBeWrittenIsNamedAndTheGameMixesOffline)
+{
+    OutputDriverConfig config;
+    config.wavPath = "/korva-no-such-folder/out.wav";
+    snprintf(config.name, sizeof config.name, "WAV file");
+    SetOutputDriverConfig(&config);
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(log.Contains("The audio device WAV file did not open (cannot write /korva-no-such-folder/out.wav: No "
+                             "such file or directory); audio is mixed offline instead"))
+        << log.Text();
+    EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
+    int output = 0;
+    manager->GetSystem()->getOutput(&output);
+    EXPECT_EQ(kOutputOffline, output);
+    // The game's clips load and play as with any output.
+    AudioClip* clip = MakeClip(std::vector<int32_t>(4410, 8000), 16, false);
+    EXPECT_EQ(4410u, clip->GetSampleCount());
+}
