@@ -107,6 +107,20 @@ protected:
         ASSERT_TRUE(manager->HasSystem());
         manager->GetSystem()->setOfflineCapacity(44100 * 20);
     }
+    // Starts on an output that does not open: the log says so with `said`
+    // and no start-up fault, and the game mixes offline instead.
+    void StartOnAnOutputThatDoesNotOpen(const OutputDriverConfig& config, const std::string& said)
+    {
+        SetOutputDriverConfig(&config);
+        LogCapture log;
+        Start();
+        EXPECT_TRUE(log.Contains(said)) << log.Text();
+        EXPECT_TRUE(log.Contains("); audio is mixed offline instead")) << log.Text();
+        EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
+        int output = 0;
+        manager->GetSystem()->getOutput(&output);
+        EXPECT_EQ(kOutputOffline, output);
+    }
     std::vector<float> Output(int channel)
     {
         const float* data;
@@ -1029,15 +1043,7 @@ TEST_F(AudioEngineTest, ARealTimeDeviceThatDoesNotOpenLeavesTheGameMixingOffline
     OutputDriverConfig config;
     config.devicePath = "korva_missing_device";
     snprintf(config.name, sizeof config.name, "ALSA korva_missing_device");
-    SetOutputDriverConfig(&config);
-    LogCapture log;
-    Start();
-    EXPECT_TRUE(log.Contains("The audio device ALSA korva_missing_device did not open (")) << log.Text();
-    EXPECT_TRUE(log.Contains("); audio is mixed offline instead")) << log.Text();
-    EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
-    int output = 0;
-    manager->GetSystem()->getOutput(&output);
-    EXPECT_EQ(kOutputOffline, output);
+    StartOnAnOutputThatDoesNotOpen(config, "The audio device ALSA korva_missing_device did not open (");
     Korva::GameObject* go = MakeGameObject("Offline");
     auto* source = AddTo<AudioSource>(*go, "AudioSource");
     source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, false));
@@ -1638,16 +1644,8 @@ TEST_F(AudioEngineTest, AWavFileThatCannotBeWrittenIsNamedAndTheGameMixesOffline
     OutputDriverConfig config;
     config.wavPath = "/korva-no-such-folder/out.wav";
     snprintf(config.name, sizeof config.name, "WAV file");
-    SetOutputDriverConfig(&config);
-    LogCapture log;
-    Start();
-    EXPECT_TRUE(log.Contains("The audio device WAV file did not open (cannot write /korva-no-such-folder/out.wav: No "
-                             "such file or directory); audio is mixed offline instead"))
-        << log.Text();
-    EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
-    int output = 0;
-    manager->GetSystem()->getOutput(&output);
-    EXPECT_EQ(kOutputOffline, output);
+    StartOnAnOutputThatDoesNotOpen(config, "The audio device WAV file did not open (cannot write "
+                                           "/korva-no-such-folder/out.wav: No such file or directory)");
     // The game's clips load and play as with any output.
     AudioClip* clip = MakeClip(std::vector<int32_t>(4410, 8000), 16, false);
     EXPECT_EQ(4410u, clip->GetSampleCount());
