@@ -20,22 +20,21 @@ namespace KorvaEngine
         Dynamic = 2
     }
 
-    // The sound types of clips.
+    // The sound types of clips, by the audio kit's numbers.
     public enum AudioType
     {
         UNKNOWN = 0,
-        ACC = 1,
-        AIFF = 2,
+        AIFF = 1,
+        FLAC = 6,
         IT = 10,
         MOD = 12,
         MPEG = 13,
         OGGVORBIS = 14,
+        RAW = 16,
         S3M = 17,
         WAV = 20,
         XM = 21,
-        XMA = 22,
-        VAG = 23,
-        AUDIOQUEUE = 24
+        HARDWAREMPEG = 24
     }
 
     // The window a spectrum is taken through.
@@ -313,9 +312,9 @@ namespace KorvaEngine
         Stereo = 2,
         Quad = 3,
         Surround = 4,
-        Mode5point1 = 5,
-        Mode7point1 = 6,
-        Prologic = 7
+        FivePointOne = 5,
+        SevenPointOne = 6,
+        StereoMatrix = 7
     }
 
     // The whole game's audio output settings.

@@ -2,6 +2,7 @@
 // mixer and its outputs.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -279,7 +280,7 @@ void SetRecordDrivers(const RecordDriverConfig* drivers, int count)
 
 namespace
 {
-OutputDriverConfig CurrentOutputConfig(std::string* wavPath, std::string* devicePath)
+OutputDriverConfig CurrentOutputConfig(std::string* wavPath, std::string* devicePath, std::string* configError)
 {
     std::lock_guard<std::mutex> g(g_ConfigMutex);
     if (g_HaveOutputConfig)
@@ -292,7 +293,7 @@ OutputDriverConfig CurrentOutputConfig(std::string* wavPath, std::string* device
     const char* env = getenv("KORVA_AUDIO_OUTPUT");
     if (env && strcmp(env, "none") == 0)
         c.driverCount = 0;
-    else if (env && strncmp(env, "wav:", 4) == 0)
+    else if (env && strncmp(env, "wav:", 4) == 0 && env[4])
     {
         *wavPath = env + 4;
         snprintf(c.name, sizeof c.name, "WAV file");
@@ -302,6 +303,10 @@ OutputDriverConfig CurrentOutputConfig(std::string* wavPath, std::string* device
         *devicePath = env[4] == ':' && env[5] ? env + 5 : "default";
         snprintf(c.name, sizeof c.name, "ALSA %s", devicePath->c_str());
     }
+    else if (env && env[0] && strcmp(env, "offline") != 0)
+        // A misspelt output must not pass for the one meant.
+        *configError = std::string("KORVA_AUDIO_OUTPUT=") + env +
+                       " names no audio output (offline, wav:<file>, alsa[:<pcm>] or none); the mix stays offline";
     return c;
 }
 
@@ -444,6 +449,7 @@ struct System::Impl
     std::string devicePath;
     std::unique_ptr<DeviceOutput> device;
     std::string deviceError;
+    std::string configError; // why the environment's output was not taken
     bool mixing = false; // inside a block: the mix's units and callbacks run
     int speakerMode = kSpeakerStereo;
     unsigned dspLength = 1024;
@@ -557,7 +563,7 @@ Result System_Create(System** system)
     s->m = new System::Impl();
     s->m->self = s;
     std::string wav, device;
-    s->m->drivers = CurrentOutputConfig(&wav, &device);
+    s->m->drivers = CurrentOutputConfig(&wav, &device, &s->m->configError);
     s->m->wavPath = wav;
     s->m->devicePath = device;
     *system = s;
@@ -772,12 +778,15 @@ Result System::init(int maxChannels, uint32_t flags, void* driverData)
         if (!m->sampleRateSet && m->drivers.sampleRate > 0)
             m->sampleRate = m->drivers.sampleRate;
     }
+    m->deviceError = m->output == kOutputOffline ? m->configError : std::string();
     if (m->output == kOutputWavWriter)
     {
         if (m->wavPath.empty() || !m->wav.open(m->wavPath, m->outChannels, m->sampleRate))
+        {
+            m->deviceError = "cannot write " + m->wavPath + ": " + strerror(errno);
             return kErrOutputInit;
+        }
     }
-    m->deviceError.clear();
     if (m->output == kOutputDevice)
     {
         m->device = DeviceOutput::Open(m->devicePath.empty() ? "default" : m->devicePath, m->outChannels,
@@ -2078,7 +2087,9 @@ Result ChannelGroup::release()
 Result ChannelGroup::setVolume(float volume)
 {
     AUDIOKIT_ENTER();
-    if (std::isnan(volume))
+    // An infinite gain would turn the group's silence into NaN, which then
+    // stays in every effect's state.
+    if (!std::isfinite(volume))
         return kErrInvalidParam;
     std::lock_guard<std::recursive_mutex> g(m->system->m->lock);
     m->volume = std::max(0.0f, volume);

@@ -488,7 +488,8 @@ Result System_Create(System** system);
 // default), "wav:<path>" (one driver writing the mix to <path>), "alsa" or
 // "alsa:<pcm>" (the ALSA playback device "default" or <pcm>, played in real
 // time by the kit's mixer thread), "none" (no drivers: the engine falls back
-// to the no-sound output).
+// to the no-sound output). Any other value keeps the offline driver, and
+// System::getDeviceError says why after init.
 struct OutputDriverConfig
 {
     int driverCount = 1;
@@ -568,9 +569,11 @@ public:
     Result isRecording(int driver, bool* recording);
     Result getRecordPosition(int driver, unsigned int* position);
 
-    // Why the device output did not open at the last init, which then
-    // failed with kErrOutputInit, or why the open device stopped taking
-    // blocks for good (empty while it plays, or with no device).
+    // Why the device output (or the WAV file) did not open at the last
+    // init, which then failed with kErrOutputInit, or why the open device
+    // stopped taking blocks for good (empty while it plays, or with no
+    // device). With the offline output, why the environment's
+    // KORVA_AUDIO_OUTPUT was not taken.
     Result getDeviceError(char* text, int length);
 
     // Offline rendering: the seconds of output one update renders (1/60 by

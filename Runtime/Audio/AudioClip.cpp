@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -291,6 +292,13 @@ bool AudioClip::InitPCMReader(const char* name, int lengthSamples, int channels,
                                  name ? name : "", lengthSamples, channels, frequency));
         return false;
     }
+    // The kit takes the clip's length in bytes as 32 bits.
+    if ((uint64_t)lengthSamples * (uint64_t)channels * 4u > UINT32_MAX)
+    {
+        ErrorString(FormatString("Cannot create the audio clip %s: %d samples of %d channels do not fit in 4 GB",
+                                 name ? name : "", lengthSamples, channels));
+        return false;
+    }
     m_ScriptReader = true;
     m_ScriptReaderLength = lengthSamples;
     m_ScriptReaderStream = stream;
@@ -394,7 +402,7 @@ bool AudioClip::IsStreamedSound() const
 
 bool AudioClip::LockSamples(int count, int offsetSamples, bool reading, LockedSamples& locked)
 {
-    if (!m_Sound || count <= 0 || offsetSamples < 0)
+    if (!m_Sound || count <= 0)
         return false;
     if (IsStreamedSound())
     {
@@ -422,8 +430,13 @@ bool AudioClip::LockSamples(int count, int offsetSamples, bool reading, LockedSa
         return false;
     }
     unsigned frameBytes = (unsigned)(bytesPerSample * m_Channels);
-    Result r = m_Sound->lock((unsigned)offsetSamples * frameBytes, (unsigned)count * frameBytes, &locked.first,
-                             &locked.second, &locked.firstBytes, &locked.secondBytes);
+    // An offset whose byte position passes 32 bits lies past any clip (it
+    // must not wrap around to the clip's start); a negative one before it.
+    uint64_t offsetBytes = offsetSamples < 0 ? UINT64_MAX : (uint64_t)offsetSamples * frameBytes;
+    Result r = offsetBytes > UINT32_MAX
+                   ? kErrInvalidParam
+                   : m_Sound->lock((unsigned)offsetBytes, (unsigned)count * frameBytes, &locked.first, &locked.second,
+                                   &locked.firstBytes, &locked.secondBytes);
     if (r != kOK)
     {
         ErrorStringObject(AudioKit::ResultText(r), GetInstanceID());

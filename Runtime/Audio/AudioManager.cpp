@@ -116,6 +116,13 @@ bool AudioManager::InitAudioSystem()
         !CheckResult(m_NoFXIgnoreVolume->addGroup(m_NoFXUseVolume), groups))
         return false;
     m_ActiveSpeakerMode = m_RequestedSpeakerMode;
+    // The offline output says why it stands in for the output the
+    // environment named.
+    int output = kOutputAutoDetect;
+    char reason[256] = "";
+    if (m_System->getOutput(&output) == kOK && output == kOutputOffline &&
+        m_System->getDeviceError(reason, sizeof reason) == kOK && reason[0])
+        WarningString(reason);
     // The sample arrays exist before any script unit or reader can ask for
     // them on the kit's mixer thread.
     GetScriptBufferPool();
@@ -161,10 +168,11 @@ bool AudioManager::SetupOutputDevice()
         return false;
     Result result = m_System->init(100, flags, &driverData);
     int output = kOutputAutoDetect;
-    if (result == kErrOutputInit && m_System->getOutput(&output) == kOK && output == kOutputDevice)
+    if (result == kErrOutputInit && m_System->getOutput(&output) == kOK &&
+        (output == kOutputDevice || output == kOutputWavWriter))
     {
-        // A real-time device that does not open leaves the game running
-        // with the deterministic offline mix instead.
+        // A real-time device or a WAV file that does not open leaves the
+        // game running with the deterministic offline mix instead.
         char name[256] = "", reason[256] = "";
         m_System->getDriverInfo(driver, name, sizeof name);
         m_System->getDeviceError(reason, sizeof reason);
@@ -281,7 +289,9 @@ void AudioManager::SetVolume(float volume)
 {
     if (!m_System || !m_FXUseVolume)
         return;
-    m_FXUseVolume->setVolume(volume);
+    // A volume the kit refuses (no number, infinite) leaves the applied one.
+    if (m_FXUseVolume->setVolume(volume) != kOK)
+        return;
     m_NoFXUseVolume->setVolume(volume);
     m_AppliedVolume = volume;
 }
@@ -397,7 +407,8 @@ void AudioManager::Update()
         Channel channel = s->GetChannel();
         if (t != 0.0)
         {
-            uint64_t tick = t > 0.0 ? (uint64_t)(t * rate) + m_PausedTicks : now + (uint64_t)(-t * rate);
+            uint64_t tick = t > 0.0 ? AddTicks(SecondsToTicks(t, rate), m_PausedTicks)
+                                    : AddTicks(now, SecondsToTicks(-t, rate));
             channel.setDelay(tick, 0);
             s->SetHasScheduledStart(true);
         }
@@ -491,6 +502,14 @@ void AudioManager::RemoveSource(AudioSource& source)
                       m_Scheduled.end());
     Erase(m_Playing, &source);
     Erase(m_Paused, &source);
+}
+
+uint64_t AudioManager::SecondsToTicks(double seconds, int rate)
+{
+    double ticks = seconds * (double)rate;
+    if (!(ticks > 0.0))
+        return 0;
+    return ticks >= 18446744073709551615.0 ? UINT64_MAX : (uint64_t)ticks;
 }
 
 void AudioManager::ScheduleSource(AudioSource& source, double time)

@@ -47,6 +47,10 @@ public:
     double GetDSPTime() const;
     // DSP ticks spent in the listener pause so far.
     uint64_t GetPausedTicks() const { return m_PausedTicks; }
+    // Seconds as ticks at the given rate: no number counts as 0, and times
+    // past the 64-bit range saturate instead of wrapping (to "now").
+    static uint64_t SecondsToTicks(double seconds, int rate);
+    static uint64_t AddTicks(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
     uint64_t GetDSPClock() const;
     int GetOutputSampleRate() const;
     void SetOutputSampleRate(int rate);

@@ -478,7 +478,7 @@ void AudioSource::SetScheduledStartTime(double time)
     m_Channel.getDelay(&start, &end);
     // Times on the DSP clock leave out the listener pause; the channel's
     // ticks count it.
-    m_Channel.setDelay((uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks(), end);
+    m_Channel.setDelay(AudioManager::AddTicks(AudioManager::SecondsToTicks(time, rate), m->GetPausedTicks()), end);
     m_HasScheduledStart = true;
 }
 
@@ -490,7 +490,7 @@ void AudioSource::SetScheduledEndTime(double time)
     int rate = m->GetOutputSampleRate();
     uint64_t start = 0, end = 0;
     m_Channel.getDelay(&start, &end);
-    m_Channel.setDelay(start, (uint64_t)(std::max(0.0, time) * rate) + m->GetPausedTicks());
+    m_Channel.setDelay(start, AudioManager::AddTicks(AudioManager::SecondsToTicks(time, rate), m->GetPausedTicks()));
     m_HasScheduledEnd = true;
 }
 
@@ -500,9 +500,9 @@ void AudioSource::ShiftScheduledTimes(int64_t delta)
     if (m_Channel.getDelay(&start, &end) != kOK)
         return;
     if (m_HasScheduledStart && start)
-        start += (uint64_t)delta;
+        start = AudioManager::AddTicks(start, (uint64_t)delta);
     if (m_HasScheduledEnd && end)
-        end += (uint64_t)delta;
+        end = AudioManager::AddTicks(end, (uint64_t)delta);
     m_Channel.setDelay(start, end);
 }
 
@@ -523,7 +523,11 @@ void AudioSource::SetSecPosition(float seconds)
 {
     AudioClip* clip = m_AudioClip;
     if (clip && seconds >= 0.0f)
-        SetSamplePosition((unsigned)(seconds * (float)clip->GetFrequency()));
+    {
+        // A time past the 32-bit sample range stays past the clip's end.
+        double samples = (double)seconds * (double)clip->GetFrequency();
+        SetSamplePosition(samples >= 4294967295.0 ? UINT32_MAX : (unsigned)samples);
+    }
 }
 
 unsigned AudioSource::GetSamplePosition() const
@@ -697,24 +701,29 @@ float AudioSource::CalculateRolloff(const RolloffInputs& in, float distance)
     float gain;
     switch (in.mode)
     {
-    case 1: // linear from the minimum to the maximum distance
+    case 0: // logarithmic: the minimum distance over the (scaled) distance
+    {
+        float d = distance;
+        if (d > in.minDistance && in.rolloffScale != 1.0f)
+            d = in.minDistance + in.rolloffScale * (d - in.minDistance);
+        gain = in.minDistance / std::max(d, 0.000001f);
+        break;
+    }
+    case 1: // linear from the minimum to the maximum distance; no range is full gain
     {
         float range = in.maxDistance - in.minDistance;
-        gain = range <= 0.0f ? (distance <= in.minDistance ? 1.0f : 0.0f) : 1.0f - (distance - in.minDistance) / range;
+        gain = range <= 0.0f ? 1.0f : (in.maxDistance - distance) / range;
         break;
     }
     case 2: // the custom curve by distance / maximum distance
     {
         AnimationCurve curve = in.curve;
-        gain = in.maxDistance > 0.0f ? curve.Evaluate(distance / in.maxDistance) : 0.0f;
+        gain = in.maxDistance > 0.0f ? curve.Evaluate(distance / in.maxDistance) : 1.0f;
         break;
     }
-    default: // logarithmic
-    {
-        float d = std::max(distance, 0.0f);
-        gain = d > in.minDistance ? in.minDistance / (in.minDistance + in.rolloffScale * (d - in.minDistance)) : 1.0f;
+    default: // a mode this engine does not know attenuates nothing
+        gain = 1.0f;
         break;
-    }
     }
     if (!std::isfinite(gain))
         gain = 0.0f;

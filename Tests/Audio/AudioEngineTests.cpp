@@ -107,6 +107,20 @@ protected:
         ASSERT_TRUE(manager->HasSystem());
         manager->GetSystem()->setOfflineCapacity(44100 * 20);
     }
+    // Starts on an output that does not open: the log says so with `said`
+    // and no start-up fault, and the game mixes offline instead.
+    void StartOnAnOutputThatDoesNotOpen(const OutputDriverConfig& config, const std::string& said)
+    {
+        SetOutputDriverConfig(&config);
+        LogCapture log;
+        Start();
+        EXPECT_TRUE(log.Contains(said)) << log.Text();
+        EXPECT_TRUE(log.Contains("); audio is mixed offline instead")) << log.Text();
+        EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
+        int output = 0;
+        manager->GetSystem()->getOutput(&output);
+        EXPECT_EQ(kOutputOffline, output);
+    }
     std::vector<float> Output(int channel)
     {
         const float* data;
@@ -319,19 +333,35 @@ TEST_F(AudioEngineTest, TypesComeFromTheURLExtension)
 
 TEST_F(AudioEngineTest, RolloffGainsByMode)
 {
-    AudioSource::RolloffInputs log{0, 1.0f, 500.0f, 1.0f, AnimationCurve()};
-    EXPECT_FLOAT_EQ(1.0f, AudioSource::CalculateRolloff(log, 0.5f));
-    EXPECT_FLOAT_EQ(0.25f, AudioSource::CalculateRolloff(log, 4.0f));
-    log.rolloffScale = 2.0f;
-    EXPECT_FLOAT_EQ(1.0f / 7.0f, AudioSource::CalculateRolloff(log, 4.0f));
-    AudioSource::RolloffInputs linear{1, 10.0f, 20.0f, 1.0f, AnimationCurve()};
-    EXPECT_FLOAT_EQ(1.0f, AudioSource::CalculateRolloff(linear, 5.0f));
-    EXPECT_FLOAT_EQ(0.5f, AudioSource::CalculateRolloff(linear, 15.0f));
-    EXPECT_FLOAT_EQ(0.0f, AudioSource::CalculateRolloff(linear, 25.0f));
-    AudioSource::RolloffInputs custom{2, 1.0f, 100.0f, 1.0f, AnimationCurve()};
-    custom.curve.AddKey(Keyframe(0.0f, 1.0f));
-    custom.curve.AddKey(Keyframe(1.0f, 0.0f));
-    EXPECT_NEAR(0.5f, AudioSource::CalculateRolloff(custom, 50.0f), 0.01f);
+    AnimationCurve falling;
+    falling.AddKey(Keyframe(0.0f, 1.0f));
+    falling.AddKey(Keyframe(1.0f, 0.0f));
+    struct
+    {
+        int mode;
+        float minDistance, maxDistance, rolloffScale, distance, gain;
+    } cases[] = {
+        {0, 1.0f, 500.0f, 1.0f, 0.5f, 1.0f},        // inside the minimum: clamped to full
+        {0, 1.0f, 500.0f, 1.0f, 4.0f, 0.25f},       // min / d
+        {0, 1.0f, 500.0f, 2.0f, 4.0f, 1.0f / 7.0f}, // d scaled to 1 + 2 * 3
+        {0, 0.0f, 500.0f, 1.0f, 0.0f, 0.0f},        // no minimum distance is silent, even at the source
+        {1, 10.0f, 20.0f, 1.0f, 5.0f, 1.0f},        // (max - d) / (max - min), clamped
+        {1, 10.0f, 20.0f, 1.0f, 15.0f, 0.5f},
+        {1, 10.0f, 20.0f, 1.0f, 25.0f, 0.0f},
+        {1, 10.0f, 10.0f, 1.0f, 25.0f, 1.0f},       // no range: full gain at every distance
+        {2, 1.0f, 100.0f, 1.0f, 50.0f, 0.5f},       // the curve at d / max
+        {2, 1.0f, 0.0f, 1.0f, 50.0f, 1.0f},         // no maximum: full gain
+        {3, 1.0f, 500.0f, 1.0f, 400.0f, 1.0f},      // an unknown mode attenuates nothing
+        {-1, 1.0f, 500.0f, 1.0f, 400.0f, 1.0f},
+        {0, 1.0f, 500.0f, 1.0f, NAN, 0.0f},         // a distance that is no number is silent
+    };
+    for (auto& c : cases)
+    {
+        AudioSource::RolloffInputs in{c.mode, c.minDistance, c.maxDistance, c.rolloffScale,
+                                      c.mode == 2 ? falling : AnimationCurve()};
+        EXPECT_NEAR(c.gain, AudioSource::CalculateRolloff(in, c.distance), 0.01f)
+            << "mode " << c.mode << " min " << c.minDistance << " max " << c.maxDistance << " d " << c.distance;
+    }
     // A channel that names no source is silent.
     EXPECT_EQ(nullptr, AudioSource::GetSourceFromChannelUserData(nullptr));
 }
@@ -1013,15 +1043,7 @@ TEST_F(AudioEngineTest, ARealTimeDeviceThatDoesNotOpenLeavesTheGameMixingOffline
     OutputDriverConfig config;
     config.devicePath = "korva_missing_device";
     snprintf(config.name, sizeof config.name, "ALSA korva_missing_device");
-    SetOutputDriverConfig(&config);
-    LogCapture log;
-    Start();
-    EXPECT_TRUE(log.Contains("The audio device ALSA korva_missing_device did not open (")) << log.Text();
-    EXPECT_TRUE(log.Contains("); audio is mixed offline instead")) << log.Text();
-    EXPECT_FALSE(log.Contains("FMOD failed")) << log.Text();
-    int output = 0;
-    manager->GetSystem()->getOutput(&output);
-    EXPECT_EQ(kOutputOffline, output);
+    StartOnAnOutputThatDoesNotOpen(config, "The audio device ALSA korva_missing_device did not open (");
     Korva::GameObject* go = MakeGameObject("Offline");
     auto* source = AddTo<AudioSource>(*go, "AudioSource");
     source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, false));
@@ -1150,3 +1172,481 @@ TEST_F(AudioEngineTest, ASourceOnARigidBodyTakesTheBodysVelocityAndOneBelowItIts
     SetGameManagerAtIndex(kPhysicsManager, nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AudioEngineTest, SampleOffsetsAndLengthsPastTheIntegerRangeAreRefusedNotWrapped)
+{
+    Start();
+    // A 16-bit stereo clip: frame offsets of 2^30 and more pass 32 bits as
+    // byte offsets and used to land at the start of the clip; negative ones
+    // were refused without a word.
+    AudioClip* clip = MakeClip({1000, -1000, 2000, -2000}, 16, false, 2);
+    ASSERT_EQ(2u, clip->GetSampleCount());
+    const float loud[2] = {0.5f, 0.5f};
+    for (int offset : {1 << 30, (1 << 30) + 1, 0x7fffffff, 2, -1, -0x7fffffff - 1})
+    {
+        LogCapture log;
+        EXPECT_FALSE(clip->SetData(loud, 1, offset)) << offset;
+        EXPECT_TRUE(log.Contains("An invalid parameter was passed")) << log.Text();
+        float got[4] = {9, 9, 9, 9};
+        EXPECT_FALSE(clip->GetData(got, 1, offset)) << offset;
+        EXPECT_EQ(9.0f, got[0]);
+    }
+    float got[4] = {};
+    ASSERT_TRUE(clip->GetData(got, 2, 0));
+    EXPECT_FLOAT_EQ(1000.0f / 32768.0f, got[0]);
+    EXPECT_FLOAT_EQ(-2000.0f / 32768.0f, got[3]);
+
+    // A script clip whose byte length passes 32 bits is refused with its
+    // name, instead of becoming a clip of a few samples.
+    auto* made = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    for (auto [samples, channels] : {std::pair<int, int>{0x40000001, 1}, {0x20000001, 2}, {600000000, 2}})
+    {
+        LogCapture log;
+        EXPECT_FALSE(made->InitPCMReader("huge", samples, channels, 44100, false, false)) << samples;
+        EXPECT_TRUE(log.Contains("huge")) << log.Text();
+        EXPECT_EQ(0u, made->GetSampleCount());
+    }
+    ASSERT_TRUE(made->InitPCMReader("small", 1000, 2, 44100, false, false));
+    EXPECT_EQ(1000u, made->GetSampleCount());
+}
+} // namespace
+
+namespace
+{
+// A four-channel tracker module of one pattern: row 0 of channel 0 plays
+// sample 1 (a looping square wave of 32 bytes a period) at period 428.
+std::vector<uint8_t> SquareWaveModule()
+{
+    std::vector<uint8_t> m(20, 0);
+    const char title[] = "square";
+    std::copy(title, title + 6, m.begin());
+    for (int i = 0; i < 31; ++i)
+    {
+        uint8_t header[30] = {};
+        if (i == 0)
+        {
+            header[22] = 0, header[23] = 64; // 64 words
+            header[25] = 64;                 // full volume
+            header[28] = 0, header[29] = 64; // the whole sample loops
+        }
+        m.insert(m.end(), header, header + 30);
+    }
+    m.push_back(1);   // one position
+    m.push_back(127);
+    m.resize(m.size() + 128, 0);
+    const char tag[] = "M.K.";
+    m.insert(m.end(), tag, tag + 4);
+    std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+    pattern[0] = 0x01, pattern[1] = 0xac; // sample 1 (high bits 0), period 428
+    pattern[2] = 0x10;                    // sample 1 (low bits)
+    m.insert(m.end(), pattern.begin(), pattern.end());
+    for (int i = 0; i < 128; ++i)
+        m.push_back((uint8_t)((i % 32) < 16 ? 100 : (uint8_t)-100));
+    return m;
+}
+} // namespace
+
+TEST_F(AudioEngineTest, DamagedClipBytesOfEveryFormatAreRefusedOrPlayedWithoutHarm)
+{
+    Start();
+    TempDir dir;
+    std::string wav = dir.path + "/tone.wav";
+    ASSERT_TRUE(RunTool("sox -D -n -r 22050 -c 2 -b 16 '" + wav + "' synth 0.3 sine 440 vol 0.5"));
+    ASSERT_TRUE(RunTool("oggenc -Q -q 2 '" + wav + "' -o '" + dir.path + "/tone.ogg'"));
+    ASSERT_TRUE(RunTool("lame --quiet -b 64 '" + wav + "' '" + dir.path + "/tone.mp3'"));
+    auto readFile = [](const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    struct
+    {
+        int type;
+        std::vector<uint8_t> bytes;
+    } fixtures[] = {{kTypeWAV, readFile(wav)},
+                    {kTypeOggVorbis, readFile(dir.path + "/tone.ogg")},
+                    {kTypeMPEG, readFile(dir.path + "/tone.mp3")},
+                    {kTypeMOD, SquareWaveModule()}};
+
+    // The whole module decodes to its square wave: 7093789.2 / (2 * 428)
+    // samples a second, 32 samples a period.
+    {
+        auto* clip = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        clip->Reset();
+        const std::vector<uint8_t>& mod = fixtures[3].bytes;
+        ASSERT_TRUE(clip->InitFromMemory(mod.data(), mod.size(), false, false, 0, false, kTypeMOD, 0));
+        ASSERT_GT(clip->GetSampleCount(), 4096u);
+        std::vector<float> samples((size_t)clip->GetSampleCount() * (size_t)clip->GetChannels());
+        ASSERT_TRUE(clip->GetData(samples.data(), (int)clip->GetSampleCount(), 0));
+        std::vector<float> left(samples.size() / (size_t)clip->GetChannels());
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = samples[i * (size_t)clip->GetChannels()];
+        EXPECT_GT(Rms(left, 1024, 4096), 0.05);
+        EXPECT_NEAR(7093789.2 / (2 * 428) / 32, MeasureFrequency(left, 1024, clip->GetFrequency()), 3.0);
+    }
+
+    // Cut short, or with bytes flipped at random (a fixed seed), every
+    // format loads with an error or plays: no crash, and the mix stays a
+    // number.
+    auto* source = AddTo<AudioSource>(*MakeGameObject("damaged"), "AudioSource");
+    AddTo<AudioListener>(*MakeGameObject("ears"), "AudioListener");
+    uint32_t seed = 12345;
+    auto next = [&seed]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int loaded = 0, refused = 0;
+    for (auto& f : fixtures)
+        for (int round = 0; round < 24; ++round)
+        {
+            std::vector<uint8_t> bytes = f.bytes;
+            if (round < 8)
+                bytes.resize(bytes.size() * (size_t)round / 8 + (size_t)round);
+            else
+                for (int flips = 0; flips < 1 + round % 5; ++flips)
+                    bytes[next() % bytes.size()] ^= (uint8_t)(1u << (next() % 8));
+            for (int stream : {0, 1})
+            {
+                auto* clip = static_cast<AudioClip*>(
+                    CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+                clip->Reset();
+                LogCapture log;
+                bool ok = !bytes.empty() &&
+                          clip->InitFromMemory(bytes.data(), bytes.size(), true, false, stream, false, f.type, 0);
+                (ok ? loaded : refused)++;
+                source->SetAudioClip(clip);
+                source->Play(0.0);
+                manager->Update();
+                manager->Update();
+                source->Stop(true);
+                source->SetAudioClip(nullptr);
+                DeleteObject(clip);
+            }
+        }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+    for (float s : Output(0))
+        ASSERT_TRUE(std::isfinite(s));
+}
+
+TEST_F(AudioEngineTest, DelaysAndTimesThatAreNoNumberOrOutOfRangeStayInTheirMeaning)
+{
+    Start();
+    auto* source = AddTo<AudioSource>(*MakeGameObject("scheduled"), "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 8000), 16, false));
+    const uint64_t far = 1ull << 62; // past any run: the start never comes
+    struct
+    {
+        double start;
+        bool heard;
+    } cases[] = {
+        {0.0, true},
+        {std::nan(""), true}, // no number: no delay
+        {-0.01, true},
+        {-1e300, false}, // a delay longer than any run
+        {1e300, false},  // a time on the clock past any run
+        {INFINITY, false},
+        {-INFINITY, false},
+    };
+    for (auto& c : cases)
+    {
+        source->Stop(true);
+        manager->GetSystem()->clearOfflineBuffer();
+        source->Play(c.start);
+        manager->Update();
+        manager->Update();
+        manager->Update();
+        uint64_t start = 0, end = 0;
+        ASSERT_EQ(kOK, source->GetChannel().getDelay(&start, &end)) << c.start;
+        std::vector<float> out = Output(0);
+        EXPECT_EQ(c.heard, Rms(out, 0, out.size()) > 0.01) << c.start;
+        if (!c.heard)
+        {
+            EXPECT_GE(start, far) << c.start;
+        }
+    }
+    // A start far past any run stays there across a listener pause.
+    source->Stop(true);
+    source->Play(1e300);
+    manager->Update();
+    manager->SetPause(true);
+    manager->Update();
+    manager->SetPause(false);
+    uint64_t shifted = 0, unused = 0;
+    source->GetChannel().getDelay(&shifted, &unused);
+    EXPECT_GE(shifted, far);
+
+    // Scheduled start and end times far past any run do not wrap to now.
+    source->Stop(true);
+    source->Play(0.0);
+    manager->Update();
+    source->SetScheduledEndTime(1e300);
+    uint64_t start = 0, end = 0;
+    source->GetChannel().getDelay(&start, &end);
+    EXPECT_GE(end, far);
+    source->SetScheduledEndTime(std::nan(""));
+    source->GetChannel().getDelay(&start, &end);
+    EXPECT_EQ(manager->GetPausedTicks(), end);
+
+    // A time past the clip's length or the integer range leaves the clip
+    // where it was; one that is no number is ignored.
+    source->Stop(true);
+    source->SetSecPosition(0.5f);
+    EXPECT_NEAR(0.5f, source->GetSecPosition(), 0.001f);
+    for (float t : {1e30f, INFINITY, NAN, -1.0f})
+    {
+        source->SetSecPosition(t);
+        EXPECT_NEAR(t == 1e30f || t == INFINITY ? 4294967295.0f / 44100.0f : 0.5f, source->GetSecPosition(), 1.0f)
+            << t;
+        source->SetSecPosition(0.5f);
+    }
+}
+
+TEST_F(AudioEngineTest, DamagedStoredClipsAndSourcesLoadAndPlayWithoutHarm)
+{
+    Start();
+    std::vector<int32_t> tone(2000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (int32_t)(8000.0 * std::sin((double)i * 0.1));
+    std::vector<uint8_t> wav = WavBytes(tone, 16);
+    auto* clip = static_cast<AudioClip*>(
+        CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+    clip->Reset();
+    clip->SetName("tone");
+    ASSERT_TRUE(clip->InitFromMemory(wav.data(), wav.size(), true, false, 1, false, kTypeWAV, kFormatPCM16));
+    Korva::GameObject* go = MakeGameObject("stored");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    source->SetAudioClip(clip);
+    source->SetRolloffMode(2);
+    AddTo<AudioListener>(*MakeGameObject("ears"), "AudioListener");
+    const std::vector<uint8_t> storedClip = StoredBytes(*clip, BinaryStreamWriter::kBuildTargetMemory);
+    const std::vector<uint8_t> storedSource = StoredBytes(*source, BinaryStreamWriter::kBuildTargetMemory);
+
+    uint32_t seed = 777;
+    auto next = [&seed]()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto damage = [&](std::vector<uint8_t> bytes, int round)
+    {
+        if (round % 3 == 0)
+            bytes.resize(next() % bytes.size());
+        else
+            for (int flips = 0; flips < 1 + round % 4; ++flips)
+                bytes[next() % bytes.size()] = (uint8_t)next();
+        return bytes;
+    };
+    for (int round = 0; round < 60; ++round)
+    {
+        LogCapture log;
+        std::vector<uint8_t> c = damage(storedClip, round), s = damage(storedSource, round + 1);
+        auto* copy = static_cast<AudioClip*>(
+            CreateObjectFromClassID(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        {
+            CachedReader cache(c.data(), c.size());
+            BinaryStreamReader reader(cache, 0);
+            copy->ReadBinary(reader);
+        }
+        copy->PostLoad(0);
+        {
+            CachedReader cache(s.data(), s.size());
+            BinaryStreamReader reader(cache, 0);
+            source->ReadBinary(reader);
+        }
+        source->CheckConsistency();
+        source->PostLoad(0);
+        source->SetAudioClip(copy);
+        source->Play(0.0);
+        manager->Update();
+        manager->Update();
+        float samples[64];
+        copy->GetData(samples, 64 / std::max(1, copy->GetChannels()), 0);
+        source->Stop(true);
+        source->SetAudioClip(nullptr);
+        DeleteObject(copy);
+    }
+    for (float v : Output(0))
+        ASSERT_TRUE(std::isfinite(v));
+    // After all that, the undamaged clip still plays (on a new source: the
+    // damaged bytes may have named another game object for the old one).
+    source = AddTo<AudioSource>(*MakeGameObject("fresh"), "AudioSource");
+    source->SetAudioClip(clip);
+    manager->GetSystem()->clearOfflineBuffer();
+    source->Play(0.0);
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    EXPECT_GT(Rms(out, 0, out.size()), 0.05);
+}
+
+TEST_F(AudioEngineTest, ARequestedSpeakerModeAboveTheDriversFallsBackToItUnlessItIsTheMatrixMode)
+{
+    OutputDriverConfig stereoDriver;
+    stereoDriver.speakerMode = kSpeakerStereo;
+    SetOutputDriverConfig(&stereoDriver);
+    struct
+    {
+        int requested, kit;
+    } cases[] = {{kSpeakerMono, kSpeakerMono},
+                 {kSpeakerStereo, kSpeakerStereo},
+                 {kSpeakerQuad, kSpeakerStereo},
+                 {kSpeaker5Point1, kSpeakerStereo},
+                 {kSpeakerStereoMatrix, kSpeakerStereoMatrix}};
+    for (auto& c : cases)
+    {
+        manager->SetSpeakerMode(c.requested);
+        if (!manager->HasSystem())
+            Start();
+        int mode = -1;
+        ASSERT_EQ(kOK, manager->GetSystem()->getSpeakerMode(&mode));
+        EXPECT_EQ(c.kit, mode) << c.requested;
+        EXPECT_EQ(c.requested, manager->GetSpeakerMode()) << c.requested;
+    }
+}
+
+TEST_F(AudioEngineTest, SettingsThatAreNoNumberOrHugeKeepTheMixANumber)
+{
+    Start();
+    Korva::GameObject* ears = MakeGameObject("Ears");
+    AddTo<AudioListener>(*ears, "AudioListener");
+    Korva::GameObject* speaker = MakeGameObject("Speaker");
+    auto* speakerTransform = static_cast<Transform*>(speaker->GetTransformPtr());
+    speakerTransform->SetPosition(Vector3f(0, 0, 4));
+    auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+    source->SetAudioClip(MakeClip(std::vector<int32_t>(44100, 16384), 16, true));
+    source->SetLoop(true);
+    const float bad[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f};
+    for (float v : bad)
+        for (int rolloff : {0, 1, 2})
+        {
+            source->SetRolloffMode(rolloff);
+            source->SetVolume(v);
+            source->SetPitch(v);
+            source->SetPan(v);
+            source->SetDopplerLevel(v);
+            source->SetMinDistance(v);
+            source->SetMaxDistance(v);
+            source->SetPanLevel(v);
+            source->SetSpread(v);
+            manager->SetVolume(v);
+            source->Play(0.0);
+            speakerTransform->SetPosition(Vector3f(v, 0, 4));
+            static_cast<Transform*>(ears->GetTransformPtr())->SetPosition(Vector3f(0, v, 0));
+            manager->Update();
+            manager->Update();
+            // Volumes stay in their range whatever came in.
+            EXPECT_GE(source->GetVolume(), 0.0f) << v;
+            EXPECT_LE(source->GetVolume(), 1.0f) << v;
+            EXPECT_TRUE(std::isfinite(manager->GetVolume())) << v;
+        }
+    for (float s : Output(0))
+        ASSERT_TRUE(std::isfinite(s));
+    for (float s : Output(1))
+        ASSERT_TRUE(std::isfinite(s));
+    // Sane settings afterwards make the source heard again.
+    source->SetVolume(1.0f);
+    source->SetPitch(1.0f);
+    source->SetPan(0.0f);
+    source->SetDopplerLevel(0.0f);
+    source->SetMinDistance(1.0f);
+    source->SetMaxDistance(500.0f);
+    source->SetRolloffMode(0);
+    manager->SetVolume(1.0f);
+    speakerTransform->SetPosition(Vector3f(0, 0, 4));
+    static_cast<Transform*>(ears->GetTransformPtr())->SetPosition(Vector3f(0, 0, 0));
+    manager->Update();
+    manager->GetSystem()->clearOfflineBuffer();
+    manager->Update();
+    manager->Update();
+    std::vector<float> out = Output(0);
+    EXPECT_NEAR(0.5f * 0.25f, Rms(out, 0, out.size()), 0.01f);
+}
+
+TEST_F(AudioEngineTest, FilterAndZoneSettingsThatAreNoNumberOrHugeKeepTheMixANumber)
+{
+    Start();
+    AddTo<AudioListener>(*MakeGameObject("Ears"), "AudioListener");
+    Korva::GameObject* speaker = MakeGameObject("Speaker");
+    auto* source = AddTo<AudioSource>(*speaker, "AudioSource");
+    auto* echo = AddTo<AudioEchoFilter>(*speaker, "AudioEchoFilter");
+    auto* chorus = AddTo<AudioChorusFilter>(*speaker, "AudioChorusFilter");
+    auto* reverb = AddTo<AudioReverbFilter>(*speaker, "AudioReverbFilter");
+    auto* lowPass = AddTo<AudioLowPassFilter>(*speaker, "AudioLowPassFilter");
+    auto* zone = AddTo<AudioReverbZone>(*MakeGameObject("Room"), "AudioReverbZone");
+    ASSERT_TRUE(echo && chorus && reverb && lowPass && zone);
+    std::vector<int32_t> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (int32_t)(12000.0 * std::sin((double)i * 0.05));
+    source->SetAudioClip(MakeClip(tone, 16, true));
+    source->SetLoop(true);
+    source->Play(0.0);
+    reverb->SetReverbPreset(27);
+    zone->SetReverbPreset(27);
+    for (float v : {NAN, INFINITY, -INFINITY, 1e30f, -1e30f})
+    {
+        echo->m_Delay = (unsigned)std::min(std::max(0.0f, std::isnan(v) ? 0.0f : v), 4e9f);
+        echo->m_DecayRatio = echo->m_WetMix = echo->m_DryMix = v;
+        chorus->m_DryMix = chorus->m_WetMix1 = chorus->m_Delay = chorus->m_Rate = chorus->m_Depth = v;
+        reverb->m_DecayTime = reverb->m_Room = reverb->m_ReverbLevel = reverb->m_ReflectionsDelay = v;
+        reverb->m_Diffusion = reverb->m_Density = reverb->m_HFReference = v;
+        lowPass->m_CutoffFrequency = lowPass->m_LowpassResonanceQ = v;
+        for (AudioFilter* f : std::initializer_list<AudioFilter*>{echo, chorus, reverb, lowPass})
+            f->Update();
+        zone->m_DecayTime = zone->m_DecayHFRatio = zone->m_ReflectionsDelay = zone->m_ReverbDelay = v;
+        zone->m_HFReference = zone->m_Diffusion = zone->m_Density = zone->m_LFReference = v;
+        zone->CheckConsistency();
+        zone->Apply();
+        zone->SetMinDistance(v);
+        zone->SetMaxDistance(v);
+        for (int i = 0; i < 4; ++i)
+            manager->Update();
+    }
+    for (float s : Output(0))
+        ASSERT_TRUE(std::isfinite(s));
+}
+
+TEST_F(AudioEngineTest, AnOutputTheEnvironmentMisnamesIsSaidOnceAndTheMixStaysOffline)
+{
+    SetOutputDriverConfig(nullptr);
+    struct
+    {
+        const char* value;
+        bool warned;
+    } cases[] = {{"bogus", true}, {"wav:", true}, {"alsa-default", true}, {"offline", false}, {"", false}};
+    for (auto& c : cases)
+    {
+        setenv("KORVA_AUDIO_OUTPUT", c.value, 1);
+        auto* m = static_cast<AudioManager*>(
+            CreateObjectFromClassID(AudioManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        m->Reset();
+        LogCapture log;
+        m->PostLoad(0);
+        ASSERT_TRUE(m->HasSystem()) << c.value;
+        int output = 0;
+        m->GetSystem()->getOutput(&output);
+        EXPECT_EQ(kOutputOffline, output) << c.value;
+        const std::string said = std::string("KORVA_AUDIO_OUTPUT=") + c.value + " names no audio output";
+        EXPECT_EQ(c.warned ? 1 : 0, (int)log.Count(said)) << c.value << ": " << log.Text();
+        EXPECT_EQ(std::string::npos, log.Text().find("FMOD failed")) << c.value;
+        DeleteObject(m);
+    }
+    unsetenv("KORVA_AUDIO_OUTPUT");
+}
+
+TEST_F(AudioEngineTest, AWavFileThatCannotBeWrittenIsNamedAndTheGameMixesOffline)
+{
+    OutputDriverConfig config;
+    config.wavPath = "/korva-no-such-folder/out.wav";
+    snprintf(config.name, sizeof config.name, "WAV file");
+    StartOnAnOutputThatDoesNotOpen(config, "The audio device WAV file did not open (cannot write "
+                                           "/korva-no-such-folder/out.wav: No such file or directory)");
+    // The game's clips load and play as with any output.
+    AudioClip* clip = MakeClip(std::vector<int32_t>(4410, 8000), 16, false);
+    EXPECT_EQ(4410u, clip->GetSampleCount());
+}

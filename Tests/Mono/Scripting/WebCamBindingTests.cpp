@@ -167,3 +167,11 @@ TEST_F(ScriptedWebCamTest, APlayingCameraUpdatesAndItsPixelsMoveUntilStopped)
             << logged;
     }
 }
+
+TEST_F(ScriptedWebCamTest, TheWholeFrameCopyBeforePlayIsAnArrayOfTheVideoSizeWithNothingRead)
+{
+    // Before Play there is no frame buffer to read: the copy is an array of
+    // the video's size as it stands (16 x 16 until a frame sizes it).
+    Make("Back Camera", 320, 240, 0);
+    EXPECT_EQ("256", WebCamProbe("CopyAll"));
+}

@@ -115,6 +115,12 @@ namespace KorvaTests
             }
         }
 
+        public static string CopyAll()
+        {
+            Color32[] result = s_Texture.GetPixels32();
+            return result == null ? "null" : result.Length.ToString();
+        }
+
         public static string WrongLengthCopy()
         {
             Color32[] result = s_Texture.GetPixels32(new Color32[10]);
