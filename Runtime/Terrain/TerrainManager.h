@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Terrain/TerrainPatchRenderer.h"
+
+class Heightmap;
+class KitHeightField;
+class Object;
+class TerrainData;
+namespace Korva
+{
+class GameObject;
+}
+
+// The one way other code reaches terrains.
+class ITerrainManager
+{
+public:
+    virtual ~ITerrainManager() = default;
+    virtual KitHeightField* GetHeightField(Heightmap& heightmap) = 0;
+    virtual int GetPhysicMaterialIndex(Heightmap& heightmap) = 0;
+    virtual Vector3f GetTerrainSize(Heightmap& heightmap) = 0;
+    virtual bool GetInterpolatedHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
+                                       float& height) = 0;
+};
+
+enum TerrainRenderFlags
+{
+    kDrawHeightmap = 1,
+    kDrawTrees = 2,
+    kDrawDetails = 4,
+};
+
+// The native side of a terrain component: its settings, its data and, per
+// camera that recently looked at it, its renderers.
+class TerrainInstance
+{
+public:
+    static const unsigned kIdleFramesKept = 100;
+
+    struct CameraRenderers
+    {
+        const void* camera = nullptr;
+        std::unique_ptr<TerrainPatchRenderer> patchRenderer;
+        uint32_t lastUsedFrame = 0;
+    };
+
+    explicit TerrainInstance(Korva::GameObject* gameObject) : m_GameObject(gameObject) {}
+
+    PPtr<TerrainData> m_TerrainData;
+    Vector3f m_Position = Vector3f(0, 0, 0);
+    float m_HeightmapPixelError = 5.0f;
+    int m_HeightmapMaximumLOD = 0;
+    float m_BasemapDistance = 1000.0f;
+    int m_LightmapIndex = -1;
+    float m_TreeDistance = 5000.0f;
+    float m_TreeBillboardDistance = 50.0f;
+    float m_TreeCrossFadeLength = 5.0f;
+    int m_TreeMaximumFullLODCount = 50;
+    float m_DetailObjectDistance = 80.0f;
+    bool m_CastShadows = true;
+    bool m_DrawTreesAndFoliage = true;
+    int m_EditorRenderFlags = kDrawHeightmap | kDrawTrees | kDrawDetails;
+    int m_PendingChanges = 0;
+
+    Korva::GameObject* GetGameObject() const { return m_GameObject; }
+    void AddToTerrainDataUsers();
+    void RemoveFromTerrainDataUsers();
+    Vector3f GetPosition() const;
+    void Flush();
+    void SetNeighbors(TerrainInstance* left, TerrainInstance* top, TerrainInstance* right, TerrainInstance* bottom);
+    TerrainInstance* GetNeighbor(int direction) const;
+    float SampleHeight(const Vector3f& point) const;
+    void OnTerrainChanged(int flags);
+    void ApplyPendingChanges();
+    void ApplyDelayedHeightmapModification();
+    void SetLightmapIndex(int index);
+    float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
+    void SetDetailObjectDensity(float density);
+
+    // The record of `camera` (seen at `frame`), made when missing; null when
+    // the data does not resolve.
+    CameraRenderers* GetRenderersForCamera(const void* camera, uint32_t frame);
+    TerrainPatchRenderer* FindPatchRendererForCamera(const void* camera) const;
+    // Drops the records whose camera has not asked for more than
+    // kIdleFramesKept frames.
+    void GarbageCollectRenderers(uint32_t frame);
+    size_t GetRecordCount() const { return m_Renderers.size(); }
+    void UnloadVBOs();
+
+private:
+    Korva::GameObject* m_GameObject;
+    float m_DetailObjectDensity = 1.0f;
+    TerrainInstance* m_Left = nullptr;
+    TerrainInstance* m_Right = nullptr;
+    TerrainInstance* m_Top = nullptr;
+    TerrainInstance* m_Bottom = nullptr;
+    std::vector<CameraRenderers> m_Renderers;
+};
+
+class TerrainManager : public ITerrainManager
+{
+public:
+    KitHeightField* GetHeightField(Heightmap& heightmap) override;
+    int GetPhysicMaterialIndex(Heightmap& heightmap) override;
+    Vector3f GetTerrainSize(Heightmap& heightmap) override;
+    bool GetInterpolatedHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
+                               float& height) override;
+
+    void AddTerrainAndSetActive(TerrainInstance* terrain);
+    void RemoveTerrain(TerrainInstance* terrain);
+    TerrainInstance* GetActiveTerrain() const { return m_ActiveTerrain; }
+    const std::vector<TerrainInstance*>& GetActiveTerrains() const { return m_ActiveTerrains; }
+    void SetLightmapIndexOnAllTerrains(int index);
+    void UnloadTerrainsFromGfxDevice();
+    void ReloadTerrainsToGfxDevice() {}
+
+    // Culls the terrains whose layer is in the mask for one camera: patch
+    // selection on each, then neighbour links, then balancing across tiles,
+    // then each terrain's draws (appended per terrain in `draws`).
+    void CullAllTerrains(const void* camera, const TerrainCameraView& view, uint32_t cullingMask, uint32_t frame,
+                         std::vector<std::pair<TerrainInstance*, std::vector<TerrainPatchDraw>>>& draws);
+
+private:
+    std::vector<TerrainInstance*> m_CulledThisPass;
+    std::vector<TerrainInstance*> m_ActiveTerrains;
+    TerrainInstance* m_ActiveTerrain = nullptr;
+};
+
+void CreateTerrainManager();
+void DestroyTerrainManager();
+TerrainManager* GetTerrainManager();
