@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -301,4 +305,31 @@ void TerrainManager::CullAllTerrains(const void* camera, const TerrainCameraView
                 draws.emplace_back(t, std::vector<TerrainPatchDraw>());
                 r->patchRenderer->Render(draws.back().second);
             }
+}
+
+void TerrainManager::CullAllTerrains(uint32_t cullingMask)
+{
+    m_LastTriangleCount = 0;
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (!camera || cullingMask == 0)
+        return;
+    TerrainCameraView view;
+    view.position = camera->GetPosition();
+    view.fieldOfView = camera->GetFov();
+    view.nearClip = camera->GetNear();
+    view.pixelHeight = camera->GetPixelRect().height;
+    const TimeManager* time = GetTimeManagerPtr();
+    const uint32_t frame = time ? uint32_t(time->GetFrameCount()) : 0;
+    std::vector<std::pair<TerrainInstance*, std::vector<TerrainPatchDraw>>> draws;
+    CullAllTerrains(camera, view, cullingMask, frame, draws);
+    for (auto& entry : draws)
+    {
+        TerrainInstance* t = entry.first;
+        TerrainPatchRenderer* renderer = t->FindPatchRendererForCamera(camera);
+        if (!renderer)
+            continue;
+        Korva::GameObject* go = t->GetGameObject();
+        m_LastTriangleCount += renderer->QueueDraws(entry.second, camera, go ? go->GetLayer() : 0, t->m_CastShadows,
+                                                    dynamic_korva_cast<Korva::Material>(t->m_MaterialTemplate.Get()));
+    }
 }

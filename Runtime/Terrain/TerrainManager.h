@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/ITerrainManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
@@ -17,17 +18,6 @@ namespace Korva
 class GameObject;
 }
 
-// The one way other code reaches terrains.
-class ITerrainManager
-{
-public:
-    virtual ~ITerrainManager() = default;
-    virtual KitHeightField* GetHeightField(Heightmap& heightmap) = 0;
-    virtual int GetPhysicMaterialIndex(Heightmap& heightmap) = 0;
-    virtual Vector3f GetTerrainSize(Heightmap& heightmap) = 0;
-    virtual bool GetInterpolatedHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
-                                       float& height) = 0;
-};
 
 enum TerrainRenderFlags
 {
@@ -67,6 +57,7 @@ public:
     bool m_DrawTreesAndFoliage = true;
     int m_EditorRenderFlags = kDrawHeightmap | kDrawTrees | kDrawDetails;
     int m_PendingChanges = 0;
+    PPtr<Object> m_MaterialTemplate;
 
     Korva::GameObject* GetGameObject() const { return m_GameObject; }
     void AddToTerrainDataUsers();
@@ -111,6 +102,11 @@ public:
     Vector3f GetTerrainSize(Heightmap& heightmap) override;
     bool GetInterpolatedHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
                                float& height) override;
+    // For the render manager's current camera: culls, balances and queues
+    // every terrain whose layer the mask holds.
+    void CullAllTerrains(uint32_t cullingMask) override;
+    // The triangles the last cull queued.
+    int GetLastTriangleCount() const { return m_LastTriangleCount; }
 
     void AddTerrainAndSetActive(TerrainInstance* terrain);
     void RemoveTerrain(TerrainInstance* terrain);
@@ -130,6 +126,7 @@ private:
     std::vector<TerrainInstance*> m_CulledThisPass;
     std::vector<TerrainInstance*> m_ActiveTerrains;
     TerrainInstance* m_ActiveTerrain = nullptr;
+    int m_LastTriangleCount = 0;
 };
 
 void CreateTerrainManager();

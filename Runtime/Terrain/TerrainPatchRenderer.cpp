@@ -3,6 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Terrain/PatchMeshes.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 namespace
@@ -11,7 +16,7 @@ const float kPatchRendererInfinity = std::numeric_limits<float>::infinity();
 }
 
 TerrainPatchRenderer::TerrainPatchRenderer(PPtr<TerrainData> data, const Vector3f& position, int lightmapIndex)
-    : m_Position(position), m_TerrainData(data), m_LightmapIndex(lightmapIndex)
+    : m_Position(position), m_TerrainData(data), m_LightmapIndex(lightmapIndex), m_SplatMaterials(new SplatMaterials(data))
 {
     if (TerrainData* d = m_TerrainData.Get())
     {
@@ -21,7 +26,15 @@ TerrainPatchRenderer::TerrainPatchRenderer(PPtr<TerrainData> data, const Vector3
     BuildNodes();
 }
 
-TerrainPatchRenderer::~TerrainPatchRenderer() = default;
+TerrainPatchRenderer::~TerrainPatchRenderer()
+{
+    m_SplatMaterials.reset();
+    for (Mesh* mesh : m_NodeMeshes)
+        if (mesh)
+            DeleteObject(mesh);
+    for (Mesh* mesh : m_MeshPool)
+        DeleteObject(mesh);
+}
 
 TerrainData* TerrainPatchRenderer::GetTerrainData() const
 {
@@ -278,6 +291,12 @@ void TerrainPatchRenderer::ReturnBuffers(QuadTreeNode& node)
 {
     if (node.hasBuffers)
         ++m_PooledBuffers;
+    const size_t index = size_t(GetNodeIndex(node));
+    if (index < m_NodeMeshes.size() && m_NodeMeshes[index])
+    {
+        m_MeshPool.push_back(m_NodeMeshes[index]);
+        m_NodeMeshes[index] = nullptr;
+    }
     node.hasBuffers = false;
     node.flags &= uint8_t(~(QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices));
 }
@@ -369,6 +388,7 @@ void TerrainPatchRenderer::ReloadAll()
             ReturnBuffers(node);
         node.state = node.previousState = QuadTreeNode::kNotDrawn;
     }
+    m_SplatMaterials.reset(new SplatMaterials(m_TerrainData));
     if (TerrainData* d = m_TerrainData.Get())
     {
         m_Scale = d->GetHeightmap().GetScale();
@@ -406,6 +426,9 @@ void TerrainPatchRenderer::UnloadVBOs()
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
     }
     m_PooledBuffers = 0;
+    for (Mesh* mesh : m_MeshPool)
+        DeleteObject(mesh);
+    m_MeshPool.clear();
 }
 
 void TerrainPatchRenderer::BuildNodeVertices(const QuadTreeNode& node, std::vector<float>& out) const
@@ -413,4 +436,92 @@ void TerrainPatchRenderer::BuildNodeVertices(const QuadTreeNode& node, std::vect
     out.resize(289 * 8);
     if (TerrainData* d = m_TerrainData.Get())
         d->GetHeightmap().BuildPatchVertices(node.x, node.y, node.level, this, out.data());
+}
+
+Mesh* TerrainPatchRenderer::PrepareNodeMesh(QuadTreeNode& node)
+{
+    const size_t index = size_t(GetNodeIndex(node));
+    if (m_NodeMeshes.size() < m_Nodes.size())
+        m_NodeMeshes.resize(m_Nodes.size(), nullptr);
+    Mesh*& mesh = m_NodeMeshes[index];
+    if (!mesh)
+    {
+        if (!m_MeshPool.empty())
+        {
+            mesh = m_MeshPool.back();
+            m_MeshPool.pop_back();
+        }
+        else
+        {
+            mesh = static_cast<Mesh*>(
+                CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
+            mesh->Reset();
+            mesh->SetHideFlags(4);
+            mesh->MarkDynamic();
+        }
+        node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
+    }
+    if (node.flags & QuadTreeNode::kFlagRebuildVertices)
+    {
+        std::vector<float> vertices;
+        BuildNodeVertices(node, vertices);
+        Vector3f positions[289], normals[289];
+        Vector2f uvs[289];
+        for (int v = 0; v < 289; ++v)
+        {
+            const float* at = &vertices[size_t(v) * 8];
+            positions[v] = Vector3f(at[0], at[1], at[2]);
+            normals[v] = Vector3f(at[3], at[4], at[5]);
+            uvs[v] = Vector2f(at[6], at[7]);
+        }
+        mesh->SetVertices(positions, 289);
+        mesh->SetNormals(normals, 289);
+        mesh->SetUV(0, uvs, 289);
+        mesh->SetUV(1, uvs, 289);
+        node.flags &= uint8_t(~QuadTreeNode::kFlagRebuildVertices);
+        node.flags |= QuadTreeNode::kFlagRebuildIndices;
+    }
+    if (node.flags & QuadTreeNode::kFlagRebuildIndices)
+    {
+        const std::vector<uint32_t> list = BuildPatchTriangleList(node.edgeMask & 15);
+        mesh->SetIndices(list.data(), int(list.size()), 0, 0);
+        node.flags &= uint8_t(~QuadTreeNode::kFlagRebuildIndices);
+    }
+    if (TerrainData* d = m_TerrainData.Get())
+        mesh->SetBounds(d->GetHeightmap().GetPatchBounds(node.x, node.y, node.level));
+    return mesh;
+}
+
+int TerrainPatchRenderer::QueueDraws(const std::vector<TerrainPatchDraw>& draws, Camera* camera, int layer,
+                                     bool castShadows, Korva::Material* materialTemplate)
+{
+    TerrainData* data = m_TerrainData.Get();
+    if (!data || draws.empty())
+        return 0;
+    int passCount = 0;
+    Korva::Material** passes = m_SplatMaterials->GetSplatMaterials(materialTemplate, passCount);
+    Korva::Material* baseMaterial = m_SplatMaterials->GetSplatBaseMaterial(materialTemplate);
+    Matrix4x4f matrix;
+    matrix.SetTranslate(m_Position);
+    int triangles = 0;
+    for (const TerrainPatchDraw& draw : draws)
+    {
+        QuadTreeNode& node = m_Nodes[size_t(draw.node)];
+        Mesh* mesh = PrepareNodeMesh(node);
+        const int nodeTriangles = int(GetPatchIndices(node.edgeMask & 15).size() / 3);
+        if (draw.splat)
+            for (int p = 0; p < passCount; ++p)
+            {
+                DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(passes[p]), layer, castShadows, true, 0,
+                                     camera);
+                triangles += nodeTriangles;
+            }
+        else if (baseMaterial)
+        {
+            DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(baseMaterial), layer, castShadows, true, 0,
+                                 camera);
+            triangles += nodeTriangles;
+        }
+    }
+    return triangles;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -9,6 +10,13 @@
 
 class TerrainData;
 class Heightmap;
+class Mesh;
+class Camera;
+class SplatMaterials;
+namespace Korva
+{
+class Material;
+}
 
 // What patch selection needs of a camera.
 struct TerrainCameraView
@@ -96,6 +104,14 @@ public:
     TerrainPatchRenderer* GetNeighbor(int direction) const;
     // Builds a node's 289 vertices (8 floats each).
     void BuildNodeVertices(const QuadTreeNode& node, std::vector<float>& out) const;
+    // Queues this frame's draws in the camera's list (the scene's without a
+    // camera): each drawn patch once per splat pass near the camera, once
+    // with the base map far away. Returns the triangles queued.
+    int QueueDraws(const std::vector<TerrainPatchDraw>& draws, Camera* camera, int layer, bool castShadows,
+                   Korva::Material* materialTemplate);
+    // The node's mesh, built or rebuilt as its flags ask (made on first use).
+    Mesh* PrepareNodeMesh(QuadTreeNode& node);
+    size_t GetPooledMeshCount() const { return m_MeshPool.size(); }
 
 private:
     void BuildNodes();
@@ -129,4 +145,7 @@ private:
     PPtr<TerrainData> m_TerrainData;
     int m_LightmapIndex;
     int m_PooledBuffers = 0;
+    std::vector<Mesh*> m_NodeMeshes;
+    std::vector<Mesh*> m_MeshPool;
+    std::unique_ptr<SplatMaterials> m_SplatMaterials;
 };
