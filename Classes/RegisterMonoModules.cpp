@@ -34,6 +34,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Terrain/TerrainModule.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -163,6 +164,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterParticlesModule();
         RegisterLegacyParticlesModule();
         RegisterPhysics2DModule();
+        RegisterTerrainModule();
         RegisterAnimationModule();
     }
     RecordCommandLine(argc, argv);

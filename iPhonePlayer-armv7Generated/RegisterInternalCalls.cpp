@@ -249,6 +249,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPhysicsControllerInternalCalls();
     RegisterPhysicsJointInternalCalls();
     RegisterPhysicsWheelInternalCalls();
+    RegisterTerrainInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

@@ -11,6 +11,7 @@ namespace
 bool s_TerrainModuleRegistered = false;
 
 void TerrainModuleNothing() {}
+} // namespace
 
 void RecordTerrainClasses()
 {
@@ -20,7 +21,6 @@ void RecordTerrainClasses()
                            &TerrainCollider::InitializeClass, nullptr, nullptr);
     SetTerrainRaycastTexCoordHook(&TerrainRaycastTexCoord);
 }
-} // namespace
 
 void RegisterTerrainModule()
 {

@@ -4,3 +4,5 @@
 // class registry; the terrain data's class start-up makes the terrain
 // manager.
 void RegisterTerrainModule();
+// The class records alone, for hosts that list their classes themselves.
+void RecordTerrainClasses();
