@@ -116,6 +116,8 @@ void TerrainInstance::ApplyPendingChanges()
     if (m_PendingChanges & kHeightsChanged)
         for (CameraRenderers& r : m_Renderers)
             r.patchRenderer->ReloadAll();
+    // Tree renderers read the instances afresh every frame, so tree changes
+    // need no reload here.
     m_PendingChanges = 0;
 }
 
@@ -164,6 +166,7 @@ TerrainInstance::CameraRenderers* TerrainInstance::GetRenderersForCamera(const v
     CameraRenderers record;
     record.camera = camera;
     record.patchRenderer.reset(new TerrainPatchRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
+    record.treeRenderer.reset(new TreeRenderer(m_TerrainData.Get()->GetTreeDatabase(), GetPosition()));
     record.lastUsedFrame = frame;
     m_Renderers.push_back(std::move(record));
     return &m_Renderers.back();
@@ -173,6 +176,14 @@ void TerrainInstance::UnloadVBOs()
 {
     for (CameraRenderers& r : m_Renderers)
         r.patchRenderer->UnloadVBOs();
+}
+
+TerrainInstance::CameraRenderers* TerrainInstance::FindRecordForCamera(const void* camera)
+{
+    for (CameraRenderers& r : m_Renderers)
+        if (r.camera == camera)
+            return &r;
+    return nullptr;
 }
 
 TerrainPatchRenderer* TerrainInstance::FindPatchRendererForCamera(const void* camera) const
@@ -331,5 +342,16 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         Korva::GameObject* go = t->GetGameObject();
         m_LastTriangleCount += renderer->QueueDraws(entry.second, camera, go ? go->GetLayer() : 0, t->m_CastShadows,
                                                     dynamic_korva_cast<Korva::Material>(t->m_MaterialTemplate.Get()));
+    }
+    for (TerrainInstance* t : m_CulledThisPass)
+    {
+        TerrainInstance::CameraRenderers* r = t->FindRecordForCamera(camera);
+        if (!r || !r->treeRenderer || !(t->m_EditorRenderFlags & kDrawTrees) || !t->m_DrawTreesAndFoliage ||
+            t->m_TreeDistance <= 0.001f)
+            continue;
+        Korva::GameObject* go = t->GetGameObject();
+        m_LastTriangleCount += r->treeRenderer->Render(camera, view.position, t->m_TreeBillboardDistance,
+                                                       t->m_TreeDistance, t->m_TreeCrossFadeLength,
+                                                       go ? go->GetLayer() : 0);
     }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 class Heightmap;
 class KitHeightField;
@@ -36,6 +37,7 @@ public:
     struct CameraRenderers
     {
         const void* camera = nullptr;
+        std::unique_ptr<TreeRenderer> treeRenderer;
         std::unique_ptr<TerrainPatchRenderer> patchRenderer;
         uint32_t lastUsedFrame = 0;
     };
@@ -78,6 +80,7 @@ public:
     // the data does not resolve.
     CameraRenderers* GetRenderersForCamera(const void* camera, uint32_t frame);
     TerrainPatchRenderer* FindPatchRendererForCamera(const void* camera) const;
+    CameraRenderers* FindRecordForCamera(const void* camera);
     // Drops the records whose camera has not asked for more than
     // kIdleFramesKept frames.
     void GarbageCollectRenderers(uint32_t frame);
