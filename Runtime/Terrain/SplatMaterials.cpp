@@ -38,23 +38,23 @@ Shader* SplatFindShader(const char* name)
 
 void SplatMaterials::Cleanup()
 {
-    m_BaseMapShader = m_FirstPassShader = m_AddPassShader = nullptr;
-    for (Korva::Material*& m : m_Passes)
+    m_BaseMapShader = m_FirstPassShader = m_AddPassShader = PPtr<Shader>();
+    for (PPtr<Korva::Material>& m : m_Passes)
     {
-        if (m)
-            DeleteObject(m);
-        m = nullptr;
+        if (Korva::Material* material = m.Get())
+            DeleteObject(material);
+        m = PPtr<Korva::Material>();
     }
-    if (m_BaseMapMaterial)
-        DeleteObject(m_BaseMapMaterial);
-    m_BaseMapMaterial = nullptr;
+    if (Korva::Material* material = m_BaseMapMaterial.Get())
+        DeleteObject(material);
+    m_BaseMapMaterial = PPtr<Korva::Material>();
     m_Template = 0;
 }
 
 void SplatMaterials::LoadSplatShaders(Korva::Material* templateMaterial)
 {
     const int32_t templateID = templateMaterial ? templateMaterial->GetInstanceID() : 0;
-    if (m_BaseMapShader && templateID == m_Template)
+    if (m_BaseMapShader.Get() && templateID == m_Template)
         return;
     if (templateID != m_Template)
     {
@@ -68,17 +68,17 @@ void SplatMaterials::LoadSplatShaders(Korva::Material* templateMaterial)
             m_AddPassShader = shader->GetDependency("AddPassShader");
             m_BaseMapShader = shader->GetDependency("BaseMapShader");
         }
-    if (!m_BaseMapShader)
+    if (!m_BaseMapShader.Get())
         m_BaseMapShader = SplatFindShader("Diffuse");
-    if (!m_FirstPassShader)
+    if (!m_FirstPassShader.Get())
         m_FirstPassShader = SplatFindShader("Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass");
-    if (!m_AddPassShader)
+    if (!m_AddPassShader.Get())
         m_AddPassShader = SplatFindShader("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass");
-    if (!m_FirstPassShader || !m_AddPassShader)
+    if (!m_FirstPassShader.Get() || !m_AddPassShader.Get())
     {
-        if (!m_FirstPassShader)
+        if (!m_FirstPassShader.Get())
             m_FirstPassShader = SplatFindShader("Diffuse");
-        if (!m_AddPassShader)
+        if (!m_AddPassShader.Get())
             m_AddPassShader = SplatFindShader("Diffuse");
         ErrorString("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader "
                     "in Graphics settings.");
@@ -123,39 +123,36 @@ Korva::Material** SplatMaterials::GetSplatMaterials(Korva::Material* templateMat
     // Layers beyond the pass slots are not drawn.
     const int count = std::min(std::max(1, layers), kMaxPasses * 4);
     int lastPass = -1;
+    passCount = 0;
     for (int i = 0; i < count; ++i)
     {
         const int n = i / 4;
+        Korva::Material* pass = m_Passes[n].Get();
         if (n != lastPass)
         {
             lastPass = n;
-            if (!m_Passes[n])
+            if (!pass)
             {
-                m_Passes[n] = Korva::Material::CreateMaterial(n == 0 ? m_FirstPassShader : m_AddPassShader, 13);
-                if (!m_Passes[n])
-                {
-                    passCount = n;
-                    return m_Passes;
-                }
-                const int queue = m_Passes[n]->GetActualRenderQueue() + n;
-                if (queue != m_Passes[n]->GetActualRenderQueue())
-                    m_Passes[n]->SetCustomRenderQueue(queue);
+                pass = Korva::Material::CreateMaterial(n == 0 ? m_FirstPassShader.Get() : m_AddPassShader.Get(), 13);
+                if (!pass)
+                    break;
+                m_Passes[n] = PPtr<Korva::Material>(pass);
+                const int queue = pass->GetActualRenderQueue() + n;
+                if (queue != pass->GetActualRenderQueue())
+                    pass->SetCustomRenderQueue(queue);
             }
+            m_PassPointers[n] = pass;
+            passCount = n + 1;
             if (templateMaterial)
-                m_Passes[n]->CopyPropertiesFrom(*templateMaterial);
-            if (m_Passes[n]->HasProperty(SplatMainTexID()) && splats)
-                m_Passes[n]->SetTexture(SplatMainTexID(), splats->GetBasemap());
-            if (std::string(m_Passes[n]->GetTag("SplatCount", false, "").c_str()) != "4")
-            {
-                passCount = n + 1;
-                return m_Passes;
-            }
+                pass->CopyPropertiesFrom(*templateMaterial);
+            if (pass->HasProperty(SplatMainTexID()) && splats)
+                pass->SetTexture(SplatMainTexID(), splats->GetBasemap());
+            if (std::string(pass->GetTag("SplatCount", false, "").c_str()) != "4")
+                return m_PassPointers;
         }
-        m_Passes[n]->SetTexture(SplatControlID(), layers > 0 && splats ? splats->GetAlphaTexture(n) : nullptr);
-        SetSplatTextures(*m_Passes[n], i - 4 * n, i);
+        SetSplatTextures(*pass, i - 4 * n, i);
     }
-    passCount = lastPass + 1;
-    return m_Passes;
+    return m_PassPointers;
 }
 
 Korva::Material* SplatMaterials::GetSplatBaseMaterial(Korva::Material* templateMaterial)
@@ -163,18 +160,20 @@ Korva::Material* SplatMaterials::GetSplatBaseMaterial(Korva::Material* templateM
     LoadSplatShaders(templateMaterial);
     TerrainData* data = m_TerrainData.Get();
     Texture2D* basemap = data ? data->GetSplatDatabase().GetBasemap() : nullptr;
-    if (!m_BaseMapMaterial || !m_BaseMapMaterial->GetTexture(SplatMainTexID()))
+    Korva::Material* material = m_BaseMapMaterial.Get();
+    if (!material || !material->GetTexture(SplatMainTexID()))
     {
-        if (m_BaseMapMaterial)
-            DeleteObject(m_BaseMapMaterial);
-        m_BaseMapMaterial = Korva::Material::CreateMaterial(m_BaseMapShader, 13);
-        if (m_BaseMapMaterial)
-            m_BaseMapMaterial->SetTexture(SplatMainTexID(), basemap);
+        if (material)
+            DeleteObject(material);
+        material = Korva::Material::CreateMaterial(m_BaseMapShader.Get(), 13);
+        m_BaseMapMaterial = PPtr<Korva::Material>(material);
+        if (material)
+            material->SetTexture(SplatMainTexID(), basemap);
     }
-    if (templateMaterial && m_BaseMapMaterial)
+    if (templateMaterial && material)
     {
-        m_BaseMapMaterial->CopyPropertiesFrom(*templateMaterial);
-        m_BaseMapMaterial->SetTexture(SplatMainTexID(), basemap);
+        material->CopyPropertiesFrom(*templateMaterial);
+        material->SetTexture(SplatMainTexID(), basemap);
     }
-    return m_BaseMapMaterial;
+    return material;
 }

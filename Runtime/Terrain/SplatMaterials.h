@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
-class Shader;
 class TerrainData;
 
 // The materials that draw one terrain: one per pass of four texture layers
@@ -29,10 +29,12 @@ private:
     void SetSplatTextures(Korva::Material& material, int channel, int layer);
 
     PPtr<TerrainData> m_TerrainData;
-    Shader* m_BaseMapShader = nullptr;
-    Shader* m_FirstPassShader = nullptr;
-    Shader* m_AddPassShader = nullptr;
-    Korva::Material* m_Passes[kMaxPasses] = {};
-    Korva::Material* m_BaseMapMaterial = nullptr;
+    // Held by id: the engine's final clean-up may delete any of them first.
+    PPtr<Shader> m_BaseMapShader;
+    PPtr<Shader> m_FirstPassShader;
+    PPtr<Shader> m_AddPassShader;
+    PPtr<Korva::Material> m_Passes[kMaxPasses];
+    Korva::Material* m_PassPointers[kMaxPasses] = {};
+    PPtr<Korva::Material> m_BaseMapMaterial;
     int32_t m_Template = 0;
 };

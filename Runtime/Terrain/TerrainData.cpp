@@ -112,7 +112,7 @@ void TerrainData::PostLoad(int mode)
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kReloadAll);
     m_Heightmap.UpdatePhysics();
-    if (mode & 2)
+    if ((mode & 2) && !m_SplatDatabase.IsBasemapDirty())
         m_SplatDatabase.UploadBasemap();
     else
         m_SplatDatabase.RecalculateBasemapIfDirty();
@@ -121,8 +121,9 @@ void TerrainData::PostLoad(int mode)
 void TerrainData::PostLoadOnLoadingThread(int mode)
 {
     NamedObject::PostLoadOnLoadingThread(mode);
-    std::string reason;
-    if (CheckConsistency(reason))
-        m_SplatDatabase.RecalculateBasemap(false);
+    // The base map is blended on the main thread in PostLoad: on the loading
+    // thread the layer textures may not be loaded and uploaded yet, and
+    // reading them there left their device copies unusable.
+    m_SplatDatabase.SetBasemapDirty(true);
     m_DetailDatabase.SetDirty();
 }

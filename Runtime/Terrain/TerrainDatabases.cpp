@@ -21,9 +21,8 @@ int SplatClampResolution(int r)
 
 SplatDatabase::~SplatDatabase()
 {
-    if (m_BaseMap)
-        DeleteObject(m_BaseMap);
-    m_BaseMap = nullptr;
+    if (Texture2D* basemap = m_BaseMap.Get())
+        DeleteObject(basemap);
 }
 
 int32_t SplatDatabase::OwnerID() const
@@ -100,15 +99,12 @@ bool SplatDatabase::RecalculateBasemapIfDirty()
 
 void SplatDatabase::UploadBasemap()
 {
-    if (!m_BaseMap)
+    Texture2D* basemap = m_BaseMap.Get();
+    if (!basemap)
         return;
-    if (m_BaseMap->GetInstanceID() == 0)
-    {
-        Object::AssignNewInstanceID(m_BaseMap);
-        m_BaseMap->SetHideFlags(13);
-        m_BaseMap->SetWrapMode(1);
-    }
-    m_BaseMap->PostLoad(0);
+    basemap->SetHideFlags(13);
+    basemap->SetWrapMode(1);
+    basemap->PostLoad(0);
 }
 
 void SplatDatabase::SetAlphamapResolution(int resolution)
@@ -265,16 +261,19 @@ struct SplatSampler
 void SplatDatabase::RecalculateBasemap(bool upload)
 {
     const int b = m_BaseMapResolution, layers = GetDepth();
-    if (!m_BaseMap)
+    Texture2D* basemap = m_BaseMap.Get();
+    if (!basemap)
     {
-        m_BaseMap = static_cast<Texture2D*>(CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture,
-                                                                    kCreateObjectDefault));
-        m_BaseMap->Reset();
-        m_BaseMap->InitStorage(b, b, kTexFormatRGBA32, Texture2D::kMipmapMask | 4, 1);
+        basemap = static_cast<Texture2D*>(
+            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+        basemap->Reset();
+        basemap->SetHideFlags(13);
+        basemap->InitStorage(b, b, kTexFormatRGBA32, Texture2D::kMipmapMask | 4, 1);
+        m_BaseMap = PPtr<Texture2D>(basemap);
     }
-    else if (m_BaseMap->GetPixelWidth() != b || m_BaseMap->GetPixelHeight() != b ||
-             m_BaseMap->GetTextureFormat() != kTexFormatRGBA32 || !m_BaseMap->HasMipChain())
-        m_BaseMap->Resize(b, b, kTexFormatRGBA32, true);
+    else if (basemap->GetPixelWidth() != b || basemap->GetPixelHeight() != b ||
+             basemap->GetTextureFormat() != kTexFormatRGBA32 || !basemap->HasMipChain())
+        basemap->Resize(b, b, kTexFormatRGBA32, true);
     const Vector3f size = m_TerrainData ? m_TerrainData->GetHeightmap().GetSize() : Vector3f(1, 1, 1);
     std::vector<SplatSampler> samplers(static_cast<size_t>(layers));
     int colorSpace = 0;
@@ -315,12 +314,12 @@ void SplatDatabase::RecalculateBasemap(bool upload)
                  s.maskV;
         s.pitch = levelW;
     }
-    m_BaseMap->SetStoredColorSpaceNoApply(colorSpace);
+    basemap->SetStoredColorSpaceNoApply(colorSpace);
     std::vector<uint8_t> weights;
     ExtractAlphamaps(weights);
     const int r = m_AlphamapResolution;
     const uint32_t alphaStep = uint32_t((r << 16) / b);
-    uint8_t* out = m_BaseMap->GetRawImageData();
+    uint8_t* out = basemap->GetRawImageData();
     if (layers == 0)
         std::fill(out, out + size_t(b) * size_t(b) * 4, uint8_t(255));
     else
@@ -356,7 +355,7 @@ void SplatDatabase::RecalculateBasemap(bool upload)
             for (SplatSampler& s : samplers)
                 s.posV = (s.posV + s.stepV) & s.maskV;
         }
-    m_BaseMap->RegenerateMips();
+    basemap->RegenerateMips();
     if (upload)
         UploadBasemap();
     m_BaseMapDirty = false;

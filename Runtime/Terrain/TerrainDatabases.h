@@ -57,7 +57,7 @@ public:
     bool RecalculateBasemapIfDirty();
     void SetBasemapDirty(bool dirty) { m_BaseMapDirty = dirty; }
     bool IsBasemapDirty() const { return m_BaseMapDirty; }
-    Texture2D* GetBasemap() const { return m_BaseMap; }
+    Texture2D* GetBasemap() const { return m_BaseMap.Get(); }
     Texture2D* GetAlphaTexture(int index) const;
     // Rectangles of weights, [row][column][layer], rows from y.
     void GetAlphamaps(int x, int y, int width, int height, float* out) const;
@@ -73,6 +73,15 @@ public:
     const std::vector<PPtr<Texture2D>>& GetAlphaTextures() const { return m_AlphaTextures; }
     int GetAlphamapResolution() const { return m_AlphamapResolution; }
     int GetBaseMapResolution() const { return m_BaseMapResolution; }
+    // The stored values alone, for tools that write an asset (no textures
+    // are touched and no base map is made).
+    void SetAlphamapResolutionStored(int resolution) { m_AlphamapResolution = resolution; }
+    void SetBaseMapResolutionStored(int resolution) { m_BaseMapResolution = resolution; }
+    void SetStoredLayers(const std::vector<SplatPrototype>& splats, const std::vector<PPtr<Texture2D>>& alphaTextures)
+    {
+        m_Splats = splats;
+        m_AlphaTextures = alphaTextures;
+    }
     bool IsConsistent() const;
 
 private:
@@ -82,7 +91,8 @@ private:
 
     std::vector<SplatPrototype> m_Splats;
     std::vector<PPtr<Texture2D>> m_AlphaTextures;
-    Texture2D* m_BaseMap = nullptr;
+    // Held by id: the engine's final clean-up may delete it first.
+    PPtr<Texture2D> m_BaseMap;
     TerrainData* m_TerrainData;
     int32_t m_AlphamapResolution = 512;
     int32_t m_BaseMapResolution = 512;

@@ -29,11 +29,12 @@ TerrainPatchRenderer::TerrainPatchRenderer(PPtr<TerrainData> data, const Vector3
 TerrainPatchRenderer::~TerrainPatchRenderer()
 {
     m_SplatMaterials.reset();
-    for (Mesh* mesh : m_NodeMeshes)
-        if (mesh)
+    for (int32_t id : m_NodeMeshes)
+        if (Mesh* mesh = PPtr<Mesh>(id).Get())
             DeleteObject(mesh);
-    for (Mesh* mesh : m_MeshPool)
-        DeleteObject(mesh);
+    for (int32_t id : m_MeshPool)
+        if (Mesh* mesh = PPtr<Mesh>(id).Get())
+            DeleteObject(mesh);
 }
 
 TerrainData* TerrainPatchRenderer::GetTerrainData() const
@@ -295,7 +296,7 @@ void TerrainPatchRenderer::ReturnBuffers(QuadTreeNode& node)
     if (index < m_NodeMeshes.size() && m_NodeMeshes[index])
     {
         m_MeshPool.push_back(m_NodeMeshes[index]);
-        m_NodeMeshes[index] = nullptr;
+        m_NodeMeshes[index] = 0;
     }
     node.hasBuffers = false;
     node.flags &= uint8_t(~(QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices));
@@ -426,8 +427,9 @@ void TerrainPatchRenderer::UnloadVBOs()
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
     }
     m_PooledBuffers = 0;
-    for (Mesh* mesh : m_MeshPool)
-        DeleteObject(mesh);
+    for (int32_t id : m_MeshPool)
+        if (Mesh* mesh = PPtr<Mesh>(id).Get())
+            DeleteObject(mesh);
     m_MeshPool.clear();
 }
 
@@ -442,16 +444,16 @@ Mesh* TerrainPatchRenderer::PrepareNodeMesh(QuadTreeNode& node)
 {
     const size_t index = size_t(GetNodeIndex(node));
     if (m_NodeMeshes.size() < m_Nodes.size())
-        m_NodeMeshes.resize(m_Nodes.size(), nullptr);
-    Mesh*& mesh = m_NodeMeshes[index];
-    if (!mesh)
+        m_NodeMeshes.resize(m_Nodes.size(), 0);
+    Mesh* mesh = PPtr<Mesh>(m_NodeMeshes[index]).Get();
+    while (!mesh && !m_MeshPool.empty())
     {
-        if (!m_MeshPool.empty())
-        {
-            mesh = m_MeshPool.back();
-            m_MeshPool.pop_back();
-        }
-        else
+        mesh = PPtr<Mesh>(m_MeshPool.back()).Get();
+        m_MeshPool.pop_back();
+    }
+    if (!mesh || m_NodeMeshes[index] != mesh->GetInstanceID())
+    {
+        if (!mesh)
         {
             mesh = static_cast<Mesh*>(
                 CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
@@ -459,6 +461,7 @@ Mesh* TerrainPatchRenderer::PrepareNodeMesh(QuadTreeNode& node)
             mesh->SetHideFlags(4);
             mesh->MarkDynamic();
         }
+        m_NodeMeshes[index] = mesh->GetInstanceID();
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
     }
     if (node.flags & QuadTreeNode::kFlagRebuildVertices)

@@ -145,7 +145,9 @@ private:
     PPtr<TerrainData> m_TerrainData;
     int m_LightmapIndex;
     int m_PooledBuffers = 0;
-    std::vector<Mesh*> m_NodeMeshes;
-    std::vector<Mesh*> m_MeshPool;
+    // Meshes are held by id: the engine's final clean-up may delete them
+    // before the renderer goes.
+    std::vector<int32_t> m_NodeMeshes;
+    std::vector<int32_t> m_MeshPool;
     std::unique_ptr<SplatMaterials> m_SplatMaterials;
 };

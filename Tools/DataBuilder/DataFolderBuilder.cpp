@@ -44,6 +44,7 @@
 #include "Tools/DataBuilder/BuiltinSkin.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
+#include "Tools/DataBuilder/SampleTerrain.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -158,6 +159,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
             !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
             !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID) &&
+            !IsSampleTerrainObject(file, value.pathID) &&
             !IsSampleTextContentObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
@@ -428,6 +430,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         keep(MakeBuiltinMeshesForFile(file.name));
         keep(MakeSampleMeshesForFile(file.name));
         keep(MakeSampleTexturesForFile(file.name));
+        keep(MakeSampleTerrainForFile(file.name));
         keep(MakeSampleTextContentForFile(file.name));
         keep(MakeBuiltinFontForFile(file.name));
         std::vector<Object*> skinObjects;
