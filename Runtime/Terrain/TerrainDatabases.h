@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Textures/Texture2D.h"
 
 class TerrainData;
@@ -228,11 +229,38 @@ struct DetailPatch
     }
 };
 
+// What one detail prototype draws, filled from its prefab's mesh or as the
+// grass quad; empty when it cannot be drawn.
+struct DetailPrototypeGeometry
+{
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> triangles;
+};
+
+// The combined geometry of one detail patch for one render mode.
+struct DetailPatchGeometry
+{
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBA32> colors;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uv0, uv1;
+    std::vector<Vector4f> tangents; // render mode 0 only
+    std::vector<uint16_t> indices;
+    float largestHeight = 0, largestHalfWidth = 0;
+};
+
+class Mesh;
+
 // The detail layers and their density grid; it also stores the tree lists
 // in the asset.
 class DetailDatabase
 {
 public:
+    static const int kMaxPatchVertices = 50000;
+
     DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_TerrainData(owner), m_TreeDatabase(trees) {}
 
     static const char* GetTypeString() { return "DetailDatabase"; }
@@ -267,6 +295,22 @@ public:
     void SetLayer(int x, int y, int width, int height, int layer, const int* in);
     bool IsConsistent() const;
 
+    // Rebuilds every prototype's run-time geometry (grass quads from their
+    // texture, meshes from their prefab).
+    void RefreshPrototypes();
+    void RefreshPrototypesIfDirty()
+    {
+        if (m_IsPrototypesDirty)
+            RefreshPrototypes();
+    }
+    const std::vector<DetailPrototypeGeometry>& GetPrototypeGeometry() const { return m_Geometry; }
+    // Every object of patch (px, py) of the render mode, placed, sized and
+    // coloured; false when there is nothing to draw.
+    bool BuildPatchGeometry(int px, int py, float sizeX, float sizeZ, int renderMode, float density,
+                            DetailPatchGeometry& out);
+    // The same as a new registered mesh (hide flags 13), or null.
+    Mesh* CreatePatchMesh(int px, int py, float sizeX, float sizeZ, int renderMode, float density);
+
     ColorRGBAf m_WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0);
     float m_WavingGrassStrength = 0.5f;
     float m_WavingGrassAmount = 0.5f;
@@ -282,4 +326,6 @@ private:
     std::vector<Vector3f> m_RandomRotations;
     std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
     bool m_IsPrototypesDirty = true;
+    std::vector<DetailPrototypeGeometry> m_Geometry;
+    uint32_t m_Random[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
 };
