@@ -18,3 +18,42 @@ TEST(TreeDrawDistances, MeshCrossFadeBillboardAndBeyond)
     // A tree distance inside the billboard distance draws no billboards.
     EXPECT_EQ(kTreeDrawNothing, ClassifyTreeDistance(40, 50, 5, 30));
 }
+
+#include <cmath>
+
+#include "Runtime/Terrain/TreeImposterLayout.h"
+
+TEST(TreeImposterAtlasLayout, WidthsAndAreas)
+{
+    // The nearer power of two round the strips' sum; a tie takes the larger.
+    const int cases[][2] = {{643, 512}, {384, 512}, {258, 256}, {1, 1}, {700, 512}, {800, 1024}, {5000, 2048}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], TreeImposterTextureWidth(c[0])) << c[0];
+    // Two prototypes, one narrow: shares in proportion, a texel in from each
+    // edge, left to right.
+    const TreeImposterLayout layout = ComputeTreeImposterLayout({0.5f, 2.0f});
+    const float s0 = 129, s1 = 257, sum = s0 + 1 + s1 + 1;
+    EXPECT_EQ(TreeImposterTextureWidth(int(sum + 0.5f)), layout.width);
+    ASSERT_EQ(2u, layout.areas.size());
+    EXPECT_FLOAT_EQ(1.0f / layout.width, layout.areas[0].x);
+    EXPECT_FLOAT_EQ(s0 / sum - 2.0f / layout.width, layout.areas[0].width);
+    EXPECT_FLOAT_EQ(s0 / sum + 1.0f / layout.width, layout.areas[1].x);
+    EXPECT_LT(layout.areas[1].x + layout.areas[1].width, 1.0f);
+}
+
+TEST(TreeImposterAtlasLayout, PitchFactors)
+{
+    float p, q;
+    TreeImposterPitchFactors(0, p, q);
+    EXPECT_FLOAT_EQ(0, p);
+    EXPECT_FLOAT_EQ(0.1f, q);
+    TreeImposterPitchFactors(3.14159265f / 2, p, q);
+    EXPECT_NEAR(1, p, 1e-5f);
+    EXPECT_NEAR(1, q, 1e-5f);
+    // 65 degrees: halfway through the smooth step.
+    TreeImposterPitchFactors(65 * 3.14159265f / 180, p, q);
+    EXPECT_NEAR(0.5f, q, 1e-4f);
+    // Pitch past 90 degrees counts from the other side.
+    TreeImposterPitchFactors(350 * 3.14159265f / 180, p, q);
+    EXPECT_NEAR(1 - std::cos(10 * 3.14159265f / 180), p, 1e-5f);
+}
