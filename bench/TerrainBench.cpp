@@ -10,59 +10,26 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
-#include "Runtime/Core/Threads/ThreadIdentity.h"
-#include "Runtime/Geometry/GeometryClassRegistration.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Terrain/PatchMeshes.h"
 #include "Runtime/Terrain/TerrainData.h"
-#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
-#include "Runtime/Textures/TextureClasses.h"
+#include "Tests/Terrain/TerrainTestSupport.h"
 
 namespace
 {
-void TerrainBenchStart()
+float TerrainBenchHills(float u, float v)
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RecordMainThread();
-    ObjectModelStaticInitialize();
-    RegisterPlayerClassModule();
-    RegisterPhysicsClassModule();
-    RegisterGeometryClassModule();
-    RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
-    RegisterTerrainModule();
-    RecordAllClassEntries();
-    InitializeRecordedClasses();
+    return 0.3f + 0.2f * std::sin(u * 17.0f) * std::cos(v * 13.0f) + 0.05f * std::sin(u * 90.0f + v * 70.0f);
 }
 
 TerrainData* TerrainBenchData()
 {
     static TerrainData* data = nullptr;
-    if (data)
-        return data;
-    TerrainBenchStart();
-    data = static_cast<TerrainData*>(
-        CreateObjectFromClassID(TerrainData::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
-    data->Reset();
-    Heightmap& map = data->GetHeightmap();
-    map.SetResolution(513);
-    map.SetSize(Vector3f(1024, 200, 1024));
-    const int n = map.GetWidth();
-    std::vector<float> heights(size_t(n) * size_t(n));
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-        {
-            const float u = float(c) / float(n - 1), v = float(r) / float(n - 1);
-            heights[size_t(r) * size_t(n) + size_t(c)] =
-                0.3f + 0.2f * std::sin(u * 17.0f) * std::cos(v * 13.0f) + 0.05f * std::sin(u * 90.0f + v * 70.0f);
-        }
-    map.SetHeights(0, 0, n, n, heights.data(), false);
+    if (!data)
+    {
+        StartTerrainEngine();
+        data = MakeTerrainData(513, Vector3f(1024, 200, 1024), &TerrainBenchHills);
+    }
     return data;
 }
 

@@ -36,6 +36,18 @@ bool SplatDatabase::IsConsistent() const
            m_AlphamapResolution <= 2048 && m_BaseMapResolution >= 16 && m_BaseMapResolution <= 2048;
 }
 
+Texture2D* SplatDatabase::ResolveAlphaTexture(size_t index) const
+{
+    Texture2D* t = m_AlphaTextures[index].Get();
+    if (!t)
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(index));
+        ErrorStringObject(message, OwnerID());
+    }
+    return t;
+}
+
 Texture2D* SplatDatabase::GetAlphaTexture(int index) const
 {
     if (index < 0 || size_t(index) >= m_AlphaTextures.size())
@@ -148,14 +160,9 @@ void SplatDatabase::GetAlphamaps(int x, int y, int width, int height, float* out
     std::vector<ColorRGBAf> block(size_t(width) * size_t(height));
     for (size_t k = 0; k < m_AlphaTextures.size(); ++k)
     {
-        Texture2D* t = m_AlphaTextures[k].Get();
+        Texture2D* t = ResolveAlphaTexture(k);
         if (!t)
-        {
-            char message[64];
-            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(k));
-            ErrorStringObject(message, OwnerID());
             continue;
-        }
         if (!t->GetPixels(x, y, width, height, 0, block.data(), 0))
             continue;
         const int channels = std::min(4, layers - int(k) * 4);
@@ -174,14 +181,9 @@ void SplatDatabase::SetAlphamaps(int x, int y, int width, int height, const floa
     std::vector<ColorRGBAf> block(size_t(width) * size_t(height));
     for (size_t k = 0; k < m_AlphaTextures.size(); ++k)
     {
-        Texture2D* t = m_AlphaTextures[k].Get();
+        Texture2D* t = ResolveAlphaTexture(k);
         if (!t)
-        {
-            char message[64];
-            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(k));
-            ErrorStringObject(message, OwnerID());
             continue;
-        }
         const int channels = std::min(4, layers - int(k) * 4);
         for (size_t p = 0; p < block.size(); ++p)
         {

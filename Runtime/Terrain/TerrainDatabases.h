@@ -89,6 +89,8 @@ private:
     Texture2D* CreateAlphamapTexture(const ColorRGBAf& color);
     void FillTexture(Texture2D& texture, const ColorRGBAf& color);
     int32_t OwnerID() const;
+    // Control texture `index`; null (and logged) when it does not resolve.
+    Texture2D* ResolveAlphaTexture(size_t index) const;
 
     std::vector<SplatPrototype> m_Splats;
     std::vector<PPtr<Texture2D>> m_AlphaTextures;

@@ -62,29 +62,6 @@ void TerrainInstance::Flush()
     m_Renderers.clear();
 }
 
-void TerrainInstance::SetNeighbors(TerrainInstance* left, TerrainInstance* top, TerrainInstance* right,
-                                   TerrainInstance* bottom)
-{
-    m_Left = left;
-    m_Top = top;
-    m_Right = right;
-    m_Bottom = bottom;
-}
-
-TerrainInstance* TerrainInstance::GetNeighbor(int direction) const
-{
-    switch (direction)
-    {
-    case 0:
-        return m_Left;
-    case 1:
-        return m_Right;
-    case 2:
-        return m_Top;
-    default:
-        return m_Bottom;
-    }
-}
 
 float TerrainInstance::SampleHeight(const Vector3f& point) const
 {

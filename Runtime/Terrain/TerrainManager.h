@@ -66,8 +66,11 @@ public:
     void RemoveFromTerrainDataUsers();
     Vector3f GetPosition() const;
     void Flush();
-    void SetNeighbors(TerrainInstance* left, TerrainInstance* top, TerrainInstance* right, TerrainInstance* bottom);
-    TerrainInstance* GetNeighbor(int direction) const;
+    void SetNeighbors(TerrainInstance* left, TerrainInstance* top, TerrainInstance* right, TerrainInstance* bottom)
+    {
+        m_Neighbors.Set(left, top, right, bottom);
+    }
+    TerrainInstance* GetNeighbor(int direction) const { return m_Neighbors.Get(direction); }
     float SampleHeight(const Vector3f& point) const;
     void OnTerrainChanged(int flags);
     void ApplyPendingChanges();
@@ -90,10 +93,7 @@ public:
 private:
     Korva::GameObject* m_GameObject;
     float m_DetailObjectDensity = 1.0f;
-    TerrainInstance* m_Left = nullptr;
-    TerrainInstance* m_Right = nullptr;
-    TerrainInstance* m_Top = nullptr;
-    TerrainInstance* m_Bottom = nullptr;
+    TerrainNeighbors<TerrainInstance> m_Neighbors;
     std::vector<CameraRenderers> m_Renderers;
 };
 

@@ -45,25 +45,7 @@ TerrainData* TerrainPatchRenderer::GetTerrainData() const
 void TerrainPatchRenderer::SetNeighbors(TerrainPatchRenderer* left, TerrainPatchRenderer* top,
                                         TerrainPatchRenderer* right, TerrainPatchRenderer* bottom)
 {
-    m_Left = left;
-    m_Top = top;
-    m_Right = right;
-    m_Bottom = bottom;
-}
-
-TerrainPatchRenderer* TerrainPatchRenderer::GetNeighbor(int direction) const
-{
-    switch (direction)
-    {
-    case 0:
-        return m_Left;
-    case 1:
-        return m_Right;
-    case 2:
-        return m_Top;
-    default:
-        return m_Bottom;
-    }
+    m_Neighbors.Set(left, top, right, bottom);
 }
 
 const Heightmap* TerrainPatchRenderer::GetNeighborHeightmap(int direction, const TerrainPatchRenderer*& renderer) const
@@ -201,24 +183,24 @@ QuadTreeNode* TerrainPatchRenderer::FindNode(int x, int y, int level, TerrainPat
                 *owner = at;
             return &at->m_Nodes[size_t(at->IndexOf(x, y, level))];
         }
-        if (x == -1 && at->m_Left)
+        if (x == -1 && at->m_Neighbors.Get(0))
         {
-            at = at->m_Left;
+            at = at->m_Neighbors.Get(0);
             x = (1 << (at->m_Levels - level)) - 1;
         }
-        else if (x == m && at->m_Right)
+        else if (x == m && at->m_Neighbors.Get(1))
         {
-            at = at->m_Right;
+            at = at->m_Neighbors.Get(1);
             x = 0;
         }
-        else if (y == m && at->m_Top)
+        else if (y == m && at->m_Neighbors.Get(2))
         {
-            at = at->m_Top;
+            at = at->m_Neighbors.Get(2);
             y = 0;
         }
-        else if (y == -1 && at->m_Bottom)
+        else if (y == -1 && at->m_Neighbors.Get(3))
         {
-            at = at->m_Bottom;
+            at = at->m_Neighbors.Get(3);
             y = (1 << (at->m_Levels - level)) - 1;
         }
         else

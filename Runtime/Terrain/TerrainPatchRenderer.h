@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Terrain/TerrainNeighbors.h"
 
 class TerrainData;
 class Heightmap;
@@ -101,7 +102,7 @@ public:
     int GetLightmapIndex() const { return m_LightmapIndex; }
     void SetLightmapIndex(int index) { m_LightmapIndex = index; }
     // The neighbour in direction d (0 left, 1 right, 2 top, 3 bottom).
-    TerrainPatchRenderer* GetNeighbor(int direction) const;
+    TerrainPatchRenderer* GetNeighbor(int direction) const { return m_Neighbors.Get(direction); }
     // Builds a node's 289 vertices (8 floats each).
     void BuildNodeVertices(const QuadTreeNode& node, std::vector<float>& out) const;
     // Queues this frame's draws in the camera's list (the scene's without a
@@ -130,10 +131,7 @@ private:
     float DistanceSquared(const QuadTreeNode& node) const;
     int IndexOf(int x, int y, int level) const;
 
-    TerrainPatchRenderer* m_Top = nullptr;
-    TerrainPatchRenderer* m_Right = nullptr;
-    TerrainPatchRenderer* m_Bottom = nullptr;
-    TerrainPatchRenderer* m_Left = nullptr;
+    TerrainNeighbors<TerrainPatchRenderer> m_Neighbors;
     Vector3f m_Scale = Vector3f(1, 1, 1);
     std::vector<QuadTreeNode> m_Nodes;
     int m_Levels = 0;

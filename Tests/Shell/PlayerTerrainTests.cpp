@@ -22,23 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Frame = new SampleFrame;
-        std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
-        const std::string off = "object 2207 Camera\n  m_Enabled = false";
-        if (description.find(off) == std::string::npos)
-            return;
-        ReplaceAll(description, off, "object 2207 Camera\n  m_Enabled = true");
-        std::string error;
-        const std::string bundle = MakeBundleFromDescription(description, &error);
-        if (bundle.empty())
-        {
-            s_Frame->output = error;
-            return;
-        }
-        const std::string shot = bundle + "/last.png";
-        const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
-                                     "-frames " + std::to_string(kPlayerTerrainFrames) + " -screenshot " + shot,
-                                     &s_Frame->output);
-        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+        RunSampleWithCameraOn("object 2207 Camera", kPlayerTerrainFrames, *s_Frame);
     }
     static void TearDownTestSuite()
     {

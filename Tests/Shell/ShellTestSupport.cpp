@@ -201,6 +201,29 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
     return root;
 }
 
+void RunSampleWithCameraOn(const std::string& cameraObject, int frames, SampleFrame& frame)
+{
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    const std::string off = cameraObject + "\n  m_Enabled = false";
+    if (description.find(off) == std::string::npos)
+    {
+        frame.output = "the sample description has no switched-off " + cameraObject;
+        return;
+    }
+    ReplaceAll(description, off, cameraObject + "\n  m_Enabled = true");
+    std::string error;
+    const std::string bundle = MakeBundleFromDescription(description, &error);
+    if (bundle.empty())
+    {
+        frame.output = error;
+        return;
+    }
+    const std::string shot = bundle + "/last.png";
+    const int status =
+        RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames " + std::to_string(frames) + " -screenshot " + shot, &frame.output);
+    frame.ran = status == 0 && ReadPng(shot, frame.rgba, frame.width, frame.height);
+}
+
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error)
 {
     return MakeBundleFromDescription(SampleDescriptionWithScript(scriptClass), error);

@@ -66,6 +66,13 @@ std::string SampleDescriptionWithScript(const std::string& scriptClass);
 // error) when the description does not build.
 std::string MakeBundleFromDescription(const std::string& description, std::string* error);
 
+// Runs the sample level with one of its cameras, off in the sample run,
+// switched on (`cameraObject` is its description line, such as "object 803
+// Camera") for `frames` frames, and reads the screenshot of its last frame
+// into `frame` (frame.output holds the builder's output when the bundle
+// does not build).
+void RunSampleWithCameraOn(const std::string& cameraObject, int frames, SampleFrame& frame);
+
 // A bundle of the sample level whose script component runs `scriptClass`.
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);
 
