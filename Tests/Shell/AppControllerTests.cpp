@@ -92,7 +92,7 @@ void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
     for (Object* o : gameObjects)
         names.push_back(o->GetName());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"2D Camera", "Animated Rig", "Badge Image", "Blue Ball", "Bone1", "Bone2", "Bone3", "Caption", "Corner Marker", "Cube", "Directional Light", "Far Cube", "Frame Counter", "Framed Panel", "GUI Panel", "Ground", "Ground Strip", "Ground2D", "Halo", "Hidden Box", "Inset Camera", "Legacy Sparks", "Line", "Lit Cube", "Main Camera", "Occluder Wall", "Point Light", "Pointer Pad", "Ray Caster", "Red Box", "Seen Box", "Shadow Light", "Skinned Strip", "Sparkle", "Speaker", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Texture Strip", "Title", "Title Label", "Trail", "Trigger Zone", "UI Atlas", "UI Camera", "UI Font", "UI Root"}),
+    EXPECT_EQ((std::vector<std::string>{"2D Camera", "Animated Rig", "Badge Image", "Blue Ball", "Bone1", "Bone2", "Bone3", "Caption", "Corner Marker", "Cube", "Directional Light", "Far Cube", "Frame Counter", "Framed Panel", "GUI Panel", "Ground", "Ground Strip", "Ground2D", "Halo", "Hidden Box", "Inset Camera", "Legacy Sparks", "Line", "Lit Cube", "Main Camera", "Occluder Wall", "Point Light", "Pointer Pad", "Ray Caster", "Red Box", "Sample Terrain", "Seen Box", "Shadow Light", "Skinned Strip", "Sparkle", "Speaker", "Sphere", "Sprite", "Strip Root Bone", "Strip Tip Bone", "Terrain Camera", "Terrain Marker", "Terrain Wind", "Texture Strip", "Title", "Title Label", "Trail", "Tree Prefab", "Trigger Zone", "UI Atlas", "UI Camera", "UI Font", "UI Root"}),
               names);
 
     // The start-up made the job scheduler, and the colour space follows the

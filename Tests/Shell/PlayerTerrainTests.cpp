@@ -64,7 +64,8 @@ TEST_F(PlayerTerrain, SplatNearBaseMapFarAndATree)
 // The marker's script raises the ground under it to 0.75 of the terrain's
 // 40-unit height: the terrain's own height query and a ray onto the
 // terrain collider both find it there; a block reaching past the map's
-// last column is refused with the four numbers.
+// last column is refused with the four numbers, and so are writes outside
+// the map and alphamaps of the wrong layer count.
 TEST_F(PlayerTerrain, AScriptRaisesTheGroundUnderAMarker)
 {
     EXPECT_EQ(1u, Lines("TerrainRaiser ground 2.00 -> 30.00, ray 30.00 on Sample Terrain")) << s_Frame->output;
@@ -72,5 +73,12 @@ TEST_F(PlayerTerrain, AScriptRaisesTheGroundUnderAMarker)
                         "129x129"))
         << s_Frame->output;
     EXPECT_EQ(0u, Lines("TerrainRaiser wrote outside the map"));
+    // The deferred writer, unchecked by the managed side, is refused by the
+    // engine; an alphamap block of the wrong layer count by the managed side.
+    EXPECT_EQ(1u, Lines("TerrainRaiser deferred write refused: Trying to access out-of-bounds terrain height "
+                        "information."))
+        << s_Frame->output;
+    EXPECT_EQ(1u, Lines("TerrainRaiser alphamaps refused: Float array size wrong (layers should be 2)"))
+        << s_Frame->output;
     EXPECT_EQ(0u, Lines("TerrainRaiser found no terrain"));
 }

@@ -43,5 +43,25 @@ public class TerrainRaiser : MonoBehaviour
         }
         if (!threw)
             Debug.Log("TerrainRaiser wrote outside the map");
+        // The deferred writer checks nothing on the managed side; the engine
+        // refuses a block outside the map.
+        try
+        {
+            data.SetHeightsDelayLOD(-1, 0, block);
+            Debug.Log("TerrainRaiser deferred write outside the map went through");
+        }
+        catch (System.Exception e)
+        {
+            Debug.Log("TerrainRaiser deferred write refused: " + e.Message);
+        }
+        try
+        {
+            data.SetAlphamaps(0, 0, new float[1, 1, data.alphamapLayers + 1]);
+            Debug.Log("TerrainRaiser wrong layer count went through");
+        }
+        catch (System.Exception e)
+        {
+            Debug.Log("TerrainRaiser alphamaps refused: " + e.Message);
+        }
     }
 }
