@@ -77,6 +77,9 @@ float TerrainInstance::SampleHeight(const Vector3f& point) const
 
 void TerrainInstance::OnTerrainChanged(int flags)
 {
+    if (flags & kDetailPatchesDirty)
+        for (CameraRenderers& r : m_Renderers)
+            r.detailRenderer->ReloadDirtyPatches();
     if (flags & kReloadAll)
     {
         Flush();
@@ -92,7 +95,10 @@ void TerrainInstance::ApplyPendingChanges()
             r.patchRenderer->ReloadPrecomputedError();
     if (m_PendingChanges & kHeightsChanged)
         for (CameraRenderers& r : m_Renderers)
+        {
+            r.detailRenderer->ResetAll();
             r.patchRenderer->ReloadAll();
+        }
     // Tree renderers read the instances afresh every frame, so tree changes
     // need no reload here.
     m_PendingChanges = 0;
@@ -110,6 +116,7 @@ void TerrainInstance::ApplyDelayedHeightmapModification()
     {
         r.patchRenderer->ReloadPrecomputedError();
         r.patchRenderer->ReloadBounds();
+        r.detailRenderer->ResetAll();
     }
 }
 
@@ -117,12 +124,20 @@ void TerrainInstance::SetLightmapIndex(int index)
 {
     m_LightmapIndex = index;
     for (CameraRenderers& r : m_Renderers)
+    {
         r.patchRenderer->SetLightmapIndex(index);
+        r.detailRenderer->SetLightmapIndex(index & 0xFF);
+    }
 }
 
 void TerrainInstance::SetDetailObjectDensity(float density)
 {
-    m_DetailObjectDensity = std::min(std::max(density, 0.0f), 1.0f);
+    const float clamped = std::min(std::max(density, 0.0f), 1.0f);
+    if (clamped == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = clamped;
+    for (CameraRenderers& r : m_Renderers)
+        r.detailRenderer->ResetAll();
 }
 
 TerrainInstance::CameraRenderers* TerrainInstance::GetRenderersForCamera(const void* camera, uint32_t frame)
@@ -144,6 +159,7 @@ TerrainInstance::CameraRenderers* TerrainInstance::GetRenderersForCamera(const v
     record.camera = camera;
     record.patchRenderer.reset(new TerrainPatchRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
     record.treeRenderer.reset(new TreeRenderer(m_TerrainData.Get()->GetTreeDatabase(), GetPosition()));
+    record.detailRenderer.reset(new DetailRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
     record.lastUsedFrame = frame;
     m_Renderers.push_back(std::move(record));
     return &m_Renderers.back();
@@ -319,6 +335,16 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         Korva::GameObject* go = t->GetGameObject();
         m_LastTriangleCount += renderer->QueueDraws(entry.second, camera, go ? go->GetLayer() : 0, t->m_CastShadows,
                                                     dynamic_korva_cast<Korva::Material>(t->m_MaterialTemplate.Get()));
+    }
+    for (TerrainInstance* t : m_CulledThisPass)
+    {
+        TerrainInstance::CameraRenderers* r = t->FindRecordForCamera(camera);
+        if (!r || !r->detailRenderer || !(t->m_EditorRenderFlags & kDrawDetails) || !t->m_DrawTreesAndFoliage ||
+            t->m_DetailObjectDistance <= 0.001f)
+            continue;
+        Korva::GameObject* go = t->GetGameObject();
+        r->detailRenderer->Render(camera, view.position, t->m_DetailObjectDistance, go ? go->GetLayer() : 0,
+                                  t->GetDetailObjectDensity());
     }
     for (TerrainInstance* t : m_CulledThisPass)
     {

@@ -7,6 +7,7 @@
 #include "Runtime/Core/BaseClasses/ITerrainManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 
@@ -37,8 +38,10 @@ public:
     struct CameraRenderers
     {
         const void* camera = nullptr;
-        std::unique_ptr<TreeRenderer> treeRenderer;
+        // Destroyed in the order tree, patch, detail renderer.
+        std::unique_ptr<DetailRenderer> detailRenderer;
         std::unique_ptr<TerrainPatchRenderer> patchRenderer;
+        std::unique_ptr<TreeRenderer> treeRenderer;
         uint32_t lastUsedFrame = 0;
     };
 

@@ -5,11 +5,12 @@
 
 #include "Tests/Shell/ShellTestSupport.h"
 
-// The sample level's terrain area in the running player: low grass ground
-// (a point-sampled checker of two greens, half a unit a texel) rising to
-// hills, drawn with the splat pass within 60 units of the camera and with
-// the blended base map (the two greens' average) beyond; a dark green mesh
-// tree 24 units ahead; and a marker whose script raises the ground under it.
+// The sample level's terrain area in the running player: low ground (a
+// point-sampled checker of two greens, half a unit a texel) rising to hills,
+// drawn with the splat pass within 60 units of the camera and with the
+// blended base map (the two greens' average) beyond; grass blades over the
+// near half; a dark green mesh tree 24 units ahead; and a marker whose
+// script raises the ground under it.
 // The area's own camera, off in the sample run, is switched on here; it
 // draws only the terrain's layer. The player runs once for the suite.
 namespace
@@ -42,19 +43,23 @@ protected:
 SampleFrame* PlayerTerrain::s_Frame = nullptr;
 } // namespace
 
-// Near the camera each grass texel shows one of its two greens (the splat
-// pass); far off the ground has their blend from the base map, (30, 160, 45)
-// weighted by 255/256; the tree stands dark green (a fifth greyed by the
-// level's fog) against it; the sky shows above the hills.
-TEST_F(PlayerTerrain, SplatNearBaseMapFarAndATree)
+// Near the camera each ground texel shows one of its two greens (the splat
+// pass) between blades of grass (the grass detail layer: its texture times
+// the healthy-to-dry tint, cut out near the ground); far off the ground has
+// the two greens' blend from the base map, (30, 160, 45) weighted by
+// 255/256; the tree stands dark green (a fifth greyed by the level's fog)
+// above the grass; the sky shows over the hills.
+TEST_F(PlayerTerrain, SplatNearBaseMapFarGrassAndATree)
 {
     const Probe probes[] = {
-        {"grass texel, light", 320, 60, 40, 200, 60},
-        {"grass texel, dark", 300, 60, 20, 120, 30},
-        {"grass texel, dark, further", 320, 100, 20, 120, 30},
+        {"ground texel, light", 320, 60, 40, 200, 60},
+        {"ground texel, dark", 300, 60, 20, 120, 30},
+        {"ground texel, dark, further", 320, 100, 20, 120, 30},
+        {"a grass blade near", 480, 60, 36, 177, 9},
+        {"a grass blade further", 150, 150, 41, 159, 7},
         {"base map on the far ground", 200, 620, 29, 159, 44},
         {"base map on the far ground, left", 60, 620, 29, 159, 44},
-        {"tree trunk", 320, 330, 47, 77, 37},
+        {"tree", 310, 380, 46, 77, 36},
         {"tree top", 320, 400, 46, 76, 35},
         {"sky over the hills", 600, 700, 128, 178, 230},
     };
