@@ -25,6 +25,7 @@
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
@@ -760,6 +761,21 @@ void Terrain_Internal_OnTerrainChanged(ScriptingObjectPtr, intptr_t h, int flags
     TerrainInstanceOf(h).OnTerrainChanged(flags);
 }
 
+// ---- Tree -------------------------------------------------------------
+
+Tree& TreeSelf(ScriptingObjectPtr self)
+{
+    return *static_cast<Tree*>(ScriptingObjectToObjectOrThrow(self, Tree::GetClassIDStatic()));
+}
+ScriptingObjectPtr Tree_get_data(ScriptingObjectPtr self)
+{
+    return TerrainWrapperOf(TreeSelf(self).GetTreeData());
+}
+void Tree_set_data(ScriptingObjectPtr self, ScriptingObjectPtr data)
+{
+    TreeSelf(self).SetTreeData(data ? GetScriptingObjectInstanceID(data) : 0);
+}
+
 // ---- TerrainCollider --------------------------------------------------
 
 TerrainCollider& TerrainColliderSelf(ScriptingObjectPtr self)
@@ -896,6 +912,8 @@ void RegisterTerrainInternalCalls()
     TERRAIN_CALL(INTERNAL_CALL_Internal_RemoveTrees);
     TERRAIN_CALL(Internal_OnTerrainChanged);
 
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Tree::get_data", Tree_get_data);
+    REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.Tree::set_data", Tree_set_data);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.TerrainCollider::get_terrainData", TerrainCollider_get_terrainData);
     REGISTER_SCRIPTING_INTERNAL_CALL("KorvaEngine.TerrainCollider::set_terrainData", TerrainCollider_set_terrainData);
 }

@@ -679,6 +679,17 @@ namespace KorvaEngine
         }
     }
 
+    // The component of a tree prefab's instances that feeds the wind into its
+    // renderer.
+    public sealed class Tree : Component
+    {
+        public extern ScriptableObject data
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+
     // The collider of a terrain's heights (and, while playing, its trees).
     public sealed class TerrainCollider : Collider
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ void RecordTerrainClasses()
 {
     RegisterClassCallbacks(TerrainData::GetClassIDStatic(), &TerrainData::RegisterClassInfo,
                            &TerrainData::InitializeClass, nullptr, &TerrainData::CleanupClass);
+    RegisterClassCallbacks(Tree::GetClassIDStatic(), &Tree::RegisterClassInfo, &Tree::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(TerrainCollider::GetClassIDStatic(), &TerrainCollider::RegisterClassInfo,
                            &TerrainCollider::InitializeClass, nullptr, nullptr);
     SetTerrainRaycastTexCoordHook(&TerrainRaycastTexCoord);

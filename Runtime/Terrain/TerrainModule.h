@@ -1,6 +1,6 @@
 #pragma once
 
-// Registers the terrain classes (terrain data, terrain collider) with the
+// Registers the terrain classes (terrain data, tree, terrain collider) with the
 // class registry; the terrain data's class start-up makes the terrain
 // manager.
 void RegisterTerrainModule();

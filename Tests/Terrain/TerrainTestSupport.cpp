@@ -1,5 +1,6 @@
 #include "Tests/Terrain/TerrainTestSupport.h"
 
+#include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -60,6 +61,7 @@ void StartTerrainEngine()
     RegisterPhysicsClassModule();
     RegisterGeometryClassModule();
     RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
     RegisterTerrainModule();
     RecordAllClassEntries();
     RegisterClassCallbacks(TerrainChangeRecorder::GetClassIDStatic(), &TerrainChangeRecorder::RegisterClassInfo,

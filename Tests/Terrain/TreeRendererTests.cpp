@@ -57,3 +57,41 @@ TEST(TreeImposterAtlasLayout, PitchFactors)
     TreeImposterPitchFactors(350 * 3.14159265f / 180, p, q);
     EXPECT_NEAR(1 - std::cos(10 * 3.14159265f / 180), p, 1e-5f);
 }
+
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/WindZone.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Tests/Terrain/TerrainTestSupport.h"
+
+TEST(TreeComponent, WindReachesOnlyAMeshRenderer)
+{
+    StartTerrainEngine();
+    Korva::GameObject& bare = MakeTerrainTestObject("Bare Tree", Vector3f(0, 0, 0));
+    Tree* lonely = static_cast<Tree*>(AddComponentByClassID(bare, Tree::GetClassIDStatic(), nullptr, nullptr));
+    ASSERT_NE(nullptr, lonely);
+    EXPECT_EQ(16u, lonely->GetMessageInterest());
+    lonely->OnWillRenderObject(); // no mesh renderer: nothing happens
+
+    Korva::GameObject& go = MakeTerrainTestObject("Tree", Vector3f(0, 0, 0));
+    Renderer* renderer = static_cast<Renderer*>(AddComponentByClassID(go, 23, nullptr, nullptr));
+    ASSERT_NE(nullptr, renderer);
+    Tree* tree = static_cast<Tree*>(AddComponentByClassID(go, Tree::GetClassIDStatic(), nullptr, nullptr));
+    FastPropertyName other;
+    other.SetFromString("_Other");
+    const float stale[4] = {9, 9, 9, 9};
+    renderer->GetOrCreateCustomProperties().AddVector(other.index, stale);
+    tree->OnWillRenderObject();
+    FastPropertyName wind;
+    wind.SetFromString("_Wind");
+    const MaterialPropertyBlock& block = renderer->GetOrCreateCustomProperties();
+    const float* value = block.GetVector(wind.index);
+    ASSERT_NE(nullptr, value);
+    const Vector4f expected = GetWindManager().ComputeWindForce(renderer->GetWorldAABB());
+    EXPECT_EQ(expected.x, value[0]);
+    EXPECT_EQ(expected.w, value[3]);
+    EXPECT_EQ(nullptr, block.GetVector(other.index)); // dropped each frame
+    DestroyTerrainTestObjects();
+}
