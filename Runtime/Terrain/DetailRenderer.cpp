@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
+#include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
@@ -148,6 +153,44 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
     const int rz = int(std::ceil(viewDistance * float(P) / m_TerrainSize.z) + 1);
     auto clamp = [P](int v) { return std::min(std::max(v, 0), P - 1); };
     const float d2 = viewDistance * viewDistance;
+    Plane planes[6];
+    if (camera)
+        ExtractProjectionPlanes(camera->GetWorldToClipMatrix(), planes);
+    // The camera's up (world up flattened into its view plane), back and
+    // right, for the shaders that turn grass towards it.
+    Vector3f up(0, 0, 0), right(0, 0, 0);
+    const Transform* cameraTransform =
+        camera && camera->GetGameObjectPtr()
+            ? static_cast<const Transform*>(camera->GetGameObjectPtr()->GetTransformPtr())
+            : nullptr;
+    if (cameraTransform)
+    {
+        const Transform& t = *cameraTransform;
+        Vector3f localUp = t.InverseTransformDirection(Vector3f(0, 1, 0));
+        localUp.z = 0;
+        up = t.TransformDirection(localUp);
+        const float upLength = Magnitude(up);
+        up = upLength > 1e-5f ? up / upLength : Vector3f(0, 0, 0);
+        const Vector3f back = t.TransformDirection(Vector3f(0, 0, -1));
+        right = Cross(back, up);
+        const float rightLength = Magnitude(right);
+        right = rightLength > 1e-5f ? right / rightLength : Vector3f(0, 0, 0);
+    }
+    MaterialPropertyBlock blocks[3];
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        MaterialPropertyBlock& b = blocks[mode];
+        b.AddFloat(DetailPropertyID("_maxDistanceSqr"), d2);
+        const float cameraPosition4[4] = {rel.x, rel.y, rel.z, 1.0f / d2};
+        b.AddVector(DetailPropertyID("_CameraPosition"), cameraPosition4);
+        const float wave[4] = {m_WavePhase, details.m_WavingGrassSpeed * 0.4f,
+                               mode == 1 ? 0.0f : details.m_WavingGrassAmount * 6.0f, d2};
+        b.AddVector(DetailPropertyID("_WaveAndDistance"), wave);
+        b.AddColor(DetailPropertyID("_WavingTint"), details.m_WavingGrassTint);
+        const float right4[4] = {right.x, right.y, right.z, 0}, up4[4] = {up.x, up.y, up.z, 0};
+        b.AddVector(DetailPropertyID("_CameraRight"), right4);
+        b.AddVector(DetailPropertyID("_CameraUp"), up4);
+    }
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);
     int queued = 0;
@@ -172,7 +215,11 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
                 }
                 if (distance2 > d2)
                     continue;
-                DrawMeshIntermediate(matrix, mesh, m_Materials[mode], layer, false, true, 0, camera);
+                if (camera && !IntersectAABBFrustum(AABB(bounds.m_Center + m_Position, bounds.m_Extent), planes))
+                    continue;
+                if (MeshIntermediateRenderer* r =
+                        DrawMeshIntermediate(matrix, mesh, m_Materials[mode], layer, false, true, 0, camera))
+                    r->SetPropertyBlock(blocks[mode]);
                 ++queued;
             }
         }
