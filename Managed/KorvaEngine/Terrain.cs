@@ -121,11 +121,11 @@ namespace KorvaEngine
         internal extern void Internal_Create(TerrainData terrainData);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern bool HasUser(GameObject user);
+        public extern bool HasUser(GameObject user);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern void AddUser(GameObject user);
+        public extern void AddUser(GameObject user);
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern void RemoveUser(GameObject user);
+        public extern void RemoveUser(GameObject user);
 
         public extern PhysicMaterial physicMaterial
         {
