@@ -7,6 +7,10 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 namespace
@@ -365,6 +369,65 @@ void SplatDatabase::RecalculateBasemap(bool upload)
 
 // ---- tree database -----------------------------------------------------
 
+TreeDatabase::Prototype& TreeDatabase::Prototype::operator=(Prototype&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    DestroyMaterials();
+    prefab = other.prefab;
+    mesh = other.mesh;
+    inverseCutoffs = std::move(other.inverseCutoffs);
+    meshMaterials = std::move(other.meshMaterials);
+    baseColors = std::move(other.baseColors);
+    imageMaterials = std::move(other.imageMaterials);
+    treeHeight = other.treeHeight;
+    treeTop = other.treeTop;
+    treeWidth = other.treeWidth;
+    aspect = other.aspect;
+    bounds = other.bounds;
+    bendFactor = other.bendFactor;
+    other.meshMaterials.clear();
+    other.imageMaterials.clear();
+    return *this;
+}
+
+void TreeDatabase::Prototype::DestroyMaterials()
+{
+    for (std::vector<int32_t>* list : {&meshMaterials, &imageMaterials})
+    {
+        for (int32_t id : *list)
+            if (Korva::Material* m = PPtr<Korva::Material>(id).Get())
+                DeleteObject(m);
+        list->clear();
+    }
+}
+
+bool TreeDatabase::Prototype::SetMaterial(int index, Object* source)
+{
+    Korva::Material* material = dynamic_korva_cast<Korva::Material>(source);
+    if (index < 0 || size_t(index) >= meshMaterials.size() || !material)
+        return true;
+    FastPropertyName color, cutoff;
+    color.SetFromString("_Color");
+    cutoff.SetFromString("_Cutoff");
+    baseColors[size_t(index)] = material->HasProperty(color.index) ? material->GetColor(color.index)
+                                                                    : ColorRGBAf(1, 1, 1, 1);
+    inverseCutoffs[size_t(index)] = material->HasProperty(cutoff.index) ? 0.5f / material->GetFloat(cutoff.index) : 1.0f;
+    for (std::vector<int32_t>* list : {&meshMaterials, &imageMaterials})
+        if (Korva::Material* old = PPtr<Korva::Material>((*list)[size_t(index)]).Get())
+            DeleteObject(old);
+    Korva::Material* meshCopy = Korva::Material::CreateMaterialFromMaterial(material, 13);
+    Korva::Material* imageCopy = Korva::Material::CreateMaterialFromMaterial(material, 13);
+    meshMaterials[size_t(index)] = meshCopy ? meshCopy->GetInstanceID() : 0;
+    imageMaterials[size_t(index)] = imageCopy ? imageCopy->GetInstanceID() : 0;
+    Shader* shader = imageCopy ? imageCopy->GetShader() : nullptr;
+    Shader* billboard = shader ? shader->GetDependency("BillboardShader") : nullptr;
+    if (!billboard)
+        return false;
+    imageCopy->SetShader(billboard);
+    return true;
+}
+
 void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, TerrainData& owner)
 {
     prefab = source.prefab;
@@ -389,6 +452,26 @@ void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, Terra
         return;
     }
     mesh = m->GetInstanceID();
+    Renderer* renderer = static_cast<Renderer*>(go->FindComponentDerivedFrom(25));
+    const int materialCount = renderer->GetMaterialCount();
+    for (int j = 0; j < materialCount; ++j)
+        if (!renderer->GetMaterial(j).Get())
+        {
+            WarningStringObject(std::string("The tree ") + go->GetName() +
+                                    " couldn't be instanced because one of the materials is missing",
+                                go->GetInstanceID());
+            return;
+        }
+    inverseCutoffs.assign(size_t(materialCount), 1.0f);
+    meshMaterials.assign(size_t(materialCount), 0);
+    baseColors.assign(size_t(materialCount), ColorRGBAf(1, 1, 1, 1));
+    imageMaterials.assign(size_t(materialCount), 0);
+    for (int j = 0; j < materialCount; ++j)
+        if (!SetMaterial(j, renderer->GetMaterial(j).Get()))
+            WarningStringObject(std::string("The tree ") + go->GetName() +
+                                    " must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will "
+                                    "not work correctly.",
+                                go->GetInstanceID());
     const AABB b = m->GetLocalAABB();
     const Vector3f& c = b.m_Center;
     const Vector3f& e = b.m_Extent;
@@ -403,7 +486,8 @@ void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, Terra
 
 void TreeDatabase::RefreshPrototypes()
 {
-    m_Prototypes.assign(m_TreePrototypes.size(), Prototype());
+    m_Prototypes.clear();
+    m_Prototypes.resize(m_TreePrototypes.size());
     for (size_t i = 0; i < m_TreePrototypes.size(); ++i)
         m_Prototypes[i].Set(m_TreePrototypes[i], m_TreePrototypes[i].bendFactor, *m_Owner);
     m_Owner->NotifyUsers(kReloadAll);

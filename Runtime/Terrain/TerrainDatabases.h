@@ -150,10 +150,28 @@ public:
     {
         PPtr<Korva::GameObject> prefab;
         int32_t mesh = 0;
+        // Per material of the prefab's renderer: 0.5 / "_Cutoff" (1 without
+        // one), "_Color" (white without one), and two owned copies held by id,
+        // one for mesh trees and one, with the billboard shader, for the
+        // billboard images.
+        std::vector<float> inverseCutoffs;
+        std::vector<int32_t> meshMaterials;
+        std::vector<ColorRGBAf> baseColors;
+        std::vector<int32_t> imageMaterials;
         float treeHeight = 1, treeTop = 1, treeWidth = 1, aspect = 1;
         AABB bounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
         float bendFactor = 0;
+
+        Prototype() = default;
+        Prototype(const Prototype&) = delete;
+        Prototype& operator=(const Prototype&) = delete;
+        Prototype(Prototype&& other) noexcept { *this = std::move(other); }
+        Prototype& operator=(Prototype&& other) noexcept;
+        ~Prototype() { DestroyMaterials(); }
         void Set(const TreePrototype& source, float bend, TerrainData& owner);
+        // False only when the material's shader has no billboard shader.
+        bool SetMaterial(int index, Object* material);
+        void DestroyMaterials();
     };
 
     explicit TreeDatabase(TerrainData* owner) : m_Owner(owner) {}
@@ -161,6 +179,7 @@ public:
     std::vector<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
     std::vector<TreeInstance>& GetInstances() { return m_Instances; }
     const std::vector<Prototype>& GetPrototypes() const { return m_Prototypes; }
+    std::vector<Prototype>& GetPrototypes() { return m_Prototypes; }
     TerrainData& GetOwner() const { return *m_Owner; }
 
     void RefreshPrototypes();

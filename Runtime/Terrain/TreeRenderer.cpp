@@ -28,6 +28,7 @@ int TreeRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float b
     const Vector3f size = data.GetHeightmap().GetSize();
     std::vector<TreeInstance>& trees = m_Database.GetInstances();
     const std::vector<TreePrototype>& prototypes = m_Database.GetTreePrototypes();
+    const std::vector<TreeDatabase::Prototype>& runtime = m_Database.GetPrototypes();
     m_LastKinds.assign(trees.size(), kTreeDrawNothing);
     int triangles = 0;
     for (size_t i = 0; i < trees.size(); ++i)
@@ -44,18 +45,19 @@ int TreeRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float b
             continue;
         if (tree.index < 0 || size_t(tree.index) >= prototypes.size())
             continue;
-        Korva::GameObject* prefab = prototypes[size_t(tree.index)].prefab.Get();
-        MeshFilter* filter =
-            prefab ? static_cast<MeshFilter*>(prefab->FindComponentDerivedFrom(MeshFilter::GetClassIDStatic())) : nullptr;
-        Renderer* renderer = prefab ? static_cast<Renderer*>(prefab->FindComponentDerivedFrom(25)) : nullptr;
-        Mesh* mesh = filter ? filter->GetSharedMesh().Get() : nullptr;
-        if (!mesh || !renderer)
+        if (size_t(tree.index) >= runtime.size())
+            continue;
+        // Mesh trees draw with the prototype's own copies of its materials.
+        const TreeDatabase::Prototype& prototype = runtime[size_t(tree.index)];
+        Mesh* mesh = PPtr<Mesh>(prototype.mesh).Get();
+        if (!mesh)
             continue;
         Matrix4x4f matrix;
         matrix.SetTRS(pivot, Quaternionf(), Vector3f(tree.widthScale, tree.heightScale, tree.widthScale));
-        for (int m = 0; m < renderer->GetMaterialCount(); ++m)
+        for (size_t m = 0; m < prototype.meshMaterials.size(); ++m)
         {
-            DrawMeshIntermediate(matrix, mesh, renderer->GetMaterial(m), layer, true, true, m, camera);
+            DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(prototype.meshMaterials[m]), layer, true, true,
+                                 int(m), camera);
             triangles += int(mesh->GetPrimitiveCount());
         }
     }

@@ -1,6 +1,8 @@
 #include "Tests/Terrain/TerrainTestSupport.h"
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Shaders/MaterialClasses.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -62,6 +64,8 @@ void StartTerrainEngine()
     RegisterGeometryClassModule();
     RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
     RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
     RegisterTerrainModule();
     RecordAllClassEntries();
     RegisterClassCallbacks(TerrainChangeRecorder::GetClassIDStatic(), &TerrainChangeRecorder::RegisterClassInfo,

@@ -95,3 +95,63 @@ TEST(TreeComponent, WindReachesOnlyAMeshRenderer)
     EXPECT_EQ(nullptr, block.GetVector(other.index)); // dropped each frame
     DestroyTerrainTestObjects();
 }
+
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+TEST(TreePrototypes, MeasurementsAndMaterialCopies)
+{
+    StartTerrainEngine();
+    TerrainData* data = MakeTerrainData(33, Vector3f(32, 10, 32), nullptr);
+    Korva::GameObject& prefab = MakeTerrainTestObject("Tree Prefab", Vector3f(0, 0, 0));
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponentByClassID(prefab, MeshFilter::GetClassIDStatic(), nullptr, nullptr));
+    Renderer* renderer = static_cast<Renderer*>(AddComponentByClassID(prefab, 23, nullptr, nullptr));
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[2] = {Vector3f(-2, 0, -3), Vector3f(2, 10, 3)};
+    mesh->SetVertices(corners, 2);
+    mesh->RecalculateBounds();
+    filter->SetMesh(mesh);
+    Korva::Material* cutout = Korva::Material::CreateMaterialFromString(
+        "Shader \"Test/Cutout\" { Properties { _Color (\"Color\", Color) = (0.5,0.25,1,1) _Cutoff (\"Cutoff\", Float) = "
+        "0.25 } SubShader { Pass { SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }",
+        0);
+    Korva::Material* plain = Korva::Material::CreateMaterialFromString("Shader \"Test/Plain\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine constant } } } }", 0);
+    ASSERT_NE(nullptr, cutout);
+    ASSERT_NE(nullptr, plain);
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterialID(PPtr<Korva::Material>(cutout), 0);
+    renderer->SetMaterialID(PPtr<Korva::Material>(plain), 1);
+    TreePrototype prototype;
+    prototype.prefab = PPtr<Korva::GameObject>(&prefab);
+    prototype.bendFactor = 0.7f;
+    data->GetTreeDatabase().SetTreePrototypes(std::vector<TreePrototype>(1, prototype));
+    const TreeDatabase::Prototype& p = data->GetTreeDatabase().GetPrototypes()[0];
+    EXPECT_FLOAT_EQ(10, p.treeHeight);
+    EXPECT_FLOAT_EQ(10, p.treeTop);
+    EXPECT_FLOAT_EQ(5.7f, p.treeWidth);
+    EXPECT_FLOAT_EQ(0.57f, p.aspect);
+    EXPECT_FLOAT_EQ(0.7f, p.bendFactor);
+    // Without a graphics device the test shaders expose no properties, so
+    // both materials take the defaults: inverse cutoff 1, white.
+    ASSERT_EQ(2u, p.inverseCutoffs.size());
+    EXPECT_FLOAT_EQ(1, p.inverseCutoffs[1]);
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), p.baseColors[1]);
+    ASSERT_EQ(2u, p.imageMaterials.size());
+    // Own copies, hidden, not the prefab's materials.
+    Korva::Material* copy = PPtr<Korva::Material>(p.meshMaterials[0]).Get();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(cutout, copy);
+    EXPECT_EQ(13, copy->GetHideFlags());
+    const int32_t copyID = copy->GetInstanceID();
+    // Refreshing replaces the copies.
+    data->GetTreeDatabase().RefreshPrototypes();
+    EXPECT_EQ(nullptr, PPtr<Korva::Material>(copyID).Get());
+    DeleteObject(data);
+    DeleteObject(cutout);
+    DeleteObject(plain);
+    DestroyTerrainTestObjects();
+    DeleteObject(mesh);
+}
