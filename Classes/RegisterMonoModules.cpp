@@ -35,6 +35,7 @@
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Terrain/TerrainModule.h"
 
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
@@ -164,6 +165,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterParticlesModule();
         RegisterLegacyParticlesModule();
         RegisterPhysics2DModule();
+        RegisterTerrainModule();
         RegisterAnimationModule();
         RegisterNavigationModule();
     }

@@ -27,6 +27,10 @@ void SetScreenReadPermission(bool allowed);
 
 void RegisterEngineApiInternalCalls();
 
+// The native halves of the managed terrain classes (TerrainData, Terrain)
+// and of the terrain collider's data.
+void RegisterTerrainInternalCalls();
+
 // The native halves of the managed 2D physics classes (Physics2D, the 2D
 // bodies, colliders, joints and materials).
 void RegisterPhysics2DInternalCalls();

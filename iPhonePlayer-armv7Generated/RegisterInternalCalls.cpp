@@ -251,6 +251,7 @@ void RegisterEngineApiInternalCalls()
     RegisterPhysicsWheelInternalCalls();
     RegisterNavigationInternalCalls();
     RegisterPhysicsClothInternalCalls();
+    RegisterTerrainInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

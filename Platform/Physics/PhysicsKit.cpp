@@ -12,6 +12,9 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include "Platform/Physics/KitHeightField.h"
 
 // Bullet's compound algorithms ask this global before pairing two child
 // shapes: it is how shapes of one body get filters of their own.
@@ -148,6 +151,9 @@ bool KitShapeDesc::IsValid() const
         return mesh && mesh->convex;
     case kKitShapeMesh:
         return mesh && !mesh->convex;
+    case kKitShapeHeightField:
+        return heightField && Finite(heightScale) && heightScale > 0 && Finite(rowScale) && rowScale > 0 &&
+               Finite(columnScale) && columnScale > 0;
     case kKitShapeWheel:
         return Finite(radius) && radius > 0 && Finite(suspensionTravel) && suspensionTravel >= 0 &&
                Finite(inverseWheelMass) && inverseWheelMass > 0 && Finite(motorTorque) && Finite(brakeTorque) &&
@@ -487,10 +493,43 @@ struct KitOverlapCallback : btCollisionWorld::ContactResultCallback
     }
 };
 
+// A height-field geometry keeps the heights it reads alive while it exists,
+// even when its field is reloaded at another size or released.
+class KitHeightFieldGeometry : public btHeightfieldTerrainShape
+{
+public:
+    KitHeightFieldGeometry(const KitHeightField& field, float heightScale)
+        : btHeightfieldTerrainShape(field.GetRows(), field.GetColumns(), field.GetHeights()->data(), heightScale,
+                                    -32768.0f * heightScale, 32767.0f * heightScale, 1, PHY_SHORT, true),
+          m_Heights(field.GetHeights())
+    {
+    }
+
+private:
+    std::shared_ptr<std::vector<int16_t>> m_Heights;
+};
+
+// Bullet centres a height field on its bounds; the kit puts sample (0, 0)
+// at the shape's origin, so the geometry sits this far into the shape.
+btTransform GeometryFrame(const KitShapeDesc& d)
+{
+    if (d.type != kKitShapeHeightField || !d.heightField)
+        return btTransform::getIdentity();
+    const float rows = float(d.heightField->GetRows() - 1), columns = float(d.heightField->GetColumns() - 1);
+    return btTransform(btQuaternion::getIdentity(),
+                       btVector3(0.5f * rows * d.rowScale, -0.5f * d.heightScale, 0.5f * columns * d.columnScale));
+}
+
 btCollisionShape* MakeGeometry(const KitShapeDesc& d)
 {
     switch (d.type)
     {
+    case kKitShapeHeightField:
+    {
+        KitHeightFieldGeometry* field = new KitHeightFieldGeometry(*d.heightField, d.heightScale);
+        field->setLocalScaling(btVector3(d.rowScale, 1.0f, d.columnScale));
+        return field;
+    }
     case kKitShapeSphere:
         return new btSphereShape(d.radius);
     case kKitShapeCapsule:
@@ -846,7 +885,7 @@ void KitActor::SyncStaticShape(KitShape& shape)
     else
         world->removeCollisionObject(object);
     object->setCollisionShape(shape.m_Impl->geometry.get());
-    object->setWorldTransform(m_Impl->pose * ToBt(shape.m_Desc.localPose));
+    object->setWorldTransform(m_Impl->pose * ToBt(shape.m_Desc.localPose) * GeometryFrame(shape.m_Desc));
     int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (shape.IsTrigger())
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -980,7 +1019,8 @@ void KitActor::SetGlobalPose(const KitPose& pose)
     for (KitShape* shape : m_Shapes)
         if (shape->m_Impl->object)
         {
-            shape->m_Impl->object->setWorldTransform(m_Impl->pose * ToBt(shape->m_Desc.localPose));
+            shape->m_Impl->object->setWorldTransform(m_Impl->pose * ToBt(shape->m_Desc.localPose) *
+                                                     GeometryFrame(shape->m_Desc));
             m_Scene->GetImpl()->world->updateSingleAabb(shape->m_Impl->object.get());
         }
 }

@@ -22,6 +22,7 @@ class KitActor;
 class KitShape;
 class KitMesh;
 class KitJoint;
+class KitHeightField;
 
 // A collision mesh the kit builds once and shares between shapes: a
 // triangle mesh or the convex hull of its points. It lives while a shape or
@@ -47,6 +48,7 @@ enum KitShapeType
     kKitShapeWheel = 4,
     kKitShapeConvex = 5,
     kKitShapeMesh = 6,
+    kKitShapeHeightField = 7,
 };
 
 // Shape flags: the three trigger reports together make a trigger shape;
@@ -128,6 +130,14 @@ struct KitShapeDesc
     float inverseWheelMass = 1.0f;
     uint32_t wheelFlags = 0;
     float motorTorque = 0.0f, brakeTorque = 0.0f, steerAngle = 0.0f;
+
+    // Height fields: the shared field, the world height of one sample step
+    // and the spacing of rows (local X) and columns (local Z). The field's
+    // sample (0, 0) sits at the shape's origin; each cell is split along its
+    // diagonal from (row, column) to (row + 1, column + 1).
+    KitHeightField* heightField = nullptr;
+    float heightScale = 1.0f, rowScale = 1.0f, columnScale = 1.0f;
+    uint32_t heightFieldMaterialHighBits = 0;
 
     // The kit's rules: a finite pose, group below 32, a known type, a
     // usable material index and skin width, and finite, positive sizes

@@ -3,6 +3,7 @@
 
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/BaseClasses/ITerrainManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -138,6 +139,11 @@ void Camera::CustomCull(const CullingOptions& options, CameraCullOutput& out)
     Korva::GameObject* go = GetGameObjectPtr();
     if ((!go || !go->IsActiveInHierarchy() || !GetEnabled()) && !(options.options & kCullEvenWhenDisabled))
         return;
+    // Terrains queue their patches in this camera's list before the list
+    // is taken into the culling parameters.
+    if (ITerrainManager* terrains = GetTerrainManagerInterface())
+        if (GetCullingMask() != 0)
+            terrains->CullAllTerrains(GetCullingMask());
     Scene* scene = GetScenePtr();
     if (scene)
         scene->RecalculateDirtyBounds();

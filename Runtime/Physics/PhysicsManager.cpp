@@ -179,9 +179,22 @@ void Send(Korva::Component* target, const MessageRecord& message, MessageArgumen
 }
 } // namespace
 
-Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f&, uint32_t faceIndex,
+namespace
+{
+TerrainRaycastTexCoordHook s_TerrainRaycastTexCoord = nullptr;
+}
+
+void SetTerrainRaycastTexCoordHook(TerrainRaycastTexCoordHook hook)
+{
+    s_TerrainRaycastTexCoord = hook;
+}
+
+Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f& point, uint32_t faceIndex,
                                   int channel)
 {
+    Vector2f terrainCoord;
+    if (s_TerrainRaycastTexCoord && s_TerrainRaycastTexCoord(collider, point, terrainCoord))
+        return terrainCoord;
     MeshCollider* meshCollider = dynamic_korva_cast<MeshCollider>(collider);
     Mesh* mesh = meshCollider ? meshCollider->GetSharedMesh().Get() : nullptr;
     uint32_t corners[3];

@@ -196,6 +196,10 @@ private:
 // the first) weighted by the barycentric (u, v); (0, 0) elsewhere.
 Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const Vector3f& point, uint32_t faceIndex,
                                   int channel);
+// The terrain module's answer for its own colliders (true when the collider
+// is a terrain collider; out then holds the coordinate).
+typedef bool (*TerrainRaycastTexCoordHook)(Collider* collider, const Vector3f& point, Vector2f& out);
+void SetTerrainRaycastTexCoordHook(TerrainRaycastTexCoordHook hook);
 
 PhysicsManager* GetPhysicsManagerPtr();
 // The module's scenes; null while physics is not running.

@@ -40,6 +40,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureClasses.h"
@@ -50,6 +51,7 @@
 #include "Tools/DataBuilder/NavMeshBake.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/PictureAtlas.h"
+#include "Tools/DataBuilder/SampleTerrain.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/SoundSynthesis.h"
@@ -404,7 +406,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         if (!objects->second.count(value.pathID) && !IsBuiltinMeshObject(file, value.pathID) &&
             !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
             !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID) &&
-            !IsSampleTextContentObject(file, value.pathID))
+            !IsSampleTerrainObject(file, value.pathID) && !IsSampleTextContentObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -715,6 +717,7 @@ bool MakeGeneratedObjects(Context& c, const DataDescription& description, MadeOb
         keep(MakeBuiltinMeshesForFile(file.name));
         keep(MakeSampleMeshesForFile(file.name));
         keep(MakeSampleTexturesForFile(file.name));
+        keep(MakeSampleTerrainForFile(file.name));
         keep(MakeSampleTextContentForFile(file.name));
         keep(MakeBuiltinFontForFile(file.name));
         std::vector<Object*> skinObjects;
@@ -986,7 +989,7 @@ void StartDataBuilderEngine()
         {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
          &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
          &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses,
-         &RecordNavigationClasses});
+         &RecordNavigationClasses, &RecordTerrainClasses});
     CreatePathNamePersistentManager();
 }
 

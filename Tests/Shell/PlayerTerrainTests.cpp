@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+// The sample level's terrain area in the running player: low ground (a
+// point-sampled checker of two greens, half a unit a texel) rising to hills,
+// drawn with the splat pass within 60 units of the camera and with the
+// blended base map (the two greens' average) beyond; grass blades over the
+// near half; a dark green mesh tree 24 units ahead; and a marker whose
+// script raises the ground under it.
+// The area's own camera, off in the sample run, is switched on here; it
+// draws only the terrain's layer. The player runs once for the suite.
+namespace
+{
+const int kPlayerTerrainFrames = 10;
+
+class PlayerTerrain : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Frame = new SampleFrame;
+        RunSampleWithCameraOn(2207, kPlayerTerrainFrames, *s_Frame);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Frame;
+        s_Frame = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
+        ASSERT_EQ(640u, s_Frame->width);
+        ASSERT_EQ(960u, s_Frame->height);
+    }
+    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
+
+    static SampleFrame* s_Frame;
+};
+SampleFrame* PlayerTerrain::s_Frame = nullptr;
+} // namespace
+
+// Near the camera each ground texel shows one of its two greens (the splat
+// pass) between blades of grass (the grass detail layer: its texture times
+// the healthy-to-dry tint, cut out near the ground); far off the ground has
+// the two greens' blend from the base map, (30, 160, 45) weighted by
+// 255/256; the tree stands dark green (a fifth greyed by the level's fog)
+// above the grass; the sky shows over the hills.
+TEST_F(PlayerTerrain, SplatNearBaseMapFarGrassAndATree)
+{
+    const Probe probes[] = {
+        {"ground texel, light", 320, 60, 40, 200, 60},
+        {"ground texel, dark", 300, 60, 20, 120, 30},
+        {"ground texel, dark, further", 320, 100, 20, 120, 30},
+        {"a grass blade near", 480, 60, 36, 177, 9},
+        {"a grass blade further", 150, 150, 41, 159, 7},
+        {"base map on the far ground", 200, 620, 29, 159, 44},
+        {"base map on the far ground, left", 60, 620, 29, 159, 44},
+        {"tree", 310, 380, 46, 77, 36},
+        {"tree top", 320, 400, 46, 76, 35},
+        {"sky over the hills", 600, 700, 128, 178, 230},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+}
+
+// The marker's script raises the ground under it to 0.75 of the terrain's
+// 40-unit height: the terrain's own height query and a ray onto the
+// terrain collider both find it there; a block reaching past the map's
+// last column is refused with the four numbers, and so are writes outside
+// the map and alphamaps of the wrong layer count.
+TEST_F(PlayerTerrain, AScriptRaisesTheGroundUnderAMarker)
+{
+    EXPECT_EQ(1u, Lines("TerrainRaiser ground 2.00 -> 30.00, ray 30.00 on Sample Terrain")) << s_Frame->output;
+    EXPECT_EQ(1u, Lines("TerrainRaiser refused: X or Y base out of bounds. Setting up to 132x5 while map size is "
+                        "129x129"))
+        << s_Frame->output;
+    EXPECT_EQ(0u, Lines("TerrainRaiser wrote outside the map"));
+    // The deferred writer, unchecked by the managed side, is refused by the
+    // engine; an alphamap block of the wrong layer count by the managed side.
+    EXPECT_EQ(1u, Lines("TerrainRaiser deferred write refused: Trying to access out-of-bounds terrain height "
+                        "information."))
+        << s_Frame->output;
+    EXPECT_EQ(1u, Lines("TerrainRaiser alphamaps refused: Float array size wrong (layers should be 2)"))
+        << s_Frame->output;
+    EXPECT_EQ(0u, Lines("TerrainRaiser found no terrain"));
+}

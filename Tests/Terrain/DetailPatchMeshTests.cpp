@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Tests/Terrain/TerrainTestSupport.h"
+
+namespace
+{
+float DetailTestSlope(float u, float v)
+{
+    return 0.2f + 0.1f * u + 0.05f * std::sin(v * 6);
+}
+
+struct DetailPatchMeshTest : ::testing::Test
+{
+    TerrainData* data = nullptr;
+    Texture2D* texture = nullptr;
+
+    void SetUp() override
+    {
+        StartTerrainEngine();
+        data = MakeTerrainData(65, Vector3f(64, 20, 64), &DetailTestSlope);
+        texture = static_cast<Texture2D*>(
+            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+        texture->Reset();
+        texture->InitStorage(4, 4, kTexFormatRGBA32, 0, 1);
+        DetailDatabase& details = data->GetDetailDatabase();
+        details.SetDetailResolution(32, 8); // 4 x 4 patches of 8 x 8 cells
+        DetailPrototype grass;
+        grass.prototypeTexture = PPtr<Texture2D>(texture);
+        grass.renderMode = 0;
+        DetailPrototype rotated = grass;
+        rotated.renderMode = 2;
+        rotated.minWidth = rotated.maxWidth = 3;
+        details.SetDetailPrototypes({grass, rotated});
+        details.RefreshPrototypes();
+    }
+    void TearDown() override
+    {
+        DeleteObject(data);
+        DeleteObject(texture);
+    }
+    void Fill(int layer, int count)
+    {
+        std::vector<int> cells(8 * 8, count);
+        data->GetDetailDatabase().SetLayer(8, 8, 8, 8, layer, cells.data()); // patch (1, 1)
+    }
+};
+} // namespace
+
+TEST_F(DetailPatchMeshTest, CountsFollowDensityThroughTheDither)
+{
+    DetailDatabase& details = data->GetDetailDatabase();
+    DetailPatchGeometry g;
+    EXPECT_FALSE(details.BuildPatchGeometry(1, 1, 64, 64, 0, 1, g)); // empty patch
+    Fill(0, 3);
+    ASSERT_TRUE(details.BuildPatchGeometry(1, 1, 64, 64, 0, 1, g));
+    EXPECT_EQ(size_t(64 * 3 * 4), g.positions.size()); // three quads a cell
+    EXPECT_EQ(size_t(64 * 3 * 6), g.indices.size());
+    // Half density and one object a cell: one wherever the dither entry is
+    // above 32, which is half of the 8 x 8 cells.
+    Fill(0, 1);
+    ASSERT_TRUE(details.BuildPatchGeometry(1, 1, 64, 64, 0, 0.5f, g));
+    EXPECT_EQ(size_t(32 * 4), g.positions.size());
+    // Another render mode has nothing in this patch.
+    EXPECT_FALSE(details.BuildPatchGeometry(1, 1, 64, 64, 1, 1, g));
+}
+
+TEST_F(DetailPatchMeshTest, BuiltTwiceIdenticalAndPlacedOnTheGround)
+{
+    DetailDatabase& details = data->GetDetailDatabase();
+    Fill(0, 2);
+    Fill(1, 1);
+    DetailPatchGeometry a, b, other;
+    ASSERT_TRUE(details.BuildPatchGeometry(1, 1, 64, 64, 0, 1, a));
+    // Something else generated in between leaves the patch unchanged.
+    ASSERT_TRUE(details.BuildPatchGeometry(1, 1, 64, 64, 2, 1, other));
+    ASSERT_TRUE(details.BuildPatchGeometry(1, 1, 64, 64, 0, 1, b));
+    ASSERT_EQ(a.positions.size(), b.positions.size());
+    for (size_t i = 0; i < a.positions.size(); ++i)
+    {
+        EXPECT_EQ(a.positions[i], b.positions[i]);
+        EXPECT_EQ(a.colors[i], b.colors[i]);
+        EXPECT_EQ(a.tangents[i].x, b.tangents[i].x);
+        EXPECT_EQ(a.tangents[i].y, b.tangents[i].y);
+    }
+    const Heightmap& map = data->GetHeightmap();
+    for (size_t i = 0; i < a.positions.size(); ++i)
+    {
+        const Vector2f uv = a.uv1[i];
+        // Patch (1, 1) of a 4 x 4 grid covers a quarter of each axis.
+        EXPECT_GE(uv.x, 0.25f);
+        EXPECT_LE(uv.x, 0.5f);
+        EXPECT_GE(uv.y, 0.25f);
+        EXPECT_LE(uv.y, 0.5f);
+        EXPECT_NEAR(map.GetInterpolatedHeight(uv.x, uv.y), a.positions[i].y, 1e-4f);
+        EXPECT_FLOAT_EQ(uv.x * 64, a.positions[i].x);
+    }
+    // A quad's four vertices share one position; its corners are in the
+    // tangents, the bottom two with alpha 0.
+    EXPECT_EQ(a.positions[0], a.positions[3]);
+    EXPECT_LT(a.tangents[0].x, 0.0f);
+    EXPECT_GT(a.tangents[1].y, 0.0f);
+    EXPECT_EQ(0, a.colors[0].a);
+    EXPECT_GT(a.colors[1].a, 0);
+    // The rotated mode spreads the quad itself: 3 units wide.
+    EXPECT_NEAR(3.0f, Magnitude(other.positions[3] - other.positions[0]), 1e-4f);
+
+    Mesh* mesh = details.CreatePatchMesh(1, 1, 64, 64, 0, 1);
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(uint32_t(a.positions.size()), mesh->GetVertexCount());
+    // The bounds take in the grass height the shader adds.
+    EXPECT_GE(mesh->GetLocalAABB().GetMax().y, a.positions[0].y + a.largestHeight - 1e-4f);
+    DeleteObject(mesh);
+}
+
+TEST_F(DetailPatchMeshTest, VertexCapStopsAtFiftyThousand)
+{
+    DetailDatabase& details = data->GetDetailDatabase();
+    // 64 cells x 255 objects x 4 vertices is beyond the cap.
+    Fill(0, 255);
+    DetailPatchGeometry g;
+    ASSERT_TRUE(details.BuildPatchGeometry(1, 1, 64, 64, 0, 1, g));
+    EXPECT_LE(g.positions.size(), size_t(DetailDatabase::kMaxPatchVertices));
+    EXPECT_GE(g.positions.size(), size_t(DetailDatabase::kMaxPatchVertices - 4 * 255));
+    for (uint16_t index : g.indices)
+        ASSERT_LT(size_t(index), g.positions.size());
+}

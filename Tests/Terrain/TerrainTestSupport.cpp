@@ -1,0 +1,122 @@
+#include "Tests/Terrain/TerrainTestSupport.h"
+
+#include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Shaders/MaterialClasses.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/Textures/TextureClasses.h"
+
+std::vector<TerrainChangeRecord> g_TerrainChanges;
+
+namespace
+{
+std::vector<int32_t> s_TerrainTestObjects;
+
+class TerrainChangeRecorder : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(TerrainChangeRecorder, Korva::Component, 231, "TerrainChangeRecorder", false)
+public:
+    TerrainChangeRecorder(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    void WriteBinary(BinaryStreamWriter&) override {}
+    void ReadBinary(BinaryStreamReader&) override {}
+    void RemapReferences(ReferenceRemapper&) override {}
+    void DescribeFields(TypeTreeBuilder&) override {}
+
+    TerrainData* watched = nullptr;
+    static void Record(Object* receiver, int, MessageArgument& argument)
+    {
+        TerrainChangeRecorder* self = static_cast<TerrainChangeRecorder*>(receiver);
+        g_TerrainChanges.push_back(
+            {int(argument.value), self->watched ? self->watched->GetHeightmap().GetWidth() : -1});
+    }
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(GetClassIDStatic(), kTerrainChanged, &Record, kTerrainChanged.parameterClassID);
+    }
+};
+} // namespace
+
+void StartTerrainEngine()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    RecordMainThread();
+    ObjectModelStaticInitialize();
+    RegisterPlayerClassModule();
+    RegisterPhysicsClassModule();
+    RegisterGeometryClassModule();
+    RegisterModuleCallbacks(&RegisterTextureClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterCameraClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterShaderClasses, nullptr);
+    RegisterModuleCallbacks(&RegisterMaterialClasses, nullptr);
+    RegisterTerrainModule();
+    RecordAllClassEntries();
+    RegisterClassCallbacks(TerrainChangeRecorder::GetClassIDStatic(), &TerrainChangeRecorder::RegisterClassInfo,
+                           &TerrainChangeRecorder::InitializeClass, nullptr, nullptr);
+    InitializeRecordedClasses();
+    Object* manager = CreateObjectFromClassID(PhysicsManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault);
+    manager->Reset();
+    SetGameManagerAtIndex(kPhysicsManager, manager);
+}
+
+TerrainData* MakeTerrainData(int resolution, const Vector3f& size, float (*f)(float u, float v))
+{
+    TerrainData* data = static_cast<TerrainData*>(
+        CreateObjectFromClassID(TerrainData::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
+    data->Reset();
+    data->SetName("TestTerrain");
+    Heightmap& map = data->GetHeightmap();
+    map.SetResolution(resolution);
+    map.SetSize(size);
+    if (f)
+    {
+        const int n = map.GetWidth();
+        std::vector<float> values(size_t(n) * size_t(n));
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                values[size_t(r) * size_t(n) + size_t(c)] = f(float(c) / float(n - 1), float(r) / float(n - 1));
+        map.SetHeights(0, 0, n, n, values.data(), false);
+    }
+    data->PostLoad(0);
+    return data;
+}
+
+Korva::GameObject& MakeTerrainTestObject(const char* name, const Vector3f& position)
+{
+    Korva::GameObject* go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+    s_TerrainTestObjects.push_back(go->GetInstanceID());
+    static_cast<Transform*>(go->GetTransformPtr())->SetPosition(position);
+    return *go;
+}
+
+void DestroyTerrainTestObjects()
+{
+    for (int32_t id : s_TerrainTestObjects)
+        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+            DestroyObjectChecked(go, false);
+    s_TerrainTestObjects.clear();
+}
+
+void AddTerrainChangeRecorder(Korva::GameObject& go, TerrainData* data)
+{
+    TerrainChangeRecorder* recorder = static_cast<TerrainChangeRecorder*>(
+        AddComponentByClassID(go, TerrainChangeRecorder::GetClassIDStatic(), nullptr, nullptr));
+    recorder->watched = data;
+}

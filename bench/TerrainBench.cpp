@@ -1,0 +1,153 @@
+// The terrain engine's per-frame and rebuild costs: choosing, balancing
+// and listing the patches of a 513 x 513 terrain for one camera (against the
+// floor of visiting every finest patch's bounds once), and rebuilding one
+// detail patch of 8 x 8 cells at four grass quads a cell (against the floor
+// of writing as many vertices). The patch case reports the triangles its
+// draw list holds.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Terrain/PatchMeshes.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Tests/Terrain/TerrainTestSupport.h"
+
+namespace
+{
+float TerrainBenchHills(float u, float v)
+{
+    return 0.3f + 0.2f * std::sin(u * 17.0f) * std::cos(v * 13.0f) + 0.05f * std::sin(u * 90.0f + v * 70.0f);
+}
+
+TerrainData* TerrainBenchData()
+{
+    static TerrainData* data = nullptr;
+    if (!data)
+    {
+        StartTerrainEngine();
+        data = MakeTerrainData(513, Vector3f(1024, 200, 1024), &TerrainBenchHills);
+    }
+    return data;
+}
+
+TerrainCameraView TerrainBenchView()
+{
+    TerrainCameraView view;
+    view.position = Vector3f(300, 120, 200);
+    view.fieldOfView = 60;
+    view.nearClip = 0.3f;
+    view.pixelHeight = 960;
+    return view;
+}
+
+void TerrainPatchCulling(benchmark::State& state)
+{
+    TerrainData* data = TerrainBenchData();
+    TerrainPatchRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), -1);
+    const TerrainCameraView view = TerrainBenchView();
+    std::vector<TerrainPatchDraw> draws;
+    size_t triangles = 0;
+    for (auto _ : state)
+    {
+        draws.clear();
+        renderer.SelectPatches(view, 0, 5.0f, 1000.0f);
+        renderer.BalanceWithNeighbors();
+        renderer.Render(draws);
+        benchmark::DoNotOptimize(draws.data());
+    }
+    for (const TerrainPatchDraw& d : draws)
+        triangles += GetPatchIndices(renderer.GetNodes()[size_t(d.node)].edgeMask & 15).size() / 3;
+    state.counters["patches"] = double(draws.size());
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(TerrainPatchCulling)->Unit(benchmark::kMicrosecond);
+
+void TerrainPatchCullingFloor(benchmark::State& state)
+{
+    TerrainData* data = TerrainBenchData();
+    const Heightmap& map = data->GetHeightmap();
+    const int count = 1 << map.GetLevels();
+    std::vector<AABB> bounds;
+    for (int y = 0; y < count; ++y)
+        for (int x = 0; x < count; ++x)
+            bounds.push_back(map.GetPatchBounds(x, y, 0));
+    const Vector3f p = TerrainBenchView().position;
+    for (auto _ : state)
+    {
+        float total = 0;
+        for (const AABB& b : bounds)
+        {
+            float d2 = 0;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float o = std::fabs(p[axis] - b.m_Center[axis]) - b.m_Extent[axis];
+                if (o > 0)
+                    d2 += o * o;
+            }
+            total += d2;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(TerrainPatchCullingFloor)->Unit(benchmark::kMicrosecond);
+
+struct TerrainBenchDetails
+{
+    TerrainData* data;
+    Texture2D* texture;
+};
+
+TerrainBenchDetails& TerrainBenchDetailData()
+{
+    static TerrainBenchDetails d{nullptr, nullptr};
+    if (d.data)
+        return d;
+    d.data = TerrainBenchData();
+    d.texture = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    d.texture->Reset();
+    d.texture->InitStorage(4, 4, kTexFormatRGBA32, 0, 1);
+    DetailDatabase& details = d.data->GetDetailDatabase();
+    details.SetDetailResolution(512, 8);
+    DetailPrototype grass;
+    grass.prototypeTexture = PPtr<Texture2D>(d.texture);
+    grass.renderMode = 0;
+    details.SetDetailPrototypes({grass});
+    details.RefreshPrototypes();
+    std::vector<int> cells(8 * 8, 4);
+    details.SetLayer(80, 80, 8, 8, 0, cells.data());
+    return d;
+}
+
+void TerrainDetailPatchRebuild(benchmark::State& state)
+{
+    DetailDatabase& details = TerrainBenchDetailData().data->GetDetailDatabase();
+    DetailPatchGeometry g;
+    for (auto _ : state)
+    {
+        details.BuildPatchGeometry(10, 10, 1024, 1024, 0, 1.0f, g);
+        benchmark::DoNotOptimize(g.positions.data());
+    }
+    state.counters["vertices"] = double(g.positions.size());
+}
+BENCHMARK(TerrainDetailPatchRebuild)->Unit(benchmark::kMicrosecond);
+
+void TerrainDetailPatchFloor(benchmark::State& state)
+{
+    const size_t vertices = 8 * 8 * 4 * 4;
+    std::vector<Vector3f> positions;
+    for (auto _ : state)
+    {
+        positions.clear();
+        for (size_t i = 0; i < vertices; ++i)
+            positions.push_back(Vector3f(float(i), 0, 0));
+        benchmark::DoNotOptimize(positions.data());
+    }
+}
+BENCHMARK(TerrainDetailPatchFloor)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
