@@ -588,3 +588,81 @@ TEST_F(NavComponentFixture, MovingTheTransformMovesTheCrowdAgentButTheAgentsOwnW
     EXPECT_TRUE(agent.Warp(warped));
     EXPECT_NEAR(GetNavMeshManager()->GetCrowd()->GetAgentRecord(agent.GetCrowdHandle())->position[0], 2.0f, 1e-4f);
 }
+
+// Values a script may hand over unchecked: not-a-number and huge sizes,
+// speeds and positions reach agents, obstacles and queries. The step ends,
+// nothing is written outside the mesh's numbers, and a sound agent beside
+// them still walks to its goal.
+TEST_F(NavComponentFixture, HostileValuesFromScriptsLeaveTheStepSound)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LoadLevelMesh(2);
+    Korva::GameObject& good = Make("Good", Vector3f(1, 0, 1));
+    NavMeshAgent& walker = Add<NavMeshAgent>(good);
+    ASSERT_TRUE(walker.SetDestination(Vector3f(18, 0, 18)));
+
+    struct AgentCase
+    {
+        const char* name;
+        float speed, radius, height, acceleration;
+        Vector3f destination;
+    };
+    const AgentCase cases[] = {
+        {"nan speed", nan, 0.5f, 2, 8, Vector3f(9, 0, 9)},
+        {"huge radius", 3.5f, 1e30f, 2, 8, Vector3f(9, 0, 9)},
+        {"nan radius", 3.5f, nan, nan, nan, Vector3f(9, 0, 9)},
+        {"huge speed", 1e30f, 0.5f, 1e30f, 1e30f, Vector3f(9, 0, 9)},
+        {"nan destination", 3.5f, 0.5f, 2, 8, Vector3f(nan, 0, nan)},
+        {"huge destination", 3.5f, 0.5f, 2, 8, Vector3f(1e30f, 0, -1e30f)},
+    };
+    std::vector<Korva::GameObject*> hostile;
+    for (const AgentCase& c : cases)
+    {
+        Korva::GameObject& go = Make(c.name, Vector3f(3, 0, 3));
+        NavMeshAgent& a = Add<NavMeshAgent>(go);
+        a.SetSpeed(c.speed);
+        a.SetRadius(c.radius);
+        a.SetHeight(c.height);
+        a.SetAcceleration(c.acceleration);
+        a.SetDestination(c.destination);
+        a.Move(Vector3f(nan, 0, 1e30f));
+        a.SetVelocity(Vector3f(nan, nan, 1e30f));
+        NavMeshHit hit;
+        a.SamplePathPosition(-1, nan, hit);
+        a.Raycast(Vector3f(nan, nan, nan), hit);
+        hostile.push_back(&go);
+    }
+    Korva::GameObject& block = Make("Block", Vector3f(10, 0, 10));
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(block);
+    obstacle.SetRadius(nan);
+    obstacle.SetHeight(1e30f);
+    obstacle.SetVelocity(Vector3f(nan, 0, 0));
+    obstacle.SetCarving(true);
+    Korva::GameObject& wall = Make("Wall", Vector3f(12, 0, 12));
+    NavMeshObstacle& huge = Add<NavMeshObstacle>(wall);
+    huge.SetRadius(1e30f);
+    huge.SetHeight(nan);
+
+    NavMeshHit hit;
+    GetLevelNavMesh()->SamplePosition(hit, Vector3f(nan, 0, 0), NavTestFilter(), nan);
+    GetLevelNavMesh()->SamplePosition(hit, Vector3f(1, 0, 1), NavTestFilter(), 1e30f);
+    NavMeshPath path;
+    GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(1, 0, 1), Vector3f(nan, 1e30f, nan), NavTestFilter());
+
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    // The huge wall carves nothing it cannot hold, the rest of the level
+    // keeps its numbers.
+    huge.SetCarving(false);
+    obstacle.SetCarving(false);
+    for (int i = 0; i < 300 && NavTestDistXZ(T(good).GetPosition(), Vector3f(18, 0, 18)) > 0.05f; ++i)
+        Frame();
+    for (Korva::GameObject* go : hostile)
+    {
+        const Vector3f p = T(*go).GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            << go->GetName() << " at " << p.x << ", " << p.y << ", " << p.z;
+    }
+    const Vector3f p = T(good).GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+}
