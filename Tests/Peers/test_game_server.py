@@ -262,6 +262,8 @@ class AccountsAndContent(WireClient):
         self.assertEqual((missing[self.m["Code"]], missing[self.m["ErrorNumber"]]), (0, "400"))
         with open(os.path.join(STATE, "accounts.json")) as stored:
             self.assertNotIn("pw-ana", stored.read())
+        with open(os.path.join(STATE, "requests.jsonl")) as record:
+            self.assertNotIn("pw-ana", record.read())
 
     def test_game_login_takes_only_the_values_the_registration_issued(self):
         lg = PROTOCOL["Login"]
@@ -274,6 +276,8 @@ class AccountsAndContent(WireClient):
         self.assertEqual(login[self.m["Code"]], 1, login)
         self.assertEqual(login[self.m["Data"]][lg["AccountId"]], account[lg["AccountId"]])
         self.assertEqual([k for k, _ in self.last_record()["form"]], [k for k, _ in form])
+        recorded = dict(self.last_record()["form"])
+        self.assertEqual((recorded[lg["FieldSession"]], recorded[lg["FieldSign"]]), ("(secret)", "(secret)"))
         entry = json.loads(self.send("GameEntry")[1])
         self.assertEqual(entry[self.m["Code"]], 1)
         self.assertRegex(entry[self.m["Data"]][lg["EntryValue"]], r"^[0-9a-f]{16}$")
