@@ -181,6 +181,7 @@ class Handler(peerlib.PeerHandler):
         except ValueError:
             count = -1
         if count < 0 or count > 16 * 1024 * 1024:
+            peerlib.refuse_length(self)
             self.send_plain(400, b"bad Content-Length")
             return
         self.handle_request(self.rfile.read(count))

@@ -114,6 +114,7 @@ class Handler(peerlib.PeerHandler):
             length = -1
         entry = {"method": "POST", "path": self.path, "content_type": self.headers.get("Content-Type")}
         if length < 0 or length > 256 * 1024:
+            peerlib.refuse_length(self)
             entry.update(status=411)
             self.server.log.record(entry)
             self.reply(411, "{}")
