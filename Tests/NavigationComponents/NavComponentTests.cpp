@@ -666,3 +666,56 @@ TEST_F(NavComponentFixture, HostileValuesFromScriptsLeaveTheStepSound)
     const Vector3f p = T(good).GetPosition();
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
 }
+
+// A stored mesh damaged anywhere (flipped bytes, a cut-off end) loads as far
+// as its checks allow and every query and the crowd stay inside the blob.
+TEST_F(NavComponentFixture, DamagedStoredMeshesAreQueriedAndWalkedSafely)
+{
+    LoadLevelMesh(2, [](NavTestTileSpec& s) {
+        if (s.tileX == 0 && s.tileY == 0)
+            NavTestSplitTile(s, true);
+    });
+    const std::vector<uint8_t> good = mesh->GetMeshData();
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint8_t> bad = good;
+        if (round % 10 == 9)
+            bad.resize(next() % bad.size());
+        else
+            for (int k = 0; k < 1 + round % 4; ++k)
+                bad[next() % bad.size()] ^= uint8_t(1u << (next() % 8));
+        mesh->Cleanup();
+        mesh->GetMeshData() = bad;
+        mesh->Create();
+        settings->PostLoad(0);
+        NavMeshHit hit;
+        mesh->SamplePosition(hit, Vector3f(5, 0, 2), NavTestFilter(), 3.0f);
+        mesh->Raycast(hit, Vector3f(1, 0, 1), Vector3f(19, 0, 19), NavTestFilter());
+        mesh->DistanceToEdge(hit, Vector3f(15, 0, 15), NavTestFilter());
+        NavMeshPath path;
+        if (mesh->CalculatePolygonPath(path, Vector3f(5, 0, 2), Vector3f(15, 0, 15), NavTestFilter()) > 0)
+        {
+            Vector3f corners[64];
+            mesh->CalculatePathCorners(corners, 64, path);
+        }
+        NavMeshTriangulation triangles;
+        mesh->Triangulate(triangles);
+        Korva::GameObject& go = Make("Walker", Vector3f(5, 0, 2));
+        NavMeshAgent& agent = Add<NavMeshAgent>(go);
+        agent.SetDestination(Vector3f(15, 0, 15));
+        Korva::GameObject& block = Make("Block", Vector3f(5, 0, 5));
+        Add<NavMeshObstacle>(block).SetCarving(true);
+        Frame();
+        Frame();
+        DestroyObjectChecked(&go, false);
+        DestroyObjectChecked(&block, false);
+    }
+    mesh->Cleanup();
+    mesh->GetMeshData() = good;
+    mesh->Create();
+    settings->PostLoad(0);
+    NavMeshHit hit;
+    EXPECT_TRUE(mesh->SamplePosition(hit, Vector3f(5, 0, 2), NavTestFilter(), 1.0f)) << "the sound mesh loads again";
+}
