@@ -719,3 +719,38 @@ TEST_F(NavComponentFixture, DamagedStoredMeshesAreQueriedAndWalkedSafely)
     NavMeshHit hit;
     EXPECT_TRUE(mesh->SamplePosition(hit, Vector3f(5, 0, 2), NavTestFilter(), 1.0f)) << "the sound mesh loads again";
 }
+
+// Links whose ends or cost are not numbers, and layer costs that are not
+// numbers or negative: the split tile's path search still ends with a sound
+// path over the baked link.
+TEST_F(NavComponentFixture, HostileLinkEndsAndCostsLeavePathsSound)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, true); });
+    Korva::GameObject& start = Make("Start", Vector3f(nan, 0, 4.5f));
+    Korva::GameObject& end = Make("End", Vector3f(1e30f, nan, -1e30f));
+    Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
+    holder.Deactivate(0);
+    OffMeshLink& link = Add<OffMeshLink>(holder);
+    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
+    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
+    link.SetAutoUpdatePositions(true);
+    link.SetCostOverride(nan);
+    holder.Activate();
+    NavMeshLayers& layers = *GetNavMeshLayers();
+    const float kept = layers.GetLayerCost(0);
+    for (float cost : {nan, -5.0f, kNavTestInf})
+    {
+        layers.SetLayerCost(0, cost);
+        Frame();
+        NavMeshPath path;
+        const int count =
+            GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(2, 0, 2), Vector3f(2, 0, 9), NavTestFilter());
+        EXPECT_TRUE(count >= 0 && count <= 256) << cost;
+        Vector3f corners[32];
+        const int n = count > 0 ? GetLevelNavMesh()->CalculatePathCorners(corners, 32, path) : 0;
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(std::isfinite(corners[i].x) && std::isfinite(corners[i].z)) << cost;
+    }
+    layers.SetLayerCost(0, kept);
+}
