@@ -39,6 +39,20 @@ void NavTestSplitTile(NavTestTileSpec& s, bool link)
     std::memcpy(s.links[0].end, end, sizeof(end));
     s.links[0].area = 0;
 }
+
+// A run-time link on `holder` between the transforms of `start` and `end`
+// that follows its ends; the holder is active once it is set up.
+OffMeshLink& NavTestRunTimeLink(NavComponentFixture& f, Korva::GameObject& holder, Korva::GameObject& start,
+                                Korva::GameObject& end)
+{
+    holder.Deactivate(0);
+    OffMeshLink& link = f.Add<OffMeshLink>(holder);
+    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
+    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
+    link.SetAutoUpdatePositions(true);
+    holder.Activate();
+    return link;
+}
 } // namespace
 
 TEST_F(NavComponentFixture, NoMeshGivesTheNoHitStateAndLayersAreFoundByName)
@@ -303,15 +317,9 @@ TEST_F(NavComponentFixture, TwoAgentsOnOneLinkTakeTurns)
 TEST_F(NavComponentFixture, RunTimeLinkFollowsItsEndsAndLayerOneMakesNone)
 {
     LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, false); });
-    Korva::GameObject& start = Make("Start", Vector3f(2, 0, 4.5f));
     Korva::GameObject& end = Make("End", Vector3f(2, 0, 8));
     Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
-    holder.Deactivate(0);
-    OffMeshLink& link = Add<OffMeshLink>(holder);
-    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
-    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
-    link.SetAutoUpdatePositions(true);
-    holder.Activate();
+    OffMeshLink& link = NavTestRunTimeLink(*this, holder, Make("Start", Vector3f(2, 0, 4.5f)), end);
     Frame();
     ASSERT_NE(link.GetRuntimeLink(), 0u);
     EXPECT_EQ(link.GetManagerIndex(), 0);
@@ -727,16 +735,9 @@ TEST_F(NavComponentFixture, HostileLinkEndsAndCostsLeavePathsSound)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, true); });
-    Korva::GameObject& start = Make("Start", Vector3f(nan, 0, 4.5f));
-    Korva::GameObject& end = Make("End", Vector3f(1e30f, nan, -1e30f));
     Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
-    holder.Deactivate(0);
-    OffMeshLink& link = Add<OffMeshLink>(holder);
-    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
-    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
-    link.SetAutoUpdatePositions(true);
-    link.SetCostOverride(nan);
-    holder.Activate();
+    NavTestRunTimeLink(*this, holder, Make("Start", Vector3f(nan, 0, 4.5f)), Make("End", Vector3f(1e30f, nan, -1e30f)))
+        .SetCostOverride(nan);
     NavMeshLayers& layers = *GetNavMeshLayers();
     const float kept = layers.GetLayerCost(0);
     for (float cost : {nan, -5.0f, kNavTestInf})
