@@ -650,6 +650,7 @@ TEST_F(NavComponentFixture, HostileValuesFromScriptsLeaveTheStepSound)
     NavMeshObstacle& huge = Add<NavMeshObstacle>(wall);
     huge.SetRadius(1e30f);
     huge.SetHeight(nan);
+    huge.SetCarving(true);
 
     NavMeshHit hit;
     GetLevelNavMesh()->SamplePosition(hit, Vector3f(nan, 0, 0), NavTestFilter(), nan);
