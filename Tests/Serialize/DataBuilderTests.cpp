@@ -269,6 +269,14 @@ TEST(NavMeshBake, BoxesAndLinksBakeIntoALoadableTileSet)
               "");
     EXPECT_FALSE(far.Bake(bytes, error));
     EXPECT_EQ(error, "a navigation link must end in its start's tile or a neighbouring one");
+    NavMeshBake farthest;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 4]\n  navmesh.box = [0, 0, 4, 4]\n"
+                          "  navmesh.link = [2, 0, 2, 1e30, 0, -1e30]\n",
+                          farthest),
+              "");
+    error.clear();
+    EXPECT_FALSE(farthest.Bake(bytes, error));
+    EXPECT_EQ(error, "a navigation link must end in its start's tile or a neighbouring one");
     NavMeshBake sparse;
     ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 4]\n  navmesh.box = [0, 0, 4, 4]\n  navmesh.box = [12, 0, 16, 4]\n",
                           sparse),

@@ -155,8 +155,8 @@ bool NavMeshBake::Bake(std::vector<uint8_t>& out, std::string& error) const
                     link.area = 0;
                     // A link ends in its own tile or in a neighbouring one,
                     // named by the side its end lies on.
-                    const int ex = tileOf(l.end[0], m_Origin[0]), ez = tileOf(l.end[2], m_Origin[2]);
-                    if (std::abs(ex - tx) > 1 || std::abs(ez - tz) > 1)
+                    const double ex = tileOf(l.end[0], m_Origin[0]), ez = tileOf(l.end[2], m_Origin[2]);
+                    if (!(std::fabs(ex - tx) <= 1 && std::fabs(ez - tz) <= 1))
                     {
                         error = "a navigation link must end in its start's tile or a neighbouring one";
                         return false;
