@@ -109,6 +109,20 @@ class SocialWire(unittest.TestCase):
                                                                    p["ResponseType"]: "code"})
         self.assertEqual((status, doc[p["ErrorCode"]]), (400, "invalid_client"))
 
+    def test_codes_and_tokens_never_reach_the_record(self):
+        # Codes and tokens are credentials: the record keeps markers, in the
+        # fields and in the redirect address alike.
+        p = self.p
+        code = self.code_of(self.authorise("code")[1])
+        token = self.exchange(code)[2][p["AccessToken"]]
+        self.request("GET", p["ProfilePath"], {p["AccessToken"]: token})
+        implicit = self.authorise("token")[1].partition("#")[2]
+        with open(os.path.join(STATE, "requests.jsonl"), encoding="utf-8") as record:
+            text = record.read()
+        for credential in (code, token, implicit, self.app_secret):
+            self.assertNotIn(credential, text)
+        self.assertIn("(secret)", text)
+
     def test_a_token_request_with_an_unusable_length_is_refused(self):
         # A length that is no number, negative or past the body limit gets
         # its own answer and closes the connection, so no unread body is

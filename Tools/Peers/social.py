@@ -40,6 +40,29 @@ class State:
 # The largest posted form the network reads.
 MAX_BODY = 64 * 1024
 
+# What the record keeps in place of a secret, a code or a token.
+SECRET = "(secret)"
+
+
+def recorded_location(location, secret):
+    """A redirect address as the record keeps it: the values of the members
+    named in `secret`, in its query and its fragment, become markers."""
+    if not location:
+        return location
+    out, rest = "", location
+    for mark in ("?", "#"):
+        head, found, tail = rest.partition(mark)
+        if not found:
+            continue
+        members = tail.split("#", 1) if mark == "?" else [tail]
+        pairs = []
+        for pair in members[0].split("&"):
+            name, eq, _ = pair.partition("=")
+            pairs.append(name + eq + SECRET if eq and urllib.parse.unquote(name) in secret else pair)
+        out += head + mark + "&".join(pairs)
+        rest = "#" + members[1] if len(members) > 1 else ""
+    return out + rest if out else location
+
 
 class Handler(peerlib.PeerHandler):
     server_version = "KorvaSocialPeer"
@@ -83,11 +106,12 @@ class Handler(peerlib.PeerHandler):
         if request is None:
             return
         path, fields = request
+        secret = {p["ClientSecret"], p["CodeMember"], p["AccessToken"]}
         entry = {"method": self.command, "path": path,
-                 "fields": {k: ("(secret)" if k == p["ClientSecret"] else v) for k, v in fields.items()}}
+                 "fields": {k: (SECRET if k in secret else v) for k, v in fields.items()}}
         status, doc, extra = self.answer(path, fields)
         entry["status"] = status
-        entry["location"] = dict(extra).get("Location")
+        entry["location"] = recorded_location(dict(extra).get("Location"), secret)
         self.server.log.record(entry)
         self.reply(status, doc, extra)
 
