@@ -128,7 +128,8 @@ class SocialWire(unittest.TestCase):
         # its own answer and closes the connection, so no unread body is
         # taken for the next request.
         p = self.p
-        for length, body, status in (("abc", b"", 400), ("-5", b"", 400), ("70000", b"x" * 70000, 413)):
+        # (The over-long body is not sent: the answer comes before it.)
+        for length, body, status in (("abc", b"", 400), ("-5", b"", 400), ("70000", b"", 413)):
             connection = http.client.HTTPSConnection(self.base.hostname, self.base.port,
                                                      context=peerlib.client_context(self.ca), timeout=5)
             connection.putrequest("POST", p["TokenPath"])
