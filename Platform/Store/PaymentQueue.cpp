@@ -30,6 +30,39 @@ std::string Trim(const std::string& text)
     return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
 }
 
+// A text cell of the transactions file: tabs, line breaks and backslashes
+// are written as backslash escapes so that a cell never splits its line.
+std::string EscapeStoreCell(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        switch (c)
+        {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    return out;
+}
+
+std::string UnescapeStoreCell(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\' || i + 1 == text.size())
+        {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
 std::string Base64(const unsigned char* data, size_t size)
 {
     std::string out(4 * ((size + 2) / 3), '\0');
@@ -184,11 +217,11 @@ struct PaymentQueue::State
                 continue;
             }
             Transaction t;
-            t.identifier = f[0];
-            t.productIdentifier = f[1];
+            t.identifier = UnescapeStoreCell(f[0]);
+            t.productIdentifier = UnescapeStoreCell(f[1]);
             t.quantity = std::atoi(f[2].c_str());
             t.state = f[3] == "failed" ? TransactionState::Failed : TransactionState::Purchased;
-            (t.state == TransactionState::Failed ? t.error : t.receipt) = f[4];
+            (t.state == TransactionState::Failed ? t.error : t.receipt) = UnescapeStoreCell(f[4]);
             unfinished.push_back(t);
         }
     }
@@ -204,9 +237,9 @@ struct PaymentQueue::State
         {
             std::ofstream out(temp, std::ios::trunc);
             for (const Transaction& t : unfinished)
-                out << t.identifier << '\t' << t.productIdentifier << '\t' << t.quantity << '\t'
-                    << kStateNames[(int)t.state] << '\t' << (t.state == TransactionState::Failed ? t.error : t.receipt)
-                    << '\n';
+                out << EscapeStoreCell(t.identifier) << '\t' << EscapeStoreCell(t.productIdentifier) << '\t'
+                    << t.quantity << '\t' << kStateNames[(int)t.state] << '\t'
+                    << EscapeStoreCell(t.state == TransactionState::Failed ? t.error : t.receipt) << '\n';
             out.flush();
             if (!out)
             {

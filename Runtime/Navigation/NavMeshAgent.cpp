@@ -142,12 +142,14 @@ void NavMeshAgent::CheckConsistency()
 {
     Behaviour::CheckConsistency();
     m_AvoidancePriority = std::min(std::max(m_AvoidancePriority, 0), 99);
-    m_Speed = m_Speed < 0.0f ? 0.0f : std::min(m_Speed, kAgentMaxSpeed);
+    // Not-a-number counts as negative; sizes share the speed's ceiling so
+    // that the crowd's squares stay finite.
+    m_Speed = !(m_Speed >= 0.0f) ? 0.0f : std::min(m_Speed, kAgentMaxSpeed);
     m_StoppingDistance = m_StoppingDistance > 0.0f ? m_StoppingDistance : 0.0f;
     m_Acceleration = m_Acceleration > 0.0f ? m_Acceleration : 0.0f;
     m_AngularSpeed = m_AngularSpeed > 0.0f ? m_AngularSpeed : 0.0f;
-    m_Height = m_Height > kAgentMinSize ? m_Height : kAgentMinSize;
-    m_Radius = m_Radius > kAgentMinSize ? m_Radius : kAgentMinSize;
+    m_Height = m_Height > kAgentMinSize ? std::min(m_Height, kAgentMaxSpeed) : kAgentMinSize;
+    m_Radius = m_Radius > kAgentMinSize ? std::min(m_Radius, kAgentMaxSpeed) : kAgentMinSize;
 }
 
 void NavMeshAgent::PostLoad(int mode)
@@ -715,7 +717,7 @@ void NavMeshAgent::SetHeight(float value)
 }
 void NavMeshAgent::SetSpeed(float value)
 {
-    m_Speed = value < 0.0f ? 0.0f : std::min(value, kAgentMaxSpeed);
+    m_Speed = !(value >= 0.0f) ? 0.0f : std::min(value, kAgentMaxSpeed);
     UpdateCrowdParameters();
 }
 void NavMeshAgent::SetAcceleration(float value)
@@ -758,6 +760,9 @@ void NavMeshAgent::SetWalkableMask(uint32_t mask)
 
 void NavMeshAgent::SetBaseOffset(float offset)
 {
+    // A not-a-number or infinite offset would put the transform nowhere.
+    if (!std::isfinite(offset))
+        return;
     m_BaseOffset = offset;
     if (IsPlaced() && Crowd() && (m_Flags & kUpdatePosition))
         GetTransform().SetPosition(TransformPositionFor(AgentVec(Crowd()->GetAgentRecord(m_Handle)->position)));

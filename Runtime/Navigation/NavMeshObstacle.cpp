@@ -24,6 +24,14 @@ IMPLEMENT_OBJECT_SERIALIZE(NavMeshObstacle)
 namespace
 {
 const float kObstacleMinSize = 1e-5f;
+const float kObstacleMaxSize = 1e15f;
+
+// A size from a script or a file: at least the minimum (not-a-number too)
+// and at most a ceiling whose squares the crowd can still hold.
+float NavMeshObstacleSize(float value)
+{
+    return value > kObstacleMinSize ? std::min(value, kObstacleMaxSize) : kObstacleMinSize;
+}
 
 void NavMeshObstacleTransformChanged(Object* receiver, int, MessageArgument& data)
 {
@@ -217,8 +225,8 @@ void NavMeshObstacle::ResetWithDefaults()
 void NavMeshObstacle::CheckConsistency()
 {
     Behaviour::CheckConsistency();
-    m_Radius = std::max(m_Radius, kObstacleMinSize);
-    m_Height = std::max(m_Height, kObstacleMinSize);
+    m_Radius = NavMeshObstacleSize(m_Radius);
+    m_Height = NavMeshObstacleSize(m_Height);
     m_MoveThreshold = std::max(m_MoveThreshold, 0.0f);
 }
 
@@ -239,7 +247,7 @@ void NavMeshObstacle::PostLoad(int mode)
 
 void NavMeshObstacle::SetRadius(float value)
 {
-    m_Radius = std::max(value, kObstacleMinSize);
+    m_Radius = NavMeshObstacleSize(value);
     if (CrowdManager* crowd = ObstacleCrowd())
         if (m_CrowdObstacle != -1)
         {
@@ -250,7 +258,7 @@ void NavMeshObstacle::SetRadius(float value)
 
 void NavMeshObstacle::SetHeight(float value)
 {
-    m_Height = std::max(value, kObstacleMinSize);
+    m_Height = NavMeshObstacleSize(value);
     if (CrowdManager* crowd = ObstacleCrowd())
         if (m_CrowdObstacle != -1)
         {

@@ -39,6 +39,20 @@ void NavTestSplitTile(NavTestTileSpec& s, bool link)
     std::memcpy(s.links[0].end, end, sizeof(end));
     s.links[0].area = 0;
 }
+
+// A run-time link on `holder` between the transforms of `start` and `end`
+// that follows its ends; the holder is active once it is set up.
+OffMeshLink& NavTestRunTimeLink(NavComponentFixture& f, Korva::GameObject& holder, Korva::GameObject& start,
+                                Korva::GameObject& end)
+{
+    holder.Deactivate(0);
+    OffMeshLink& link = f.Add<OffMeshLink>(holder);
+    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
+    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
+    link.SetAutoUpdatePositions(true);
+    holder.Activate();
+    return link;
+}
 } // namespace
 
 TEST_F(NavComponentFixture, NoMeshGivesTheNoHitStateAndLayersAreFoundByName)
@@ -303,15 +317,9 @@ TEST_F(NavComponentFixture, TwoAgentsOnOneLinkTakeTurns)
 TEST_F(NavComponentFixture, RunTimeLinkFollowsItsEndsAndLayerOneMakesNone)
 {
     LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, false); });
-    Korva::GameObject& start = Make("Start", Vector3f(2, 0, 4.5f));
     Korva::GameObject& end = Make("End", Vector3f(2, 0, 8));
     Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
-    holder.Deactivate(0);
-    OffMeshLink& link = Add<OffMeshLink>(holder);
-    link.SetStartID(start.GetTransformPtr()->GetInstanceID());
-    link.SetEndID(end.GetTransformPtr()->GetInstanceID());
-    link.SetAutoUpdatePositions(true);
-    holder.Activate();
+    OffMeshLink& link = NavTestRunTimeLink(*this, holder, Make("Start", Vector3f(2, 0, 4.5f)), end);
     Frame();
     ASSERT_NE(link.GetRuntimeLink(), 0u);
     EXPECT_EQ(link.GetManagerIndex(), 0);
@@ -587,4 +595,164 @@ TEST_F(NavComponentFixture, MovingTheTransformMovesTheCrowdAgentButTheAgentsOwnW
     Vector3f warped(2, 0, 2);
     EXPECT_TRUE(agent.Warp(warped));
     EXPECT_NEAR(GetNavMeshManager()->GetCrowd()->GetAgentRecord(agent.GetCrowdHandle())->position[0], 2.0f, 1e-4f);
+}
+
+// Values a script may hand over unchecked: not-a-number and huge sizes,
+// speeds and positions reach agents, obstacles and queries. The step ends,
+// nothing is written outside the mesh's numbers, and a sound agent beside
+// them still walks to its goal.
+TEST_F(NavComponentFixture, HostileValuesFromScriptsLeaveTheStepSound)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LoadLevelMesh(2);
+    Korva::GameObject& good = Make("Good", Vector3f(1, 0, 1));
+    NavMeshAgent& walker = Add<NavMeshAgent>(good);
+    ASSERT_TRUE(walker.SetDestination(Vector3f(18, 0, 18)));
+
+    struct AgentCase
+    {
+        const char* name;
+        float speed, radius, height, acceleration;
+        Vector3f destination;
+    };
+    const AgentCase cases[] = {
+        {"nan speed", nan, 0.5f, 2, 8, Vector3f(9, 0, 9)},
+        {"huge radius", 3.5f, 1e30f, 2, 8, Vector3f(9, 0, 9)},
+        {"nan radius", 3.5f, nan, nan, nan, Vector3f(9, 0, 9)},
+        {"huge speed", 1e30f, 0.5f, 1e30f, 1e30f, Vector3f(9, 0, 9)},
+        {"nan destination", 3.5f, 0.5f, 2, 8, Vector3f(nan, 0, nan)},
+        {"huge destination", 3.5f, 0.5f, 2, 8, Vector3f(1e30f, 0, -1e30f)},
+    };
+    std::vector<Korva::GameObject*> hostile;
+    for (const AgentCase& c : cases)
+    {
+        Korva::GameObject& go = Make(c.name, Vector3f(3, 0, 3));
+        NavMeshAgent& a = Add<NavMeshAgent>(go);
+        a.SetSpeed(c.speed);
+        a.SetRadius(c.radius);
+        a.SetHeight(c.height);
+        a.SetAcceleration(c.acceleration);
+        a.SetDestination(c.destination);
+        a.Move(Vector3f(nan, 0, 1e30f));
+        a.SetVelocity(Vector3f(nan, nan, 1e30f));
+        NavMeshHit hit;
+        a.SamplePathPosition(-1, nan, hit);
+        a.Raycast(Vector3f(nan, nan, nan), hit);
+        hostile.push_back(&go);
+    }
+    Korva::GameObject& block = Make("Block", Vector3f(10, 0, 10));
+    NavMeshObstacle& obstacle = Add<NavMeshObstacle>(block);
+    obstacle.SetRadius(nan);
+    obstacle.SetHeight(1e30f);
+    obstacle.SetVelocity(Vector3f(nan, 0, 0));
+    obstacle.SetCarving(true);
+    Korva::GameObject& wall = Make("Wall", Vector3f(12, 0, 12));
+    NavMeshObstacle& huge = Add<NavMeshObstacle>(wall);
+    huge.SetRadius(1e30f);
+    huge.SetHeight(nan);
+    huge.SetCarving(true);
+
+    NavMeshHit hit;
+    GetLevelNavMesh()->SamplePosition(hit, Vector3f(nan, 0, 0), NavTestFilter(), nan);
+    GetLevelNavMesh()->SamplePosition(hit, Vector3f(1, 0, 1), NavTestFilter(), 1e30f);
+    NavMeshPath path;
+    GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(1, 0, 1), Vector3f(nan, 1e30f, nan), NavTestFilter());
+
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    // The huge wall carves nothing it cannot hold, the rest of the level
+    // keeps its numbers.
+    huge.SetCarving(false);
+    obstacle.SetCarving(false);
+    for (int i = 0; i < 300 && NavTestDistXZ(T(good).GetPosition(), Vector3f(18, 0, 18)) > 0.05f; ++i)
+        Frame();
+    for (Korva::GameObject* go : hostile)
+    {
+        const Vector3f p = T(*go).GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            << go->GetName() << " at " << p.x << ", " << p.y << ", " << p.z;
+    }
+    const Vector3f p = T(good).GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+}
+
+// A stored mesh damaged anywhere (flipped bytes, a cut-off end) loads as far
+// as its checks allow and every query and the crowd stay inside the blob.
+TEST_F(NavComponentFixture, DamagedStoredMeshesAreQueriedAndWalkedSafely)
+{
+    LoadLevelMesh(2, [](NavTestTileSpec& s) {
+        if (s.tileX == 0 && s.tileY == 0)
+            NavTestSplitTile(s, true);
+    });
+    const std::vector<uint8_t> good = mesh->GetMeshData();
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint8_t> bad = good;
+        if (round % 10 == 9)
+            bad.resize(next() % bad.size());
+        else
+            for (int k = 0; k < 1 + round % 4; ++k)
+                bad[next() % bad.size()] ^= uint8_t(1u << (next() % 8));
+        mesh->Cleanup();
+        mesh->GetMeshData() = bad;
+        mesh->Create();
+        settings->PostLoad(0);
+        NavMeshHit hit;
+        mesh->SamplePosition(hit, Vector3f(5, 0, 2), NavTestFilter(), 3.0f);
+        mesh->Raycast(hit, Vector3f(1, 0, 1), Vector3f(19, 0, 19), NavTestFilter());
+        mesh->DistanceToEdge(hit, Vector3f(15, 0, 15), NavTestFilter());
+        NavMeshPath path;
+        if (mesh->CalculatePolygonPath(path, Vector3f(5, 0, 2), Vector3f(15, 0, 15), NavTestFilter()) > 0)
+        {
+            Vector3f corners[64];
+            mesh->CalculatePathCorners(corners, 64, path);
+        }
+        NavMeshTriangulation triangles;
+        mesh->Triangulate(triangles);
+        Korva::GameObject& go = Make("Walker", Vector3f(5, 0, 2));
+        NavMeshAgent& agent = Add<NavMeshAgent>(go);
+        agent.SetDestination(Vector3f(15, 0, 15));
+        Korva::GameObject& block = Make("Block", Vector3f(5, 0, 5));
+        Add<NavMeshObstacle>(block).SetCarving(true);
+        Frame();
+        Frame();
+        DestroyObjectChecked(&go, false);
+        DestroyObjectChecked(&block, false);
+    }
+    mesh->Cleanup();
+    mesh->GetMeshData() = good;
+    mesh->Create();
+    settings->PostLoad(0);
+    NavMeshHit hit;
+    EXPECT_TRUE(mesh->SamplePosition(hit, Vector3f(5, 0, 2), NavTestFilter(), 1.0f)) << "the sound mesh loads again";
+}
+
+// Links whose ends or cost are not numbers, and layer costs that are not
+// numbers or negative: the split tile's path search still ends with a sound
+// path over the baked link.
+TEST_F(NavComponentFixture, HostileLinkEndsAndCostsLeavePathsSound)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LoadLevelMesh(1, [](NavTestTileSpec& s) { NavTestSplitTile(s, true); });
+    Korva::GameObject& holder = Make("Link", Vector3f(0, 0, 0));
+    NavTestRunTimeLink(*this, holder, Make("Start", Vector3f(nan, 0, 4.5f)), Make("End", Vector3f(1e30f, nan, -1e30f)))
+        .SetCostOverride(nan);
+    NavMeshLayers& layers = *GetNavMeshLayers();
+    const float kept = layers.GetLayerCost(0);
+    for (float cost : {nan, -5.0f, kNavTestInf})
+    {
+        layers.SetLayerCost(0, cost);
+        Frame();
+        NavMeshPath path;
+        const int count =
+            GetLevelNavMesh()->CalculatePolygonPath(path, Vector3f(2, 0, 2), Vector3f(2, 0, 9), NavTestFilter());
+        EXPECT_TRUE(count >= 0 && count <= 256) << cost;
+        Vector3f corners[32];
+        const int n = count > 0 ? GetLevelNavMesh()->CalculatePathCorners(corners, 32, path) : 0;
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE(std::isfinite(corners[i].x) && std::isfinite(corners[i].z)) << cost;
+    }
+    layers.SetLayerCost(0, kept);
 }

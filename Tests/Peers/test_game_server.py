@@ -178,6 +178,26 @@ class GameServerWire(WireClient):
         self.assertEqual(json.loads(data)[self.m["Code"]], 0)
         self.assertEqual(self.last_record()["status"], 404)
 
+    def test_an_unusable_length_closes_the_connection(self):
+        # The bytes after a refused length are never read as a request of
+        # their own: the refusal ends the connection.
+        context = peerlib.client_context(self.ca)
+        for length in (b"99999999999", b"-1", b"many"):
+            with context.wrap_socket(socket.create_connection((self.base.hostname, self.base.port), timeout=5),
+                                     server_hostname=self.base.hostname) as tls:
+                tls.sendall(b"POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: " + length +
+                            b"\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: a\r\n\r\n")
+                answer = b""
+                while True:
+                    chunk = tls.recv(65536)
+                    if not chunk:
+                        break
+                    answer += chunk
+            self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer)
+            self.assertIn(b"HTTP/1.1 400", answer)
+        self.assertNotIn("/smuggled", [entry["path"] for entry in
+                                       peerlib.read_log(os.path.join(STATE, "requests.jsonl"))])
+
     def test_tls_is_verified_against_the_test_ca_only(self):
         # The system's own trust store does not know the test CA.
         connection = http.client.HTTPSConnection(self.base.hostname, self.base.port,
@@ -262,6 +282,8 @@ class AccountsAndContent(WireClient):
         self.assertEqual((missing[self.m["Code"]], missing[self.m["ErrorNumber"]]), (0, "400"))
         with open(os.path.join(STATE, "accounts.json")) as stored:
             self.assertNotIn("pw-ana", stored.read())
+        with open(os.path.join(STATE, "requests.jsonl")) as record:
+            self.assertNotIn("pw-ana", record.read())
 
     def test_game_login_takes_only_the_values_the_registration_issued(self):
         lg = PROTOCOL["Login"]
@@ -274,6 +296,8 @@ class AccountsAndContent(WireClient):
         self.assertEqual(login[self.m["Code"]], 1, login)
         self.assertEqual(login[self.m["Data"]][lg["AccountId"]], account[lg["AccountId"]])
         self.assertEqual([k for k, _ in self.last_record()["form"]], [k for k, _ in form])
+        recorded = dict(self.last_record()["form"])
+        self.assertEqual((recorded[lg["FieldSession"]], recorded[lg["FieldSign"]]), ("(secret)", "(secret)"))
         entry = json.loads(self.send("GameEntry")[1])
         self.assertEqual(entry[self.m["Code"]], 1)
         self.assertRegex(entry[self.m["Data"]][lg["EntryValue"]], r"^[0-9a-f]{16}$")

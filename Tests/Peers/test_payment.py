@@ -111,6 +111,20 @@ class PaymentWire(unittest.TestCase):
         self.assertEqual(answer.status, 400)
         self.assertIn("not a service call", self.last()["error"])
 
+    def test_a_password_never_reaches_the_record(self):
+        # The log-in call's password, in a call and in a body that is no call.
+        secret = self.p["ParamSecret"]
+        self.call(self.p["Service1"], {"name": "ana", secret: "pw-in-a-call"})
+        self.assertEqual(self.last()["parameters"], {"name": "ana", secret: "(secret)"})
+        connection = self.connect()
+        connection.request("POST", self.p["CallPath"], body=('{"%s": "pw-in-no-call"' % secret).encode())
+        connection.getresponse().read()
+        connection.close()
+        with open(os.path.join(STATE, "requests.jsonl"), encoding="utf-8") as record:
+            text = record.read()
+        self.assertNotIn("pw-in-a-call", text)
+        self.assertNotIn("pw-in-no-call", text)
+
     def pay_page(self, query):
         connection = self.connect()
         connection.request("GET", self.p["PayPath"] + "?" + query)

@@ -109,6 +109,38 @@ class SocialWire(unittest.TestCase):
                                                                    p["ResponseType"]: "code"})
         self.assertEqual((status, doc[p["ErrorCode"]]), (400, "invalid_client"))
 
+    def test_codes_and_tokens_never_reach_the_record(self):
+        # Codes and tokens are credentials: the record keeps markers, in the
+        # fields and in the redirect address alike.
+        p = self.p
+        code = self.code_of(self.authorise("code")[1])
+        token = self.exchange(code)[2][p["AccessToken"]]
+        self.request("GET", p["ProfilePath"], {p["AccessToken"]: token})
+        implicit = self.authorise("token")[1].partition("#")[2]
+        with open(os.path.join(STATE, "requests.jsonl"), encoding="utf-8") as record:
+            text = record.read()
+        for credential in (code, token, implicit, self.app_secret):
+            self.assertNotIn(credential, text)
+        self.assertIn("(secret)", text)
+
+    def test_a_token_request_with_an_unusable_length_is_refused(self):
+        # A length that is no number, negative or past the body limit gets
+        # its own answer and closes the connection, so no unread body is
+        # taken for the next request.
+        p = self.p
+        # (The over-long body is not sent: the answer comes before it.)
+        for length, body, status in (("abc", b"", 400), ("-5", b"", 400), ("70000", b"", 413)):
+            connection = http.client.HTTPSConnection(self.base.hostname, self.base.port,
+                                                     context=peerlib.client_context(self.ca), timeout=5)
+            connection.putrequest("POST", p["TokenPath"])
+            connection.putheader("Content-Length", length)
+            connection.putheader("Content-Type", "application/x-www-form-urlencoded")
+            connection.endheaders(body)
+            answer = connection.getresponse()
+            doc = json.loads(answer.read())
+            self.assertEqual((answer.status, answer.getheader("Connection")), (status, "close"), length)
+            self.assertIn(p["Error"], doc)
+            connection.close()
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -231,3 +231,26 @@ TEST_F(StoreQueue, AKilledProcesssUnfinishedPurchaseIsDeliveredAgainUntilFinishe
     queue.RemoveObserver(&observer);
     EXPECT_TRUE(observer.seen.empty());
 }
+
+// A product name the game hands over may hold tabs, line breaks and
+// backslashes; the failed transaction it makes is kept whole across a
+// restart, name and error as they were.
+TEST_F(StoreQueue, UnfinishedTransactionsWithTabsAndLineBreaksSurviveARestart)
+{
+    const std::string name = "odd\tname\nwith\\n breaks\r";
+    {
+        PaymentQueue queue(transactions, Script("product a 1.00 A\n"), key);
+        Product odd;
+        odd.identifier = name;
+        queue.AddPayment(odd, 2);
+        Turns(3);
+        ASSERT_EQ(1u, queue.UnfinishedTransactions().size());
+    }
+    PaymentQueue again(transactions, Script("product a 1.00 A\n"), key);
+    ASSERT_EQ(1u, again.UnfinishedTransactions().size());
+    const Transaction t = again.UnfinishedTransactions()[0];
+    EXPECT_EQ(name, t.productIdentifier);
+    EXPECT_EQ("the store does not sell " + name, t.error);
+    EXPECT_EQ(2, t.quantity);
+    EXPECT_EQ(TransactionState::Failed, t.state);
+}

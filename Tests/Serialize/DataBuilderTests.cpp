@@ -210,6 +210,22 @@ TEST(NavMeshBake, MalformedLinesAreRefusedWithTheirReason)
     std::string error;
     EXPECT_FALSE(empty.Bake(bytes, error));
     EXPECT_EQ(error, "a navigation mesh needs at least one walkable box");
+    // Boxes whose tiles lie past any grid coordinate, or whose span does
+    // not fit a count, are refused like any too wide a span.
+    for (const char* lines : {"  navmesh.grid = [0, 0, 0, 1e-30, 8]\n  navmesh.box = [-1e30, -1e30, 1e30, 1e30]\n",
+                              "  navmesh.grid = [0, 0, 0, 1, 1]\n  navmesh.box = [-3e9, 0, 3e9, 1]\n",
+                              "  navmesh.grid = [0, 0, 0, 1, 1]\n  navmesh.box = [1e30, 1e30, 2e30, 2e30]\n"})
+    {
+        NavMeshBake wide;
+        ASSERT_EQ(NavBakeFeed(lines, wide), "") << lines;
+        error.clear();
+        EXPECT_FALSE(wide.Bake(bytes, error)) << lines;
+        EXPECT_EQ(error, "the walkable boxes span more than 1024 tiles") << lines;
+    }
+    NavMeshBake far;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 1, 1]\n  navmesh.box = [1e12, 1e12, 1e12, 1e12]\n", far), "");
+    EXPECT_FALSE(far.Bake(bytes, error));
+    EXPECT_EQ(error, "the walkable boxes lie past the grid's range of tiles");
 }
 
 // Two boxes in neighbouring tiles, apart by a gap, and a link across it bake
@@ -252,6 +268,14 @@ TEST(NavMeshBake, BoxesAndLinksBakeIntoALoadableTileSet)
                           far),
               "");
     EXPECT_FALSE(far.Bake(bytes, error));
+    EXPECT_EQ(error, "a navigation link must end in its start's tile or a neighbouring one");
+    NavMeshBake farthest;
+    ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 4]\n  navmesh.box = [0, 0, 4, 4]\n"
+                          "  navmesh.link = [2, 0, 2, 1e30, 0, -1e30]\n",
+                          farthest),
+              "");
+    error.clear();
+    EXPECT_FALSE(farthest.Bake(bytes, error));
     EXPECT_EQ(error, "a navigation link must end in its start's tile or a neighbouring one");
     NavMeshBake sparse;
     ASSERT_EQ(NavBakeFeed("  navmesh.grid = [0, 0, 0, 4, 4]\n  navmesh.box = [0, 0, 4, 4]\n  navmesh.box = [12, 0, 16, 4]\n",

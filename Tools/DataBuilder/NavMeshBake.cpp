@@ -98,9 +98,11 @@ bool NavMeshBake::Bake(std::vector<uint8_t>& out, std::string& error) const
         return false;
     }
     const float cell = m_TileSize / float(m_Cells);
-    auto tileOf = [&](float v, float origin) { return int(std::floor((v - origin) / m_TileSize)); };
-    int minTX = tileOf(m_Boxes[0].minX, m_Origin[0]), maxTX = minTX;
-    int minTZ = tileOf(m_Boxes[0].minZ, m_Origin[2]), maxTZ = minTZ;
+    // Tile coordinates in double: boxes far off or a tiny tile size give
+    // coordinates past any int, which must be refused, not wrapped.
+    auto tileOf = [&](float v, float origin) { return std::floor((double(v) - origin) / double(m_TileSize)); };
+    double minTX = tileOf(m_Boxes[0].minX, m_Origin[0]), maxTX = minTX;
+    double minTZ = tileOf(m_Boxes[0].minZ, m_Origin[2]), maxTZ = minTZ;
     for (const Box& b : m_Boxes)
     {
         minTX = std::min(minTX, tileOf(b.minX, m_Origin[0]));
@@ -108,14 +110,21 @@ bool NavMeshBake::Bake(std::vector<uint8_t>& out, std::string& error) const
         minTZ = std::min(minTZ, tileOf(b.minZ, m_Origin[2]));
         maxTZ = std::max(maxTZ, tileOf(b.maxZ, m_Origin[2]));
     }
-    if (int64_t(maxTX - minTX + 1) * int64_t(maxTZ - minTZ + 1) > kNavBakeMaxTiles)
+    if (!((maxTX - minTX + 1) * (maxTZ - minTZ + 1) <= double(kNavBakeMaxTiles)))
     {
         error = "the walkable boxes span more than 1024 tiles";
         return false;
     }
+    const double kNavBakeTileRange = double(1 << 30);
+    if (!(std::fabs(minTX) < kNavBakeTileRange && std::fabs(maxTX) < kNavBakeTileRange &&
+          std::fabs(minTZ) < kNavBakeTileRange && std::fabs(maxTZ) < kNavBakeTileRange))
+    {
+        error = "the walkable boxes lie past the grid's range of tiles";
+        return false;
+    }
     std::vector<NavTestTileSpec> specs;
-    for (int tz = minTZ; tz <= maxTZ; ++tz)
-        for (int tx = minTX; tx <= maxTX; ++tx)
+    for (int tz = int(minTZ); tz <= int(maxTZ); ++tz)
+        for (int tx = int(minTX); tx <= int(maxTX); ++tx)
         {
             NavTestTileSpec spec;
             spec.tileX = tx;
@@ -146,8 +155,8 @@ bool NavMeshBake::Bake(std::vector<uint8_t>& out, std::string& error) const
                     link.area = 0;
                     // A link ends in its own tile or in a neighbouring one,
                     // named by the side its end lies on.
-                    const int ex = tileOf(l.end[0], m_Origin[0]), ez = tileOf(l.end[2], m_Origin[2]);
-                    if (std::abs(ex - tx) > 1 || std::abs(ez - tz) > 1)
+                    const double ex = tileOf(l.end[0], m_Origin[0]), ez = tileOf(l.end[2], m_Origin[2]);
+                    if (!(std::fabs(ex - tx) <= 1 && std::fabs(ez - tz) <= 1))
                     {
                         error = "a navigation link must end in its start's tile or a neighbouring one";
                         return false;

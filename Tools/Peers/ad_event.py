@@ -88,6 +88,7 @@ class Handler(peerlib.PeerHandler):
         except ValueError:
             length = -1
         if length < 0 or length > 64 * 1024:
+            peerlib.refuse_length(self)
             entry.update(status=411, error="no usable Content-Length")
             self.server.log.record(entry)
             self.reply(411, '{"error": "length required"}')

@@ -86,6 +86,20 @@ def parse_form(content_type, body):
 
 FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
 
+SECRET_TEXT = "(secret)"
+
+
+def secret_fields(protocol):
+    """The form fields that carry a credential: the chosen password and the
+    session key and sign of the game log-in."""
+    return {protocol["Fields"]["Password"], protocol["Login"]["FieldSession"], protocol["Login"]["FieldSign"]}
+
+
+def recorded_form(form, secrets):
+    """The form as the request record keeps it: a credential's value becomes
+    a marker, so the record never holds it."""
+    return [[name, SECRET_TEXT if name in secrets else value] for name, value in form]
+
 
 def check_scenario(scenario, protocol):
     """Refuses a scenario whose answers name an unknown path, fault or
@@ -122,6 +136,7 @@ class GameServerState:
         self.logins = game_socket.Logins()
         self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
+        self.secret_fields = secret_fields(protocol)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -166,6 +181,7 @@ class Handler(peerlib.PeerHandler):
         except ValueError:
             count = -1
         if count < 0 or count > 16 * 1024 * 1024:
+            peerlib.refuse_length(self)
             self.send_plain(400, b"bad Content-Length")
             return
         self.handle_request(self.rfile.read(count))
@@ -195,10 +211,10 @@ class Handler(peerlib.PeerHandler):
             "request_number": int(number) if number and number.isdigit() else None,
             "content_type": self.headers.get(headers["Content"]),
             "echo": self.headers.get(headers["EchoRequest"]),
-            "form": parse_form(self.headers.get(headers["Content"]) or "", body),
             "body_bytes": len(body),
         }
-        self.form = entry["form"]
+        self.form = parse_form(self.headers.get(headers["Content"]) or "", body)
+        entry["form"] = recorded_form(self.form, state.secret_fields)
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
             if is_content:

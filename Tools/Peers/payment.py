@@ -114,6 +114,7 @@ class Handler(peerlib.PeerHandler):
             length = -1
         entry = {"method": "POST", "path": self.path, "content_type": self.headers.get("Content-Type")}
         if length < 0 or length > 256 * 1024:
+            peerlib.refuse_length(self)
             entry.update(status=411)
             self.server.log.record(entry)
             self.reply(411, "{}")
@@ -131,11 +132,14 @@ class Handler(peerlib.PeerHandler):
                 raise ValueError("the members have the wrong types")
             members = list(body)
         except (ValueError, KeyError, TypeError) as e:
-            entry.update(status=400, error="not a service call: %s" % e, body=text)
+            # The body itself may hold a password: only its size is kept.
+            entry.update(status=400, error="not a service call: %s" % e, body_bytes=len(text))
             self.server.log.record(entry)
             self.reply(400, json.dumps({p["ResultCode"]: "-3", p["ResultMessage"]: "not a service call"}))
             return
-        entry.update(service=service, parameters=parameters, members=members)
+        # The player's password is kept as a marker, never as typed.
+        recorded = {k: ("(secret)" if k == p["ParamSecret"] else v) for k, v in parameters.items()}
+        entry.update(service=service, parameters=recorded, members=members)
         answer = dict(s.next_answer(service))
         fault = answer.get("fault")
         if service == RECEIPT_SERVICE and not answer:

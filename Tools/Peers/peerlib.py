@@ -200,6 +200,13 @@ class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
               flush=True)
 
 
+def refuse_length(handler):
+    """After a body length that is no number, negative or past the limit the
+    body cannot be skipped: the connection ends with the refusal, so its
+    bytes are never read as a request of their own."""
+    handler.close_connection = True
+
+
 def handshake(handler):
     handler.request.do_handshake()
 
@@ -220,10 +227,12 @@ class PeerHandler(http.server.BaseHTTPRequestHandler):
 
     def send_body(self, status, body, headers=()):
         """Sends the status, the headers in order, then the body's length and
-        the body (bytes)."""
+        the body (bytes); says so when the connection ends after it."""
         self.send_response(status)
         for k, v in headers:
             self.send_header(k, v)
+        if self.close_connection:
+            self.send_header("Connection", "close")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

@@ -37,6 +37,33 @@ class State:
         self.posts = []
 
 
+# The largest posted form the network reads.
+MAX_BODY = 64 * 1024
+
+# What the record keeps in place of a secret, a code or a token.
+SECRET = "(secret)"
+
+
+def recorded_location(location, secret):
+    """A redirect address as the record keeps it: the values of the members
+    named in `secret`, in its query and its fragment, become markers."""
+    if not location:
+        return location
+    out, rest = "", location
+    for mark in ("?", "#"):
+        head, found, tail = rest.partition(mark)
+        if not found:
+            continue
+        members = tail.split("#", 1) if mark == "?" else [tail]
+        pairs = []
+        for pair in members[0].split("&"):
+            name, eq, _ = pair.partition("=")
+            pairs.append(name + eq + SECRET if eq and urllib.parse.unquote(name) in secret else pair)
+        out += head + mark + "&".join(pairs)
+        rest = "#" + members[1] if len(members) > 1 else ""
+    return out + rest if out else location
+
+
 class Handler(peerlib.PeerHandler):
     server_version = "KorvaSocialPeer"
 
@@ -45,13 +72,25 @@ class Handler(peerlib.PeerHandler):
         self.send_body(status, body, list(extra) + [("Content-Type", "application/json")])
 
     def fields(self):
+        """The request's path and fields; None (after an answer that closes
+        the connection) when a posted body's length is no number, negative
+        or past the limit, so an unread body is never taken for the next
+        request."""
         target = urllib.parse.urlsplit(self.path)
         fields = dict(urllib.parse.parse_qsl(target.query, keep_blank_values=True))
         if self.command == "POST":
-            length = int(self.headers.get("Content-Length", "0") or 0)
-            if 0 < length <= 64 * 1024:
-                fields.update(urllib.parse.parse_qsl(self.rfile.read(length).decode("utf-8", errors="replace"),
-                                                     keep_blank_values=True))
+            text = self.headers.get("Content-Length", "0") or "0"
+            length = int(text) if text.isdigit() else -1
+            if length < 0 or length > MAX_BODY:
+                status = 413 if length > MAX_BODY else 400
+                self.server.log.record({"method": self.command, "path": target.path, "status": status,
+                                        "error": "unusable Content-Length"})
+                peerlib.refuse_length(self)
+                _, doc, _ = self.error(status, "invalid_request", "the body's length is unusable")
+                self.reply(status, doc)
+                return None
+            fields.update(urllib.parse.parse_qsl(self.rfile.read(length).decode("utf-8", errors="replace"),
+                                                 keep_blank_values=True))
         return target.path, fields
 
     def do_GET(self):
@@ -63,12 +102,16 @@ class Handler(peerlib.PeerHandler):
     def route(self):
         s = self.server.state
         p = s.p
-        path, fields = self.fields()
+        request = self.fields()
+        if request is None:
+            return
+        path, fields = request
+        secret = {p["ClientSecret"], p["CodeMember"], p["AccessToken"]}
         entry = {"method": self.command, "path": path,
-                 "fields": {k: ("(secret)" if k == p["ClientSecret"] else v) for k, v in fields.items()}}
+                 "fields": {k: (SECRET if k in secret else v) for k, v in fields.items()}}
         status, doc, extra = self.answer(path, fields)
         entry["status"] = status
-        entry["location"] = dict(extra).get("Location")
+        entry["location"] = recorded_location(dict(extra).get("Location"), secret)
         self.server.log.record(entry)
         self.reply(status, doc, extra)
 

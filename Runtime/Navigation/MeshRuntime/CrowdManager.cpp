@@ -24,6 +24,14 @@ template <class T> bool CrowdManagerGrow(T*& array, int capacity)
     return true;
 }
 
+// Positions and velocities handed in from outside (scripts, transforms) must
+// be finite: one not-a-number would spread through avoidance into every
+// neighbour's velocity.
+bool CrowdManagerFinite(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
 } // namespace
 
 CrowdManager::CrowdManager()
@@ -283,6 +291,8 @@ void CrowdManager::SetAgentAreaCosts(int handle, const float* costs, int count)
 
 void CrowdManager::SetAgentPosition(int handle, const float* position)
 {
+    if (!CrowdManagerFinite(position))
+        return;
     AgentRecord& a = m_Agents[handle];
     NavVecCopy(a.position, position);
     a.remainingDistance = -1.0f;
@@ -298,6 +308,8 @@ void CrowdManager::SetAgentPosition(int handle, const float* position)
 
 void CrowdManager::MoveAgentOnSurface(int handle, const float* position)
 {
+    if (!CrowdManagerFinite(position))
+        return;
     AgentRecord& a = m_Agents[handle];
     a.corridor.FollowPosition(position, m_NavQuery, m_Filters[handle]);
     NavVecCopy(a.position, a.corridor.GetPosition());
@@ -306,6 +318,8 @@ void CrowdManager::MoveAgentOnSurface(int handle, const float* position)
 
 void CrowdManager::SetAgentVelocity(int handle, const float* velocity)
 {
+    if (!CrowdManagerFinite(velocity))
+        return;
     NavVecCopy(m_Agents[handle].velocity, velocity);
 }
 
@@ -558,16 +572,22 @@ void CrowdManager::RemoveObstacle(int* handle)
 
 void CrowdManager::SetObstaclePosition(int handle, const float* p)
 {
+    if (!CrowdManagerFinite(p))
+        return;
     NavVecCopy(m_Obstacles[handle].position, p);
 }
 
 void CrowdManager::SetObstacleVelocity(int handle, const float* v)
 {
+    if (!CrowdManagerFinite(v))
+        return;
     NavVecCopy(m_Obstacles[handle].velocity, v);
 }
 
 void CrowdManager::SetObstacleShape(int handle, float radius, float height)
 {
+    if (!std::isfinite(radius) || !std::isfinite(height))
+        return;
     m_Obstacles[handle].radius = radius;
     m_Obstacles[handle].height = height;
 }
