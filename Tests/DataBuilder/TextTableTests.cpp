@@ -82,6 +82,21 @@ TEST_F(TextTableBuild, AKeyMissingFromALocaleOrTheRegistryFailsWithTheKeyAndLoca
     }
 }
 
+TEST_F(TextTableBuild, EveryLocaleOfTheRegistryAndNoOtherHasATextTable)
+{
+    WriteInput("Texts/en.json", R"({"start": "Start"})");
+    WriteInput("Texts/he.json", R"({"start": "y"})");
+    WriteInput("Texts/words.txt", "");
+    std::string error;
+    EXPECT_TRUE(Build(kTwoLocales, error, {}, {"he", "en"})) << error;
+    EXPECT_FALSE(Build(kTwoLocales, error, {}, {"en", "he", "ja"}));
+    EXPECT_EQ("PROTOCOL.md: the registry's locale 'ja' has no text table (a 'text <file> locale ja' line)", error);
+    EXPECT_FALSE(Build(kTwoLocales, error, {}, {"en", "zh-TW"}));
+    EXPECT_EQ("kit.txt:5: the locale 'he' is not a locale of the registry", error);
+    EXPECT_FALSE(Build("file a\nobject 4 GameObject\n", error, {}, {"en"}));
+    EXPECT_EQ("PROTOCOL.md: the registry's locale 'en' has no text table (a 'text <file> locale en' line)", error);
+}
+
 TEST_F(TextTableBuild, TextKeysAndPictureNamesOfFieldsMustResolve)
 {
     WriteInput("Texts/en.json", R"({"start": "Start"})");

@@ -196,6 +196,9 @@ struct DataDescription
     // the tool from the file it is given), and where they come from.
     std::vector<std::string> requiredTextKeys;
     std::string requiredTextKeysSource;
+    // The locales that must have a text table, and the only ones that may
+    // (the registry's locale codes, from the same file); none = any locales.
+    std::vector<std::string> requiredLocales;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.
