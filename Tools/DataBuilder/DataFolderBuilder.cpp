@@ -296,6 +296,20 @@ bool CheckTextTables(Context& c, const DataDescription& description)
                                                      spec.textLocale + "' holds no text");
                 keys.insert(json.members[i].first);
             }
+            if (!spec.textFont.empty())
+            {
+                std::vector<std::string> texts;
+                for (const auto& member : json.members)
+                    texts.push_back(member.second);
+                size_t index = 0;
+                std::string fontError;
+                if (!FontDrawsTexts(spec.textFont, texts, index, fontError))
+                    return c.Fail(spec.textLine, (index < texts.size() ? "the text key '" + json.members[index].first +
+                                                                             "' of the locale '" + spec.textLocale +
+                                                                             "': "
+                                                                       : std::string()) +
+                                                     fontError);
+            }
             lines[spec.textLocale] = spec.textLine;
             if (c.baseLocale.empty())
                 c.baseLocale = spec.textLocale;
