@@ -106,7 +106,8 @@ void BuiltFolderTest::WriteInput(const std::string& name, const std::string& tex
     ASSERT_TRUE(StoreBytesAsFile(text.data(), text.size(), path));
 }
 
-bool BuiltFolderTest::Build(const std::string& text, std::string& error, const std::vector<std::string>& registry)
+bool BuiltFolderTest::Build(const std::string& text, std::string& error, const std::vector<std::string>& registry,
+                            const std::vector<std::string>& locales)
 {
     DataDescription description;
     if (!ParseDataDescription(text, "kit.txt", description, error))
@@ -114,6 +115,7 @@ bool BuiltFolderTest::Build(const std::string& text, std::string& error, const s
     description.sourceFolder = m_Folder + "/in";
     description.requiredTextKeys = registry;
     description.requiredTextKeysSource = "PROTOCOL.md";
+    description.requiredLocales = locales;
     return BuildDataFolder(description, "kit.txt", m_Folder + "/out", error);
 }
 

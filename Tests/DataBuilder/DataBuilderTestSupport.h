@@ -36,7 +36,8 @@ protected:
     void WriteInput(const std::string& name, const std::string& text);
     // Parses and builds a description (its files read from the input
     // folder); the registry's text keys are required where given.
-    bool Build(const std::string& text, std::string& error, const std::vector<std::string>& registry = {});
+    bool Build(const std::string& text, std::string& error, const std::vector<std::string>& registry = {},
+               const std::vector<std::string>& locales = {});
     // A fresh persistent manager over the built folder, as the player starts.
     void OpenBuiltFolder();
     // The object at a path id of a built file.

@@ -82,6 +82,63 @@ TEST_F(TextTableBuild, AKeyMissingFromALocaleOrTheRegistryFailsWithTheKeyAndLoca
     }
 }
 
+TEST_F(TextTableBuild, EveryLocaleOfTheRegistryAndNoOtherHasATextTable)
+{
+    WriteInput("Texts/en.json", R"({"start": "Start"})");
+    WriteInput("Texts/he.json", R"({"start": "y"})");
+    WriteInput("Texts/words.txt", "");
+    std::string error;
+    EXPECT_TRUE(Build(kTwoLocales, error, {}, {"he", "en"})) << error;
+    EXPECT_FALSE(Build(kTwoLocales, error, {}, {"en", "he", "ja"}));
+    EXPECT_EQ("PROTOCOL.md: the registry's locale 'ja' has no text table (a 'text <file> locale ja' line)", error);
+    EXPECT_FALSE(Build(kTwoLocales, error, {}, {"en", "zh-TW"}));
+    EXPECT_EQ("kit.txt:5: the locale 'he' is not a locale of the registry", error);
+    EXPECT_FALSE(Build("file a\nobject 4 GameObject\n", error, {}, {"en"}));
+    EXPECT_EQ("PROTOCOL.md: the registry's locale 'en' has no text table (a 'text <file> locale en' line)", error);
+}
+
+TEST_F(TextTableBuild, EveryCharacterOfALocalesTextsHasAGlyphInItsFont)
+{
+    const std::string description = "file sharedassets0.assets\nobject 1 TextAsset\n"
+                                    "  text Texts/en.json locale en font liberation2/LiberationSans-Regular.ttf\n"
+                                    "object 2 TextAsset\n  text Texts/he.json locale he font dejavu/DejaVuSans.ttf\n";
+    WriteInput("Texts/en.json", R"({"start": "Start \u00e9\n", "quit": "Quit"})");
+    WriteInput("Texts/he.json", R"({"start": "\u05d4\u05ea\u05d7\u05dc", "quit": "\u05e6\u05d0"})");
+    std::string error;
+    EXPECT_TRUE(Build(description, error)) << error;
+    WriteInput("Texts/en.json", R"({"start": "Start", "quit": "Quit \u79d1"})");
+    EXPECT_FALSE(Build(description, error));
+    EXPECT_EQ("kit.txt:3: the text key 'quit' of the locale 'en': the font liberation2/LiberationSans-Regular.ttf has "
+              "no glyph for '\u79d1' (U+79D1) (Texts/en.json)",
+              error);
+    WriteInput("Texts/en.json", R"({"start": "Start", "quit": "Quit"})");
+    struct Case
+    {
+        const char* font;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"../truetype/dejavu/DejaVuSans.ttf",
+         "kit.txt:3: the font '../truetype/dejavu/DejaVuSans.ttf' must lie below /usr/share/fonts/truetype (Texts/en.json)"},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+         "kit.txt:3: the font '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf' must lie below "
+         "/usr/share/fonts/truetype (Texts/en.json)"},
+        {"dejavu/NoSuchFont.ttf",
+         "kit.txt:3: the font /usr/share/fonts/truetype/dejavu/NoSuchFont.ttf cannot be read (Texts/en.json)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.font);
+        std::string other = description;
+        const std::string latin = "liberation2/LiberationSans-Regular.ttf";
+        other.replace(other.find(latin), latin.size(), c.font);
+        EXPECT_FALSE(Build(other, error));
+        EXPECT_EQ(c.message, error);
+    }
+    EXPECT_FALSE(Build("file a\nobject 1 TextAsset\n  text Texts/en.json locale en font\n", error));
+    EXPECT_NE(std::string::npos, error.find("expected 'text <file> [locale <code> [font <font file>]]'")) << error;
+}
+
 TEST_F(TextTableBuild, TextKeysAndPictureNamesOfFieldsMustResolve)
 {
     WriteInput("Texts/en.json", R"({"start": "Start"})");

@@ -32,6 +32,9 @@ BROKEN_CONTENT = {"bundle_index_truncated.json"}
 ENV = {k: os.environ.get(k, "") for k in
        ("PROTOCOL_JSON", "PEERS_TLS", "KIT_SCENARIOS", "HOSTILE_SCENARIOS", "STATE_ROOT", "GAME_DATA")}
 HOSTILE_MARKER = "hostile fixture"
+# The screen families with server data of their own, one scenario each.
+FAMILIES = sorted(["player", "cards", "lineups", "friends", "groups", "mail", "shops", "territory", "rewards",
+                   "battle"])
 
 
 def scenario_files(folder):
@@ -90,7 +93,7 @@ class ContentScenarios(unittest.TestCase):
 
     def test_every_family_scenario_is_answered_as_written(self):
         files = scenario_files(ENV["KIT_SCENARIOS"])
-        self.assertGreaterEqual(len(files), 7)
+        self.assertEqual(sorted(os.path.splitext(os.path.basename(f))[0] for f in files), FAMILIES)
         for scenario in files:
             self.check_scenario(scenario)
 

@@ -23,7 +23,7 @@ const char* const kKitPrefabs[] = {"rows/card_row",   "rows/gear_row", "screens/
                                    "atlases/cards",   "atlases/cards_locked", "fonts/kit",     "fonts/latin",   "fonts/ideographs",
                                    "screens/transition_blocker",
                                    "screens/modal_background"};
-const char* const kKitLocales[] = {"en", "he", "de", "fr", "zh"};
+const char* const kKitLocales[] = {"en", "he", "ja", "fr", "zh-TW"};
 const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "mazes",
                                   "slots", "progress", "params", "guides",   "constants"};
 // The game's script classes the kit's prefabs and scenes carry that later
@@ -37,6 +37,18 @@ template <size_t N> std::string QuotedList(const char* const (&items)[N], const 
     for (size_t i = 0; i < N; ++i)
         list += std::string(i ? ", " : "") + "\"" + prefix + items[i] + "\"";
     return list + "]";
+}
+
+// The number of keys of the kit's default text table (one member a line).
+int KitTextKeyCount()
+{
+    std::istringstream lines(ReadText(std::string(KORVA_SOURCE_DIR) +
+                                      "/Tools/DataBuilder/GameContent/Texts/strings_en.json"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\": \"") != std::string::npos)
+            ++count;
+    return count;
 }
 
 // The texts and tables of the kit by resource path.
@@ -185,8 +197,11 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     for (const char* prefab : kKitPrefabs)
         EXPECT_NE(std::string::npos, out.find(std::string("KitProbe instantiated ") + prefab + " as ")) << prefab;
     EXPECT_NE(std::string::npos, out.find("KitProbe parsed 30 of 30 texts")) << out;
+    const std::string keys = std::to_string(KitTextKeyCount());
+    ASSERT_NE("0", keys);
     for (const char* locale : kKitLocales)
-        EXPECT_NE(std::string::npos, out.find(std::string("KitProbe locale ") + locale + ": all 14 keys have texts"))
+        EXPECT_NE(std::string::npos,
+                  out.find(std::string("KitProbe locale ") + locale + ": all " + keys + " keys have texts"))
             << locale << "\n"
             << out;
     EXPECT_NE(std::string::npos, out.find("KitProbe index lists 2 assets")) << out;

@@ -395,13 +395,20 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             object.textPath = p.Word();
             object.textLine = number;
             bool localeGiven = false;
+            bool fontGiven = false;
             if (!p.AtEnd())
             {
                 localeGiven = p.Word() == "locale";
                 object.textLocale = p.Word();
             }
-            if (object.textPath.empty() || !p.AtEnd() || (localeGiven == object.textLocale.empty()))
-                return fail("expected 'text <file> [locale <code>]'");
+            if (localeGiven && !p.AtEnd())
+            {
+                fontGiven = p.Word() == "font";
+                object.textFont = p.Word();
+            }
+            if (object.textPath.empty() || !p.AtEnd() || (localeGiven == object.textLocale.empty()) ||
+                (fontGiven == object.textFont.empty()))
+                return fail("expected 'text <file> [locale <code> [font <font file>]]'");
             continue;
         }
         if (keyword == "component")

@@ -18,7 +18,8 @@
 //                                  blanks), decoded into the texture (ARGB32,
 //                                  one mip level); fields described for the
 //                                  texture (filter and wrap modes) apply on top
-//     text <file> [locale <code>]  (text assets) the file's text, a path below
+//     text <file> [locale <code> [font <font file>]]
+//                                  (text assets) the file's text, a path below
 //                                  the description's folder; a ".json" file
 //                                  must be valid JSON. With "locale" it is
 //                                  the text table of that locale (a JSON
@@ -26,6 +27,10 @@
 //                                  such table is the base locale's, and every
 //                                  table must give a text for every key of
 //                                  the others and of the registry's text keys.
+//                                  With "font" every character of its texts
+//                                  must have a glyph in that font file (below
+//                                  the system's font folder, like
+//                                  "wqy/wqy-zenhei.ttc"), the locale's font.
 //                                  tablerow "<table>" "<id>" as a value names
 //                                  a row of the text asset <table> (a ".json"
 //                                  file holding an array of objects) by its
@@ -147,6 +152,7 @@ struct DescriptionObject
     int imageLine = 0;
     std::string textPath; // "text" line: the file of a text asset
     std::string textLocale;
+    std::string textFont; // the font file below the system's font folder that draws the locale's texts
     int textLine = 0;
     std::string drawPath; // "draw" line: the picture description of an atlas texture
     int drawLine = 0;
@@ -196,6 +202,9 @@ struct DataDescription
     // the tool from the file it is given), and where they come from.
     std::vector<std::string> requiredTextKeys;
     std::string requiredTextKeysSource;
+    // The locales that must have a text table, and the only ones that may
+    // (the registry's locale codes, from the same file); none = any locales.
+    std::vector<std::string> requiredLocales;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.

@@ -254,9 +254,9 @@ bool LoadTextInto(Context& c, const std::string& folder, const DescriptionObject
     return true;
 }
 
-// The locales' text tables: JSON objects of texts, each giving a text for
-// every key of the others and of the registry, so that no screen of any
-// locale meets a missing key.
+// The locales' text tables: JSON objects of texts, one for each of the
+// registry's locales and each giving a text for every key of the others and
+// of the registry, so that no screen of any locale meets a missing key.
 bool CheckTextTables(Context& c, const DataDescription& description)
 {
     std::map<std::string, int> lines;
@@ -298,10 +298,36 @@ bool CheckTextTables(Context& c, const DataDescription& description)
                                                      spec.textLocale + "' holds no text");
                 keys.insert(json.members[i].first);
             }
+            if (!spec.textFont.empty())
+            {
+                std::vector<std::string> texts;
+                for (const auto& member : json.members)
+                    texts.push_back(member.second);
+                size_t index = 0;
+                std::string fontError;
+                if (!FontDrawsTexts(spec.textFont, texts, index, fontError))
+                    return c.Fail(spec.textLine, (index < texts.size() ? "the text key '" + json.members[index].first +
+                                                                             "' of the locale '" + spec.textLocale +
+                                                                             "': "
+                                                                       : std::string()) +
+                                                     fontError);
+            }
             lines[spec.textLocale] = spec.textLine;
             if (c.baseLocale.empty())
                 c.baseLocale = spec.textLocale;
             c.where.clear();
+        }
+    const std::set<std::string> registryLocales(description.requiredLocales.begin(),
+                                                description.requiredLocales.end());
+    for (const auto& locale : lines)
+        if (!registryLocales.empty() && !registryLocales.count(locale.first))
+            return c.Fail(locale.second, "the locale '" + locale.first + "' is not a locale of the registry");
+    for (const std::string& locale : description.requiredLocales)
+        if (!lines.count(locale))
+        {
+            c.error = description.requiredTextKeysSource + ": the registry's locale '" + locale +
+                      "' has no text table (a 'text <file> locale " + locale + "' line)";
+            return false;
         }
     if (lines.empty())
     {

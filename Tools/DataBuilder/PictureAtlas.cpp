@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -186,16 +187,46 @@ bool DecodeCharacters(const std::string& text, std::vector<uint32_t>& codes, std
     return true;
 }
 
-// One picture per character, each a square of the pixel size with the
-// glyph's coverage as its alpha, on the font's baseline.
-bool DrawGlyphs(const std::string& fontName, int pixelSize, const PictureColour& colour, const std::string& characters,
-                const std::string& prefix, int line, std::vector<Picture>& out, std::string& error)
+// A font file below the system's font folder, opened through FreeType at a
+// pixel size; false with the reason (a path outside the folder, a file
+// FreeType cannot read) in `error`. The caller closes both with CloseFont.
+bool OpenPictureFont(const std::string& fontName, int pixelSize, FT_Library& library, FT_Face& face, std::string& error)
 {
+    library = nullptr;
+    face = nullptr;
     if (fontName.empty() || fontName[0] == '/' || fontName.find("..") != std::string::npos)
     {
         error = "the font '" + fontName + "' must lie below " + kPictureFontFolder;
         return false;
     }
+    const std::string path = std::string(kPictureFontFolder) + "/" + fontName;
+    if (FT_Init_FreeType(&library))
+    {
+        library = nullptr;
+        error = "FreeType cannot start";
+        return false;
+    }
+    if (FT_New_Face(library, path.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)))
+    {
+        error = "the font " + path + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
+void CloseFont(FT_Library library, FT_Face face)
+{
+    if (face)
+        FT_Done_Face(face);
+    if (library)
+        FT_Done_FreeType(library);
+}
+
+// One picture per character, each a square of the pixel size with the
+// glyph's coverage as its alpha, on the font's baseline.
+bool DrawGlyphs(const std::string& fontName, int pixelSize, const PictureColour& colour, const std::string& characters,
+                const std::string& prefix, int line, std::vector<Picture>& out, std::string& error)
+{
     std::vector<uint32_t> codes;
     std::vector<std::string> pieces;
     if (!DecodeCharacters(characters, codes, pieces) || codes.empty() || codes.size() > 256)
@@ -203,20 +234,9 @@ bool DrawGlyphs(const std::string& fontName, int pixelSize, const PictureColour&
         error = "a glyphs line needs 1 to 256 characters of UTF-8 text";
         return false;
     }
-    const std::string path = std::string(kPictureFontFolder) + "/" + fontName;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library))
-    {
-        error = "FreeType cannot start";
-        return false;
-    }
-    bool ok = true;
-    if (FT_New_Face(library, path.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)))
-    {
-        error = "the font " + path + " cannot be read";
-        ok = false;
-    }
+    FT_Library library;
+    FT_Face face;
+    bool ok = OpenPictureFont(fontName, pixelSize, library, face, error);
     for (size_t i = 0; ok && i < codes.size(); ++i)
     {
         const FT_UInt index = FT_Get_Char_Index(face, codes[i]);
@@ -242,12 +262,43 @@ bool DrawGlyphs(const std::string& fontName, int pixelSize, const PictureColour&
                             slot->bitmap.buffer[row * slot->bitmap.pitch + column] / 255.0f);
         out.push_back(picture);
     }
-    if (face)
-        FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    CloseFont(library, face);
     return ok;
 }
 } // namespace
+
+bool FontDrawsTexts(const std::string& fontName, const std::vector<std::string>& texts, size_t& textIndex,
+                    std::string& error)
+{
+    FT_Library library;
+    FT_Face face;
+    bool ok = OpenPictureFont(fontName, 32, library, face, error);
+    textIndex = ok ? 0 : texts.size();
+    for (; ok && textIndex < texts.size(); ++textIndex)
+    {
+        std::vector<uint32_t> codes;
+        std::vector<std::string> pieces;
+        if (!DecodeCharacters(texts[textIndex], codes, pieces))
+        {
+            error = "the text is not UTF-8";
+            ok = false;
+            break;
+        }
+        for (size_t i = 0; ok && i < codes.size(); ++i)
+            // Line breaks and tabs lay text out; they are not drawn.
+            if (codes[i] >= 0x20 && !FT_Get_Char_Index(face, codes[i]))
+            {
+                char code[16];
+                std::snprintf(code, sizeof(code), "U+%04X", unsigned(codes[i]));
+                error = "the font " + fontName + " has no glyph for '" + pieces[i] + "' (" + code + ")";
+                ok = false;
+            }
+        if (!ok)
+            break;
+    }
+    CloseFont(library, face);
+    return ok;
+}
 
 bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error)
 {

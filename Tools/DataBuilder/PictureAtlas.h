@@ -48,3 +48,10 @@ extern const char* const kPictureFontFolder;
 
 // Draws an atlas; false with "<source>:<line>: <message>" in `error`.
 bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error);
+
+// Whether the font file (below the system's font folder) has a glyph for
+// every character of every text, line breaks and tabs aside. False with the
+// first character it cannot draw in `error` and that text's index in
+// `textIndex`, or why the font cannot be read and the texts' count.
+bool FontDrawsTexts(const std::string& fontName, const std::vector<std::string>& texts, size_t& textIndex,
+                    std::string& error);

@@ -74,7 +74,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "KorvaDataBuilder: cannot read the registry %s\n", registryPath.c_str());
             return 1;
         }
-        if (!ReadRegistryTableTexts(registry, "TextKeys", description.requiredTextKeys, error))
+        if (!ReadRegistryTableTexts(registry, "TextKeys", description.requiredTextKeys, error) ||
+            !ReadRegistryTableTexts(registry, "Locales", description.requiredLocales, error))
         {
             std::fprintf(stderr, "KorvaDataBuilder: %s: %s\n", registryPath.c_str(), error.c_str());
             return 1;
