@@ -328,5 +328,28 @@ namespace AssemblyCSharp.Tests
             foreach (System.Reflection.FieldInfo f in entries)
                 Assert.IsTrue(registry.Contains((string)f.GetValue(null)), f.Name);
         }
+
+        [Test]
+        public void TheEchoValueGoesBackOnlyToTheHostThatSetIt()
+        {
+            Hashtable shared = new Hashtable();
+            shared[ProtocolNames.Headers.EchoRequest] = "session-1";
+            shared[ProtocolNames.Headers.Content] = ProtocolNames.HeaderValues.Content;
+            string[][] cases = {
+                new[] { "https://127.0.0.1:4430/api/cards?rid=1000", "yes" },
+                new[] { "https://127.0.0.1:5000/other", "yes" },
+                new[] { "https://elsewhere.example/api/cards", "no" },
+                new[] { "https://127.0.0.1.elsewhere.example/api", "no" },
+                new[] { "not an address", "no" },
+            };
+            foreach (string[] c in cases)
+            {
+                Hashtable sent = HttpRequester.HeadersFor(shared, "127.0.0.1", c[0]);
+                Assert.AreEqual(c[1] == "yes", sent.ContainsKey(ProtocolNames.Headers.EchoRequest), c[0]);
+                Assert.AreEqual(ProtocolNames.HeaderValues.Content, sent[ProtocolNames.Headers.Content], c[0]);
+            }
+            Assert.IsTrue(shared.ContainsKey(ProtocolNames.Headers.EchoRequest), "the shared table keeps its entries");
+            Assert.AreEqual("127.0.0.1", HttpRequester.HostOf("https://127.0.0.1:4430/x"));
+        }
     }
 }

@@ -151,11 +151,14 @@ public class HttpRequester : MonoBehaviour
 
     // The request headers of one request: the shared table, with the echo
     // value only on requests to the host that set it.
-    public Hashtable HeadersFor(string address)
+    public Hashtable HeadersFor(string address) { return HeadersFor(headers, savedHeaderHost, address); }
+
+    public static Hashtable HeadersFor(Hashtable shared, string echoHost, string address)
     {
-        Hashtable table = new Hashtable(headers);
+        Hashtable table = new Hashtable(shared);
+        string host = HostOf(address);
         if (table.ContainsKey(ProtocolNames.Headers.EchoRequest) &&
-            !string.Equals(HostOf(address), savedHeaderHost, StringComparison.OrdinalIgnoreCase))
+            (host.Length == 0 || !string.Equals(host, echoHost, StringComparison.OrdinalIgnoreCase)))
             table.Remove(ProtocolNames.Headers.EchoRequest);
         return table;
     }

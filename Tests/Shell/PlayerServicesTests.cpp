@@ -1,0 +1,197 @@
+// The player as a user runs it, on a level whose script drives the game's
+// requester against the game-server peer over verified TLS: addresses carry
+// the configuration's query string and consecutive request numbers, the echo
+// value goes back on later requests, every failure (server refusal, empty
+// body, bad JSON, reset connection) ends in exactly one callback after the
+// failure handler, and nothing of an answer reaches the log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::vector<std::string> ServicesLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+void ServicesReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+// A bundle whose first level carries the probe script in its own assembly.
+std::string MakeServicesBundle(std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-services-");
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_SERVICES_PROBE_DLL + "' '" +
+                 assemblies + "/Managed/'")
+                    .c_str());
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    ServicesReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+                    "m_ClassName = \"ServicesProbe\"\n  m_AssemblyName = \"ServicesProbe.dll\"");
+    ServicesReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"ServicesProbe.dll\"]");
+    WriteTextFile(root + "/level.txt", description);
+    const std::string content =
+        std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
+        "/SampleContent";
+    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
+                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
+                              "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
+class ServicesGameServer
+{
+public:
+    explicit ServicesGameServer(const std::string& scenario)
+    {
+        state = MakeTempFolder("korva-services-peer") + "/state";
+        const std::string scenarioFile = state + ".scenario.json";
+        WriteTextFile(scenarioFile, scenario);
+        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+                                  "/Tools/Peers/peer_ctl.py start game_server --state " + state + " --protocol " +
+                                  KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " --scenario " +
+                                  scenarioFile + " > " + state + ".log 2>&1";
+        started = std::system(start.c_str()) == 0;
+        if (!started)
+            log = ReadText(state + ".log");
+    }
+    ~ServicesGameServer()
+    {
+        std::system(
+            ("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+    }
+    std::string state, log;
+    bool started = false;
+};
+
+// The number after a JSON member in one record line, or -1.
+long ServicesNumber(const std::string& record, const std::string& member)
+{
+    const size_t at = record.find("\"" + member + "\": ");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(record.c_str() + at + member.size() + 4, nullptr, 10);
+}
+} // namespace
+
+TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {
+        "Cards": {"code": 1, "data": {"n": "secret-cards-41"}},
+        "Page": {"code": 1, "data": {"n": 2}},
+        "Items": {"code": 0, "msg": "refused-items", "errno": 7},
+        "Peers": {"code": 0, "msg": "no handler", "errno": 1314},
+        "Materials": {"fault": "empty"},
+        "MaterialUse": {"fault": "badjson"},
+        "Entries": {"fault": "reset"}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
+                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                                 "-frames 100000", &output);
+    EXPECT_EQ(0, status) << output;
+    ASSERT_NE(std::string::npos, output.find("ServicesProbe: done\n")) << output;
+
+    // The callback runs before the answer handler, which marks the answer
+    // only afterwards; failures reach the failure handler first; each request
+    // ends in exactly one callback and the shared answer is reset after it.
+    const std::vector<std::string> expected = {
+        "ServicesProbe: /api/cards callback success=True handled=False message=(none) errno=(none) data=secret-cards-41 "
+        "| answer-handler success=True | callbacks 1\n",
+        "ServicesProbe: /api/page callback success=True handled=False message=(none) errno=(none) data=2 | "
+        "answer-handler success=True | callbacks 1\n",
+        "ServicesProbe: /api/items callback success=False handled=False message=refused-items errno=7 data=(none) | "
+        "answer-handler success=False | callbacks 1\n",
+        "ServicesProbe: /api/peers callback success=False handled=False message=no handler errno=1314 data=(none) | "
+        "callbacks 1\n",
+        "ServicesProbe: /api/materials failure-handler message=(none) | callback success=False handled=False "
+        "message=(none) errno=(none) data=(none) | callbacks 1\n",
+        "ServicesProbe: /api/material/use failure-handler message=the answer is not JSON | callback success=False "
+        "handled=False message=the answer is not JSON errno=(none) data=(none) | callbacks 1\n",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    const size_t reset = output.find("ServicesProbe: /api/entries failure-handler message=");
+    ASSERT_NE(std::string::npos, reset) << output;
+    EXPECT_NE(std::string::npos, output.find("| callbacks 1\n", reset)) << output;
+    // (The player writes each line twice: with its process prefix and plain.)
+    size_t answers = 0, cleared = 0;
+    for (const std::string& line : ServicesLines(output))
+        if (line.rfind("ServicesProbe: after ", 0) == 0)
+        {
+            ++answers;
+            if (line.size() > 31 && line.compare(line.size() - 31, 31, "answer empty=True handled=False") == 0)
+                ++cleared;
+        }
+    EXPECT_EQ(7u, answers) << output;
+    EXPECT_EQ(answers, cleared) << "the handler's mark never outlives the answer\n" << output;
+
+    // The log has path, number, code and time, and nothing of the answers or
+    // the echo value.
+    EXPECT_NE(std::string::npos, output.find("request /api/items #")) << output;
+    EXPECT_EQ(std::string::npos, output.find("secret-cards-41\"")) << output;
+    EXPECT_EQ(std::string::npos, output.find("refused-items\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("session-1")) << output;
+
+    // The peer's record: seven requests with consecutive numbers from 1000 to
+    // 9998 on (the transport may retry the one whose connection was reset on
+    // a reused connection), the query string's parts, the first a GET without
+    // a form and the others posts with it, and from the second request on the
+    // echo value of the last answer that set one.
+    std::vector<std::string> records;
+    for (const std::string& r : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
+        if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
+            records.push_back(r);
+    ASSERT_EQ(7u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    const long first = ServicesNumber(records[0], "request_number");
+    EXPECT_GE(first, 1000);
+    EXPECT_LE(first, 9998);
+    const char* echoes[] = {"null", "\"session-1\"", "\"session-2\"", "\"session-3\"",
+                            "\"session-4\"", "\"session-4\"", "\"session-4\""};
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const std::string& r = records[i];
+        EXPECT_EQ(first + long(i), ServicesNumber(r, "request_number")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"locale\": \"en\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"game\": \"korva\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"channel\": \"c0\"")) << r;
+        if (i == 0)
+        {
+            EXPECT_NE(std::string::npos, r.find("\"method\": \"GET\"")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"body_bytes\": 0")) << r;
+        }
+        else
+        {
+            EXPECT_NE(std::string::npos, r.find("\"method\": \"POST\"")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"form\": [[\"id\", \"7\"]]")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"content_type\": \"application/x-www-form-urlencoded\"")) << r;
+        }
+        EXPECT_NE(std::string::npos, r.find(std::string("\"echo\": ") + echoes[i])) << r;
+    }
+}
