@@ -38,11 +38,17 @@ public delegate void CardActionCallback(object item, int code);
 // The outcome of a platform service call.
 public delegate void PlatformAnswerCallback(PlatformResult result);
 
-// A platform service call's result: code 0 on success, with the answer's JSON.
+// A platform service call's result: code 0 on success, with the answer's
+// JSON; -1 until it is set.
 public class PlatformResult
 {
-    public int code;
+    public string message = "";
     public JsonData data;
+    public int code = -1;
+
+    public bool IsSuccess() { return code == 0; }
+
+    public bool IsUnset() { return code == -1; }
 
     public PlatformResult(int code, JsonData data)
     {
