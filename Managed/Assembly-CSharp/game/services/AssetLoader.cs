@@ -49,6 +49,44 @@ public class BundleAssetEntry
     }
 }
 
+// The newest request number of each owner of loads: a result is delivered
+// only for the number its owner holds.
+public class NewestRequests
+{
+    readonly Dictionary<object, List<int>> m_ByOwner = new Dictionary<object, List<int>>();
+
+    // Numbers come from one counter for all owners, so a number given out
+    // after an owner's list was released never equals one still under way
+    // (a count per owner starting at 0 again would let an old load through).
+    int m_Next;
+
+    // A new number, which becomes the owner's only one.
+    public int Number(object owner)
+    {
+        int number = m_Next++;
+        List<int> numbers;
+        if (!m_ByOwner.TryGetValue(owner, out numbers))
+            m_ByOwner[owner] = numbers = new List<int>();
+        numbers.Clear();
+        numbers.Add(number);
+        return number;
+    }
+
+    // True (and the number released) when the number is the owner's newest.
+    public bool Take(object owner, int number)
+    {
+        List<int> numbers;
+        if (!m_ByOwner.TryGetValue(owner, out numbers) || !numbers.Contains(number))
+            return false;
+        numbers.Remove(number);
+        if (numbers.Count == 0)
+            m_ByOwner.Remove(owner);
+        return true;
+    }
+
+    public int Count { get { return m_ByOwner.Count; } }
+}
+
 // Loads prefabs, textures and text assets by resource path: from a
 // downloaded bundle when the index names one for the path, else from the
 // built-in resources. Results always go to a callback; for one owner only
@@ -81,7 +119,7 @@ public class AssetLoader : MonoBehaviour
     public SimpleCallback indexReady;
     public Dictionary<string, BundleAssetEntry> assetIndex = new Dictionary<string, BundleAssetEntry>();
     public Dictionary<string, BundleRecord> bundles = new Dictionary<string, BundleRecord>();
-    public Dictionary<object, List<int>> ownerRequests = new Dictionary<object, List<int>>();
+    public NewestRequests ownerRequests = new NewestRequests();
     public string bundleBaseAddress = "";
     public int indexState;
     public int downloadedCount;
@@ -151,22 +189,32 @@ public class AssetLoader : MonoBehaviour
 
     static string Text(JsonData node) { return node != null && node.GetKind() == JsonKind.String ? node.ToText() : null; }
 
-    // Reads the index; entries that are not of the index's shape, with an
-    // unsafe bundle name, a negative or non-integer version, or naming a
-    // bundle the list does not hold are dropped, each with a log line. A text
-    // or list beyond the bounds is refused whole and leaves the index empty.
-    // Returns the number of dropped entries.
-    public int ParseIndex(string text)
+    // Replaces the index: the old bundles are unloaded with their assets,
+    // and every refused entry is logged.
+    public void ParseIndex(string text)
     {
         assetIndex.Clear();
         foreach (BundleRecord old in bundles.Values)
             if (old.bundle != null)
                 old.bundle.Unload(true);
         bundles.Clear();
+        foreach (string refusal in ReadIndex(text, assetIndex, bundles))
+            Debug.LogError("AssetLoader: " + refusal);
+    }
+
+    // Reads an index into the two maps; entries that are not of the index's
+    // shape, with an unsafe or repeated bundle name, a version that is not a
+    // non-negative integer, or naming a bundle the list does not hold are
+    // dropped. A text or list beyond the bounds is refused whole and leaves
+    // the maps empty. Returns what was refused.
+    public static List<string> ReadIndex(string text, Dictionary<string, BundleAssetEntry> assetIndex,
+                                         Dictionary<string, BundleRecord> bundles)
+    {
+        List<string> refused = new List<string>();
         if (text == null || text.Length > MaxIndexLength)
         {
-            Debug.LogError("AssetLoader: the bundle index is missing or too long; built-in resources only");
-            return 0;
+            refused.Add("the bundle index is missing or too long; built-in resources only");
+            return refused;
         }
         JsonData root = JsonText.Parse(text);
         JsonData list = root != null && root.IsObject() && root.HasKey(BundleListMember) ? root.Find(BundleListMember) : null;
@@ -174,10 +222,9 @@ public class AssetLoader : MonoBehaviour
         if (list == null || !list.IsArray() || assets == null || !assets.IsArray() ||
             list.Count() > MaxIndexEntries || assets.Count() > MaxIndexEntries)
         {
-            Debug.LogError("AssetLoader: the bundle index is not of the index's shape or too large; built-in resources only");
-            return 0;
+            refused.Add("the bundle index is not of the index's shape or too large; built-in resources only");
+            return refused;
         }
-        int dropped = 0;
         for (int i = 0; i < list.Count(); ++i)
         {
             JsonData item = list.ItemAt(i);
@@ -186,8 +233,7 @@ public class AssetLoader : MonoBehaviour
             if (name == null || !IsSafeName(name) || version == null || version.GetKind() != JsonKind.Int ||
                 JsonText.ToInt(version) < 0 || bundles.ContainsKey(name))
             {
-                Debug.LogError("AssetLoader: bundle entry " + i + " of the index is refused");
-                ++dropped;
+                refused.Add("bundle entry " + i + " of the index is refused");
                 continue;
             }
             BundleRecord record = new BundleRecord();
@@ -204,8 +250,7 @@ public class AssetLoader : MonoBehaviour
             string bundleName = shaped ? Text(item.ItemAt(2)) : null;
             if (key == null || kind == null || bundleName == null || !bundles.ContainsKey(bundleName))
             {
-                Debug.LogError("AssetLoader: asset entry " + i + " of the index is refused");
-                ++dropped;
+                refused.Add("asset entry " + i + " of the index is refused");
                 continue;
             }
             BundleAssetEntry entry;
@@ -216,36 +261,15 @@ public class AssetLoader : MonoBehaviour
             typeEntry.kind = kind;
             entry.Add(typeEntry);
         }
-        return dropped;
-    }
-
-    // The owner's request number: 0 for its first, then one past its newest;
-    // the owner's list holds only the newest.
-    int NumberRequest(object owner)
-    {
-        List<int> numbers;
-        if (!ownerRequests.TryGetValue(owner, out numbers))
-        {
-            ownerRequests[owner] = new List<int> { 0 };
-            return 0;
-        }
-        int number = numbers.Count > 0 ? numbers[0] + 1 : 0;
-        numbers.Clear();
-        numbers.Add(number);
-        return number;
+        return refused;
     }
 
     // Delivers a result only when it is the owner's newest request; an older
     // one is dropped.
     void Deliver(object owner, int number, AssetCallback callback, KorvaEngine.Object asset)
     {
-        List<int> numbers;
-        if (!ownerRequests.TryGetValue(owner, out numbers) || !numbers.Contains(number))
-            return;
-        numbers.Remove(number);
-        if (numbers.Count == 0)
-            ownerRequests.Remove(owner);
-        callback(asset);
+        if (ownerRequests.Take(owner, number))
+            callback(asset);
     }
 
     // Every request is numbered, also those answered at once from the
@@ -255,7 +279,7 @@ public class AssetLoader : MonoBehaviour
     {
         if (owner == null)
             owner = callback;
-        int number = NumberRequest(owner);
+        int number = ownerRequests.Number(owner);
         BundleAssetEntry entry;
         if (!assetIndex.TryGetValue(KeyPrefix + path, out entry))
         {

@@ -298,10 +298,20 @@ public static class AccountStore
         return Path.Combine(folder ?? Application.persistentDataPath, ProtocolNames.PlatformCalls.AccountFile);
     }
 
+    static bool WriteRecord(string path, string text)
+    {
+        string failure;
+        if (WriteRecord(path, text, out failure))
+            return true;
+        Debug.LogError("AccountStore: the account cannot be stored: " + failure);
+        return false;
+    }
+
     // Writes the text so that the file is either the old record or the new
     // one, readable by its owner only.
-    public static bool WriteRecord(string path, string text)
+    public static bool WriteRecord(string path, string text, out string failure)
     {
+        failure = null;
         string temporary = path + ".tmp";
         try
         {
@@ -319,7 +329,7 @@ public static class AccountStore
         }
         catch (Exception e)
         {
-            Debug.LogError("AccountStore: the account cannot be stored: " + e.Message);
+            failure = e.Message;
             try
             {
                 File.Delete(temporary);
