@@ -32,8 +32,11 @@ void ServicesReplace(std::string& text, const std::string& from, const std::stri
     text.replace(at, from.size(), to);
 }
 
-// A bundle whose first level carries the probe script in its own assembly.
-std::string MakeServicesBundle(std::string* error)
+// A bundle whose first level carries the probe script `probe` in its own
+// assembly, with `assets` added to the shared assets file and `resources` to
+// the resource names.
+std::string MakeServicesBundle(const std::string& probe, const std::string& assets, const std::string& resources,
+                               std::string* error)
 {
     const std::string root = MakeTempFolder("korva-services-");
     const std::string assemblies = root + "/assemblies";
@@ -43,7 +46,12 @@ std::string MakeServicesBundle(std::string* error)
                     .c_str());
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     ServicesReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
-                    "m_ClassName = \"ServicesProbe\"\n  m_AssemblyName = \"ServicesProbe.dll\"");
+                    "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"ServicesProbe.dll\"");
+    if (!assets.empty())
+        ServicesReplace(description, "\nfile sharedassets0.assets\n", "\nfile sharedassets0.assets\n" + assets);
+    if (!resources.empty())
+        ServicesReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
+                        "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], " + resources + "]");
     ServicesReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"ServicesProbe.dll\"]");
     WriteTextFile(root + "/level.txt", description);
     const std::string content =
@@ -99,7 +107,7 @@ long ServicesNumber(const std::string& record, const std::string& member)
 TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
 {
     std::string error;
-    const std::string bundle = MakeServicesBundle(&error);
+    const std::string bundle = MakeServicesBundle("ServicesProbe", "", "", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer(R"({"answers": {
         "Cards": {"code": 1, "data": {"n": "secret-cards-41"}},
@@ -112,7 +120,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
-    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                      "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
                                  "-frames 100000", &output);
     EXPECT_EQ(0, status) << output;
@@ -194,4 +202,95 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
         }
         EXPECT_NE(std::string::npos, r.find(std::string("\"echo\": ") + echoes[i])) << r;
     }
+}
+
+namespace
+{
+// Plain prefabs for the stack: two screens (one with a button inside), a
+// popup (the probe gives it the popup component), and the stack's own
+// blockers and toast.
+std::string ServicesPrefab(int id, const std::string& name, const std::string& extra = "")
+{
+    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
+           std::to_string(id + 1) + "\n" + extra + "object " + std::to_string(id + 1) + " Transform\n";
+}
+
+const char* kServicesResources =
+    "[\"screens/main\", ref \"sharedassets0.assets\" 7000], [\"screens/game/detail\", ref \"sharedassets0.assets\" 7002], "
+    "[\"screens/common/dialog\", ref \"sharedassets0.assets\" 7010], "
+    "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
+    "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022], "
+    "[\"screens/common/toast\", ref \"sharedassets0.assets\" 7024]";
+
+std::string ServicesAssets()
+{
+    return ServicesPrefab(7000, "Main") + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
+           ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
+           ServicesPrefab(7010, "Dialog") +
+           ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast");
+}
+
+std::vector<long> ServicesPositions(const std::string& output, const std::vector<std::string>& lines)
+{
+    std::vector<long> at;
+    for (const std::string& line : lines)
+    {
+        const size_t found = output.find(line);
+        at.push_back(found == std::string::npos ? -1 : long(found));
+    }
+    return at;
+}
+} // namespace
+
+TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKind)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("ScreenStackProbe", ServicesAssets(), kServicesResources, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = bundle + "/home";
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &output)) << output;
+
+    // The start sequence, in its order, before the probe's first step.
+    std::vector<std::string> steps;
+    for (int i = 1; i <= 14; ++i)
+        steps.push_back("GameConfig: start " + std::to_string(i) + ": ");
+    steps.push_back("ScreenStackProbe: first volumes 1.00 1.00\n");
+    const std::vector<long> at = ServicesPositions(output, steps);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        ASSERT_GE(at[i], 0) << "missing: " << steps[i] << "\n" << output;
+        if (i > 0)
+            EXPECT_LT(at[i - 1], at[i]) << steps[i - 1] << " before " << steps[i];
+    }
+    const std::vector<std::string> lines = {
+        "ScreenStackProbe: music source Music\n",
+        "ScreenStackProbe: camera near -7.0 far 0.5 multi-touch False\n",
+        // Loads that need no bundle arrive inside the call.
+        "ScreenStackProbe: main opened at once True\n",
+        "ScreenStackProbe: main again same True depth 1\n",
+        "ScreenStackProbe: detail Detail depth 2 main z 100000 detail z 0\n",
+        "ScreenStackProbe: back to Main depth 1 main z 0 detail gone True\n",
+        "ScreenStackProbe: back from the last none depth 1\n",
+        "ScreenStackProbe: missing screen called back False depth 1\n",
+        "ScreenStackProbe: popups -700 100000 queue 2 background True\n",
+        "ScreenStackProbe: close from outside queue 2\n",
+        "ScreenStackProbe: after close True second -800 queue 1\n",
+        "ScreenStackProbe: toasts -600 True False\n",
+        "ScreenStackProbe: toast done True next active True queue 1\n",
+        "ScreenStackProbe: transition True blocker -1100\n",
+        "ScreenStackProbe: transition ended True blocker gone True\n",
+        "ScreenStackProbe: input blocker -1295\n",
+        "ScreenStackProbe: input blocker gone True\n",
+        "ScreenStackProbe: notice -1000 second True blocker True\n",
+        "ScreenStackProbe: busy open True back True\n",
+        "ScreenStackProbe: after scene change depth 1 top Main\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+
+    // A second run on the same home keeps the volumes the first one set.
+    std::string again;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &again)) << again;
+    EXPECT_NE(std::string::npos, again.find("ScreenStackProbe: kept volumes 0.25 0.50\n")) << again;
 }

@@ -445,6 +445,7 @@ public class ScreenStack
         GameObject background = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
         if (background == null)
             return null;
+        background.name = NameOf(ModalBackgroundPath);
         background.transform.parent = parent;
         background.transform.localPosition = Vector3.zero;
         background.transform.localScale = Vector3.one;
