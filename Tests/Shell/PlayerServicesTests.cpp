@@ -69,6 +69,12 @@ std::string MakeServicesBundle(const std::string& probe, const std::string& asse
     return root;
 }
 
+std::string ServicesPrefabText(int id, const std::string& name)
+{
+    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
+           std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n";
+}
+
 class ServicesGameServer
 {
 public:
@@ -107,7 +113,9 @@ long ServicesNumber(const std::string& record, const std::string& member)
 TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
 {
     std::string error;
-    const std::string bundle = MakeServicesBundle("ServicesProbe", "", "", &error);
+    const std::string bundle = MakeServicesBundle(
+        "ServicesProbe", ServicesPrefabText(7030, "ErrorDialog"),
+        "[\"screens/common/errordialog\", ref \"sharedassets0.assets\" 7030]", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer(R"({"answers": {
         "Cards": {"code": 1, "data": {"n": "secret-cards-41"}},
@@ -116,7 +124,9 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
         "Peers": {"code": 0, "msg": "no handler", "errno": 1314},
         "Materials": {"fault": "empty"},
         "MaterialUse": {"fault": "badjson"},
-        "Entries": {"fault": "reset"}}})");
+        "Entries": {"fault": "reset"},
+        "2:Cards": {"code": 10006},
+        "2:Items": {"code": 5}}})");
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
@@ -167,6 +177,15 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_EQ(std::string::npos, output.find("refused-items\n")) << output;
     EXPECT_EQ(std::string::npos, output.find("session-1")) << output;
 
+    // A refused answer opens the configuration's error dialog; the failure
+    // handler's dialog stays until it is closed. On the second form, 10006
+    // opens nothing and clears the flag, so code 5 is shown.
+    EXPECT_NE(std::string::npos, output.find("GameConfig: error dialog shown")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialog open True\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: second form /api/cards success=False code 10006\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
+
     // The peer's record: seven requests with consecutive numbers from 1000 to
     // 9998 on (the transport may retry the one whose connection was reset on
     // a reused connection), the query string's parts, the first a GET without
@@ -174,7 +193,9 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     // echo value of the last answer that set one.
     std::vector<std::string> records;
     for (const std::string& r : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
-        if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
+        if (r.find("\"form_kind\": 1") == std::string::npos)
+            continue;
+        else if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
             records.push_back(r);
     ASSERT_EQ(7u, records.size()) << ReadText(peer.state + "/requests.jsonl");
     const long first = ServicesNumber(records[0], "request_number");
@@ -209,11 +230,7 @@ namespace
 // Plain prefabs for the stack: two screens (one with a button inside), a
 // popup (the probe gives it the popup component), and the stack's own
 // blockers and toast.
-std::string ServicesPrefab(int id, const std::string& name, const std::string& extra = "")
-{
-    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
-           std::to_string(id + 1) + "\n" + extra + "object " + std::to_string(id + 1) + " Transform\n";
-}
+std::string ServicesPrefab(int id, const std::string& name) { return ServicesPrefabText(id, name); }
 
 const char* kServicesResources =
     "[\"screens/main\", ref \"sharedassets0.assets\" 7000], [\"screens/game/detail\", ref \"sharedassets0.assets\" 7002], "

@@ -13,6 +13,10 @@ public class ServicesProbe : MonoBehaviour
 
     void Start()
     {
+        // The configuration's error dialog: a plain prefab that gets its panel here.
+        GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + GameConfig.ErrorDialogPath);
+        if (dialog != null)
+            dialog.AddComponent<TwoLabelPanel>();
         HttpRequester requester = HttpRequester.Instance();
         requester.AddFailureHandler(a => m_Events.Add("failure-handler message=" + (a.GetMessage() ?? "(none)")));
         requester.AddAnswerHandler(a => {
@@ -47,6 +51,19 @@ public class ServicesProbe : MonoBehaviour
         Console.WriteLine("ServicesProbe: after " + path + " answer empty=" + shared.IsEmpty() + " handled=" + shared.handled);
     }
 
+    IEnumerator Send2(string path)
+    {
+        bool answered = false;
+        HttpRequester.Instance().Send2(path, null, a => {
+            answered = true;
+            Console.WriteLine("ServicesProbe: second form " + path + " success=" + a.IsSuccess() + " code " + a.GetCode());
+        });
+        float started = Time.realtimeSinceStartup;
+        while (!answered && Time.realtimeSinceStartup - started < 40f)
+            yield return null;
+        yield return null;
+    }
+
     IEnumerator Run()
     {
         MultipartForm form = new MultipartForm();
@@ -58,6 +75,15 @@ public class ServicesProbe : MonoBehaviour
         yield return StartCoroutine(Send(RequestPaths.Materials, form));
         yield return StartCoroutine(Send(RequestPaths.MaterialUse, form));
         yield return StartCoroutine(Send(ProtocolNames.Paths.Entries, form));
+        Console.WriteLine("ServicesProbe: dialog open " + GameConfig.Instance.errorDialogOpen);
+
+        // The second form: 10006 opens no dialog and leaves the flag clear, so
+        // the next refusal is shown.
+        GameConfig.Instance.errorDialogOpen = false;
+        yield return StartCoroutine(Send2(ProtocolNames.Paths.Cards));
+        Console.WriteLine("ServicesProbe: 10006 leaves the dialog flag " + GameConfig.Instance.errorDialogOpen);
+        yield return StartCoroutine(Send2(ProtocolNames.Paths.Items));
+        Console.WriteLine("ServicesProbe: code 5 leaves the dialog flag " + GameConfig.Instance.errorDialogOpen);
         Console.WriteLine("ServicesProbe: done");
         Application.Quit();
     }
