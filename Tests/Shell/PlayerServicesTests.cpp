@@ -266,7 +266,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string home = bundle + "/home";
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &output)) << output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 400", &output)) << output;
 
     // The start sequence, in its order, before the probe's first step.
     std::vector<std::string> steps;
@@ -302,6 +302,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: notice -1000 second True blocker True\n",
         "ScreenStackProbe: busy open True back True\n",
         "ScreenStackProbe: after scene change depth 1 top Main\n",
+        "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
     };
     for (const std::string& line : lines)
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;

@@ -116,6 +116,19 @@ public class ScreenStackProbe : MonoBehaviour
         Say("busy open " + (refused == null) + " back " + (backBusy == null));
         stack.EndSceneChange();
         Say("after scene change depth " + stack.screens.Count + " top " + (stack.Top() != null ? stack.Top().name : "none"));
+
+        // The toolkit's real-time loop runs on while game time stands still.
+        float realSteps = 0f;
+        int realCalls = 0;
+        UpdateManager.RegisterRealTime(this, 0, dt => { realSteps += dt; ++realCalls; });
+        Time.timeScale = 0f;
+        float gameTime = Time.time;
+        float started = Time.realtimeSinceStartup;
+        while (Time.realtimeSinceStartup - started < 0.2f)
+            yield return null;
+        Say("real-time loop at time scale 0 ran " + (realCalls > 3) + " stepped " + (realSteps > 0.1f) +
+            " game time still " + (Time.time == gameTime));
+        Time.timeScale = 1f;
         Application.Quit();
     }
 }
