@@ -302,6 +302,11 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: notice -1000 second True blocker True\n",
         "ScreenStackProbe: busy open True back True\n",
         "ScreenStackProbe: after scene change depth 1 top Main\n",
+        "ScreenStackProbe: texture set True\n",
+        "ScreenStackProbe: text asset clears True\n",
+        "missing icon: Textures/NoSuchIcon",
+        "ScreenStackProbe: placeholder rows 3 at depth 3\n",
+        "ScreenStackProbe: flash Flash z -12 scale 114\n",
         "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
     };
     for (const std::string& line : lines)

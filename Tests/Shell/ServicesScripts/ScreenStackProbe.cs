@@ -117,6 +117,35 @@ public class ScreenStackProbe : MonoBehaviour
         stack.EndSceneChange();
         Say("after scene change depth " + stack.screens.Count + " top " + (stack.Top() != null ? stack.Top().name : "none"));
 
+        // Loaded textures reach their widget; anything else clears it.
+        UITextureWidget picture = new GameObject("Picture").AddComponent<UITextureWidget>();
+        TextureApply apply = new TextureApply();
+        apply.widget = picture;
+        apply.recordId = "42";
+        apply.path = "UIText/PixelFontSheet";
+        apply.log = TextureApply.FailureLog.WarningWhenLoadedNone;
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        Say("texture set " + (picture.GetTexture() != null));
+        apply.path = "English";
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        Say("text asset clears " + (picture.GetTexture() == null));
+        apply.path = "Textures/NoSuchIcon";
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+
+        // Three placeholder rows under a container, then one relayout.
+        GameObject list = new GameObject("List");
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",
+                                         PrefabPlacement.PlaceholderRows(list.transform, 3, null));
+        int atDepth = 0;
+        for (int i = 0; i < list.transform.childCount; ++i)
+            if (list.transform.GetChild(i).localPosition.z == PrefabPlacement.PlaceholderZ)
+                ++atDepth;
+        Say("placeholder rows " + list.transform.childCount + " at depth " + atDepth);
+        GameObject flash = null;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",
+                                         PrefabPlacement.TimedFlash(list.transform, "Main", f => flash = f));
+        Say("flash " + (flash != null ? flash.name + " z " + Z(flash) + " scale " + flash.transform.localScale.x.ToString("0") : "none"));
+
         // The toolkit's real-time loop runs on while game time stands still.
         float realSteps = 0f;
         int realCalls = 0;
