@@ -34,21 +34,7 @@ public class HttpRequester : MonoBehaviour
     public Response2Callback onAnswer2;
     public int requestCounter;
 
-    public static HttpRequester Instance()
-    {
-        if (instance == null)
-        {
-            instance = null;
-            KorvaEngine.Object found = FindObjectOfType(typeof(HttpRequester));
-            if (found != null && found.GetType() == typeof(HttpRequester))
-                instance = (HttpRequester)found;
-            if (instance == null)
-                instance = new GameObject().AddComponent<HttpRequester>();
-            instance.gameObject.name = ProtocolNames.Objects.HttpRequester;
-            DontDestroyOnLoad(instance.gameObject);
-        }
-        return instance;
-    }
+    public static HttpRequester Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.HttpRequester); }
 
     void Awake()
     {
@@ -183,6 +169,34 @@ public class HttpRequester : MonoBehaviour
         DebugConsole.Log(line);
     }
 
+    // The failure handler, then the request's own callback, which runs even
+    // when the handler throws: every request ends in one callback.
+    void FailThen(Action callback)
+    {
+        try
+        {
+            if (onFailure != null)
+                onFailure(answer);
+        }
+        finally
+        {
+            callback();
+        }
+    }
+
+    void Answer2Then(Response2Callback callback)
+    {
+        try
+        {
+            if (onAnswer2 != null)
+                onAnswer2(answer2);
+        }
+        finally
+        {
+            callback(answer2);
+        }
+    }
+
     // --- the main request form ---
 
     internal void FinishMain(HttpRequestRoutine r, string error)
@@ -194,15 +208,7 @@ public class HttpRequester : MonoBehaviour
         {
             LogOutcome(r.what, "failed (" + error + ")", r.Elapsed());
             answer.SetFailure(error);
-            try
-            {
-                if (onFailure != null)
-                    onFailure(answer);
-            }
-            finally
-            {
-                r.callback(answer);
-            }
+            FailThen(() => r.callback(answer));
             return;
         }
         if (r.flag)
@@ -223,15 +229,7 @@ public class HttpRequester : MonoBehaviour
             {
                 LogOutcome(r.what, parseFailure != null ? "brought no JSON" : "brought no data", r.Elapsed());
                 answer.SetFailure(parseFailure);
-                try
-                {
-                    if (onFailure != null)
-                        onFailure(answer);
-                }
-                finally
-                {
-                    r.callback(answer);
-                }
+                FailThen(() => r.callback(answer));
                 return;
             }
             answer.SetRoot(r.node);
@@ -263,15 +261,7 @@ public class HttpRequester : MonoBehaviour
         if (!string.IsNullOrEmpty(error))
         {
             answer2.SetFailure(error);
-            try
-            {
-                if (onAnswer2 != null)
-                    onAnswer2(answer2);
-            }
-            finally
-            {
-                r.callback(answer2);
-            }
+            Answer2Then(r.callback);
             return;
         }
         JsonData node = null;
@@ -299,15 +289,7 @@ public class HttpRequester : MonoBehaviour
                                      answer2.GetCode().ToString(CultureInfo.InvariantCulture));
                 DebugConsole.Log(ProtocolNames.Logs.Answer2Done);
             }
-            try
-            {
-                if (onAnswer2 != null)
-                    onAnswer2(answer2);
-            }
-            finally
-            {
-                r.callback(answer2);
-            }
+            Answer2Then(r.callback);
         }
         finally
         {
@@ -325,15 +307,7 @@ public class HttpRequester : MonoBehaviour
         {
             LogOutcome(r.what, "failed (" + error + ")", r.Elapsed());
             answer.SetFailure(error);
-            try
-            {
-                if (onFailure != null)
-                    onFailure(answer);
-            }
-            finally
-            {
-                r.callback(null);
-            }
+            FailThen(() => r.callback(null));
             return;
         }
         JsonData node;

@@ -2,17 +2,13 @@ using System;
 using System.Globalization;
 using GameJson;
 
-// The shared answer of the main request form: one instance, owned by the
-// requester, filled for each answer and reset after its callback and the
-// answer handler have run. A callback takes what it needs before it returns.
-public class Response
+// What both shared answers hold: the parsed answer object, the failure text
+// and the request's address.
+public abstract class AnswerBase
 {
     public JsonData root;
     public string message;
     public string address;
-    // Set by a global handler that dealt with the answer; while set the answer
-    // is no success.
-    public bool handled;
 
     public void SetRoot(JsonData node)
     {
@@ -23,6 +19,20 @@ public class Response
         }
         root = node;
     }
+
+    public bool IsEmpty() { return root == null; }
+
+    public string ToText() { return root != null ? JsonText.Write(root) : ""; }
+}
+
+// The shared answer of the main request form: one instance, owned by the
+// requester, filled for each answer and reset after its callback and the
+// answer handler have run. A callback takes what it needs before it returns.
+public class Response : AnswerBase
+{
+    // Set by a global handler that dealt with the answer; while set the answer
+    // is no success.
+    public bool handled;
 
     public void SetFailure(string text)
     {
@@ -56,8 +66,6 @@ public class Response
     public int GetTime() { return MemberInt(ProtocolNames.Members.Time); }
 
     public string GetKindText() { return MemberText(ProtocolNames.Members.Kind); }
-
-    public bool IsEmpty() { return root == null; }
 
     public bool IsSuccess() { return GetCode() == 1 && !handled; }
 
@@ -118,28 +126,12 @@ public class Response
         }
         return DateTime.Now;
     }
-
-    public string ToText() { return root != null ? JsonText.Write(root) : ""; }
 }
 
 // The shared answer of the second request form, whose result code 0 means
 // success.
-public class Response2
+public class Response2 : AnswerBase
 {
-    public JsonData root;
-    public string message;
-    public string address;
-
-    public void SetRoot(JsonData node)
-    {
-        if (node == null)
-        {
-            DebugConsole.LogTimedAlt(ProtocolNames.Logs.NoData);
-            message = ProtocolNames.Logs.NoData;
-        }
-        root = node;
-    }
-
     public void SetFailure(string text)
     {
         root = null;
@@ -164,9 +156,5 @@ public class Response2
 
     public bool IsSuccess() { return root != null && GetCode() == 0; }
 
-    public bool IsEmpty() { return root == null; }
-
     public JsonData GetRoot() { return root; }
-
-    public string ToText() { return root != null ? JsonText.Write(root) : ""; }
 }

@@ -126,21 +126,7 @@ public class AssetLoader : MonoBehaviour
 
     static AssetLoader instance;
 
-    public static AssetLoader Instance()
-    {
-        if (instance == null)
-        {
-            instance = null;
-            KorvaEngine.Object found = FindObjectOfType(typeof(AssetLoader));
-            if (found != null && found.GetType() == typeof(AssetLoader))
-                instance = (AssetLoader)found;
-            if (instance == null)
-                instance = new GameObject().AddComponent<AssetLoader>();
-            instance.gameObject.name = ProtocolNames.Objects.AssetLoader;
-            DontDestroyOnLoad(instance.gameObject);
-        }
-        return instance;
-    }
+    public static AssetLoader Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.AssetLoader); }
 
     public void LoadAsync(string path, AssetCallback callback) { LoadAsyncTyped(path, typeof(KorvaEngine.Object), callback); }
 

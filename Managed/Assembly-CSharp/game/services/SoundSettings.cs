@@ -14,21 +14,7 @@ public class SoundSettings : MonoBehaviour
     static float musicVolume;
     static float effectVolume;
 
-    public static SoundSettings Instance()
-    {
-        if (instance == null)
-        {
-            instance = null;
-            KorvaEngine.Object found = FindObjectOfType(typeof(SoundSettings));
-            if (found != null && found.GetType() == typeof(SoundSettings))
-                instance = (SoundSettings)found;
-            if (instance == null)
-                instance = new GameObject().AddComponent<SoundSettings>();
-            instance.gameObject.name = ProtocolNames.Objects.SoundSettings;
-            DontDestroyOnLoad(instance.gameObject);
-        }
-        return instance;
-    }
+    public static SoundSettings Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.SoundSettings); }
 
     public void Attach()
     {

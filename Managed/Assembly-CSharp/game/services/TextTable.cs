@@ -47,23 +47,14 @@ public class WordFilter
         }
     }
 
-    public string Mask(string text)
-    {
-        if (string.IsNullOrEmpty(text))
-            return "";
-        for (int i = 0; i < text.Length; ++i)
-        {
-            List<string> list;
-            if (!wordsByFirstChar.TryGetValue(text[i], out list))
-                continue;
-            foreach (string word in list)
-                if (string.CompareOrdinal(text, i, word, 0, word.Length) == 0)
-                    text = text.Replace(word, MaskText);
-        }
-        return text;
-    }
+    public string Mask(string text) { return Walk(text, true); }
 
-    public string FindFirst(string text)
+    public string FindFirst(string text) { return Walk(text, false); }
+
+    // Walks the text once; each word found at a position either masks every
+    // occurrence of it in the whole text (the length is read again after each
+    // replacement) or, when not masking, is returned at once.
+    string Walk(string text, bool mask)
     {
         if (string.IsNullOrEmpty(text))
             return "";
@@ -74,9 +65,13 @@ public class WordFilter
                 continue;
             foreach (string word in list)
                 if (string.CompareOrdinal(text, i, word, 0, word.Length) == 0)
-                    return word;
+                {
+                    if (!mask)
+                        return word;
+                    text = text.Replace(word, MaskText);
+                }
         }
-        return "";
+        return mask ? text : "";
     }
 }
 
