@@ -36,7 +36,7 @@ void ServicesReplace(std::string& text, const std::string& from, const std::stri
 // assembly, with `assets` added to the shared assets file and `resources` to
 // the resource names.
 std::string MakeServicesBundle(const std::string& probe, const std::string& assets, const std::string& resources,
-                               std::string* error)
+                               std::string* error, const std::string& tail = "")
 {
     const std::string root = MakeTempFolder("korva-services-");
     const std::string assemblies = root + "/assemblies";
@@ -52,6 +52,7 @@ std::string MakeServicesBundle(const std::string& probe, const std::string& asse
     if (!resources.empty())
         ServicesReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
                         "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], " + resources + "]");
+    description += tail;
     ServicesReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"ServicesProbe.dll\"]");
     WriteTextFile(root + "/level.txt", description);
     const std::string content =
@@ -73,6 +74,16 @@ std::string ServicesPrefabText(int id, const std::string& name)
 {
     return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
            std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n";
+}
+
+// A bundle file "entries.bundle" of the data folder holding one entry prefab
+// under the loader's key of "Screens/Entry".
+std::string ServicesEntryBundle()
+{
+    return "\nfile CAB-entries\nobject 1 AssetBundle\n  m_Name = \"entries\"\n  m_PreloadTable = [ref 2, ref 3]\n"
+           "  m_Container = [[\"assets/screens/entry\", [0, 2, ref 2]]]\n  m_MainAsset = [0, 2, ref 2]\n"
+           "  m_RuntimeCompatibility = 1\nobject 2 GameObject\n  m_Name = \"Entry\"\n  m_IsActive = true\n  component 3\n"
+           "object 3 Transform\nbundle entries.bundle raw 3 CAB-entries\n";
 }
 
 class ServicesGameServer
@@ -115,11 +126,11 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     std::string error;
     const std::string bundle = MakeServicesBundle(
         "ServicesProbe", ServicesPrefabText(7030, "ErrorDialog"),
-        "[\"screens/common/errordialog\", ref \"sharedassets0.assets\" 7030]", &error);
+        "[\"screens/common/errordialog\", ref \"sharedassets0.assets\" 7030]", &error, ServicesEntryBundle());
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer(R"({"answers": {
         "Cards": {"code": 1, "data": {"n": "secret-cards-41"}},
-        "Page": {"code": 1, "data": {"n": 2}},
+        "Page": {"code": 1, "data": [{"name": "a"}, {"name": "b"}, {"name": "c"}]},
         "Items": {"code": 0, "msg": "refused-items", "errno": 7},
         "Peers": {"code": 0, "msg": "no handler", "errno": 1314},
         "Materials": {"fault": "empty"},
@@ -142,7 +153,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     const std::vector<std::string> expected = {
         "ServicesProbe: /api/cards callback success=True handled=False message=(none) errno=(none) data=secret-cards-41 "
         "| answer-handler success=True | callbacks 1\n",
-        "ServicesProbe: /api/page callback success=True handled=False message=(none) errno=(none) data=2 | "
+        "ServicesProbe: /api/page callback success=True handled=False message=(none) errno=(none) data=(none) | "
         "answer-handler success=True | callbacks 1\n",
         "ServicesProbe: /api/items callback success=False handled=False message=refused-items errno=7 data=(none) | "
         "answer-handler success=False | callbacks 1\n",
@@ -182,6 +193,16 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     // opens nothing and clears the flag, so code 5 is shown.
     EXPECT_NE(std::string::npos, output.find("GameConfig: error dialog shown")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialog open True\n")) << output;
+
+    // Entries from the bundle arrive frames after the answer was reset, and
+    // are filled from the data the closures took: three elements named with
+    // the number, then four indexed entries of which the fourth (past the
+    // answer's three) is kept switched off.
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: entry bundle True\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: list entries at once 0\n")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("ServicesProbe: list entries later a#4 b#4 c#4 000 001 002 003(off) slots 4\n"))
+        << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: second form /api/cards success=False code 10006\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;

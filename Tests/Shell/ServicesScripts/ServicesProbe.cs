@@ -17,6 +17,13 @@ public class ServicesProbe : MonoBehaviour
         GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + GameConfig.ErrorDialogPath);
         if (dialog != null)
             dialog.AddComponent<TwoLabelPanel>();
+        // A bundle of entry prefabs from the data folder, named by the loader's
+        // index, so entries arrive from the bundle frames after the answer.
+        AssetLoader loader = AssetLoader.Instance();
+        AssetLoader.ReadIndex("{\"bundles\": [[\"entries\", 1]], \"assets\": [[\"assets/Screens/Entry\", " +
+                              "\"KorvaEngine.GameObject\", \"entries\"]]}", loader.assetIndex, loader.bundles);
+        loader.bundles["entries"].bundle = AssetBundle.CreateFromFile(Application.dataPath + "/entries.bundle");
+        Console.WriteLine("ServicesProbe: entry bundle " + (loader.bundles["entries"].bundle != null));
         HttpRequester requester = HttpRequester.Instance();
         requester.AddFailureHandler(a => m_Events.Add("failure-handler message=" + (a.GetMessage() ?? "(none)")));
         requester.AddAnswerHandler(a => {
@@ -34,6 +41,8 @@ public class ServicesProbe : MonoBehaviour
         m_Events.Clear();
         HttpRequester.Instance().Send(path, form, a => {
             ++m_Callbacks;
+            if (path == RequestPaths.Page)
+                FillList(a);
             // What the callback needs is taken before the shared answer resets.
             GameJson.JsonData data = a.GetData();
             m_Events.Add("callback success=" + a.IsSuccess() + " handled=" + a.handled +
@@ -49,6 +58,23 @@ public class ServicesProbe : MonoBehaviour
                           " | callbacks " + (m_Callbacks - before));
         Response shared = HttpRequester.Instance().answer;
         Console.WriteLine("ServicesProbe: after " + path + " answer empty=" + shared.IsEmpty() + " handled=" + shared.handled);
+    }
+
+    GameObject m_List;
+    readonly List<EntrySlot> m_Slots = new List<EntrySlot>();
+
+    // A list screen's fill from the answer: the entries come from the bundle
+    // after the shared answer was reset, with the data taken before.
+    void FillList(Response answer)
+    {
+        m_List = new GameObject("Entry List");
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Entry", ListCallbacks.EntryFill(answer, m_List.transform, null,
+            (entry, element, number) => entry.name = element.Find("name").ToText() + "#" + number, 4));
+        GameJson.JsonData records = answer.GetData();
+        for (int i = 0; i < 4; ++i)
+            AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Entry", ListCallbacks.IndexedEntry("Entry", i, m_List.transform,
+                records, records.Count(), (entry, record) => entry.SendMessage("Missing", SendMessageOptions.DontRequireReceiver), m_Slots));
+        Console.WriteLine("ServicesProbe: list entries at once " + m_List.transform.childCount);
     }
 
     IEnumerator Send2(string path)
@@ -75,6 +101,13 @@ public class ServicesProbe : MonoBehaviour
         yield return StartCoroutine(Send(RequestPaths.Materials, form));
         yield return StartCoroutine(Send(RequestPaths.MaterialUse, form));
         yield return StartCoroutine(Send(ProtocolNames.Paths.Entries, form));
+        System.Text.StringBuilder names = new System.Text.StringBuilder();
+        for (int i = 0; i < m_List.transform.childCount; ++i)
+        {
+            Transform child = m_List.transform.GetChild(i);
+            names.Append(child.name).Append(child.gameObject.activeSelf ? "" : "(off)").Append(" ");
+        }
+        Console.WriteLine("ServicesProbe: list entries later " + names.ToString().Trim() + " slots " + m_Slots.Count);
         Console.WriteLine("ServicesProbe: dialog open " + GameConfig.Instance.errorDialogOpen);
 
         // The second form: 10006 opens no dialog and leaves the flag clear, so

@@ -1,4 +1,7 @@
 using System;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
 using KorvaEngine;
 
 // The closure that puts a loaded texture on a screen's image widget. The
@@ -124,6 +127,87 @@ public static class PrefabPlacement
             flash.name = FlashName;
             store(flash);
             KorvaEngine.Object.Destroy(flash, FlashSeconds);
+        };
+    }
+}
+
+// One entry placed by an indexed-entry load: its object and its index.
+public class EntrySlot
+{
+    public GameObject entry;
+    public int index;
+
+    public EntrySlot(GameObject entry, int index)
+    {
+        this.entry = entry;
+        this.index = index;
+    }
+}
+
+// The list screens' closures. A list is filled from an answer's data, and the
+// shared answer is reset as soon as the request's callback returns, while the
+// load may end frames later (from a bundle): so the data is taken when the
+// closure is made, never read from the answer when the load ends.
+public static class ListCallbacks
+{
+    public const string MissingPrefabSuffix = " is missing";
+    public const string EntryNameFormat = "000";
+    public const float IndexedEntryZ = -1f;
+
+    static GameObject Clone(KorvaEngine.Object prefab)
+    {
+        return prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+    }
+
+    static void Place(GameObject clone, Transform parent, float z)
+    {
+        clone.transform.parent = parent;
+        clone.transform.localPosition = new Vector3(0f, 0f, z);
+        clone.transform.localScale = Vector3.one;
+    }
+
+    // One entry per element of the answer's data, each filled with its
+    // element and the same number; then one relayout.
+    public static AssetCallback EntryFill(Response answer, Transform container, UIChildLayout layout,
+                                          Action<GameObject, JsonData, int> fill, int number)
+    {
+        JsonData data = answer.GetData();
+        return prefab => {
+            int count = data != null ? data.Count() : 0;
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject entry = Clone(prefab);
+                if (entry == null)
+                    break;
+                Place(entry, container, 0f);
+                fill(entry, data.ItemAt(i), number);
+            }
+            if (layout != null)
+                layout.ArrangeChildren();
+        };
+    }
+
+    // The entry of one index of the owner's records: created, named by its
+    // index and kept in the slot list; set up with its record while the index
+    // is within the answer's list, else deactivated.
+    public static AssetCallback IndexedEntry(string path, int index, Transform container, JsonData records,
+                                             int answerCount, Action<GameObject, JsonData> setup,
+                                             List<EntrySlot> slots)
+    {
+        return prefab => {
+            GameObject entry = Clone(prefab);
+            if (entry == null)
+            {
+                DebugConsole.LogTimed(path + MissingPrefabSuffix);
+                return;
+            }
+            Place(entry, container, IndexedEntryZ);
+            entry.name = index.ToString(EntryNameFormat, CultureInfo.InvariantCulture);
+            if (index < answerCount)
+                setup(entry, records.ItemAt(index));
+            else
+                entry.SetActive(false);
+            slots.Add(new EntrySlot(entry, index));
         };
     }
 }
