@@ -338,3 +338,31 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &again)) << again;
     EXPECT_NE(std::string::npos, again.find("ScreenStackProbe: kept volumes 0.25 0.50\n")) << again;
 }
+
+TEST(PlayerServices, TheDebugConsoleKeepsItsLinesAndRunsTypedCommands)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("ConsoleProbe", "", "", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 100", &output))
+        << output;
+    // Lines carry a time stamp ("hh:mm:ss: "), which the probe cuts off.
+    const std::vector<std::string> lines = {
+        "ConsoleProbe: named LogWindow found True\n",
+        "ConsoleProbe: lost True order True timed colour True\n",
+        // The echo follows the command, so after clear only the echo is left.
+        "ConsoleProbe: after clear : [80ff80]command > clear[-]| entry ''\n",
+        // A missing number, a negative one and one past the build's levels
+        // are refused; an unknown word is echoed plainly.
+        "> level|", "! missing level argument|", "> level -1|", "! level not found|", "bogus word|",
+        "ConsoleProbe: blanks keep '   '\n",
+        "ConsoleProbe: kept 100 first line 50 last line 149\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    const size_t notFound = output.find("! level not found|");
+    ASSERT_NE(std::string::npos, notFound);
+    EXPECT_NE(std::string::npos, output.find("! level not found|", notFound + 1)) << "the level count is refused too\n"
+                                                                                << output;
+}
