@@ -258,14 +258,17 @@ const char* kServicesResources =
     "[\"screens/common/dialog\", ref \"sharedassets0.assets\" 7010], "
     "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
     "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022], "
-    "[\"screens/common/toast\", ref \"sharedassets0.assets\" 7024]";
+    "[\"screens/common/toast\", ref \"sharedassets0.assets\" 7024], "
+    "[\"texts/strings_en_ui\", ref \"sharedassets0.assets\" 7040], [\"texts/words_en\", ref \"sharedassets0.assets\" 7041]";
 
 std::string ServicesAssets()
 {
     return ServicesPrefab(7000, "Main") + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
            ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
            ServicesPrefab(7010, "Dialog") +
-           ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast");
+           ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
+           "object 7040 TextAsset\n  m_Name = \"strings_en_ui\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\"}\"\n"
+           "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
 std::vector<long> ServicesPositions(const std::string& output, const std::vector<std::string>& lines)
@@ -303,6 +306,9 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     }
     const std::vector<std::string> lines = {
         "ScreenStackProbe: music source Music\n",
+        "ScreenStackProbe: text hello missing True masked a ***, ***der day\n",
+        "ScreenStackProbe: delay at once False\n",
+        "ScreenStackProbe: delay later True\n",
         "ScreenStackProbe: camera near -7.0 far 0.5 multi-touch False\n",
         // Loads that need no bundle arrive inside the call.
         "ScreenStackProbe: main opened at once True\n",

@@ -47,6 +47,19 @@ public class ScreenStackProbe : MonoBehaviour
         string music = SoundSettings.Instance().musicSource != null ? SoundSettings.Instance().musicSource.name : "none";
         Say("music source " + music);
 
+        // The text table of the profile's locale, loaded at start, and its word list.
+        Say("text " + TextTable.Instance().Get("greeting") + " missing " + (TextTable.Instance().Get("nothing") == null) +
+            " masked " + TextTable.Filter().Mask("a bad, badder day"));
+
+        // A delayed call runs on a later frame, not inside the call.
+        int asked = Time.frameCount, ran = -1;
+        GameConfig.Instance.Delay(() => ran = Time.frameCount);
+        GameConfig.Instance.Delay(null);
+        Say("delay at once " + (ran != -1));
+        yield return null;
+        yield return null;
+        Say("delay later " + (ran > asked));
+
         ScreenStack stack = ScreenStack.Instance();
         Say("camera near " + stack.uiCamera.GetComponent<Camera>().nearClipPlane.ToString("0.0") + " far " +
             stack.uiCamera.GetComponent<Camera>().farClipPlane.ToString("0.0") + " multi-touch " + stack.uiCamera.multiTouch);
