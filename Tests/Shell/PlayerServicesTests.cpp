@@ -89,13 +89,13 @@ std::string ServicesEntryBundle()
 class ServicesGameServer
 {
 public:
-    explicit ServicesGameServer(const std::string& scenario)
+    explicit ServicesGameServer(const std::string& scenario, const std::string& peerName = "game_server")
     {
         state = MakeTempFolder("korva-services-peer") + "/state";
         const std::string scenarioFile = state + ".scenario.json";
         WriteTextFile(scenarioFile, scenario);
         const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
-                                  "/Tools/Peers/peer_ctl.py start game_server --state " + state + " --protocol " +
+                                  "/Tools/Peers/peer_ctl.py start " + peerName + " --state " + state + " --protocol " +
                                   KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " --scenario " +
                                   scenarioFile + " > " + state + ".log 2>&1";
         started = std::system(start.c_str()) == 0;
@@ -371,4 +371,69 @@ TEST(PlayerServices, TheDebugConsoleKeepsItsLinesAndRunsTypedCommands)
     ASSERT_NE(std::string::npos, notFound);
     EXPECT_NE(std::string::npos, output.find("! level not found|", notFound + 1)) << "the level count is refused too\n"
                                                                                 << output;
+}
+
+TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("PlatformProbe", "", "", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer game(R"({"answers": {"AccountLogin": {"code": 0, "msg": "refused", "errno": 3}}})");
+    ASSERT_TRUE(game.started) << game.log;
+    ServicesGameServer payment(R"({"answers": {
+        "accountLogin": {"code": "0", "data": {"uid": "u1", "token": "tok-secret", "session": "ses-secret",
+                                                "sign": "sig-secret", "server": "https://127.0.0.1:9"}},
+        "guestInfo": {"fault": "badjson"}}})",
+                               "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    // One deployment file naming both peers.
+    const std::string deployment = bundle + "/deployment.json";
+    ASSERT_EQ(0, std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment)
+                                 .c_str()));
+    const std::string home = bundle + "/home";
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + " KORVA_DEPLOYMENT_FILE=" + deployment +
+                               " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 100000", &output))
+        << output;
+    const std::vector<std::string> lines = {
+        "PlatformProbe: identity True service True\n",
+        "PlatformProbe: call 1 code 0\n",
+        // The account's server is on the allow-list and becomes the game's.
+        "PlatformProbe: account u1 server follows True\n",
+        "PlatformProbe: call 2 code 0\n", "PlatformProbe: call 3 code 0\n", "PlatformProbe: call 4 code 0\n",
+        "PlatformProbe: call 5 code 0\n", "PlatformProbe: call 6 code 0\n", "PlatformProbe: call 7 code 0\n",
+        "PlatformProbe: call 8 code 0\n",
+        // An unreadable answer, a refused game log-in, an unreachable service.
+        "PlatformProbe: call 9 code -2 (", "PlatformProbe: call 10 code 0\n", "PlatformProbe: log-in flow code -5 (",
+        "PlatformProbe: unreachable code -1 (", "PlatformProbe: stored u1 file True\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // Login fields and the account record never reach the log.
+    for (const char* secret : {"pw-secret-9", "pw-secret-10", "tok-secret", "ses-secret", "sig-secret"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+
+    // The peer saw the calls' bodies (it records their members sorted).
+    const std::string calls = ReadText(payment.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, calls.find("\"members\": [\"callPara\", \"serviceName\"]")) << calls;
+    EXPECT_NE(std::string::npos, calls.find("\"lang\": \"en\", \"locale\": \"en\", \"password\": \"pw-secret-9\", "
+                                            "\"region\": \"en\", \"user\": \"user1\"}, \"path\": \"/dralm/httpService.do\", "
+                                            "\"seq\": 1, \"service\": \"accountLogin\""))
+        << calls;
+    EXPECT_NE(std::string::npos, calls.find("\"service\": \"orderReport\"")) << calls;
+
+    // The account lives in a file of its own, readable by its owner only,
+    // and nowhere in the preferences.
+    const std::string found = bundle + "/account-path.txt";
+    ASSERT_EQ(0, std::system(("find " + home + " -name account.json > " + found).c_str()));
+    const std::vector<std::string> files = ServicesLines(ReadText(found));
+    ASSERT_EQ(1u, files.size()) << ReadText(found);
+    ASSERT_EQ(0, std::system(("stat -c %a '" + files[0] + "' > " + found).c_str()));
+    EXPECT_EQ("600\n", ReadText(found));
+    EXPECT_NE(std::string::npos, ReadText(files[0]).find("\"uid\"")) << ReadText(files[0]);
+    ASSERT_EQ(0, std::system(("grep -rl tok-secret " + home + " > " + found + "; true").c_str()));
+    EXPECT_EQ(files[0] + "\n", ReadText(found)) << "the account's token is only in its own file";
 }
