@@ -136,6 +136,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
         "Materials": {"fault": "empty"},
         "MaterialUse": {"fault": "badjson"},
         "Entries": {"fault": "reset"},
+        "Progress": {"fault": "delay", "seconds": 4},
         "2:Cards": {"code": 10006},
         "2:Items": {"code": 5}}})");
     ASSERT_TRUE(peer.started) << peer.log;
@@ -166,6 +167,11 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     };
     for (const std::string& line : expected)
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // A request that outlasts its time-out ends as a transport failure.
+    EXPECT_NE(std::string::npos,
+              output.find("ServicesProbe: /api/progress failure-handler message=the request timed out | callback "
+                          "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
+        << output;
     const size_t reset = output.find("ServicesProbe: /api/entries failure-handler message=");
     ASSERT_NE(std::string::npos, reset) << output;
     EXPECT_NE(std::string::npos, output.find("| callbacks 1\n", reset)) << output;
@@ -178,7 +184,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
             if (line.size() > 31 && line.compare(line.size() - 31, 31, "answer empty=True handled=False") == 0)
                 ++cleared;
         }
-    EXPECT_EQ(7u, answers) << output;
+    EXPECT_EQ(8u, answers) << output;
     EXPECT_EQ(answers, cleared) << "the handler's mark never outlives the answer\n" << output;
 
     // The log has path, number, code and time, and nothing of the answers or
@@ -207,7 +213,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
 
-    // The peer's record: seven requests with consecutive numbers from 1000 to
+    // The peer's record: seven requests (and the timed-out one) with consecutive numbers from 1000 to
     // 9998 on (the transport may retry the one whose connection was reset on
     // a reused connection), the query string's parts, the first a GET without
     // a form and the others posts with it, and from the second request on the
@@ -218,7 +224,8 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
             continue;
         else if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
             records.push_back(r);
-    ASSERT_EQ(7u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    ASSERT_EQ(8u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    records.pop_back();
     const long first = ServicesNumber(records[0], "request_number");
     EXPECT_GE(first, 1000);
     EXPECT_LE(first, 9998);

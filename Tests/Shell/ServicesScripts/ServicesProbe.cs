@@ -101,6 +101,9 @@ public class ServicesProbe : MonoBehaviour
         yield return StartCoroutine(Send(RequestPaths.Materials, form));
         yield return StartCoroutine(Send(RequestPaths.MaterialUse, form));
         yield return StartCoroutine(Send(ProtocolNames.Paths.Entries, form));
+        HttpRequester.Instance().timeoutSeconds = 1f;
+        yield return StartCoroutine(Send(ProtocolNames.Paths.Progress, form));
+        HttpRequester.Instance().timeoutSeconds = HttpRequester.DefaultTimeoutSeconds;
         System.Text.StringBuilder names = new System.Text.StringBuilder();
         for (int i = 0; i < m_List.transform.childCount; ++i)
         {

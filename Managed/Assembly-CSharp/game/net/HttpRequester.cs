@@ -11,12 +11,12 @@ using KorvaEngine;
 // coroutine, parses the JSON answer into the shared Response and calls the
 // callback on a later frame. Each request with a callback ends in exactly one
 // callback, after the failure handler on a failure; a request that takes
-// longer than TimeoutSeconds ends as a transport failure. Bodies, answers and
+// longer than its time-out ends as a transport failure. Bodies, answers and
 // the echo header are never logged: the log gets path, request number, code
 // and time.
 public class HttpRequester : MonoBehaviour
 {
-    public const float TimeoutSeconds = 30f;
+    public const float DefaultTimeoutSeconds = 30f;
     public const string TimeoutText = "the request timed out";
     public const string MalformedText = "the answer is not JSON";
     public const int NoAnswerHandlerErrorNumber = 1314;
@@ -33,6 +33,8 @@ public class HttpRequester : MonoBehaviour
     public ResponseCallback onAnswer;
     public Response2Callback onAnswer2;
     public int requestCounter;
+    // How long a request may take before it ends as a transport failure.
+    public float timeoutSeconds = DefaultTimeoutSeconds;
 
     public static HttpRequester Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.HttpRequester); }
 
@@ -357,7 +359,7 @@ public abstract class RequestRoutine : CoroutineObject
             m_Started = Time.realtimeSinceStartup;
             download = Begin();
         }
-        if (!download.isDone && Elapsed() < HttpRequester.TimeoutSeconds)
+        if (!download.isDone && Elapsed() < owner.timeoutSeconds)
             return Suspend(1, null);
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         try

@@ -187,7 +187,7 @@ public static class PlatformClient
     {
         WWW download = new WWW(serviceAddress + ProtocolNames.PlatformService.CallPath, Encoding.UTF8.GetBytes(body));
         float started = Time.realtimeSinceStartup;
-        while (!download.isDone && Time.realtimeSinceStartup - started < HttpRequester.TimeoutSeconds)
+        while (!download.isDone && Time.realtimeSinceStartup - started < HttpRequester.Instance().timeoutSeconds)
             yield return null;
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         JsonData answer = null;
