@@ -444,3 +444,26 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     ASSERT_EQ(0, std::system(("grep -rl tok-secret " + home + " > " + found + "; true").c_str()));
     EXPECT_EQ(files[0] + "\n", ReadText(found)) << "the account's token is only in its own file";
 }
+
+TEST(PlayerServices, TheRequestTestPanelsButtonSendsItsRequest)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("RequestPanelProbe", "", "", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    // A tap on the first layout button, at the top left of the screen.
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "6 touch 1 began 12 12\n7 touch 1 ended 12 12\n");
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 100000 -input " + input, &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("RequestPanelProbe: done\n")) << output;
+    const std::vector<std::string> records = ServicesLines(ReadText(peer.state + "/requests.jsonl"));
+    ASSERT_EQ(1u, records.size()) << ReadText(peer.state + "/requests.jsonl") << output;
+    EXPECT_NE(std::string::npos, records[0].find("\"name\": \"DebugRequest\"")) << records[0];
+    EXPECT_NE(std::string::npos, records[0].find("\"form\": [[\"debugcase\", \"one1\"]]")) << records[0];
+    EXPECT_NE(std::string::npos, output.find("request /api/debug/request/01 #")) << output;
+}

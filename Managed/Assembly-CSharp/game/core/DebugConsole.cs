@@ -196,3 +196,28 @@ public class DebugConsole : MonoBehaviour
         return null;
     }
 }
+
+// A debugging row of three buttons, each sending one server request and
+// logging whether it succeeded.
+public class RequestTestPanel : MonoBehaviour
+{
+    static readonly string[] s_Captions = { "Req1", "Req2", "Req3" };
+    static readonly string[] s_Values = { "one1", "two2", "thr3" };
+
+    void OnGUI()
+    {
+        AutoLayout.OpenRow();
+        for (int i = 0; i < s_Captions.Length; ++i)
+            if (AutoLayout.PlaceButton(s_Captions[i]))
+                Send(i);
+        AutoLayout.CloseRow();
+    }
+
+    static void Send(int button)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.DebugCase, s_Values[button]);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.DebugRequest, form,
+                                      answer => DebugConsole.Log(answer.IsSuccess().ToString()));
+    }
+}
