@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Tests/Shell/ShellTestSupport.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 namespace
 {
@@ -76,14 +77,15 @@ std::string ServicesPrefabText(int id, const std::string& name)
            std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n";
 }
 
-// A bundle file "entries.bundle" of the data folder holding one entry prefab
-// under the loader's key of "Screens/Entry".
-std::string ServicesEntryBundle()
+// A bundle file of the data folder ("entries.bundle" uncompressed unless
+// another packing is given) holding one entry prefab under the loader's key
+// of "Screens/Entry".
+std::string ServicesEntryBundle(const std::string& packing = "entries.bundle raw")
 {
     return "\nfile CAB-entries\nobject 1 AssetBundle\n  m_Name = \"entries\"\n  m_PreloadTable = [ref 2, ref 3]\n"
            "  m_Container = [[\"assets/screens/entry\", [0, 2, ref 2]]]\n  m_MainAsset = [0, 2, ref 2]\n"
            "  m_RuntimeCompatibility = 1\nobject 2 GameObject\n  m_Name = \"Entry\"\n  m_IsActive = true\n  component 3\n"
-           "object 3 Transform\nbundle entries.bundle raw 3 CAB-entries\n";
+           "object 3 Transform\nbundle " + packing + " 3 CAB-entries\n";
 }
 
 class ServicesGameServer
@@ -466,4 +468,56 @@ TEST(PlayerServices, TheRequestTestPanelsButtonSendsItsRequest)
     EXPECT_NE(std::string::npos, records[0].find("\"name\": \"DebugRequest\"")) << records[0];
     EXPECT_NE(std::string::npos, records[0].find("\"form\": [[\"debugcase\", \"one1\"]]")) << records[0];
     EXPECT_NE(std::string::npos, output.find("request /api/debug/request/01 #")) << output;
+}
+
+TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
+{
+    // The index bundle holds the index text; "entries" holds the entry
+    // prefab; "broken" is served as bytes that are no bundle.
+    const std::string index = "{\\\"bundles\\\": [[\\\"entries\\\", 1], [\\\"broken\\\", 1], [\\\"../up\\\", 1]], "
+                              "\\\"assets\\\": [[\\\"assets/Screens/Entry\\\", \\\"KorvaEngine.GameObject\\\", \\\"entries\\\"], "
+                              "[\\\"assets/Screens/Main\\\", \\\"KorvaEngine.GameObject\\\", \\\"broken\\\"]]}";
+    const std::string tail =
+        "\nfile CAB-index\nobject 1 AssetBundle\n  m_Name = \"index\"\n  m_PreloadTable = [ref 2]\n"
+        "  m_Container = [[\"index\", [0, 1, ref 2]]]\n  m_MainAsset = [0, 1, ref 2]\n  m_RuntimeCompatibility = 1\n"
+        "object 2 TextAsset\n  m_Name = \"index\"\n  m_Script = \"" + index + "\"\n"
+        "bundle index.pack lzma 3 CAB-index\n" + ServicesEntryBundle("entries.web lzma");
+    std::string error;
+    const std::string bundle = MakeServicesBundle("LoaderProbe", ServicesAssets(), kServicesResources, &error, tail);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string indexFile = ReadText(bundle + "/Data/index.pack"), entries = ReadText(bundle + "/Data/entries.web");
+    ASSERT_FALSE(indexFile.empty());
+    ASSERT_FALSE(entries.empty());
+
+    std::string output;
+    {
+        LoopbackHttp::Server server;
+        server.Route("/bundles/index-ios.pack",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, indexFile); });
+        server.Route("/bundles/ios/entries-v1.pack",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, entries); });
+        server.Route("/bundles/ios/broken-v1.pack",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "no bundle at all"); });
+        const std::string deployment = bundle + "/deployment.json";
+        WriteTextFile(deployment, "{\"bundle_address\": \"" + server.Url("/") + "\", \"allowed_hosts\": [\"127.0.0.1\"]}");
+        EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                                   deployment,
+                               "-frames 100000", &output))
+            << output;
+        size_t entryFetches = 0;
+        for (const LoopbackHttp::Request& request : server.Received())
+            entryFetches += request.path == "/bundles/ios/entries-v1.pack";
+        EXPECT_EQ(1u, entryFetches) << "two loads of one bundle share one download";
+    }
+    const std::vector<std::string> lines = {
+        // The entry naming a path outside the cache is refused.
+        "AssetLoader: bundle entry 2 of the index is refused",
+        "LoaderProbe: index state 2 bundles 2 assets 2\n",
+        "LoaderProbe: outside the index at once Toast\n",
+        "AssetLoader: bundle broken cannot be loaded (",
+        "LoaderProbe: newest only 1 Entry from bundle True\n",
+        "LoaderProbe: broken bundle gives Main\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
 }
