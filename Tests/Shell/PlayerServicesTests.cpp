@@ -272,7 +272,14 @@ const char* kServicesResources =
 
 std::string ServicesAssets()
 {
-    return ServicesPrefab(7000, "Main") + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
+    return ServicesPrefab(7000, "Main") + "  m_Children = [ref 7051]\n" +
+           "object 7050 GameObject\n  m_Name = \"Panel\"\n  m_IsActive = true\n  component 7051\n  component 7052\n"
+           "  component 7053\nobject 7051 Transform\n  m_Father = ref 7001\n  m_LocalScale.x = 300\n"
+           "  m_LocalScale.y = 300\n  m_LocalScale.z = 1\nobject 7052 MeshFilter\n"
+           "  m_Mesh = ref \"library/korva default resources\" 10202\nobject 7053 MeshRenderer\n"
+           "  m_CastShadows = false\n  m_Materials = [ref 7054]\nobject 7054 Material\n  m_Name = \"Panel Red\"\n"
+           "  m_Shader = ref \"library/korva default resources\" 10002\n"
+           "  m_SavedProperties.m_Colors = [[[\"_Color\"], [1, 0, 0, 1]]]\n" + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
            ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
@@ -299,7 +306,17 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string home = bundle + "/home";
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 400", &output)) << output;
+    const std::string shot = bundle + "/last.png";
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 150 -screenshot " + shot, &output))
+        << output;
+    // The open screen's red panel fills the middle of the last frame.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+    const uint8_t* middle = PixelAt(rgba, width, height, width / 2, height / 2);
+    EXPECT_GT(middle[0], 200) << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
+    EXPECT_LT(middle[1], 60);
+    EXPECT_LT(middle[2], 60);
 
     // The start sequence, in its order, before the probe's first step.
     std::vector<std::string> steps;
@@ -344,6 +361,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",
         "ScreenStackProbe: flash Flash z -12 scale 114\n",
         "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
+        "ScreenStackProbe: done\n",
     };
     for (const std::string& line : lines)
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;

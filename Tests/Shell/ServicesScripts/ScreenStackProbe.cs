@@ -6,7 +6,8 @@ using KorvaEngine;
 // configuration service start, then walks the screen stack through full
 // screens, popups, toasts, the transition and input blockers, a notice and a
 // scene change, printing what each step leaves, and sets the sound volumes
-// (or, on a second run, prints the ones the first run kept). Then it quits.
+// (or, on a second run, prints the ones the first run kept). The open screen
+// stays up for the run's last frame.
 public class ScreenStackProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("ScreenStackProbe: " + text); }
@@ -19,7 +20,13 @@ public class ScreenStackProbe : MonoBehaviour
         root.AddComponent<UIScreenScaler>();
         GameObject cameraObject = new GameObject("UI Camera");
         cameraObject.transform.parent = root.transform;
-        cameraObject.AddComponent<Camera>().enabled = false;
+        // The UI camera draws over the level: the root's scale makes one unit
+        // below it one virtual pixel under an orthographic size of 1.
+        Camera ui = cameraObject.AddComponent<Camera>();
+        ui.orthographic = true;
+        ui.orthographicSize = 1f;
+        ui.clearFlags = CameraClearFlags.Depth;
+        ui.depth = 50f;
         cameraObject.AddComponent<UICamera>();
         GameConfig config = GameConfig.Instance;
         Say("config " + (config != null));
@@ -171,6 +178,6 @@ public class ScreenStackProbe : MonoBehaviour
         Say("real-time loop at time scale 0 ran " + (realCalls > 3) + " stepped " + (realSteps > 0.1f) +
             " game time still " + (Time.time == gameTime));
         Time.timeScale = 1f;
-        Application.Quit();
+        Say("done");
     }
 }
