@@ -88,6 +88,38 @@ std::string ServicesEntryBundle(const std::string& packing = "entries.bundle raw
            "object 3 Transform\nbundle " + packing + " 3 CAB-entries\n";
 }
 
+// A red square (a quad of the built-in mesh in an unlit colour, 300 virtual
+// pixels wide) as the child of the prefab transform `parent`, with the path
+// ids from `first`.
+std::string ServicesRedPanel(int parent, int first)
+{
+    const std::string t = std::to_string(first + 1);
+    return "  m_Children = [ref " + t + "]\nobject " + std::to_string(first) +
+           " GameObject\n  m_Name = \"Panel\"\n  m_IsActive = true\n  component " + t + "\n  component " +
+           std::to_string(first + 2) + "\n  component " + std::to_string(first + 3) + "\nobject " + t +
+           " Transform\n  m_Father = ref " + std::to_string(parent) +
+           "\n  m_LocalScale.x = 300\n  m_LocalScale.y = 300\n  m_LocalScale.z = 1\nobject " + std::to_string(first + 2) +
+           " MeshFilter\n  m_Mesh = ref \"library/korva default resources\" 10202\nobject " + std::to_string(first + 3) +
+           " MeshRenderer\n  m_CastShadows = false\n  m_Materials = [ref " + std::to_string(first + 4) + "]\nobject " +
+           std::to_string(first + 4) + " Material\n  m_Name = \"Panel Red\"\n"
+           "  m_Shader = ref \"library/korva default resources\" 10002\n"
+           "  m_SavedProperties.m_Colors = [[[\"_Color\"], [1, 0, 0, 1]]]\n";
+}
+
+// The middle pixel of a frame is the panels' red.
+::testing::AssertionResult ServicesMiddleIsRed(const std::string& png)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no frame " << png;
+    const uint8_t* middle = PixelAt(rgba, width, height, width / 2, height / 2);
+    if (middle[0] > 200 && middle[1] < 60 && middle[2] < 60)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the middle is " << int(middle[0]) << " " << int(middle[1]) << " "
+                                         << int(middle[2]);
+}
+
 class ServicesGameServer
 {
 public:
@@ -127,7 +159,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
 {
     std::string error;
     const std::string bundle = MakeServicesBundle(
-        "ServicesProbe", ServicesPrefabText(7030, "ErrorDialog"),
+        "ServicesProbe", ServicesPrefabText(7030, "ErrorDialog") + ServicesRedPanel(7031, 7060),
         "[\"screens/common/errordialog\", ref \"sharedassets0.assets\" 7030]", &error, ServicesEntryBundle());
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer(R"({"answers": {
@@ -200,6 +232,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     // handler's dialog stays until it is closed. On the second form, 10006
     // opens nothing and clears the flag, so code 5 is shown.
     EXPECT_NE(std::string::npos, output.find("GameConfig: error dialog shown")) << output;
+    EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/errordialog.png")) << "the dialog is drawn\n" << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialog open True\n")) << output;
 
     // Entries from the bundle arrive frames after the answer was reset, and
@@ -272,14 +305,7 @@ const char* kServicesResources =
 
 std::string ServicesAssets()
 {
-    return ServicesPrefab(7000, "Main") + "  m_Children = [ref 7051]\n" +
-           "object 7050 GameObject\n  m_Name = \"Panel\"\n  m_IsActive = true\n  component 7051\n  component 7052\n"
-           "  component 7053\nobject 7051 Transform\n  m_Father = ref 7001\n  m_LocalScale.x = 300\n"
-           "  m_LocalScale.y = 300\n  m_LocalScale.z = 1\nobject 7052 MeshFilter\n"
-           "  m_Mesh = ref \"library/korva default resources\" 10202\nobject 7053 MeshRenderer\n"
-           "  m_CastShadows = false\n  m_Materials = [ref 7054]\nobject 7054 Material\n  m_Name = \"Panel Red\"\n"
-           "  m_Shader = ref \"library/korva default resources\" 10002\n"
-           "  m_SavedProperties.m_Colors = [[[\"_Color\"], [1, 0, 0, 1]]]\n" + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
+    return ServicesPrefab(7000, "Main") + ServicesRedPanel(7001, 7050) + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
            ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
@@ -310,13 +336,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 150 -screenshot " + shot, &output))
         << output;
     // The open screen's red panel fills the middle of the last frame.
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
-    const uint8_t* middle = PixelAt(rgba, width, height, width / 2, height / 2);
-    EXPECT_GT(middle[0], 200) << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);
-    EXPECT_LT(middle[1], 60);
-    EXPECT_LT(middle[2], 60);
+    EXPECT_TRUE(ServicesMiddleIsRed(shot)) << output;
 
     // The start sequence, in its order, before the probe's first step.
     std::vector<std::string> steps;

@@ -16,18 +16,7 @@ public class ScreenStackProbe : MonoBehaviour
 
     void Awake()
     {
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        // The UI camera draws over the level: the root's scale makes one unit
-        // below it one virtual pixel under an orthographic size of 1.
-        Camera ui = cameraObject.AddComponent<Camera>();
-        ui.orthographic = true;
-        ui.orthographicSize = 1f;
-        ui.clearFlags = CameraClearFlags.Depth;
-        ui.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
+        ProbeUI.MakeRoot();
         GameConfig config = GameConfig.Instance;
         Say("config " + (config != null));
     }

@@ -11,6 +11,8 @@ public class ServicesProbe : MonoBehaviour
     readonly List<string> m_Events = new List<string>();
     int m_Callbacks;
 
+    void Awake() { ProbeUI.MakeRoot(); }
+
     void Start()
     {
         // The configuration's error dialog: a plain prefab that gets its panel here.
@@ -97,6 +99,11 @@ public class ServicesProbe : MonoBehaviour
         yield return StartCoroutine(Send(ProtocolNames.Paths.Cards, null));
         yield return StartCoroutine(Send(RequestPaths.Page, form));
         yield return StartCoroutine(Send(ProtocolNames.Paths.Items, form));
+        // The refusal's error dialog is up: the frame shows it.
+        yield return null;
+        Application.CaptureScreenshot("errordialog.png");
+        yield return null;
+        yield return null;
         yield return StartCoroutine(Send(ProtocolNames.Paths.Peers, form));
         yield return StartCoroutine(Send(RequestPaths.Materials, form));
         yield return StartCoroutine(Send(RequestPaths.MaterialUse, form));
