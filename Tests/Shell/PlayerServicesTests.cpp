@@ -559,3 +559,24 @@ TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
     for (const std::string& line : lines)
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
 }
+
+TEST(PlayerServices, ATapOpensASampleScreenThatShowsItsPanelOnceItsDataArrived)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("TapProbe", ServicesAssets(), kServicesResources, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {"Page": {"code": 1, "data": [{"name": "a"}, {"name": "b"}]}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "6 touch 1 began 12 12\n7 touch 1 ended 12 12\n");
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 100000 -input " + input, &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("TapProbe: screen open Main\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("TapProbe: data 2\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("TapProbe: done True\n")) << output;
+    EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/screen.png")) << output;
+    EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("\"name\": \"Page\"")) << output;
+}
