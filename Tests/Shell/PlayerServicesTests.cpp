@@ -120,6 +120,24 @@ std::string ServicesRedPanel(int parent, int first)
                                          << int(middle[2]);
 }
 
+// Runs the player on the bundle with a home of its own, the deployment file
+// and the peers' test CA, for up to 100000 frames (the probes quit).
+int ServicesRun(const std::string& bundle, const std::string& deployment, const std::string& arguments,
+                std::string* output)
+{
+    return RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                         " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     "-frames 100000" + arguments, output);
+}
+
+// A scripted tap on the first immediate-mode layout button (top left).
+std::string ServicesTapFirstButton(const std::string& bundle)
+{
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "6 touch 1 began 12 12\n7 touch 1 ended 12 12\n");
+    return " -input " + input;
+}
+
 class ServicesGameServer
 {
 public:
@@ -176,9 +194,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
-    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
-                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                                 "-frames 100000", &output);
+    const int status = ServicesRun(bundle, peer.state + "/deployment.json", "", &output);
     EXPECT_EQ(0, status) << output;
     ASSERT_NE(std::string::npos, output.find("ServicesProbe: done\n")) << output;
 
@@ -441,10 +457,7 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
                                  .c_str()));
     const std::string home = bundle + "/home";
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + " KORVA_DEPLOYMENT_FILE=" + deployment +
-                               " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 100000", &output))
-        << output;
+    EXPECT_EQ(0, ServicesRun(bundle, deployment, "", &output)) << output;
     const std::vector<std::string> lines = {
         "PlatformProbe: identity True service True\n",
         "PlatformProbe: call 1 code 0\n",
@@ -492,14 +505,8 @@ TEST(PlayerServices, TheRequestTestPanelsButtonSendsItsRequest)
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer(R"({"answers": {}})");
     ASSERT_TRUE(peer.started) << peer.log;
-    // A tap on the first layout button, at the top left of the screen.
-    const std::string input = bundle + "/input.txt";
-    WriteTextFile(input, "6 touch 1 began 12 12\n7 touch 1 ended 12 12\n");
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
-                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 100000 -input " + input, &output))
-        << output;
+    EXPECT_EQ(0, ServicesRun(bundle, peer.state + "/deployment.json", ServicesTapFirstButton(bundle), &output)) << output;
     EXPECT_NE(std::string::npos, output.find("RequestPanelProbe: done\n")) << output;
     const std::vector<std::string> records = ServicesLines(ReadText(peer.state + "/requests.jsonl"));
     ASSERT_EQ(1u, records.size()) << ReadText(peer.state + "/requests.jsonl") << output;
@@ -567,13 +574,8 @@ TEST(PlayerServices, ATapOpensASampleScreenThatShowsItsPanelOnceItsDataArrived)
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer(R"({"answers": {"Page": {"code": 1, "data": [{"name": "a"}, {"name": "b"}]}}})");
     ASSERT_TRUE(peer.started) << peer.log;
-    const std::string input = bundle + "/input.txt";
-    WriteTextFile(input, "6 touch 1 began 12 12\n7 touch 1 ended 12 12\n");
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
-                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 100000 -input " + input, &output))
-        << output;
+    EXPECT_EQ(0, ServicesRun(bundle, peer.state + "/deployment.json", ServicesTapFirstButton(bundle), &output)) << output;
     EXPECT_NE(std::string::npos, output.find("TapProbe: screen open Main\n")) << output;
     EXPECT_NE(std::string::npos, output.find("TapProbe: data 2\n")) << output;
     EXPECT_NE(std::string::npos, output.find("TapProbe: done True\n")) << output;
