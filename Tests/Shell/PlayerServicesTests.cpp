@@ -247,7 +247,12 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     // A refused answer opens the configuration's error dialog; the failure
     // handler's dialog stays until it is closed. On the second form, 10006
     // opens nothing and clears the flag, so code 5 is shown.
-    EXPECT_NE(std::string::npos, output.find("GameConfig: error dialog shown")) << output;
+    // Handlers run in the order added: the probe's, added first, marks every
+    // answer handled, so the configuration's then sees no success and opens
+    // its dialog for the two good answers and the refused one (1314 reaches
+    // no handler); the four failures in a row open one (the flag holds back
+    // the others); the second form's code 5 opens one.
+    EXPECT_EQ(5u, CountConsoleLines(output, "GameConfig: error dialog shown")) << output;
     EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/errordialog.png")) << "the dialog is drawn\n" << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialog open True\n")) << output;
 
