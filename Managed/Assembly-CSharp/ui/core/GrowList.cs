@@ -22,13 +22,19 @@ public class GrowList<T> : IEnumerable<T>
         set { items[index] = value; }
     }
 
-    public IEnumerator<T> GetEnumerator() { return new Enumerator(this); }
+    // Slot access checks the index against the storage, not the count: a slot
+    // at or beyond the count gives its stale content.
+    public T GetAt(int index) { return items[index]; }
 
-    IEnumerator IEnumerable.GetEnumerator() { return new Enumerator(this); }
+    public void SetAt(int index, T value) { items[index] = value; }
+
+    public IEnumerator<T> GetEnumerator() { return new GrowListEnumerator<T>(this); }
+
+    IEnumerator IEnumerable.GetEnumerator() { return new GrowListEnumerator<T>(this); }
 
     // The new capacity is the larger of twice the old one and 32; the whole old
     // storage is copied to the front of the new one.
-    void Grow()
+    public void Grow()
     {
         int capacity = items == null ? MinimumCapacity : Math.Max(items.Length * 2, MinimumCapacity);
         T[] grown = new T[capacity];
@@ -37,7 +43,8 @@ public class GrowList<T> : IEnumerable<T>
         items = grown;
     }
 
-    void ShrinkToFit()
+    // Storage of exactly `count` elements; none for an empty list.
+    public void Trim()
     {
         if (count > 0)
         {
@@ -54,7 +61,7 @@ public class GrowList<T> : IEnumerable<T>
 
     public void Clear() { count = 0; }
 
-    public void ClearAndFree()
+    public void Release()
     {
         count = 0;
         items = null;
@@ -124,7 +131,7 @@ public class GrowList<T> : IEnumerable<T>
         items[count] = default(T);
     }
 
-    public T PopLast()
+    public T Pop()
     {
         if (items == null || count == 0)
             return default(T);
@@ -135,14 +142,14 @@ public class GrowList<T> : IEnumerable<T>
 
     // The storage itself, trimmed to exactly `count` elements (null when the
     // list is empty); the list keeps using that array.
-    public T[] ToTrimmedArray()
+    public T[] ToArray()
     {
-        ShrinkToFit();
+        Trim();
         return items;
     }
 
     // A stable bubble sort of the first `count` elements.
-    public void SortBy(Comparison<T> comparison)
+    public void Sort(Comparison<T> comparison)
     {
         bool swapped = true;
         while (swapped)
@@ -160,30 +167,32 @@ public class GrowList<T> : IEnumerable<T>
             }
         }
     }
+}
 
-    // Yields the elements at 0 ... count - 1, reading the count afresh at every
-    // step; restarting is not supported.
-    sealed class Enumerator : IEnumerator<T>
+// Walks a GrowList in the common enumerator form: it yields the elements at
+// 0 ... count - 1, reading the list's count and storage afresh at every step,
+// so changes made during the walk are seen and never reported as errors.
+public sealed class GrowListEnumerator<T> : ScriptEnumerator<T>
+{
+    readonly GrowList<T> m_List;
+    int m_Index;
+
+    public GrowListEnumerator(GrowList<T> list) { m_List = list; }
+
+    protected override int SuspensionPoints { get { return 1; } }
+
+    protected override bool Resume(int from)
     {
-        readonly GrowList<T> m_List;
-        int m_Index = -1;
-
-        public Enumerator(GrowList<T> list) { m_List = list; }
-
-        public T Current { get { return m_List.items[m_Index]; } }
-
-        object IEnumerator.Current { get { return Current; } }
-
-        public bool MoveNext()
+        if (from == 0)
         {
             if (m_List.items == null)
                 return false;
-            ++m_Index;
-            return m_Index < m_List.count;
+            m_Index = 0;
         }
-
-        public void Reset() { throw new NotSupportedException("a GrowList enumeration cannot be restarted"); }
-
-        public void Dispose() { }
+        else
+            ++m_Index;
+        if (m_Index < m_List.count)
+            return Suspend(1, m_List.items[m_Index]);
+        return false;
     }
 }

@@ -166,13 +166,13 @@ public class UIBatchRenderer : MonoBehaviour
             }
         }
         Mesh mesh = NextMesh(ref rebuildIndices, count);
-        mesh.vertices = v.ToTrimmedArray();
+        mesh.vertices = v.ToArray();
         if (n != null)
-            mesh.normals = n.ToTrimmedArray();
+            mesh.normals = n.ToArray();
         if (t != null)
-            mesh.tangents = t.ToTrimmedArray();
-        mesh.uv = uv.ToTrimmedArray();
-        mesh.colors32 = c.ToTrimmedArray();
+            mesh.tangents = t.ToArray();
+        mesh.uv = uv.ToArray();
+        mesh.colors32 = c.ToArray();
         if (rebuildIndices)
             mesh.triangles = m_Indices;
         mesh.RecalculateBounds();

@@ -517,7 +517,7 @@ public class UIWidget : MonoBehaviour
         }
         if (s_DepthDescending == null)
             s_DepthDescending = CompareDepthDescending;
-        result.SortBy(s_DepthDescending);
+        result.Sort(s_DepthDescending);
         return result;
     }
 }

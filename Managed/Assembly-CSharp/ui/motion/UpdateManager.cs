@@ -160,14 +160,8 @@ public class UpdateManager : MonoBehaviour
         if (Application.isPlaying)
         {
             lastRealTime = Time.realtimeSinceStartup;
-            StartCoroutine(RealTimeLoop());
+            StartCoroutine_Auto(new RealtimeUpdateRoutine(this));
         }
-    }
-
-    IEnumerator RealTimeLoop()
-    {
-        while (Application.isPlaying && RealTimeStep())
-            yield return null;
     }
 
     void Update()
@@ -223,5 +217,24 @@ public class UpdateManager : MonoBehaviour
             return false;
         }
         return true;
+    }
+}
+
+// The manager's real-time loop: one tick a frame while the application plays,
+// on the real-time clock, so it runs on at time scale 0; it ends when a tick
+// reports the manager done.
+public sealed class RealtimeUpdateRoutine : CoroutineObject
+{
+    readonly UpdateManager m_Owner;
+
+    public RealtimeUpdateRoutine(UpdateManager owner) { m_Owner = owner; }
+
+    protected override int SuspensionPoints { get { return 1; } }
+
+    protected override bool Resume(int from)
+    {
+        if (Application.isPlaying && m_Owner.RealTimeStep())
+            return Suspend(1, null);
+        return false;
     }
 }

@@ -1,0 +1,223 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+using KorvaEngine;
+
+// The game's in-game log: a scene component that shows log lines in a label,
+// keeps the last 100 display lines, scrolls with a scroll bar and runs a few
+// typed commands. Without a console object in the scene a log call costs one
+// lookup and nothing is kept. Lines never go to the engine's log, so nothing
+// a script logs here leaves the device.
+public class DebugConsole : MonoBehaviour
+{
+    public const string ObjectName = "LogWindow";
+    public const string Separator = ": ";
+    public const string ColourA = "[ffcc00]";
+    public const string ColourB = "[ff6060]";
+    public const string ColourEnd = "[-]";
+    public const int MaxLines = 100;
+    // The label's top edge in its parent's space: a scrolled label moves up
+    // by the share of its height that lies below the window.
+    public const double WindowHeight = 406.0;
+
+    public const string HideCommand = "hide";
+    public const string ShowCommand = "show";
+    public const string ClearCommand = "clear";
+    public const string LevelCommand = "level";
+    public const string QuitCommand = "quit";
+    public const string EchoPrefix = "[80ff80]command > ";
+    public const string ErrorPrefix = "[ff4040]error: ";
+    public const string MissingLevelText = "missing level argument";
+    public const string BadLevelText = "level not found";
+
+    public UITextWidget label;
+    public UITextEntry input;
+    public UIScrollBar scrollBar;
+    public Component panel;
+    public int lastLevel;
+
+    static DebugConsole instance;
+    static bool lookedUp;
+    static List<string> pending = new List<string>();
+
+    public static DebugConsole Instance()
+    {
+        if (lookedUp)
+            return instance;
+        if (instance != null)
+            return instance;
+        instance = (DebugConsole)FindObjectOfType(typeof(DebugConsole));
+        lookedUp = true;
+        if (instance == null)
+            return null;
+        instance.gameObject.name = ObjectName;
+        DontDestroyOnLoad(instance.gameObject);
+        return instance;
+    }
+
+    public static void Log(object message)
+    {
+        if (Instance() == null)
+            return;
+        Emit(Stamp() + Separator + (message != null ? message.ToString() : "") + "\n");
+    }
+
+    public static void LogTimed(string message) { LogColoured(ColourA, message); }
+
+    public static void LogTimedAlt(string message) { LogColoured(ColourB, message); }
+
+    static void LogColoured(string colour, string message)
+    {
+        if (Instance() == null)
+            return;
+        Emit(colour + Stamp() + Separator + (message ?? "") + ColourEnd + "\n");
+    }
+
+    static string Stamp() { return DateTime.Now.ToString(TimeFormat.ClockFormat, CultureInfo.InvariantCulture); }
+
+    static void Emit(string line)
+    {
+        DebugConsole console = Instance();
+        if (console == null)
+            return;
+        if (console.label != null)
+            console.Append(line);
+        else if (pending != null)
+            pending.Add(line);
+    }
+
+    public void Append(string line)
+    {
+        label.SetText(label.Text + line);
+        label.SetText(TrimToLines(label.Text, label.GetLayoutText(), MaxLines));
+    }
+
+    // The text without its oldest display lines beyond `max` (display lines
+    // are the non-empty pieces of the laid-out text, so a wrapped line counts
+    // as several), without leading white space.
+    public static string TrimToLines(string text, string laidOut, int max)
+    {
+        string[] lines = (laidOut ?? "").Split(new char[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
+        for (int i = 0; i < lines.Length - max; ++i)
+        {
+            int at = text.IndexOf(lines[i], StringComparison.Ordinal);
+            if (at >= 0)
+                text = text.Substring(at + lines[i].Length);
+        }
+        return text.TrimStart();
+    }
+
+    void Awake()
+    {
+        lookedUp = false;
+        if (Instance() != this)
+            DestroyImmediate(gameObject);
+    }
+
+    void Start()
+    {
+        if (pending == null)
+            return;
+        List<string> lines = pending;
+        pending = null;
+        if (label != null)
+            foreach (string line in lines)
+                Append(line);
+    }
+
+    void Update()
+    {
+        if (label == null || scrollBar == null)
+            return;
+        double h = label.GetUnitSize().y;
+        double s = label.transform.localScale.y;
+        double v = scrollBar.GetValue();
+        label.transform.localPosition = new Vector3(0f, (float)((WindowHeight - h * s) * v), 0f);
+    }
+
+    // Called by the command entry when the user submits the typed text.
+    public void RunCommand()
+    {
+        string typed = input != null ? input.GetText() : null;
+        if (string.IsNullOrEmpty(typed))
+            return;
+        string[] words = typed.Split((char[])null, StringSplitOptions.RemoveEmptyEntries);
+        if (words.Length == 0)
+            return;
+        string error = null;
+        bool known = true;
+        switch (words[0])
+        {
+        case HideCommand:
+            if (panel != null)
+                panel.gameObject.SetActive(false);
+            break;
+        case ShowCommand:
+            if (panel != null)
+                panel.gameObject.SetActive(true);
+            break;
+        case ClearCommand:
+            if (label != null)
+                label.SetText("");
+            break;
+        case LevelCommand:
+            int level;
+            error = ParseLevel(words, Application.levelCount, out level);
+            if (error == null)
+            {
+                lastLevel = level;
+                Application.LoadLevel(level);
+            }
+            break;
+        case QuitCommand:
+            Application.Quit();
+            break;
+        default:
+            known = false;
+            break;
+        }
+        Log(known ? EchoPrefix + typed + ColourEnd : typed);
+        if (error != null)
+            Log(ErrorPrefix + error + ColourEnd);
+        input.SetText("");
+    }
+
+    // The level index of a level command, or the error text. A negative
+    // number is refused like one past the build's levels.
+    public static string ParseLevel(string[] words, int levelCount, out int level)
+    {
+        level = 0;
+        if (words.Length < 2)
+            return MissingLevelText;
+        if (!int.TryParse(words[1], NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out level) ||
+            level < 0 || level >= levelCount)
+            return BadLevelText;
+        return null;
+    }
+}
+
+// A debugging row of three buttons, each sending one server request and
+// logging whether it succeeded.
+public class RequestTestPanel : MonoBehaviour
+{
+    static readonly string[] s_Captions = { "Req1", "Req2", "Req3" };
+    static readonly string[] s_Values = { "one1", "two2", "thr3" };
+
+    void OnGUI()
+    {
+        AutoLayout.OpenRow();
+        for (int i = 0; i < s_Captions.Length; ++i)
+            if (AutoLayout.PlaceButton(s_Captions[i]))
+                Send(i);
+        AutoLayout.CloseRow();
+    }
+
+    static void Send(int button)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.DebugCase, s_Values[button]);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.DebugRequest, form,
+                                      answer => DebugConsole.Log(answer.IsSuccess().ToString()));
+    }
+}

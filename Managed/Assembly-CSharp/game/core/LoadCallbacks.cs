@@ -1,0 +1,213 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+
+// The closure that puts a loaded texture on a screen's image widget. The
+// target is a widget of the owner, or the widget of a named child of a list
+// entry; the record's id only names the record in the failure line. The
+// fields are read when the load ends, not when the closure is made.
+public sealed class TextureApply
+{
+    public enum FailureLog
+    {
+        None,
+        // The console's line when the widget's texture reads back none.
+        ConsoleWhenShownNone,
+        // The engine's warning when nothing was loaded.
+        WarningWhenLoadedNone,
+        // The console's timed line when nothing was loaded.
+        TimedWhenLoadedNone,
+    }
+
+    public const string FailurePrefix = "no texture for record ";
+    public const string FailureSuffix = " (its icon is missing)";
+    public const string MissingIconPrefix = "missing icon: ";
+
+    public UIWidget widget;
+    public GameObject entry;
+    public string childName;
+    public string recordId;
+    public string path;
+    public bool activate;
+    public FailureLog log;
+
+    public AssetCallback Callback() { return OnLoaded; }
+
+    UIWidget Target()
+    {
+        if (widget != null)
+            return widget;
+        Transform child = entry != null ? entry.transform.FindChild(childName) : null;
+        return child != null ? child.GetComponent<UIWidget>() : null;
+    }
+
+    void OnLoaded(KorvaEngine.Object loaded)
+    {
+        // Only an object of exactly the texture class counts.
+        Texture2D texture = loaded != null && loaded.GetType() == typeof(Texture2D) ? (Texture2D)loaded : null;
+        UIWidget target = Target();
+        if (target == null)
+        {
+            DebugConsole.LogTimedAlt("TextureApply: the widget for " + path + " is gone");
+            return;
+        }
+        target.SetTexture(texture);
+        if (activate)
+            target.gameObject.SetActive(true);
+        switch (log)
+        {
+        case FailureLog.ConsoleWhenShownNone:
+            if (target.GetTexture() == null)
+                DebugConsole.Log(FailurePrefix + recordId + FailureSuffix);
+            break;
+        case FailureLog.WarningWhenLoadedNone:
+            if (loaded == null)
+                Debug.LogWarning(MissingIconPrefix + path);
+            break;
+        case FailureLog.TimedWhenLoadedNone:
+            if (loaded == null)
+                DebugConsole.LogTimed(MissingIconPrefix + path);
+            break;
+        }
+    }
+}
+
+// The closures that place loaded prefabs into a screen.
+public static class PrefabPlacement
+{
+    public const float PlaceholderZ = -2f;
+    public const float FlashZ = -12f;
+    public const float FlashScale = 114f;
+    public const float FlashSeconds = 5f;
+    public const string FlashName = "Flash";
+
+    static GameObject Clone(KorvaEngine.Object prefab)
+    {
+        return prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+    }
+
+    // `count` placeholder rows under the container, then one relayout (also
+    // for a count of 0 or less). A missing prefab places no rows.
+    public static AssetCallback PlaceholderRows(Transform container, int count, UIChildLayout layout)
+    {
+        return prefab => {
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject row = Clone(prefab);
+                if (row == null)
+                {
+                    DebugConsole.LogTimedAlt("PrefabPlacement: the placeholder row is not a prefab");
+                    break;
+                }
+                row.transform.parent = container;
+                row.transform.localScale = Vector3.one;
+                row.transform.localPosition = new Vector3(0f, 0f, PlaceholderZ);
+            }
+            if (layout != null)
+                layout.ArrangeChildren();
+        };
+    }
+
+    // A flash under the owner that destroys itself 5 seconds after the load;
+    // `store` keeps it in the owner's slot.
+    public static AssetCallback TimedFlash(Transform owner, string path, Action<GameObject> store)
+    {
+        return prefab => {
+            GameObject flash = Clone(prefab);
+            if (flash == null)
+            {
+                DebugConsole.LogTimed(path + " did not load");
+                return;
+            }
+            flash.transform.parent = owner;
+            flash.transform.localPosition = new Vector3(0f, 0f, FlashZ);
+            flash.transform.localScale = new Vector3(FlashScale, FlashScale, 1f);
+            flash.name = FlashName;
+            store(flash);
+            KorvaEngine.Object.Destroy(flash, FlashSeconds);
+        };
+    }
+}
+
+// One entry placed by an indexed-entry load: its object and its index.
+public class EntrySlot
+{
+    public GameObject entry;
+    public int index;
+
+    public EntrySlot(GameObject entry, int index)
+    {
+        this.entry = entry;
+        this.index = index;
+    }
+}
+
+// The list screens' closures. A list is filled from an answer's data, and the
+// shared answer is reset as soon as the request's callback returns, while the
+// load may end frames later (from a bundle): so the data is taken when the
+// closure is made, never read from the answer when the load ends.
+public static class ListCallbacks
+{
+    public const string MissingPrefabSuffix = " is missing";
+    public const string EntryNameFormat = "000";
+    public const float IndexedEntryZ = -1f;
+
+    static GameObject Clone(KorvaEngine.Object prefab)
+    {
+        return prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+    }
+
+    static void Place(GameObject clone, Transform parent, float z)
+    {
+        clone.transform.parent = parent;
+        clone.transform.localPosition = new Vector3(0f, 0f, z);
+        clone.transform.localScale = Vector3.one;
+    }
+
+    // One entry per element of the answer's data, each filled with its
+    // element and the same number; then one relayout.
+    public static AssetCallback EntryFill(Response answer, Transform container, UIChildLayout layout,
+                                          Action<GameObject, JsonData, int> fill, int number)
+    {
+        JsonData data = answer.GetData();
+        return prefab => {
+            int count = data != null ? data.Count() : 0;
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject entry = Clone(prefab);
+                if (entry == null)
+                    break;
+                Place(entry, container, 0f);
+                fill(entry, data.ItemAt(i), number);
+            }
+            if (layout != null)
+                layout.ArrangeChildren();
+        };
+    }
+
+    // The entry of one index of the owner's records: created, named by its
+    // index and kept in the slot list; set up with its record while the index
+    // is within the answer's list, else deactivated.
+    public static AssetCallback IndexedEntry(string path, int index, Transform container, JsonData records,
+                                             int answerCount, Action<GameObject, JsonData> setup,
+                                             List<EntrySlot> slots)
+    {
+        return prefab => {
+            GameObject entry = Clone(prefab);
+            if (entry == null)
+            {
+                DebugConsole.LogTimed(path + MissingPrefabSuffix);
+                return;
+            }
+            Place(entry, container, IndexedEntryZ);
+            entry.name = index.ToString(EntryNameFormat, CultureInfo.InvariantCulture);
+            if (index < answerCount)
+                setup(entry, records.ItemAt(index));
+            else
+                entry.SetActive(false);
+            slots.Add(new EntrySlot(entry, index));
+        };
+    }
+}

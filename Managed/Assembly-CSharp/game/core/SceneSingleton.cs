@@ -1,0 +1,23 @@
+using KorvaEngine;
+
+// The accessor shape of the game's singleton components: the held component
+// while it is a live engine object; else the scene's component of exactly
+// that type; else a new game object with the component. Either way the
+// object gets its fixed name and survives scene loads.
+public static class SceneSingleton
+{
+    public static T Find<T>(ref T held, string objectName) where T : MonoBehaviour
+    {
+        if (held != null)
+            return held;
+        held = null;
+        Object found = Object.FindObjectOfType(typeof(T));
+        if (found != null && found.GetType() == typeof(T))
+            held = (T)found;
+        if (held == null)
+            held = new GameObject().AddComponent<T>();
+        held.gameObject.name = objectName;
+        Object.DontDestroyOnLoad(held.gameObject);
+        return held;
+    }
+}

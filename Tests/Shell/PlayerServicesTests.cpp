@@ -1,0 +1,589 @@
+// The player as a user runs it, on a level whose script drives the game's
+// requester against the game-server peer over verified TLS: addresses carry
+// the configuration's query string and consecutive request numbers, the echo
+// value goes back on later requests, every failure (server refusal, empty
+// body, bad JSON, reset connection) ends in exactly one callback after the
+// failure handler, and nothing of an answer reaches the log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
+
+namespace
+{
+std::vector<std::string> ServicesLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+void ServicesReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+// A bundle whose first level carries the probe script `probe` in its own
+// assembly, with `assets` added to the shared assets file and `resources` to
+// the resource names.
+std::string MakeServicesBundle(const std::string& probe, const std::string& assets, const std::string& resources,
+                               std::string* error, const std::string& tail = "")
+{
+    const std::string root = MakeTempFolder("korva-services-");
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_SERVICES_PROBE_DLL + "' '" +
+                 assemblies + "/Managed/'")
+                    .c_str());
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    ServicesReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+                    "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"ServicesProbe.dll\"");
+    if (!assets.empty())
+        ServicesReplace(description, "\nfile sharedassets0.assets\n", "\nfile sharedassets0.assets\n" + assets);
+    if (!resources.empty())
+        ServicesReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
+                        "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], " + resources + "]");
+    description += tail;
+    ServicesReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"ServicesProbe.dll\"]");
+    WriteTextFile(root + "/level.txt", description);
+    const std::string content =
+        std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
+        "/SampleContent";
+    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
+                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
+                              "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
+std::string ServicesPrefabText(int id, const std::string& name)
+{
+    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
+           std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n";
+}
+
+// A bundle file of the data folder ("entries.bundle" uncompressed unless
+// another packing is given) holding one entry prefab under the loader's key
+// of "Screens/Entry".
+std::string ServicesEntryBundle(const std::string& packing = "entries.bundle raw")
+{
+    return "\nfile CAB-entries\nobject 1 AssetBundle\n  m_Name = \"entries\"\n  m_PreloadTable = [ref 2, ref 3]\n"
+           "  m_Container = [[\"assets/screens/entry\", [0, 2, ref 2]]]\n  m_MainAsset = [0, 2, ref 2]\n"
+           "  m_RuntimeCompatibility = 1\nobject 2 GameObject\n  m_Name = \"Entry\"\n  m_IsActive = true\n  component 3\n"
+           "object 3 Transform\nbundle " + packing + " 3 CAB-entries\n";
+}
+
+// A red square (a quad of the built-in mesh in an unlit colour, 300 virtual
+// pixels wide) as the child of the prefab transform `parent`, with the path
+// ids from `first`.
+std::string ServicesRedPanel(int parent, int first)
+{
+    const std::string t = std::to_string(first + 1);
+    return "  m_Children = [ref " + t + "]\nobject " + std::to_string(first) +
+           " GameObject\n  m_Name = \"Panel\"\n  m_IsActive = true\n  component " + t + "\n  component " +
+           std::to_string(first + 2) + "\n  component " + std::to_string(first + 3) + "\nobject " + t +
+           " Transform\n  m_Father = ref " + std::to_string(parent) +
+           "\n  m_LocalScale.x = 300\n  m_LocalScale.y = 300\n  m_LocalScale.z = 1\nobject " + std::to_string(first + 2) +
+           " MeshFilter\n  m_Mesh = ref \"library/korva default resources\" 10202\nobject " + std::to_string(first + 3) +
+           " MeshRenderer\n  m_CastShadows = false\n  m_Materials = [ref " + std::to_string(first + 4) + "]\nobject " +
+           std::to_string(first + 4) + " Material\n  m_Name = \"Panel Red\"\n"
+           "  m_Shader = ref \"library/korva default resources\" 10002\n"
+           "  m_SavedProperties.m_Colors = [[[\"_Color\"], [1, 0, 0, 1]]]\n";
+}
+
+// The middle pixel of a frame is the panels' red.
+::testing::AssertionResult ServicesMiddleIsRed(const std::string& png)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no frame " << png;
+    const uint8_t* middle = PixelAt(rgba, width, height, width / 2, height / 2);
+    if (middle[0] > 200 && middle[1] < 60 && middle[2] < 60)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the middle is " << int(middle[0]) << " " << int(middle[1]) << " "
+                                         << int(middle[2]);
+}
+
+// Runs the player on the bundle with a home of its own, the deployment file
+// and the peers' test CA, for up to 100000 frames (the probes quit).
+int ServicesRun(const std::string& bundle, const std::string& deployment, const std::string& arguments,
+                std::string* output)
+{
+    return RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                         " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     "-frames 100000" + arguments, output);
+}
+
+// A scripted tap on the first immediate-mode layout button (top left).
+std::string ServicesTapFirstButton(const std::string& bundle)
+{
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "6 touch 1 began 12 12\n7 touch 1 ended 12 12\n");
+    return " -input " + input;
+}
+
+class ServicesGameServer
+{
+public:
+    explicit ServicesGameServer(const std::string& scenario, const std::string& peerName = "game_server")
+    {
+        state = MakeTempFolder("korva-services-peer") + "/state";
+        const std::string scenarioFile = state + ".scenario.json";
+        WriteTextFile(scenarioFile, scenario);
+        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+                                  "/Tools/Peers/peer_ctl.py start " + peerName + " --state " + state + " --protocol " +
+                                  KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " --scenario " +
+                                  scenarioFile + " > " + state + ".log 2>&1";
+        started = std::system(start.c_str()) == 0;
+        if (!started)
+            log = ReadText(state + ".log");
+    }
+    ~ServicesGameServer()
+    {
+        std::system(
+            ("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+    }
+    std::string state, log;
+    bool started = false;
+};
+
+// The number after a JSON member in one record line, or -1.
+long ServicesNumber(const std::string& record, const std::string& member)
+{
+    const size_t at = record.find("\"" + member + "\": ");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(record.c_str() + at + member.size() + 4, nullptr, 10);
+}
+} // namespace
+
+TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle(
+        "ServicesProbe", ServicesPrefabText(7030, "ErrorDialog") + ServicesRedPanel(7031, 7060),
+        "[\"screens/common/errordialog\", ref \"sharedassets0.assets\" 7030]", &error, ServicesEntryBundle());
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {
+        "Cards": {"code": 1, "data": {"n": "secret-cards-41"}},
+        "Page": {"code": 1, "data": [{"name": "a"}, {"name": "b"}, {"name": "c"}]},
+        "Items": {"code": 0, "msg": "refused-items", "errno": 7},
+        "Peers": {"code": 0, "msg": "no handler", "errno": 1314},
+        "Materials": {"fault": "empty"},
+        "MaterialUse": {"fault": "badjson"},
+        "Entries": {"fault": "reset"},
+        "Progress": {"fault": "delay", "seconds": 4},
+        "2:Cards": {"code": 10006},
+        "2:Items": {"code": 5}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    const int status = ServicesRun(bundle, peer.state + "/deployment.json", "", &output);
+    EXPECT_EQ(0, status) << output;
+    ASSERT_NE(std::string::npos, output.find("ServicesProbe: done\n")) << output;
+
+    // The callback runs before the answer handler, which marks the answer
+    // only afterwards; failures reach the failure handler first; each request
+    // ends in exactly one callback and the shared answer is reset after it.
+    const std::vector<std::string> expected = {
+        "ServicesProbe: /api/cards callback success=True handled=False message=(none) errno=(none) data=secret-cards-41 "
+        "| answer-handler success=True | callbacks 1\n",
+        "ServicesProbe: /api/page callback success=True handled=False message=(none) errno=(none) data=(none) | "
+        "answer-handler success=True | callbacks 1\n",
+        "ServicesProbe: /api/items callback success=False handled=False message=refused-items errno=7 data=(none) | "
+        "answer-handler success=False | callbacks 1\n",
+        "ServicesProbe: /api/peers callback success=False handled=False message=no handler errno=1314 data=(none) | "
+        "callbacks 1\n",
+        "ServicesProbe: /api/materials failure-handler message=(none) | callback success=False handled=False "
+        "message=(none) errno=(none) data=(none) | callbacks 1\n",
+        "ServicesProbe: /api/material/use failure-handler message=the answer is not JSON | callback success=False "
+        "handled=False message=the answer is not JSON errno=(none) data=(none) | callbacks 1\n",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // A request that outlasts its time-out ends as a transport failure.
+    EXPECT_NE(std::string::npos,
+              output.find("ServicesProbe: /api/progress failure-handler message=the request timed out | callback "
+                          "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
+        << output;
+    const size_t reset = output.find("ServicesProbe: /api/entries failure-handler message=");
+    ASSERT_NE(std::string::npos, reset) << output;
+    EXPECT_NE(std::string::npos, output.find("| callbacks 1\n", reset)) << output;
+    // (The player writes each line twice: with its process prefix and plain.)
+    size_t answers = 0, cleared = 0;
+    for (const std::string& line : ServicesLines(output))
+        if (line.rfind("ServicesProbe: after ", 0) == 0)
+        {
+            ++answers;
+            if (line.size() > 31 && line.compare(line.size() - 31, 31, "answer empty=True handled=False") == 0)
+                ++cleared;
+        }
+    EXPECT_EQ(8u, answers) << output;
+    EXPECT_EQ(answers, cleared) << "the handler's mark never outlives the answer\n" << output;
+
+    // The log has path, number, code and time, and nothing of the answers or
+    // the echo value.
+    EXPECT_NE(std::string::npos, output.find("request /api/items #")) << output;
+    EXPECT_EQ(std::string::npos, output.find("secret-cards-41\"")) << output;
+    EXPECT_EQ(std::string::npos, output.find("refused-items\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("session-1")) << output;
+
+    // A refused answer opens the configuration's error dialog; the failure
+    // handler's dialog stays until it is closed. On the second form, 10006
+    // opens nothing and clears the flag, so code 5 is shown.
+    // Handlers run in the order added: the probe's, added first, marks every
+    // answer handled, so the configuration's then sees no success and opens
+    // its dialog for the two good answers and the refused one (1314 reaches
+    // no handler); the four failures in a row open one (the flag holds back
+    // the others); the second form's code 5 opens one.
+    EXPECT_EQ(5u, CountConsoleLines(output, "GameConfig: error dialog shown")) << output;
+    EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/errordialog.png")) << "the dialog is drawn\n" << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialog open True\n")) << output;
+
+    // Entries from the bundle arrive frames after the answer was reset, and
+    // are filled from the data the closures took: three elements named with
+    // the number, then four indexed entries of which the fourth (past the
+    // answer's three) is kept switched off.
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: entry bundle True\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: list entries at once 0\n")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("ServicesProbe: list entries later a#4 b#4 c#4 000 001 002 003(off) slots 4\n"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: second form /api/cards success=False code 10006\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
+
+    // The peer's record: seven requests (and the timed-out one) with consecutive numbers from 1000 to
+    // 9998 on (the transport may retry the one whose connection was reset on
+    // a reused connection), the query string's parts, the first a GET without
+    // a form and the others posts with it, and from the second request on the
+    // echo value of the last answer that set one.
+    std::vector<std::string> records;
+    for (const std::string& r : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
+        if (r.find("\"form_kind\": 1") == std::string::npos)
+            continue;
+        else if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
+            records.push_back(r);
+    ASSERT_EQ(8u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    records.pop_back();
+    const long first = ServicesNumber(records[0], "request_number");
+    EXPECT_GE(first, 1000);
+    EXPECT_LE(first, 9998);
+    const char* echoes[] = {"null", "\"session-1\"", "\"session-2\"", "\"session-3\"",
+                            "\"session-4\"", "\"session-4\"", "\"session-4\""};
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const std::string& r = records[i];
+        EXPECT_EQ(first + long(i), ServicesNumber(r, "request_number")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"locale\": \"en\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"game\": \"korva\"")) << r;
+        EXPECT_NE(std::string::npos, r.find("\"channel\": \"c0\"")) << r;
+        if (i == 0)
+        {
+            EXPECT_NE(std::string::npos, r.find("\"method\": \"GET\"")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"body_bytes\": 0")) << r;
+        }
+        else
+        {
+            EXPECT_NE(std::string::npos, r.find("\"method\": \"POST\"")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"form\": [[\"id\", \"7\"]]")) << r;
+            EXPECT_NE(std::string::npos, r.find("\"content_type\": \"application/x-www-form-urlencoded\"")) << r;
+        }
+        EXPECT_NE(std::string::npos, r.find(std::string("\"echo\": ") + echoes[i])) << r;
+    }
+}
+
+namespace
+{
+// Plain prefabs for the stack: two screens (one with a button inside), a
+// popup (the probe gives it the popup component), and the stack's own
+// blockers and toast.
+std::string ServicesPrefab(int id, const std::string& name) { return ServicesPrefabText(id, name); }
+
+const char* kServicesResources =
+    "[\"screens/main\", ref \"sharedassets0.assets\" 7000], [\"screens/game/detail\", ref \"sharedassets0.assets\" 7002], "
+    "[\"screens/common/dialog\", ref \"sharedassets0.assets\" 7010], "
+    "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
+    "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022], "
+    "[\"screens/common/toast\", ref \"sharedassets0.assets\" 7024], "
+    "[\"texts/strings_en_ui\", ref \"sharedassets0.assets\" 7040], [\"texts/words_en\", ref \"sharedassets0.assets\" 7041]";
+
+std::string ServicesAssets()
+{
+    return ServicesPrefab(7000, "Main") + ServicesRedPanel(7001, 7050) + ServicesPrefab(7002, "Detail") + "  m_Children = [ref 7005]\n" +
+           ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
+           ServicesPrefab(7010, "Dialog") +
+           ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
+           "object 7040 TextAsset\n  m_Name = \"strings_en_ui\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\"}\"\n"
+           "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
+}
+
+std::vector<long> ServicesPositions(const std::string& output, const std::vector<std::string>& lines)
+{
+    std::vector<long> at;
+    for (const std::string& line : lines)
+    {
+        const size_t found = output.find(line);
+        at.push_back(found == std::string::npos ? -1 : long(found));
+    }
+    return at;
+}
+} // namespace
+
+TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKind)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("ScreenStackProbe", ServicesAssets(), kServicesResources, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = bundle + "/home";
+    std::string output;
+    const std::string shot = bundle + "/last.png";
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 150 -screenshot " + shot, &output))
+        << output;
+    // The open screen's red panel fills the middle of the last frame.
+    EXPECT_TRUE(ServicesMiddleIsRed(shot)) << output;
+
+    // The start sequence, in its order, before the probe's first step.
+    std::vector<std::string> steps;
+    for (int i = 1; i <= 14; ++i)
+        steps.push_back("GameConfig: start " + std::to_string(i) + ": ");
+    steps.push_back("ScreenStackProbe: first volumes 1.00 1.00\n");
+    const std::vector<long> at = ServicesPositions(output, steps);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        ASSERT_GE(at[i], 0) << "missing: " << steps[i] << "\n" << output;
+        if (i > 0)
+            EXPECT_LT(at[i - 1], at[i]) << steps[i - 1] << " before " << steps[i];
+    }
+    const std::vector<std::string> lines = {
+        "ScreenStackProbe: music source Music\n",
+        "ScreenStackProbe: text hello missing True masked a ***, ***der day\n",
+        "ScreenStackProbe: delay at once False\n",
+        "ScreenStackProbe: delay later True\n",
+        "ScreenStackProbe: camera near -7.0 far 0.5 multi-touch False\n",
+        // Loads that need no bundle arrive inside the call.
+        "ScreenStackProbe: main opened at once True\n",
+        "ScreenStackProbe: main again same True depth 1\n",
+        "ScreenStackProbe: detail Detail depth 2 main z 100000 detail z 0\n",
+        "ScreenStackProbe: back to Main depth 1 main z 0 detail gone True\n",
+        "ScreenStackProbe: back from the last none depth 1\n",
+        "ScreenStackProbe: missing screen called back False depth 1\n",
+        "ScreenStackProbe: popups -700 100000 queue 2 background True\n",
+        "ScreenStackProbe: close from outside queue 2\n",
+        "ScreenStackProbe: after close True second -800 queue 1\n",
+        "ScreenStackProbe: toasts -600 True False\n",
+        "ScreenStackProbe: toast done True next active True queue 1\n",
+        "ScreenStackProbe: transition True blocker -1100\n",
+        "ScreenStackProbe: transition ended True blocker gone True\n",
+        "ScreenStackProbe: input blocker -1295\n",
+        "ScreenStackProbe: input blocker gone True\n",
+        "ScreenStackProbe: notice -1000 second True blocker True\n",
+        "ScreenStackProbe: busy open True back True\n",
+        "ScreenStackProbe: after scene change depth 1 top Main\n",
+        "ScreenStackProbe: texture set True\n",
+        "ScreenStackProbe: text asset clears True\n",
+        "missing icon: Textures/NoSuchIcon",
+        "ScreenStackProbe: placeholder rows 3 at depth 3\n",
+        "ScreenStackProbe: flash Flash z -12 scale 114\n",
+        "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
+        "ScreenStackProbe: done\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+
+    // A second run on the same home keeps the volumes the first one set.
+    std::string again;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &again)) << again;
+    EXPECT_NE(std::string::npos, again.find("ScreenStackProbe: kept volumes 0.25 0.50\n")) << again;
+}
+
+TEST(PlayerServices, TheDebugConsoleKeepsItsLinesAndRunsTypedCommands)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("ConsoleProbe", "", "", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 100", &output))
+        << output;
+    // Lines carry a time stamp ("hh:mm:ss: "), which the probe cuts off.
+    const std::vector<std::string> lines = {
+        "ConsoleProbe: named LogWindow found True\n",
+        "ConsoleProbe: lost True order True timed colour True\n",
+        // The echo follows the command, so after clear only the echo is left.
+        "ConsoleProbe: after clear : [80ff80]command > clear[-]| entry ''\n",
+        // A missing number, a negative one and one past the build's levels
+        // are refused; an unknown word is echoed plainly.
+        "> level|", "! missing level argument|", "> level -1|", "! level not found|", "bogus word|",
+        "ConsoleProbe: blanks keep '   '\n",
+        "ConsoleProbe: kept 100 first line 50 last line 149\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    const size_t notFound = output.find("! level not found|");
+    ASSERT_NE(std::string::npos, notFound);
+    EXPECT_NE(std::string::npos, output.find("! level not found|", notFound + 1)) << "the level count is refused too\n"
+                                                                                << output;
+}
+
+TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("PlatformProbe", "", "", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer game(R"({"answers": {"AccountLogin": {"code": 0, "msg": "refused", "errno": 3}}})");
+    ASSERT_TRUE(game.started) << game.log;
+    ServicesGameServer payment(R"({"answers": {
+        "accountLogin": {"code": "0", "data": {"uid": "u1", "token": "tok-secret", "session": "ses-secret",
+                                                "sign": "sig-secret", "server": "https://127.0.0.1:9"}},
+        "guestInfo": {"fault": "badjson"}}})",
+                               "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    // One deployment file naming both peers.
+    const std::string deployment = bundle + "/deployment.json";
+    ASSERT_EQ(0, std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment)
+                                 .c_str()));
+    const std::string home = bundle + "/home";
+    std::string output;
+    EXPECT_EQ(0, ServicesRun(bundle, deployment, "", &output)) << output;
+    const std::vector<std::string> lines = {
+        "PlatformProbe: identity True service True\n",
+        "PlatformProbe: call 1 code 0\n",
+        // The account's server is on the allow-list and becomes the game's.
+        "PlatformProbe: account u1 server follows True\n",
+        "PlatformProbe: call 2 code 0\n", "PlatformProbe: call 3 code 0\n", "PlatformProbe: call 4 code 0\n",
+        "PlatformProbe: call 5 code 0\n", "PlatformProbe: call 6 code 0\n", "PlatformProbe: call 7 code 0\n",
+        "PlatformProbe: call 8 code 0\n",
+        // An unreadable answer, a refused game log-in, an unreachable service.
+        "PlatformProbe: call 9 code -2 (", "PlatformProbe: call 10 code 0\n", "PlatformProbe: log-in flow code -5 (",
+        "PlatformProbe: unreachable code -1 (", "PlatformProbe: stored u1 file True\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // Login fields and the account record never reach the log.
+    for (const char* secret : {"pw-secret-9", "pw-secret-10", "tok-secret", "ses-secret", "sig-secret"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+
+    // The peer saw the calls' bodies (it records their members sorted).
+    const std::string calls = ReadText(payment.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, calls.find("\"members\": [\"callPara\", \"serviceName\"]")) << calls;
+    EXPECT_NE(std::string::npos, calls.find("\"lang\": \"en\", \"locale\": \"en\", \"password\": \"pw-secret-9\", "
+                                            "\"region\": \"en\", \"user\": \"user1\"}, \"path\": \"/dralm/httpService.do\", "
+                                            "\"seq\": 1, \"service\": \"accountLogin\""))
+        << calls;
+    EXPECT_NE(std::string::npos, calls.find("\"service\": \"orderReport\"")) << calls;
+
+    // The account lives in a file of its own, readable by its owner only,
+    // and nowhere in the preferences.
+    const std::string found = bundle + "/account-path.txt";
+    ASSERT_EQ(0, std::system(("find " + home + " -name account.json > " + found).c_str()));
+    const std::vector<std::string> files = ServicesLines(ReadText(found));
+    ASSERT_EQ(1u, files.size()) << ReadText(found);
+    ASSERT_EQ(0, std::system(("stat -c %a '" + files[0] + "' > " + found).c_str()));
+    EXPECT_EQ("600\n", ReadText(found));
+    EXPECT_NE(std::string::npos, ReadText(files[0]).find("\"uid\"")) << ReadText(files[0]);
+    ASSERT_EQ(0, std::system(("grep -rl tok-secret " + home + " > " + found + "; true").c_str()));
+    EXPECT_EQ(files[0] + "\n", ReadText(found)) << "the account's token is only in its own file";
+}
+
+TEST(PlayerServices, TheRequestTestPanelsButtonSendsItsRequest)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("RequestPanelProbe", "", "", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string output;
+    EXPECT_EQ(0, ServicesRun(bundle, peer.state + "/deployment.json", ServicesTapFirstButton(bundle), &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("RequestPanelProbe: done\n")) << output;
+    const std::vector<std::string> records = ServicesLines(ReadText(peer.state + "/requests.jsonl"));
+    ASSERT_EQ(1u, records.size()) << ReadText(peer.state + "/requests.jsonl") << output;
+    EXPECT_NE(std::string::npos, records[0].find("\"name\": \"DebugRequest\"")) << records[0];
+    EXPECT_NE(std::string::npos, records[0].find("\"form\": [[\"debugcase\", \"one1\"]]")) << records[0];
+    EXPECT_NE(std::string::npos, output.find("request /api/debug/request/01 #")) << output;
+}
+
+TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
+{
+    // The index bundle holds the index text; "entries" holds the entry
+    // prefab; "broken" is served as bytes that are no bundle.
+    const std::string index = "{\\\"bundles\\\": [[\\\"entries\\\", 1], [\\\"broken\\\", 1], [\\\"../up\\\", 1]], "
+                              "\\\"assets\\\": [[\\\"assets/Screens/Entry\\\", \\\"KorvaEngine.GameObject\\\", \\\"entries\\\"], "
+                              "[\\\"assets/Screens/Main\\\", \\\"KorvaEngine.GameObject\\\", \\\"broken\\\"]]}";
+    const std::string tail =
+        "\nfile CAB-index\nobject 1 AssetBundle\n  m_Name = \"index\"\n  m_PreloadTable = [ref 2]\n"
+        "  m_Container = [[\"index\", [0, 1, ref 2]]]\n  m_MainAsset = [0, 1, ref 2]\n  m_RuntimeCompatibility = 1\n"
+        "object 2 TextAsset\n  m_Name = \"index\"\n  m_Script = \"" + index + "\"\n"
+        "bundle index.pack lzma 3 CAB-index\n" + ServicesEntryBundle("entries.web lzma");
+    std::string error;
+    const std::string bundle = MakeServicesBundle("LoaderProbe", ServicesAssets(), kServicesResources, &error, tail);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string indexFile = ReadText(bundle + "/Data/index.pack"), entries = ReadText(bundle + "/Data/entries.web");
+    ASSERT_FALSE(indexFile.empty());
+    ASSERT_FALSE(entries.empty());
+
+    std::string output;
+    {
+        LoopbackHttp::Server server;
+        server.Route("/bundles/index-ios.pack",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, indexFile); });
+        server.Route("/bundles/ios/entries-v1.pack",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, entries); });
+        server.Route("/bundles/ios/broken-v1.pack",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "no bundle at all"); });
+        const std::string deployment = bundle + "/deployment.json";
+        WriteTextFile(deployment, "{\"bundle_address\": \"" + server.Url("/") + "\", \"allowed_hosts\": [\"127.0.0.1\"]}");
+        EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                                   deployment,
+                               "-frames 100000", &output))
+            << output;
+        size_t entryFetches = 0;
+        for (const LoopbackHttp::Request& request : server.Received())
+            entryFetches += request.path == "/bundles/ios/entries-v1.pack";
+        EXPECT_EQ(1u, entryFetches) << "two loads of one bundle share one download";
+    }
+    const std::vector<std::string> lines = {
+        // The entry naming a path outside the cache is refused.
+        "AssetLoader: bundle entry 2 of the index is refused",
+        "LoaderProbe: index state 2 bundles 2 assets 2\n",
+        "LoaderProbe: outside the index at once Toast\n",
+        "AssetLoader: bundle broken cannot be loaded (",
+        "LoaderProbe: newest only 1 Entry from bundle True\n",
+        "LoaderProbe: broken bundle gives Main\n",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+}
+
+TEST(PlayerServices, ATapOpensASampleScreenThatShowsItsPanelOnceItsDataArrived)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("TapProbe", ServicesAssets(), kServicesResources, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {"Page": {"code": 1, "data": [{"name": "a"}, {"name": "b"}]}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string output;
+    EXPECT_EQ(0, ServicesRun(bundle, peer.state + "/deployment.json", ServicesTapFirstButton(bundle), &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("TapProbe: screen open Main\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("TapProbe: data 2\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("TapProbe: done True\n")) << output;
+    EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/screen.png")) << output;
+    EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("\"name\": \"Page\"")) << output;
+}

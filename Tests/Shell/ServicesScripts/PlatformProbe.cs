@@ -1,0 +1,64 @@
+using System;
+using System.Collections;
+using KorvaEngine;
+
+// A level script for the platform client: the ten calls against the payment
+// peer, the log-in flow on to the game server, an unreadable answer and a
+// transport failure, each printed with its result code. Then it quits.
+public class PlatformProbe : MonoBehaviour
+{
+    PlatformResult m_Result;
+
+    void Start() { StartCoroutine(Run()); }
+
+    PlatformAnswerCallback Catch() { return r => m_Result = r; }
+
+    IEnumerator Wait(string what)
+    {
+        float started = Time.realtimeSinceStartup;
+        while (m_Result == null && Time.realtimeSinceStartup - started < 40f)
+            yield return null;
+        Console.WriteLine("PlatformProbe: " + what + " code " + (m_Result != null ? m_Result.code.ToString() : "none") +
+                          (m_Result != null && m_Result.code < 0 ? " (" + m_Result.message.Length + " characters of message)" : ""));
+        m_Result = null;
+    }
+
+    IEnumerator Run()
+    {
+        GameConfig config = GameConfig.Instance;
+        yield return null;
+        yield return null;
+        Console.WriteLine("PlatformProbe: identity " + config.deviceIdReady + " service " + (PlatformClient.serviceAddress.Length > 0));
+        PlatformClient.Call1("user1", "pw-secret-9", Catch());
+        yield return StartCoroutine(Wait("call 1"));
+        Console.WriteLine("PlatformProbe: account " + AccountStore.AccountId() + " server follows " +
+                          (config.serverAddress == AccountStore.Server()));
+        PlatformClient.Call2(Catch());
+        yield return StartCoroutine(Wait("call 2"));
+        PlatformClient.Call3("user1", "pw-secret-9", "m", "p", "c", Catch());
+        yield return StartCoroutine(Wait("call 3"));
+        PlatformClient.Call4("user1", Catch());
+        yield return StartCoroutine(Wait("call 4"));
+        PlatformClient.Call5("user1", "pw-secret-9", "pw-secret-10", Catch());
+        yield return StartCoroutine(Wait("call 5"));
+        PlatformClient.Call6("user1", Catch());
+        yield return StartCoroutine(Wait("call 6"));
+        PlatformClient.Call7("user1", "s1", "r1", Catch());
+        yield return StartCoroutine(Wait("call 7"));
+        PlatformClient.Call8("user1", "c", Catch());
+        yield return StartCoroutine(Wait("call 8"));
+        PlatformClient.Call9(Catch());
+        yield return StartCoroutine(Wait("call 9"));
+        PlatformClient.Call10("o1", "p1", "1", "EUR", "n", "e", "0", Catch());
+        yield return StartCoroutine(Wait("call 10"));
+        PlatformClient.LoginFlow("user1", "pw-secret-9", "role", Catch());
+        yield return StartCoroutine(Wait("log-in flow"));
+        string saved = PlatformClient.serviceAddress;
+        PlatformClient.serviceAddress = "https://127.0.0.1:1";
+        PlatformClient.Call9(Catch());
+        yield return StartCoroutine(Wait("unreachable"));
+        PlatformClient.serviceAddress = saved;
+        Console.WriteLine("PlatformProbe: stored " + AccountStore.StoredAccountId() + " file " + AccountStore.FilePath().EndsWith("account.json"));
+        Application.Quit();
+    }
+}

@@ -1,0 +1,172 @@
+using System;
+using System.Collections;
+using KorvaEngine;
+
+// A level script that builds a UI root with its camera, lets the
+// configuration service start, then walks the screen stack through full
+// screens, popups, toasts, the transition and input blockers, a notice and a
+// scene change, printing what each step leaves, and sets the sound volumes
+// (or, on a second run, prints the ones the first run kept). The open screen
+// stays up for the run's last frame.
+public class ScreenStackProbe : MonoBehaviour
+{
+    static void Say(string text) { Console.WriteLine("ScreenStackProbe: " + text); }
+
+    static string Z(GameObject go) { return go == null ? "none" : go.transform.localPosition.z.ToString("0"); }
+
+    void Awake()
+    {
+        ProbeUI.MakeRoot();
+        GameConfig config = GameConfig.Instance;
+        Say("config " + (config != null));
+    }
+
+    void Start() { StartCoroutine(Run()); }
+
+    IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Frames(3));
+        if (PlayerPrefs.HasKey(ProtocolNames.Prefs.MusicOn))
+            Say("kept volumes " + SoundSettings.GetMusicVolume().ToString("0.00") + " " + SoundSettings.GetEffectVolume().ToString("0.00"));
+        else
+        {
+            Say("first volumes " + SoundSettings.GetMusicVolume().ToString("0.00") + " " + SoundSettings.GetEffectVolume().ToString("0.00"));
+            SoundSettings.Instance().SetMusicVolume(0.25f);
+            SoundSettings.Instance().SetEffectVolume(0.5f);
+        }
+        string music = SoundSettings.Instance().musicSource != null ? SoundSettings.Instance().musicSource.name : "none";
+        Say("music source " + music);
+
+        // The text table of the profile's locale, loaded at start, and its word list.
+        Say("text " + TextTable.Instance().Get("greeting") + " missing " + (TextTable.Instance().Get("nothing") == null) +
+            " masked " + TextTable.Filter().Mask("a bad, badder day"));
+
+        // A delayed call runs on a later frame, not inside the call.
+        int asked = Time.frameCount, ran = -1;
+        GameConfig.Instance.Delay(() => ran = Time.frameCount);
+        GameConfig.Instance.Delay(null);
+        Say("delay at once " + (ran != -1));
+        yield return null;
+        yield return null;
+        Say("delay later " + (ran > asked));
+
+        ScreenStack stack = ScreenStack.Instance();
+        Say("camera near " + stack.uiCamera.GetComponent<Camera>().nearClipPlane.ToString("0.0") + " far " +
+            stack.uiCamera.GetComponent<Camera>().farClipPlane.ToString("0.0") + " multi-touch " + stack.uiCamera.multiTouch);
+        GameObject main = null, again = null, detail = null;
+        stack.OpenWithCallback("Main", s => main = s);
+        Say("main opened at once " + (main != null));
+        stack.OpenWithCallback("Main", s => again = s);
+        Say("main again same " + (again == main) + " depth " + stack.screens.Count);
+        stack.OpenWithCallback("Game/Detail", s => detail = s);
+        Say("detail " + (detail != null ? detail.name : "none") + " depth " + stack.screens.Count + " main z " + Z(main) + " detail z " + Z(detail));
+        Transform button = detail.transform.FindChild("Button");
+        GameObject back = stack.Back(button.gameObject);
+        Say("back to " + (back != null ? back.name : "none") + " depth " + stack.screens.Count + " main z " + Z(main) + " detail gone " + (detail == null));
+        GameObject stay = stack.Back(main);
+        Say("back from the last " + (stay != null ? stay.name : "none") + " depth " + stack.screens.Count);
+        bool missingCalled = false;
+        stack.OpenWithCallback("Nope", s => missingCalled = true);
+        Say("missing screen called back " + missingCalled + " depth " + stack.screens.Count);
+
+        GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + "Common/Dialog");
+        dialog.AddComponent<PopupPanel>();
+        GameObject first = null, second = null;
+        stack.OpenAtDepth("Common/Dialog", -700, p => first = p);
+        stack.OpenAtDepth("Common/Dialog", -800, p => second = p);
+        Say("popups " + Z(first) + " " + Z(second) + " queue " + stack.popupQueue.Count + " background " +
+            (first.transform.FindChild("ModalBackground") != null));
+        stack.ClosePopup(main);
+        Say("close from outside queue " + stack.popupQueue.Count);
+        stack.ClosePopup(first);
+        yield return null;
+        Say("after close " + (first == null) + " second " + Z(second) + " queue " + stack.popupQueue.Count);
+        stack.ClosePopup(second);
+
+        GameObject toastA = null, toastB = null;
+        stack.ShowToast(t => toastA = t);
+        stack.ShowToast(t => toastB = t);
+        Say("toasts " + Z(toastA) + " " + toastA.activeSelf + " " + toastB.activeSelf);
+        stack.ToastDone(toastB);
+        stack.ToastDone(toastA);
+        yield return null;
+        Say("toast done " + (toastA == null) + " next active " + toastB.activeSelf + " queue " + stack.toastQueue.Count);
+        stack.ToastDone(toastB);
+
+        stack.CloseTop(main);
+        Say("transition " + stack.animating + " blocker " + Z(stack.transitionBlocker));
+        stack.ShowTopOnly(gameObject);
+        yield return null;
+        Say("transition ended " + !stack.animating + " blocker gone " + (stack.transitionBlocker == null));
+        stack.SetInputBlocker(false);
+        GameObject blocker = stack.inputBlocker;
+        Say("input blocker " + Z(blocker));
+        stack.SetInputBlocker(true);
+        yield return null;
+        Say("input blocker gone " + (blocker == null));
+
+        GameObject notice = null, secondNotice = null;
+        bool secondCalled = false;
+        stack.OpenNotice("Common/Dialog", n => notice = n);
+        stack.OpenNotice("Common/Dialog", n => { secondNotice = n; secondCalled = true; });
+        Say("notice " + Z(notice) + " second " + (secondCalled && secondNotice == null) + " blocker " + (stack.inputBlocker == null));
+        stack.CloseNotice(notice);
+
+        stack.BeginSceneChange();
+        GameObject refused = main;
+        stack.OpenWithCallback("Game/Detail", s => refused = s);
+        GameObject backBusy = stack.Back(main);
+        Say("busy open " + (refused == null) + " back " + (backBusy == null));
+        stack.EndSceneChange();
+        Say("after scene change depth " + stack.screens.Count + " top " + (stack.Top() != null ? stack.Top().name : "none"));
+
+        // Loaded textures reach their widget; anything else clears it.
+        UITextureWidget picture = new GameObject("Picture").AddComponent<UITextureWidget>();
+        TextureApply apply = new TextureApply();
+        apply.widget = picture;
+        apply.recordId = "42";
+        apply.path = "UIText/PixelFontSheet";
+        apply.log = TextureApply.FailureLog.WarningWhenLoadedNone;
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        Say("texture set " + (picture.GetTexture() != null));
+        apply.path = "English";
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        Say("text asset clears " + (picture.GetTexture() == null));
+        apply.path = "Textures/NoSuchIcon";
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+
+        // Three placeholder rows under a container, then one relayout.
+        GameObject list = new GameObject("List");
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",
+                                         PrefabPlacement.PlaceholderRows(list.transform, 3, null));
+        int atDepth = 0;
+        for (int i = 0; i < list.transform.childCount; ++i)
+            if (list.transform.GetChild(i).localPosition.z == PrefabPlacement.PlaceholderZ)
+                ++atDepth;
+        Say("placeholder rows " + list.transform.childCount + " at depth " + atDepth);
+        GameObject flash = null;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",
+                                         PrefabPlacement.TimedFlash(list.transform, "Main", f => flash = f));
+        Say("flash " + (flash != null ? flash.name + " z " + Z(flash) + " scale " + flash.transform.localScale.x.ToString("0") : "none"));
+
+        // The toolkit's real-time loop runs on while game time stands still.
+        float realSteps = 0f;
+        int realCalls = 0;
+        UpdateManager.RegisterRealTime(this, 0, dt => { realSteps += dt; ++realCalls; });
+        Time.timeScale = 0f;
+        float gameTime = Time.time;
+        float started = Time.realtimeSinceStartup;
+        while (Time.realtimeSinceStartup - started < 0.2f)
+            yield return null;
+        Say("real-time loop at time scale 0 ran " + (realCalls > 3) + " stepped " + (realSteps > 0.1f) +
+            " game time still " + (Time.time == gameTime));
+        Time.timeScale = 1f;
+        Say("done");
+    }
+}

@@ -1,0 +1,73 @@
+using System;
+using System.Collections;
+using System.Diagnostics;
+using KorvaEngine;
+
+// The services' benchmark script: times requests with a large answer through
+// the requester, and a screen opened from a bundle through the stack against
+// instantiating the same prefab, on the wall clock; prints one figure line
+// each ("ServicesBench <name> <milliseconds>") and quits.
+public class ServicesBenchProbe : MonoBehaviour
+{
+    public const int Requests = 20;
+    public const int Screens = 50;
+
+    void Start() { StartCoroutine(Run()); }
+
+    IEnumerator Run()
+    {
+        AssetLoader loader = AssetLoader.Instance();
+        AssetLoader.ReadIndex("{\"bundles\": [[\"entries\", 1]], \"assets\": [[\"assets/Screens/Entry\", " +
+                              "\"KorvaEngine.GameObject\", \"entries\"]]}", loader.assetIndex, loader.bundles);
+        AssetBundle bundle = AssetBundle.CreateFromFile(Application.dataPath + "/entries.bundle");
+        loader.bundles["entries"].bundle = bundle;
+        yield return null;
+
+        int bytes = 0;
+        double total = 0;
+        for (int i = 0; i < Requests; ++i)
+        {
+            bool done = false;
+            Stopwatch clock = Stopwatch.StartNew();
+            HttpRequester.Instance().Send(ProtocolNames.Paths.Cards, null, a => {
+                GameJson.JsonData data = a.GetData();
+                bytes = data != null ? data.Find("blob").ToText().Length : -1;
+                done = true;
+            });
+            while (!done)
+                yield return null;
+            total += clock.Elapsed.TotalMilliseconds;
+        }
+        Console.WriteLine("ServicesBench answer_bytes " + bytes);
+        Console.WriteLine("ServicesBench request_ms " + (total / Requests).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+
+        GameObject root = new GameObject("UI Root");
+        root.AddComponent<UIScreenScaler>();
+        GameObject cameraObject = new GameObject("UI Camera");
+        cameraObject.transform.parent = root.transform;
+        cameraObject.AddComponent<Camera>().enabled = false;
+        cameraObject.AddComponent<UICamera>();
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Init();
+        total = 0;
+        for (int i = 0; i < Screens; ++i)
+        {
+            GameObject opened = null;
+            Stopwatch clock = Stopwatch.StartNew();
+            stack.OpenWithCallback("Entry", s => opened = s);
+            while (opened == null)
+                yield return null;
+            total += clock.Elapsed.TotalMilliseconds;
+            stack.RemoveScreen(opened);
+        }
+        Console.WriteLine("ServicesBench stack_screen_ms " + (total / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+
+        KorvaEngine.Object prefab = bundle.Load("assets/Screens/Entry", typeof(GameObject));
+        Stopwatch direct = Stopwatch.StartNew();
+        for (int i = 0; i < Screens; ++i)
+            KorvaEngine.Object.DestroyImmediate(KorvaEngine.Object.Instantiate(prefab));
+        Console.WriteLine("ServicesBench instantiate_ms " +
+                          (direct.Elapsed.TotalMilliseconds / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+        Application.Quit();
+    }
+}
