@@ -139,6 +139,23 @@ TEST_F(TextTableBuild, EveryCharacterOfALocalesTextsHasAGlyphInItsFont)
     EXPECT_NE(std::string::npos, error.find("expected 'text <file> [locale <code> [font <font file>]]'")) << error;
 }
 
+TEST_F(TextTableBuild, AResourcePathWithCapitalsFailsWithItsName)
+{
+    WriteInput("Texts/words.txt", "");
+    const std::string description = "file a\nobject 1 ResourceManager\n  m_Container = [[\"texts/words_en\", ref 2], "
+                                    "[\"PATH\", ref 2]]\nobject 2 TextAsset\n  text Texts/words.txt\n";
+    std::string error;
+    std::string lower = description;
+    lower.replace(lower.find("PATH"), 4, "texts/words_he");
+    EXPECT_TRUE(Build(lower, error)) << error;
+    std::string upper = description;
+    upper.replace(upper.find("PATH"), 4, "texts/words_zh-TW");
+    EXPECT_FALSE(Build(upper, error));
+    EXPECT_EQ("kit.txt:3: the resource path 'texts/words_zh-TW' has capital letters; resources are looked up in lower "
+              "case, so it could never be found",
+              error);
+}
+
 TEST_F(TextTableBuild, TextKeysAndPictureNamesOfFieldsMustResolve)
 {
     WriteInput("Texts/en.json", R"({"start": "Start"})");

@@ -55,7 +55,9 @@ int KitTextKeyCount()
 std::string KitTextPaths()
 {
     std::vector<std::string> paths;
-    for (const char* kind : {"strings_", "words_", "names_", "help_"})
+    for (const char* locale : kKitLocales)
+        paths.push_back(std::string("texts/text_") + locale + "_table");
+    for (const char* kind : {"words_", "names_", "help_"})
         for (const char* locale : kKitLocales)
             paths.push_back(std::string("texts/") + kind + locale);
     for (const char* table : kKitTables)

@@ -254,6 +254,34 @@ bool LoadTextInto(Context& c, const std::string& folder, const DescriptionObject
     return true;
 }
 
+// The resource manager's paths are looked up in lower case, so a path with
+// a capital letter could never be found: it fails the build with its name.
+bool CheckResourcePaths(Context& c, const DataDescription& description)
+{
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& spec : file.objects)
+        {
+            if (spec.className != "ResourceManager")
+                continue;
+            for (const DescriptionAssignment& assignment : spec.assignments)
+            {
+                if (assignment.fieldPath != "m_Container")
+                    continue;
+                for (const DescriptionValue& entry : assignment.value.items)
+                {
+                    if (entry.items.empty() || entry.items[0].kind != DescriptionValue::kString)
+                        continue;
+                    const std::string& path = entry.items[0].text;
+                    if (path != ToLowerPath(path))
+                        return c.Fail(assignment.line, "the resource path '" + path +
+                                                           "' has capital letters; resources are looked up in lower "
+                                                           "case, so it could never be found");
+                }
+            }
+        }
+    return true;
+}
+
 // The locales' text tables: JSON objects of texts, one for each of the
 // registry's locales and each giving a text for every key of the others and
 // of the registry, so that no screen of any locale meets a missing key.
@@ -960,7 +988,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         for (const DescriptionObject& spec : file.objects)
             c.described[ToLowerPath(file.name)].insert(spec.pathID);
     MadeObjects made;
-    if (!CheckTextTables(c, description))
+    if (!CheckResourcePaths(c, description) || !CheckTextTables(c, description))
         return false;
 
     // Every object is made first, so references may name objects described later.

@@ -88,7 +88,7 @@ public class KitProbe : MonoBehaviour
 
     static JsonData Table(string locale)
     {
-        TextAsset text = Resources.Load("texts/strings_" + locale) as TextAsset;
+        TextAsset text = Resources.Load("texts/text_" + locale + "_table") as TextAsset;
         return text != null ? JsonText.Parse(text.text) : null;
     }
 
@@ -120,8 +120,8 @@ public class KitProbe : MonoBehaviour
     void CompareBundle()
     {
         string folder = Application.dataPath + "/bundles/ios/";
-        AssetBundle index = AssetBundle.CreateFromFile(folder + "index_ios.pack");
-        AssetBundle content = AssetBundle.CreateFromFile(folder + "content_v1.pack");
+        AssetBundle index = AssetBundle.CreateFromFile(folder + "index_ios.bundle");
+        AssetBundle content = AssetBundle.CreateFromFile(folder + "content_v1.bundle");
         if (index == null || content == null)
         {
             Console.WriteLine("KitProbe: a bundle did not open");
