@@ -481,10 +481,12 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     for (const char* secret : {"pw-secret-9", "pw-secret-10", "tok-secret", "ses-secret", "sig-secret"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
 
-    // The peer saw the calls' bodies (it records their members sorted).
+    // The peer saw the calls' bodies (it records their members sorted, the
+    // password as a mark: its record holds no secret either).
     const std::string calls = ReadText(payment.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, calls.find("\"members\": [\"callPara\", \"serviceName\"]")) << calls;
-    EXPECT_NE(std::string::npos, calls.find("\"lang\": \"en\", \"locale\": \"en\", \"password\": \"pw-secret-9\", "
+    EXPECT_EQ(std::string::npos, calls.find("pw-secret-9")) << calls;
+    EXPECT_NE(std::string::npos, calls.find("\"lang\": \"en\", \"locale\": \"en\", \"password\": \"(secret)\", "
                                             "\"region\": \"en\", \"user\": \"user1\"}, \"path\": \"/dralm/httpService.do\", "
                                             "\"seq\": 1, \"service\": \"accountLogin\""))
         << calls;
