@@ -18,16 +18,6 @@ ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator, uint3
     return memory::Construct<ClipMuscleConstant>(allocator, alignment);
 }
 
-ValueArrayConstant* AllocateValueArrayConstant(memory::Allocator& allocator, uint32_t alignment)
-{
-    return memory::Construct<ValueArrayConstant>(allocator, alignment);
-}
-
-ValueConstant* AllocateValueConstantArray(memory::Allocator& allocator, uint32_t count, uint32_t alignment)
-{
-    return memory::ConstructArray<ValueConstant>(allocator, count, alignment);
-}
-
 namespace
 {
 // The three counts come from the stream separately; their sum is taken

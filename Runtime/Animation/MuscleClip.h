@@ -7,36 +7,13 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Kinvora/HumanPose.h"
 #include "Runtime/Kinvora/KinvoraMemory.h"
+#include "Runtime/Kinvora/ValueArray.h"
 
 // The animator-side form of a clip: its curves as streamed cubic segments,
 // dense samples and constants, with the pose and root-motion data, as one
 // kinvora constant. It is only ever loaded with its clip and written back.
 namespace kinvora
 {
-struct ValueConstant
-{
-    uint32_t m_ID = 0;
-    uint32_t m_TypeID = 0;
-    uint32_t m_Type = 10;
-    uint32_t m_Index = 0;
-    static const char* TypeName() { return "ValueConstant"; }
-    template <class C> void Transfer(C& c)
-    {
-        c.Field(m_ID, "m_ID");
-        c.Field(m_TypeID, "m_TypeID");
-        c.Field(m_Type, "m_Type");
-        c.Field(m_Index, "m_Index");
-    }
-};
-
-struct ValueArrayConstant
-{
-    uint32_t m_Count = 0;
-    OffsetPtr<ValueConstant> m_ValueArray;
-    static const char* TypeName() { return "ValueArrayConstant"; }
-    template <class C> void Transfer(C& c) { c.Array(m_Count, m_ValueArray, "m_ValueArray"); }
-};
-
 struct StreamedClip
 {
     uint32_t dataSize = 0;
@@ -184,8 +161,6 @@ static_assert(sizeof(Clip) == 64 && sizeof(StreamedClip) == 16 && sizeof(DenseCl
 // A default muscle clip (no curve data yet) in allocator memory; null when
 // the allocator gives none.
 ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator, uint32_t alignment);
-ValueArrayConstant* AllocateValueArrayConstant(memory::Allocator& allocator, uint32_t alignment);
-ValueConstant* AllocateValueConstantArray(memory::Allocator& allocator, uint32_t count, uint32_t alignment);
 
 // Sampling, the least the animation side needs of the kinvora runtime: a
 // muscle clip's curves are numbered streamed, then dense, then constant.
