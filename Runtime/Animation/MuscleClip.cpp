@@ -7,17 +7,6 @@
 
 namespace kinvora
 {
-ClipMuscleConstant::ClipMuscleConstant()
-{
-    for (uint32_t i = 0; i < kClipMuscleIndexCount; ++i)
-        m_IndexArray[i] = -1;
-}
-
-ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator, uint32_t alignment)
-{
-    return memory::Construct<ClipMuscleConstant>(allocator, alignment);
-}
-
 namespace
 {
 // The three counts come from the stream separately; their sum is taken
