@@ -155,13 +155,14 @@ BlendTreeMemory* CreateBlendTreeMemory(const BlendTreeConstant& tree, memory::Al
     memory->m_NodeCount = GetBlendTreeLeafCount(tree);
     if (memory->m_NodeCount)
     {
-        memory->m_NodeDurationArray = memory::ConstructArray<float>(allocator, memory->m_NodeCount, 4);
-        if (!memory->m_NodeDurationArray)
+        float* durations = memory::ConstructArray<float>(allocator, memory->m_NodeCount, 4);
+        if (!durations || !memory->m_NodeDurationArray.Set(durations))
         {
+            allocator.Deallocate(durations);
             allocator.Deallocate(memory);
             return nullptr;
         }
-        std::fill(memory->m_NodeDurationArray, memory->m_NodeDurationArray + memory->m_NodeCount, 0.0f);
+        std::fill(durations, durations + memory->m_NodeCount, 0.0f);
     }
     return memory;
 }
@@ -170,7 +171,7 @@ void DestroyBlendTreeMemory(BlendTreeMemory* memory, memory::Allocator& allocato
 {
     if (!memory)
         return;
-    allocator.Deallocate(memory->m_NodeDurationArray);
+    allocator.Deallocate(memory->m_NodeDurationArray.Get());
     allocator.Deallocate(memory);
 }
 

@@ -81,10 +81,12 @@ struct BlendTreeConstant
     OffsetPtr<ValueArrayConstant> m_BlendEventArrayConstant;
 };
 
+// Part of the controller memory the recorder saves and restores as one
+// block: its array is a self-relative link.
 struct BlendTreeMemory
 {
     uint32_t m_NodeCount = 0;
-    float* m_NodeDurationArray = nullptr;
+    OffsetPtr<float> m_NodeDurationArray;
 };
 
 struct BlendTreeLeafOutput
