@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Runtime/Kinvora/KinvoraMath.h"
+
 namespace kinvora
 {
 namespace
@@ -258,5 +260,295 @@ float GetFeetBottomHeight(const Human& human, bool left)
         return 0;
     const int32_t axes = skeleton->m_Node[node].m_AxesId;
     return axes >= 0 && uint32_t(axes) < skeleton->m_AxesCount ? skeleton->m_AxesArray[axes].m_Length : 0.0f;
+}
+
+namespace
+{
+float4 HumanBonePosition(const Human& human, const SkeletonPose& pose, int32_t bone)
+{
+    return pose.m_X[human.m_HumanBoneIndex[bone]].t;
+}
+
+bool HumanMapped(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone] >= 0; }
+
+float4 HumanBoneMassCentre(const Human& human, const SkeletonPose& pose, int32_t bone)
+{
+    using namespace math;
+    auto p = [&](int32_t b) { return HumanBonePosition(human, pose, b); };
+    auto mid = [&](int32_t a, int32_t b) { return (p(a) + p(b)) * 0.5f; };
+    switch (bone)
+    {
+    case kHips: return (p(kLeftUpperLeg) + p(kRightUpperLeg) + p(kSpine)) * 0.33333334f;
+    case kLeftUpperLeg: return mid(kLeftUpperLeg, kLeftLowerLeg);
+    case kRightUpperLeg: return mid(kRightUpperLeg, kRightLowerLeg);
+    case kLeftLowerLeg: return mid(kLeftLowerLeg, kLeftFoot);
+    case kRightLowerLeg: return mid(kRightLowerLeg, kRightFoot);
+    case kSpine:
+        return HumanMapped(human, kChest) ? mid(kSpine, kChest)
+                                          : p(kSpine) * 0.1f + (p(kLeftUpperArm) + p(kRightUpperArm)) * 0.45f;
+    case kChest:
+        if (HumanMapped(human, kNeck) && HumanMapped(human, kLeftShoulder) && HumanMapped(human, kRightShoulder))
+            return (p(kChest) + p(kNeck) + p(kLeftShoulder) + p(kRightShoulder)) * 0.25f;
+        return (p(kChest) + p(kLeftUpperArm) + p(kRightUpperArm)) * (1.0f / 3.0f);
+    case kNeck: return mid(kNeck, kHead);
+    case kLeftShoulder: return mid(kLeftShoulder, kLeftUpperArm);
+    case kRightShoulder: return mid(kRightShoulder, kRightUpperArm);
+    case kLeftUpperArm: return mid(kLeftUpperArm, kLeftLowerArm);
+    case kRightUpperArm: return mid(kRightUpperArm, kRightLowerArm);
+    case kLeftLowerArm: return mid(kLeftUpperArm, kLeftHand);
+    case kRightLowerArm: return mid(kRightLowerArm, kRightHand);
+    default: return p(bone);
+    }
+}
+} // namespace
+
+xform ComputeHumanRootX(const Human& human, const SkeletonPose& globalPose)
+{
+    using namespace math;
+    float4 sum(0, 0, 0, 0);
+    float total = 0;
+    for (int32_t b = 0; b < kHumanBoneCount; ++b)
+    {
+        if (!HumanMapped(human, b))
+            continue;
+        sum = sum + HumanBoneMassCentre(human, globalPose, b) * human.m_HumanBoneMass[b];
+        total += human.m_HumanBoneMass[b];
+    }
+    xform root;
+    root.t = sum * ClampedReciprocal(total);
+    root.t.w = 0;
+    auto p = [&](int32_t b) { return HumanBonePosition(human, globalPose, b); };
+    const float4 x = Normalize3((p(kRightUpperLeg) - p(kLeftUpperLeg)) + (p(kRightUpperArm) - p(kLeftUpperArm)));
+    const float4 y = Normalize3((p(kLeftUpperArm) + p(kRightUpperArm)) * 0.5f - (p(kLeftUpperLeg) + p(kRightUpperLeg)) * 0.5f);
+    const float4 z = Cross(x, y);
+    const float4 xo = Cross(y, z);
+    root.q = Normalize4(QuatMul(QuatFromFrame(xo, y, z), QuatConj(human.m_RootX.q)));
+    return root;
+}
+
+void HumanSetupAxes(Human& human, const SkeletonPose& globalPose)
+{
+    Skeleton* skeleton = human.m_Skeleton.Get();
+    SkeletonPose* reference = human.m_SkeletonPose.Get();
+    if (!skeleton)
+        return;
+    human.m_RootX = xform();
+    human.m_RootX = ComputeHumanRootX(human, globalPose);
+    human.m_Scale = human.m_RootX.t.y;
+    if (reference)
+        SkeletonPoseComputeLocal(*skeleton, globalPose, *reference);
+    auto idx = [&human](int32_t bone) { return human.m_HumanBoneIndex[bone]; };
+    auto firstMapped = [&](std::initializer_list<int32_t> bones) {
+        for (int32_t b : bones)
+            if (idx(b) >= 0)
+                return idx(b);
+        return -1;
+    };
+    for (int32_t b = 0; b < kHumanBoneCount; ++b)
+    {
+        const int32_t node = idx(b);
+        if (node < 0)
+            continue;
+        int32_t reference = -1;
+        float factor = 1;
+        switch (b)
+        {
+        case kHips: reference = idx(kSpine); break;
+        case kLeftUpperLeg: reference = idx(kLeftLowerLeg); break;
+        case kRightUpperLeg: reference = idx(kRightLowerLeg); break;
+        case kLeftLowerLeg: reference = idx(kLeftFoot); break;
+        case kRightLowerLeg: reference = idx(kRightFoot); break;
+        case kLeftFoot:
+        case kRightFoot: factor = -globalPose.m_X[node].t.y; break;
+        case kSpine: reference = firstMapped({kChest, kNeck, kHead}); break;
+        case kChest: reference = firstMapped({kNeck, kHead}); break;
+        case kNeck: reference = idx(kHead); break;
+        case kHead:
+            if (idx(kNeck) >= 0)
+            {
+                reference = idx(kNeck);
+                factor = -1;
+            }
+            else if (idx(kChest) >= 0)
+            {
+                reference = idx(kChest);
+                factor = -0.5f;
+            }
+            else
+            {
+                reference = idx(kSpine);
+                factor = -0.25f;
+            }
+            break;
+        case kLeftShoulder: reference = idx(kLeftUpperArm); break;
+        case kRightShoulder: reference = idx(kRightUpperArm); break;
+        case kLeftUpperArm: reference = idx(kLeftLowerArm); break;
+        case kRightUpperArm: reference = idx(kRightLowerArm); break;
+        case kLeftLowerArm: reference = idx(kLeftHand); break;
+        case kRightLowerArm: reference = idx(kRightHand); break;
+        case kLeftHand:
+            reference = idx(kLeftLowerArm);
+            factor = -0.5f;
+            break;
+        case kRightHand:
+            reference = idx(kRightLowerArm);
+            factor = -0.5f;
+            break;
+        case kLeftToes:
+            reference = idx(kLeftFoot);
+            factor = 0.5f;
+            break;
+        case kRightToes:
+            reference = idx(kRightFoot);
+            factor = 0.5f;
+            break;
+        default: factor = 0.1f; break; // eyes and jaw
+        }
+        SetupAxes(*skeleton, globalPose, GetBoneDefaultAxes(b), node, reference, true, factor);
+    }
+}
+
+void HumanSetupColliders(Human& human, const SkeletonPose& globalPose)
+{
+    using namespace math;
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    Collider* colliders = human.m_ColliderArray.Get();
+    auto p = [&](int32_t b) { return HumanBonePosition(human, globalPose, b); };
+    const float wh = Length3(p(kRightUpperLeg) - p(kLeftUpperLeg));
+    const float ws = Length3(p(kRightUpperArm) - p(kLeftUpperArm));
+    uint32_t next = 0;
+    for (int32_t b = 0; b < kHumanBoneCount; ++b)
+    {
+        const int32_t node = human.m_HumanBoneIndex[b];
+        if (node < 0 || next >= human.m_ColliderCount || !skeleton)
+            continue;
+        human.m_ColliderIndex[b] = int32_t(next);
+        Collider& c = colliders[next++];
+        const int32_t axes = skeleton->m_Node[node].m_AxesId;
+        const float l = axes >= 0 ? skeleton->m_AxesArray[axes].m_Length : 1.0f;
+        c.m_X.s.x = l;
+        c.m_X.t.x = 0.5f * l;
+        auto motion = [&c](uint32_t x, uint32_t y, uint32_t z) {
+            c.m_XMotionType = x;
+            c.m_YMotionType = y;
+            c.m_ZMotionType = z;
+        };
+        auto limits = [&c](float minX, float maxX, float maxY, float maxZ) {
+            c.m_MinLimitX = minX;
+            c.m_MaxLimitX = maxX;
+            c.m_MaxLimitY = maxY;
+            c.m_MaxLimitZ = maxZ;
+        };
+        switch (b)
+        {
+        case kHips:
+            c.m_Type = 1;
+            c.m_X.s.y = wh;
+            c.m_X.s.z = 1.5f * wh;
+            motion(0, 0, 0);
+            break;
+        case kLeftUpperLeg:
+        case kRightUpperLeg:
+        case kLeftLowerLeg:
+        case kRightLowerLeg:
+        {
+            const bool upper = b == kLeftUpperLeg || b == kRightUpperLeg;
+            c.m_Type = 4;
+            c.m_X.s.y = c.m_X.s.z = 0.175f * l;
+            if (upper)
+            {
+                motion(2, 2, 2);
+                limits(-70, 10, 45, 60);
+            }
+            else
+            {
+                motion(2, 1, 2);
+                limits(0, 130, 0, 10);
+            }
+            break;
+        }
+        case kLeftFoot:
+        case kRightFoot:
+            c.m_Type = 1;
+            c.m_X.s.y = 0.85f * ws;
+            c.m_X.s.z = 0.4f * ws;
+            c.m_X.t.y = -0.25f * c.m_X.s.y;
+            motion(2, 2, 2);
+            limits(-45, 20, 30, 50);
+            break;
+        case kSpine:
+            c.m_Type = 2;
+            c.m_X.s.y = 0.8f * wh;
+            c.m_X.s.z = 1.2f * wh;
+            motion(2, 2, 2);
+            limits(-7, 7, 7, 7);
+            break;
+        case kChest:
+            c.m_Type = 1;
+            c.m_X.s.y = 0.6f * ws;
+            c.m_X.s.z = ws;
+            motion(2, 2, 2);
+            limits(-11, 11, 11, 11);
+            break;
+        case kNeck:
+            c.m_Type = 2;
+            c.m_X.s.y = c.m_X.s.z = 0.33f * l;
+            c.m_X.t.y = 0.1f * l;
+            motion(2, 2, 2);
+            limits(-10, 10, 20, 5);
+            break;
+        case kHead:
+            c.m_Type = 2;
+            c.m_X.s = float4(0.6f * ws, 0.45f * ws, 0.4f * ws, 1);
+            c.m_X.t.y = 0.12f * ws;
+            motion(2, 2, 2);
+            limits(-5, 8, 20, 10);
+            break;
+        case kLeftShoulder:
+        case kRightShoulder:
+            c.m_Type = 0;
+            c.m_X.s.y = 0.2f * ws;
+            c.m_X.s.z = 0.1f * ws;
+            motion(0, 0, 0);
+            break;
+        case kLeftUpperArm:
+        case kRightUpperArm:
+            c.m_Type = 4;
+            c.m_X.s.y = c.m_X.s.z = 0.25f * l;
+            motion(2, 2, 2);
+            limits(-100, 100, 20, 45);
+            break;
+        case kLeftLowerArm:
+        case kRightLowerArm:
+            c.m_Type = 4;
+            c.m_X.s.y = c.m_X.s.z = 0.25f * l;
+            motion(2, 1, 2);
+            if (b == kLeftLowerArm)
+                limits(-130, 0, 5, 20);
+            else
+                limits(0, 130, 5, 20);
+            break;
+        case kLeftHand:
+        case kRightHand:
+            c.m_Type = 1;
+            c.m_X.s.y = 0.2f * l;
+            c.m_X.s.z = 0.5f * l;
+            motion(2, 2, 2);
+            limits(-30, 30, 40, 25);
+            break;
+        case kLeftToes:
+        case kRightToes:
+            c.m_Type = 0;
+            c.m_X.s.y = 0.2f * ws;
+            c.m_X.s.z = 0.4f * ws;
+            c.m_X.t.y = -0.1f * ws;
+            motion(0, 0, 0);
+            break;
+        default:
+            c.m_Type = 0;
+            motion(0, 0, 0);
+            break;
+        }
+    }
 }
 } // namespace kinvora

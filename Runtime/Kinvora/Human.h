@@ -116,4 +116,13 @@ Human* CreateHuman(Skeleton* skeleton, SkeletonPose* pose, uint32_t handleCount,
                    memory::Allocator& allocator);
 void HumanAdjustMass(Human& human);
 float GetFeetBottomHeight(const Human& human, bool left);
+
+// The body transform of a global pose: t the mass centre, q the body
+// rotation relative to the human's reference body rotation, s 1.
+xform ComputeHumanRootX(const Human& human, const SkeletonPose& globalPose);
+// Set-up steps of the avatar builder, after the bone map is filled: the
+// reference body transform and scale, the reference local pose and the
+// axes of every mapped body bone; then one collider per mapped bone.
+void HumanSetupAxes(Human& human, const SkeletonPose& globalPose);
+void HumanSetupColliders(Human& human, const SkeletonPose& globalPose);
 } // namespace kinvora

@@ -270,4 +270,71 @@ void FoldMissingBoneMuscles(const Human& human, HumanPose& pose)
         fold(46, 44, 0.28125f);
     }
 }
+
+void SetSkeletonMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    if (!skeleton)
+        return;
+    for (int32_t b = 1; b < kHumanBoneCount; ++b)
+    {
+        const int32_t node = human.m_HumanBoneIndex[b];
+        if (node < 0 || skeleton->m_Node[node].m_AxesId < 0)
+            continue;
+        float v[3];
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            const int32_t muscle = MuscleFromBone(b, axis);
+            v[axis] = muscle < 0 ? 0.0f : pose.m_DoFArray[muscle];
+        }
+        AxesToRotation(*skeleton, skeletonPose, float4(v[0], v[1], v[2], 0), node);
+    }
+    if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
+        HandPoseToSkeletonPose(*human.m_LeftHand, *skeleton, pose.m_LeftHandPose, skeletonPose);
+    if (human.m_HasRightHand && !human.m_RightHand.IsNull())
+        HandPoseToSkeletonPose(*human.m_RightHand, *skeleton, pose.m_RightHandPose, skeletonPose);
+}
+
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second,
+                             const xform& avatarX, HumanPose& working, SkeletonPose& local, SkeletonPose& global)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    const SkeletonPose* reference = human.m_SkeletonPose.Get();
+    if (!skeleton || !reference || skeleton->m_NodeCount == 0)
+        return;
+    CopyHumanPose(working, pose);
+    working.m_RootX.t = working.m_RootX.t * human.m_Scale;
+    working.m_RootX = PoseCompose(avatarX, working.m_RootX);
+    for (uint32_t g = 0; g < 4; ++g)
+    {
+        xform& goal = working.m_GoalArray[g].m_X;
+        goal.t = goal.t * human.m_Scale;
+        goal = PoseCompose(avatarX, goal);
+        if (g < 2)
+        {
+            const float height = GetFeetBottomHeight(human, g == 0);
+            goal.t = goal.t - QuatRotate(goal.q, float4(1, 0, 0, 0)) * (height * avatarX.s.x);
+        }
+    }
+    SkeletonPoseCopy(*reference, local);
+    FoldMissingBoneMuscles(human, working);
+    SetSkeletonMuscles(human, working, local);
+    SkeletonPoseComputeGlobal(*skeleton, local, global);
+    const int32_t hips = human.m_HumanBoneIndex[kHips];
+    if (hips >= 0)
+    {
+        const xform body = ComputeHumanRootX(human, global);
+        const xform& h = global.m_X[hips];
+        local.m_X[hips].t = QuatRotate(QuatConj(body.q), h.t - body.t);
+        local.m_X[hips].q = Normalize4(QuatMul(QuatConj(body.q), h.q));
+        local.m_X[hips].s = h.s;
+    }
+    local.m_X[0] = working.m_RootX;
+    if (second)
+    {
+        CopyHumanPose(working, *second, true);
+        FoldMissingBoneMuscles(human, working);
+        SetSkeletonMuscles(human, working, local);
+    }
+}
 } // namespace kinvora

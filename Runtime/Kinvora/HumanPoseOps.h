@@ -24,4 +24,12 @@ void BlendHumanPoses(HumanPose& result, const HumanPose* const* poses, const flo
 void BlendHumanPoseLayer(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask);
 void AddHumanPoseLayer(HumanPose& destination, const HumanPose& source, float weight, const HumanPoseMask& mask);
 void FoldMissingBoneMuscles(const Human& human, HumanPose& pose);
+// Local rotations of the mapped body bones 1..23 and of the present hands'
+// fingers from the pose's muscles.
+void SetSkeletonMuscles(const Human& human, const HumanPose& pose, SkeletonPose& skeletonPose);
+// The human skeleton's local and global poses for a human pose placed by
+// the avatar transform; `second` (or null) supplies the muscles of a second
+// pass; `working` is scratch.
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second,
+                             const xform& avatarX, HumanPose& working, SkeletonPose& local, SkeletonPose& global);
 } // namespace kinvora
