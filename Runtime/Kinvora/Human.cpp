@@ -1,5 +1,6 @@
 #include "Runtime/Kinvora/Human.h"
 
+#include <initializer_list>
 #include <mutex>
 
 #include "Runtime/Kinvora/KinvoraMath.h"
