@@ -84,6 +84,56 @@ template <class T> void ValueArrayFreeKind(OffsetPtr<T>& link, memory::Allocator
     link.Set(nullptr);
 }
 
+// Counts the entries of each storage kind (bools only when asked).
+void ValueArrayCountKinds(const ValueArrayConstant* constant, bool withBools, uint32_t (&counts)[kKindCount])
+{
+    for (uint32_t& c : counts)
+        c = 0;
+    const ValueConstant* entries = constant ? constant->m_ValueArray.Get() : nullptr;
+    for (uint32_t i = 0; entries && i < constant->m_Count; ++i)
+    {
+        const int kind = ValueArrayKindOf(entries[i].m_Type);
+        if (kind != kNoKind && (withBools || kind != kBoolKind))
+            ++counts[kind];
+    }
+}
+
+// Allocates the six arrays of a value array or mask (both have the same
+// members) and sets their counts; false when an allocation failed.
+template <class Record>
+bool ValueArrayAllocateKinds(Record& record, const uint32_t (&counts)[kKindCount],
+                             const uint32_t (&alignments)[kKindCount], memory::Allocator& allocator)
+{
+    if (!ValueArrayAllocateKind(counts[kBoolKind], record.m_BoolValues, alignments[kBoolKind], allocator) ||
+        !ValueArrayAllocateKind(counts[kIntKind], record.m_IntValues, alignments[kIntKind], allocator) ||
+        !ValueArrayAllocateKind(counts[kFloatKind], record.m_FloatValues, alignments[kFloatKind], allocator) ||
+        !ValueArrayAllocateKind(counts[kPositionKind], record.m_PositionValues, alignments[kPositionKind], allocator) ||
+        !ValueArrayAllocateKind(counts[kQuaternionKind], record.m_QuaternionValues, alignments[kQuaternionKind],
+                                allocator) ||
+        !ValueArrayAllocateKind(counts[kScaleKind], record.m_ScaleValues, alignments[kScaleKind], allocator))
+        return false;
+    record.m_BoolCount = counts[kBoolKind];
+    record.m_IntCount = counts[kIntKind];
+    record.m_FloatCount = counts[kFloatKind];
+    record.m_PositionCount = counts[kPositionKind];
+    record.m_QuaternionCount = counts[kQuaternionKind];
+    record.m_ScaleCount = counts[kScaleKind];
+    return true;
+}
+
+template <class Record> void ValueArrayFreeKinds(Record* record, memory::Allocator& allocator)
+{
+    if (!record)
+        return;
+    ValueArrayFreeKind(record->m_BoolValues, allocator);
+    ValueArrayFreeKind(record->m_IntValues, allocator);
+    ValueArrayFreeKind(record->m_FloatValues, allocator);
+    ValueArrayFreeKind(record->m_PositionValues, allocator);
+    ValueArrayFreeKind(record->m_QuaternionValues, allocator);
+    ValueArrayFreeKind(record->m_ScaleValues, allocator);
+    allocator.Deallocate(record);
+}
+
 template <class T> void ValueArrayFill(T* elements, uint32_t count, const T& value)
 {
     for (uint32_t i = 0; i < count; ++i)
@@ -365,31 +415,14 @@ ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocat
     ValueArray* values = memory::Construct<ValueArray>(allocator, 4);
     if (!values)
         return nullptr;
-    uint32_t counts[kKindCount] = {};
-    const ValueConstant* entries = constant ? constant->m_ValueArray.Get() : nullptr;
-    for (uint32_t i = 0; entries && i < constant->m_Count; ++i)
-    {
-        int kind = ValueArrayKindOf(entries[i].m_Type);
-        if (kind != kNoKind)
-            ++counts[kind];
-    }
-    bool ok = ValueArrayAllocateKind(counts[kBoolKind], values->m_BoolValues, 1, allocator) &&
-              ValueArrayAllocateKind(counts[kIntKind], values->m_IntValues, 4, allocator) &&
-              ValueArrayAllocateKind(counts[kFloatKind], values->m_FloatValues, 4, allocator) &&
-              ValueArrayAllocateKind(counts[kPositionKind], values->m_PositionValues, 16, allocator) &&
-              ValueArrayAllocateKind(counts[kQuaternionKind], values->m_QuaternionValues, 16, allocator) &&
-              ValueArrayAllocateKind(counts[kScaleKind], values->m_ScaleValues, 16, allocator);
-    if (!ok)
+    uint32_t counts[kKindCount];
+    ValueArrayCountKinds(constant, true, counts);
+    const uint32_t alignments[kKindCount] = {1, 4, 4, 16, 16, 16};
+    if (!ValueArrayAllocateKinds(*values, counts, alignments, allocator))
     {
         DestroyValueArray(values, allocator);
         return nullptr;
     }
-    values->m_BoolCount = counts[kBoolKind];
-    values->m_IntCount = counts[kIntKind];
-    values->m_FloatCount = counts[kFloatKind];
-    values->m_PositionCount = counts[kPositionKind];
-    values->m_QuaternionCount = counts[kQuaternionKind];
-    values->m_ScaleCount = counts[kScaleKind];
     ValueArrayFill(values->m_BoolValues.Get(), values->m_BoolCount, false);
     ValueArrayFill(values->m_IntValues.Get(), values->m_IntCount, 0);
     ValueArrayFill(values->m_FloatValues.Get(), values->m_FloatCount, 0.0f);
@@ -399,18 +432,7 @@ ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocat
     return values;
 }
 
-void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
-{
-    if (!values)
-        return;
-    ValueArrayFreeKind(values->m_BoolValues, allocator);
-    ValueArrayFreeKind(values->m_IntValues, allocator);
-    ValueArrayFreeKind(values->m_FloatValues, allocator);
-    ValueArrayFreeKind(values->m_PositionValues, allocator);
-    ValueArrayFreeKind(values->m_QuaternionValues, allocator);
-    ValueArrayFreeKind(values->m_ScaleValues, allocator);
-    allocator.Deallocate(values);
-}
+void DestroyValueArray(ValueArray* values, memory::Allocator& allocator) { ValueArrayFreeKinds(values, allocator); }
 
 void ValueArrayCopy(const ValueArray& source, ValueArray& destination)
 {
@@ -487,45 +509,19 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory:
     ValueArrayMask* mask = memory::Construct<ValueArrayMask>(allocator, 4);
     if (!mask)
         return nullptr;
-    uint32_t counts[kKindCount] = {};
-    const ValueConstant* entries = constant ? constant->m_ValueArray.Get() : nullptr;
-    for (uint32_t i = 0; entries && i < constant->m_Count; ++i)
-    {
-        int kind = ValueArrayKindOf(entries[i].m_Type);
-        if (kind != kNoKind && kind != kBoolKind)
-            ++counts[kind];
-    }
-    bool ok = ValueArrayAllocateKind(counts[kIntKind], mask->m_IntValues, 1, allocator) &&
-              ValueArrayAllocateKind(counts[kFloatKind], mask->m_FloatValues, 1, allocator) &&
-              ValueArrayAllocateKind(counts[kPositionKind], mask->m_PositionValues, 1, allocator) &&
-              ValueArrayAllocateKind(counts[kQuaternionKind], mask->m_QuaternionValues, 1, allocator) &&
-              ValueArrayAllocateKind(counts[kScaleKind], mask->m_ScaleValues, 1, allocator);
-    if (!ok)
+    uint32_t counts[kKindCount];
+    ValueArrayCountKinds(constant, false, counts);
+    const uint32_t alignments[kKindCount] = {1, 1, 1, 1, 1, 1};
+    if (!ValueArrayAllocateKinds(*mask, counts, alignments, allocator))
     {
         DestroyValueArrayMask(mask, allocator);
         return nullptr;
     }
-    mask->m_IntCount = counts[kIntKind];
-    mask->m_FloatCount = counts[kFloatKind];
-    mask->m_PositionCount = counts[kPositionKind];
-    mask->m_QuaternionCount = counts[kQuaternionKind];
-    mask->m_ScaleCount = counts[kScaleKind];
     SetValueArrayMask(*mask, false);
     return mask;
 }
 
-void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator)
-{
-    if (!mask)
-        return;
-    ValueArrayFreeKind(mask->m_BoolValues, allocator);
-    ValueArrayFreeKind(mask->m_IntValues, allocator);
-    ValueArrayFreeKind(mask->m_FloatValues, allocator);
-    ValueArrayFreeKind(mask->m_PositionValues, allocator);
-    ValueArrayFreeKind(mask->m_QuaternionValues, allocator);
-    ValueArrayFreeKind(mask->m_ScaleValues, allocator);
-    allocator.Deallocate(mask);
-}
+void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator) { ValueArrayFreeKinds(mask, allocator); }
 
 void SetValueArrayMask(ValueArrayMask& mask, bool value)
 {
