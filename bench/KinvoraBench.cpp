@@ -3,7 +3,8 @@
 // at every step, against evaluating the same cubic segments found by binary
 // search (the floor); blending 4 value arrays of 500 floats and positions
 // and computing a 60-node global pose, against the same arithmetic in Eigen
-// when it is installed (else a plain loop); one leg's two-bone IK.
+// when it is installed (else a plain loop); one leg's two-bone IK; one
+// humanoid's pose, IK pass and twist sharing.
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +12,13 @@
 #include <vector>
 
 #include "Runtime/Kinvora/Clip.h"
+#include "Runtime/Kinvora/HumanIK.h"
+#include "Runtime/Kinvora/HumanPoseOps.h"
 #include "Runtime/Kinvora/KinvoraMath.h"
 #include "Runtime/Kinvora/Skeleton.h"
 #include "Runtime/Kinvora/ValueArrayBlend.h"
 #include "Tests/Animation/MuscleClipBaker.h"
+#include "Tests/Kinvora/HumanFixture.h"
 
 #if KORVA_BENCH_EIGEN
 #include <Eigen/Dense>
@@ -24,6 +28,7 @@
 namespace
 {
 using namespace kinvora;
+using namespace kinvora::math;
 
 const int kKinvoraCurves = 200;
 const int kKinvoraKeys = 40;
@@ -316,6 +321,41 @@ void BM_KinvoraLegLimbIK(benchmark::State& state)
         benchmark::DoNotOptimize(global->m_X.Get());
     }
 }
+// One humanoid per frame: its human pose to the skeleton's local and global
+// poses, then the IK pass (four limb goals and the look-at) and the twist
+// sharing.
+void BM_KinvoraHumanoidPoseAndIK(benchmark::State& state)
+{
+    memory::ChainedAllocator allocator(1 << 16);
+    TPoseHuman t(allocator);
+    SkeletonPose* local = CreateSkeletonPose(t.skeleton, allocator);
+    SkeletonPose* global = CreateSkeletonPose(t.skeleton, allocator);
+    SkeletonPose* scratch = CreateSkeletonPose(t.skeleton, allocator);
+    HumanPose pose, working;
+    InitHumanPose(pose);
+    for (uint32_t m = 0; m < 52; ++m)
+        pose.m_DoFArray[m] = 0.1f * float(m % 5) - 0.2f;
+    pose.m_RootX.t = t.human->m_RootX.t * (1.0f / t.human->m_Scale);
+    const float4 goals[4] = {float4(-0.12f, 0.1f, 0.1f, 0), float4(0.12f, 0.12f, -0.05f, 0),
+                             float4(-0.45f, 1.2f, 0.2f, 0), float4(0.45f, 1.25f, 0.15f, 0)};
+    for (int g = 0; g < 4; ++g)
+    {
+        pose.m_GoalArray[g].m_X.t = goals[g];
+        pose.m_GoalArray[g].m_WeightT = 1;
+        pose.m_GoalArray[g].m_WeightR = 0.5f;
+    }
+    pose.m_LookAtPosition = float4(1, 1.6f, 2, 0);
+    pose.m_LookAtWeight = float4(0.5f, 0.3f, 1, 1);
+    for (auto _ : state)
+    {
+        HumanPoseToSkeletonPose(*t.human, pose, nullptr, xform(), working, *local, *global);
+        SkeletonPoseComputeGlobal(*t.skeleton, *local, *global);
+        HumanIK(*t.human, working, *local, *global, *scratch);
+        SkeletonPoseComputeGlobal(*t.skeleton, *local, *global);
+        HumanTwistSolve(*t.human, *local, *global);
+        benchmark::DoNotOptimize(local->m_X.Get());
+    }
+}
 } // namespace
 
 BENCHMARK(BM_KinvoraSampleStreamedForward);
@@ -326,4 +366,5 @@ BENCHMARK(BM_KinvoraBlend4x500Peer);
 BENCHMARK(BM_KinvoraGlobalPose60Nodes);
 BENCHMARK(BM_KinvoraGlobalPose60NodesPeer);
 BENCHMARK(BM_KinvoraLegLimbIK);
+BENCHMARK(BM_KinvoraHumanoidPoseAndIK);
 BENCHMARK_MAIN();

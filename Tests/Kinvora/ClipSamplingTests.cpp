@@ -73,6 +73,12 @@ TEST(KinvoraClipSampling, StreamedCurvesForwardRepeatedAndRewound)
     ClipInput input;
     input.m_Time = 1.25f;
     EXPECT_FLOAT_EQ(10.5f, SampleClipCurve(*clip, input, *memory, 0));
+
+    // Before the first frame no key has been read: the cache holds zeros,
+    // not whatever the allocator's memory held.
+    ClipMemory* early = CreateClipMemory(*clip, GetClipTotalCurveCount(*clip), allocator);
+    EXPECT_EQ(0, Sample(*clip, *early, *output, -1.0f, 0));
+    EXPECT_EQ(0, output->m_CurveValues[1]);
 }
 
 TEST(KinvoraClipSampling, FourLaneEvaluationMatchesOneAtATime)

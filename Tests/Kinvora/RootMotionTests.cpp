@@ -260,6 +260,15 @@ TEST(KinvoraClipTime, MotionTransformOptions)
     EXPECT_EQ(3, none.m_MotionStopX.t.x);
     EXPECT_EQ(0.5f, none.m_GravityWeight);
 
+    // Goals outside 0..3, negative ones too, read as the identity.
+    xform goal;
+    goal.t = float4(5, 5, 5, 0);
+    GetClipGoalX(goal, c, *clip.m_Memory, 0.5f, -1);
+    EXPECT_EQ(0, goal.t.x);
+    goal.t = float4(5, 5, 5, 0);
+    GetClipGoalX(goal, c, *clip.m_Memory, 0.5f, 4);
+    EXPECT_EQ(0, goal.t.x);
+
     // A human curve index past the clip's curves is refused at load.
     c.m_IndexArray[5] = 9;
     EXPECT_FALSE(ClipMuscleConstantIsValid(c));
