@@ -198,6 +198,18 @@ TEST(KinvoraBlendTree, MaximumLeafCounts)
     EXPECT_EQ(0u, GetBlendTreeMaxLeafCount(BlendTreeConstant()));
 }
 
+TEST(KinvoraBlendTree, RecordsWithPointersGetTheirOwnAlignment)
+{
+    memory::ChainedAllocator allocator(1 << 12);
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(1, allocator);
+    memory::ConstructArray<float>(allocator, 1, 4); // leaves the cursor on a 4-byte boundary
+    BlendTreeOutput* output = CreateBlendTreeOutput(*tree, 1, allocator);
+    memory::ConstructArray<float>(allocator, 1, 4);
+    BlendTreeWorkspace* workspace = CreateBlendTreeWorkspace(*tree, allocator);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(output) % alignof(BlendTreeOutput));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(workspace) % alignof(BlendTreeWorkspace));
+}
+
 TEST(KinvoraBlendTree, DamagedTreesAreRefusedAtLoad)
 {
     memory::ChainedAllocator allocator(1 << 14);
