@@ -116,3 +116,30 @@ TEST(KinvoraControllerEvaluation, LayersFramesAndRootMotion)
     EXPECT_EQ(before, allocator.m_Allocations) << "a hundred frames allocate nothing";
     EXPECT_NEAR(2.0f, a.memory->m_AvatarX.t.x, 1e-2f) << "the clip's whole motion, once";
 }
+
+TEST(KinvoraControllerEvaluation, ClipCurvesToValues)
+{
+    memory::ChainedAllocator allocator(1 << 14);
+    const uint32_t types[] = {kPositionType, kFloatType, kIntType, kIntType};
+    ValueArrayConstant* constant = CreateValueArrayConstant(types, 4, allocator);
+    ValueArray* defaults = CreateValueArray(constant, allocator);
+    defaults->m_FloatValues[0] = 9;
+    defaults->m_IntValues[1] = 42;
+    ValueArray* values = CreateValueArray(constant, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(constant, allocator);
+    int16_t positions[] = {0}, floats[] = {-1}, ints[] = {3, 4};
+    const int32_t table[] = {100, 200, 300};
+    ClipSetEntry entry;
+    entry.m_PositionIndexArray = positions;
+    entry.m_FloatIndexArray = floats;
+    entry.m_IntIndexArray = ints;
+    entry.m_IntegerTable = table;
+    const float curves[] = {1, 2, 3, 2, -1};
+    ClipToValues(*defaults, entry, curves, 4, *values, *mask);
+    ExpectFloat4Near(float4(1, 2, 3, 0), values->m_PositionValues[0], 0);
+    EXPECT_TRUE(mask->m_PositionValues[0]);
+    EXPECT_EQ(9, values->m_FloatValues[0]) << "not animated: the default";
+    EXPECT_FALSE(mask->m_FloatValues[0]);
+    EXPECT_EQ(300, values->m_IntValues[0]) << "entry 2 of the integer table";
+    EXPECT_EQ(42, values->m_IntValues[1]) << "a negative table position reads as the default";
+}
