@@ -445,36 +445,35 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination)
     }
 }
 
+namespace
+{
+// One value from a source entry to a destination entry of the same type.
+void ValueArrayCopyEntry(const ValueConstant& from, const ValueArray& sourceValues, const ValueConstant& to,
+                         ValueArray& destinationValues)
+{
+    if (from.m_Type == to.m_Type)
+        ValueArrayCopyOne(sourceValues, from.m_Index, destinationValues, to.m_Index, ValueArrayKindOf(to.m_Type));
+}
+} // namespace
+
 void CopyValuesFromIndexMap(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues,
                             const ValueArrayConstant& destinationConstant, ValueArray& destinationValues,
                             const int32_t* map)
 {
-    const ValueConstant* from = sourceConstant.m_ValueArray.Get();
-    const ValueConstant* to = destinationConstant.m_ValueArray.Get();
     for (uint32_t i = 0; i < destinationConstant.m_Count; ++i)
-    {
-        int32_t s = map[i];
-        if (s < 0 || from[s].m_Type != to[i].m_Type)
-            continue;
-        ValueArrayCopyOne(sourceValues, from[s].m_Index, destinationValues, to[i].m_Index,
-                          ValueArrayKindOf(to[i].m_Type));
-    }
+        if (map[i] >= 0)
+            ValueArrayCopyEntry(sourceConstant.m_ValueArray[map[i]], sourceValues, destinationConstant.m_ValueArray[i],
+                                destinationValues);
 }
 
 void CopyValuesToIndexMap(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues,
                           const ValueArrayConstant& destinationConstant, ValueArray& destinationValues,
                           const int32_t* map)
 {
-    const ValueConstant* from = sourceConstant.m_ValueArray.Get();
-    const ValueConstant* to = destinationConstant.m_ValueArray.Get();
     for (uint32_t i = 0; i < sourceConstant.m_Count; ++i)
-    {
-        int32_t d = map[i];
-        if (d < 0 || from[i].m_Type != to[d].m_Type)
-            continue;
-        ValueArrayCopyOne(sourceValues, from[i].m_Index, destinationValues, to[d].m_Index,
-                          ValueArrayKindOf(from[i].m_Type));
-    }
+        if (map[i] >= 0)
+            ValueArrayCopyEntry(sourceConstant.m_ValueArray[i], sourceValues, destinationConstant.m_ValueArray[map[i]],
+                                destinationValues);
 }
 
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
