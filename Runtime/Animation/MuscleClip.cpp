@@ -7,27 +7,6 @@
 
 namespace kinvora
 {
-ClipMuscleConstant::ClipMuscleConstant()
-{
-    for (uint32_t i = 0; i < kClipMuscleIndexCount; ++i)
-        m_IndexArray[i] = -1;
-}
-
-ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator, uint32_t alignment)
-{
-    return memory::Construct<ClipMuscleConstant>(allocator, alignment);
-}
-
-ValueArrayConstant* AllocateValueArrayConstant(memory::Allocator& allocator, uint32_t alignment)
-{
-    return memory::Construct<ValueArrayConstant>(allocator, alignment);
-}
-
-ValueConstant* AllocateValueConstantArray(memory::Allocator& allocator, uint32_t count, uint32_t alignment)
-{
-    return memory::ConstructArray<ValueConstant>(allocator, count, alignment);
-}
-
 namespace
 {
 // The three counts come from the stream separately; their sum is taken

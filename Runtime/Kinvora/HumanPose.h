@@ -63,3 +63,39 @@ struct alignas(16) HumanPose
 };
 static_assert(sizeof(HumanGoal) == 64 && sizeof(HandPose) == 144 && sizeof(HumanPose) == 832, "human pose layout");
 } // namespace kinvora
+
+namespace kinvora
+{
+// Which parts of a human pose an operation touches: bit 0 the root, bit
+// 1 + k muscle k (k = 0..51), bit 53 + g goal g, bit 57 the left hand and
+// bit 58 the right hand.
+struct HumanPoseMask
+{
+    uint32_t word0 = 0;
+    uint32_t word1 = 0;
+    bool Test(uint32_t bit) const { return bit < 32 ? (word0 >> bit) & 1 : bit < 64 ? (word1 >> (bit - 32)) & 1 : false; }
+    void Set(uint32_t bit, bool value)
+    {
+        uint32_t& word = bit < 32 ? word0 : word1;
+        const uint32_t flag = 1u << (bit & 31);
+        word = value ? word | flag : word & ~flag;
+    }
+};
+
+inline HumanPoseMask FullHumanPoseMask()
+{
+    HumanPoseMask mask;
+    mask.word0 = 0xFFFFFFFFu;
+    mask.word1 = 0x7FFFFFFu;
+    return mask;
+}
+
+// The sixteen leg muscles (bits 19 to 34) are all set.
+inline bool HumanPoseMaskHasLegs(const HumanPoseMask& mask)
+{
+    for (uint32_t bit = 19; bit <= 34; ++bit)
+        if (!mask.Test(bit))
+            return false;
+    return true;
+}
+} // namespace kinvora

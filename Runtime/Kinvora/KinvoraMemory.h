@@ -99,10 +99,17 @@ private:
     uint32_t m_Size;
 };
 
+// The alignment asked for, raised to T's own where that is larger (records
+// that hold plain pointers need 8 on this machine).
+template <class T> constexpr uint32_t AlignmentFor(uint32_t alignment)
+{
+    return alignment < alignof(T) ? uint32_t(alignof(T)) : alignment;
+}
+
 // A default T made in allocator memory; null when the allocator gives none.
 template <class T> T* Construct(Allocator& allocator, uint32_t alignment)
 {
-    void* memory = allocator.Allocate(uint32_t(sizeof(T)), alignment);
+    void* memory = allocator.Allocate(uint32_t(sizeof(T)), AlignmentFor<T>(alignment));
     return memory ? new (memory) T() : nullptr;
 }
 
@@ -112,7 +119,7 @@ template <class T> T* ConstructArray(Allocator& allocator, uint32_t count, uint3
 {
     if (count == 0 || uint64_t(count) * sizeof(T) > 0xFFFFFFFFull)
         return nullptr;
-    void* memory = allocator.Allocate(uint32_t(count * sizeof(T)), alignment);
+    void* memory = allocator.Allocate(uint32_t(count * sizeof(T)), AlignmentFor<T>(alignment));
     if (!memory)
         return nullptr;
     T* elements = static_cast<T*>(memory);

@@ -46,6 +46,7 @@ public:
     bool IsNull() const { return m_Offset == 0; }
     int32_t GetOffset() const { return m_Offset; }
     T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
     T& operator[](size_t i) const { return Get()[i]; }
 
 private:
