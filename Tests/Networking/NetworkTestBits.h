@@ -1,0 +1,22 @@
+#pragma once
+// The bits of a kit stream as text ("0101..."), for comparing encodings.
+#include <string>
+
+#include "Platform/Network/NetBitStream.h"
+
+inline std::string StreamBits(const NetKit::BitStream& stream)
+{
+    std::string bits;
+    for (size_t i = 0; i < stream.GetNumberOfBitsUsed(); ++i)
+        bits += (stream.GetData()[i / 8] & (0x80 >> (i % 8))) ? '1' : '0';
+    return bits;
+}
+
+// A stream holding the given bits, in order.
+inline NetKit::BitStream StreamFromBits(const std::string& bits)
+{
+    NetKit::BitStream stream;
+    for (char c : bits)
+        stream.WriteBit(c == '1');
+    return stream;
+}
