@@ -20,3 +20,30 @@ inline NetKit::BitStream StreamFromBits(const std::string& bits)
         stream.WriteBit(c == '1');
     return stream;
 }
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+// The engine log's entries while it lives.
+class NetworkLogCapture
+{
+public:
+    NetworkLogCapture()
+    {
+        Text().clear();
+        SetLogEntryObserver(&Observe);
+    }
+    ~NetworkLogCapture() { SetLogEntryObserver(nullptr); }
+    bool Has(const std::string& line) const { return Text().find(line) != std::string::npos; }
+    static std::string& Text()
+    {
+        static std::string s_Text;
+        return s_Text;
+    }
+
+private:
+    static void Observe(const char* fullText, int, const char*, int, int, int, int)
+    {
+        Text() += fullText;
+        Text() += "\n";
+    }
+};
