@@ -63,6 +63,23 @@ void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
     m_BitsUsed += bitCount;
 }
 
+void BitStream::WriteFrom(const BitStream& source)
+{
+    BitStream copy = source;
+    copy.SetReadOffset(0);
+    copy.ReadInto(*this, source.GetNumberOfBitsUsed());
+}
+
+bool BitStream::ReadInto(BitStream& out, size_t bitCount)
+{
+    if (bitCount > GetNumberOfUnreadBits())
+        return false;
+    std::vector<uint8_t> buffer((bitCount + 7) / 8);
+    ReadBits(buffer.data(), bitCount);
+    out.WriteBits(buffer.data(), bitCount);
+    return true;
+}
+
 void BitStream::WriteField(uint32_t value, unsigned bitCount)
 {
     uint8_t bytes[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16), (uint8_t)(value >> 24)};

@@ -27,6 +27,8 @@ public:
     // Appends bitCount bits from data: whole bytes first, then the low
     // (bitCount mod 8) bits of the next byte, highest first.
     void WriteBits(const uint8_t* data, size_t bitCount);
+    // Appends every written bit of another stream.
+    void WriteFrom(const BitStream& source);
     void WriteBytes(const void* data, size_t byteCount) { WriteBits((const uint8_t*)data, byteCount * 8); }
     // A k-bit field of an unsigned value, its bytes from the least
     // significant up (the narrow-field rule).
@@ -44,6 +46,9 @@ public:
     bool ReadBits(uint8_t* data, size_t bitCount);
     bool ReadBytes(void* data, size_t byteCount) { return ReadBits((uint8_t*)data, byteCount * 8); }
     bool ReadField(uint32_t& value, unsigned bitCount);
+    // Moves bitCount bits into a new stream; false (nothing read) when
+    // fewer remain.
+    bool ReadInto(BitStream& out, size_t bitCount);
     bool ReadUInt8(uint8_t& value) { return ReadBits(&value, 8); }
     bool ReadUInt16(uint16_t& value);
     bool ReadUInt32(uint32_t& value);
