@@ -21,8 +21,7 @@ BitStreamSerializer::BitStreamSerializer(NetKit::BitStream& stream, std::vector<
 // on by the record's size.
 template <class T> T BitStreamSerializer::TakeBaseline()
 {
-    T value;
-    std::memset(&value, 0, sizeof value);
+    T value{};
     if (m_BaselineRead + sizeof(T) <= m_BaselineSize)
         std::memcpy(&value, m_Baseline + m_BaselineRead, sizeof(T));
     m_BaselineRead += sizeof(T);

@@ -1,0 +1,666 @@
+#include "Runtime/Networking/NetworkManager.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Networking/NetworkUtility.h"
+
+namespace
+{
+const int kNetworkProtocolVersion = 1;
+const char kRPCReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
+const char kRPCRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
+
+double NetworkManagerWallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string NetworkManagerFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string NetworkManagerFormat(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// The group's bit; groups 32 to 255 (after taking the low 8 bits) have none.
+uint32_t NetworkManagerGroupBit(int group)
+{
+    const int low = group & 0xFF;
+    return low < 32 ? 1u << low : 0u;
+}
+
+std::string NetworkManagerAddressText(const NetKit::SystemAddress& address)
+{
+    return address.IsUnassigned() ? "UNASSIGNED_SYSTEM_ADDRESS" : address.ToString();
+}
+} // namespace
+
+#define NM_FMT NetworkManagerFormat
+
+NetworkManager::NetworkManager()
+{
+    // The engine's batch calls; the instantiate and destroy calls join them
+    // with network instantiation.
+    m_Peer.RegisterRemoteCall(kRPCReceiveViewIDBatch,
+                              [this](NetKit::RemoteCallParameters& call) { HandleReceiveViewIDBatch(call); });
+    m_Peer.RegisterRemoteCall(kRPCRequestViewIDBatch,
+                              [this](NetKit::RemoteCallParameters& call) { HandleRequestViewIDBatch(call); });
+    m_MinimumAllocatableViewIDs = 100;
+    Disconnect(0, true);
+}
+
+NetworkManager::~NetworkManager()
+{
+    JoinPingThread();
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
+    m_Peer.Shutdown(0);
+}
+
+void NetworkManager::LogError(const std::string& text) const
+{
+    if (m_DebugLevel >= 0)
+        ErrorString(text);
+}
+
+void NetworkManager::LogInfo(int level, const std::string& text) const
+{
+    if (m_DebugLevel >= level)
+        LogString(text);
+}
+
+void NetworkManager::LogAlways(const std::string& text) const
+{
+    LogString(text);
+}
+
+// A packet whose counts or lengths run past its end is not read further.
+void NetworkManager::DropMalformed(const char* what, const NetKit::Packet& packet) const
+{
+    LogError(NM_FMT("Dropped a malformed %s message (%u bytes) from %s", what, (unsigned)packet.length(),
+                    NetworkManagerAddressText(packet.address).c_str()));
+}
+
+void NetworkManager::SendToAll(const char* message)
+{
+    if (m_MessageSink)
+        m_MessageSink(message, false, 0);
+}
+
+void NetworkManager::SendToAll(const char* message, int argument)
+{
+    if (m_MessageSink)
+        m_MessageSink(message, true, argument);
+}
+
+bool NetworkManager::SendMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to)
+{
+    return m_Peer.Send(stream, 1, NetKit::kReliableOrdered, 0, to, false);
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    if (!m_Peer.Startup(connections + 2, (uint16_t)listenPort))
+    {
+        LogError("Failed to initialize network interface. Is the listen port already in use?");
+        return -2;
+    }
+    m_Peer.SetMaximumIncomingConnections(connections);
+    m_PlayerID = 0;
+    m_HighestPlayerID = 0;
+    m_SendingGroups = 0xFFFFFFFFu;
+    m_ViewIDAllocator.Reset(50, m_MinimumAllocatableViewIDs, 0, -1);
+    m_ViewIDAllocator.AddServerBatch(m_ViewIDAllocator.GrantBatch(0));
+    m_PeerType = kServer;
+    LogInfo(1, "Running as server. Player ID is 0.");
+    (void)useNat;
+    SendToAll("OnServerInitialized", 0);
+    return 0;
+}
+
+int NetworkManager::Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password)
+{
+    Disconnect(200, true);
+    if (!m_Peer.Startup(2, (uint16_t)listenPort))
+    {
+        LogError("Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    return ConnectToServer(ip, remotePort, password);
+}
+
+int NetworkManager::ConnectToServer(const std::string& ip, int remotePort, const std::string& password)
+{
+    if (!m_Peer.Connect(ip.c_str(), (uint16_t)remotePort, password.data(), (int)password.size()))
+    {
+        LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                 "connections.");
+        return -3;
+    }
+    LogInfo(1, "Running as client. No player ID set yet.");
+    return 0;
+}
+
+int NetworkManager::ConnectToAddressList(const std::vector<std::string>& ips, int remotePort, int listenPort,
+                                         const std::string& password)
+{
+    if (ips.empty())
+    {
+        LogError("Empty host IP list given in Connect\n");
+        return -4;
+    }
+    if (ips.size() == 1)
+        return Connect(ips[0], remotePort, listenPort, password);
+    if (!password.empty())
+        m_ServerPassword = password;
+    for (const std::string& ip : ips)
+    {
+        if (ip.empty())
+            continue;
+        if (!m_Peer.IsActive() && !m_Peer.Startup(2, (uint16_t)listenPort))
+        {
+            LogError("Failed to initialize network connection before connecting.");
+            return -2;
+        }
+        m_Peer.PingUnconnected(ip.c_str(), (uint16_t)remotePort);
+        m_AwaitingPong = true;
+        m_PingSentTime = NetworkManagerWallSeconds();
+    }
+    return 0;
+}
+
+void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
+{
+    m_Peer.Shutdown(blockMilliseconds);
+    if (m_PeerType == kServer || m_PeerType == kClient)
+        SendToAll("OnDisconnectedFromServer", NetKit::kEventDisconnectionNotification);
+    if (resetSecurity)
+        m_Peer.SetIncomingPassword(nullptr, 0);
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingGroups = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = NetKit::SystemAddress();
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_LastSendTime = -1.0;
+    m_AwaitingPong = false;
+    m_PlayerInitIndices.clear();
+}
+
+void NetworkManager::CloseConnection(int player, bool sendNotification)
+{
+    const NetKit::SystemAddress address = GetPlayerAddress(player);
+    if (address.IsUnassigned())
+    {
+        LogError("Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer.CloseConnection(address, sendNotification);
+}
+
+void NetworkManager::UpdateNetwork()
+{
+    NetKit::Packet* packet = m_MessageQueueRunning ? m_Peer.Receive() : nullptr;
+    if (m_AwaitingPong && NetworkManagerWallSeconds() - m_PingSentTime > 5.0)
+    {
+        m_AwaitingPong = false;
+        LogError("Unable to connect internally to NAT target(s), no response.");
+        FailedToConnect(-5);
+    }
+    if (!m_PingQueue.empty() && !m_PingThreadRunning.load())
+    {
+        PingTime* next = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        StartPingThread(next);
+    }
+    while (packet)
+    {
+        uint8_t id = packet->data.empty() ? 0 : packet->data[0];
+        if (id == NetKit::kEventTimestamp && packet->length() > 9)
+            id = packet->data[9];
+        ProcessPacket(*packet, id);
+        m_Peer.DeallocatePacket(packet);
+        packet = m_MessageQueueRunning ? m_Peer.Receive() : nullptr;
+    }
+}
+
+void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
+{
+    const std::string from = NetworkManagerAddressText(packet.address);
+    switch (id)
+    {
+    case 1:
+        return;
+    case NetKit::kEventRemoteCall:
+        if (const char* error = m_Peer.ExecuteRemoteCall(packet.data.data(), packet.length(), packet.address))
+            LogError(NM_FMT("%s", error));
+        return;
+    case NetKit::kEventConnectionAccepted:
+    {
+        m_ServerAddress = packet.address;
+        m_Scratch.Reset();
+        m_Scratch.WriteUInt8(kMsgClientHello);
+        m_Scratch.WriteUInt32((uint32_t)kNetworkProtocolVersion);
+        if (!SendMessage(m_Scratch, packet.address))
+            LogError("Failed to send client init to server.");
+        LogInfo(1, NM_FMT("Connected to %s\n", from.c_str()));
+        return;
+    }
+    case NetKit::kEventConnectionAttemptFailed:
+        LogError(NM_FMT("The connection request to %s failed. Are you sure the server can be connected to?",
+                        from.c_str()));
+        FailedToConnect(id);
+        return;
+    case NetKit::kEventAlreadyConnected:
+        LogError(NM_FMT("Failed to connect to %s because this system is already connected. This can occur when the "
+                        "network connection is disconnected too quickly for the remote system to receive the "
+                        "disconnect notification, for example when using Network.Disconnect(0).",
+                        from.c_str()));
+        FailedToConnect(id);
+        return;
+    case NetKit::kEventNewIncomingConnection:
+        if (m_PeerType == kServer)
+            LogInfo(1, NM_FMT("New connection established (%s)", from.c_str()));
+        else
+        {
+            m_Peer.CloseConnection(packet.address, true);
+            LogError("New incoming connection but not a server.");
+        }
+        return;
+    case NetKit::kEventNoFreeIncomingConnections:
+        LogError("The system we attempted to connect to is not accepting new connections.");
+        FailedToConnect(id);
+        return;
+    case NetKit::kEventPublicKeyMismatch:
+        LogError("We preset an RSA public key which does not match what the system we connected to is using.");
+        FailedToConnect(id);
+        return;
+    case NetKit::kEventConnectionBanned:
+        LogError("We are banned from the system we attempted to connect to.");
+        FailedToConnect(id);
+        return;
+    case NetKit::kEventInvalidPassword:
+        LogError("The remote system is using a password and has refused our connection because we did not set the "
+                 "correct password.");
+        FailedToConnect(id);
+        return;
+    case NetKit::kEventModifiedPacket:
+        LogError("A packet has been tampered with in transit.");
+        return;
+    case NetKit::kEventDisconnectionNotification:
+    case NetKit::kEventConnectionLost:
+        if (m_PeerType == kServer)
+        {
+            LogInfo(1, NM_FMT("A client has disconnected from this server. Player ID %d, IP %s",
+                              GetPlayerIDFromAddress(packet.address), from.c_str()));
+            HandleClientDisconnected(packet.address);
+        }
+        else
+        {
+            LogAlways("The server has disconnected from the client. Most likely the server has shut down.");
+            HandleServerDisconnected(id);
+        }
+        return;
+    case NetKit::kEventPong:
+        LogAlways(NM_FMT("Received pong from %s", from.c_str()));
+        if (m_AwaitingPong)
+        {
+            m_AwaitingPong = false;
+            ConnectToServer(packet.address.ToString(false), packet.address.port, m_ServerPassword);
+        }
+        return;
+    case kMsgClientWelcome:
+        HandleClientInit(packet);
+        return;
+    case kMsgClientHello:
+        if (m_PeerType != kServer)
+            break;
+        RegisterNewClient(packet, NetKit::SystemAddress());
+        return;
+    default:
+        break;
+    }
+    LogError(NM_FMT("Unhandled message %d from %s", packet.data.empty() ? 0 : packet.data[0], from.c_str()));
+}
+
+void NetworkManager::HandleClientInit(NetKit::Packet& packet)
+{
+    NetKit::BitStream in(packet.data.data(), packet.length());
+    in.IgnoreBits(8);
+    uint32_t version = 0, serverPlayer = 0, ownPlayer = 0, batchSize = 0, count = 0;
+    // The batch count is checked against what is left before any batch is
+    // taken, so a damaged welcome changes nothing.
+    if (!in.ReadUInt32(version) || !in.ReadUInt32(serverPlayer) || !in.ReadUInt32(ownPlayer) ||
+        !in.ReadUInt32(batchSize) || !in.ReadUInt32(count) || count > in.GetNumberOfUnreadBits() / 32 ||
+        (int32_t)batchSize <= 0)
+    {
+        DropMalformed("client welcome", packet);
+        return;
+    }
+    m_PlayerID = (int)ownPlayer;
+    m_ViewIDAllocator.Reset((int)batchSize, m_MinimumAllocatableViewIDs, (int)serverPlayer, (int)ownPlayer);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t batch = 0;
+        in.ReadUInt32(batch);
+        m_ViewIDAllocator.AddClientBatch((int)batch);
+    }
+    PlayerEntry server;
+    server.playerID = (int)serverPlayer;
+    server.initIndex = 0;
+    server.address = packet.address;
+    m_Players.push_back(server);
+    m_PeerType = kClient;
+    m_SendingGroups = 0xFFFFFFFFu;
+    SendToAll("OnConnectedToServer");
+    LogInfo(1, NM_FMT("Set player ID to %d\n", m_PlayerID));
+}
+
+void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::SystemAddress& relayedAddress)
+{
+    NetKit::BitStream in(packet.data.data(), packet.length());
+    in.IgnoreBits(8);
+    uint32_t version = 0;
+    if (!in.ReadUInt32(version))
+    {
+        DropMalformed("client hello", packet);
+        return;
+    }
+    const int player = ++m_HighestPlayerID;
+    LogInfo(2, NM_FMT("Network protocol version %d connected", (int)version));
+    m_Scratch.Reset();
+    PlayerEntry entry;
+    entry.playerID = player;
+    entry.initIndex = AllocatePlayerInitIndex();
+    entry.guid = packet.guid.ToString();
+    if (!relayedAddress.IsUnassigned())
+    {
+        entry.address = relayedAddress;
+        entry.relayed = true;
+        LogInfo(1, NM_FMT("Registering new proxied client %s", relayedAddress.ToString().c_str()));
+    }
+    else
+        entry.address = packet.address;
+    m_Players.push_back(entry);
+
+    const int batchSize = m_ViewIDAllocator.GetBatchSize();
+    const int count = (int)((uint32_t)(m_MinimumAllocatableViewIDs - 1) / (uint32_t)batchSize + 1);
+    m_Scratch.WriteUInt8(kMsgClientWelcome);
+    m_Scratch.WriteUInt32((uint32_t)kNetworkProtocolVersion);
+    m_Scratch.WriteUInt32((uint32_t)m_PlayerID);
+    m_Scratch.WriteUInt32((uint32_t)player);
+    m_Scratch.WriteUInt32((uint32_t)batchSize);
+    m_Scratch.WriteUInt32((uint32_t)count);
+    for (int i = 0; i < count; ++i)
+        m_Scratch.WriteUInt32((uint32_t)m_ViewIDAllocator.GrantBatch(player));
+    LogInfo(2, NM_FMT("Allocated %d batches of size %d for player %d", count, batchSize, player));
+    if (SendMessage(m_Scratch, packet.address))
+        LogInfo(1, NM_FMT("Sent initalization to player %d", player));
+    else
+        LogError("Failed to send initialization message to new client");
+    SendToAll("OnPlayerConnected", player);
+}
+
+void NetworkManager::HandleClientDisconnected(const NetKit::SystemAddress& address)
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (m_Players[i].address != address)
+            continue;
+        m_Players[i].disconnected = true;
+        const int player = m_Players[i].playerID;
+        SendToAll("OnPlayerDisconnected", player);
+        // The scripts may have changed the table; find the row again.
+        for (size_t j = 0; j < m_Players.size(); ++j)
+            if (m_Players[j].playerID == player)
+            {
+                const int index = m_Players[j].initIndex;
+                if (index >= 0 && (size_t)index < m_PlayerInitIndices.size())
+                    m_PlayerInitIndices[index] = false;
+                m_Players.erase(m_Players.begin() + (long)j);
+                break;
+            }
+        return;
+    }
+    LogError("A client which was not in the connected player list disconnected. ???");
+}
+
+void NetworkManager::HandleServerDisconnected(int reason)
+{
+    SendToAll("OnDisconnectedFromServer", reason);
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+}
+
+int NetworkManager::AllocatePlayerInitIndex()
+{
+    for (size_t i = 0; i < m_PlayerInitIndices.size(); ++i)
+        if (!m_PlayerInitIndices[i])
+        {
+            m_PlayerInitIndices[i] = true;
+            return (int)i;
+        }
+    m_PlayerInitIndices.push_back(true);
+    return (int)m_PlayerInitIndices.size() - 1;
+}
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int batches = m_ViewIDAllocator.BatchesToRequest();
+    if (m_PeerType == kClient)
+    {
+        m_ViewIDAllocator.AddPendingBatches(batches);
+        for (int i = 0; i < batches; ++i)
+            if (!m_Peer.CallRemote(kRPCRequestViewIDBatch, nullptr, 1, NetKit::kReliableOrdered, 0, m_ServerAddress,
+                                   false, nullptr))
+                ErrorString("Failed to request view id batch");
+    }
+    else if (m_PeerType == kServer)
+    {
+        for (int i = 0; i < batches; ++i)
+            m_ViewIDAllocator.AddServerBatch(m_ViewIDAllocator.GrantBatch(m_PlayerID));
+    }
+    const NetworkViewID id = m_ViewIDAllocator.TakeViewID();
+    if (id == NetworkViewID())
+        ErrorString("Failed to allocate view id because no NetworkView's were available to allocate from. You should "
+                    "increase the minimum client NetworkViewID count.");
+    LogInfo(1, NM_FMT("Allocating view ID %s.\n", id.ToString().c_str()));
+    return id;
+}
+
+void NetworkManager::HandleRequestViewIDBatch(NetKit::RemoteCallParameters& call)
+{
+    if (m_PeerType != kServer)
+        return;
+    const int player = GetPlayerIDFromAddress(call.sender);
+    if (player == -1)
+    {
+        LogError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const int batch = m_ViewIDAllocator.GrantBatch(player);
+    NetKit::BitStream reply;
+    reply.WriteUInt32((uint32_t)batch);
+    if (m_Peer.CallRemote(kRPCReceiveViewIDBatch, &reply, 1, NetKit::kReliableOrdered, 0, call.sender, false, nullptr))
+        LogInfo(2, NM_FMT("Sent batch %d of size %d to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), player));
+    else
+        LogError("Failed to send RPC batch to client!");
+}
+
+void NetworkManager::HandleReceiveViewIDBatch(NetKit::RemoteCallParameters& call)
+{
+    uint32_t batch = 0;
+    if (!call.input->ReadUInt32(batch) || call.sender != m_ServerAddress)
+    {
+        LogError("Failed receiving RPC batch index");
+        return;
+    }
+    m_ViewIDAllocator.AddClientBatch((int)batch);
+    m_ViewIDAllocator.AddPendingBatches(-1);
+}
+
+int NetworkManager::GetPlayerIDFromAddress(const NetKit::SystemAddress& address) const
+{
+    for (const PlayerEntry& entry : m_Players)
+        if (entry.address == address)
+            return entry.playerID;
+    return -1;
+}
+
+const PlayerEntry* NetworkManager::GetPlayerEntry(int player) const
+{
+    for (const PlayerEntry& entry : m_Players)
+        if (entry.playerID == player)
+            return &entry;
+    return nullptr;
+}
+
+PlayerEntry* NetworkManager::FindEntry(int player)
+{
+    return const_cast<PlayerEntry*>(GetPlayerEntry(player));
+}
+
+NetKit::SystemAddress NetworkManager::GetPlayerAddress(int player) const
+{
+    const PlayerEntry* entry = GetPlayerEntry(player);
+    return entry ? entry->address : NetKit::SystemAddress();
+}
+
+std::string NetworkManager::GetPlayerIP(int player) const
+{
+    const PlayerEntry* entry = GetPlayerEntry(player);
+    return entry ? entry->address.ToString(false) : std::string();
+}
+
+int NetworkManager::GetPlayerPort(int player) const
+{
+    const PlayerEntry* entry = GetPlayerEntry(player);
+    return entry ? entry->address.port : 0;
+}
+
+std::string NetworkManager::GetPlayerGuid(int player) const
+{
+    const PlayerEntry* entry = GetPlayerEntry(player);
+    return entry ? entry->guid : "0";
+}
+
+int NetworkManager::GetLastPing(int player) const
+{
+    const PlayerEntry* entry = GetPlayerEntry(player);
+    return entry ? m_Peer.GetLastPing(entry->address) : -1;
+}
+
+void NetworkManager::SetReceivingEnabled(int player, int group, bool enabled)
+{
+    PlayerEntry* entry = FindEntry(player);
+    if (!entry)
+    {
+        LogError("SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    const uint32_t bit = NetworkManagerGroupBit(group);
+    entry->receiveGroups = enabled ? entry->receiveGroups | bit : entry->receiveGroups & ~bit;
+}
+
+void NetworkManager::SetSendingEnabled(int group, bool enabled)
+{
+    const uint32_t bit = NetworkManagerGroupBit(group);
+    m_SendingGroups = enabled ? m_SendingGroups | bit : m_SendingGroups & ~bit;
+}
+
+void NetworkManager::SetSendingEnabled(int player, int group, bool enabled)
+{
+    LogInfo(1, NM_FMT(enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
+                      group, player));
+    PlayerEntry* entry = FindEntry(player);
+    if (!entry)
+    {
+        LogError("SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    const uint32_t bit = NetworkManagerGroupBit(group);
+    entry->sendGroups = enabled ? entry->sendGroups | bit : entry->sendGroups & ~bit;
+}
+
+bool NetworkManager::IsSendingEnabled(int group) const
+{
+    const uint32_t bit = NetworkManagerGroupBit(group);
+    return bit && (m_SendingGroups & bit);
+}
+
+bool NetworkManager::MayReceiveFrom(const NetKit::SystemAddress& address, int group) const
+{
+    const uint32_t bit = NetworkManagerGroupBit(group);
+    for (const PlayerEntry& entry : m_Players)
+        if (entry.address == address)
+            return bit && (entry.receiveGroups & bit);
+    return false;
+}
+
+bool NetworkManager::MaySendTo(const NetKit::SystemAddress& address, int group) const
+{
+    const uint32_t bit = NetworkManagerGroupBit(group);
+    for (const PlayerEntry& entry : m_Players)
+        if (entry.address == address)
+            return bit && (entry.sendGroups & bit);
+    LogInfo(1, NM_FMT("NetworkPlayer instance not found for address %s, probably not connected",
+                      address.ToString().c_str()));
+    return false;
+}
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int count)
+{
+    // At least one: the welcome's batch count divides count - 1.
+    m_MinimumAllocatableViewIDs = count < 1 ? 1 : count;
+    m_ViewIDAllocator.SetMinimumAvailable(m_MinimumAllocatableViewIDs);
+}
+
+void NetworkManager::SetMaxConnections(int count)
+{
+    if (count == -1)
+        count = (int)m_Players.size();
+    m_MaxConnections = count;
+    m_Peer.SetMaximumIncomingConnections(count);
+}
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer.SetIncomingPassword(password.data(), (int)password.size());
+}
+
+void NetworkManager::StartPingThread(PingTime* ping)
+{
+    JoinPingThread();
+    m_PingThreadRunning.store(true);
+    m_PingThread = std::thread([this, ping] {
+        ping->Measure();
+        m_PingThreadRunning.store(false, std::memory_order_release);
+    });
+}
+
+void NetworkManager::JoinPingThread()
+{
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+}
+
+void NetworkManager::QueuePing(PingTime* ping)
+{
+    ping->Retain();
+    if (m_PingThreadRunning.load())
+        m_PingQueue.push_back(ping);
+    else
+        StartPingThread(ping);
+}

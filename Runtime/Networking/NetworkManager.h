@@ -1,0 +1,173 @@
+#pragma once
+// The multiplayer session of one process over the network kit's peer: the
+// role (disconnected, server, client), the player table with its group
+// masks, the view-id allocator and the batch protocol, the per-frame
+// receive loop and the dispatch of the kit's events and the engine's own
+// messages. Script messages go to the message sink the engine installs
+// (every active game object); logging follows "m_DebugLevel".
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Network/NetPeer.h"
+#include "Runtime/Networking/NetworkViewIDAllocator.h"
+
+class PingTime;
+
+enum PeerType
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2,
+};
+
+// Engine message ids (the first byte of a packet).
+enum NetworkMessageID : uint8_t
+{
+    kMsgStateUpdate = 127,
+    kMsgStateInitial = 128,
+    kMsgClientWelcome = 129,
+    kMsgRemoveBuffered = 130,
+    kMsgClientHello = 131,
+    kMsgProxyHello = 132,
+    kMsgProxyUplink = 133,
+    kMsgProxyDownlink = 134,
+    kMsgProxyRelayed = 135,
+    kMsgProxyServerSetup = 136,
+};
+
+struct PlayerEntry
+{
+    int playerID = -1;
+    int initIndex = 0;
+    NetKit::SystemAddress address;
+    uint32_t receiveGroups = 0xFFFFFFFFu;
+    uint32_t sendGroups = 0xFFFFFFFFu;
+    bool disconnected = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+// A script message: its name and, when it has one, its int argument.
+typedef std::function<void(const char* message, bool hasArgument, int argument)> NetworkMessageSink;
+
+class NetworkManager
+{
+public:
+    NetworkManager();
+    ~NetworkManager();
+    NetworkManager(const NetworkManager&) = delete;
+    NetworkManager& operator=(const NetworkManager&) = delete;
+
+    void SetMessageSink(NetworkMessageSink sink) { m_MessageSink = std::move(sink); }
+
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password);
+    int ConnectToServer(const std::string& ip, int remotePort, const std::string& password);
+    int ConnectToAddressList(const std::vector<std::string>& ips, int remotePort, int listenPort,
+                             const std::string& password);
+    void Disconnect(int blockMilliseconds, bool resetSecurity);
+    void CloseConnection(int player, bool sendNotification);
+
+    // Once per frame: receive and dispatch, then the send interval.
+    void UpdateNetwork();
+
+    PeerType GetPeerType() const { return m_PeerType; }
+    int GetPlayerID() const { return m_PlayerID; }
+    const std::vector<PlayerEntry>& GetPlayers() const { return m_Players; }
+    int GetPlayerIDFromAddress(const NetKit::SystemAddress& address) const;
+    const PlayerEntry* GetPlayerEntry(int player) const;
+    NetKit::SystemAddress GetPlayerAddress(int player) const;
+    std::string GetPlayerIP(int player) const;
+    int GetPlayerPort(int player) const;
+    std::string GetPlayerGuid(int player) const;
+    int GetLastPing(int player) const;
+    std::string GetOwnGuid() const { return m_Peer.GetMyGuid().ToString(); }
+    int GetOwnLocalPort() const { return m_Peer.IsActive() ? m_Peer.GetInternalID().port : 0; }
+
+    void SetReceivingEnabled(int player, int group, bool enabled);
+    void SetSendingEnabled(int group, bool enabled);
+    void SetSendingEnabled(int player, int group, bool enabled);
+    bool IsSendingEnabled(int group) const;
+    bool MayReceiveFrom(const NetKit::SystemAddress& address, int group) const;
+    bool MaySendTo(const NetKit::SystemAddress& address, int group) const;
+
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int count);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetMaxConnections(int count);
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const { return m_Peer.GetIncomingPassword(); }
+    bool HasIncomingPassword() const { return !m_Peer.GetIncomingPassword().empty(); }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+
+    NetworkViewID AllocateViewID();
+    bool IsMine(const NetworkViewID& id) const { return m_ViewIDAllocator.OwnerOf(id) == m_PlayerID; }
+    int GetOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.OwnerOf(id); }
+    const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
+
+    double GetTime() const { return (double)NetKit::GetTimeMS() / 1000.0; }
+    // Measures the ping on the manager's ping thread, one at a time.
+    void QueuePing(PingTime* ping);
+
+    NetKit::Peer& GetPeer() { return m_Peer; }
+    const NetKit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+
+private:
+    void ProcessPacket(NetKit::Packet& packet, uint8_t id);
+    void HandleClientInit(NetKit::Packet& packet);
+    void RegisterNewClient(NetKit::Packet& packet, const NetKit::SystemAddress& relayedAddress);
+    void HandleClientDisconnected(const NetKit::SystemAddress& address);
+    void HandleServerDisconnected(int reason);
+    void HandleRequestViewIDBatch(NetKit::RemoteCallParameters& call);
+    void HandleReceiveViewIDBatch(NetKit::RemoteCallParameters& call);
+    int AllocatePlayerInitIndex();
+    bool SendMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to);
+    void SendToAll(const char* message);
+    void SendToAll(const char* message, int argument);
+    void FailedToConnect(int code) { SendToAll("OnFailedToConnect", code); }
+    void LogError(const std::string& text) const;
+    void LogInfo(int level, const std::string& text) const;
+    void LogAlways(const std::string& text) const;
+    void DropMalformed(const char* what, const NetKit::Packet& packet) const;
+    PlayerEntry* FindEntry(int player);
+    void StartPingThread(PingTime* ping);
+    void JoinPingThread();
+
+    NetKit::Peer m_Peer;
+    NetworkMessageSink m_MessageSink;
+    NetKit::BitStream m_Scratch;
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = 15.0f;
+    double m_LastSendTime = -1.0; // the last state send (real time)
+    int m_DebugLevel = 0;
+    PeerType m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumAllocatableViewIDs = 100;
+    int m_LevelPrefix = 0;
+    int m_MaxConnections = 0;
+    NetKit::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<PlayerEntry> m_Players;
+    NetworkViewIDAllocator m_ViewIDAllocator;
+    uint32_t m_SendingGroups = 0;
+    std::vector<bool> m_PlayerInitIndices;
+    bool m_AwaitingPong = false;
+    double m_PingSentTime = 0;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingThreadRunning{false};
+    std::deque<PingTime*> m_PingQueue;
+};
