@@ -259,7 +259,6 @@ bool Peer::Send(const uint8_t* data, size_t length, int, Reliability reliability
     }
     if (packet->referenceCount == 0)
         enet_packet_destroy(packet);
-    enet_host_flush(m_Host);
     // A broadcast to nobody else has nothing to fail.
     return broadcast || sent;
 }
@@ -457,6 +456,12 @@ Packet* Peer::Receive()
 void Peer::Service(int milliseconds)
 {
     Pump(milliseconds);
+}
+
+void Peer::Flush()
+{
+    if (m_Host)
+        enet_host_flush(m_Host);
 }
 
 void Peer::RegisterRemoteCall(const std::string& name, RemoteCallHandler handler)

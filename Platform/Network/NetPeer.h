@@ -109,9 +109,11 @@ public:
     bool IsConnected(const SystemAddress& address) const;
     int GetConnectionCount() const;
 
-    // Sends the stream's bytes to address, or to every connection but
+    // Queues the stream's bytes for address, or for every connection but
     // address when broadcast. Priority is accepted for the callers' sake;
-    // ENet sends in submission order per channel.
+    // ENet sends in submission order per channel. Queued sends leave
+    // together (one datagram for many small messages) at the next Flush,
+    // Receive or Service.
     bool Send(const BitStream& stream, int priority, Reliability reliability, int orderingChannel,
               const SystemAddress& address, bool broadcast);
     bool Send(const uint8_t* data, size_t length, int priority, Reliability reliability, int orderingChannel,
@@ -149,6 +151,8 @@ public:
 
     // Services the ENet host for up to milliseconds (a tool's wait).
     void Service(int milliseconds);
+    // Sends everything queued now.
+    void Flush();
 
 private:
     struct Link;

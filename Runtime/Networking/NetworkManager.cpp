@@ -234,6 +234,8 @@ void NetworkManager::UpdateNetwork()
         m_Peer.DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer.Receive() : nullptr;
     }
+    // What this frame's handlers queued leaves together.
+    m_Peer.Flush();
 }
 
 void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
@@ -466,6 +468,7 @@ NetworkViewID NetworkManager::AllocateViewID()
             if (!m_Peer.CallRemote(kRPCRequestViewIDBatch, nullptr, 1, NetKit::kReliableOrdered, 0, m_ServerAddress,
                                    false, nullptr))
                 ErrorString("Failed to request view id batch");
+        m_Peer.Flush();
     }
     else if (m_PeerType == kServer)
     {

@@ -219,6 +219,7 @@ TEST(NetworkManagerSession, DamagedWelcomesAndUnknownMessagesAreDropped)
     odd.WriteUInt8(NetKit::kEventTimestamp);
     odd.WriteUInt32(0);
     ASSERT_TRUE(fake.Send(odd, 1, NetKit::kReliableOrdered, 0, clientAddress, false));
+    fake.Flush();
     ASSERT_TRUE(rig.RunUntil([&] { return log.Has("Unhandled message 27"); }));
     EXPECT_EQ(kDisconnected, client.GetPeerType());
     EXPECT_EQ(-1, client.GetPlayerID());
@@ -233,6 +234,7 @@ TEST(NetworkManagerSession, DamagedWelcomesAndUnknownMessagesAreDropped)
     for (uint32_t w : {1u, 0u, 7u, 50u, 2u, 3u, 4u})
         good.WriteUInt32(w);
     ASSERT_TRUE(fake.Send(good, 1, NetKit::kReliableOrdered, 0, clientAddress, false));
+    fake.Flush();
     ASSERT_TRUE(rig.RunUntil([&] { return client.GetPeerType() == kClient; }));
     EXPECT_EQ(7, client.GetPlayerID());
     EXPECT_TRUE(client.IsMine(NetworkViewID::Allocated(150)));
