@@ -242,6 +242,29 @@ TEST(NetworkManagerSession, DamagedWelcomesAndUnknownMessagesAreDropped)
     EXPECT_FALSE(client.IsMine(NetworkViewID::Allocated(250)));
 }
 
+TEST(NetworkManagerSession, AnAddressListConnectsOnTheFirstPongOnly)
+{
+    NetworkManagerRig rig;
+    NetworkManager& server = rig.Add();
+    NetworkManager& client = rig.Add();
+    ASSERT_EQ(0, server.InitializeServer(4, 0, false));
+    NetworkLogCapture log;
+    ASSERT_EQ(0, client.ConnectToAddressList({"127.0.0.1", "", "127.0.0.1"}, ServerPort(server), 0, ""));
+    ASSERT_TRUE(rig.RunUntil([&] { return client.GetPeerType() == kClient; }));
+    // Both pings are answered; the second pong finds nothing to do.
+    ASSERT_TRUE(rig.RunUntil([&] {
+        size_t pongs = 0;
+        for (size_t at = 0; (at = NetworkLogCapture::Text().find("Received pong from", at)) != std::string::npos; ++at)
+            ++pongs;
+        return pongs == 2;
+    }));
+    rig.RunUntil([] { return false; }, 100);
+    EXPECT_EQ(1, client.GetPlayerID());
+    EXPECT_EQ(1u, server.GetPlayers().size());
+    EXPECT_EQ("OnConnectedToServer", rig.Joined(1));
+    EXPECT_FALSE(log.Has("already connected"));
+}
+
 TEST(NetworkManagerSession, GroupsAndSettings)
 {
     NetworkManager manager;
