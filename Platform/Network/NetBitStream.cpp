@@ -137,7 +137,8 @@ bool BitStream::ReadBits(uint8_t* data, size_t bitCount)
     const uint8_t* in = m_Data.data() + m_ReadOffset / 8;
     // The byte at i covers bits shift..shift+7 of in[i] and in[i + 1]; the
     // second byte is read only when the bits reach into it.
-    auto byteAt = [&](size_t i, unsigned bits) -> uint8_t {
+    auto byteAt = [&](size_t i, unsigned bits) -> uint8_t
+    {
         uint8_t b = (uint8_t)(in[i] << shift);
         if (shift && shift + bits > 8)
             b |= (uint8_t)(in[i + 1] >> (8 - shift));

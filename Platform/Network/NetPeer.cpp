@@ -41,6 +41,15 @@ bool NetPeerEnsureENet()
     return s_Initialized;
 }
 
+// A host name or dotted address (the first IPv4 address of a name).
+bool NetPeerResolve(const char* host, uint16_t port, ENetAddress& address)
+{
+    if (!host || enet_address_set_host(&address, host) != 0)
+        return false;
+    address.port = port;
+    return true;
+}
+
 SystemAddress NetPeerAddress(const ENetAddress& address)
 {
     SystemAddress result;
@@ -147,12 +156,9 @@ void Peer::SetIncomingPassword(const char* data, int length)
 bool Peer::Connect(const char* host, uint16_t port, const char* password, int passwordLength, int attempts,
                    int attemptIntervalMs)
 {
-    if (!m_Host || !host)
-        return false;
     ENetAddress address;
-    if (enet_address_set_host(&address, host) != 0)
+    if (!m_Host || !NetPeerResolve(host, port, address))
         return false;
-    address.port = port;
     const SystemAddress target = NetPeerAddress(address);
     if (FindLink(target))
     {
@@ -169,7 +175,8 @@ bool Peer::Connect(const char* host, uint16_t port, const char* password, int pa
     if (password && passwordLength > 0)
         link->password.assign(password, (size_t)passwordLength);
     peer->data = link;
-    const enet_uint32 limit = (enet_uint32)(attempts > 0 ? attempts : 1) * (enet_uint32)(attemptIntervalMs > 0 ? attemptIntervalMs : 500);
+    const enet_uint32 limit =
+        (enet_uint32)(attempts > 0 ? attempts : 1) * (enet_uint32)(attemptIntervalMs > 0 ? attemptIntervalMs : 500);
     enet_peer_timeout(peer, 0, limit, limit);
     enet_host_flush(m_Host);
     return true;
@@ -301,7 +308,8 @@ void Peer::HandleControl(Link& link, const uint8_t* data, size_t length)
         if (!in.ReadUInt64(guid) || !in.ReadUInt16(passwordLength) ||
             in.GetNumberOfUnreadBits() < (size_t)passwordLength * 8)
         {
-            ConsolePrint("Network kit: dropped a malformed connection request from %s\n", link.address.ToString().c_str());
+            ConsolePrint("Network kit: dropped a malformed connection request from %s\n",
+                         link.address.ToString().c_str());
             enet_peer_disconnect_later(link.peer, 0);
             return;
         }
@@ -346,7 +354,8 @@ void Peer::HandleControl(Link& link, const uint8_t* data, size_t length)
         uint16_t port = 0;
         if (!in.ReadUInt64(guid) || !in.ReadUInt32(inverted) || !in.ReadUInt16(port))
         {
-            ConsolePrint("Network kit: dropped a malformed connection answer from %s\n", link.address.ToString().c_str());
+            ConsolePrint("Network kit: dropped a malformed connection answer from %s\n",
+                         link.address.ToString().c_str());
             return;
         }
         link.guid.g = guid;
@@ -364,9 +373,8 @@ void Peer::HandleControl(Link& link, const uint8_t* data, size_t length)
     if (kind == kNetPeerRefuse && link.outgoing && !link.accepted)
     {
         uint8_t reason = 0;
-        if (!in.ReadUInt8(reason) ||
-            (reason != kEventInvalidPassword && reason != kEventNoFreeIncomingConnections &&
-             reason != kEventConnectionBanned && reason != kEventPublicKeyMismatch))
+        if (!in.ReadUInt8(reason) || (reason != kEventInvalidPassword && reason != kEventNoFreeIncomingConnections &&
+                                      reason != kEventConnectionBanned && reason != kEventPublicKeyMismatch))
             reason = kEventConnectionAttemptFailed;
         link.refused = true;
         Queue(reason, link.address, Guid());
@@ -474,7 +482,8 @@ void Peer::UnregisterRemoteCall(const std::string& name)
     m_RemoteCalls.erase(name);
 }
 
-void Peer::WriteRemoteCall(BitStream& out, const std::string& name, const BitStream* arguments, const uint64_t* timestamp)
+void Peer::WriteRemoteCall(BitStream& out, const std::string& name, const BitStream* arguments,
+                           const uint64_t* timestamp)
 {
     if (timestamp)
     {
@@ -527,20 +536,17 @@ const char* Peer::ExecuteRemoteCall(const uint8_t* data, size_t length, const Sy
     BitStream arguments;
     in.ReadInto(arguments, bits);
     const Link* link = FindLink(sender);
-    RemoteCallParameters parameters{name.c_str(), &arguments, sender, link ? link->guid : Guid(), hasTimestamp,
-                                    timestamp, this};
+    RemoteCallParameters parameters{name.c_str(), &arguments, sender, link ? link->guid : Guid(),
+                                    hasTimestamp, timestamp,  this};
     handler->second(parameters);
     return nullptr;
 }
 
 bool Peer::PingUnconnected(const char* host, uint16_t port)
 {
-    if (!m_Host || !host)
-        return false;
     ENetAddress address;
-    if (enet_address_set_host(&address, host) != 0)
+    if (!m_Host || !NetPeerResolve(host, port, address))
         return false;
-    address.port = port;
     BitStream ping;
     ping.WriteBytes(kNetPeerDatagramMagic, sizeof kNetPeerDatagramMagic);
     ping.WriteUInt8('P');

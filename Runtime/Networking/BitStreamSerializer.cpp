@@ -140,7 +140,8 @@ void BitStreamSerializer::Serialize(char& value)
 {
     SerializeValue(
         value, [](char a, char b) { return a == b; }, [this](char v) { m_Stream.WriteUInt8((uint8_t)v); },
-        [this](char& v) {
+        [this](char& v)
+        {
             uint8_t b;
             if (!m_Stream.ReadUInt8(b))
                 return false;
@@ -153,7 +154,8 @@ void BitStreamSerializer::Serialize(short& value)
 {
     SerializeValue(
         value, [](short a, short b) { return a == b; }, [this](short v) { m_Stream.WriteUInt16((uint16_t)v); },
-        [this](short& v) {
+        [this](short& v)
+        {
             uint16_t b;
             if (!m_Stream.ReadUInt16(b))
                 return false;
@@ -166,7 +168,8 @@ void BitStreamSerializer::Serialize(int& value)
 {
     SerializeValue(
         value, [](int a, int b) { return a == b; }, [this](int v) { m_Stream.WriteUInt32((uint32_t)v); },
-        [this](int& v) {
+        [this](int& v)
+        {
             uint32_t b;
             if (!m_Stream.ReadUInt32(b))
                 return false;
@@ -203,7 +206,8 @@ void BitStreamSerializer::Serialize(NetworkViewID& value)
     SerializeValue(
         value, [](const NetworkViewID& a, const NetworkViewID& b) { return a == b; },
         [this](const NetworkViewID& v) { v.Write(m_Stream); },
-        [this](NetworkViewID& v) {
+        [this](NetworkViewID& v)
+        {
             NetworkViewID read;
             if (!read.Read(m_Stream))
                 return false;

@@ -261,8 +261,8 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     }
     case NetKit::kEventConnectionAttemptFailed:
-        LogError(NM_FMT("The connection request to %s failed. Are you sure the server can be connected to?",
-                        from.c_str()));
+        LogError(
+            NM_FMT("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str()));
         FailedToConnect(id);
         return;
     case NetKit::kEventAlreadyConnected:
@@ -647,10 +647,12 @@ void NetworkManager::StartPingThread(PingTime* ping)
 {
     JoinPingThread();
     m_PingThreadRunning.store(true);
-    m_PingThread = std::thread([this, ping] {
-        ping->Measure();
-        m_PingThreadRunning.store(false, std::memory_order_release);
-    });
+    m_PingThread = std::thread(
+        [this, ping]
+        {
+            ping->Measure();
+            m_PingThreadRunning.store(false, std::memory_order_release);
+        });
 }
 
 void NetworkManager::JoinPingThread()

@@ -104,8 +104,8 @@ bool IsPublicAddress(uint32_t ip)
     auto inside = [a](uint32_t first, uint32_t last) { return a >= first && a <= last; };
     if (a == 0x7F000001u)
         return false;
-    return !(inside(0x0A000001u, 0x0AFFFFFEu) || inside(0xA9FE0001u, 0xA9FEFFFEu) ||
-             inside(0xAC100001u, 0xAC1FFFFEu) || inside(0xC0A80001u, 0xC0A8FFFEu));
+    return !(inside(0x0A000001u, 0x0AFFFFFEu) || inside(0xA9FE0001u, 0xA9FEFFFEu) || inside(0xAC100001u, 0xAC1FFFFEu) ||
+             inside(0xC0A80001u, 0xC0A8FFFEu));
 }
 
 bool IsLastAddressPublic(const IPAddressList& list, int count)
@@ -164,9 +164,7 @@ void BuildEchoRequest(uint8_t (&packet)[64])
     std::memcpy(packet + 2, &checksum, 2);
 }
 
-PingTime::PingTime(const std::string& ip) : m_IP(ip)
-{
-}
+PingTime::PingTime(const std::string& ip) : m_IP(ip) {}
 
 void PingTime::Retain()
 {
@@ -236,8 +234,7 @@ void PingTime::Measure()
     sockaddr_in target;
     std::memset(&target, 0, sizeof target);
     target.sin_family = AF_INET;
-    if (inet_pton(AF_INET, ip.c_str(), &target.sin_addr) != 1 ||
-        connect(sock, (sockaddr*)&target, sizeof target) < 0)
+    if (inet_pton(AF_INET, ip.c_str(), &target.sin_addr) != 1 || connect(sock, (sockaddr*)&target, sizeof target) < 0)
     {
         perror("Ping: Error during connect");
         close(sock);

@@ -82,65 +82,71 @@ TEST(NetKitStringCompressor, LimitAndDamagedCounts)
     EXPECT_FALSE(compressor.DecodeString(text, 4096, cut));
 }
 
+namespace
+{
+// One routine serialises every kind both ways, as state code does.
+struct BitStreamTestValues
+{
+    bool b = false;
+    char c = 0;
+    short s = 0;
+    int i = 0;
+    float f = 0;
+    Vector3f v{0, 0, 0};
+    Quaternionf q{0, 0, 0, 0};
+    NetworkViewID id;
+    std::string text;
+    uint8_t bytes[3] = {0, 0, 0};
+
+    void Serialize(BitStreamSerializer& serializer)
+    {
+        serializer.Serialize(b);
+        serializer.Serialize(c);
+        serializer.Serialize(s);
+        serializer.Serialize(i);
+        serializer.Serialize(f, 0.1f);
+        serializer.Serialize(v, 0.1f);
+        serializer.Serialize(q, 0.1f);
+        serializer.Serialize(id);
+        serializer.Serialize(text);
+        serializer.Serialize(bytes, 3);
+    }
+};
+} // namespace
+
 TEST(BitStreamSerializer, PlainValuesRoundTrip)
 {
     NetKit::BitStream stream;
-    bool b = true;
-    char c = 'q';
-    short s = -3;
-    int i = 258;
-    float f = 1.5f;
-    Vector3f v{1, 2, 3};
-    Quaternionf q{0, 0, 0, 1};
-    NetworkViewID id = NetworkViewID::Allocated(77);
-    std::string text = "player %s";
-    uint8_t bytes[3] = {1, 2, 3};
+    BitStreamTestValues sent;
+    sent.b = true;
+    sent.c = 'q';
+    sent.s = -3;
+    sent.i = 258;
+    sent.f = 1.5f;
+    sent.v = Vector3f{1, 2, 3};
+    sent.q = Quaternionf{0, 0, 0, 1};
+    sent.id = NetworkViewID::Allocated(77);
+    sent.text = "player %s";
+    sent.bytes[2] = 3;
     {
         BitStreamSerializer writer(stream, false);
-        writer.Serialize(b);
-        writer.Serialize(c);
-        writer.Serialize(s);
-        writer.Serialize(i);
-        writer.Serialize(f, 0.1f);
-        writer.Serialize(v, 0.1f);
-        writer.Serialize(q, 0.1f);
-        writer.Serialize(id);
-        writer.Serialize(text);
-        writer.Serialize(bytes, 3);
+        sent.Serialize(writer);
         EXPECT_TRUE(writer.HasChanged());
     }
-    bool b2 = false;
-    char c2 = 0;
-    short s2 = 0;
-    int i2 = 0;
-    float f2 = 0;
-    Vector3f v2{};
-    Quaternionf q2{};
-    NetworkViewID id2;
-    std::string text2;
-    uint8_t bytes2[3] = {};
+    BitStreamTestValues got;
     BitStreamSerializer reader(stream, true);
-    reader.Serialize(b2);
-    reader.Serialize(c2);
-    reader.Serialize(s2);
-    reader.Serialize(i2);
-    reader.Serialize(f2, 0.1f);
-    reader.Serialize(v2, 0.1f);
-    reader.Serialize(q2, 0.1f);
-    reader.Serialize(id2);
-    reader.Serialize(text2);
-    reader.Serialize(bytes2, 3);
+    got.Serialize(reader);
     EXPECT_TRUE(reader.IsOk());
-    EXPECT_EQ(b, b2);
-    EXPECT_EQ(c, c2);
-    EXPECT_EQ(s, s2);
-    EXPECT_EQ(i, i2);
-    EXPECT_EQ(f, f2);
-    EXPECT_EQ(3.0f, v2.z);
-    EXPECT_EQ(1.0f, q2.w);
-    EXPECT_EQ(id, id2);
-    EXPECT_EQ(text, text2);
-    EXPECT_EQ(3, bytes2[2]);
+    EXPECT_EQ(sent.b, got.b);
+    EXPECT_EQ(sent.c, got.c);
+    EXPECT_EQ(sent.s, got.s);
+    EXPECT_EQ(sent.i, got.i);
+    EXPECT_EQ(sent.f, got.f);
+    EXPECT_EQ(3.0f, got.v.z);
+    EXPECT_EQ(1.0f, got.q.w);
+    EXPECT_EQ(sent.id, got.id);
+    EXPECT_EQ(sent.text, got.text);
+    EXPECT_EQ(3, got.bytes[2]);
     // Past the end: the variable keeps its value and the pass is not ok.
     int more = 9;
     reader.Serialize(more);
@@ -196,8 +202,8 @@ TEST(BitStreamSerializer, DeltaAgainstTheBaseline)
         float value, maxDelta;
         const char* firstBit;
         float recorded;
-    } cases[] = {{1.005f, 0.01f, "0", 1.0f}, {1.011f, 0.01f, "1", 1.011f}, {1.0f, 0.0f, "1", 1.0f},
-                 {NAN, 0.01f, "1", NAN}};
+    } cases[] = {
+        {1.005f, 0.01f, "0", 1.0f}, {1.011f, 0.01f, "1", 1.011f}, {1.0f, 0.0f, "1", 1.0f}, {NAN, 0.01f, "1", NAN}};
     for (const Case& c : cases)
     {
         NetKit::BitStream stream;

@@ -81,7 +81,8 @@ void LossyRelay::Run()
                 continue;
             const int out = side == 0 ? m_TargetSocket : m_ClientSocket;
             const sockaddr_in& to = side == 0 ? target : client;
-            auto sendOne = [&](const uint8_t* data, size_t size) {
+            auto sendOne = [&](const uint8_t* data, size_t size)
+            {
                 sendto(out, data, size, 0, (const sockaddr*)&to, sizeof to);
                 ++m_Forwarded;
             };

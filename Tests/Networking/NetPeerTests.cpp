@@ -74,9 +74,11 @@ TEST(NetKitPeer, HandshakeCarriesGuidsAndTheObservedAddress)
     ASSERT_TRUE(client.Startup(2, 0, "127.0.0.1"));
     ASSERT_TRUE(client.Connect("127.0.0.1", PortOf(server), "secret", 6));
     NetPeerSession session({&server, &client});
-    ASSERT_TRUE(session.RunUntil([&] {
-        return session.Has(0, NetKit::kEventNewIncomingConnection) && session.Has(1, NetKit::kEventConnectionAccepted);
-    }));
+    ASSERT_TRUE(session.RunUntil(
+        [&] {
+            return session.Has(0, NetKit::kEventNewIncomingConnection) &&
+                   session.Has(1, NetKit::kEventConnectionAccepted);
+        }));
     const Packet* incoming = session.Find(0, NetKit::kEventNewIncomingConnection);
     const Packet* accepted = session.Find(1, NetKit::kEventConnectionAccepted);
     EXPECT_EQ(client.GetMyGuid(), incoming->guid);
@@ -141,10 +143,11 @@ struct NetPeerPair
         ASSERT_TRUE(client.Startup(2, 0, "127.0.0.1"));
         ASSERT_TRUE(client.Connect("127.0.0.1", port ? port : PortOf(server), nullptr, 0));
         session.reset(new NetPeerSession({&server, &client}));
-        ASSERT_TRUE(session->RunUntil([&] {
-            return session->Has(0, NetKit::kEventNewIncomingConnection) &&
-                   session->Has(1, NetKit::kEventConnectionAccepted);
-        }));
+        ASSERT_TRUE(session->RunUntil(
+            [&] {
+                return session->Has(0, NetKit::kEventNewIncomingConnection) &&
+                       session->Has(1, NetKit::kEventConnectionAccepted);
+            }));
         clientAddress = session->Find(0, NetKit::kEventNewIncomingConnection)->address;
         serverAddress = session->Find(1, NetKit::kEventConnectionAccepted)->address;
         session->received[0].clear();
@@ -179,8 +182,10 @@ TEST(NetKitPeer, ReliableOrderedSendsArriveInOrderPerChannel)
     // Sending to an address without a connection fails.
     BitStream stray;
     stray.WriteUInt8(200);
-    EXPECT_FALSE(pair.client.Send(stray, 1, NetKit::kReliableOrdered, 0, SystemAddress::FromText("127.0.0.1", 9), false));
-    EXPECT_FALSE(pair.client.Send(stray, 1, NetKit::kReliableOrdered, NetKit::kOrderingChannels, pair.serverAddress, false));
+    EXPECT_FALSE(
+        pair.client.Send(stray, 1, NetKit::kReliableOrdered, 0, SystemAddress::FromText("127.0.0.1", 9), false));
+    EXPECT_FALSE(
+        pair.client.Send(stray, 1, NetKit::kReliableOrdered, NetKit::kOrderingChannels, pair.serverAddress, false));
 }
 
 TEST(NetKitPeer, RemoteCallsRunByNameAndRefuseDamagedPackets)
@@ -188,12 +193,15 @@ TEST(NetKitPeer, RemoteCallsRunByNameAndRefuseDamagedPackets)
     NetPeerPair pair;
     pair.Connect();
     std::vector<std::string> calls;
-    pair.server.RegisterRemoteCall("Score", [&](NetKit::RemoteCallParameters& p) {
-        uint32_t value = 0;
-        p.input->ReadUInt32(value);
-        calls.push_back(std::string(p.name) + "=" + std::to_string(value) + (p.hasTimestamp ? " t" + std::to_string(p.timestamp) : "") +
-                        (p.senderGuid == pair.client.GetMyGuid() ? " guid" : ""));
-    });
+    pair.server.RegisterRemoteCall("Score",
+                                   [&](NetKit::RemoteCallParameters& p)
+                                   {
+                                       uint32_t value = 0;
+                                       p.input->ReadUInt32(value);
+                                       calls.push_back(std::string(p.name) + "=" + std::to_string(value) +
+                                                       (p.hasTimestamp ? " t" + std::to_string(p.timestamp) : "") +
+                                                       (p.senderGuid == pair.client.GetMyGuid() ? " guid" : ""));
+                                   });
     BitStream arguments;
     arguments.Write1(); // unaligned arguments
     arguments.WriteUInt32(4321);
@@ -202,8 +210,8 @@ TEST(NetKitPeer, RemoteCallsRunByNameAndRefuseDamagedPackets)
     const uint64_t when = 123456789;
     ASSERT_TRUE(pair.client.CallRemote("Score", &argumentsAligned, 1, NetKit::kReliableOrdered, 0, pair.serverAddress,
                                        false, &when));
-    ASSERT_TRUE(pair.client.CallRemote("Nobody", nullptr, 1, NetKit::kReliableOrdered, 0, pair.serverAddress, false,
-                                       nullptr));
+    ASSERT_TRUE(
+        pair.client.CallRemote("Nobody", nullptr, 1, NetKit::kReliableOrdered, 0, pair.serverAddress, false, nullptr));
     ASSERT_TRUE(pair.session->RunUntil([&] { return pair.session->received[0].size() >= 2; }));
     const Packet& first = *pair.session->received[0][0];
     EXPECT_EQ(NetKit::kEventTimestamp, first.data[0]);
@@ -234,7 +242,8 @@ TEST(NetKitPeer, RemoteCallsRunByNameAndRefuseDamagedPackets)
     NetKit::StringCompressor::Instance().EncodeString("Score", 256, lying);
     lying.WriteUInt32(1u << 30);
     lying.WriteUInt32(1);
-    EXPECT_NE(nullptr, pair.server.ExecuteRemoteCall(lying.GetData(), lying.GetNumberOfBytesUsed(), pair.clientAddress));
+    EXPECT_NE(nullptr,
+              pair.server.ExecuteRemoteCall(lying.GetData(), lying.GetNumberOfBytesUsed(), pair.clientAddress));
     EXPECT_EQ(1u, calls.size());
 }
 
@@ -264,22 +273,26 @@ TEST(NetKitPeer, ReliableRemoteCallsSurviveALossyRelayOnceAndInOrder)
     ASSERT_TRUE(session.RunUntil([&] { return session.Has(1, NetKit::kEventConnectionAccepted); }, 15000));
     const SystemAddress serverAddress = session.Find(1, NetKit::kEventConnectionAccepted)->address;
     std::vector<uint32_t> arrived;
-    server.RegisterRemoteCall("Step", [&](NetKit::RemoteCallParameters& p) {
-        uint32_t value = 0;
-        ASSERT_TRUE(p.input->ReadUInt32(value));
-        arrived.push_back(value);
-    });
+    server.RegisterRemoteCall("Step",
+                              [&](NetKit::RemoteCallParameters& p)
+                              {
+                                  uint32_t value = 0;
+                                  ASSERT_TRUE(p.input->ReadUInt32(value));
+                                  arrived.push_back(value);
+                              });
     const uint32_t kCalls = 300;
     for (uint32_t i = 0; i < kCalls; ++i)
     {
         BitStream arguments;
         arguments.WriteUInt32(i);
-        ASSERT_TRUE(client.CallRemote("Step", &arguments, 1, NetKit::kReliableOrdered, 0, serverAddress, false, nullptr));
+        ASSERT_TRUE(
+            client.CallRemote("Step", &arguments, 1, NetKit::kReliableOrdered, 0, serverAddress, false, nullptr));
         if (i % 30 == 0)
             session.RunUntil([] { return false; }, 5);
     }
     ASSERT_TRUE(session.RunUntil(
-        [&] {
+        [&]
+        {
             for (auto& packet : session.received[0])
                 if (packet && packet->data[0] == NetKit::kEventRemoteCall)
                 {

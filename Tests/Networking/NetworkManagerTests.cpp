@@ -23,10 +23,12 @@ struct NetworkManagerRig
         messages.emplace_back();
         std::vector<std::string>* log = &messages.back();
         const size_t index = managers.size() - 1;
-        managers.back()->SetMessageSink([this, index](const char* message, bool hasArgument, int argument) {
-            messages[index].push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")"
-                                                  : std::string(message));
-        });
+        managers.back()->SetMessageSink(
+            [this, index](const char* message, bool hasArgument, int argument)
+            {
+                messages[index].push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")"
+                                                      : std::string(message));
+            });
         (void)log;
         return *managers.back();
     }
@@ -86,7 +88,7 @@ TEST(NetworkManagerSession, PlayersBatchesAndMessagesInOrder)
     ASSERT_EQ(2u, server.GetPlayers().size());
     EXPECT_EQ(1, server.GetPlayers()[0].playerID);
     EXPECT_EQ(first.GetOwnGuid(), server.GetPlayerGuid(1));
-    EXPECT_EQ(ServerPort(first) , server.GetPlayerPort(1));
+    EXPECT_EQ(ServerPort(first), server.GetPlayerPort(1));
     ASSERT_EQ(1u, first.GetPlayers().size());
     EXPECT_EQ(0, first.GetPlayers()[0].playerID);
 
@@ -225,7 +227,8 @@ TEST(NetworkManagerSession, DamagedWelcomesAndUnknownMessagesAreDropped)
     EXPECT_EQ(-1, client.GetPlayerID());
     EXPECT_TRUE(client.GetPlayers().empty());
     size_t drops = 0;
-    for (size_t at = 0; (at = NetworkLogCapture::Text().find("Dropped a malformed client welcome", at)) != std::string::npos; ++at)
+    for (size_t at = 0;
+         (at = NetworkLogCapture::Text().find("Dropped a malformed client welcome", at)) != std::string::npos; ++at)
         ++drops;
     EXPECT_EQ(3u, drops);
     // A good welcome after them is taken.
@@ -252,12 +255,15 @@ TEST(NetworkManagerSession, AnAddressListConnectsOnTheFirstPongOnly)
     ASSERT_EQ(0, client.ConnectToAddressList({"127.0.0.1", "", "127.0.0.1"}, ServerPort(server), 0, ""));
     ASSERT_TRUE(rig.RunUntil([&] { return client.GetPeerType() == kClient; }));
     // Both pings are answered; the second pong finds nothing to do.
-    ASSERT_TRUE(rig.RunUntil([&] {
-        size_t pongs = 0;
-        for (size_t at = 0; (at = NetworkLogCapture::Text().find("Received pong from", at)) != std::string::npos; ++at)
-            ++pongs;
-        return pongs == 2;
-    }));
+    ASSERT_TRUE(rig.RunUntil(
+        [&]
+        {
+            size_t pongs = 0;
+            for (size_t at = 0; (at = NetworkLogCapture::Text().find("Received pong from", at)) != std::string::npos;
+                 ++at)
+                ++pongs;
+            return pongs == 2;
+        }));
     rig.RunUntil([] { return false; }, 100);
     EXPECT_EQ(1, client.GetPlayerID());
     EXPECT_EQ(1u, server.GetPlayers().size());

@@ -33,9 +33,9 @@ void FillList(IPAddressList& list, std::initializer_list<const char*> addresses)
 TEST(LocalAddresses, PublicRangesAndTheLastListedAddress)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", false},      {"127.0.0.2", true},       {"10.0.0.0", true},       {"10.0.0.1", false},
-        {"10.255.255.254", false}, {"10.255.255.255", true},  {"169.254.0.1", false},   {"169.254.255.255", true},
-        {"172.16.0.1", false},     {"172.31.255.254", false}, {"172.32.0.1", true},     {"192.168.1.20", false},
+        {"127.0.0.1", false},      {"127.0.0.2", true},       {"10.0.0.0", true},     {"10.0.0.1", false},
+        {"10.255.255.254", false}, {"10.255.255.255", true},  {"169.254.0.1", false}, {"169.254.255.255", true},
+        {"172.16.0.1", false},     {"172.31.255.254", false}, {"172.32.0.1", true},   {"192.168.1.20", false},
         {"192.168.0.0", true},     {"8.8.4.4", true},
     };
     for (const auto& c : cases)
