@@ -157,7 +157,8 @@ bool Peer::Connect(const char* host, uint16_t port, const char* password, int pa
                    int attemptIntervalMs)
 {
     ENetAddress address;
-    if (!m_Host || !NetPeerResolve(host, port, address))
+    // The handshake carries the password's length in 16 bits.
+    if (!m_Host || passwordLength > 0xFFFF || !NetPeerResolve(host, port, address))
         return false;
     const SystemAddress target = NetPeerAddress(address);
     if (FindLink(target))
