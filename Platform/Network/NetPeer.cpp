@@ -126,7 +126,7 @@ void Peer::Shutdown(int blockMilliseconds)
     {
         ENetPeer* peer = &m_Host->peers[i];
         if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
-            enet_peer_disconnect(peer, 1);
+            enet_peer_disconnect_later(peer, 1); // after what is still queued
     }
     // Give the notices time to leave; events that arrive meanwhile are for
     // a session that is ending and are not reported.
@@ -191,7 +191,7 @@ void Peer::CloseConnection(const SystemAddress& address, bool sendNotification)
     if (sendNotification)
     {
         link->closing = true;
-        enet_peer_disconnect(link->peer, 1);
+        enet_peer_disconnect_later(link->peer, 1);
         enet_host_flush(m_Host);
         return;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkUtility.h"
 
 namespace
@@ -180,6 +181,11 @@ int NetworkManager::ConnectToAddressList(const std::vector<std::string>& ips, in
 
 void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
 {
+    if (m_MasterServer)
+    {
+        m_MasterServer->UnregisterHost();
+        m_MasterServer->DisconnectQueryPeer();
+    }
     m_Peer.Shutdown(blockMilliseconds);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendToAll("OnDisconnectedFromServer", NetKit::kEventDisconnectionNotification);
@@ -230,7 +236,10 @@ void NetworkManager::UpdateNetwork()
         uint8_t id = packet->data.empty() ? 0 : packet->data[0];
         if (id == NetKit::kEventTimestamp && packet->length() > 9)
             id = packet->data[9];
-        ProcessPacket(*packet, id);
+        if (m_MasterServer && packet->address == m_MasterServer->GetMasterServerAddress())
+            m_MasterServer->HandlePacket(*packet);
+        else
+            ProcessPacket(*packet, id);
         m_Peer.DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer.Receive() : nullptr;
     }

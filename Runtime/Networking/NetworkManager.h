@@ -17,6 +17,7 @@
 #include "Platform/Network/NetPeer.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 
+class MasterServerInterface;
 class PingTime;
 
 enum PeerType
@@ -123,6 +124,8 @@ public:
     void QueuePing(PingTime* ping);
 
     NetKit::Peer& GetPeer() { return m_Peer; }
+    // Packets from its master server address go to the interface.
+    void SetMasterServerInterface(MasterServerInterface* master) { m_MasterServer = master; }
     const NetKit::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
 
 private:
@@ -147,6 +150,7 @@ private:
     void JoinPingThread();
 
     NetKit::Peer m_Peer;
+    MasterServerInterface* m_MasterServer = nullptr;
     NetworkMessageSink m_MessageSink;
     NetKit::BitStream m_Scratch;
     bool m_MessageQueueRunning = true;
