@@ -43,6 +43,11 @@ enum EventID : uint8_t
     kEventModifiedPacket = 26,
     kEventTimestamp = 27,
     kEventPong = 28,
+    // The NAT type detection: the request a tester's client sends, and the
+    // tester's answer (the id, then the type byte: 0 no translation, 1 full
+    // cone, 2 address restricted, 3 port restricted, 4 symmetric).
+    kEventNatTypeDetectionRequest = 107,
+    kEventNatTypeDetectionResult = 108,
 };
 
 enum Reliability

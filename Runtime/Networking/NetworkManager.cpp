@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Networking/ConnectionTester.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkUtility.h"
 
@@ -53,11 +54,37 @@ NetworkManager::NetworkManager()
     m_Peer.RegisterRemoteCall(kRPCRequestViewIDBatch,
                               [this](NetKit::RemoteCallParameters& call) { HandleRequestViewIDBatch(call); });
     m_MinimumAllocatableViewIDs = 100;
+    m_ConnectionTesterAddress.port = 10737;
     Disconnect(0, true);
+}
+
+int NetworkManager::TestConnection(bool natTest, bool forceTest)
+{
+    if (m_ConnectionTesterStatus != -1 && !forceTest)
+        return m_ConnectionTesterStatus;
+    if (!m_ConnectionTester)
+    {
+        ResolveServiceAddress(m_ConnectionTesterAddress, GetDefaultConnectionTesterHost(),
+                              "Cannot resolve connection tester address, you must be connected to the internet before "
+                              "performing this or set the address to something accessible to you.");
+        m_ConnectionTester.reset(new ConnectionTester(*this, m_ConnectionTesterAddress));
+    }
+    m_ConnectionTesterStatus = m_ConnectionTester->StartTest(natTest);
+    return m_ConnectionTesterStatus;
+}
+
+void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& address)
+{
+    m_ConnectionTesterAddress = address;
+    if (!m_ConnectionTester)
+        m_ConnectionTester.reset(new ConnectionTester(*this, address));
+    m_ConnectionTester->SetAddress(address);
+    m_ConnectionTesterStatus = -1;
 }
 
 NetworkManager::~NetworkManager()
 {
+    m_ConnectionTester.reset();
     JoinPingThread();
     for (PingTime* ping : m_PingQueue)
         ping->Release();
@@ -225,6 +252,8 @@ void NetworkManager::UpdateNetwork()
         LogError("Unable to connect internally to NAT target(s), no response.");
         FailedToConnect(-5);
     }
+    if (m_ConnectionTester)
+        m_ConnectionTesterStatus = m_ConnectionTester->PollTest();
     if (!m_PingQueue.empty() && !m_PingThreadRunning.load())
     {
         PingTime* next = m_PingQueue.front();
@@ -282,7 +311,14 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         FailedToConnect(id);
         return;
     case NetKit::kEventNewIncomingConnection:
-        if (m_PeerType == kServer)
+        if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
+        {
+            // The tester reached this server's port: the address is public
+            // and connectable.
+            m_ConnectionTester->FinishReachable();
+            m_ConnectionTesterStatus = 2;
+        }
+        else if (m_PeerType == kServer)
             LogInfo(1, NM_FMT("New connection established (%s)", from.c_str()));
         else
         {
@@ -312,6 +348,8 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     case NetKit::kEventDisconnectionNotification:
     case NetKit::kEventConnectionLost:
+        if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
+            return;
         if (m_PeerType == kServer)
         {
             LogInfo(1, NM_FMT("A client has disconnected from this server. Player ID %d, IP %s",

@@ -17,6 +17,7 @@
 #include "Platform/Network/NetPeer.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 
+class ConnectionTester;
 class MasterServerInterface;
 class PingTime;
 
@@ -123,6 +124,15 @@ public:
     // Measures the ping on the manager's ping thread, one at a time.
     void QueuePing(PingTime* ping);
 
+    // The connection tester's status: from the last test unless forceTest
+    // or none ran yet; -1 while a test runs.
+    int TestConnection(bool natTest, bool forceTest);
+    void SetConnectionTesterAddress(const NetKit::SystemAddress& address);
+    const NetKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    int GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    // An informational line at the given level.
+    void LogLevel(int level, const std::string& text) const { LogInfo(level, text); }
+
     NetKit::Peer& GetPeer() { return m_Peer; }
     // Packets from its master server address go to the interface.
     void SetMasterServerInterface(MasterServerInterface* master) { m_MasterServer = master; }
@@ -151,6 +161,9 @@ private:
 
     NetKit::Peer m_Peer;
     MasterServerInterface* m_MasterServer = nullptr;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_ConnectionTesterStatus = -1;
+    NetKit::SystemAddress m_ConnectionTesterAddress;
     NetworkMessageSink m_MessageSink;
     NetKit::BitStream m_Scratch;
     bool m_MessageQueueRunning = true;

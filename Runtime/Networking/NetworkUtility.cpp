@@ -15,6 +15,17 @@
 namespace
 {
 std::string s_LocalAddressProbe = "192.0.2.1";
+std::string s_DefaultConnectionTesterHost;
+} // namespace
+
+void SetDefaultConnectionTesterHost(const char* host)
+{
+    s_DefaultConnectionTesterHost = host ? host : "";
+}
+
+const char* GetDefaultConnectionTesterHost()
+{
+    return s_DefaultConnectionTesterHost.c_str();
 }
 
 void SetLocalAddressProbe(const char* dottedAddress)

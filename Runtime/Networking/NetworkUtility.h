@@ -17,6 +17,11 @@ typedef char IPAddressList[kMaxIPAddresses][kIPAddressSlot];
 void SetLocalAddressProbe(const char* dottedAddress);
 const char* GetLocalAddressProbe();
 
+// The default host of the connection tester (looked up while its address
+// is unset); a setting with no value until one is given.
+void SetDefaultConnectionTesterHost(const char* host);
+const char* GetDefaultConnectionTesterHost();
+
 std::string GetLocalIP();
 int GetIPAddresses(IPAddressList& list);
 // ip in network byte order.
