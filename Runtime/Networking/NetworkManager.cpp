@@ -1,5 +1,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -45,6 +47,29 @@ std::string NetworkManagerAddressText(const NetKit::SystemAddress& address)
 
 #define NM_FMT NetworkManagerFormat
 
+void WriteNetworkAddress(NetKit::BitStream& out, const NetKit::SystemAddress& address)
+{
+    out.WriteUInt32(~ntohl(address.binaryAddress));
+    out.WriteUInt16(address.port);
+}
+
+bool ReadNetworkAddress(NetKit::BitStream& in, NetKit::SystemAddress& address)
+{
+    uint32_t inverted = 0;
+    uint16_t port = 0;
+    if (!in.ReadUInt32(inverted) || !in.ReadUInt16(port))
+        return false;
+    address.binaryAddress = htonl(~inverted);
+    address.port = port;
+    return true;
+}
+
+bool NetworkManager::ConnectToProxy()
+{
+    return m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
+                          (int)m_ProxyPassword.size());
+}
+
 NetworkManager::NetworkManager()
 {
     // The engine's batch calls; the instantiate and destroy calls join them
@@ -55,6 +80,7 @@ NetworkManager::NetworkManager()
                               [this](NetKit::RemoteCallParameters& call) { HandleRequestViewIDBatch(call); });
     m_MinimumAllocatableViewIDs = 100;
     m_ConnectionTesterAddress.port = 10737;
+    m_ProxyAddress.port = 10746;
     Disconnect(0, true);
 }
 
@@ -151,7 +177,14 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_PeerType = kServer;
     LogInfo(1, "Running as server. Player ID is 0.");
     (void)useNat;
-    SendToAll("OnServerInitialized", 0);
+    if (!m_UseProxy)
+    {
+        SendToAll("OnServerInitialized", 0);
+        return 0;
+    }
+    // Published through the proxy: initialised once it answers.
+    if (!ConnectToProxy())
+        LogError(NM_FMT("Failed to connect to proxy server at %s.", m_ProxyAddress.ToString().c_str()));
     return 0;
 }
 
@@ -168,6 +201,20 @@ int NetworkManager::Connect(const std::string& ip, int remotePort, int listenPor
 
 int NetworkManager::ConnectToServer(const std::string& ip, int remotePort, const std::string& password)
 {
+    if (m_UseProxy)
+    {
+        if (!ConnectToProxy())
+        {
+            LogError(NM_FMT("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+            return -2;
+        }
+        LogInfo(1, NM_FMT("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        m_ServerAddress = NetKit::SystemAddress::FromText(ip.c_str(), (uint16_t)remotePort);
+        if (!password.empty())
+            m_ServerPassword = password;
+        LogInfo(1, "Running as client. No player ID set yet.");
+        return 0;
+    }
     if (!m_Peer.Connect(ip.c_str(), (uint16_t)remotePort, password.data(), (int)password.size()))
     {
         LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
@@ -289,6 +336,43 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     case NetKit::kEventConnectionAccepted:
     {
+        const bool proxyHit = packet.address == m_ProxyAddress;
+        if (proxyHit && m_PeerType == kServer)
+        {
+            if (!m_UseProxy)
+            {
+                LogError("Connected to proxy server but proxy support not enabled.");
+                return;
+            }
+            m_Scratch.Reset();
+            m_Scratch.WriteUInt8(kMsgProxyServerSetup);
+            m_Scratch.WriteUInt32(1);
+            if (!SendMessage(m_Scratch, packet.address))
+                LogError("Failed to send server init to proxy server.");
+            else
+                LogInfo(1, NM_FMT("Sending init req. to proxy server at %s", from.c_str()));
+            return;
+        }
+        if (m_UseProxy)
+        {
+            m_Scratch.Reset();
+            m_Scratch.WriteUInt8(kMsgProxyHello);
+            m_Scratch.WriteUInt32(1);
+            WriteNetworkAddress(m_Scratch, m_ServerAddress);
+            m_Scratch.WriteBit(!m_ServerPassword.empty());
+            if (!m_ServerPassword.empty())
+            {
+                m_Scratch.WriteUInt32((uint32_t)m_ServerPassword.size());
+                m_Scratch.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
+            }
+            m_Scratch.WriteBit(false); // no NAT
+            m_Scratch.WriteUInt32(1);
+            if (!SendMessage(m_Scratch, packet.address))
+                LogError("Failed to send client init to server.");
+            LogInfo(1, NM_FMT("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
+            LogInfo(1, NM_FMT("Connected to %s\n", from.c_str()));
+            return;
+        }
         m_ServerAddress = packet.address;
         m_Scratch.Reset();
         m_Scratch.WriteUInt8(kMsgClientHello);
@@ -350,6 +434,13 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
     case NetKit::kEventConnectionLost:
         if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
             return;
+        if (packet.address == m_ProxyAddress && !m_ProxyAddress.IsUnassigned())
+        {
+            LogInfo(2, NM_FMT("Lost connection to proxy server at %s", from.c_str()));
+            if (m_PeerType == kClient)
+                SendToAll("OnDisconnectedFromServer", id);
+            return;
+        }
         if (m_PeerType == kServer)
         {
             LogInfo(1, NM_FMT("A client has disconnected from this server. Player ID %d, IP %s",
@@ -377,6 +468,16 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         if (m_PeerType != kServer)
             break;
         RegisterNewClient(packet, NetKit::SystemAddress());
+        return;
+    case kMsgProxyRelayed:
+        if (m_PeerType != kServer)
+            break;
+        HandleRelayed(packet);
+        return;
+    case kMsgProxyServerSetup:
+        if (m_PeerType != kServer || packet.address != m_ProxyAddress)
+            break;
+        HandleProxyAnswer(packet);
         return;
     default:
         break;
@@ -413,14 +514,18 @@ void NetworkManager::HandleClientInit(NetKit::Packet& packet)
     m_Players.push_back(server);
     m_PeerType = kClient;
     m_SendingGroups = 0xFFFFFFFFu;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToAll("OnConnectedToServer");
     LogInfo(1, NM_FMT("Set player ID to %d\n", m_PlayerID));
 }
 
 void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::SystemAddress& relayedAddress)
 {
+    // A direct hello: the id, then the version. A relayed one: 135, the
+    // client's address, 131, the proxy's version, then the version.
     NetKit::BitStream in(packet.data.data(), packet.length());
-    in.IgnoreBits(8);
+    in.IgnoreBits(relayedAddress.IsUnassigned() ? 8 : 8 + 48 + 8 + 32);
     uint32_t version = 0;
     if (!in.ReadUInt32(version))
     {
@@ -439,6 +544,8 @@ void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::Sys
         entry.address = relayedAddress;
         entry.relayed = true;
         LogInfo(1, NM_FMT("Registering new proxied client %s", relayedAddress.ToString().c_str()));
+        m_Scratch.WriteUInt8(kMsgProxyDownlink);
+        WriteNetworkAddress(m_Scratch, relayedAddress);
     }
     else
         entry.address = packet.address;
@@ -460,6 +567,81 @@ void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::Sys
     else
         LogError("Failed to send initialization message to new client");
     SendToAll("OnPlayerConnected", player);
+}
+
+void NetworkManager::HandleRelayed(NetKit::Packet& packet)
+{
+    NetKit::BitStream in(packet.data.data(), packet.length());
+    in.IgnoreBits(8);
+    NetKit::SystemAddress client;
+    if (!ReadNetworkAddress(in, client) || packet.length() < 8)
+    {
+        DropMalformed("relayed", packet);
+        return;
+    }
+    m_ProxyAddress = packet.address;
+    uint8_t inner = packet.data[7];
+    if (inner == NetKit::kEventTimestamp)
+    {
+        if (packet.length() < 17)
+        {
+            DropMalformed("relayed", packet);
+            return;
+        }
+        inner = packet.data[16];
+    }
+    switch (inner)
+    {
+    case NetKit::kEventRemoteCall:
+        if (const char* error = m_Peer.ExecuteRemoteCall(packet.data.data() + 7, packet.length() - 7, client))
+            LogError(NM_FMT("Error receiving proxy RPC: %s", error));
+        return;
+    case NetKit::kEventDisconnectionNotification:
+        LogInfo(1, NM_FMT("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                          GetPlayerIDFromAddress(client), client.ToString().c_str()));
+        HandleClientDisconnected(client);
+        return;
+    case kMsgClientHello:
+    {
+        uint32_t proxyVersion = 0;
+        in.IgnoreBits(8);
+        if (!in.ReadUInt32(proxyVersion))
+        {
+            DropMalformed("relayed hello", packet);
+            return;
+        }
+        LogInfo(2, NM_FMT("Proxy version %d", (int)proxyVersion));
+        RegisterNewClient(packet, client);
+        return;
+    }
+    default:
+        LogError(NM_FMT("Unhandled relayed message %d from %s", inner, packet.address.ToString().c_str()));
+    }
+}
+
+void NetworkManager::HandleProxyAnswer(NetKit::Packet& packet)
+{
+    NetKit::BitStream in(packet.data.data(), packet.length());
+    in.IgnoreBits(8);
+    uint32_t version = 0;
+    uint16_t port = 0;
+    if (!in.ReadUInt32(version) || !in.ReadUInt16(port))
+    {
+        DropMalformed("proxy answer", packet);
+        return;
+    }
+    LogInfo(2, NM_FMT("Proxy version %d", (int)version));
+    if (port != 0)
+    {
+        m_RelayPort = port;
+        LogInfo(2, NM_FMT("Successfully initialized relay service from proxy server. Using port %u.", port));
+        SendToAll("OnServerInitialized", -2);
+    }
+    else
+    {
+        LogInfo(2, "Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToAll("OnServerInitialized", -1);
+    }
 }
 
 void NetworkManager::HandleClientDisconnected(const NetKit::SystemAddress& address)
@@ -543,7 +725,18 @@ void NetworkManager::HandleRequestViewIDBatch(NetKit::RemoteCallParameters& call
     const int batch = m_ViewIDAllocator.GrantBatch(player);
     NetKit::BitStream reply;
     reply.WriteUInt32((uint32_t)batch);
-    if (m_Peer.CallRemote(kRPCReceiveViewIDBatch, &reply, 1, NetKit::kReliableOrdered, 0, call.sender, false, nullptr))
+    // A relayed player is reached through the proxy, inside the downlink
+    // wrapper with its address.
+    const PlayerEntry* entry = GetPlayerEntry(player);
+    NetKit::BitStream downlink;
+    const bool relayed = entry && entry->relayed;
+    if (relayed)
+    {
+        downlink.WriteUInt8(kMsgProxyDownlink);
+        WriteNetworkAddress(downlink, call.sender);
+    }
+    if (m_Peer.CallRemote(kRPCReceiveViewIDBatch, &reply, 1, NetKit::kReliableOrdered, 0,
+                          relayed ? m_ProxyAddress : call.sender, false, nullptr, relayed ? &downlink : nullptr))
         LogInfo(2, NM_FMT("Sent batch %d of size %d to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), player));
     else
         LogError("Failed to send RPC batch to client!");

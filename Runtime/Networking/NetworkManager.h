@@ -43,6 +43,11 @@ enum NetworkMessageID : uint8_t
     kMsgProxyServerSetup = 136,
 };
 
+// An address in an engine message: the IPv4 word with every bit inverted,
+// then the port.
+void WriteNetworkAddress(NetKit::BitStream& out, const NetKit::SystemAddress& address);
+bool ReadNetworkAddress(NetKit::BitStream& in, NetKit::SystemAddress& address);
+
 struct PlayerEntry
 {
     int playerID = -1;
@@ -133,6 +138,15 @@ public:
     // An informational line at the given level.
     void LogLevel(int level, const std::string& text) const { LogInfo(level, text); }
 
+    // The proxy server: a server publishes itself through it, a client
+    // reaches its server through it.
+    void SetUseProxy(bool use) { m_UseProxy = use; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
+    const NetKit::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    int GetRelayPort() const { return m_RelayPort; }
+
     NetKit::Peer& GetPeer() { return m_Peer; }
     // Packets from its master server address go to the interface.
     void SetMasterServerInterface(MasterServerInterface* master) { m_MasterServer = master; }
@@ -141,6 +155,9 @@ public:
 private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
     void HandleClientInit(NetKit::Packet& packet);
+    void HandleRelayed(NetKit::Packet& packet);
+    void HandleProxyAnswer(NetKit::Packet& packet);
+    bool ConnectToProxy();
     void RegisterNewClient(NetKit::Packet& packet, const NetKit::SystemAddress& relayedAddress);
     void HandleClientDisconnected(const NetKit::SystemAddress& address);
     void HandleServerDisconnected(int reason);
@@ -164,6 +181,10 @@ private:
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int m_ConnectionTesterStatus = -1;
     NetKit::SystemAddress m_ConnectionTesterAddress;
+    bool m_UseProxy = false;
+    NetKit::SystemAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
     NetworkMessageSink m_MessageSink;
     NetKit::BitStream m_Scratch;
     bool m_MessageQueueRunning = true;
