@@ -420,6 +420,9 @@ void Peer::Pump(int timeoutMs)
             Link* link = (Link*)event.peer->data;
             if (link && event.channelID == 0)
                 HandleControl(*link, event.packet->data, event.packet->dataLength);
+            else if (link && link->accepted && event.packet->dataLength > 0 &&
+                     event.packet->data[0] == kEventNatPunchGo)
+                HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
             else if (link && link->accepted && event.packet->dataLength > 0)
             {
                 Packet* packet = new Packet;
@@ -541,6 +544,42 @@ const char* Peer::ExecuteRemoteCall(const uint8_t* data, size_t length, const Sy
                                     hasTimestamp, timestamp,  this};
     handler->second(parameters);
     return nullptr;
+}
+
+bool Peer::OpenNat(const Guid& target, const SystemAddress& facilitator)
+{
+    BitStream request;
+    request.WriteUInt8(kEventNatPunchRequest);
+    request.WriteUInt64(target.g);
+    const bool sent = Send(request, 1, kReliableOrdered, 0, facilitator, false);
+    Flush();
+    return sent;
+}
+
+// The facilitator's go-ahead: on this network the other side's address as
+// the facilitator saw it is reachable directly, so the punch-through has
+// succeeded; the event names the other side as its sender.
+void Peer::HandleNatPunchGo(Link& link, const uint8_t* data, size_t length)
+{
+    BitStream in(data, length);
+    in.IgnoreBits(8);
+    uint8_t side = 0;
+    uint32_t inverted = 0;
+    uint16_t port = 0;
+    uint64_t guid = 0;
+    if (!in.ReadUInt8(side) || !in.ReadUInt32(inverted) || !in.ReadUInt16(port) || !in.ReadUInt64(guid))
+    {
+        ConsolePrint("Network kit: dropped a malformed punch-through answer from %s\n",
+                     link.address.ToString().c_str());
+        return;
+    }
+    SystemAddress other;
+    other.binaryAddress = ~inverted;
+    other.port = port;
+    Guid otherGuid;
+    otherGuid.g = guid;
+    const uint8_t extra[1] = {side};
+    Queue(kEventNatPunchSucceeded, other, otherGuid, extra, 1);
 }
 
 bool Peer::PingUnconnected(const char* host, uint16_t port)

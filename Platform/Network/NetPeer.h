@@ -46,6 +46,17 @@ enum EventID : uint8_t
     // The NAT type detection: the request a tester's client sends, and the
     // tester's answer (the id, then the type byte: 0 no translation, 1 full
     // cone, 2 address restricted, 3 port restricted, 4 symmetric).
+    // NAT punch-through through a facilitator: the request (the target's
+    // GUID), the facilitator's go-ahead (this side: 1 initiator, 0 target;
+    // the other side's address; its GUID), which the peer turns into the
+    // success event with the other side as sender; and the failures, each
+    // followed by the target's 64-bit GUID.
+    kEventNatPunchRequest = 102,
+    kEventNatPunchGo = 103,
+    kEventNatTargetNotConnected = 69,
+    kEventNatTargetConnectionLost = 71,
+    kEventNatPunchFailed = 73,
+    kEventNatPunchSucceeded = 74,
     kEventNatTypeDetectionRequest = 107,
     kEventNatTypeDetectionResult = 108,
 };
@@ -142,6 +153,9 @@ public:
     // the reason (a malformed packet or a name nobody registered).
     const char* ExecuteRemoteCall(const uint8_t* data, size_t length, const SystemAddress& sender);
 
+    // Asks the facilitator to open the way to the peer with that GUID.
+    bool OpenNat(const Guid& target, const SystemAddress& facilitator);
+
     // A datagram outside any connection; the answer arrives as a pong
     // packet (id, then the 64-bit time the ping carried).
     bool PingUnconnected(const char* host, uint16_t port);
@@ -165,6 +179,7 @@ private:
     int Intercept();
     void Pump(int timeoutMs);
     void HandleControl(Link& link, const uint8_t* data, size_t length);
+    void HandleNatPunchGo(Link& link, const uint8_t* data, size_t length);
     void Queue(uint8_t id, const SystemAddress& address, const Guid& guid, const uint8_t* extra = nullptr,
                size_t extraLength = 0);
     Link* FindLink(const SystemAddress& address) const;

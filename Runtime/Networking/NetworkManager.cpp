@@ -64,6 +64,35 @@ bool ReadNetworkAddress(NetKit::BitStream& in, NetKit::SystemAddress& address)
     return true;
 }
 
+bool NetworkManager::ConnectToFacilitator()
+{
+    ResolveServiceAddress(m_FacilitatorAddress, GetDefaultFacilitatorHost(),
+                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                          "connecting to a server with NAT punchthrough enabled");
+    return m_Peer.Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0);
+}
+
+int NetworkManager::ConnectToGuid(uint64_t guid, int listenPort, const std::string& password)
+{
+    m_UseNat = true;
+    Disconnect(200, true);
+    if (!m_Peer.Startup(2, (uint16_t)listenPort))
+    {
+        LogError("Failed to initialize network connection before connecting.");
+        return -2;
+    }
+    if (!ConnectToFacilitator())
+    {
+        LogError(NM_FMT("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+        return -2;
+    }
+    LogInfo(1, NM_FMT("Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str()));
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_NATTargetGUID.g = guid;
+    return 0;
+}
+
 bool NetworkManager::ConnectToProxy()
 {
     return m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
@@ -81,6 +110,7 @@ NetworkManager::NetworkManager()
     m_MinimumAllocatableViewIDs = 100;
     m_ConnectionTesterAddress.port = 10737;
     m_ProxyAddress.port = 10746;
+    m_FacilitatorAddress.port = 50005;
     Disconnect(0, true);
 }
 
@@ -176,7 +206,9 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_ViewIDAllocator.AddServerBatch(m_ViewIDAllocator.GrantBatch(0));
     m_PeerType = kServer;
     LogInfo(1, "Running as server. Player ID is 0.");
-    (void)useNat;
+    m_UseNat = useNat;
+    if (m_UseNat && !m_Peer.IsConnected(m_FacilitatorAddress) && !ConnectToFacilitator())
+        LogError("Failed to connect to NAT facilitator\n");
     if (!m_UseProxy)
     {
         SendToAll("OnServerInitialized", 0);
@@ -201,6 +233,7 @@ int NetworkManager::Connect(const std::string& ip, int remotePort, int listenPor
 
 int NetworkManager::ConnectToServer(const std::string& ip, int remotePort, const std::string& password)
 {
+    m_UseNat = false;
     if (m_UseProxy)
     {
         if (!ConnectToProxy())
@@ -336,6 +369,20 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     case NetKit::kEventConnectionAccepted:
     {
+        const bool facilitatorHit = packet.address == m_FacilitatorAddress;
+        if (m_UseNat && facilitatorHit && m_PeerType != kServer)
+        {
+            LogInfo(1, NM_FMT("Connected to facilitator at %s\n", from.c_str()));
+            LogInfo(1, NM_FMT("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
+                              from.c_str()));
+            m_Peer.OpenNat(m_NATTargetGUID, m_FacilitatorAddress);
+            return;
+        }
+        if (facilitatorHit && m_PeerType == kServer)
+        {
+            LogInfo(1, NM_FMT("Connected to facilitator at %s\n", from.c_str()));
+            return;
+        }
         const bool proxyHit = packet.address == m_ProxyAddress;
         if (proxyHit && m_PeerType == kServer)
         {
@@ -434,6 +481,14 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
     case NetKit::kEventConnectionLost:
         if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
             return;
+        if (m_PeerType == kServer && packet.address == m_FacilitatorAddress)
+        {
+            if (ConnectToFacilitator())
+                LogAlways("Connection lost to NAT facilitator, reconnecting.\n");
+            else
+                LogError(NM_FMT("Failed to reconnect to NAT facilitator at %s\n", from.c_str()));
+            return;
+        }
         if (packet.address == m_ProxyAddress && !m_ProxyAddress.IsUnassigned())
         {
             LogInfo(2, NM_FMT("Lost connection to proxy server at %s", from.c_str()));
@@ -460,6 +515,51 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
             m_AwaitingPong = false;
             ConnectToServer(packet.address.ToString(false), packet.address.port, m_ServerPassword);
         }
+        return;
+    case NetKit::kEventNatTargetNotConnected:
+    case NetKit::kEventNatTargetConnectionLost:
+    {
+        NetKit::BitStream in(packet.data.data(), packet.length());
+        in.IgnoreBits(8);
+        NetKit::Guid target;
+        in.ReadUInt64(target.g);
+        if (id == NetKit::kEventNatTargetNotConnected)
+            LogError(
+                NM_FMT("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(), from.c_str()));
+        else
+            LogError(NM_FMT("Connection to target %s lost\n", target.ToString().c_str()));
+        FailedToConnect(id);
+        return;
+    }
+    case NetKit::kEventNatPunchFailed:
+    {
+        NetKit::BitStream in(packet.data.data(), packet.length());
+        in.IgnoreBits(8);
+        bool initiator = false;
+        in.ReadBit(initiator);
+        if (initiator)
+        {
+            LogError(
+                NM_FMT("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str()));
+            FailedToConnect(id);
+        }
+        else
+            LogError(
+                NM_FMT("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str()));
+        return;
+    }
+    case NetKit::kEventNatPunchSucceeded:
+        if (packet.length() > 1 && packet.data[1] != 0)
+        {
+            LogInfo(1, NM_FMT("Successfully performed NAT punchthrough to %s\n", from.c_str()));
+            m_ServerAddress = packet.address;
+            if (!m_Peer.Connect(packet.address.ToString(false).c_str(), packet.address.port, m_ServerPassword.data(),
+                                (int)m_ServerPassword.size()))
+                LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                         "existing connections.");
+        }
+        else
+            LogInfo(1, NM_FMT("Successfully accepted NAT punchthrough connection from %s\n", from.c_str()));
         return;
     case kMsgClientWelcome:
         HandleClientInit(packet);

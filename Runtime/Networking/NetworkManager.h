@@ -76,6 +76,9 @@ public:
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password);
     int ConnectToServer(const std::string& ip, int remotePort, const std::string& password);
+    // Connects to a server behind address translation, found through the
+    // facilitator by its GUID.
+    int ConnectToGuid(uint64_t guid, int listenPort, const std::string& password);
     int ConnectToAddressList(const std::vector<std::string>& ips, int remotePort, int listenPort,
                              const std::string& password);
     void Disconnect(int blockMilliseconds, bool resetSecurity);
@@ -138,6 +141,11 @@ public:
     // An informational line at the given level.
     void LogLevel(int level, const std::string& text) const { LogInfo(level, text); }
 
+    void SetUseNat(bool use) { m_UseNat = use; }
+    bool GetUseNat() const { return m_UseNat; }
+    void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+
     // The proxy server: a server publishes itself through it, a client
     // reaches its server through it.
     void SetUseProxy(bool use) { m_UseProxy = use; }
@@ -158,6 +166,7 @@ private:
     void HandleRelayed(NetKit::Packet& packet);
     void HandleProxyAnswer(NetKit::Packet& packet);
     bool ConnectToProxy();
+    bool ConnectToFacilitator();
     void RegisterNewClient(NetKit::Packet& packet, const NetKit::SystemAddress& relayedAddress);
     void HandleClientDisconnected(const NetKit::SystemAddress& address);
     void HandleServerDisconnected(int reason);
@@ -181,6 +190,9 @@ private:
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int m_ConnectionTesterStatus = -1;
     NetKit::SystemAddress m_ConnectionTesterAddress;
+    bool m_UseNat = false;
+    NetKit::SystemAddress m_FacilitatorAddress;
+    NetKit::Guid m_NATTargetGUID;
     bool m_UseProxy = false;
     NetKit::SystemAddress m_ProxyAddress;
     std::string m_ProxyPassword;

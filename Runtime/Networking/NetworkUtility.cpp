@@ -16,7 +16,18 @@ namespace
 {
 std::string s_LocalAddressProbe = "192.0.2.1";
 std::string s_DefaultConnectionTesterHost;
+std::string s_DefaultFacilitatorHost;
 } // namespace
+
+void SetDefaultFacilitatorHost(const char* host)
+{
+    s_DefaultFacilitatorHost = host ? host : "";
+}
+
+const char* GetDefaultFacilitatorHost()
+{
+    return s_DefaultFacilitatorHost.c_str();
+}
 
 void SetDefaultConnectionTesterHost(const char* host)
 {

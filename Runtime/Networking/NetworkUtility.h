@@ -20,6 +20,8 @@ const char* GetLocalAddressProbe();
 // The default host of the connection tester (looked up while its address
 // is unset); a setting with no value until one is given.
 void SetDefaultConnectionTesterHost(const char* host);
+void SetDefaultFacilitatorHost(const char* host);
+const char* GetDefaultFacilitatorHost();
 const char* GetDefaultConnectionTesterHost();
 
 std::string GetLocalIP();
