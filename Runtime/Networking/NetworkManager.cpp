@@ -299,6 +299,7 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     if (resetSecurity)
         m_Peer.SetIncomingPassword(nullptr, 0);
     m_Players.clear();
+    m_RPCBuffer.clear();
     m_PeerType = kDisconnected;
     m_MessageQueueRunning = true;
     m_SendingGroups = 0;
@@ -569,6 +570,11 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
             break;
         RegisterNewClient(packet, NetKit::SystemAddress());
         return;
+    case kMsgRemoveBuffered:
+        if (m_PeerType != kServer)
+            break;
+        HandleRemoveRPCsRequest(packet);
+        return;
     case kMsgProxyRelayed:
         if (m_PeerType != kServer)
             break;
@@ -650,6 +656,7 @@ void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::Sys
     else
         entry.address = packet.address;
     m_Players.push_back(entry);
+    const PlayerEntry row = entry;
 
     const int batchSize = m_ViewIDAllocator.GetBatchSize();
     const int count = (int)((uint32_t)(m_MinimumAllocatableViewIDs - 1) / (uint32_t)batchSize + 1);
@@ -666,6 +673,8 @@ void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::Sys
         LogInfo(1, NM_FMT("Sent initalization to player %d", player));
     else
         LogError("Failed to send initialization message to new client");
+    // The buffer reaches the new player before the scripts hear of it.
+    SendBufferedRPCs(row);
     SendToAll("OnPlayerConnected", player);
 }
 
@@ -1008,4 +1017,196 @@ void NetworkManager::QueuePing(PingTime* ping)
         m_PingQueue.push_back(ping);
     else
         StartPingThread(ping);
+}
+
+void NetworkManager::RegisterRPC(const std::string& name, NetKit::RemoteCallHandler handler)
+{
+    m_Peer.RegisterRemoteCall(name, std::move(handler));
+}
+
+bool NetworkManager::SendRPCToRow(const std::string& name, const PlayerEntry& row, const NetKit::BitStream& stream,
+                                  const uint64_t* sendTime)
+{
+    if (row.relayed)
+    {
+        NetKit::BitStream downlink;
+        downlink.WriteUInt8(kMsgProxyDownlink);
+        WriteNetworkAddress(downlink, row.address);
+        return m_Peer.CallRemote(name, &stream, 1, NetKit::kReliableOrdered, 0, m_ProxyAddress, false, sendTime,
+                                 &downlink);
+    }
+    return m_Peer.CallRemote(name, &stream, 1, NetKit::kReliableOrdered, 0, row.address, false, sendTime);
+}
+
+void NetworkManager::SendRPCByMode(const std::string& name, int mode, const NetKit::BitStream& stream,
+                                   const NetworkViewID& viewID, int group)
+{
+    const uint64_t now = NetKit::GetTimeMS();
+    if (m_PeerType == kServer)
+    {
+        BroadcastRPC(name, stream, 1, NetKit::SystemAddress(), &now, group);
+        LogInfo(1, NM_FMT("Sent RPC call '%s' to all connected clients\n", name.c_str()));
+        if (mode & kRPCBuffered)
+            BufferRPC(name, m_PlayerID, viewID, group, stream);
+    }
+    else if (m_PeerType == kClient)
+    {
+        if (m_UseProxy && MaySendTo(m_ServerAddress, group))
+        {
+            LogInfo(2, NM_FMT("Performing proxied RPC '%s' to server %s", name.c_str(),
+                              m_ServerAddress.ToString().c_str()));
+            NetKit::BitStream uplink;
+            uplink.WriteUInt8(kMsgProxyUplink);
+            if (!m_Peer.CallRemote(name, &stream, 1, NetKit::kReliableOrdered, 0, m_ProxyAddress, false, &now, &uplink))
+                LogError(NM_FMT("Couldn't send proxied RPC function '%s' to proxy server\n", name.c_str()));
+        }
+        else if (!m_Peer.CallRemote(name, &stream, 1, NetKit::kReliableOrdered, 0, m_ServerAddress, false, &now))
+            LogError(NM_FMT("Couldn't send RPC function '%s' to server\n", name.c_str()));
+    }
+    m_Peer.Flush();
+}
+
+void NetworkManager::SendRPCToEntry(const std::string& name, const PlayerEntry& row, const NetKit::BitStream& stream,
+                                    int group)
+{
+    const uint64_t now = NetKit::GetTimeMS();
+    if (!MaySendTo(row.address, group))
+        return;
+    bool sent;
+    if (m_PeerType == kServer && row.relayed)
+    {
+        LogInfo(2,
+                NM_FMT("Server sending specific target RPC '%s' to %s", name.c_str(), row.address.ToString().c_str()));
+        sent = SendRPCToRow(name, row, stream, &now);
+    }
+    else if (m_PeerType == kClient && m_UseProxy)
+    {
+        LogInfo(2,
+                NM_FMT("Client sending specific target RPC '%s' to %s", name.c_str(), row.address.ToString().c_str()));
+        NetKit::BitStream uplink;
+        uplink.WriteUInt8(kMsgProxyUplink);
+        sent = m_Peer.CallRemote(name, &stream, 1, NetKit::kReliableOrdered, 0, m_ProxyAddress, false, &now, &uplink);
+    }
+    else
+        sent = m_Peer.CallRemote(name, &stream, 1, NetKit::kReliableOrdered, 0, row.address, false, &now);
+    if (!sent)
+        LogError(NM_FMT("Couldn't send RPC function '%s'\n", name.c_str()));
+    m_Peer.Flush();
+}
+
+void NetworkManager::BroadcastRPC(const std::string& name, const NetKit::BitStream& stream, int,
+                                  const NetKit::SystemAddress& excluded, const uint64_t* sendTime, int group)
+{
+    for (const PlayerEntry& row : m_Players)
+    {
+        if (row.address == excluded || row.disconnected || !MaySendTo(row.address, group))
+            continue;
+        if (!SendRPCToRow(name, row, stream, sendTime))
+            LogError(NM_FMT(row.relayed ? "Couldn't send RPC function '%s' through proxy\n"
+                                        : "Couldn't send RPC function '%s'\n",
+                            name.c_str()));
+    }
+}
+
+void NetworkManager::BufferRPC(const std::string& name, int playerID, const NetworkViewID& viewID, int group,
+                               const NetKit::BitStream& stream)
+{
+    std::unique_ptr<BufferedRPC> record(new BufferedRPC);
+    record->name = name;
+    record->playerID = playerID;
+    record->viewID = viewID;
+    record->group = group;
+    // The argument bits rounded up to whole bytes.
+    record->stream.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
+    m_RPCBuffer.push_back(std::move(record));
+    LogInfo(1, NM_FMT("Added RPC '%s' to buffer.", name.c_str()));
+}
+
+void NetworkManager::RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, int group,
+                              uint64_t sendTime, const NetKit::SystemAddress& sender, const NetKit::BitStream& stream)
+{
+    LogInfo(2, NM_FMT("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & 3, sender.ToString().c_str()));
+    if (m_PeerType != kServer)
+        return;
+    const int target = mode & 3;
+    if (target == kRPCOthers || target == kRPCAll)
+        BroadcastRPC(name, stream, 1, sender, &sendTime, group);
+    if (mode & kRPCBuffered)
+        BufferRPC(name, GetPlayerIDFromAddress(sender), viewID, group, stream);
+    m_Peer.Flush();
+}
+
+void NetworkManager::RelayRPCToPlayer(const std::string& name, const NetKit::BitStream& stream, int target)
+{
+    const PlayerEntry* row = GetPlayerEntry(target);
+    if (!row)
+    {
+        LogError(NM_FMT("Couldn't relay RPC call '%s' because the player %d is not connected", name.c_str(), target));
+        return;
+    }
+    const uint64_t now = NetKit::GetTimeMS();
+    if (row->relayed)
+        LogInfo(2, NM_FMT("Server sending proxied relay specific target RPC '%s' to %s", name.c_str(),
+                          row->address.ToString().c_str()));
+    if (!SendRPCToRow(name, *row, stream, &now))
+        LogError(NM_FMT("Couldn't relay RPC call '%s'", name.c_str()));
+    m_Peer.Flush();
+}
+
+void NetworkManager::SendBufferedRPCs(const PlayerEntry& row)
+{
+    const uint64_t now = NetKit::GetTimeMS();
+    for (const auto& record : m_RPCBuffer)
+        if (!SendRPCToRow(record->name, row, record->stream, &now))
+            LogError(row.relayed ? "Couldn't send buffered RPCs to proxied client"
+                                 : "Couldn't send buffered RPCs to client");
+}
+
+void NetworkManager::RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask)
+{
+    if (m_PeerType == kClient)
+    {
+        m_Scratch.Reset();
+        m_Scratch.WriteUInt8(kMsgRemoveBuffered);
+        m_Scratch.WriteUInt32((uint32_t)player);
+        viewID.Write(m_Scratch);
+        m_Scratch.WriteUInt32(groupMask);
+        if (SendMessage(m_Scratch, m_ServerAddress))
+            LogInfo(1, "Sent remove RPCs player command to server");
+        else
+            LogError("Failed to send remove RPCs command to network");
+        m_Peer.Flush();
+        return;
+    }
+    int removed = 0;
+    for (size_t i = 0; i < m_RPCBuffer.size();)
+    {
+        const BufferedRPC& record = *m_RPCBuffer[i];
+        const uint32_t bit = record.group >= 0 && record.group < 32 ? 1u << record.group : 0u;
+        if ((groupMask & bit) && (viewID == NetworkViewID() || viewID == record.viewID) &&
+            (player == -1 || player == record.playerID))
+        {
+            LogInfo(1, NM_FMT("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.",
+                              record.name.c_str(), record.viewID.ToString().c_str(), record.playerID, record.group));
+            m_RPCBuffer.erase(m_RPCBuffer.begin() + (long)i);
+            ++removed;
+        }
+        else
+            ++i;
+    }
+    LogInfo(1, NM_FMT("%d RPC function were removed with RemoveRPC", removed));
+}
+
+void NetworkManager::HandleRemoveRPCsRequest(NetKit::Packet& packet)
+{
+    NetKit::BitStream in(packet.data.data(), packet.length());
+    in.IgnoreBits(8);
+    uint32_t player = 0, mask = 0;
+    NetworkViewID viewID;
+    if (!in.ReadUInt32(player) || !viewID.Read(in) || !in.ReadUInt32(mask))
+    {
+        DropMalformed("buffer removal", packet);
+        return;
+    }
+    RemoveRPCs((int)player, viewID, mask);
 }

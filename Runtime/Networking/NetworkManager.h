@@ -60,6 +60,26 @@ struct PlayerEntry
     std::string guid;
 };
 
+// A call kept for players that join later.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    int playerID = 0;
+    int group = 0;
+    NetKit::BitStream stream;
+};
+
+// Remote-call modes: the target in bits 0 and 1, buffering in bit 2.
+enum RPCMode
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCPlayer = 3,
+    kRPCBuffered = 4,
+};
+
 // A script message: its name and, when it has one, its int argument.
 typedef std::function<void(const char* message, bool hasArgument, int argument)> NetworkMessageSink;
 
@@ -123,6 +143,23 @@ public:
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     int GetLevelPrefix() const { return m_LevelPrefix; }
 
+    // Remote calls: sending by mode, to one row or every row, the server's
+    // relay of received calls, and the buffer late joiners receive.
+    void RegisterRPC(const std::string& name, NetKit::RemoteCallHandler handler);
+    void SendRPCByMode(const std::string& name, int mode, const NetKit::BitStream& stream, const NetworkViewID& viewID,
+                       int group);
+    void SendRPCToEntry(const std::string& name, const PlayerEntry& row, const NetKit::BitStream& stream, int group);
+    void BroadcastRPC(const std::string& name, const NetKit::BitStream& stream, int priority,
+                      const NetKit::SystemAddress& excluded, const uint64_t* sendTime, int group);
+    void BufferRPC(const std::string& name, int playerID, const NetworkViewID& viewID, int group,
+                   const NetKit::BitStream& stream);
+    void RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, int group, uint64_t sendTime,
+                  const NetKit::SystemAddress& sender, const NetKit::BitStream& stream);
+    void RelayRPCToPlayer(const std::string& name, const NetKit::BitStream& stream, int target);
+    void SendBufferedRPCs(const PlayerEntry& row);
+    void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
+    size_t GetBufferedRPCCount() const { return m_RPCBuffer.size(); }
+
     NetworkViewID AllocateViewID();
     bool IsMine(const NetworkViewID& id) const { return m_ViewIDAllocator.OwnerOf(id) == m_PlayerID; }
     int GetOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.OwnerOf(id); }
@@ -164,6 +201,11 @@ private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
     void HandleClientInit(NetKit::Packet& packet);
     void HandleRelayed(NetKit::Packet& packet);
+    void HandleRemoveRPCsRequest(NetKit::Packet& packet);
+    // Sends one call to one row: through the proxy inside the downlink
+    // wrapper for a relayed row, directly otherwise.
+    bool SendRPCToRow(const std::string& name, const PlayerEntry& row, const NetKit::BitStream& stream,
+                      const uint64_t* sendTime);
     void HandleProxyAnswer(NetKit::Packet& packet);
     bool ConnectToProxy();
     bool ConnectToFacilitator();
@@ -212,6 +254,7 @@ private:
     NetKit::SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
     std::vector<PlayerEntry> m_Players;
+    std::vector<std::unique_ptr<BufferedRPC>> m_RPCBuffer;
     NetworkViewIDAllocator m_ViewIDAllocator;
     uint32_t m_SendingGroups = 0;
     std::vector<bool> m_PlayerInitIndices;

@@ -271,6 +271,64 @@ TEST(NetworkManagerSession, AnAddressListConnectsOnTheFirstPongOnly)
     EXPECT_FALSE(log.Has("already connected"));
 }
 
+TEST(NetworkManagerSession, BufferedCallsReachLateJoinersBeforeTheirArrivalIsAnnounced)
+{
+    NetworkManagerRig rig;
+    NetworkManager& server = rig.Add();
+    NetworkManager& first = rig.Add();
+    NetworkManager& late = rig.Add();
+    std::vector<std::string> heard[3];
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : {"Paint", "Score", "Live"})
+            rig.managers[i]->RegisterRPC(name,
+                                         [&heard, i, name](NetKit::RemoteCallParameters& call)
+                                         {
+                                             uint32_t value = 0;
+                                             call.input->ReadUInt32(value);
+                                             heard[i].push_back(std::string(name) + std::to_string(value));
+                                         });
+    ASSERT_EQ(0, server.InitializeServer(4, 0, false));
+    ASSERT_EQ(0, first.Connect("127.0.0.1", ServerPort(server), 0, ""));
+    ASSERT_TRUE(rig.RunUntil([&] { return first.GetPeerType() == kClient; }));
+
+    // Two buffered calls (groups 0 and 3) and one that is not buffered.
+    NetKit::BitStream one, two, three;
+    one.WriteUInt32(1);
+    two.WriteUInt32(2);
+    three.WriteUInt32(3);
+    server.SendRPCByMode("Paint", kRPCAll | kRPCBuffered, one, NetworkViewID::Allocated(7), 0);
+    server.SendRPCByMode("Score", kRPCOthers, two, NetworkViewID(), 0);
+    server.SendRPCByMode("Paint", kRPCAll | kRPCBuffered, three, NetworkViewID::Allocated(8), 3);
+    EXPECT_EQ(2u, server.GetBufferedRPCCount());
+    ASSERT_TRUE(rig.RunUntil([&] { return heard[1].size() == 3; }));
+    EXPECT_EQ((std::vector<std::string>{"Paint1", "Score2", "Paint3"}), heard[1]);
+
+    // When the server's scripts hear of the new player they call at once;
+    // the buffered calls were already on their way.
+    server.SetMessageSink(
+        [&](const char* message, bool, int argument)
+        {
+            if (std::string(message) == "OnPlayerConnected" && argument == 2)
+            {
+                NetKit::BitStream live;
+                live.WriteUInt32(9);
+                server.SendRPCByMode("Live", kRPCAll, live, NetworkViewID(), 0);
+            }
+        });
+    ASSERT_EQ(0, late.Connect("127.0.0.1", ServerPort(server), 0, ""));
+    ASSERT_TRUE(rig.RunUntil([&] { return heard[2].size() == 3; }));
+    EXPECT_EQ((std::vector<std::string>{"Paint1", "Paint3", "Live9"}), heard[2]);
+
+    // A client's removal request: group 3's record goes, group 0's stays.
+    first.RemoveRPCs(-1, NetworkViewID(), 1u << 3);
+    ASSERT_TRUE(rig.RunUntil([&] { return server.GetBufferedRPCCount() == 1; }));
+    // Removal matches the view id in all three words.
+    server.RemoveRPCs(-1, NetworkViewID::Scene(7), 0xFFFFFFFFu);
+    EXPECT_EQ(1u, server.GetBufferedRPCCount());
+    server.RemoveRPCs(0, NetworkViewID::Allocated(7), 1u);
+    EXPECT_EQ(0u, server.GetBufferedRPCCount());
+}
+
 TEST(NetworkManagerSession, GroupsAndSettings)
 {
     NetworkManager manager;
