@@ -8,11 +8,6 @@
 
 namespace
 {
-double ConnectionTesterWallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 const uint8_t kConnectionTesterProbe = 253;
 const uint8_t kConnectionTesterProbeFailed = 254;
 } // namespace
@@ -51,9 +46,9 @@ int ConnectionTester::StartTest(bool natTest)
 {
     if (m_Status == -2)
     {
-        if (ConnectionTesterWallSeconds() - m_StartTime <= 60.0)
+        if (NetworkWallSeconds() - m_StartTime <= 60.0)
             return -2;
-        m_StartTime = ConnectionTesterWallSeconds();
+        m_StartTime = NetworkWallSeconds();
         m_Status = -1;
     }
     if (m_Mode > 0)
@@ -63,7 +58,7 @@ int ConnectionTester::StartTest(bool natTest)
         ErrorString("Failed to initialize network connection before NAT test.");
         return -2;
     }
-    m_StartTime = ConnectionTesterWallSeconds();
+    m_StartTime = NetworkWallSeconds();
     const std::string host = m_Address.ToString(false);
     if (!natTest && HavePublicAddress())
     {
@@ -122,7 +117,7 @@ void ConnectionTester::RequestTest()
 
 int ConnectionTester::PollTest()
 {
-    if (m_Mode > 0 && ConnectionTesterWallSeconds() - m_StartTime > 60.0)
+    if (m_Mode > 0 && NetworkWallSeconds() - m_StartTime > 60.0)
     {
         LogString("Timeout during connection test");
         m_Mode = 0;

@@ -11,27 +11,12 @@ namespace
 {
 std::string s_DefaultMasterServerHost;
 
-double MasterServerWallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::string MasterServerFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string MasterServerFormat(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 } // namespace
 
 MasterServerInterface::MasterServerInterface(NetworkManager& manager) : m_Manager(manager)
 {
     m_MasterServerAddress.port = kDefaultPort;
-    m_LastQueryTime = MasterServerWallSeconds();
+    m_LastQueryTime = NetworkWallSeconds();
     m_Manager.SetMasterServerInterface(this);
 }
 
@@ -95,8 +80,8 @@ bool MasterServerInterface::EnsureRegistrationConnection()
         return false;
     }
     peer.Flush();
-    LogInfo(1, MasterServerFormat("Attempting to connect to master server at %s:%d",
-                                  m_MasterServerAddress.ToString(false).c_str(), m_MasterServerAddress.port));
+    LogInfo(1, NetworkFormat("Attempting to connect to master server at %s:%d",
+                             m_MasterServerAddress.ToString(false).c_str(), m_MasterServerAddress.port));
     m_Connecting = true;
     return false;
 }
@@ -104,7 +89,7 @@ bool MasterServerInterface::EnsureRegistrationConnection()
 void MasterServerInterface::RegisterHost(const std::string& gameType, const std::string& gameName,
                                          const std::string& comment)
 {
-    if (m_Connecting || MasterServerWallSeconds() - m_LastHostUpdate < 2.0)
+    if (m_Connecting || NetworkWallSeconds() - m_LastHostUpdate < 2.0)
         return;
     if (gameType.empty())
     {
@@ -130,13 +115,13 @@ void MasterServerInterface::RegisterHost(const std::string& gameType, const std:
     if (!EnsureRegistrationConnection())
         return;
     UpdateHostCells();
-    m_LastHostUpdate = MasterServerWallSeconds();
+    m_LastHostUpdate = NetworkWallSeconds();
     SendRowUpdate(false);
     const bool password = m_Manager.HasIncomingPassword();
-    LogInfo(2, MasterServerFormat("Sent host registration to master server, registering a %sNAT assisted game as\n "
-                                  "\"%s\", %d, %d, %s, \"%s\"",
-                                  "non-", m_GameName.c_str(), m_HostCells[2].cell.number, m_HostCells[3].cell.number,
-                                  password ? "password protected" : "not password protected", m_Comment.c_str()));
+    LogInfo(2, NetworkFormat("Sent host registration to master server, registering a %sNAT assisted game as\n "
+                             "\"%s\", %d, %d, %s, \"%s\"",
+                             "non-", m_GameName.c_str(), m_HostCells[2].cell.number, m_HostCells[3].cell.number,
+                             password ? "password protected" : "not password protected", m_Comment.c_str()));
     m_Registered = true;
 }
 
@@ -185,7 +170,7 @@ void MasterServerInterface::SendHostUpdate()
 {
     if (!EnsureRegistrationConnection() || !UpdateHostCells())
         return;
-    m_LastHostUpdate = MasterServerWallSeconds();
+    m_LastHostUpdate = NetworkWallSeconds();
     if (m_RowID == -1)
     {
         SendRowUpdate(false);
@@ -194,7 +179,7 @@ void MasterServerInterface::SendHostUpdate()
     else
     {
         SendRowUpdate(true);
-        LogInfo(1, MasterServerFormat("Sent host update to master server with identifier %d", m_RowID));
+        LogInfo(1, NetworkFormat("Sent host update to master server with identifier %d", m_RowID));
     }
     m_Registered = true;
 }
@@ -220,7 +205,7 @@ void MasterServerInterface::UnregisterHost()
 
 void MasterServerInterface::QueryHostList(const std::string& gameType)
 {
-    m_LastQueryTime = MasterServerWallSeconds();
+    m_LastQueryTime = NetworkWallSeconds();
     if (m_QueryPending)
         return;
     if (gameType.empty())
@@ -251,12 +236,12 @@ void MasterServerInterface::DisconnectQueryPeer()
 
 void MasterServerInterface::Update()
 {
-    if (m_UpdateRate > 0 && m_Registered && MasterServerWallSeconds() - m_LastHostUpdate > m_UpdateRate &&
+    if (m_UpdateRate > 0 && m_Registered && NetworkWallSeconds() - m_LastHostUpdate > m_UpdateRate &&
         m_GameName.size() >= 2 && !m_Connecting)
         SendHostUpdate();
     if (!m_QueryPeer.IsActive())
         return;
-    if (!m_Registered && !m_Connecting && MasterServerWallSeconds() - m_LastQueryTime > 20.0)
+    if (!m_Registered && !m_Connecting && NetworkWallSeconds() - m_LastQueryTime > 20.0)
     {
         m_QueryPeer.Shutdown(50);
         return;
@@ -275,7 +260,7 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
     switch (id)
     {
     case NetKit::kEventConnectionAccepted:
-        LogInfo(1, MasterServerFormat("Connected to master server at %s", from.c_str()));
+        LogInfo(1, NetworkFormat("Connected to master server at %s", from.c_str()));
         if (m_Connecting)
         {
             m_Connecting = false;
@@ -289,7 +274,7 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
         }
         return;
     case NetKit::kEventConnectionAttemptFailed:
-        ErrorString(MasterServerFormat("Failed to connect to master server at %s", from.c_str()));
+        ErrorString(NetworkFormat("Failed to connect to master server at %s", from.c_str()));
         Send("OnFailedToConnectToMasterServer", id);
         m_Connecting = false;
         m_Registered = false;
@@ -340,10 +325,10 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
         uint32_t row = 0;
         if (!in.ReadUInt32(row))
         {
-            ErrorString(MasterServerFormat("Dropped a malformed identifier message from %s", from.c_str()));
+            ErrorString(NetworkFormat("Dropped a malformed identifier message from %s", from.c_str()));
             return;
         }
-        LogInfo(1, MasterServerFormat("Received identifier %u from master server", row));
+        LogInfo(1, NetworkFormat("Received identifier %u from master server", row));
         Send("OnMasterServerEvent", 3);
         m_RowID = (int)row;
         return;
@@ -362,7 +347,7 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
         return;
     }
     default:
-        ErrorString(MasterServerFormat("Unknown message from master server (%s) %d", from.c_str(), id));
+        ErrorString(NetworkFormat("Unknown message from master server (%s) %d", from.c_str(), id));
     }
 }
 
@@ -397,8 +382,8 @@ void MasterServerInterface::BuildHostList(NetKit::Packet& packet)
         host.playerLimit = cell(7) ? cell(7)->number : 0;
         host.passwordProtected = cell(8) && cell(8)->number != 0;
         if (addresses->binary.size() % kIPAddressSlot != 0)
-            ErrorString(MasterServerFormat("Malformed data inside IP information packet. Size was %f",
-                                           (double)addresses->binary.size()));
+            ErrorString(NetworkFormat("Malformed data inside IP information packet. Size was %f",
+                                      (double)addresses->binary.size()));
         else
             for (size_t at = 0; at < addresses->binary.size() && addresses->binary[at] != 0; at += kIPAddressSlot)
             {

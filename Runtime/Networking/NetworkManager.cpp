@@ -16,22 +16,6 @@ const int kNetworkProtocolVersion = 1;
 const char kRPCReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
 const char kRPCRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
 
-double NetworkManagerWallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::string NetworkManagerFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string NetworkManagerFormat(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // The group's bit; groups 32 to 255 (after taking the low 8 bits) have none.
 uint32_t NetworkManagerGroupBit(int group)
 {
@@ -45,7 +29,7 @@ std::string NetworkManagerAddressText(const NetKit::SystemAddress& address)
 }
 } // namespace
 
-#define NM_FMT NetworkManagerFormat
+#define NM_FMT NetworkFormat
 
 void WriteNetworkAddress(NetKit::BitStream& out, const NetKit::SystemAddress& address)
 {
@@ -281,7 +265,7 @@ int NetworkManager::ConnectToAddressList(const std::vector<std::string>& ips, in
         }
         m_Peer.PingUnconnected(ip.c_str(), (uint16_t)remotePort);
         m_AwaitingPong = true;
-        m_PingSentTime = NetworkManagerWallSeconds();
+        m_PingSentTime = NetworkWallSeconds();
     }
     return 0;
 }
@@ -327,7 +311,7 @@ void NetworkManager::CloseConnection(int player, bool sendNotification)
 void NetworkManager::UpdateNetwork()
 {
     NetKit::Packet* packet = m_MessageQueueRunning ? m_Peer.Receive() : nullptr;
-    if (m_AwaitingPong && NetworkManagerWallSeconds() - m_PingSentTime > 5.0)
+    if (m_AwaitingPong && NetworkWallSeconds() - m_PingSentTime > 5.0)
     {
         m_AwaitingPong = false;
         LogError("Unable to connect internally to NAT target(s), no response.");

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -159,6 +161,21 @@ uint32_t ResolveServiceAddress(NetKit::SystemAddress& address, const char* host,
     }
     address.binaryAddress = found;
     return found;
+}
+
+std::string NetworkFormat(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+double NetworkWallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 uint16_t InternetChecksum(const uint8_t* data, size_t size)

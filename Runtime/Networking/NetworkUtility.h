@@ -35,6 +35,11 @@ bool HavePublicAddress();
 // port is kept); logs message and answers 0 when the lookup fails.
 uint32_t ResolveServiceAddress(NetKit::SystemAddress& address, const char* host, const char* message);
 
+// printf-style text for log lines.
+std::string NetworkFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Wall-clock seconds (the time-outs of connects, tests and host updates).
+double NetworkWallSeconds();
+
 // The Internet checksum of a buffer (RFC 1071), as stored in the packet.
 uint16_t InternetChecksum(const uint8_t* data, size_t size);
 // The 64-byte echo request a ping sends.

@@ -7,40 +7,6 @@
 #include "Tests/Networking/NetworkTestBits.h"
 #include "Tests/Networking/SessionProcess.h"
 
-namespace
-{
-struct NatRig
-{
-    NetworkManager manager;
-    std::vector<std::string> messages;
-    NatRig()
-    {
-        manager.SetMessageSink(
-            [this](const char* message, bool hasArgument, int argument)
-            {
-                messages.push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")"
-                                               : std::string(message));
-            });
-    }
-};
-
-template <class Want> bool NatRunUntil(std::vector<NatRig*> rigs, Want want)
-{
-    const uint64_t end = NetKit::GetTimeMS() + 5000;
-    while (NetKit::GetTimeMS() < end)
-    {
-        for (NatRig* rig : rigs)
-        {
-            rig->manager.GetPeer().Service(1);
-            rig->manager.UpdateNetwork();
-        }
-        if (want())
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 TEST(NatFacilitator, AClientReachesAServerByItsGuid)
 {
     SessionProcess facilitator(KORVA_NATFACILITATOR_EXE, {});
@@ -49,25 +15,25 @@ TEST(NatFacilitator, AClientReachesAServerByItsGuid)
     const NetKit::SystemAddress address =
         NetKit::SystemAddress::FromText("127.0.0.1", (uint16_t)std::stoi(line.substr(5)));
 
-    NatRig server, client;
+    RecordingManager server, client;
     server.manager.SetFacilitatorAddress(address);
     client.manager.SetFacilitatorAddress(address);
     server.manager.SetDebugLevel(1);
     client.manager.SetDebugLevel(1);
     NetworkLogCapture log;
     ASSERT_EQ(0, server.manager.InitializeServer(4, 0, true));
-    ASSERT_TRUE(NatRunUntil({&server}, [&] { return log.Has("Connected to facilitator at"); }));
+    ASSERT_TRUE(RunManagersUntil({&server}, [&] { return log.Has("Connected to facilitator at"); }));
 
     // A GUID nobody registered.
     ASSERT_EQ(0, client.manager.ConnectToGuid(12345, 0, ""));
-    ASSERT_TRUE(NatRunUntil({&server, &client}, [&] { return !client.messages.empty(); }));
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return !client.messages.empty(); }));
     EXPECT_EQ("OnFailedToConnect(69)", client.messages[0]);
     EXPECT_TRUE(log.Has("NAT target 12345 not connected to NAT facilitator"));
 
     client.messages.clear();
     const uint64_t guid = std::stoull(server.manager.GetOwnGuid());
     ASSERT_EQ(0, client.manager.ConnectToGuid(guid, 0, ""));
-    ASSERT_TRUE(NatRunUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
     EXPECT_EQ(1, client.manager.GetPlayerID());
     EXPECT_EQ(server.manager.GetOwnLocalPort(), client.manager.GetServerAddress().port);
     EXPECT_TRUE(log.Has("Successfully performed NAT punchthrough to 127.0.0.1:" +

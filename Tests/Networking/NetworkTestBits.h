@@ -47,3 +47,41 @@ private:
         Text() += "\n";
     }
 };
+
+#include <vector>
+
+#include "Runtime/Networking/NetworkManager.h"
+
+// A network manager whose script messages are kept as text
+// ("Name(argument)").
+struct RecordingManager
+{
+    NetworkManager manager;
+    std::vector<std::string> messages;
+    RecordingManager()
+    {
+        manager.SetMessageSink(
+            [this](const char* message, bool hasArgument, int argument)
+            {
+                messages.push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")"
+                                               : std::string(message));
+            });
+    }
+};
+
+// Runs the managers' frames until want() holds or five seconds pass.
+template <class Want> bool RunManagersUntil(const std::vector<RecordingManager*>& rigs, Want want)
+{
+    const uint64_t end = NetKit::GetTimeMS() + 5000;
+    while (NetKit::GetTimeMS() < end)
+    {
+        for (RecordingManager* rig : rigs)
+        {
+            rig->manager.GetPeer().Service(1);
+            rig->manager.UpdateNetwork();
+        }
+        if (want())
+            return true;
+    }
+    return false;
+}

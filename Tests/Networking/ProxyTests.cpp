@@ -5,41 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Networking/NetworkManager.h"
+#include "Tests/Networking/NetworkTestBits.h"
 #include "Tests/Networking/SessionProcess.h"
-
-namespace
-{
-struct ProxyRig
-{
-    NetworkManager manager;
-    std::vector<std::string> messages;
-    ProxyRig()
-    {
-        manager.SetMessageSink(
-            [this](const char* message, bool hasArgument, int argument)
-            {
-                messages.push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")"
-                                               : std::string(message));
-            });
-    }
-};
-
-template <class Want> bool ProxyRunUntil(std::vector<ProxyRig*> rigs, Want want)
-{
-    const uint64_t end = NetKit::GetTimeMS() + 5000;
-    while (NetKit::GetTimeMS() < end)
-    {
-        for (ProxyRig* rig : rigs)
-        {
-            rig->manager.GetPeer().Service(1);
-            rig->manager.UpdateNetwork();
-        }
-        if (want())
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 TEST(ProxyServer, TheProxyRelaysASessionBothWays)
 {
@@ -49,19 +16,19 @@ TEST(ProxyServer, TheProxyRelaysASessionBothWays)
     const uint16_t proxyPort = (uint16_t)std::stoi(line.substr(5));
     const NetKit::SystemAddress proxyAddress = NetKit::SystemAddress::FromText("127.0.0.1", proxyPort);
 
-    ProxyRig server, client;
+    RecordingManager server, client;
     server.manager.SetUseProxy(true);
     server.manager.SetProxyAddress(proxyAddress);
     ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
     EXPECT_TRUE(server.messages.empty()); // initialised once the proxy answers
-    ASSERT_TRUE(ProxyRunUntil({&server}, [&] { return !server.messages.empty(); }));
+    ASSERT_TRUE(RunManagersUntil({&server}, [&] { return !server.messages.empty(); }));
     EXPECT_EQ("OnServerInitialized(-2)", server.messages[0]);
     EXPECT_EQ(proxyPort, server.manager.GetRelayPort());
 
     client.manager.SetUseProxy(true);
     client.manager.SetProxyAddress(proxyAddress);
     ASSERT_EQ(0, client.manager.Connect("127.0.0.1", server.manager.GetOwnLocalPort(), 0, ""));
-    ASSERT_TRUE(ProxyRunUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
     EXPECT_EQ(1, client.manager.GetPlayerID());
     EXPECT_EQ(proxyAddress, client.manager.GetServerAddress());
     EXPECT_EQ((std::vector<std::string>{"OnConnectedToServer"}), client.messages);
@@ -76,12 +43,12 @@ TEST(ProxyServer, TheProxyRelaysASessionBothWays)
     client.manager.AllocateViewID();
     client.manager.AllocateViewID();
     ASSERT_EQ(1, client.manager.GetViewIDAllocator().GetPendingBatches());
-    ASSERT_TRUE(ProxyRunUntil({&server, &client},
-                              [&] { return client.manager.GetViewIDAllocator().GetPendingBatches() == 0; }));
+    ASSERT_TRUE(RunManagersUntil({&server, &client},
+                                 [&] { return client.manager.GetViewIDAllocator().GetPendingBatches() == 0; }));
     EXPECT_EQ(1, server.manager.GetOwner(NetworkViewID::Allocated(150)));
 
     client.manager.Disconnect(200, true);
-    ASSERT_TRUE(ProxyRunUntil({&server}, [&] { return server.manager.GetPlayers().empty(); }));
+    ASSERT_TRUE(RunManagersUntil({&server}, [&] { return server.manager.GetPlayers().empty(); }));
     EXPECT_EQ("OnPlayerDisconnected(1)", server.messages.back());
     proxy.CloseInput();
     EXPECT_EQ(0, proxy.Wait());

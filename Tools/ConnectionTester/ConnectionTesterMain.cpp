@@ -7,25 +7,14 @@
 //   connects to it from its own socket. When that connection is accepted
 //   the client's game peer has seen the tester (and the tester leaves);
 //   when it fails the client is told with 254.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 
 #include "Platform/Network/NetPeer.h"
+#include "Tools/NetService/NetServiceLoop.h"
 
 namespace
 {
-bool TesterStdinClosed()
-{
-    pollfd in = {0, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0)
-        return false;
-    char buffer[64];
-    return read(0, buffer, sizeof buffer) <= 0;
-}
-
 // Probe target -> the client that asked for it.
 std::map<std::pair<uint32_t, uint16_t>, NetKit::SystemAddress> g_TesterProbes;
 
@@ -98,23 +87,5 @@ void TesterHandle(NetKit::Peer& peer, NetKit::Packet& packet)
 
 int main()
 {
-    NetKit::Peer peer;
-    if (!peer.Startup(32, 0, "127.0.0.1"))
-        return 2;
-    peer.SetMaximumIncomingConnections(16);
-    std::printf("PORT %d\n", peer.GetInternalID().port);
-    std::fflush(stdout);
-    while (!TesterStdinClosed())
-    {
-        peer.Service(5);
-        while (NetKit::Packet* packet = peer.Receive())
-        {
-            TesterHandle(peer, *packet);
-            peer.DeallocatePacket(packet);
-            std::fflush(stdout);
-        }
-        peer.Flush();
-    }
-    peer.Shutdown(100);
-    return 0;
+    return RunNetService(32, 16, &TesterHandle);
 }

@@ -32,8 +32,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Navigation/NavigationModule.h"
-#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -47,8 +49,6 @@
 #include "Tools/DataBuilder/SampleTextContent.h"
 #include "Tools/DataBuilder/SampleTextures.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
-#include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 
 namespace
 {
@@ -103,8 +103,8 @@ const std::set<std::string>& NativeScriptComponentFields()
     static std::set<std::string> names;
     if (names.empty())
     {
-        Object* probe = CreateObjectFromClassID(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject,
-                                                kCreateObjectDefault);
+        Object* probe =
+            CreateObjectFromClassID(MonoBehaviour::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
         if (probe)
         {
             TypeTree tree;
@@ -135,7 +135,6 @@ bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObjec
     texture->SetName(PathWithoutExtension(LastPathComponent(spec.imagePath)).c_str());
     return true;
 }
-
 
 bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const DescriptionValue& value, int line)
 {
@@ -195,8 +194,8 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
     }
     // A 32-bit colour is stored as one number: [r, g, b, a] of bytes packs
     // into it, red lowest.
-    if (std::string(type.m_Type.c_str()) == "ColorRGBA" && target.children.size() == 1 &&
-        target.children[0].IsLeaf() && value.kind == DescriptionValue::kList)
+    if (std::string(type.m_Type.c_str()) == "ColorRGBA" && target.children.size() == 1 && target.children[0].IsLeaf() &&
+        value.kind == DescriptionValue::kList)
     {
         if (value.items.size() > 4)
             return c.Fail(line, "field '" + field + "' (ColorRGBA) has 4 channels, the list gives " +
@@ -693,24 +692,24 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
     }
     cleanup();
     return PackBundles(description, c, outputFolder);
-    }
+}
 
-    void StartDataBuilderEngine()
-    {
-        RecordMainThread();
-        // The player's classes, the scripting bridge's (the managed runtime's
-        // manager, scripts and script components), the camera module's
-        // (cameras, lights, render settings), the shader system's and the
-        // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
-        // materials', the textures', the screen-space GUI elements' and the
-        // particle systems' are described like the object model's; their bytes
-        // come from the same write passes.
-        RegisterAndInitializeScriptingEngineClasses(
-            {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
-             &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
-             &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses,
-             &RegisterAnimationModuleClasses, &RecordNavigationClasses});
-        CreatePathNamePersistentManager();
+void StartDataBuilderEngine()
+{
+    RecordMainThread();
+    // The player's classes, the scripting bridge's (the managed runtime's
+    // manager, scripts and script components), the camera module's
+    // (cameras, lights, render settings), the shader system's and the
+    // geometry area's (meshes, mesh filters, mesh renderers, fonts), the
+    // materials', the textures', the screen-space GUI elements' and the
+    // particle systems' are described like the object model's; their bytes
+    // come from the same write passes.
+    RegisterAndInitializeScriptingEngineClasses(
+        {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
+         &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
+         &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses,
+         &RecordNavigationClasses});
+    CreatePathNamePersistentManager();
 }
 
 bool DescriptionHasScriptFields(const DataDescription& description)

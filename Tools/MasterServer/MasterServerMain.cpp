@@ -6,9 +6,6 @@
 // and port; then the host's cells in the order sent; last the owner's
 // GUID), or with "no such table". Only a row's owner may replace or remove
 // it, and a host's rows go when it disconnects.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +14,7 @@
 
 #include "Platform/Network/NetPeer.h"
 #include "Platform/Network/NetTable.h"
+#include "Tools/NetService/NetServiceLoop.h"
 
 namespace
 {
@@ -31,15 +29,6 @@ struct MasterRow
 
 std::map<std::string, std::vector<MasterRow>> g_MasterTables;
 uint32_t g_MasterNextRow = 1;
-
-bool MasterStdinClosed()
-{
-    pollfd in = {0, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0)
-        return false;
-    char buffer[64];
-    return read(0, buffer, sizeof buffer) <= 0;
-}
 
 void MasterSendRowID(NetKit::Peer& peer, const NetKit::SystemAddress& to, uint32_t id)
 {
@@ -136,44 +125,31 @@ void MasterForget(const NetKit::SystemAddress& owner)
             if (table.second[i].owner == owner)
                 table.second.erase(table.second.begin() + (long)i);
 }
+
+void MasterHandle(NetKit::Peer& peer, NetKit::Packet& packet)
+{
+    switch (packet.data[0])
+    {
+    case NetKit::kTableUpdateRow:
+        MasterUpdate(peer, packet);
+        break;
+    case NetKit::kTableQuery:
+        MasterQuery(peer, packet);
+        break;
+    case NetKit::kTableRemoveRow:
+        MasterRemove(packet);
+        break;
+    case NetKit::kEventDisconnectionNotification:
+    case NetKit::kEventConnectionLost:
+        MasterForget(packet.address);
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 int main()
 {
-    NetKit::Peer peer;
-    if (!peer.Startup(64, 0, "127.0.0.1"))
-        return 2;
-    peer.SetMaximumIncomingConnections(60);
-    std::printf("PORT %d\n", peer.GetInternalID().port);
-    std::fflush(stdout);
-    while (!MasterStdinClosed())
-    {
-        peer.Service(5);
-        while (NetKit::Packet* packet = peer.Receive())
-        {
-            switch (packet->data[0])
-            {
-            case NetKit::kTableUpdateRow:
-                MasterUpdate(peer, *packet);
-                break;
-            case NetKit::kTableQuery:
-                MasterQuery(peer, *packet);
-                break;
-            case NetKit::kTableRemoveRow:
-                MasterRemove(*packet);
-                break;
-            case NetKit::kEventDisconnectionNotification:
-            case NetKit::kEventConnectionLost:
-                MasterForget(packet->address);
-                break;
-            default:
-                break;
-            }
-            peer.DeallocatePacket(packet);
-            std::fflush(stdout);
-        }
-        peer.Flush();
-    }
-    peer.Shutdown(100);
-    return 0;
+    return RunNetService(64, 60, &MasterHandle);
 }

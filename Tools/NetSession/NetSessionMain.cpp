@@ -16,6 +16,7 @@
 
 #include "Platform/Network/NetTypes.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Tools/NetService/NetServiceLoop.h"
 
 namespace
 {
@@ -37,15 +38,6 @@ void NetSessionPrintMessage(const char* message, bool hasArgument, int argument)
         g_NetSessionWelcomed = true;
     if (!std::strcmp(message, "OnDisconnectedFromServer") || !std::strcmp(message, "OnFailedToConnect"))
         g_NetSessionLeft = true;
-}
-
-bool NetSessionStdinClosed()
-{
-    pollfd in = {0, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0)
-        return false;
-    char buffer[64];
-    return read(0, buffer, sizeof buffer) <= 0;
 }
 
 int NetSessionServer(int clients)
@@ -86,7 +78,7 @@ int NetSessionClient(int port)
             std::printf("VIEWID %u\n", manager.AllocateViewID().m_ID);
             std::fflush(stdout);
         }
-        if (reported && NetSessionStdinClosed())
+        if (reported && NetServiceInputClosed())
         {
             manager.Disconnect(200, true);
             return 0;

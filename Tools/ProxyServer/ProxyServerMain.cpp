@@ -10,28 +10,17 @@
 //   names; a client leaving reaches its server as a relayed 19.
 // Clients may only reach servers that set up with this proxy, and servers
 // only clients that named them.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <vector>
 
 #include "Platform/Network/NetPeer.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Tools/NetService/NetServiceLoop.h"
 
 namespace
 {
 const uint32_t kProxyVersion = 1;
-
-bool ProxyStdinClosed()
-{
-    pollfd in = {0, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0)
-        return false;
-    char buffer[64];
-    return read(0, buffer, sizeof buffer) <= 0;
-}
 
 typedef std::pair<uint32_t, uint16_t> ProxyKey;
 ProxyKey ProxyKeyOf(const NetKit::SystemAddress& a)
@@ -151,23 +140,5 @@ void ProxyHandle(NetKit::Peer& peer, NetKit::Packet& packet)
 
 int main()
 {
-    NetKit::Peer peer;
-    if (!peer.Startup(32, 0, "127.0.0.1"))
-        return 2;
-    peer.SetMaximumIncomingConnections(30);
-    std::printf("PORT %d\n", peer.GetInternalID().port);
-    std::fflush(stdout);
-    while (!ProxyStdinClosed())
-    {
-        peer.Service(5);
-        while (NetKit::Packet* packet = peer.Receive())
-        {
-            ProxyHandle(peer, *packet);
-            peer.DeallocatePacket(packet);
-            std::fflush(stdout);
-        }
-        peer.Flush();
-    }
-    peer.Shutdown(100);
-    return 0;
+    return RunNetService(32, 30, &ProxyHandle);
 }
