@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Networking/NetworkManager.h"
+#include "Tests/Networking/LossyRelay.h"
 #include "Tests/Networking/NetworkTestBits.h"
 
 namespace
@@ -350,4 +351,53 @@ TEST(NetworkManagerSession, GroupsAndSettings)
     EXPECT_EQ(0, manager.GetPlayerPort(9));
     EXPECT_EQ("0", manager.GetPlayerGuid(9));
     EXPECT_EQ(-1, manager.GetLastPing(9));
+}
+
+TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndInOrder)
+{
+    RecordingManager server, client;
+    ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
+    LossyRelay relay((uint16_t)server.manager.GetOwnLocalPort(), 15, 25, 11);
+    ASSERT_EQ(0, client.manager.Connect("127.0.0.1", relay.GetPort(), 0, ""));
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    EXPECT_EQ(1, client.manager.GetPlayerID());
+    std::vector<uint32_t> atServer, atClient;
+    server.manager.RegisterRPC("Move",
+                               [&](NetKit::RemoteCallParameters& call)
+                               {
+                                   uint32_t step = 0;
+                                   ASSERT_TRUE(call.input->ReadUInt32(step));
+                                   atServer.push_back(step);
+                               });
+    client.manager.RegisterRPC("Echo",
+                               [&](NetKit::RemoteCallParameters& call)
+                               {
+                                   uint32_t step = 0;
+                                   ASSERT_TRUE(call.input->ReadUInt32(step));
+                                   atClient.push_back(step);
+                               });
+    const uint32_t kSteps = 200;
+    for (uint32_t step = 0; step < kSteps; ++step)
+    {
+        NetKit::BitStream arguments;
+        arguments.WriteUInt32(step);
+        client.manager.SendRPCByMode("Move", kRPCServer, arguments, NetworkViewID(), 0);
+        server.manager.SendRPCByMode("Echo", kRPCOthers, arguments, NetworkViewID(), 0);
+        if (step % 20 == 0)
+            RunManagersUntil(
+                {&server, &client}, [] { return false; }, 5);
+    }
+    ASSERT_TRUE(RunManagersUntil(
+        {&server, &client}, [&] { return atServer.size() >= kSteps && atClient.size() >= kSteps; }, 30000));
+    RunManagersUntil(
+        {&server, &client}, [] { return false; }, 200);
+    ASSERT_EQ(kSteps, atServer.size());
+    ASSERT_EQ(kSteps, atClient.size());
+    for (uint32_t step = 0; step < kSteps; ++step)
+    {
+        ASSERT_EQ(step, atServer[step]);
+        ASSERT_EQ(step, atClient[step]);
+    }
+    EXPECT_GT(relay.GetDropped(), 0);
+    EXPECT_GT(relay.GetReordered(), 0);
 }

@@ -69,10 +69,12 @@ struct RecordingManager
     }
 };
 
-// Runs the managers' frames until want() holds or five seconds pass.
-template <class Want> bool RunManagersUntil(const std::vector<RecordingManager*>& rigs, Want want)
+// Runs the managers' frames until want() holds or the time (five seconds
+// unless given) passes.
+template <class Want>
+bool RunManagersUntil(const std::vector<RecordingManager*>& rigs, Want want, int milliseconds = 5000)
 {
-    const uint64_t end = NetKit::GetTimeMS() + 5000;
+    const uint64_t end = NetKit::GetTimeMS() + (uint64_t)milliseconds;
     while (NetKit::GetTimeMS() < end)
     {
         for (RecordingManager* rig : rigs)
