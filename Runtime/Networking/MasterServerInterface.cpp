@@ -333,6 +333,38 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
         m_RowID = (int)row;
         return;
     }
+    case 201:
+    {
+        NetKit::BitStream in(packet.data.data(), packet.length());
+        in.IgnoreBits(8);
+        NetKit::SystemAddress master, facilitator;
+        if (!ReadNetworkAddress(in, master) || !ReadNetworkAddress(in, facilitator))
+        {
+            ErrorString(NetworkFormat("Dropped a malformed redirect message from %s", from.c_str()));
+            return;
+        }
+        m_Manager.ChangeFacilitator(facilitator);
+        const NetKit::SystemAddress old = m_MasterServerAddress;
+        m_Manager.SetPreviousMasterServer(old);
+        m_MasterServerAddress = master;
+        m_Connecting = false;
+        m_Registered = false;
+        if (m_Manager.GetPeerType() == kServer)
+        {
+            m_Manager.GetPeer().CloseConnection(old, true);
+            LogInfo(1, NetworkFormat("Redirecting master server host updates to %s", master.ToString().c_str()));
+            LogInfo(1, NetworkFormat("Changing facilitator location to %s", facilitator.ToString().c_str()));
+            SendHostUpdate();
+        }
+        else
+        {
+            LogInfo(1, NetworkFormat("Redirecting master server host list queries to %s", master.ToString().c_str()));
+            LogInfo(1, NetworkFormat("Changing facilitator location to %s", facilitator.ToString().c_str()));
+            DisconnectQueryPeer();
+            QueryHostList(m_GameType);
+        }
+        return;
+    }
     case 202:
     {
         NetKit::BitStream in(packet.data.data(), packet.length());

@@ -56,6 +56,18 @@ bool NetworkManager::ConnectToFacilitator()
     return m_Peer.Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0);
 }
 
+void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)
+{
+    // Whether this peer was using the facilitator, before the close makes
+    // the connection count as gone.
+    const bool wasConnected = m_Peer.IsConnected(m_FacilitatorAddress);
+    m_Peer.CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !ConnectToFacilitator())
+        LogError("Internal problem connecting to new facilitator address");
+}
+
 int NetworkManager::ConnectToGuid(uint64_t guid, int listenPort, const std::string& password)
 {
     m_UseNat = true;
@@ -464,6 +476,9 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     case NetKit::kEventDisconnectionNotification:
     case NetKit::kEventConnectionLost:
+        if (m_PeerType == kServer && !packet.address.IsUnassigned() &&
+            (packet.address == m_PreviousMasterServerAddress || packet.address == m_PreviousFacilitatorAddress))
+            return;
         if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
             return;
         if (m_PeerType == kServer && packet.address == m_FacilitatorAddress)

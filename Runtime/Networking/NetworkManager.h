@@ -181,6 +181,10 @@ public:
     void SetUseNat(bool use) { m_UseNat = use; }
     bool GetUseNat() const { return m_UseNat; }
     void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    // A redirect by the master server: the old facilitator's and master's
+    // disconnection notices are ignored from then on.
+    void ChangeFacilitator(const NetKit::SystemAddress& address);
+    void SetPreviousMasterServer(const NetKit::SystemAddress& address) { m_PreviousMasterServerAddress = address; }
     const NetKit::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
 
     // The proxy server: a server publishes itself through it, a client
@@ -235,6 +239,7 @@ private:
     bool m_UseNat = false;
     NetKit::SystemAddress m_FacilitatorAddress;
     NetKit::Guid m_NATTargetGUID;
+    NetKit::SystemAddress m_PreviousFacilitatorAddress, m_PreviousMasterServerAddress;
     bool m_UseProxy = false;
     NetKit::SystemAddress m_ProxyAddress;
     std::string m_ProxyPassword;

@@ -114,6 +114,45 @@ TEST(MasterServer, RegisterAndQueryAgainstTheLocalMasterServer)
     EXPECT_EQ(0, masterServer.Wait());
 }
 
+TEST(MasterServer, ARedirectSendsTheNextQueryToTheNewMaster)
+{
+    SessionProcess first(KORVA_MASTERSERVER_EXE, {}), second(KORVA_MASTERSERVER_EXE, {});
+    auto addressOf = [](SessionProcess& process)
+    {
+        const std::string line = process.WaitFor("PORT ");
+        return NetKit::SystemAddress::FromText("127.0.0.1", (uint16_t)std::stoi(line.empty() ? "0" : line.substr(5)));
+    };
+    const NetKit::SystemAddress firstAddress = addressOf(first), secondAddress = addressOf(second);
+    ASSERT_NE(0, firstAddress.port);
+    ASSERT_NE(0, secondAddress.port);
+
+    MasterServerRig host, seeker;
+    host.master.SetMasterServerAddress(secondAddress);
+    ASSERT_EQ(0, host.manager.InitializeServer(4, 0, false));
+    host.master.RegisterHost("KorvaArena", "Green room", "");
+    ASSERT_TRUE(MasterRunUntil({&host}, [&] { return host.Has("OnMasterServerEvent(3)"); }));
+
+    seeker.master.SetMasterServerAddress(firstAddress);
+    seeker.master.QueryHostList("KorvaArena");
+    NetworkLogCapture log;
+    ASSERT_TRUE(MasterRunUntil({&host, &seeker}, [&] { return log.Has("Unkown game type"); }));
+
+    // The first master redirects: the query goes to the second at once.
+    NetKit::BitStream redirect;
+    redirect.WriteUInt8(201);
+    WriteNetworkAddress(redirect, secondAddress);
+    WriteNetworkAddress(redirect, NetKit::SystemAddress::FromText("127.0.0.1", 50005));
+    NetKit::Packet packet;
+    packet.address = firstAddress;
+    packet.data.assign(redirect.GetData(), redirect.GetData() + redirect.GetNumberOfBytesUsed());
+    seeker.master.HandlePacket(packet);
+    EXPECT_EQ(secondAddress, seeker.master.GetMasterServerAddress());
+    EXPECT_EQ(50005, seeker.manager.GetFacilitatorAddress().port);
+    ASSERT_TRUE(MasterRunUntil({&host, &seeker}, [&] { return seeker.Has("OnMasterServerEvent(4)"); }));
+    ASSERT_EQ(1u, seeker.master.GetHostList().size());
+    EXPECT_EQ("Green room", seeker.master.GetHostList()[0].gameName);
+}
+
 TEST(MasterServer, RegistrationRefusals)
 {
     MasterServerRig rig;
