@@ -104,9 +104,10 @@ void WWW_DestroyWWW(ScriptingObjectPtr self, MonoBoolean cancel)
     www->Release();
 }
 
-MonoBoolean WWW_enforceWebSecurityRestrictions(ScriptingObjectPtr self)
+// Answers for disposed handles too: it is one of the calls that never
+// looks at the request.
+MonoBoolean WWW_enforceWebSecurityRestrictions(ScriptingObjectPtr)
 {
-    Request(self);
     return 0;
 }
 
@@ -140,9 +141,9 @@ void NoteDownloadedTextureUse(WWW& www)
         s_ScreenReadPermission = false;
 }
 
-// A new texture for the script: empty (2 x 2) until the download is done,
-// then the decoded PNG or JPEG body (an undecodable body gives the error
-// image, as loading an image does).
+// A new texture for the script: the decoded PNG or JPEG body once the
+// download is done; before that the decoder runs with no data, which leaves
+// the 8 x 8 error image (as an undecodable body does).
 ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, MonoBoolean nonReadable)
 {
     WWW& www = Request(self);
@@ -157,13 +158,15 @@ ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, MonoBoolean nonReadab
     texture->InitStorage(2, 2, kTexFormatARGB32, 0, 1, 0);
     texture->PostLoad(4);
     NoteDownloadedTextureUse(www);
-    if (www.IsDataReady())
-        LoadEncodedImage(*texture, www.GetData(), www.GetSize(), false, nonReadable != 0);
+    const bool ready = www.IsDataReady();
+    LoadEncodedImage(*texture, ready ? www.GetData() : nullptr, ready ? www.GetSize() : 0, false, nonReadable != 0);
     return GetOrCreateManagedWrapper(texture);
 }
 
-// Decodes the body into the script's texture; the compressed formats that
-// an image load compresses again (DXT1, DXT3, DXT5) stay compressed.
+// Decodes the body into the script's texture once the download is done
+// (before that nothing happens, whatever the argument); the compressed
+// formats that an image load compresses again (DXT1, DXT3, DXT5) stay
+// compressed.
 void WWW_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr textureObject)
 {
     WWW& www = Request(self);
@@ -172,11 +175,11 @@ void WWW_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr textur
         ErrorString(kCachedData);
         return;
     }
+    if (!www.IsDataReady())
+        return;
     Texture2D& texture =
         *static_cast<Texture2D*>(ScriptingObjectToObjectOrThrow(textureObject, Texture2D::GetClassIDStatic()));
     NoteDownloadedTextureUse(www);
-    if (!www.IsDataReady())
-        return;
     const int format = texture.GetTextureFormat();
     const bool compress = format == 10 || format == 11 || format == 12;
     LoadEncodedImage(texture, www.GetData(), www.GetSize(), compress, false);
@@ -265,7 +268,8 @@ void WWW_LoadKorvaWeb(ScriptingObjectPtr self)
         return;
     if (www.GetSecurityPolicy() != WWW::kSecurityPolicyAllowAccess)
         RaiseSecurityException("%s", kNoPolicy);
-    ConsolePrint("LoadKorvaWeb: '%s' is a web player file; such files load only in the web player\n", www.GetUrl());
+    LogString(std::string("Requested loading korva web file ") + www.GetUrl() +
+              ". This will only be loaded in the web player.");
 }
 } // namespace
 

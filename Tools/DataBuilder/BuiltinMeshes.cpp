@@ -38,13 +38,13 @@ const LightVolumeRow kLightVolumes[] = {
 void Icosahedron(std::vector<Vector3f>& positions, std::vector<uint32_t>& indices)
 {
     const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    const float v[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const float v[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (const auto& p : v)
         positions.push_back(Normalize(Vector3f(p[0], p[1], p[2])));
-    const uint32_t f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    const uint32_t f[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                                {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                               {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+                               {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (const auto& tri : f)
         indices.insert(indices.end(), {tri[0], tri[1], tri[2]});
 }
@@ -54,7 +54,8 @@ void Icosahedron(std::vector<Vector3f>& positions, std::vector<uint32_t>& indice
 void Subdivide(std::vector<Vector3f>& positions, std::vector<uint32_t>& indices)
 {
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> middles;
-    auto middle = [&](uint32_t a, uint32_t b) {
+    auto middle = [&](uint32_t a, uint32_t b)
+    {
         const std::pair<uint32_t, uint32_t> key(std::min(a, b), std::max(a, b));
         auto found = middles.find(key);
         if (found != middles.end())
@@ -118,8 +119,7 @@ void BuildLightVolumeMesh(LightVolumeKind kind, Mesh& mesh)
         // Apex at the light, the square base at z = 1 holding the unit
         // circle: scaled by (range / cot, range / cot, range) it holds the
         // spot light's cone.
-        positions = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1),
-                     Vector3f(-1, 1, 1)};
+        positions = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
         indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 3, 2, 1, 4, 3};
         OrientOutward(positions, indices, Vector3f(0, 0, 0.75f));
     }
@@ -160,7 +160,8 @@ std::vector<Object*> MakeBuiltinMeshesForFile(const std::string& fileName)
         return meshes;
     // One mesh object under its path id, filled by `build`; an object that
     // cannot be made is reported and left out.
-    auto make = [&](int pathID, const char* name, auto build) {
+    auto make = [&](int pathID, const char* name, auto build)
+    {
         Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, pathID));
         if (!mesh)
         {

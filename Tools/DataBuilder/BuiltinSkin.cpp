@@ -239,8 +239,7 @@ bool ParseStyleLine(Parser& p, const std::vector<std::string>& w, GUIStyle& styl
         return (w.size() == 2 && ToBool(w[1], *b->second)) ? true : p.Fail(key + " takes true or false");
     auto f = floats.find(key);
     if (f != floats.end())
-        return (w.size() == 2 && ToFloat(w[1], *f->second) && *f->second >= 0) ? true
-                                                                               : p.Fail(key + " takes one size");
+        return (w.size() == 2 && ToFloat(w[1], *f->second) && *f->second >= 0) ? true : p.Fail(key + " takes one size");
     if (key == "contentOffset")
         return (w.size() == 3 && ToFloat(w[1], style.m_ContentOffset.x) && ToFloat(w[2], style.m_ContentOffset.y))
                    ? true
@@ -253,8 +252,7 @@ bool ReadSkinDescription(SkinDescription& skin, std::string& error)
     std::string text;
     if (!ReadFileToString(KORVA_DEFAULT_SKIN_DESCRIPTION, text))
     {
-        error = std::string("the default GUI skin's description ") + KORVA_DEFAULT_SKIN_DESCRIPTION +
-                " cannot be read";
+        error = std::string("the default GUI skin's description ") + KORVA_DEFAULT_SKIN_DESCRIPTION + " cannot be read";
         return false;
     }
     return ParseSkinDescription(text, KORVA_DEFAULT_SKIN_DESCRIPTION, skin, error);
@@ -423,8 +421,8 @@ std::vector<uint8_t> DrawSkinImage(const SkinImageDescription& image)
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
         {
-            bool edge = x < image.edgeWidth || y < image.edgeWidth || x >= n - image.edgeWidth ||
-                        y >= n - image.edgeWidth;
+            bool edge =
+                x < image.edgeWidth || y < image.edgeWidth || x >= n - image.edgeWidth || y >= n - image.edgeWidth;
             bool mark = image.hasMark && x >= markFrom && x < markTo && y >= markFrom && y < markTo;
             toBytes(edge ? image.edge : (mark ? image.mark : image.fill), &pixels[(size_t(y) * n + x) * 4]);
         }

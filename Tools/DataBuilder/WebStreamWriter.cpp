@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaEnc.h>
 }
 

@@ -125,7 +125,14 @@ TEST_F(WWWBindings, PostWithHeadersNotDoneAndDisposedHandles)
     release = true;
     ASSERT_TRUE(WaitUntilDone());
     EXPECT_EQ("yes application/x-www-form-urlencoded player=Ilse", CallStaticString("WebProbes", "Text"));
-    EXPECT_EQ("WWW class has already been disposed.", CallStaticString("WebProbes", "Disposed"));
+    {
+        LogCapture log;
+        CallStaticString("WebProbes", "KorvaWeb");
+        EXPECT_NE(std::string::npos, log.Text().find("Requested loading korva web file " + server.Url("/post") +
+                                                     ". This will only be loaded in the web player."))
+            << log.Text();
+    }
+    EXPECT_EQ("False|WWW class has already been disposed.", CallStaticString("WebProbes", "Disposed"));
     EXPECT_EQ("ok", CallStaticString("WebProbes", "FlattenHeaders"));
 }
 

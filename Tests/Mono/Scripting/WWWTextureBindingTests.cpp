@@ -1,5 +1,5 @@
 // Textures from a download served by the loopback server: the getters give
-// an empty texture before the download is done and the decoded image
+// the error image before the download is done and the decoded image
 // after; a cached bundle download gives none.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ protected:
 TEST_F(WWWTextures, ThePngArrivesInNewAndExistingTextures)
 {
     ASSERT_GT(image.size(), 8u);
-    EXPECT_EQ("2x2", CallTextureScript("Start", server.Url("/card.png")));
+    // Before completion the getter gives the 8 x 8 error image.
+    EXPECT_EQ("8x8:RGB24", CallTextureScript("Start", server.Url("/card.png")));
     ASSERT_TRUE(WaitUntilTextureDone());
     // Red at (0, 0), blue at (2, 1); each read of the getter is a new
     // texture; PNG decodes to ARGB32.

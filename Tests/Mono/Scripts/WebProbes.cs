@@ -210,15 +210,23 @@ namespace KorvaTests
         {
             s_Request.Dispose();
             s_Request.Dispose();
+            // The one query that never looks at the request still answers.
+            string security = s_Request.enforceWebSecurityRestrictions() + "|";
             try
             {
                 bool done = s_Request.isDone;
-                return "no exception";
+                return security + "no exception";
             }
             catch (NullReferenceException e)
             {
-                return e.Message;
+                return security + e.Message;
             }
+        }
+
+        public static string KorvaWeb()
+        {
+            s_Request.LoadKorvaWeb();
+            return "ok";
         }
     }
 }

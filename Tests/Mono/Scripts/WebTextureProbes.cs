@@ -33,7 +33,10 @@ namespace KorvaTests
         public static string Start(string url)
         {
             s_Request = new WWW(url);
-            return s_Request.texture.width + "x" + s_Request.texture.height;
+            // Before the download is done a null texture is not looked at.
+            s_Request.LoadImageIntoTexture(null);
+            Texture2D early = s_Request.texture;
+            return early.width + "x" + early.height + ":" + early.format;
         }
 
         public static string IsDone()

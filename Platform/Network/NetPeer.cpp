@@ -1,0 +1,649 @@
+#include "Platform/Network/NetPeer.h"
+
+#include <enet/enet.h>
+
+#include <cstring>
+#include <random>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+namespace NetKit
+{
+namespace
+{
+// Channel 0 carries the handshake; each ordering channel has one ENet
+// channel per reliability class after it.
+const int kNetPeerReliabilityClasses = 5;
+const size_t kNetPeerChannelCount = 1 + kOrderingChannels * kNetPeerReliabilityClasses;
+// The longest remote-call name a packet may carry.
+const int kNetPeerRemoteCallNameLimit = 256;
+
+enum NetPeerControl : uint8_t
+{
+    kNetPeerHello = 1,
+    kNetPeerWelcome = 2,
+    kNetPeerRefuse = 3,
+};
+
+// Unconnected datagrams (pings and pongs) start with this, then 'P' or 'O'
+// and the 64-bit time of the ping.
+const uint8_t kNetPeerDatagramMagic[8] = {0xFF, 0xFF, 'K', 'o', 'r', 'v', 'a', 'N'};
+
+std::map<ENetHost*, Peer*>& NetPeerHosts()
+{
+    static std::map<ENetHost*, Peer*> s_Hosts;
+    return s_Hosts;
+}
+
+bool NetPeerEnsureENet()
+{
+    static const bool s_Initialized = enet_initialize() == 0;
+    return s_Initialized;
+}
+
+// A host name or dotted address (the first IPv4 address of a name).
+bool NetPeerResolve(const char* host, uint16_t port, ENetAddress& address)
+{
+    if (!host || enet_address_set_host(&address, host) != 0)
+        return false;
+    address.port = port;
+    return true;
+}
+
+SystemAddress NetPeerAddress(const ENetAddress& address)
+{
+    SystemAddress result;
+    result.binaryAddress = address.host;
+    result.port = address.port;
+    return result;
+}
+
+} // namespace
+
+struct Peer::Link
+{
+    ENetPeer* peer = nullptr;
+    SystemAddress address;
+    Guid guid;
+    bool outgoing = false;
+    bool accepted = false;
+    bool refused = false;
+    bool closing = false;
+    std::string password;
+};
+
+int NetPeerIntercept(_ENetHost* host, void*)
+{
+    auto found = NetPeerHosts().find(host);
+    return found == NetPeerHosts().end() ? 0 : found->second->Intercept();
+}
+
+namespace
+{
+int ENET_CALLBACK NetPeerInterceptCallback(ENetHost* host, ENetEvent* event)
+{
+    return NetPeerIntercept(host, event);
+}
+} // namespace
+
+Peer::Peer()
+{
+    std::random_device random;
+    while (m_Guid.g == 0)
+        m_Guid.g = (uint64_t)random() << 32 | random();
+}
+
+Peer::~Peer()
+{
+    Shutdown(0);
+}
+
+bool Peer::Startup(int maxConnections, uint16_t port, const char* bindAddress)
+{
+    if (m_Host)
+        return true;
+    if (!NetPeerEnsureENet() || maxConnections <= 0)
+        return false;
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (bindAddress && *bindAddress && enet_address_set_host_ip(&address, bindAddress) != 0)
+        return false;
+    m_Host = enet_host_create(&address, (size_t)maxConnections, kNetPeerChannelCount, 0, 0);
+    if (!m_Host)
+        return false;
+    m_Host->intercept = &NetPeerInterceptCallback;
+    NetPeerHosts()[m_Host] = this;
+    m_ExternalAddress = SystemAddress();
+    return true;
+}
+
+void Peer::Shutdown(int blockMilliseconds)
+{
+    if (!m_Host)
+        return;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        ENetPeer* peer = &m_Host->peers[i];
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
+            enet_peer_disconnect_later(peer, 1); // after what is still queued
+    }
+    // Give the notices time to leave; events that arrive meanwhile are for
+    // a session that is ending and are not reported.
+    const uint64_t end = GetTimeMS() + (uint64_t)(blockMilliseconds > 0 ? blockMilliseconds : 0);
+    ENetEvent event;
+    while (m_Host->connectedPeers > 0 && GetTimeMS() < end)
+    {
+        if (enet_host_service(m_Host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+    enet_host_flush(m_Host);
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+        ForgetLink(&m_Host->peers[i]);
+    NetPeerHosts().erase(m_Host);
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    for (Packet* packet : m_Received)
+        delete packet;
+    m_Received.clear();
+}
+
+void Peer::SetIncomingPassword(const char* data, int length)
+{
+    m_IncomingPassword = data && length > 0 ? std::string(data, (size_t)length) : std::string();
+}
+
+bool Peer::Connect(const char* host, uint16_t port, const char* password, int passwordLength, int attempts,
+                   int attemptIntervalMs)
+{
+    ENetAddress address;
+    // The handshake carries the password's length in 16 bits.
+    if (!m_Host || passwordLength > 0xFFFF || !NetPeerResolve(host, port, address))
+        return false;
+    const SystemAddress target = NetPeerAddress(address);
+    if (FindLink(target))
+    {
+        Queue(kEventAlreadyConnected, target, Guid());
+        return true;
+    }
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kNetPeerChannelCount, 0);
+    if (!peer)
+        return false;
+    Link* link = new Link;
+    link->peer = peer;
+    link->address = target;
+    link->outgoing = true;
+    if (password && passwordLength > 0)
+        link->password.assign(password, (size_t)passwordLength);
+    peer->data = link;
+    const enet_uint32 limit =
+        (enet_uint32)(attempts > 0 ? attempts : 1) * (enet_uint32)(attemptIntervalMs > 0 ? attemptIntervalMs : 500);
+    enet_peer_timeout(peer, 0, limit, limit);
+    enet_host_flush(m_Host);
+    return true;
+}
+
+void Peer::CloseConnection(const SystemAddress& address, bool sendNotification)
+{
+    Link* link = FindLink(address);
+    if (!link)
+        return;
+    if (sendNotification)
+    {
+        link->closing = true;
+        enet_peer_disconnect_later(link->peer, 1);
+        enet_host_flush(m_Host);
+        return;
+    }
+    const bool accepted = link->accepted;
+    const Guid guid = link->guid;
+    ENetPeer* peer = link->peer;
+    ForgetLink(peer);
+    enet_peer_reset(peer);
+    if (accepted)
+        Queue(kEventDisconnectionNotification, address, guid);
+}
+
+Peer::Link* Peer::FindLink(const SystemAddress& address) const
+{
+    if (!m_Host)
+        return nullptr;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        Link* link = (Link*)m_Host->peers[i].data;
+        if (link && link->address == address)
+            return link;
+    }
+    return nullptr;
+}
+
+bool Peer::IsConnected(const SystemAddress& address) const
+{
+    const Link* link = FindLink(address);
+    return link && link->accepted && !link->closing;
+}
+
+int Peer::GetConnectionCount() const
+{
+    int count = 0;
+    if (m_Host)
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+            if (const Link* link = (const Link*)m_Host->peers[i].data)
+                count += link->accepted ? 1 : 0;
+    return count;
+}
+
+bool Peer::Send(const BitStream& stream, int priority, Reliability reliability, int orderingChannel,
+                const SystemAddress& address, bool broadcast)
+{
+    return Send(stream.GetData(), stream.GetNumberOfBytesUsed(), priority, reliability, orderingChannel, address,
+                broadcast);
+}
+
+bool Peer::Send(const uint8_t* data, size_t length, int, Reliability reliability, int orderingChannel,
+                const SystemAddress& address, bool broadcast)
+{
+    if (!m_Host || length == 0 || orderingChannel < 0 || orderingChannel >= kOrderingChannels ||
+        reliability < kUnreliable || reliability > kReliableSequenced)
+        return false;
+    enet_uint32 flags = 0;
+    if (reliability == kUnreliable)
+        flags = ENET_PACKET_FLAG_UNSEQUENCED;
+    else if (reliability != kUnreliableSequenced)
+        flags = ENET_PACKET_FLAG_RELIABLE;
+    const enet_uint8 channel = (enet_uint8)(1 + orderingChannel * kNetPeerReliabilityClasses + reliability);
+    ENetPacket* packet = enet_packet_create(data, length, flags);
+    if (!packet)
+        return false;
+    bool sent = false;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        Link* link = (Link*)m_Host->peers[i].data;
+        if (!link || !link->accepted || link->closing)
+            continue;
+        if (broadcast ? link->address == address : link->address != address)
+            continue;
+        sent = enet_peer_send(link->peer, channel, packet) == 0 || sent;
+    }
+    if (packet->referenceCount == 0)
+        enet_packet_destroy(packet);
+    // A broadcast to nobody else has nothing to fail.
+    return broadcast || sent;
+}
+
+void Peer::SendControl(ENetPeer* peer, const BitStream& stream)
+{
+    ENetPacket* packet = enet_packet_create(stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(peer, 0, packet) != 0)
+        enet_packet_destroy(packet);
+    enet_host_flush(m_Host);
+}
+
+void Peer::Queue(uint8_t id, const SystemAddress& address, const Guid& guid, const uint8_t* extra, size_t extraLength)
+{
+    Packet* packet = new Packet;
+    packet->address = address;
+    packet->guid = guid;
+    packet->data.push_back(id);
+    if (extra)
+        packet->data.insert(packet->data.end(), extra, extra + extraLength);
+    m_Received.push_back(packet);
+}
+
+void Peer::ForgetLink(ENetPeer* peer)
+{
+    delete (Link*)peer->data;
+    peer->data = nullptr;
+}
+
+void Peer::HandleControl(Link& link, const uint8_t* data, size_t length)
+{
+    BitStream in(data, length);
+    uint8_t kind = 0;
+    in.ReadUInt8(kind);
+    if (kind == kNetPeerHello && !link.outgoing && !link.accepted)
+    {
+        uint64_t guid = 0;
+        uint16_t passwordLength = 0;
+        std::string password;
+        if (!in.ReadUInt64(guid) || !in.ReadUInt16(passwordLength) ||
+            in.GetNumberOfUnreadBits() < (size_t)passwordLength * 8)
+        {
+            ConsolePrint("Network kit: dropped a malformed connection request from %s\n",
+                         link.address.ToString().c_str());
+            enet_peer_disconnect_later(link.peer, 0);
+            return;
+        }
+        password.resize(passwordLength);
+        in.ReadBytes(&password[0], passwordLength);
+        BitStream answer;
+        uint8_t refusal = 0;
+        if (password != m_IncomingPassword)
+            refusal = kEventInvalidPassword;
+        else
+        {
+            int incoming = 0;
+            for (size_t i = 0; i < m_Host->peerCount; ++i)
+                if (const Link* other = (const Link*)m_Host->peers[i].data)
+                    incoming += other->accepted && !other->outgoing ? 1 : 0;
+            if (incoming >= m_MaxIncoming)
+                refusal = kEventNoFreeIncomingConnections;
+        }
+        if (refusal)
+        {
+            answer.WriteUInt8(kNetPeerRefuse);
+            answer.WriteUInt8(refusal);
+            SendControl(link.peer, answer);
+            link.refused = true;
+            enet_peer_disconnect_later(link.peer, 0);
+            return;
+        }
+        link.guid.g = guid;
+        link.accepted = true;
+        answer.WriteUInt8(kNetPeerWelcome);
+        answer.WriteUInt64(m_Guid.g);
+        answer.WriteUInt32(~link.address.binaryAddress);
+        answer.WriteUInt16(link.address.port);
+        SendControl(link.peer, answer);
+        Queue(kEventNewIncomingConnection, link.address, link.guid);
+        return;
+    }
+    if (kind == kNetPeerWelcome && link.outgoing && !link.accepted)
+    {
+        uint64_t guid = 0;
+        uint32_t inverted = 0;
+        uint16_t port = 0;
+        if (!in.ReadUInt64(guid) || !in.ReadUInt32(inverted) || !in.ReadUInt16(port))
+        {
+            ConsolePrint("Network kit: dropped a malformed connection answer from %s\n",
+                         link.address.ToString().c_str());
+            return;
+        }
+        link.guid.g = guid;
+        link.accepted = true;
+        // Back to the usual time-outs once the handshake is done.
+        enet_peer_timeout(link.peer, 0, 0, 0);
+        if (m_ExternalAddress.IsUnassigned())
+        {
+            m_ExternalAddress.binaryAddress = ~inverted;
+            m_ExternalAddress.port = port;
+        }
+        Queue(kEventConnectionAccepted, link.address, link.guid);
+        return;
+    }
+    if (kind == kNetPeerRefuse && link.outgoing && !link.accepted)
+    {
+        uint8_t reason = 0;
+        if (!in.ReadUInt8(reason) || (reason != kEventInvalidPassword && reason != kEventNoFreeIncomingConnections &&
+                                      reason != kEventConnectionBanned && reason != kEventPublicKeyMismatch))
+            reason = kEventConnectionAttemptFailed;
+        link.refused = true;
+        Queue(reason, link.address, Guid());
+        return;
+    }
+    ConsolePrint("Network kit: dropped an unexpected handshake message %u from %s\n", kind,
+                 link.address.ToString().c_str());
+}
+
+void Peer::Pump(int timeoutMs)
+{
+    if (!m_Host)
+        return;
+    ENetEvent event;
+    int wait = timeoutMs;
+    while (m_Host && enet_host_service(m_Host, &event, (enet_uint32)wait) > 0)
+    {
+        wait = 0;
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+        {
+            Link* link = (Link*)event.peer->data;
+            if (!link)
+            {
+                link = new Link;
+                link->peer = event.peer;
+                link->address = NetPeerAddress(event.peer->address);
+                event.peer->data = link;
+                break;
+            }
+            BitStream hello;
+            hello.WriteUInt8(kNetPeerHello);
+            hello.WriteUInt64(m_Guid.g);
+            hello.WriteUInt16((uint16_t)link->password.size());
+            hello.WriteBytes(link->password.data(), link->password.size());
+            SendControl(event.peer, hello);
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            Link* link = (Link*)event.peer->data;
+            if (link && event.channelID == 0)
+                HandleControl(*link, event.packet->data, event.packet->dataLength);
+            else if (link && link->accepted && event.packet->dataLength > 0 &&
+                     event.packet->data[0] == kEventNatPunchGo)
+                HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
+            else if (link && link->accepted && event.packet->dataLength > 0)
+            {
+                Packet* packet = new Packet;
+                packet->address = link->address;
+                packet->guid = link->guid;
+                packet->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                m_Received.push_back(packet);
+            }
+            enet_packet_destroy(event.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            Link* link = (Link*)event.peer->data;
+            if (link)
+            {
+                if (link->accepted)
+                    Queue(link->closing || event.data == 1 ? kEventDisconnectionNotification : kEventConnectionLost,
+                          link->address, link->guid);
+                else if (link->outgoing && !link->refused)
+                    Queue(kEventConnectionAttemptFailed, link->address, Guid());
+                ForgetLink(event.peer);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+Packet* Peer::Receive()
+{
+    if (m_Received.empty())
+        Pump(0);
+    if (m_Received.empty())
+        return nullptr;
+    Packet* packet = m_Received.front();
+    m_Received.pop_front();
+    return packet;
+}
+
+void Peer::Service(int milliseconds)
+{
+    Pump(milliseconds);
+}
+
+void Peer::Flush()
+{
+    if (m_Host)
+        enet_host_flush(m_Host);
+}
+
+void Peer::RegisterRemoteCall(const std::string& name, RemoteCallHandler handler)
+{
+    m_RemoteCalls[name] = std::move(handler);
+}
+
+void Peer::UnregisterRemoteCall(const std::string& name)
+{
+    m_RemoteCalls.erase(name);
+}
+
+void Peer::WriteRemoteCall(BitStream& out, const std::string& name, const BitStream* arguments,
+                           const uint64_t* timestamp)
+{
+    if (timestamp)
+    {
+        out.WriteUInt8(kEventTimestamp);
+        out.WriteUInt64(*timestamp);
+    }
+    out.WriteUInt8(kEventRemoteCall);
+    StringCompressor::Instance().EncodeString(name, kNetPeerRemoteCallNameLimit, out);
+    const uint32_t bits = arguments ? (uint32_t)arguments->GetNumberOfBitsUsed() : 0;
+    out.WriteUInt32(bits);
+    if (arguments)
+        out.WriteFrom(*arguments);
+}
+
+bool Peer::CallRemote(const std::string& name, const BitStream* arguments, int priority, Reliability reliability,
+                      int orderingChannel, const SystemAddress& address, bool broadcast, const uint64_t* timestamp,
+                      const BitStream* header)
+{
+    if (name.empty() || name.size() >= (size_t)kNetPeerRemoteCallNameLimit)
+        return false;
+    BitStream packet;
+    if (header)
+        packet.WriteFrom(*header);
+    WriteRemoteCall(packet, name, arguments, timestamp);
+    return Send(packet, priority, reliability, orderingChannel, address, broadcast);
+}
+
+const char* Peer::ExecuteRemoteCall(const uint8_t* data, size_t length, const SystemAddress& sender)
+{
+    BitStream in(data, length);
+    uint8_t id = 0;
+    uint64_t timestamp = 0;
+    bool hasTimestamp = false;
+    if (in.ReadUInt8(id) && id == kEventTimestamp)
+    {
+        hasTimestamp = in.ReadUInt64(timestamp);
+        id = 0;
+        in.ReadUInt8(id);
+    }
+    if (id != kEventRemoteCall)
+        return (m_RemoteCallError = "Not a remote-call packet").c_str();
+    std::string name;
+    uint32_t bits = 0;
+    if (!StringCompressor::Instance().DecodeString(name, kNetPeerRemoteCallNameLimit, in) || !in.ReadUInt32(bits) ||
+        bits > in.GetNumberOfUnreadBits())
+        return (m_RemoteCallError = "Malformed remote-call packet from " + sender.ToString()).c_str();
+    auto handler = m_RemoteCalls.find(name);
+    if (handler == m_RemoteCalls.end())
+        return (m_RemoteCallError = "Unknown remote call '" + name + "' from " + sender.ToString()).c_str();
+    BitStream arguments;
+    in.ReadInto(arguments, bits);
+    const Link* link = FindLink(sender);
+    RemoteCallParameters parameters{name.c_str(), &arguments, sender, link ? link->guid : Guid(),
+                                    hasTimestamp, timestamp,  this};
+    handler->second(parameters);
+    return nullptr;
+}
+
+bool Peer::OpenNat(const Guid& target, const SystemAddress& facilitator)
+{
+    BitStream request;
+    request.WriteUInt8(kEventNatPunchRequest);
+    request.WriteUInt64(target.g);
+    const bool sent = Send(request, 1, kReliableOrdered, 0, facilitator, false);
+    Flush();
+    return sent;
+}
+
+// The facilitator's go-ahead: on this network the other side's address as
+// the facilitator saw it is reachable directly, so the punch-through has
+// succeeded; the event names the other side as its sender.
+void Peer::HandleNatPunchGo(Link& link, const uint8_t* data, size_t length)
+{
+    BitStream in(data, length);
+    in.IgnoreBits(8);
+    uint8_t side = 0;
+    uint32_t inverted = 0;
+    uint16_t port = 0;
+    uint64_t guid = 0;
+    if (!in.ReadUInt8(side) || !in.ReadUInt32(inverted) || !in.ReadUInt16(port) || !in.ReadUInt64(guid))
+    {
+        ConsolePrint("Network kit: dropped a malformed punch-through answer from %s\n",
+                     link.address.ToString().c_str());
+        return;
+    }
+    SystemAddress other;
+    other.binaryAddress = ~inverted;
+    other.port = port;
+    Guid otherGuid;
+    otherGuid.g = guid;
+    const uint8_t extra[1] = {side};
+    Queue(kEventNatPunchSucceeded, other, otherGuid, extra, 1);
+}
+
+bool Peer::PingUnconnected(const char* host, uint16_t port)
+{
+    ENetAddress address;
+    if (!m_Host || !NetPeerResolve(host, port, address))
+        return false;
+    BitStream ping;
+    ping.WriteBytes(kNetPeerDatagramMagic, sizeof kNetPeerDatagramMagic);
+    ping.WriteUInt8('P');
+    ping.WriteUInt64(GetTimeMS());
+    ENetBuffer buffer;
+    buffer.data = (void*)ping.GetData();
+    buffer.dataLength = ping.GetNumberOfBytesUsed();
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == (int)buffer.dataLength;
+}
+
+int Peer::Intercept()
+{
+    const uint8_t* data = m_Host->receivedData;
+    const size_t length = m_Host->receivedDataLength;
+    if (length != sizeof kNetPeerDatagramMagic + 9 ||
+        std::memcmp(data, kNetPeerDatagramMagic, sizeof kNetPeerDatagramMagic) != 0)
+        return 0;
+    const uint8_t kind = data[sizeof kNetPeerDatagramMagic];
+    const uint8_t* time = data + sizeof kNetPeerDatagramMagic + 1;
+    if (kind == 'P')
+    {
+        std::vector<uint8_t> answer(data, data + length);
+        answer[sizeof kNetPeerDatagramMagic] = 'O';
+        ENetBuffer buffer;
+        buffer.data = answer.data();
+        buffer.dataLength = answer.size();
+        enet_socket_send(m_Host->socket, &m_Host->receivedAddress, &buffer, 1);
+    }
+    else if (kind == 'O')
+        Queue(kEventPong, NetPeerAddress(m_Host->receivedAddress), Guid(), time, 8);
+    return 1;
+}
+
+int Peer::GetLastPing(const SystemAddress& address) const
+{
+    const Link* link = FindLink(address);
+    return link && link->accepted ? (int)link->peer->roundTripTime : -1;
+}
+
+SystemAddress Peer::GetInternalID() const
+{
+    SystemAddress address;
+    if (!m_Host)
+        return address;
+    ENetAddress bound;
+    if (enet_socket_get_address(m_Host->socket, &bound) == 0)
+        address = NetPeerAddress(bound);
+    if (address.binaryAddress == 0)
+        address.binaryAddress = SystemAddress::FromText("127.0.0.1", 0).binaryAddress;
+    return address;
+}
+
+Guid Peer::GetGuidFromAddress(const SystemAddress& address) const
+{
+    if (address.IsUnassigned())
+        return m_Guid;
+    const Link* link = FindLink(address);
+    return link ? link->guid : Guid();
+}
+} // namespace NetKit

@@ -1,0 +1,66 @@
+#pragma once
+// One set of serialise operations for both directions over the kit's bit
+// stream: writing appends each value, reading puts it back into the same
+// variable. With a new-baseline vector the values are delta-coded against
+// the previous pass's baseline (an unchanged value costs one 0 bit), and
+// this pass's values are recorded as the next baseline.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Networking/NetworkViewID.h"
+
+namespace NetKit
+{
+class BitStream;
+}
+
+class BitStreamSerializer
+{
+public:
+    // Strings keep at most this many bytes less one.
+    static const int kStringLimit = 4096;
+
+    BitStreamSerializer(NetKit::BitStream& stream, bool isReading);
+    BitStreamSerializer(NetKit::BitStream& stream, std::vector<uint8_t>* newBaseline, const uint8_t* baseline,
+                        size_t baselineSize, bool isReading);
+
+    bool IsReading() const { return m_IsReading; }
+    bool IsWriting() const { return !m_IsReading; }
+    bool HasChanged() const { return m_Changed; }
+    bool IsOk() const { return m_Ok; }
+    NetKit::BitStream& GetStream() { return m_Stream; }
+
+    void Serialize(bool& value);
+    void Serialize(char& value);
+    void Serialize(short& value);
+    void Serialize(int& value);
+    void Serialize(float& value, float maxDelta);
+    void Serialize(Vector3f& value, float maxDelta);
+    void Serialize(Quaternionf& value, float maxDelta);
+    void Serialize(NetworkViewID& value);
+    void Serialize(std::string& value);
+    // A buffer whose length both sides know; never delta-coded.
+    void Serialize(uint8_t* data, size_t length);
+
+private:
+    template <class T> T TakeBaseline();
+    std::string TakeBaselineString();
+    void Record(const void* data, size_t size);
+    void RecordString(const std::string& value);
+    template <class T, class Same, class Write, class Read>
+    void SerializeValue(T& value, Same same, Write write, Read read);
+
+    NetKit::BitStream& m_Stream;
+    const uint8_t* m_Baseline = nullptr;
+    size_t m_BaselineSize = 0;
+    size_t m_BaselineRead = 0;
+    std::vector<uint8_t>* m_NewBaseline = nullptr;
+    size_t m_NewBaselineWrite = 0;
+    bool m_Changed = false;
+    bool m_IsReading;
+    bool m_Ok = true;
+};

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Network/NetBitStream.h"
+#include "Runtime/Networking/BitStreamSerializer.h"
+#include "Tests/Networking/NetworkTestBits.h"
+
+TEST(NetKitBitStream, NarrowFieldsBigEndianNumbersAndUnalignedRoundTrips)
+{
+    NetKit::BitStream field;
+    field.WriteField(0x2A5, 10);
+    EXPECT_EQ("1010010110", StreamBits(field));
+
+    NetKit::BitStream number;
+    number.WriteUInt32(258);
+    EXPECT_EQ("00000000000000000000000100000010", StreamBits(number));
+
+    // Values at every bit offset read back as written.
+    for (int offset = 0; offset < 8; ++offset)
+    {
+        NetKit::BitStream stream;
+        for (int i = 0; i < offset; ++i)
+            stream.Write1();
+        stream.WriteUInt16(0xBEEF);
+        stream.WriteField(0x1ABC, 13);
+        stream.WriteDouble(-2.5);
+        stream.IgnoreBits(offset);
+        uint16_t a = 0;
+        uint32_t b = 0;
+        double c = 0;
+        ASSERT_TRUE(stream.ReadUInt16(a));
+        ASSERT_TRUE(stream.ReadField(b, 13));
+        ASSERT_TRUE(stream.ReadDouble(c));
+        EXPECT_EQ(0xBEEF, a) << offset;
+        EXPECT_EQ(0x1ABCu, b) << offset;
+        EXPECT_EQ(-2.5, c) << offset;
+    }
+}
+
+TEST(NetKitBitStream, ReadsNeverPassTheEnd)
+{
+    NetKit::BitStream stream = StreamFromBits("1011");
+    uint8_t byte = 0x77;
+    uint32_t word = 5;
+    EXPECT_FALSE(stream.ReadUInt8(byte));
+    EXPECT_FALSE(stream.ReadUInt32(word));
+    EXPECT_EQ(0x77, byte);
+    EXPECT_EQ(0u, stream.GetReadOffset());
+    uint32_t four = 0;
+    EXPECT_TRUE(stream.ReadField(four, 4));
+    EXPECT_EQ(0xBu, four);
+    bool bit;
+    EXPECT_FALSE(stream.ReadBit(bit));
+}
+
+TEST(NetKitStringCompressor, LimitAndDamagedCounts)
+{
+    NetKit::StringCompressor& compressor = NetKit::StringCompressor::Instance();
+    NetKit::BitStream stream;
+    compressor.EncodeString("h\xC3\xA9llo", 4096, stream);
+    compressor.EncodeString(std::string(5000, 'x'), 4096, stream);
+    std::string text;
+    ASSERT_TRUE(compressor.DecodeString(text, 4096, stream));
+    EXPECT_EQ("h\xC3\xA9llo", text);
+    ASSERT_TRUE(compressor.DecodeString(text, 4096, stream));
+    EXPECT_EQ(std::string(4095, 'x'), text);
+
+    // A count larger than the limit, or than the bits left, fails and reads
+    // nothing.
+    NetKit::BitStream big;
+    big.WriteUInt16(5000);
+    big.Write1();
+    EXPECT_FALSE(compressor.DecodeString(text, 4096, big));
+    EXPECT_EQ("", text);
+    EXPECT_EQ(0u, big.GetReadOffset());
+    NetKit::BitStream cut;
+    cut.WriteUInt16(10);
+    cut.Write1();
+    cut.WriteUInt8('a');
+    EXPECT_FALSE(compressor.DecodeString(text, 4096, cut));
+}
+
+namespace
+{
+// One routine serialises every kind both ways, as state code does.
+struct BitStreamTestValues
+{
+    bool b = false;
+    char c = 0;
+    short s = 0;
+    int i = 0;
+    float f = 0;
+    Vector3f v{0, 0, 0};
+    Quaternionf q{0, 0, 0, 0};
+    NetworkViewID id;
+    std::string text;
+    uint8_t bytes[3] = {0, 0, 0};
+
+    void Serialize(BitStreamSerializer& serializer)
+    {
+        serializer.Serialize(b);
+        serializer.Serialize(c);
+        serializer.Serialize(s);
+        serializer.Serialize(i);
+        serializer.Serialize(f, 0.1f);
+        serializer.Serialize(v, 0.1f);
+        serializer.Serialize(q, 0.1f);
+        serializer.Serialize(id);
+        serializer.Serialize(text);
+        serializer.Serialize(bytes, 3);
+    }
+};
+} // namespace
+
+TEST(BitStreamSerializer, PlainValuesRoundTrip)
+{
+    NetKit::BitStream stream;
+    BitStreamTestValues sent;
+    sent.b = true;
+    sent.c = 'q';
+    sent.s = -3;
+    sent.i = 258;
+    sent.f = 1.5f;
+    sent.v = Vector3f{1, 2, 3};
+    sent.q = Quaternionf{0, 0, 0, 1};
+    sent.id = NetworkViewID::Allocated(77);
+    sent.text = "player %s";
+    sent.bytes[2] = 3;
+    {
+        BitStreamSerializer writer(stream, false);
+        sent.Serialize(writer);
+        EXPECT_TRUE(writer.HasChanged());
+    }
+    BitStreamTestValues got;
+    BitStreamSerializer reader(stream, true);
+    got.Serialize(reader);
+    EXPECT_TRUE(reader.IsOk());
+    EXPECT_EQ(sent.b, got.b);
+    EXPECT_EQ(sent.c, got.c);
+    EXPECT_EQ(sent.s, got.s);
+    EXPECT_EQ(sent.i, got.i);
+    EXPECT_EQ(sent.f, got.f);
+    EXPECT_EQ(3.0f, got.v.z);
+    EXPECT_EQ(1.0f, got.q.w);
+    EXPECT_EQ(sent.id, got.id);
+    EXPECT_EQ(sent.text, got.text);
+    EXPECT_EQ(3, got.bytes[2]);
+    // Past the end: the variable keeps its value and the pass is not ok.
+    int more = 9;
+    reader.Serialize(more);
+    EXPECT_EQ(9, more);
+    EXPECT_FALSE(reader.IsOk());
+}
+
+namespace
+{
+std::vector<uint8_t> IntBaseline(int value)
+{
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+std::vector<uint8_t> FloatBaseline(float value)
+{
+    std::vector<uint8_t> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+} // namespace
+
+TEST(BitStreamSerializer, DeltaAgainstTheBaseline)
+{
+    const std::vector<uint8_t> seven = IntBaseline(7);
+    {
+        NetKit::BitStream stream;
+        std::vector<uint8_t> next;
+        BitStreamSerializer writer(stream, &next, seven.data(), seven.size(), false);
+        int value = 7;
+        writer.Serialize(value);
+        EXPECT_EQ("0", StreamBits(stream));
+        EXPECT_FALSE(writer.HasChanged());
+        EXPECT_EQ(seven, next);
+    }
+    {
+        NetKit::BitStream stream;
+        std::vector<uint8_t> next;
+        BitStreamSerializer writer(stream, &next, seven.data(), seven.size(), false);
+        int value = 8;
+        writer.Serialize(value);
+        EXPECT_EQ("100000000000000000000000000001000", StreamBits(stream));
+        EXPECT_TRUE(writer.HasChanged());
+        EXPECT_EQ(IntBaseline(8), next);
+    }
+    // Floats: a drift inside maxDelta records the old value; once the total
+    // reaches it the value goes out. maxDelta 0 sends even an equal value.
+    const std::vector<uint8_t> one = FloatBaseline(1.0f);
+    struct Case
+    {
+        float value, maxDelta;
+        const char* firstBit;
+        float recorded;
+    } cases[] = {
+        {1.005f, 0.01f, "0", 1.0f}, {1.011f, 0.01f, "1", 1.011f}, {1.0f, 0.0f, "1", 1.0f}, {NAN, 0.01f, "1", NAN}};
+    for (const Case& c : cases)
+    {
+        NetKit::BitStream stream;
+        std::vector<uint8_t> next;
+        BitStreamSerializer writer(stream, &next, one.data(), one.size(), false);
+        float value = c.value;
+        writer.Serialize(value, c.maxDelta);
+        EXPECT_EQ(c.firstBit, StreamBits(stream).substr(0, 1)) << c.value;
+        float recorded;
+        std::memcpy(&recorded, next.data(), 4);
+        if (std::isnan(c.recorded))
+        {
+            EXPECT_TRUE(std::isnan(recorded));
+        }
+        else
+        {
+            EXPECT_EQ(c.recorded, recorded) << c.value;
+        }
+    }
+    // A bool costs its one bit even when unchanged, without a change.
+    const std::vector<uint8_t> trueByte = {1};
+    NetKit::BitStream stream;
+    std::vector<uint8_t> next;
+    BitStreamSerializer writer(stream, &next, trueByte.data(), 1, false);
+    bool flag = true;
+    writer.Serialize(flag);
+    EXPECT_EQ("1", StreamBits(stream));
+    EXPECT_FALSE(writer.HasChanged());
+}
+
+TEST(BitStreamSerializer, DeltaReadingAndStrings)
+{
+    // Writer and reader keep the same baselines pass after pass.
+    std::vector<uint8_t> sendBase, receiveBase;
+    const int values[] = {5, 5, 6, 6, -1};
+    const std::string texts[] = {"a", "a", "a", "bc", "bc"};
+    for (int pass = 0; pass < 5; ++pass)
+    {
+        NetKit::BitStream stream;
+        std::vector<uint8_t> sendNext, receiveNext;
+        int value = values[pass];
+        std::string text = texts[pass];
+        BitStreamSerializer writer(stream, &sendNext, sendBase.data(), sendBase.size(), false);
+        writer.Serialize(value);
+        writer.Serialize(text);
+        if (pass == 1)
+        {
+            EXPECT_EQ("00", StreamBits(stream)); // both unchanged: one bit each
+        }
+        int got = 0;
+        std::string gotText;
+        BitStreamSerializer reader(stream, &receiveNext, receiveBase.data(), receiveBase.size(), true);
+        reader.Serialize(got);
+        reader.Serialize(gotText);
+        EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(values[pass], got) << pass;
+        EXPECT_EQ(texts[pass], gotText) << pass;
+        EXPECT_EQ(sendNext, receiveNext) << pass;
+        sendBase = sendNext;
+        receiveBase = receiveNext;
+    }
+    // No flag bit left: the baseline value, and the pass is not ok.
+    const std::vector<uint8_t> seven = IntBaseline(7);
+    NetKit::BitStream empty;
+    std::vector<uint8_t> next;
+    BitStreamSerializer reader(empty, &next, seven.data(), seven.size(), true);
+    int value = 0;
+    reader.Serialize(value);
+    EXPECT_EQ(7, value);
+    EXPECT_FALSE(reader.IsOk());
+}

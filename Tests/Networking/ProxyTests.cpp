@@ -1,0 +1,55 @@
+// A server published through our local proxy and a client that reaches it
+// through the proxy: the relay port, the relayed player row, the welcome
+// downlink, a view-id batch request relayed both ways, and the client's
+// departure relayed to the server.
+#include <gtest/gtest.h>
+
+#include "Runtime/Networking/NetworkManager.h"
+#include "Tests/Networking/NetworkTestBits.h"
+#include "Tests/Networking/SessionProcess.h"
+
+TEST(ProxyServer, TheProxyRelaysASessionBothWays)
+{
+    SessionProcess proxy(KORVA_PROXYSERVER_EXE, {});
+    const std::string line = proxy.WaitFor("PORT ");
+    ASSERT_FALSE(line.empty());
+    const uint16_t proxyPort = (uint16_t)std::stoi(line.substr(5));
+    const NetKit::SystemAddress proxyAddress = NetKit::SystemAddress::FromText("127.0.0.1", proxyPort);
+
+    RecordingManager server, client;
+    server.manager.SetUseProxy(true);
+    server.manager.SetProxyAddress(proxyAddress);
+    ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
+    EXPECT_TRUE(server.messages.empty()); // initialised once the proxy answers
+    ASSERT_TRUE(RunManagersUntil({&server}, [&] { return !server.messages.empty(); }));
+    EXPECT_EQ("OnServerInitialized(-2)", server.messages[0]);
+    EXPECT_EQ(proxyPort, server.manager.GetRelayPort());
+
+    client.manager.SetUseProxy(true);
+    client.manager.SetProxyAddress(proxyAddress);
+    ASSERT_EQ(0, client.manager.Connect("127.0.0.1", server.manager.GetOwnLocalPort(), 0, ""));
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    EXPECT_EQ(1, client.manager.GetPlayerID());
+    EXPECT_EQ(proxyAddress, client.manager.GetServerAddress());
+    EXPECT_EQ((std::vector<std::string>{"OnConnectedToServer"}), client.messages);
+    ASSERT_EQ(1u, server.manager.GetPlayers().size());
+    const PlayerEntry& row = server.manager.GetPlayers()[0];
+    EXPECT_TRUE(row.relayed);
+    // The row holds the client's own address, not the proxy's.
+    EXPECT_EQ(client.manager.GetOwnLocalPort(), row.address.port);
+    EXPECT_EQ("DOWNLINK " + row.address.ToString() + " 129", proxy.WaitFor("DOWNLINK "));
+
+    // A batch request goes up through the proxy and its answer comes down.
+    client.manager.AllocateViewID();
+    client.manager.AllocateViewID();
+    ASSERT_EQ(1, client.manager.GetViewIDAllocator().GetPendingBatches());
+    ASSERT_TRUE(RunManagersUntil({&server, &client},
+                                 [&] { return client.manager.GetViewIDAllocator().GetPendingBatches() == 0; }));
+    EXPECT_EQ(1, server.manager.GetOwner(NetworkViewID::Allocated(150)));
+
+    client.manager.Disconnect(200, true);
+    ASSERT_TRUE(RunManagersUntil({&server}, [&] { return server.manager.GetPlayers().empty(); }));
+    EXPECT_EQ("OnPlayerDisconnected(1)", server.messages.back());
+    proxy.CloseInput();
+    EXPECT_EQ(0, proxy.Wait());
+}

@@ -1,0 +1,228 @@
+// The networking layer's two hot paths: one state send of 200 views (as a
+// 15 Hz send interval runs it: each view's transform serialised into its
+// own state message and sent to one client, which drains them), through our
+// kit against raw ENet sends of the same bytes; and serialising 10k values
+// into a bit stream, plain and delta-coded, against copying their bytes.
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/Network/NetPeer.h"
+#include "Runtime/Networking/BitStreamSerializer.h"
+
+namespace
+{
+const int kBenchViews = 200;
+
+struct BenchViewState
+{
+    Vector3f position;
+    Quaternionf rotation;
+};
+
+std::vector<BenchViewState> BenchStates(int frame)
+{
+    std::vector<BenchViewState> states(kBenchViews);
+    for (int i = 0; i < kBenchViews; ++i)
+    {
+        states[i].position = Vector3f(i * 0.5f + frame * 0.01f, 1.0f, -i * 0.25f);
+        states[i].rotation = Quaternionf(0, 0, 0, 1);
+    }
+    return states;
+}
+
+// One view's state message: id, view id, position and rotation.
+void BenchWriteState(NetKit::BitStream& out, int view, BenchViewState& state)
+{
+    out.WriteUInt8(127);
+    NetworkViewID id = NetworkViewID::Allocated((uint32_t)(view + 1));
+    BitStreamSerializer serializer(out, false);
+    serializer.Serialize(id);
+    serializer.Serialize(state.position, 0.001f);
+    serializer.Serialize(state.rotation, 0.001f);
+}
+
+void BenchDrain(NetKit::Peer& peer, int expected)
+{
+    int got = 0;
+    for (int spins = 0; got < expected && spins < 10000; ++spins)
+    {
+        peer.Service(0);
+        while (NetKit::Packet* packet = peer.Receive())
+        {
+            got += packet->data[0] == 127 ? 1 : 0;
+            peer.DeallocatePacket(packet);
+        }
+    }
+}
+
+void BM_StateSendThroughKit(benchmark::State& state)
+{
+    NetKit::Peer server, client;
+    server.Startup(4, 0, "127.0.0.1");
+    server.SetMaximumIncomingConnections(2);
+    client.Startup(2, 0, "127.0.0.1");
+    client.Connect("127.0.0.1", server.GetInternalID().port, nullptr, 0);
+    NetKit::SystemAddress clientAddress;
+    bool connected = false;
+    for (int i = 0; i < 5000 && !connected; ++i)
+    {
+        server.Service(1);
+        client.Service(0);
+        while (NetKit::Packet* p = server.Receive())
+        {
+            if (p->data[0] == NetKit::kEventNewIncomingConnection)
+            {
+                clientAddress = p->address;
+                connected = true;
+            }
+            server.DeallocatePacket(p);
+        }
+        while (NetKit::Packet* p = client.Receive())
+            client.DeallocatePacket(p);
+    }
+    if (!connected)
+    {
+        state.SkipWithError("no connection");
+        return;
+    }
+    std::vector<BenchViewState> states = BenchStates(0);
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        for (int view = 0; view < kBenchViews; ++view)
+        {
+            NetKit::BitStream message;
+            BenchWriteState(message, view, states[view]);
+            bytes += message.GetNumberOfBytesUsed();
+            server.Send(message, 1, NetKit::kUnreliableSequenced, 0, clientAddress, false);
+        }
+        server.Flush();
+        BenchDrain(client, kBenchViews);
+    }
+    state.SetBytesProcessed((int64_t)bytes);
+}
+BENCHMARK(BM_StateSendThroughKit)->Unit(benchmark::kMicrosecond);
+
+void BM_StateSendRawENet(benchmark::State& state)
+{
+    enet_initialize();
+    ENetAddress address;
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* server = enet_host_create(&address, 4, 2, 0, 0);
+    ENetAddress bound;
+    enet_socket_get_address(server->socket, &bound);
+    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+    enet_address_set_host_ip(&bound, "127.0.0.1");
+    ENetPeer* toServer = enet_host_connect(client, &bound, 2, 0);
+    ENetPeer* toClient = nullptr;
+    ENetEvent event;
+    for (int i = 0; i < 5000 && (!toClient || toServer->state != ENET_PEER_STATE_CONNECTED); ++i)
+    {
+        if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
+            toClient = event.peer;
+        enet_host_service(client, &event, 0);
+    }
+    if (!toClient)
+    {
+        state.SkipWithError("no connection");
+        return;
+    }
+    // The same bytes, made once: only the sending is measured.
+    std::vector<BenchViewState> states = BenchStates(0);
+    std::vector<std::vector<uint8_t>> messages;
+    for (int view = 0; view < kBenchViews; ++view)
+    {
+        NetKit::BitStream message;
+        BenchWriteState(message, view, states[view]);
+        messages.emplace_back(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+    }
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        for (const auto& m : messages)
+        {
+            enet_peer_send(toClient, 1, enet_packet_create(m.data(), m.size(), 0));
+            bytes += m.size();
+        }
+        enet_host_flush(server);
+        int got = 0;
+        for (int spins = 0; got < kBenchViews && spins < 10000; ++spins)
+            while (enet_host_service(client, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                {
+                    ++got;
+                    enet_packet_destroy(event.packet);
+                }
+    }
+    state.SetBytesProcessed((int64_t)bytes);
+    enet_host_destroy(client);
+    enet_host_destroy(server);
+}
+BENCHMARK(BM_StateSendRawENet)->Unit(benchmark::kMicrosecond);
+
+const int kBenchValues = 10000;
+
+std::vector<int> BenchValues()
+{
+    std::vector<int> values(kBenchValues);
+    for (int i = 0; i < kBenchValues; ++i)
+        values[i] = i * 2654435761u;
+    return values;
+}
+
+void BM_BitStreamSerialize10k(benchmark::State& state)
+{
+    std::vector<int> values = BenchValues();
+    for (auto _ : state)
+    {
+        NetKit::BitStream stream;
+        stream.Write1(); // unaligned, as values usually are
+        BitStreamSerializer serializer(stream, false);
+        for (int& v : values)
+            serializer.Serialize(v);
+        benchmark::DoNotOptimize(stream.GetData());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_BitStreamSerialize10k)->Unit(benchmark::kMicrosecond);
+
+void BM_BitStreamDelta10k(benchmark::State& state)
+{
+    std::vector<int> values = BenchValues();
+    std::vector<uint8_t> baseline(values.size() * 4);
+    std::memcpy(baseline.data(), values.data(), baseline.size());
+    for (int i = 0; i < kBenchValues; i += 2)
+        values[i] += 1; // half changed
+    std::vector<uint8_t> next;
+    next.reserve(baseline.size());
+    for (auto _ : state)
+    {
+        NetKit::BitStream stream;
+        BitStreamSerializer serializer(stream, &next, baseline.data(), baseline.size(), false);
+        for (int& v : values)
+            serializer.Serialize(v);
+        benchmark::DoNotOptimize(stream.GetData());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_BitStreamDelta10k)->Unit(benchmark::kMicrosecond);
+
+void BM_ByteCopy10k(benchmark::State& state)
+{
+    std::vector<int> values = BenchValues();
+    for (auto _ : state)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        std::memcpy(out.data(), values.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_ByteCopy10k)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
