@@ -189,9 +189,11 @@ void SkinnedCloth::LateUpdateWith(float deltaTime)
                 m_FadeTarget > m_Fade ? std::min(m_FadeTarget, m_Fade + step) : std::max(m_FadeTarget, m_Fade - step);
         }
         ApplyCoefficients();
-        if (m_Fade == 0 && m_FadeTarget == 0)
-            SetEnabled(false);
     }
+    // Faded out: also a cloth asked to fade out before it ever faded in,
+    // whose fade was 0 already.
+    if (m_Fade == 0 && m_FadeTarget == 0)
+        SetEnabled(false);
 }
 
 void SkinnedCloth::SetSkinnedVertices(const void* positions, const void* normals, const void* tangents, int stride)

@@ -1809,6 +1809,51 @@ TEST_F(PhysicsComponents, SkinnedClothFollowsItsSkinAndFades)
     EXPECT_EQ(16u, cloth.GetKitCloth()->GetParticleCount());
 }
 
+// A freshly built skinned cloth (fade 0) asked to fade out before it ever
+// faded in disables itself at its next late update.
+TEST_F(PhysicsComponents, SkinnedClothFadedOutBeforeFadingInDisables)
+{
+    Korva::GameObject& go = Make("Sleeve", Vector3f(0, 0, 220));
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(go);
+    renderer.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    Korva::SkinnedCloth& cloth = Add<Korva::SkinnedCloth>(go);
+    ASSERT_EQ(0.0f, cloth.GetFade());
+    cloth.SetEnabledFading(false, 0.5f);
+    cloth.LateUpdateWith(0.02f);
+    EXPECT_EQ(0.0f, cloth.GetFade());
+    EXPECT_FALSE(cloth.GetEnabled());
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+}
+
+// Physics shut down under living cloths releases their kit cloths with the
+// scenes: the components keep their settings and are destroyed afterwards
+// without touching the freed kit objects.
+TEST_F(PhysicsComponents, ClothsOutliveTheirScenesAtShutdown)
+{
+    Korva::GameObject& flag = Make("Flag", Vector3f(0, 5, 320));
+    Korva::InteractiveCloth& interactive = Add<Korva::InteractiveCloth>(flag);
+    interactive.SetDamping(0.25f);
+    interactive.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    Korva::GameObject& cape = Make("Cape", Vector3f(0, 0, 330));
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(cape);
+    renderer.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    Korva::SkinnedCloth& skinned = Add<Korva::SkinnedCloth>(cape);
+    ASSERT_NE(nullptr, interactive.GetKitCloth());
+    ASSERT_NE(nullptr, skinned.GetKitCloth());
+
+    PhysicsManager::CleanupPhysics();
+    EXPECT_EQ(nullptr, interactive.GetKitCloth());
+    EXPECT_EQ(nullptr, skinned.GetKitCloth());
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+    EXPECT_EQ(0.25f, interactive.GetDamping());
+    PhysicsManager::InitializePhysics();
+    DestroyObjectChecked(&flag, false);
+    DestroyObjectChecked(&cape, false);
+    // The new cloth scenes are empty: a frame steps nothing of the old ones.
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_EQ(0, KitGetClothCount(*GetPhysicsMainScene()));
+}
+
 // A level load leaves the scenes alone while cloths live in them: the
 // main scene with an interactive cloth, and the cloth scenes with a
 // skinned one's client, which still steps afterwards.
