@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -168,7 +169,13 @@ public:
     void SetAttachmentTearFactor(float value) { m_Desc.attachmentTearFactor = value; }
     float GetDensity() const { return m_Desc.density; }
     const Vector3f& GetExternalAcceleration() const { return m_Desc.externalAcceleration; }
-    void SetExternalAcceleration(const Vector3f& a) { m_Desc.externalAcceleration = a; }
+    void SetExternalAcceleration(const Vector3f& a)
+    {
+        // A non-finite acceleration would turn every particle to NaN: it is
+        // refused and the last one stays.
+        if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z))
+            m_Desc.externalAcceleration = a;
+    }
 
     bool IsSleeping() const { return m_Sleeping; }
     void PutToSleep();

@@ -2497,3 +2497,171 @@ TEST_F(PhysicsComponents, CharacterJointLimits)
     orphan.SetTargetRotation(Quaternionf(0, 1, 0, 0));
     EXPECT_EQ(1.0f, orphan.GetTargetRotation().w);
 }
+
+namespace
+{
+bool FinitePoint(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+// Non-finite, huge and negative values from scripts given to wheels, joints,
+// drives, limits, controllers and cloth leave every body and particle
+// finite and the scene answering rays.
+TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Floor();
+    Korva::GameObject& car = Make("Car", Vector3f(0, 1.2f, 0));
+    Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+    Rigidbody& carBody = Add<Rigidbody>(car);
+    carBody.SetMass(1000);
+    std::vector<WheelCollider*> wheels;
+    for (float x : {-1.0f, 1.0f})
+    {
+        Korva::GameObject& hub = Make("Hub", Vector3f(0, 0, 0), &T(car));
+        T(hub).SetLocalPosition(Vector3f(x, 0, 1.5f));
+        wheels.push_back(&Add<WheelCollider>(hub));
+    }
+    JointSpring badSpring;
+    badSpring.spring = inf;
+    badSpring.damper = nan;
+    badSpring.targetPosition = nan;
+    WheelFrictionCurve badCurve = wheels[0]->GetForwardFriction();
+    badCurve.extremumValue = inf;
+    badCurve.stiffnessFactor = nan;
+    wheels[0]->SetRadius(nan);
+    wheels[0]->SetSuspensionDistance(inf);
+    wheels[0]->SetSuspensionSpring(badSpring);
+    wheels[0]->SetForwardFriction(badCurve);
+    wheels[0]->SetSidewaysFriction(badCurve);
+    wheels[0]->SetMotorTorque(nan);
+    wheels[0]->SetBrakeTorque(-5);
+    wheels[0]->SetSteerAngle(inf);
+    wheels[1]->SetMass(nan);
+    wheels[1]->SetRadius(-3);
+    wheels[1]->SetMotorTorque(3e38f);
+    wheels[1]->SetSteerAngle(1e30f);
+
+    Korva::GameObject& door = Make("Door", Vector3f(10, 3, 0));
+    Add<BoxCollider>(door);
+    Add<Rigidbody>(door);
+    Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(door);
+    JointLimits limits;
+    limits.min = nan;
+    limits.max = inf;
+    limits.minBounce = nan;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    JointMotor motor;
+    motor.targetVelocity = inf;
+    motor.force = nan;
+    hinge.SetMotor(motor);
+    hinge.SetUseMotor(true);
+    hinge.SetSpring(badSpring);
+    hinge.SetUseSpring(true);
+    hinge.SetAxis(Vector3f(nan, 0, 0));
+    hinge.SetAnchor(Vector3f(inf, 0, 0));
+    hinge.SetBreakForce(nan);
+    hinge.SetBreakTorque(-1);
+
+    Korva::GameObject& bob = Make("Bob", Vector3f(20, 3, 0));
+    Add<BoxCollider>(bob);
+    Add<Rigidbody>(bob);
+    Korva::SpringJoint& spring = Add<Korva::SpringJoint>(bob);
+    spring.SetSpring(inf);
+    spring.SetDamper(nan);
+    spring.SetMinDistance(nan);
+    spring.SetMaxDistance(-inf);
+
+    Korva::GameObject& arm = Make("Arm", Vector3f(30, 3, 0));
+    Add<BoxCollider>(arm);
+    Add<Rigidbody>(arm);
+    Korva::CharacterJoint& shoulder = Add<Korva::CharacterJoint>(arm);
+    SoftJointLimit soft;
+    soft.limit = nan;
+    soft.bounciness = inf;
+    soft.spring = nan;
+    soft.damper = -inf;
+    shoulder.SetLowTwistLimit(soft);
+    shoulder.SetHighTwistLimit(soft);
+    shoulder.SetSwing1Limit(soft);
+    shoulder.SetSwing2Limit(soft);
+    shoulder.SetSwingAxis(Vector3f(0, 0, 0));
+
+    Korva::GameObject& crate = Make("Crate", Vector3f(40, 3, 0));
+    Add<BoxCollider>(crate);
+    Add<Rigidbody>(crate);
+    Korva::ConfigurableJoint& rig = Add<Korva::ConfigurableJoint>(crate);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = inf;
+    drive.positionDamper = nan;
+    drive.maximumForce = nan;
+    rig.SetXMotion(2);
+    rig.SetAngularXMotion(1);
+    rig.SetXDrive(drive);
+    rig.SetAngularXDrive(drive);
+    rig.SetSlerpDrive(drive);
+    rig.SetRotationDriveMode(1);
+    rig.SetLinearLimit(soft);
+    rig.SetLowAngularXLimit(soft);
+    rig.SetTargetPosition(Vector3f(nan, inf, 0));
+    rig.SetTargetVelocity(Vector3f(inf, 0, nan));
+    rig.SetTargetRotation(Quaternionf(nan, 0, 0, 1));
+    rig.SetTargetAngularVelocity(Vector3f(nan, 0, 0));
+    rig.SetProjectionMode(1);
+    rig.SetProjectionDistance(nan);
+    rig.SetProjectionAngle(inf);
+    rig.SetSecondaryAxis(Vector3f(nan, nan, nan));
+
+    Korva::GameObject* walkerGo = nullptr;
+    CharacterController& walker = Standing(walkerGo, Vector3f(50, 0, 0));
+    walker.SetRadius(nan);
+    walker.SetHeight(inf);
+    walker.SetSlopeLimit(nan);
+    walker.SetStepOffset(-inf);
+    walker.SetCenter(Vector3f(nan, 0, 0));
+    walker.Move(Vector3f(nan, 0, 0));
+    walker.Move(Vector3f(inf, -inf, 0));
+    walker.SimpleMove(Vector3f(nan, 0, inf));
+
+    Korva::GameObject& flag = Make("Flag", Vector3f(60, 5, 0));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(flag);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    cloth.SetBendingStiffness(nan);
+    cloth.SetStretchingStiffness(nan);
+    cloth.SetDamping(inf);
+    cloth.SetThickness(nan);
+    cloth.SetFriction(nan);
+    cloth.SetDensity(inf);
+    cloth.SetPressure(nan);
+    cloth.SetCollisionResponse(nan);
+    cloth.SetTearFactor(nan);
+    cloth.SetAttachmentTearFactor(nan);
+    cloth.SetAttachmentResponse(inf);
+    cloth.SetExternalAcceleration(Vector3f(nan, 0, 0));
+    cloth.SetRandomAcceleration(Vector3f(inf, 0, 0));
+    // NaN is below every range and takes the lower bound; an infinite
+    // density is refused like 0 and the cloth keeps its kit cloth.
+    EXPECT_EQ(1.0f, cloth.GetDensity());
+    EXPECT_EQ(0.0f, cloth.GetFriction());
+    EXPECT_EQ(0.0f, cloth.GetBendingStiffness());
+    EXPECT_EQ(0.0f, cloth.GetPressure());
+
+    for (int i = 0; i < 30; ++i)
+    {
+        Steps(1);
+        PhysicsManager::UpdateClothScenesWith(0.02f);
+        cloth.FixedUpdate();
+    }
+    for (Korva::GameObject* go : {&car, &door, &bob, &arm, &crate, walkerGo})
+        EXPECT_TRUE(FinitePoint(T(*go).GetPosition())) << go->GetName();
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
+        EXPECT_TRUE(FinitePoint(cloth.GetVertices()[i])) << i;
+    PhysicsRay ray = {Vector3f(0, 10, 0), Vector3f(0, -1, 0)};
+    EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
+}
