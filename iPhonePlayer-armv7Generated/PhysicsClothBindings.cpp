@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBehaviourBinding.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
