@@ -2525,8 +2525,11 @@ void KitJoint::ApplyDrives()
 // to the angle, about the anchor.
 void KitJoint::Project()
 {
+    // Only a six-degree joint's constraint is taken as one.
+    if (m_Desc.type != kKitJointD6 || m_Desc.projectionMode == 0 || m_State != kKitJointSimulating)
+        return;
     btGeneric6DofConstraint* d6 = static_cast<btGeneric6DofConstraint*>(m_Impl->constraint.get());
-    if (!d6 || m_Desc.type != kKitJointD6 || m_Desc.projectionMode == 0 || m_State != kKitJointSimulating)
+    if (!d6)
         return;
     for (int i = 0; i < 3; ++i)
         if (m_Desc.motion[i] != kKitMotionLocked)

@@ -94,6 +94,12 @@ void SkinnedCloth::Release()
     Cloth::Release();
     PhysicsManager::ReleaseClothFromScene(*this);
     m_SkinnedPositions = m_SkinnedNormals = m_SkinnedTangents = nullptr;
+    // While the game object is destroyed its components are deleted one by
+    // one and still listed: the renderer found through it may be deleted
+    // already. It goes with the game object, so nothing is unlinked.
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (go && go->IsDestroying())
+        return;
     if (SkinnedMeshRenderer* renderer = GetRenderer())
         if (renderer->GetCloth() == this)
             renderer->SetCloth(nullptr);
