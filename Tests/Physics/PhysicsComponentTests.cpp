@@ -2513,6 +2513,13 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const auto Body = [&](const char* name, const Vector3f& at) -> Korva::GameObject&
+    {
+        Korva::GameObject& go = Make(name, at);
+        Add<BoxCollider>(go);
+        Add<Rigidbody>(go);
+        return go;
+    };
     Floor();
     Korva::GameObject& car = Make("Car", Vector3f(0, 1.2f, 0));
     Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
@@ -2545,9 +2552,7 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     wheels[1]->SetMotorTorque(3e38f);
     wheels[1]->SetSteerAngle(1e30f);
 
-    Korva::GameObject& door = Make("Door", Vector3f(10, 3, 0));
-    Add<BoxCollider>(door);
-    Add<Rigidbody>(door);
+    Korva::GameObject& door = Body("Door", Vector3f(10, 3, 0));
     Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(door);
     JointLimits limits;
     limits.min = nan;
@@ -2567,18 +2572,14 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     hinge.SetBreakForce(nan);
     hinge.SetBreakTorque(-1);
 
-    Korva::GameObject& bob = Make("Bob", Vector3f(20, 3, 0));
-    Add<BoxCollider>(bob);
-    Add<Rigidbody>(bob);
+    Korva::GameObject& bob = Body("Bob", Vector3f(20, 3, 0));
     Korva::SpringJoint& spring = Add<Korva::SpringJoint>(bob);
     spring.SetSpring(inf);
     spring.SetDamper(nan);
     spring.SetMinDistance(nan);
     spring.SetMaxDistance(-inf);
 
-    Korva::GameObject& arm = Make("Arm", Vector3f(30, 3, 0));
-    Add<BoxCollider>(arm);
-    Add<Rigidbody>(arm);
+    Korva::GameObject& arm = Body("Arm", Vector3f(30, 3, 0));
     Korva::CharacterJoint& shoulder = Add<Korva::CharacterJoint>(arm);
     SoftJointLimit soft;
     soft.limit = nan;
@@ -2591,9 +2592,7 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     shoulder.SetSwing2Limit(soft);
     shoulder.SetSwingAxis(Vector3f(0, 0, 0));
 
-    Korva::GameObject& crate = Make("Crate", Vector3f(40, 3, 0));
-    Add<BoxCollider>(crate);
-    Add<Rigidbody>(crate);
+    Korva::GameObject& crate = Body("Crate", Vector3f(40, 3, 0));
     Korva::ConfigurableJoint& rig = Add<Korva::ConfigurableJoint>(crate);
     JointDrive drive;
     drive.mode = 3;
