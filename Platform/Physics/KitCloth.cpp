@@ -123,6 +123,11 @@ bool KitClothDesc::IsValid() const
     if (!ClothFinite(globalPose.position) || !ClothFinite(externalAcceleration))
         return false;
     const auto unit = [](float v) { return v >= 0 && v <= 1; };
+    const float values[] = {density, thickness, selfCollisionThickness, pressure, tearFactor, attachmentTearFactor,
+                            collisionResponseCoefficient};
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
     return stretchingStiffness > 0 && stretchingStiffness <= 1 && unit(bendingStiffness) && unit(dampingCoefficient) &&
            unit(friction) && unit(attachmentResponseCoefficient) && density > 0 && thickness > 0 &&
            selfCollisionThickness >= 0 && pressure >= 0 && tearFactor > 1 && attachmentTearFactor > 1 &&

@@ -2031,6 +2031,11 @@ namespace
 {
 const float kKitLargestFloat = 3.4028235e38f;
 
+bool KitFiniteRotation(const Quaternionf& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
 bool KitUnitish(const Vector3f& v)
 {
     const float l = v.x * v.x + v.y * v.y + v.z * v.z;
@@ -2088,20 +2093,21 @@ bool KitJointDesc::IsValid() const
     {
         const KitJointLimit* limits[2] = {&lowLimit, &highLimit};
         for (const KitJointLimit* l : limits)
-            if (l->restitution < 0 || l->restitution > 1 || l->hardness < 0 || l->hardness > 1)
+            if (!(l->restitution >= 0 && l->restitution <= 1) || !(l->hardness >= 0 && l->hardness <= 1))
                 return false;
         return projectionDistance >= 0 && projectionAngle >= 0.02f && lowLimit.value <= highLimit.value &&
-               motorForce >= 0 && spring >= 0 && damper >= 0;
+               motorForce >= 0 && spring >= 0 && damper >= 0 && std::isfinite(springTarget);
     }
     if (type == kKitJointDistance)
         return minDistance >= 0 && maxDistance >= 0 && spring >= 0 && damper >= 0 &&
                !(distanceFlags == 3 && maxDistance < minDistance);
     const float pi = 3.1415927f;
-    if (motion[3] == kKitMotionLimited && (swing1Limit < 0 || swing1Limit > pi))
+    // Written so that a NaN limit fails each test.
+    if (motion[3] == kKitMotionLimited && !(swing1Limit >= 0 && swing1Limit <= pi))
         return false;
-    if (motion[4] == kKitMotionLimited && (swing2Limit < 0 || swing2Limit > pi))
+    if (motion[4] == kKitMotionLimited && !(swing2Limit >= 0 && swing2Limit <= pi))
         return false;
-    if (motion[5] == kKitMotionLimited && (twistLow < -pi || twistHigh > pi || twistLow > twistHigh))
+    if (motion[5] == kKitMotionLimited && !(twistLow >= -pi && twistHigh <= pi && twistLow <= twistHigh))
         return false;
     if (motion[0] == kKitMotionLimited || motion[1] == kKitMotionLimited || motion[2] == kKitMotionLimited)
         if (!(linearLimit >= 0))
@@ -2118,7 +2124,7 @@ bool KitJointDesc::IsValid() const
         (motion[3] == kKitMotionLocked || motion[4] == kKitMotionLocked || motion[5] == kKitMotionLocked))
         return false;
     return !(projectionMode != 0 && !(projectionDistance >= 0)) && Finite(drivePosition) &&
-           Finite(driveLinearVelocity) && Finite(driveAngularVelocity);
+           Finite(driveLinearVelocity) && Finite(driveAngularVelocity) && KitFiniteRotation(driveOrientation);
 }
 
 KitJoint::KitJoint(KitScene& scene, const KitJointDesc& desc)
@@ -2301,6 +2307,30 @@ float KitJoint::GetVelocity() const
     const btVector3 wa = a ? a->getAngularVelocity() : btVector3(0, 0, 0);
     const btVector3 wb = b ? b->getAngularVelocity() : btVector3(0, 0, 0);
     return (wa - wb).dot(axis);
+}
+
+void KitJoint::SetDrivePosition(const Vector3f& position)
+{
+    if (Finite(position))
+        m_Desc.drivePosition = position;
+}
+
+void KitJoint::SetDriveOrientation(const Quaternionf& orientation)
+{
+    if (KitFiniteRotation(orientation))
+        m_Desc.driveOrientation = orientation;
+}
+
+void KitJoint::SetDriveLinearVelocity(const Vector3f& velocity)
+{
+    if (Finite(velocity))
+        m_Desc.driveLinearVelocity = velocity;
+}
+
+void KitJoint::SetDriveAngularVelocity(const Vector3f& velocity)
+{
+    if (Finite(velocity))
+        m_Desc.driveAngularVelocity = velocity;
 }
 
 void KitJoint::SetRevoluteFlags(uint32_t flags)

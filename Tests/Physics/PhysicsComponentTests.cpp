@@ -18,6 +18,10 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
@@ -2661,6 +2665,90 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     ASSERT_NE(nullptr, cloth.GetKitCloth());
     for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
         EXPECT_TRUE(FinitePoint(cloth.GetVertices()[i])) << i;
+    PhysicsRay ray = {Vector3f(0, 10, 0), Vector3f(0, -1, 0)};
+    EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
+}
+
+// Damaged stored wheels, controllers, joints and cloths: each kind's bytes,
+// mutated by a fixed-seed generator (NaN, infinities, the largest float or
+// random words), read back and loaded again. The scene steps on, its bodies
+// and cloth particles stay finite.
+TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
+{
+    Floor();
+    Korva::GameObject& anchor = Make("Anchor", Vector3f(0, 6, 400));
+    Add<BoxCollider>(anchor);
+    Rigidbody& anchorBody = Add<Rigidbody>(anchor);
+    anchorBody.SetIsKinematic(true);
+    Mesh& sheet = MakeSheet(made, 2, 1);
+    uint32_t state = 4242u;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const int kinds[] = {WheelCollider::GetClassIDStatic(),          CharacterController::GetClassIDStatic(),
+                         Korva::HingeJoint::GetClassIDStatic(),      Korva::SpringJoint::GetClassIDStatic(),
+                         Korva::FixedJoint::GetClassIDStatic(),      Korva::CharacterJoint::GetClassIDStatic(),
+                         Korva::ConfigurableJoint::GetClassIDStatic(), Korva::InteractiveCloth::GetClassIDStatic(),
+                         Korva::SkinnedCloth::GetClassIDStatic()};
+    const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
+    for (int round = 0; round < 900; ++round)
+    {
+        const int kind = kinds[round % kindCount];
+        Korva::GameObject& go = Make("Damaged", Vector3f(float(round % 5), 3, 400));
+        const bool cloth = kind == Korva::InteractiveCloth::GetClassIDStatic() ||
+                           kind == Korva::SkinnedCloth::GetClassIDStatic();
+        if (kind == Korva::SkinnedCloth::GetClassIDStatic())
+            Add<SkinnedMeshRenderer>(go).SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        else if (!cloth && kind != CharacterController::GetClassIDStatic())
+        {
+            Add<BoxCollider>(go);
+            Add<Rigidbody>(go);
+        }
+        Object* component = AddComponentByClassID(go, kind, nullptr, nullptr);
+        ASSERT_NE(nullptr, component);
+        if (Korva::Joint* joint = dynamic_korva_cast<Korva::Joint>(component))
+            joint->SetConnectedBody(PPtr<Rigidbody>(anchorBody.GetInstanceID()));
+        if (Korva::InteractiveCloth* c = dynamic_korva_cast<Korva::InteractiveCloth>(component))
+            c->SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        CachedWriter out;
+        BinaryStreamWriter writer(out, 0);
+        component->WriteBinary(writer);
+        std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
+        ASSERT_GT(bytes.size(), 16u);
+        for (int k = 0, n = 1 + int(next() % 3); k < n; ++k)
+        {
+            const size_t at = 16 + (next() % (bytes.size() - 16)) / 4 * 4;
+            const uint32_t values[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, next()};
+            const uint32_t v = values[next() % 5];
+            if (at + 4 <= bytes.size())
+                std::memcpy(&bytes[at], &v, 4);
+        }
+        CachedReader in(bytes.data(), bytes.size());
+        BinaryStreamReader reader(in, 0);
+        component->ReadBinary(reader);
+        if (!reader.HasFailed())
+            component->PostLoad(1);
+        if (CharacterController* c = dynamic_korva_cast<CharacterController>(component))
+            c->SimpleMove(Vector3f(1, 0, 0));
+        for (int i = 0; i < 5; ++i)
+        {
+            Steps(1);
+            if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
+            {
+                if (Korva::SkinnedCloth* skinned = dynamic_korva_cast<Korva::SkinnedCloth>(c))
+                    skinned->LateUpdateWith(0.02f);
+                PhysicsManager::UpdateClothScenesWith(0.02f);
+            }
+        }
+        EXPECT_TRUE(FinitePoint(T(go).GetPosition())) << "round " << round;
+        if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
+            for (uint32_t i = 0; i < c->GetSimulationVertexCount(); ++i)
+                ASSERT_TRUE(FinitePoint(c->GetVertices()[i])) << "round " << round << " vertex " << i;
+        DestroyObjectChecked(&go, false);
+    }
+    // The scene still answers.
     PhysicsRay ray = {Vector3f(0, 10, 0), Vector3f(0, -1, 0)};
     EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
 }
