@@ -675,7 +675,16 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
     float fastest = 0;
     for (size_t i = 0; i < n; ++i)
     {
-        m_Velocity[i] = (predicted[i] - m_Position[i]) / dt;
+        const Vector3f velocity = (predicted[i] - m_Position[i]) / dt;
+        // A step that overflows (a pressure or force far beyond the float
+        // range) leaves the particle where it was, at rest, instead of
+        // spreading NaN through the cloth.
+        if (!ClothFinite(velocity))
+        {
+            m_Velocity[i] = Vector3f(0, 0, 0);
+            continue;
+        }
+        m_Velocity[i] = velocity;
         m_Position[i] = predicted[i];
         fastest = std::max(fastest, SqrMagnitude(m_Velocity[i]));
     }

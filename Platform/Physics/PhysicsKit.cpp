@@ -2089,6 +2089,10 @@ bool KitJointDesc::IsValid() const
     }
     if (!(maxForce > 0) || !(maxTorque > 0))
         return false;
+    // The spring, damper and distances are worked into explicit forces:
+    // infinite ones are refused with the negative ones.
+    if (!std::isfinite(spring) || !std::isfinite(damper))
+        return false;
     if (type == kKitJointRevolute)
     {
         const KitJointLimit* limits[2] = {&lowLimit, &highLimit};
@@ -2099,8 +2103,8 @@ bool KitJointDesc::IsValid() const
                motorForce >= 0 && spring >= 0 && damper >= 0 && std::isfinite(springTarget);
     }
     if (type == kKitJointDistance)
-        return minDistance >= 0 && maxDistance >= 0 && spring >= 0 && damper >= 0 &&
-               !(distanceFlags == 3 && maxDistance < minDistance);
+        return minDistance >= 0 && maxDistance >= 0 && std::isfinite(minDistance) && std::isfinite(maxDistance) &&
+               spring >= 0 && damper >= 0 && !(distanceFlags == 3 && maxDistance < minDistance);
     const float pi = 3.1415927f;
     // Written so that a NaN limit fails each test.
     if (motion[3] == kKitMotionLimited && !(swing1Limit >= 0 && swing1Limit <= pi))
@@ -2424,6 +2428,15 @@ void KitJoint::ApplyForces(float dt)
         {
             m_Impl->brokenForce = std::fabs(force);
             return;
+        }
+        // An explicit spring stiffer than the bodies' masses allow for the
+        // step would overshoot further each step: it is held to the force
+        // that closes the gap in one step.
+        const float inverseMass = (a ? a->getInvMass() : 0.0f) + (b ? b->getInvMass() : 0.0f);
+        if (inverseMass > 0)
+        {
+            const float closing = std::fabs(stretch) / (inverseMass * dt * dt);
+            force = std::max(-closing, std::min(closing, force));
         }
         if (a)
         {

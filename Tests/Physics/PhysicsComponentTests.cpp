@@ -2582,6 +2582,11 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     spring.SetDamper(nan);
     spring.SetMinDistance(nan);
     spring.SetMaxDistance(-inf);
+    // A finite spring far too stiff for its body holds it instead of
+    // throwing it away.
+    Korva::GameObject& stiffBob = Body("StiffBob", Vector3f(25, 3, 0));
+    Korva::SpringJoint& stiff = Add<Korva::SpringJoint>(stiffBob);
+    stiff.SetSpring(3e38f);
 
     Korva::GameObject& arm = Body("Arm", Vector3f(30, 3, 0));
     Korva::CharacterJoint& shoulder = Add<Korva::CharacterJoint>(arm);
@@ -2662,6 +2667,7 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     }
     for (Korva::GameObject* go : {&car, &door, &bob, &arm, &crate, walkerGo})
         EXPECT_TRUE(FinitePoint(T(*go).GetPosition())) << go->GetName();
+    EXPECT_NEAR(3.0f, T(stiffBob).GetPosition().y, 0.6f);
     ASSERT_NE(nullptr, cloth.GetKitCloth());
     for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
         EXPECT_TRUE(FinitePoint(cloth.GetVertices()[i])) << i;
@@ -2693,7 +2699,7 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
                          Korva::ConfigurableJoint::GetClassIDStatic(), Korva::InteractiveCloth::GetClassIDStatic(),
                          Korva::SkinnedCloth::GetClassIDStatic()};
     const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
-    for (int round = 0; round < 900; ++round)
+    for (int round = 0; round < 2700; ++round)
     {
         const int kind = kinds[round % kindCount];
         Korva::GameObject& go = Make("Damaged", Vector3f(float(round % 5), 3, 400));
