@@ -2738,9 +2738,13 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
             component->PostLoad(1);
         if (CharacterController* c = dynamic_korva_cast<CharacterController>(component))
             c->SimpleMove(Vector3f(1, 0, 0));
+        // A joint that breaks in a step is destroyed: the component is looked
+        // up again after each one.
+        const int32_t componentID = component->GetInstanceID();
         for (int i = 0; i < 5; ++i)
         {
             Steps(1);
+            component = FindObjectLocked(componentID);
             if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
             {
                 if (Korva::SkinnedCloth* skinned = dynamic_korva_cast<Korva::SkinnedCloth>(c))
