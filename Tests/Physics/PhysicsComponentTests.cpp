@@ -22,6 +22,8 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
@@ -34,6 +36,7 @@
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -2761,4 +2764,39 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
     // The scene still answers.
     PhysicsRay ray = {Vector3f(0, 10, 0), Vector3f(0, -1, 0)};
     EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
+}
+
+// A constant force pushes its body each fixed step and, without a body,
+// logs its error each step; its four vectors are described with their
+// flow-style flag.
+TEST_F(PhysicsComponents, ConstantForcePushesItsBody)
+{
+    Korva::GameObject& lone = Make("Lone", Vector3f(0, 50, 500));
+    ConstantForce& orphan = Add<ConstantForce>(lone);
+    ClothLogCapture log;
+    orphan.FixedUpdate();
+    orphan.FixedUpdate();
+    EXPECT_EQ(2u, log.Count("ConstantForce requires a Rigidbody component, but non is present."));
+
+    Korva::GameObject& go = Make("Rocket", Vector3f(10, 50, 500));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    ConstantForce& push = Add<ConstantForce>(go);
+    push.m_Force = Vector3f(0, 10, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        push.FixedUpdate();
+        Steps(1);
+    }
+    EXPECT_GT(body.GetVelocity().y, 1.0f);
+
+    TypeTree tree;
+    GenerateTypeTree(push, tree, 0);
+    for (const char* field : {"m_Force", "m_RelativeForce", "m_Torque", "m_RelativeTorque"})
+    {
+        const TypeTree* node = FindTypeTreeNode(tree, field);
+        ASSERT_NE(nullptr, node) << field;
+        EXPECT_EQ(0x200000u, node->m_MetaFlag & 0x200000u) << field;
+    }
 }
