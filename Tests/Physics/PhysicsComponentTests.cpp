@@ -2767,8 +2767,7 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
 }
 
 // A constant force pushes its body each fixed step and, without a body,
-// logs its error each step; its four vectors are described with their
-// flow-style flag.
+// logs its error each step.
 TEST_F(PhysicsComponents, ConstantForcePushesItsBody)
 {
     Korva::GameObject& lone = Make("Lone", Vector3f(0, 50, 500));
@@ -2790,13 +2789,28 @@ TEST_F(PhysicsComponents, ConstantForcePushesItsBody)
         Steps(1);
     }
     EXPECT_GT(body.GetVelocity().y, 1.0f);
+}
 
-    TypeTree tree;
-    GenerateTypeTree(push, tree, 0);
-    for (const char* field : {"m_Force", "m_RelativeForce", "m_Torque", "m_RelativeTorque"})
+// Vectors written in flow style carry that flag in their description: the
+// manager's gravity (beside its 0x800) and the constant force's four.
+TEST_F(PhysicsComponents, FlowStyleVectorsAreDescribedSo)
+{
+    Korva::GameObject& go = Make("Pusher", Vector3f(0, 0, 510));
+    ConstantForce& push = Add<ConstantForce>(go);
+    const struct
     {
-        const TypeTree* node = FindTypeTreeNode(tree, field);
-        ASSERT_NE(nullptr, node) << field;
-        EXPECT_EQ(0x200000u, node->m_MetaFlag & 0x200000u) << field;
+        Object* object;
+        const char* field;
+        uint32_t flags;
+    } cases[] = {{GetPhysicsManagerPtr(), "m_Gravity", 0x200800u},   {&push, "m_Force", 0x200000u},
+                 {&push, "m_RelativeForce", 0x200000u},              {&push, "m_Torque", 0x200000u},
+                 {&push, "m_RelativeTorque", 0x200000u}};
+    for (const auto& c : cases)
+    {
+        TypeTree tree;
+        GenerateTypeTree(*c.object, tree, 0);
+        const TypeTree* node = FindTypeTreeNode(tree, c.field);
+        ASSERT_NE(nullptr, node) << c.field;
+        EXPECT_EQ(c.flags, node->m_MetaFlag) << c.field;
     }
 }
