@@ -2814,3 +2814,28 @@ TEST_F(PhysicsComponents, FlowStyleVectorsAreDescribedSo)
         EXPECT_EQ(c.flags, node->m_MetaFlag) << c.field;
     }
 }
+
+// The collider classes that describe a type version give it; the capsule
+// keeps the builder's default.
+TEST_F(PhysicsComponents, ColliderTypeVersions)
+{
+    Korva::GameObject& go = Make("Versions", Vector3f(0, 0, 520));
+    const struct
+    {
+        int classID;
+        int version;
+    } cases[] = {{BoxCollider::GetClassIDStatic(), 2},
+                 {SphereCollider::GetClassIDStatic(), 2},
+                 {CapsuleCollider::GetClassIDStatic(), 1},
+                 {MeshCollider::GetClassIDStatic(), 2},
+                 {CharacterController::GetClassIDStatic(), 2}};
+    for (const auto& c : cases)
+    {
+        Object* collider = AddComponentByClassID(go, c.classID, nullptr, nullptr);
+        ASSERT_NE(nullptr, collider) << c.classID;
+        TypeTree tree;
+        GenerateTypeTree(*collider, tree, 0);
+        EXPECT_EQ(c.version, tree.m_Version) << tree.m_Type.c_str();
+        DestroyObjectChecked(collider, false);
+    }
+}
