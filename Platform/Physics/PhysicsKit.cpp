@@ -1056,7 +1056,7 @@ btVector3 ImpulseOf(const btVector3& v, int mode, float mass, float dt, bool& is
 void KitActor::AddForce(const Vector3f& force, int mode)
 {
     btRigidBody* body = m_Impl->body.get();
-    if (!body || IsKinematic())
+    if (!body || IsKinematic() || !Finite(force))
         return;
     bool isForce = false;
     const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
@@ -1070,7 +1070,7 @@ void KitActor::AddForce(const Vector3f& force, int mode)
 void KitActor::AddTorque(const Vector3f& torque, int mode)
 {
     btRigidBody* body = m_Impl->body.get();
-    if (!body || IsKinematic())
+    if (!body || IsKinematic() || !Finite(torque))
         return;
     bool isForce = false;
     const btVector3 t = ImpulseOf(ToBt(torque), mode, 1.0f, 0, isForce);
@@ -1084,7 +1084,7 @@ void KitActor::AddTorque(const Vector3f& torque, int mode)
 void KitActor::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
 {
     btRigidBody* body = m_Impl->body.get();
-    if (!body || IsKinematic())
+    if (!body || IsKinematic() || !Finite(force) || !Finite(position))
         return;
     bool isForce = false;
     const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
@@ -1211,20 +1211,26 @@ void KitActor::UpdateMassFromShapes(float density, float totalMass)
     if (!m_Dynamic)
         return;
     const btTransform actorPose = ToBt(GetGlobalPose());
-    btVector3 centroid(0, 0, 0);
-    float volume = 0;
+    // Summed in double and each volume held to the float range, so that a
+    // shape of an enormous size still gives a finite centre of mass.
+    double centroid[3] = {0, 0, 0};
+    double volume = 0;
     for (KitShape* shape : m_Shapes)
     {
         if (!shape->CountsForMass())
             continue;
-        const float v = std::max(ShapeVolume(shape->m_Desc), 1e-9f);
-        centroid += ToBt(shape->m_Desc.localPose.position) * v;
+        const double v = std::min(std::max(double(ShapeVolume(shape->m_Desc)), 1e-9), double(std::numeric_limits<float>::max()));
+        const Vector3f& p = shape->m_Desc.localPose.position;
+        centroid[0] += double(p.x) * v;
+        centroid[1] += double(p.y) * v;
+        centroid[2] += double(p.z) * v;
         volume += v;
     }
     m_Impl->centerOfMass = btTransform::getIdentity();
     m_Impl->inertiaOverride = btVector3(0, 0, 0);
     if (volume > 0)
-        m_Impl->centerOfMass.setOrigin(centroid / volume);
+        m_Impl->centerOfMass.setOrigin(
+            btVector3(btScalar(centroid[0] / volume), btScalar(centroid[1] / volume), btScalar(centroid[2] / volume)));
     if (totalMass > 0)
         m_Impl->mass = totalMass;
     else if (density > 0 && volume > 0)

@@ -2678,7 +2678,8 @@ TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
     EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
 }
 
-// Damaged stored wheels, controllers, joints and cloths: each kind's bytes,
+// Damaged stored bodies, colliders, constant forces, wheels, controllers,
+// joints and cloths: each kind's bytes,
 // mutated by a fixed-seed generator (NaN, infinities, the largest float or
 // random words), read back and loaded again. The scene steps on, its bodies
 // and cloth particles stay finite.
@@ -2700,9 +2701,12 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
                          Korva::HingeJoint::GetClassIDStatic(),      Korva::SpringJoint::GetClassIDStatic(),
                          Korva::FixedJoint::GetClassIDStatic(),      Korva::CharacterJoint::GetClassIDStatic(),
                          Korva::ConfigurableJoint::GetClassIDStatic(), Korva::InteractiveCloth::GetClassIDStatic(),
-                         Korva::SkinnedCloth::GetClassIDStatic()};
+                         Korva::SkinnedCloth::GetClassIDStatic(),    Rigidbody::GetClassIDStatic(),
+                         BoxCollider::GetClassIDStatic(),            SphereCollider::GetClassIDStatic(),
+                         CapsuleCollider::GetClassIDStatic(),        MeshCollider::GetClassIDStatic(),
+                         RaycastCollider::GetClassIDStatic(),        ConstantForce::GetClassIDStatic()};
     const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
-    for (int round = 0; round < 2700; ++round)
+    for (int round = 0; round < 4800; ++round)
     {
         const int kind = kinds[round % kindCount];
         Korva::GameObject& go = Make("Damaged", Vector3f(float(round % 5), 3, 400));
@@ -2710,6 +2714,8 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
                            kind == Korva::SkinnedCloth::GetClassIDStatic();
         if (kind == Korva::SkinnedCloth::GetClassIDStatic())
             Add<SkinnedMeshRenderer>(go).SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        else if (kind == Rigidbody::GetClassIDStatic())
+            Add<BoxCollider>(go);
         else if (!cloth && kind != CharacterController::GetClassIDStatic())
         {
             Add<BoxCollider>(go);
@@ -2721,6 +2727,8 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
             joint->SetConnectedBody(PPtr<Rigidbody>(anchorBody.GetInstanceID()));
         if (Korva::InteractiveCloth* c = dynamic_korva_cast<Korva::InteractiveCloth>(component))
             c->SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        if (MeshCollider* m = dynamic_korva_cast<MeshCollider>(component))
+            m->SetSharedMesh(PPtr<Mesh>(sheet.GetInstanceID()));
         CachedWriter out;
         BinaryStreamWriter writer(out, 0);
         component->WriteBinary(writer);
@@ -2746,6 +2754,8 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
         const int32_t componentID = component->GetInstanceID();
         for (int i = 0; i < 5; ++i)
         {
+            if (ConstantForce* f = dynamic_korva_cast<ConstantForce>(FindObjectLocked(componentID)))
+                f->FixedUpdate();
             Steps(1);
             component = FindObjectLocked(componentID);
             if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
