@@ -123,6 +123,11 @@ bool KitClothDesc::IsValid() const
     if (!ClothFinite(globalPose.position) || !ClothFinite(externalAcceleration))
         return false;
     const auto unit = [](float v) { return v >= 0 && v <= 1; };
+    const float values[] = {density, thickness, selfCollisionThickness, pressure, tearFactor, attachmentTearFactor,
+                            collisionResponseCoefficient};
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
     return stretchingStiffness > 0 && stretchingStiffness <= 1 && unit(bendingStiffness) && unit(dampingCoefficient) &&
            unit(friction) && unit(attachmentResponseCoefficient) && density > 0 && thickness > 0 &&
            selfCollisionThickness >= 0 && pressure >= 0 && tearFactor > 1 && attachmentTearFactor > 1 &&
@@ -670,7 +675,16 @@ void KitCloth::Step(float dt, const Vector3f& gravity)
     float fastest = 0;
     for (size_t i = 0; i < n; ++i)
     {
-        m_Velocity[i] = (predicted[i] - m_Position[i]) / dt;
+        const Vector3f velocity = (predicted[i] - m_Position[i]) / dt;
+        // A step that overflows (a pressure or force far beyond the float
+        // range) leaves the particle where it was, at rest, instead of
+        // spreading NaN through the cloth.
+        if (!ClothFinite(velocity))
+        {
+            m_Velocity[i] = Vector3f(0, 0, 0);
+            continue;
+        }
+        m_Velocity[i] = velocity;
         m_Position[i] = predicted[i];
         fastest = std::max(fastest, SqrMagnitude(m_Velocity[i]));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +16,14 @@
 // descriptor names after each step of its scene, as the kit's cloth does.
 
 class KitCloth;
+
+// The cloth's value setters take only finite values: a non-finite one would
+// turn every particle to NaN, so it is refused and the last one stays.
+inline void KitClothSetFinite(float& field, float value)
+{
+    if (std::isfinite(value))
+        field = value;
+}
 
 // Cooking flags of a cloth mesh.
 enum
@@ -145,30 +154,36 @@ public:
     uint32_t GetFlags() const { return m_Desc.flags; }
     void SetFlags(uint32_t flags) { m_Desc.flags = flags; }
     float GetBendingStiffness() const { return m_Desc.bendingStiffness; }
-    void SetBendingStiffness(float value) { m_Desc.bendingStiffness = value; }
+    void SetBendingStiffness(float value) { KitClothSetFinite(m_Desc.bendingStiffness, value); }
     float GetStretchingStiffness() const { return m_Desc.stretchingStiffness; }
-    void SetStretchingStiffness(float value) { m_Desc.stretchingStiffness = value; }
+    void SetStretchingStiffness(float value) { KitClothSetFinite(m_Desc.stretchingStiffness, value); }
     float GetDampingCoefficient() const { return m_Desc.dampingCoefficient; }
-    void SetDampingCoefficient(float value) { m_Desc.dampingCoefficient = value; }
+    void SetDampingCoefficient(float value) { KitClothSetFinite(m_Desc.dampingCoefficient, value); }
     float GetThickness() const { return m_Desc.thickness; }
-    void SetThickness(float value) { m_Desc.thickness = value; }
+    void SetThickness(float value) { KitClothSetFinite(m_Desc.thickness, value); }
     float GetSelfCollisionThickness() const { return m_Desc.selfCollisionThickness; }
-    void SetSelfCollisionThickness(float value) { m_Desc.selfCollisionThickness = value; }
+    void SetSelfCollisionThickness(float value) { KitClothSetFinite(m_Desc.selfCollisionThickness, value); }
     float GetFriction() const { return m_Desc.friction; }
-    void SetFriction(float value) { m_Desc.friction = value; }
+    void SetFriction(float value) { KitClothSetFinite(m_Desc.friction, value); }
     float GetPressure() const { return m_Desc.pressure; }
-    void SetPressure(float value) { m_Desc.pressure = value; }
+    void SetPressure(float value) { KitClothSetFinite(m_Desc.pressure, value); }
     float GetTearFactor() const { return m_Desc.tearFactor; }
-    void SetTearFactor(float value) { m_Desc.tearFactor = value; }
+    void SetTearFactor(float value) { KitClothSetFinite(m_Desc.tearFactor, value); }
     float GetCollisionResponseCoefficient() const { return m_Desc.collisionResponseCoefficient; }
-    void SetCollisionResponseCoefficient(float value) { m_Desc.collisionResponseCoefficient = value; }
+    void SetCollisionResponseCoefficient(float value) { KitClothSetFinite(m_Desc.collisionResponseCoefficient, value); }
     float GetAttachmentResponseCoefficient() const { return m_Desc.attachmentResponseCoefficient; }
-    void SetAttachmentResponseCoefficient(float value) { m_Desc.attachmentResponseCoefficient = value; }
+    void SetAttachmentResponseCoefficient(float value) { KitClothSetFinite(m_Desc.attachmentResponseCoefficient, value); }
     float GetAttachmentTearFactor() const { return m_Desc.attachmentTearFactor; }
-    void SetAttachmentTearFactor(float value) { m_Desc.attachmentTearFactor = value; }
+    void SetAttachmentTearFactor(float value) { KitClothSetFinite(m_Desc.attachmentTearFactor, value); }
     float GetDensity() const { return m_Desc.density; }
     const Vector3f& GetExternalAcceleration() const { return m_Desc.externalAcceleration; }
-    void SetExternalAcceleration(const Vector3f& a) { m_Desc.externalAcceleration = a; }
+    void SetExternalAcceleration(const Vector3f& a)
+    {
+        // A non-finite acceleration would turn every particle to NaN: it is
+        // refused and the last one stays.
+        if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z))
+            m_Desc.externalAcceleration = a;
+    }
 
     bool IsSleeping() const { return m_Sleeping; }
     void PutToSleep();

@@ -1096,7 +1096,7 @@ btVector3 ImpulseOf(const btVector3& v, int mode, float mass, float dt, bool& is
 void KitActor::AddForce(const Vector3f& force, int mode)
 {
     btRigidBody* body = m_Impl->body.get();
-    if (!body || IsKinematic())
+    if (!body || IsKinematic() || !Finite(force))
         return;
     bool isForce = false;
     const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
@@ -1110,7 +1110,7 @@ void KitActor::AddForce(const Vector3f& force, int mode)
 void KitActor::AddTorque(const Vector3f& torque, int mode)
 {
     btRigidBody* body = m_Impl->body.get();
-    if (!body || IsKinematic())
+    if (!body || IsKinematic() || !Finite(torque))
         return;
     bool isForce = false;
     const btVector3 t = ImpulseOf(ToBt(torque), mode, 1.0f, 0, isForce);
@@ -1124,7 +1124,7 @@ void KitActor::AddTorque(const Vector3f& torque, int mode)
 void KitActor::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
 {
     btRigidBody* body = m_Impl->body.get();
-    if (!body || IsKinematic())
+    if (!body || IsKinematic() || !Finite(force) || !Finite(position))
         return;
     bool isForce = false;
     const btVector3 f = ImpulseOf(ToBt(force), mode, m_Impl->mass, 0, isForce);
@@ -1251,20 +1251,26 @@ void KitActor::UpdateMassFromShapes(float density, float totalMass)
     if (!m_Dynamic)
         return;
     const btTransform actorPose = ToBt(GetGlobalPose());
-    btVector3 centroid(0, 0, 0);
-    float volume = 0;
+    // Summed in double and each volume held to the float range, so that a
+    // shape of an enormous size still gives a finite centre of mass.
+    double centroid[3] = {0, 0, 0};
+    double volume = 0;
     for (KitShape* shape : m_Shapes)
     {
         if (!shape->CountsForMass())
             continue;
-        const float v = std::max(ShapeVolume(shape->m_Desc), 1e-9f);
-        centroid += ToBt(shape->m_Desc.localPose.position) * v;
+        const double v = std::min(std::max(double(ShapeVolume(shape->m_Desc)), 1e-9), double(std::numeric_limits<float>::max()));
+        const Vector3f& p = shape->m_Desc.localPose.position;
+        centroid[0] += double(p.x) * v;
+        centroid[1] += double(p.y) * v;
+        centroid[2] += double(p.z) * v;
         volume += v;
     }
     m_Impl->centerOfMass = btTransform::getIdentity();
     m_Impl->inertiaOverride = btVector3(0, 0, 0);
     if (volume > 0)
-        m_Impl->centerOfMass.setOrigin(centroid / volume);
+        m_Impl->centerOfMass.setOrigin(
+            btVector3(btScalar(centroid[0] / volume), btScalar(centroid[1] / volume), btScalar(centroid[2] / volume)));
     if (totalMass > 0)
         m_Impl->mass = totalMass;
     else if (density > 0 && volume > 0)
@@ -2071,6 +2077,11 @@ namespace
 {
 const float kKitLargestFloat = 3.4028235e38f;
 
+bool KitFiniteRotation(const Quaternionf& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
 bool KitUnitish(const Vector3f& v)
 {
     const float l = v.x * v.x + v.y * v.y + v.z * v.z;
@@ -2124,24 +2135,29 @@ bool KitJointDesc::IsValid() const
     }
     if (!(maxForce > 0) || !(maxTorque > 0))
         return false;
+    // The spring, damper and distances are worked into explicit forces:
+    // infinite ones are refused with the negative ones.
+    if (!std::isfinite(spring) || !std::isfinite(damper))
+        return false;
     if (type == kKitJointRevolute)
     {
         const KitJointLimit* limits[2] = {&lowLimit, &highLimit};
         for (const KitJointLimit* l : limits)
-            if (l->restitution < 0 || l->restitution > 1 || l->hardness < 0 || l->hardness > 1)
+            if (!(l->restitution >= 0 && l->restitution <= 1) || !(l->hardness >= 0 && l->hardness <= 1))
                 return false;
         return projectionDistance >= 0 && projectionAngle >= 0.02f && lowLimit.value <= highLimit.value &&
-               motorForce >= 0 && spring >= 0 && damper >= 0;
+               motorForce >= 0 && spring >= 0 && damper >= 0 && std::isfinite(springTarget);
     }
     if (type == kKitJointDistance)
-        return minDistance >= 0 && maxDistance >= 0 && spring >= 0 && damper >= 0 &&
-               !(distanceFlags == 3 && maxDistance < minDistance);
+        return minDistance >= 0 && maxDistance >= 0 && std::isfinite(minDistance) && std::isfinite(maxDistance) &&
+               spring >= 0 && damper >= 0 && !(distanceFlags == 3 && maxDistance < minDistance);
     const float pi = 3.1415927f;
-    if (motion[3] == kKitMotionLimited && (swing1Limit < 0 || swing1Limit > pi))
+    // Written so that a NaN limit fails each test.
+    if (motion[3] == kKitMotionLimited && !(swing1Limit >= 0 && swing1Limit <= pi))
         return false;
-    if (motion[4] == kKitMotionLimited && (swing2Limit < 0 || swing2Limit > pi))
+    if (motion[4] == kKitMotionLimited && !(swing2Limit >= 0 && swing2Limit <= pi))
         return false;
-    if (motion[5] == kKitMotionLimited && (twistLow < -pi || twistHigh > pi || twistLow > twistHigh))
+    if (motion[5] == kKitMotionLimited && !(twistLow >= -pi && twistHigh <= pi && twistLow <= twistHigh))
         return false;
     if (motion[0] == kKitMotionLimited || motion[1] == kKitMotionLimited || motion[2] == kKitMotionLimited)
         if (!(linearLimit >= 0))
@@ -2158,7 +2174,7 @@ bool KitJointDesc::IsValid() const
         (motion[3] == kKitMotionLocked || motion[4] == kKitMotionLocked || motion[5] == kKitMotionLocked))
         return false;
     return !(projectionMode != 0 && !(projectionDistance >= 0)) && Finite(drivePosition) &&
-           Finite(driveLinearVelocity) && Finite(driveAngularVelocity);
+           Finite(driveLinearVelocity) && Finite(driveAngularVelocity) && KitFiniteRotation(driveOrientation);
 }
 
 KitJoint::KitJoint(KitScene& scene, const KitJointDesc& desc)
@@ -2343,6 +2359,30 @@ float KitJoint::GetVelocity() const
     return (wa - wb).dot(axis);
 }
 
+void KitJoint::SetDrivePosition(const Vector3f& position)
+{
+    if (Finite(position))
+        m_Desc.drivePosition = position;
+}
+
+void KitJoint::SetDriveOrientation(const Quaternionf& orientation)
+{
+    if (KitFiniteRotation(orientation))
+        m_Desc.driveOrientation = orientation;
+}
+
+void KitJoint::SetDriveLinearVelocity(const Vector3f& velocity)
+{
+    if (Finite(velocity))
+        m_Desc.driveLinearVelocity = velocity;
+}
+
+void KitJoint::SetDriveAngularVelocity(const Vector3f& velocity)
+{
+    if (Finite(velocity))
+        m_Desc.driveAngularVelocity = velocity;
+}
+
 void KitJoint::SetRevoluteFlags(uint32_t flags)
 {
     KitJointDesc d = m_Desc;
@@ -2434,6 +2474,15 @@ void KitJoint::ApplyForces(float dt)
         {
             m_Impl->brokenForce = std::fabs(force);
             return;
+        }
+        // An explicit spring stiffer than the bodies' masses allow for the
+        // step would overshoot further each step: it is held to the force
+        // that closes the gap in one step.
+        const float inverseMass = (a ? a->getInvMass() : 0.0f) + (b ? b->getInvMass() : 0.0f);
+        if (inverseMass > 0)
+        {
+            const float closing = std::fabs(stretch) / (inverseMass * dt * dt);
+            force = std::max(-closing, std::min(closing, force));
         }
         if (a)
         {
@@ -2565,8 +2614,11 @@ void KitJoint::ApplyDrives()
 // to the angle, about the anchor.
 void KitJoint::Project()
 {
+    // Only a six-degree joint's constraint is taken as one.
+    if (m_Desc.type != kKitJointD6 || m_Desc.projectionMode == 0 || m_State != kKitJointSimulating)
+        return;
     btGeneric6DofConstraint* d6 = static_cast<btGeneric6DofConstraint*>(m_Impl->constraint.get());
-    if (!d6 || m_Desc.type != kKitJointD6 || m_Desc.projectionMode == 0 || m_State != kKitJointSimulating)
+    if (!d6)
         return;
     for (int i = 0; i < 3; ++i)
         if (m_Desc.motion[i] != kKitMotionLocked)

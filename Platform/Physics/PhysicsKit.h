@@ -574,10 +574,11 @@ public:
     void SetSpring(float spring, float damper, float target);
     void SetLimits(const KitJointLimit& low, const KitJointLimit& high);
     // Six-degree drive targets.
-    void SetDrivePosition(const Vector3f& position) { m_Desc.drivePosition = position; }
-    void SetDriveOrientation(const Quaternionf& orientation) { m_Desc.driveOrientation = orientation; }
-    void SetDriveLinearVelocity(const Vector3f& velocity) { m_Desc.driveLinearVelocity = velocity; }
-    void SetDriveAngularVelocity(const Vector3f& velocity) { m_Desc.driveAngularVelocity = velocity; }
+    // Drive targets that are not finite are refused; the last ones stay.
+    void SetDrivePosition(const Vector3f& position);
+    void SetDriveOrientation(const Quaternionf& orientation);
+    void SetDriveLinearVelocity(const Vector3f& velocity);
+    void SetDriveAngularVelocity(const Vector3f& velocity);
     KitScene& GetScene() const { return *m_Scene; }
 
     struct Impl;

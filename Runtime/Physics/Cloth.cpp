@@ -37,10 +37,11 @@ const char* const kClothAtLeastZero = "value must be greater than or equal to 0"
 const char* const kClothAtMostOne = "value must be smaller than or equal to 1";
 const char* const kClothAboveZero = "value must be greater than 0";
 
-// A value in [0, 1]: out of range it is logged and bounded.
+// A value in [0, 1]: out of range it is logged and bounded (NaN counts as
+// below the range).
 float ClothUnitRange(float value, int32_t instanceID)
 {
-    if (value < 0)
+    if (!(value >= 0))
     {
         ErrorStringObject(kClothAtLeastZero, instanceID);
         return 0.0f;
@@ -55,7 +56,7 @@ float ClothUnitRange(float value, int32_t instanceID)
 
 float ClothNonNegative(float value, int32_t instanceID)
 {
-    if (value < 0)
+    if (!(value >= 0))
     {
         ErrorStringObject(kClothAtLeastZero, instanceID);
         return 0.0f;
@@ -65,10 +66,11 @@ float ClothNonNegative(float value, int32_t instanceID)
 
 // A value that must be above 0: 0 itself is outside the range, so a value
 // of 0 or below is refused with the message and the stored value stays (or,
-// when the stored value is out of range too, the default).
+// when the stored value is out of range too, the default). NaN and infinity
+// are refused the same way: the kit cannot build a cloth from them.
 float ClothPositive(float value, float stored, float fallback, int32_t instanceID)
 {
-    if (value > 0)
+    if (value > 0 && std::isfinite(value))
         return value;
     ErrorStringObject(kClothAboveZero, instanceID);
     return stored > 0 ? stored : fallback;

@@ -261,6 +261,7 @@ private:
 template <class TransferFunction> void MeshCollider::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_SmoothSphereCollisions, "m_SmoothSphereCollisions");
     transfer.Transfer(m_Convex, "m_Convex");
     transfer.Align();

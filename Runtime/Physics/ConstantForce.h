@@ -31,8 +31,8 @@ private:
 template <class TransferFunction> void ConstantForce::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Force, "m_Force");
-    transfer.Transfer(m_RelativeForce, "m_RelativeForce");
-    transfer.Transfer(m_Torque, "m_Torque");
-    transfer.Transfer(m_RelativeTorque, "m_RelativeTorque");
+    transfer.Transfer(m_Force, "m_Force", 0x200000);
+    transfer.Transfer(m_RelativeForce, "m_RelativeForce", 0x200000);
+    transfer.Transfer(m_Torque, "m_Torque", 0x200000);
+    transfer.Transfer(m_RelativeTorque, "m_RelativeTorque", 0x200000);
 }

@@ -24,6 +24,7 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
@@ -304,6 +305,12 @@ void PhysicsManager::CleanupPhysics()
         hooks.physicsBeforeFixedSteps = nullptr;
         hooks.physicsBeforeRender = nullptr;
     }
+    // Cloths still alive keep their settings; their kit cloths are freed
+    // with their scenes, so they are released first.
+    dynamic_array<Object*> cloths(kMemTempAlloc);
+    FindObjectsOfClass(Korva::Cloth::GetClassIDStatic(), &cloths, false);
+    for (Object* o : cloths)
+        static_cast<Korva::Cloth*>(o)->Release();
     // Colliders still alive keep their settings; their shapes go with the
     // scene, so they are detached first.
     dynamic_array<Object*> colliders(kMemTempAlloc);

@@ -242,7 +242,7 @@ bool PhysicsOcclusionRaycast(const Vector3f& origin, const Vector3f& direction, 
 template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Gravity, "m_Gravity", 0x800);
+    transfer.Transfer(m_Gravity, "m_Gravity", 0x800 | 0x200000);
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", 0x800);
     float bounce = GetBounceThreshold(), sleep = GetSleepVelocity(), sleepAngular = GetSleepAngularVelocity();
     float maxAngular = GetMaxAngularVelocity(), penalty = GetMinPenetrationForPenalty();

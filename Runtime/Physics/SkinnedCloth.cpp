@@ -94,6 +94,12 @@ void SkinnedCloth::Release()
     Cloth::Release();
     PhysicsManager::ReleaseClothFromScene(*this);
     m_SkinnedPositions = m_SkinnedNormals = m_SkinnedTangents = nullptr;
+    // While the game object is destroyed its components are deleted one by
+    // one and still listed: the renderer found through it may be deleted
+    // already. It goes with the game object, so nothing is unlinked.
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (go && go->IsDestroying())
+        return;
     if (SkinnedMeshRenderer* renderer = GetRenderer())
         if (renderer->GetCloth() == this)
             renderer->SetCloth(nullptr);
@@ -189,9 +195,11 @@ void SkinnedCloth::LateUpdateWith(float deltaTime)
                 m_FadeTarget > m_Fade ? std::min(m_FadeTarget, m_Fade + step) : std::max(m_FadeTarget, m_Fade - step);
         }
         ApplyCoefficients();
-        if (m_Fade == 0 && m_FadeTarget == 0)
-            SetEnabled(false);
     }
+    // Faded out: also a cloth asked to fade out before it ever faded in,
+    // whose fade was 0 already.
+    if (m_Fade == 0 && m_FadeTarget == 0)
+        SetEnabled(false);
 }
 
 void SkinnedCloth::SetSkinnedVertices(const void* positions, const void* normals, const void* tangents, int stride)

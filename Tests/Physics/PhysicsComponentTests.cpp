@@ -18,6 +18,12 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/TransferUtility.h"
+#include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
@@ -30,6 +36,7 @@
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joints.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -39,6 +46,7 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/StoredBytesMutation.h"
 
 namespace
 {
@@ -1809,6 +1817,51 @@ TEST_F(PhysicsComponents, SkinnedClothFollowsItsSkinAndFades)
     EXPECT_EQ(16u, cloth.GetKitCloth()->GetParticleCount());
 }
 
+// A freshly built skinned cloth (fade 0) asked to fade out before it ever
+// faded in disables itself at its next late update.
+TEST_F(PhysicsComponents, SkinnedClothFadedOutBeforeFadingInDisables)
+{
+    Korva::GameObject& go = Make("Sleeve", Vector3f(0, 0, 220));
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(go);
+    renderer.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    Korva::SkinnedCloth& cloth = Add<Korva::SkinnedCloth>(go);
+    ASSERT_EQ(0.0f, cloth.GetFade());
+    cloth.SetEnabledFading(false, 0.5f);
+    cloth.LateUpdateWith(0.02f);
+    EXPECT_EQ(0.0f, cloth.GetFade());
+    EXPECT_FALSE(cloth.GetEnabled());
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+}
+
+// Physics shut down under living cloths releases their kit cloths with the
+// scenes: the components keep their settings and are destroyed afterwards
+// without touching the freed kit objects.
+TEST_F(PhysicsComponents, ClothsOutliveTheirScenesAtShutdown)
+{
+    Korva::GameObject& flag = Make("Flag", Vector3f(0, 5, 320));
+    Korva::InteractiveCloth& interactive = Add<Korva::InteractiveCloth>(flag);
+    interactive.SetDamping(0.25f);
+    interactive.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    Korva::GameObject& cape = Make("Cape", Vector3f(0, 0, 330));
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(cape);
+    renderer.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    Korva::SkinnedCloth& skinned = Add<Korva::SkinnedCloth>(cape);
+    ASSERT_NE(nullptr, interactive.GetKitCloth());
+    ASSERT_NE(nullptr, skinned.GetKitCloth());
+
+    PhysicsManager::CleanupPhysics();
+    EXPECT_EQ(nullptr, interactive.GetKitCloth());
+    EXPECT_EQ(nullptr, skinned.GetKitCloth());
+    EXPECT_EQ(nullptr, renderer.GetCloth());
+    EXPECT_EQ(0.25f, interactive.GetDamping());
+    PhysicsManager::InitializePhysics();
+    DestroyObjectChecked(&flag, false);
+    DestroyObjectChecked(&cape, false);
+    // The new cloth scenes are empty: a frame steps nothing of the old ones.
+    PhysicsManager::UpdateClothScenesWith(0.02f);
+    EXPECT_EQ(0, KitGetClothCount(*GetPhysicsMainScene()));
+}
+
 // A level load leaves the scenes alone while cloths live in them: the
 // main scene with an interactive cloth, and the cloth scenes with a
 // skinned one's client, which still steps afterwards.
@@ -2451,4 +2504,342 @@ TEST_F(PhysicsComponents, CharacterJointLimits)
     Korva::CharacterJoint& orphan = Add<Korva::CharacterJoint>(lone);
     orphan.SetTargetRotation(Quaternionf(0, 1, 0, 0));
     EXPECT_EQ(1.0f, orphan.GetTargetRotation().w);
+}
+
+namespace
+{
+bool FinitePoint(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+// Non-finite, huge and negative values from scripts given to wheels, joints,
+// drives, limits, controllers and cloth leave every body and particle
+// finite and the scene answering rays.
+TEST_F(CharacterControllers, BadValuesLeaveBodiesAndClothFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto Body = [&](const char* name, const Vector3f& at) -> Korva::GameObject&
+    {
+        Korva::GameObject& go = Make(name, at);
+        Add<BoxCollider>(go);
+        Add<Rigidbody>(go);
+        return go;
+    };
+    Floor();
+    Korva::GameObject& car = Make("Car", Vector3f(0, 1.2f, 0));
+    Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+    Rigidbody& carBody = Add<Rigidbody>(car);
+    carBody.SetMass(1000);
+    std::vector<WheelCollider*> wheels;
+    for (float x : {-1.0f, 1.0f})
+    {
+        Korva::GameObject& hub = Make("Hub", Vector3f(0, 0, 0), &T(car));
+        T(hub).SetLocalPosition(Vector3f(x, 0, 1.5f));
+        wheels.push_back(&Add<WheelCollider>(hub));
+    }
+    JointSpring badSpring;
+    badSpring.spring = inf;
+    badSpring.damper = nan;
+    badSpring.targetPosition = nan;
+    WheelFrictionCurve badCurve = wheels[0]->GetForwardFriction();
+    badCurve.extremumValue = inf;
+    badCurve.stiffnessFactor = nan;
+    wheels[0]->SetRadius(nan);
+    wheels[0]->SetSuspensionDistance(inf);
+    wheels[0]->SetSuspensionSpring(badSpring);
+    wheels[0]->SetForwardFriction(badCurve);
+    wheels[0]->SetSidewaysFriction(badCurve);
+    wheels[0]->SetMotorTorque(nan);
+    wheels[0]->SetBrakeTorque(-5);
+    wheels[0]->SetSteerAngle(inf);
+    wheels[1]->SetMass(nan);
+    wheels[1]->SetRadius(-3);
+    wheels[1]->SetMotorTorque(3e38f);
+    wheels[1]->SetSteerAngle(1e30f);
+
+    Korva::GameObject& door = Body("Door", Vector3f(10, 3, 0));
+    Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(door);
+    JointLimits limits;
+    limits.min = nan;
+    limits.max = inf;
+    limits.minBounce = nan;
+    hinge.SetLimits(limits);
+    hinge.SetUseLimits(true);
+    JointMotor motor;
+    motor.targetVelocity = inf;
+    motor.force = nan;
+    hinge.SetMotor(motor);
+    hinge.SetUseMotor(true);
+    hinge.SetSpring(badSpring);
+    hinge.SetUseSpring(true);
+    hinge.SetAxis(Vector3f(nan, 0, 0));
+    hinge.SetAnchor(Vector3f(inf, 0, 0));
+    hinge.SetBreakForce(nan);
+    hinge.SetBreakTorque(-1);
+
+    Korva::GameObject& bob = Body("Bob", Vector3f(20, 3, 0));
+    Korva::SpringJoint& spring = Add<Korva::SpringJoint>(bob);
+    spring.SetSpring(inf);
+    spring.SetDamper(nan);
+    spring.SetMinDistance(nan);
+    spring.SetMaxDistance(-inf);
+    // A finite spring far too stiff for its body holds it instead of
+    // throwing it away.
+    Korva::GameObject& stiffBob = Body("StiffBob", Vector3f(25, 3, 0));
+    Korva::SpringJoint& stiff = Add<Korva::SpringJoint>(stiffBob);
+    stiff.SetSpring(3e38f);
+
+    Korva::GameObject& arm = Body("Arm", Vector3f(30, 3, 0));
+    Korva::CharacterJoint& shoulder = Add<Korva::CharacterJoint>(arm);
+    SoftJointLimit soft;
+    soft.limit = nan;
+    soft.bounciness = inf;
+    soft.spring = nan;
+    soft.damper = -inf;
+    shoulder.SetLowTwistLimit(soft);
+    shoulder.SetHighTwistLimit(soft);
+    shoulder.SetSwing1Limit(soft);
+    shoulder.SetSwing2Limit(soft);
+    shoulder.SetSwingAxis(Vector3f(0, 0, 0));
+
+    Korva::GameObject& crate = Body("Crate", Vector3f(40, 3, 0));
+    Korva::ConfigurableJoint& rig = Add<Korva::ConfigurableJoint>(crate);
+    JointDrive drive;
+    drive.mode = 3;
+    drive.positionSpring = inf;
+    drive.positionDamper = nan;
+    drive.maximumForce = nan;
+    rig.SetXMotion(2);
+    rig.SetAngularXMotion(1);
+    rig.SetXDrive(drive);
+    rig.SetAngularXDrive(drive);
+    rig.SetSlerpDrive(drive);
+    rig.SetRotationDriveMode(1);
+    rig.SetLinearLimit(soft);
+    rig.SetLowAngularXLimit(soft);
+    rig.SetTargetPosition(Vector3f(nan, inf, 0));
+    rig.SetTargetVelocity(Vector3f(inf, 0, nan));
+    rig.SetTargetRotation(Quaternionf(nan, 0, 0, 1));
+    rig.SetTargetAngularVelocity(Vector3f(nan, 0, 0));
+    rig.SetProjectionMode(1);
+    rig.SetProjectionDistance(nan);
+    rig.SetProjectionAngle(inf);
+    rig.SetSecondaryAxis(Vector3f(nan, nan, nan));
+
+    Korva::GameObject* walkerGo = nullptr;
+    CharacterController& walker = Standing(walkerGo, Vector3f(50, 0, 0));
+    walker.SetRadius(nan);
+    walker.SetHeight(inf);
+    walker.SetSlopeLimit(nan);
+    walker.SetStepOffset(-inf);
+    walker.SetCenter(Vector3f(nan, 0, 0));
+    walker.Move(Vector3f(nan, 0, 0));
+    walker.Move(Vector3f(inf, -inf, 0));
+    walker.SimpleMove(Vector3f(nan, 0, inf));
+
+    Korva::GameObject& flag = Make("Flag", Vector3f(60, 5, 0));
+    Korva::InteractiveCloth& cloth = Add<Korva::InteractiveCloth>(flag);
+    cloth.SetMesh(PPtr<Mesh>(MakeSheet(made, 2, 1).GetInstanceID()));
+    cloth.SetBendingStiffness(nan);
+    cloth.SetStretchingStiffness(nan);
+    cloth.SetDamping(inf);
+    cloth.SetThickness(nan);
+    cloth.SetFriction(nan);
+    cloth.SetDensity(inf);
+    cloth.SetPressure(nan);
+    cloth.SetCollisionResponse(nan);
+    cloth.SetTearFactor(nan);
+    cloth.SetAttachmentTearFactor(nan);
+    cloth.SetAttachmentResponse(inf);
+    cloth.SetExternalAcceleration(Vector3f(nan, 0, 0));
+    cloth.SetRandomAcceleration(Vector3f(inf, 0, 0));
+    // NaN is below every range and takes the lower bound; an infinite
+    // density is refused like 0 and the cloth keeps its kit cloth.
+    EXPECT_EQ(1.0f, cloth.GetDensity());
+    EXPECT_EQ(0.0f, cloth.GetFriction());
+    EXPECT_EQ(0.0f, cloth.GetBendingStiffness());
+    EXPECT_EQ(0.0f, cloth.GetPressure());
+
+    for (int i = 0; i < 30; ++i)
+    {
+        Steps(1);
+        PhysicsManager::UpdateClothScenesWith(0.02f);
+        cloth.FixedUpdate();
+    }
+    for (Korva::GameObject* go : {&car, &door, &bob, &arm, &crate, walkerGo})
+        EXPECT_TRUE(FinitePoint(T(*go).GetPosition())) << go->GetName();
+    EXPECT_NEAR(3.0f, T(stiffBob).GetPosition().y, 0.6f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    for (uint32_t i = 0; i < cloth.GetSimulationVertexCount(); ++i)
+        EXPECT_TRUE(FinitePoint(cloth.GetVertices()[i])) << i;
+    PhysicsRay ray = {Vector3f(0, 10, 0), Vector3f(0, -1, 0)};
+    EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
+}
+
+// Damaged stored bodies, colliders, constant forces, wheels, controllers,
+// joints and cloths: each kind's bytes,
+// mutated by a fixed-seed generator (NaN, infinities, the largest float or
+// random words), read back and loaded again. The scene steps on, its bodies
+// and cloth particles stay finite.
+TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
+{
+    Floor();
+    Korva::GameObject& anchor = Make("Anchor", Vector3f(0, 6, 400));
+    Add<BoxCollider>(anchor);
+    Rigidbody& anchorBody = Add<Rigidbody>(anchor);
+    anchorBody.SetIsKinematic(true);
+    Mesh& sheet = MakeSheet(made, 2, 1);
+    uint32_t state = 4242u;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const int kinds[] = {WheelCollider::GetClassIDStatic(),          CharacterController::GetClassIDStatic(),
+                         Korva::HingeJoint::GetClassIDStatic(),      Korva::SpringJoint::GetClassIDStatic(),
+                         Korva::FixedJoint::GetClassIDStatic(),      Korva::CharacterJoint::GetClassIDStatic(),
+                         Korva::ConfigurableJoint::GetClassIDStatic(), Korva::InteractiveCloth::GetClassIDStatic(),
+                         Korva::SkinnedCloth::GetClassIDStatic(),    Rigidbody::GetClassIDStatic(),
+                         BoxCollider::GetClassIDStatic(),            SphereCollider::GetClassIDStatic(),
+                         CapsuleCollider::GetClassIDStatic(),        MeshCollider::GetClassIDStatic(),
+                         RaycastCollider::GetClassIDStatic(),        ConstantForce::GetClassIDStatic()};
+    const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
+    for (int round = 0; round < 4800; ++round)
+    {
+        const int kind = kinds[round % kindCount];
+        Korva::GameObject& go = Make("Damaged", Vector3f(float(round % 5), 3, 400));
+        const bool cloth = kind == Korva::InteractiveCloth::GetClassIDStatic() ||
+                           kind == Korva::SkinnedCloth::GetClassIDStatic();
+        if (kind == Korva::SkinnedCloth::GetClassIDStatic())
+            Add<SkinnedMeshRenderer>(go).SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        else if (kind == Rigidbody::GetClassIDStatic())
+            Add<BoxCollider>(go);
+        else if (!cloth && kind != CharacterController::GetClassIDStatic())
+        {
+            Add<BoxCollider>(go);
+            Add<Rigidbody>(go);
+        }
+        Object* component = AddComponentByClassID(go, kind, nullptr, nullptr);
+        ASSERT_NE(nullptr, component);
+        if (Korva::Joint* joint = dynamic_korva_cast<Korva::Joint>(component))
+            joint->SetConnectedBody(PPtr<Rigidbody>(anchorBody.GetInstanceID()));
+        if (Korva::InteractiveCloth* c = dynamic_korva_cast<Korva::InteractiveCloth>(component))
+            c->SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        if (MeshCollider* m = dynamic_korva_cast<MeshCollider>(component))
+            m->SetSharedMesh(PPtr<Mesh>(sheet.GetInstanceID()));
+        CachedWriter out;
+        BinaryStreamWriter writer(out, 0);
+        component->WriteBinary(writer);
+        std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
+        ASSERT_GT(bytes.size(), 16u);
+        MutateStoredWords(bytes, next);
+        CachedReader in(bytes.data(), bytes.size());
+        BinaryStreamReader reader(in, 0);
+        component->ReadBinary(reader);
+        if (!reader.HasFailed())
+            component->PostLoad(1);
+        if (CharacterController* c = dynamic_korva_cast<CharacterController>(component))
+            c->SimpleMove(Vector3f(1, 0, 0));
+        // A joint that breaks in a step is destroyed: the component is looked
+        // up again after each one.
+        const int32_t componentID = component->GetInstanceID();
+        for (int i = 0; i < 5; ++i)
+        {
+            if (ConstantForce* f = dynamic_korva_cast<ConstantForce>(FindObjectLocked(componentID)))
+                f->FixedUpdate();
+            Steps(1);
+            component = FindObjectLocked(componentID);
+            if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
+            {
+                if (Korva::SkinnedCloth* skinned = dynamic_korva_cast<Korva::SkinnedCloth>(c))
+                    skinned->LateUpdateWith(0.02f);
+                PhysicsManager::UpdateClothScenesWith(0.02f);
+            }
+        }
+        EXPECT_TRUE(FinitePoint(T(go).GetPosition())) << "round " << round;
+        if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
+            for (uint32_t i = 0; i < c->GetSimulationVertexCount(); ++i)
+                ASSERT_TRUE(FinitePoint(c->GetVertices()[i])) << "round " << round << " vertex " << i;
+        DestroyObjectChecked(&go, false);
+    }
+    // The scene still answers.
+    PhysicsRay ray = {Vector3f(0, 10, 0), Vector3f(0, -1, 0)};
+    EXPECT_TRUE(GetPhysicsManagerPtr()->RaycastTest(ray, 20, -1));
+}
+
+// A constant force pushes its body each fixed step and, without a body,
+// logs its error each step.
+TEST_F(PhysicsComponents, ConstantForcePushesItsBody)
+{
+    Korva::GameObject& lone = Make("Lone", Vector3f(0, 50, 500));
+    ConstantForce& orphan = Add<ConstantForce>(lone);
+    ClothLogCapture log;
+    orphan.FixedUpdate();
+    orphan.FixedUpdate();
+    EXPECT_EQ(2u, log.Count("ConstantForce requires a Rigidbody component, but non is present."));
+
+    Korva::GameObject& go = Make("Rocket", Vector3f(10, 50, 500));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    body.SetUseGravity(false);
+    ConstantForce& push = Add<ConstantForce>(go);
+    push.m_Force = Vector3f(0, 10, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        push.FixedUpdate();
+        Steps(1);
+    }
+    EXPECT_GT(body.GetVelocity().y, 1.0f);
+}
+
+// Vectors written in flow style carry that flag in their description: the
+// manager's gravity (beside its 0x800) and the constant force's four.
+TEST_F(PhysicsComponents, FlowStyleVectorsAreDescribedSo)
+{
+    Korva::GameObject& go = Make("Pusher", Vector3f(0, 0, 510));
+    ConstantForce& push = Add<ConstantForce>(go);
+    const struct
+    {
+        Object* object;
+        const char* field;
+        uint32_t flags;
+    } cases[] = {{GetPhysicsManagerPtr(), "m_Gravity", 0x200800u},   {&push, "m_Force", 0x200000u},
+                 {&push, "m_RelativeForce", 0x200000u},              {&push, "m_Torque", 0x200000u},
+                 {&push, "m_RelativeTorque", 0x200000u}};
+    for (const auto& c : cases)
+    {
+        TypeTree tree;
+        GenerateTypeTree(*c.object, tree, 0);
+        const TypeTree* node = FindTypeTreeNode(tree, c.field);
+        ASSERT_NE(nullptr, node) << c.field;
+        EXPECT_EQ(c.flags, node->m_MetaFlag) << c.field;
+    }
+}
+
+// The collider classes that describe a type version give it; the capsule
+// keeps the builder's default.
+TEST_F(PhysicsComponents, ColliderTypeVersions)
+{
+    Korva::GameObject& go = Make("Versions", Vector3f(0, 0, 520));
+    const struct
+    {
+        int classID;
+        int version;
+    } cases[] = {{BoxCollider::GetClassIDStatic(), 2},
+                 {SphereCollider::GetClassIDStatic(), 2},
+                 {CapsuleCollider::GetClassIDStatic(), 1},
+                 {MeshCollider::GetClassIDStatic(), 2},
+                 {CharacterController::GetClassIDStatic(), 2}};
+    for (const auto& c : cases)
+    {
+        Object* collider = AddComponentByClassID(go, c.classID, nullptr, nullptr);
+        ASSERT_NE(nullptr, collider) << c.classID;
+        TypeTree tree;
+        GenerateTypeTree(*collider, tree, 0);
+        EXPECT_EQ(c.version, tree.m_Version) << tree.m_Type.c_str();
+        DestroyObjectChecked(collider, false);
+    }
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Physics2D/Physics2DTestSupport.h"
+#include "Tests/StoredBytesMutation.h"
 
 namespace
 {
@@ -546,18 +547,8 @@ TEST_F(Physics2DFixture, DamagedStoredComponentsLoadWithoutBreakingTheWorld)
         BinaryStreamWriter writer(out, 0);
         component->WriteBinary(writer);
         std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
-        if (bytes.size() > 16)
-        {
-            // Whole floats of the fields after the component's references.
-            for (int k = 0, n = 1 + int(next() % 3); k < n; ++k)
-            {
-                const size_t at = 16 + (next() % (bytes.size() - 16)) / 4 * 4;
-                const uint32_t values[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu, next()};
-                const uint32_t v = values[next() % 5];
-                if (at + 4 <= bytes.size())
-                    std::memcpy(&bytes[at], &v, 4);
-            }
-        }
+        // Whole floats of the fields after the component's references.
+        MutateStoredWords(bytes, next);
         CachedReader in(bytes.data(), bytes.size());
         BinaryStreamReader reader(in, 0);
         component->ReadBinary(reader);
