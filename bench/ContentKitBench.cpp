@@ -3,9 +3,10 @@
 // runtime's start for the script fields, the pictures drawn, the sounds
 // encoded, every file written); BM_CopyGameData copies the built folder's
 // files, the floor any build of the same bytes pays. BM_PlayerToTitle runs
-// the player on a bundle of the kit whose start scene loads the title at
-// once, for 3 frames (the title drawn in the last), against 1 frame of the
-// start scene alone ("startup_ms"); "to_title_ms" is the whole run.
+// the player on a bundle of the kit: 1 frame of the start scene, which draws
+// the title screen itself ("startup_ms", player start to the title), and 3
+// frames with a probe that loads the title scene at once, drawn in the last
+// ("to_title_ms", the whole run).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

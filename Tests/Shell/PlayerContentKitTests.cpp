@@ -1,5 +1,5 @@
 // The game's content kit in the running player: the title scene drawn from
-// it, every prefab of the kit instantiated and drawn under the title's UI
+// it, the game bundle starting on the title screen, every prefab of the kit instantiated and drawn under the title's UI
 // camera, every text and table parsed by the game's JSON reader, every
 // locale complete, and one table the same from the content bundle as from
 // the built-in resources. Scripts whose classes later issues build are
@@ -157,6 +157,16 @@ std::vector<std::string> ProblemLines(const std::string& output)
     return problems;
 }
 
+// The title screen's start button (its fill left of its label and its
+// frame's edge), the band at the top and the background the UI camera clears
+// to, from the bottom left of the frame.
+const Probe kTitleProbes[] = {
+    {"start button fill", 215, 280, 240, 170, 40},
+    {"start button edge", 202, 280, 120, 60, 10},
+    {"title band", 20, 810, 24, 32, 64},
+    {"background", 320, 100, 26, 13, 51},
+};
+
 // How many pixels of the frame hold a colour (within 3 per channel).
 int CountColour(const KitRun& run, int r, int g, int b)
 {
@@ -179,15 +189,29 @@ TEST(PlayerContentKit, TheTitleSceneIsDrawnFromTheKit)
         << run.output;
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
-    // The start button's fill left of its label, its frame's edge, the band
-    // at the top and the background the UI camera clears to.
-    const Probe probes[] = {
-        {"start button fill", 215, 280, 240, 170, 40},
-        {"start button edge", 202, 280, 120, 60, 10},
-        {"title band", 20, 810, 24, 32, 64},
-        {"background", 320, 100, 26, 13, 51},
-    };
-    ExpectProbes(run.rgba, run.width, run.height, probes);
+    ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);
+}
+
+// The game bundle as scripts/run runs it (the player's own frame count, the
+// last frame and the mixed sound written out): the first level, the start
+// scene, shows the title screen with no probe script loading any level.
+TEST(PlayerContentKit, TheGameBundleStartsOnTheTitleScreen)
+{
+    const std::string home = MakeTempFolder("korva-game-run-");
+    const std::string shot = home + "/LastFrame.png";
+    std::string output;
+    const int status = RunPlayer("KORVA_HOME=" + home + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
+                                     " KORVA_AUDIO_OUTPUT=wav:" + home + "/LastFrame.wav",
+                                 "-screenshot " + shot, &output);
+    ASSERT_EQ(0, status) << output;
+    EXPECT_EQ(std::vector<std::string>(), ProblemLines(output)) << output;
+    EXPECT_EQ(std::string::npos, output.find("KitProbe")) << "the game bundle carries no probe\n" << output;
+    EXPECT_NE(std::string::npos, output.find("GameConfig: start 14: done")) << output;
+    KitRun run;
+    ASSERT_TRUE(ReadPng(shot, run.rgba, run.width, run.height)) << output;
+    ASSERT_EQ(640u, run.width);
+    ASSERT_EQ(960u, run.height);
+    ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);
 }
 
 TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableReads)
