@@ -110,7 +110,8 @@ public:
                                float& height) override;
     // For the render manager's current camera: culls, balances and queues
     // every terrain whose layer the mask holds.
-    void CullAllTerrains(uint32_t cullingMask) override;
+    void CullAllTerrains(uint32_t cullingMask, std::vector<RendererNode>& treeNodes,
+                         std::vector<AABB>& treeBounds) override;
     // The triangles the last cull queued.
     int GetLastTriangleCount() const { return m_LastTriangleCount; }
 

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeBatchHierarchy.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Tests/Terrain/TerrainTestSupport.h"
+
+namespace
+{
+// A 1000 x 100 x 1000 terrain whose tree prototype 0 is a one-triangle mesh
+// 10 high and 4 wide with one material, and prototype 1 a prefab without a
+// mesh.
+class TreeBatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartTerrainEngine();
+        data = MakeTerrainData(33, Vector3f(1000, 100, 1000), nullptr);
+        Korva::GameObject& prefab = MakeTerrainTestObject("Batch Tree", Vector3f(0, 0, 0));
+        MeshFilter* filter =
+            static_cast<MeshFilter*>(AddComponentByClassID(prefab, MeshFilter::GetClassIDStatic(), nullptr, nullptr));
+        Renderer* renderer = static_cast<Renderer*>(AddComponentByClassID(prefab, 23, nullptr, nullptr));
+        mesh = static_cast<Mesh*>(
+            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+        mesh->Reset();
+        const Vector3f corners[3] = {Vector3f(-2, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 10, 0)};
+        mesh->SetVertices(corners, 3);
+        const uint32_t triangle[3] = {0, 1, 2};
+        mesh->SetIndices(triangle, 3, 0, 0);
+        mesh->RecalculateBounds();
+        filter->SetMesh(mesh);
+        material = Korva::Material::CreateMaterialFromString(
+            "Shader \"Test/BatchTree\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine "
+            "constant } } } }",
+            0);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
+        Korva::GameObject& bare = MakeTerrainTestObject("Bare Tree", Vector3f(0, 0, 0));
+        std::vector<TreePrototype> prototypes(2);
+        prototypes[0].prefab = PPtr<Korva::GameObject>(&prefab);
+        prototypes[1].prefab = PPtr<Korva::GameObject>(&bare);
+        data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    }
+    void TearDown() override
+    {
+        DeleteObject(data);
+        DeleteObject(material);
+        DestroyTerrainTestObjects();
+        DeleteObject(mesh);
+    }
+    void AddTrees(int n, float x0, float dx, float z, int prototype = 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            TreeInstance t;
+            t.position = Vector3f(x0 + dx * float(i), 0, z);
+            t.index = prototype;
+            data->GetTreeDatabase().GetInstances().push_back(t);
+        }
+    }
+    std::unique_ptr<TreeBatchNode> Root(int limit)
+    {
+        std::unique_ptr<TreeBatchNode> root(new TreeBatchNode(data->GetTreeDatabase()));
+        for (size_t i = 0; i < data->GetTreeDatabase().GetInstances().size(); ++i)
+            root->trees.push_back(int32_t(i));
+        TreeBatchNode::Build(*root, Vector3f(0, 0, 0), Vector3f(1000, 100, 1000), limit);
+        return root;
+    }
+    TerrainData* data = nullptr;
+    Mesh* mesh = nullptr;
+    Korva::Material* material = nullptr;
+};
+
+int32_t TreeBatchPropertyID(const char* name)
+{
+    FastPropertyName property;
+    property.SetFromString(name);
+    return property.index;
+}
+} // namespace
+
+TEST_F(TreeBatchTest, BuildSplitsOnTheWiderAxisOnlyPastTheLimit)
+{
+    AddTrees(500, 0.1f, 0.001f, 0.5f);
+    {
+        std::unique_ptr<TreeBatchNode> rootNode = Root(500);
+        TreeBatchNode& root = *rootNode;
+        EXPECT_TRUE(root.IsLeaf());
+        EXPECT_EQ(500u, root.trees.size());
+        // Bounds: the trees' boxes (4 wide, 10 high) round their pivots.
+        EXPECT_NEAR(100 - 2, root.bounds.GetMin().x, 1e-3f);
+        EXPECT_NEAR(10, root.bounds.GetMax().y, 1e-3f);
+    }
+    AddTrees(1, 0.9f, 0, 0.5f);
+    {
+        std::unique_ptr<TreeBatchNode> rootNode = Root(500);
+        TreeBatchNode& root = *rootNode;
+        ASSERT_FALSE(root.IsLeaf());
+        EXPECT_EQ(Vector3f(1, 0, 0), root.splitNormal);
+        EXPECT_TRUE(root.trees.empty());
+        EXPECT_EQ(501u, root.positive->trees.size() + root.negative->trees.size());
+        EXPECT_TRUE(root.positive->IsLeaf() && root.negative->IsLeaf());
+    }
+}
+
+TEST_F(TreeBatchTest, TreesOnOneSpotNeverSplit)
+{
+    AddTrees(1200, 0.4f, 0, 0.6f);
+    std::unique_ptr<TreeBatchNode> rootNode = Root(500);
+        TreeBatchNode& root = *rootNode;
+    EXPECT_TRUE(root.IsLeaf());
+    EXPECT_EQ(1200u, root.trees.size());
+}
+
+TEST_F(TreeBatchTest, APivotOnTheSplitPlaneGoesNegativeWhenBuildingAndInserting)
+{
+    // Pivots at x 250, 500 and 750: the plane runs through 500.
+    AddTrees(3, 0.25f, 0.25f, 0.5f);
+    std::unique_ptr<TreeBatchNode> rootNode = Root(2);
+        TreeBatchNode& root = *rootNode;
+    ASSERT_FALSE(root.IsLeaf());
+    EXPECT_NEAR(-500, root.splitDistance, 1e-3f);
+    EXPECT_EQ(std::vector<int32_t>({2}), root.positive->trees);
+    EXPECT_EQ(std::vector<int32_t>({0, 1}), root.negative->trees);
+    AddTrees(1, 0.5f, 0, 0.1f);
+    ASSERT_TRUE(TreeBatchNode::Insert(root, Vector3f(0, 0, 0), Vector3f(1000, 100, 1000), 2));
+    EXPECT_EQ(std::vector<int32_t>({0, 1, 3}), root.negative->trees);
+    // The root's bounds grew to the new tree's box.
+    EXPECT_NEAR(100 - 0, root.bounds.GetMin().z + 0, 1e-3f);
+}
+
+TEST_F(TreeBatchTest, InsertFailsOnlyIntoALeafOfTwiceTheLimit)
+{
+    struct Case
+    {
+        int trees;
+        bool taken;
+    };
+    const Case cases[] = {{999, true}, {1000, false}};
+    for (const Case& c : cases)
+    {
+        data->GetTreeDatabase().GetInstances().clear();
+        AddTrees(c.trees, 0.5f, 0, 0.5f);
+        std::unique_ptr<TreeBatchNode> rootNode = Root(500);
+        TreeBatchNode& root = *rootNode;
+        ASSERT_TRUE(root.IsLeaf());
+        AddTrees(1, 0.5f, 0, 0.5f);
+        EXPECT_EQ(c.taken, TreeBatchNode::Insert(root, Vector3f(0, 0, 0), Vector3f(1000, 100, 1000), 500))
+            << c.trees;
+        EXPECT_EQ(size_t(c.trees + (c.taken ? 1 : 0)), root.trees.size());
+    }
+}
+
+TEST(TreeBatchRegions, RegionsAndBillboardIndices)
+{
+    const AABB leaf(Vector3f(0, 0, 0), Vector3f(10, 5, 10));
+    struct Case
+    {
+        Vector3f camera;
+        int region;
+    };
+    const Case cases[] = {
+        {Vector3f(-20, 0, 20), 0}, {Vector3f(0, 0, 20), 1},  {Vector3f(20, 0, 20), 2},
+        {Vector3f(-20, 0, 0), 3},  {Vector3f(0, 50, 0), 4},  {Vector3f(20, 0, 0), 5},
+        {Vector3f(-20, 0, -20), 6}, {Vector3f(10, 0, -10), 7}, {Vector3f(20, 0, -20), 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.region, TreeBatchRegion(leaf, c.camera)) << c.camera.x << " " << c.camera.z;
+    EXPECT_EQ(Vector3f(1, 0, -1), TreeBatchRegionDirection(8));
+    EXPECT_EQ(Vector3f(0, 0, 0), TreeBatchRegionDirection(4));
+    std::vector<uint16_t> indices;
+    WriteBillboardIndices({1, 0}, indices);
+    EXPECT_EQ(std::vector<uint16_t>({4, 5, 6, 6, 5, 7, 0, 1, 2, 2, 1, 3}), indices);
+}
+
+TEST(TreeRendererValues, FadeSquashAndBend)
+{
+    struct FadeCase
+    {
+        float distance;
+        float fade;
+    };
+    const FadeCase fades[] = {{40, 1}, {50, 1}, {52.5f, 0.5f}, {55, 0}, {60, 0}};
+    for (const FadeCase& c : fades)
+        EXPECT_NEAR(c.fade, TreeFadeFactor(50, 5, c.distance * c.distance), 1e-4f) << c.distance;
+    EXPECT_EQ(1, TreeFadeFactor(50, 0, 1e6f)); // no cross-fade: full mesh
+    EXPECT_FLOAT_EQ(0.52f, TreeSquashAmount(0.5f));
+    EXPECT_FLOAT_EQ(1, TreeSquashAmount(1));
+    const Quaternionf still = TreeBendRotation(Vector4f(0, 0, 0, 0), 1, 1);
+    EXPECT_EQ(1, still.w);
+    EXPECT_EQ(0, still.x);
+    // Wind of strength 2 along +x tips the tree 14 degrees about -z.
+    const Quaternionf bent = TreeBendRotation(Vector4f(2, 0, 0, 0), 1, 1);
+    EXPECT_NEAR(std::cos(7 * 3.14159265f / 180), bent.w, 1e-5f);
+    EXPECT_NEAR(-std::sin(7 * 3.14159265f / 180), bent.z, 1e-5f);
+    // Half faded, half the bend.
+    EXPECT_NEAR(std::cos(3.5f * 3.14159265f / 180), TreeBendRotation(Vector4f(2, 0, 0, 0), 0.5f, 1).w, 1e-5f);
+}
+
+// Without render textures there is no atlas: trees within the billboard
+// distance are mesh trees handed to the camera's culling with their kept
+// renderers, nothing beyond it is drawn, and a tree without a mesh has no
+// renderers.
+TEST_F(TreeBatchTest, WithoutAnAtlasOnlyTreesWithinTheBillboardDistanceAreDrawn)
+{
+    // The camera at (500, 20, 100) looking along +z; trees 10, 49, 51 and 100
+    // units ahead, and a meshless tree 20 ahead.
+    const float ahead[4] = {10, 49, 51, 100};
+    for (float d : ahead)
+        AddTrees(1, 0.5f, 0, (100 + d) / 1000);
+    AddTrees(1, 0.5f, 0, 0.12f, 1);
+    Korva::GameObject& go = MakeTerrainTestObject("Tree Camera", Vector3f(500, 20, 100));
+    Camera* camera = static_cast<Camera*>(AddComponentByClassID(go, Camera::GetClassIDStatic(), nullptr, nullptr));
+    ASSERT_NE(nullptr, camera);
+    camera->SetFar(1000);
+
+    TreeRenderer renderer(data->GetTreeDatabase(), Vector3f(0, 0, 0), -1);
+    ASSERT_FALSE(renderer.IsEmpty());
+    ASSERT_NE(nullptr, renderer.GetAtlas());
+    ASSERT_FALSE(renderer.GetAtlas()->IsUsable());
+    EXPECT_TRUE(renderer.GetTreeRenderers(4).empty());
+    EXPECT_EQ(1u, renderer.GetTreeRenderers(0).size());
+
+    const int triangles = renderer.Render(*camera, {}, 50, 5000, 5, 13);
+    std::vector<int> meshTrees = renderer.GetMeshTrees();
+    std::sort(meshTrees.begin(), meshTrees.end());
+    EXPECT_EQ(std::vector<int>({0, 1, 4}), meshTrees);
+    EXPECT_TRUE(renderer.GetFarTrees().empty());
+    EXPECT_TRUE(renderer.GetBillboardLeaves().empty());
+    EXPECT_EQ(2, triangles); // one triangle per mesh tree with a mesh
+    EXPECT_FLOAT_EQ(2500, renderer.GetFadeEndSquared());
+
+    std::vector<RendererNode> nodes;
+    std::vector<AABB> bounds;
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    ASSERT_EQ(2u, bounds.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        EXPECT_EQ(13, nodes[i].layer);
+        EXPECT_EQ(13, nodes[i].renderer->GetLayer());
+        EXPECT_TRUE(nodes[i].renderer->GetCastShadows()); // full mesh: shadows on
+        const MaterialPropertyBlock* block = nodes[i].renderer->GetCustomProperties();
+        ASSERT_NE(nullptr, block);
+        const float* squash = block->GetFloat(TreeBatchPropertyID("_SquashAmount"));
+        ASSERT_NE(nullptr, squash);
+        EXPECT_FLOAT_EQ(1, *squash);
+        const float* scale = block->GetVector(TreeBatchPropertyID("_Scale"));
+        ASSERT_NE(nullptr, scale);
+        EXPECT_FLOAT_EQ(1, scale[3]);
+    }
+    // The two trees' boxes, 4 wide and 10 high on their pivots 10 and 49
+    // units ahead.
+    const float nearZ = std::min(bounds[0].m_Center.z, bounds[1].m_Center.z);
+    const float farZ = std::max(bounds[0].m_Center.z, bounds[1].m_Center.z);
+    EXPECT_NEAR(110, nearZ, 1e-2f);
+    EXPECT_NEAR(149, farZ, 1e-2f);
+    EXPECT_NEAR(5, bounds[0].m_Center.y, 1e-3f);
+    EXPECT_NEAR(2, bounds[0].m_Extent.x, 1e-3f);
+
+    // A new tree joins without a rebuild.
+    AddTrees(1, 0.5f, 0, 0.13f);
+    renderer.InjectTree();
+    EXPECT_EQ(1u, renderer.GetTreeRenderers(5).size());
+    renderer.Render(*camera, {}, 50, 5000, 5, 13);
+    meshTrees = renderer.GetMeshTrees();
+    EXPECT_NE(meshTrees.end(), std::find(meshTrees.begin(), meshTrees.end(), 5));
+}
