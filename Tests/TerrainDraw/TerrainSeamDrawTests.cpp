@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Runtime/Textures/ImmediateDrawing.h"
+#include "Tests/GfxDevice/OffscreenTarget.h"
+#include "Tests/Terrain/TerrainTestSupport.h"
+
+namespace
+{
+const int kSeamDrawSize = 256;
+
+// One bumpy continuous surface over a 2 x 2 grid of tiles: the tile's offset
+// in tiles is set before each tile is made.
+float s_SeamTileX = 0, s_SeamTileY = 0;
+float SeamDrawHills(float u, float v)
+{
+    const float x = s_SeamTileX + u, y = s_SeamTileY + v;
+    return 0.5f + 0.25f * std::sin(x * 23.0f) * std::sin(y * 19.0f) + 0.2f * std::sin(x * 61.0f + y * 47.0f);
+}
+
+// A 256 x 256 colour and depth target on a true ES 2.0 context, made once.
+class TerrainSeamDrawTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        s_Ready = CreateOffscreenTarget(kSeamDrawSize, kSeamDrawSize, OffscreenDepth::kDepth16, &s_Target, &error);
+        s_Error = error;
+        if (!s_Ready)
+            return;
+        StartTerrainEngine();
+        GfxDeviceGLES20* device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
+        SetGfxDevice(device);
+        device->SetMainFramebuffer(s_Target.framebuffer);
+    }
+    void SetUp() override { ASSERT_TRUE(s_Ready) << s_Error; }
+    void TearDown() override { DestroyTerrainTestObjects(); }
+
+    static OffscreenTarget s_Target;
+    static bool s_Ready;
+    static std::string s_Error;
+};
+OffscreenTarget TerrainSeamDrawTest::s_Target;
+bool TerrainSeamDrawTest::s_Ready = false;
+std::string TerrainSeamDrawTest::s_Error;
+
+// Pixels of the background (pure red) left in the frame.
+int SeamDrawBackgroundPixels()
+{
+    std::vector<uint8_t> rgba(size_t(kSeamDrawSize) * kSeamDrawSize * 4);
+    glReadPixels(0, 0, kSeamDrawSize, kSeamDrawSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int n = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        n += rgba[i] == 255 && rgba[i + 1] == 0 && rgba[i + 2] == 0;
+    return n;
+}
+} // namespace
+
+// Four tiles of one surface, balanced to one level across the tile borders
+// for a camera low over one corner, drawn in white on red from high above
+// the middle looking steeply down, so that the whole view shows the ground:
+// no background pixel shows through, on the tile borders or anywhere else.
+// The same patches with their edges left unstitched do show cracks, which
+// proves the frame would show a seam.
+TEST_F(TerrainSeamDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
+{
+    TerrainData* tiles[4];
+    TerrainPatchRenderer* renderers[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        s_SeamTileX = float(i % 2);
+        s_SeamTileY = float(i / 2);
+        tiles[i] = MakeTerrainData(65, Vector3f(64, 30, 64), &SeamDrawHills);
+        renderers[i] = new TerrainPatchRenderer(PPtr<TerrainData>(tiles[i]),
+                                                Vector3f(float(i % 2) * 64, 0, float(i / 2) * 64), -1);
+    }
+    // 0 (0,0) 1 (1,0) 2 (0,1) 3 (1,1); left, top, right, bottom.
+    renderers[0]->SetNeighbors(nullptr, renderers[2], renderers[1], nullptr);
+    renderers[1]->SetNeighbors(renderers[0], renderers[3], nullptr, nullptr);
+    renderers[2]->SetNeighbors(nullptr, nullptr, renderers[3], renderers[0]);
+    renderers[3]->SetNeighbors(renderers[2], nullptr, nullptr, renderers[1]);
+    TerrainCameraView view;
+    view.position = Vector3f(4, 30, 4);
+    view.pixelHeight = 600;
+    std::vector<TerrainPatchDraw> draws[4];
+    for (TerrainPatchRenderer* r : renderers)
+        r->SelectPatches(view, 0, 30.0f, 10000.0f);
+    for (TerrainPatchRenderer* r : renderers)
+        r->BalanceWithNeighbors();
+    for (int i = 0; i < 4; ++i)
+        renderers[i]->Render(draws[i]);
+    std::vector<int> levels;
+    for (int i = 0; i < 4; ++i)
+        for (const TerrainPatchDraw& d : draws[i])
+            levels.push_back(renderers[i]->GetNodes()[size_t(d.node)].level);
+    ASSERT_LT(*std::min_element(levels.begin(), levels.end()), *std::max_element(levels.begin(), levels.end()))
+        << "the frame mixes levels of detail";
+
+    Korva::GameObject& eye = MakeTerrainTestObject("Seam Camera", Vector3f(64, 70, 55));
+    Camera* camera = static_cast<Camera*>(AddComponentByClassID(eye, Camera::GetClassIDStatic(), nullptr, nullptr));
+    ASSERT_NE(nullptr, camera);
+    static_cast<Transform*>(eye.GetTransformPtr())->SetLocalEulerAngles(Vector3f(80, 0, 0));
+    camera->SetAspect(1);
+    camera->SetFar(500);
+    Korva::Material* white = Korva::Material::CreateMaterialFromString(
+        "Shader \"Test/SeamWhite\" { SubShader { Pass { Cull Off ZTest LEqual SetTexture [_Dummy] { constantColor "
+        "(1,1,1,1) combine constant } } } }",
+        0);
+    ASSERT_NE(nullptr, white);
+    GfxDevice& device = GetGfxDevice();
+
+    auto drawFrame = [&]() {
+        device.SetViewport(0, 0, kSeamDrawSize, kSeamDrawSize);
+        const float red[4] = {1, 0, 0, 1};
+        device.Clear(kGfxClearAll, red, 1, 0);
+        device.SetProjectionMatrix(camera->GetProjectionMatrix());
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+        for (int i = 0; i < 4; ++i)
+        {
+            Matrix4x4f matrix;
+            matrix.SetTranslate(renderers[i]->GetPosition());
+            for (const TerrainPatchDraw& d : draws[i])
+            {
+                Mesh* mesh = renderers[i]->PrepareNodeMesh(renderers[i]->GetNodes()[size_t(d.node)]);
+                ASSERT_NE(nullptr, mesh);
+                const VertexChannelMap* channels = white->SetPass(0);
+                ASSERT_NE(nullptr, channels);
+                DrawMeshWithMatrix(*channels, *mesh, matrix, 0);
+            }
+        }
+        glFinish();
+    };
+    drawFrame();
+    EXPECT_EQ(0, SeamDrawBackgroundPixels());
+
+    // The same patches with every edge drawn unstitched.
+    for (int i = 0; i < 4; ++i)
+        for (const TerrainPatchDraw& d : draws[i])
+        {
+            QuadTreeNode& node = renderers[i]->GetNodes()[size_t(d.node)];
+            node.edgeMask = 0;
+            node.flags |= QuadTreeNode::kFlagRebuildIndices;
+        }
+    drawFrame();
+    EXPECT_GT(SeamDrawBackgroundPixels(), 0);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        delete renderers[i];
+        DeleteObject(tiles[i]);
+    }
+    DeleteObject(white);
+}
