@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
@@ -31,7 +34,7 @@ float SeamDrawHills(float u, float v)
 }
 
 // A 256 x 256 colour and depth target on a true ES 2.0 context, made once.
-class TerrainSeamDrawTest : public ::testing::Test
+class TerrainPatchDrawTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -53,9 +56,9 @@ protected:
     static bool s_Ready;
     static std::string s_Error;
 };
-OffscreenTarget TerrainSeamDrawTest::s_Target;
-bool TerrainSeamDrawTest::s_Ready = false;
-std::string TerrainSeamDrawTest::s_Error;
+OffscreenTarget TerrainPatchDrawTest::s_Target;
+bool TerrainPatchDrawTest::s_Ready = false;
+std::string TerrainPatchDrawTest::s_Error;
 
 // Pixels of the background (pure red) left in the frame.
 int SeamDrawBackgroundPixels()
@@ -75,7 +78,7 @@ int SeamDrawBackgroundPixels()
 // no background pixel shows through, on the tile borders or anywhere else.
 // The same patches with their edges left unstitched do show cracks, which
 // proves the frame would show a seam.
-TEST_F(TerrainSeamDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
+TEST_F(TerrainPatchDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
 {
     TerrainData* tiles[4];
     TerrainPatchRenderer* renderers[4];
@@ -163,4 +166,45 @@ TEST_F(TerrainSeamDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
         DeleteObject(tiles[i]);
     }
     DeleteObject(white);
+}
+
+// Each queued patch carries the terrain's lightmap index, so a lightmapped
+// terrain draws with its lightmap.
+TEST_F(TerrainPatchDrawTest, QueuedPatchesCarryTheLightmapIndex)
+{
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        CreateObjectFromClassID(ScriptMapper::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    SetGameManagerAtIndex(kScriptMapper, mapper);
+    Shader* diffuse =
+        static_cast<Shader*>(CreateObjectFromClassID(Shader::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_TRUE(diffuse->SetShaderText("Shader \"Diffuse\" { SubShader { Pass { SetTexture [_MainTex] { combine "
+                                       "texture } } } }"));
+    mapper->AddShader(diffuse, "Diffuse");
+    s_SeamTileX = s_SeamTileY = 0;
+    TerrainData* data = MakeTerrainData(33, Vector3f(32, 10, 32), &SeamDrawHills);
+    {
+        TerrainPatchRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), 3);
+        TerrainCameraView view;
+        view.position = Vector3f(16, 20, 16);
+        view.pixelHeight = 600;
+        // Base map distance 0: every patch draws once with the base map.
+        renderer.SelectPatches(view, 0, 5.0f, 0.0f);
+        std::vector<TerrainPatchDraw> draws;
+        renderer.Render(draws);
+        ASSERT_FALSE(draws.empty());
+        IntermediateRenderers& queued = GetSceneIntermediateRenderers();
+        queued.Resize(0);
+        EXPECT_GT(renderer.QueueDraws(draws, nullptr, 13, false, nullptr), 0);
+        ASSERT_EQ(draws.size(), queued.GetCount());
+        for (size_t i = 0; i < queued.GetCount(); ++i)
+        {
+            EXPECT_EQ(3, queued.GetNodes()[i].renderer->GetLightmapIndexInt());
+            EXPECT_EQ(13, queued.GetNodes()[i].layer);
+        }
+        queued.Resize(0);
+    }
+    SetGameManagerAtIndex(kScriptMapper, nullptr);
+    DeleteObject(data);
+    DeleteObject(mapper);
+    DeleteObject(diffuse);
 }
