@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -43,15 +44,6 @@ void TreeAddVector(MaterialPropertyBlock& block, const char* name, const Vector3
 {
     const float value[4] = {v.x, v.y, v.z, w};
     block.AddVector(TreePropertyID(name), value);
-}
-
-float TreeLinearChannel(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.4f);
 }
 
 const Transform* TreeCameraTransform(const Camera& camera)
@@ -465,7 +457,7 @@ void TreeRenderer::SetLights(const std::vector<Light*>& lights)
         float rgba[4] = {c.r * intensity, c.g * intensity, c.b * intensity, c.a * intensity};
         if (linear)
             for (int k = 0; k < 3; ++k)
-                rgba[k] = TreeLinearChannel(rgba[k]);
+                rgba[k] = GammaToLinearSpace(rgba[k]);
         globals.SetVector(TreePropertyID(kColors[i]), rgba);
     }
     for (size_t i = n; i < 4; ++i)

@@ -120,3 +120,46 @@ void AddTerrainChangeRecorder(Korva::GameObject& go, TerrainData* data)
         AddComponentByClassID(go, TerrainChangeRecorder::GetClassIDStatic(), nullptr, nullptr));
     recorder->watched = data;
 }
+
+namespace
+{
+float (*s_TileGridSurface)(float, float) = nullptr;
+float s_TileGridX = 0, s_TileGridY = 0;
+float TileGridHeight(float u, float v)
+{
+    return s_TileGridSurface(s_TileGridX + u, s_TileGridY + v);
+}
+} // namespace
+
+TerrainTileGrid::TerrainTileGrid(float height, float (*f)(float x, float y), const TerrainCameraView& view,
+                                 float pixelError)
+{
+    s_TileGridSurface = f;
+    for (int i = 0; i < 4; ++i)
+    {
+        s_TileGridX = float(i % 2);
+        s_TileGridY = float(i / 2);
+        tiles[i] = MakeTerrainData(65, Vector3f(64, height, 64), &TileGridHeight);
+        renderers[i] = new TerrainPatchRenderer(PPtr<TerrainData>(tiles[i]),
+                                                Vector3f(float(i % 2) * 64, 0, float(i / 2) * 64), -1);
+    }
+    // 0 (0,0) 1 (1,0) 2 (0,1) 3 (1,1); left, top, right, bottom.
+    renderers[0]->SetNeighbors(nullptr, renderers[2], renderers[1], nullptr);
+    renderers[1]->SetNeighbors(renderers[0], renderers[3], nullptr, nullptr);
+    renderers[2]->SetNeighbors(nullptr, nullptr, renderers[3], renderers[0]);
+    renderers[3]->SetNeighbors(renderers[2], nullptr, nullptr, renderers[1]);
+    for (TerrainPatchRenderer* r : renderers)
+        r->SelectPatches(view, 0, pixelError, 10000.0f);
+    for (TerrainPatchRenderer* r : renderers)
+        r->BalanceWithNeighbors();
+    for (int i = 0; i < 4; ++i)
+        renderers[i]->Render(draws[i]);
+}
+
+TerrainTileGrid::~TerrainTileGrid()
+{
+    for (TerrainPatchRenderer* r : renderers)
+        delete r;
+    for (TerrainData* t : tiles)
+        DeleteObject(t);
+}

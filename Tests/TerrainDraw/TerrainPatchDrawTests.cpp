@@ -24,12 +24,10 @@ namespace
 {
 const int kSeamDrawSize = 256;
 
-// One bumpy continuous surface over a 2 x 2 grid of tiles: the tile's offset
-// in tiles is set before each tile is made.
-float s_SeamTileX = 0, s_SeamTileY = 0;
-float SeamDrawHills(float u, float v)
+// One bumpy continuous surface over a 2 x 2 grid of tiles (x and y in
+// tiles).
+float SeamDrawHills(float x, float y)
 {
-    const float x = s_SeamTileX + u, y = s_SeamTileY + v;
     return 0.5f + 0.25f * std::sin(x * 23.0f) * std::sin(y * 19.0f) + 0.2f * std::sin(x * 61.0f + y * 47.0f);
 }
 
@@ -80,31 +78,12 @@ int SeamDrawBackgroundPixels()
 // proves the frame would show a seam.
 TEST_F(TerrainPatchDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
 {
-    TerrainData* tiles[4];
-    TerrainPatchRenderer* renderers[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        s_SeamTileX = float(i % 2);
-        s_SeamTileY = float(i / 2);
-        tiles[i] = MakeTerrainData(65, Vector3f(64, 30, 64), &SeamDrawHills);
-        renderers[i] = new TerrainPatchRenderer(PPtr<TerrainData>(tiles[i]),
-                                                Vector3f(float(i % 2) * 64, 0, float(i / 2) * 64), -1);
-    }
-    // 0 (0,0) 1 (1,0) 2 (0,1) 3 (1,1); left, top, right, bottom.
-    renderers[0]->SetNeighbors(nullptr, renderers[2], renderers[1], nullptr);
-    renderers[1]->SetNeighbors(renderers[0], renderers[3], nullptr, nullptr);
-    renderers[2]->SetNeighbors(nullptr, nullptr, renderers[3], renderers[0]);
-    renderers[3]->SetNeighbors(renderers[2], nullptr, nullptr, renderers[1]);
     TerrainCameraView view;
     view.position = Vector3f(4, 30, 4);
     view.pixelHeight = 600;
-    std::vector<TerrainPatchDraw> draws[4];
-    for (TerrainPatchRenderer* r : renderers)
-        r->SelectPatches(view, 0, 30.0f, 10000.0f);
-    for (TerrainPatchRenderer* r : renderers)
-        r->BalanceWithNeighbors();
-    for (int i = 0; i < 4; ++i)
-        renderers[i]->Render(draws[i]);
+    TerrainTileGrid grid(30, &SeamDrawHills, view, 30.0f);
+    TerrainPatchRenderer* const* renderers = grid.renderers;
+    std::vector<TerrainPatchDraw>* draws = grid.draws;
     std::vector<int> levels;
     for (int i = 0; i < 4; ++i)
         for (const TerrainPatchDraw& d : draws[i])
@@ -160,11 +139,6 @@ TEST_F(TerrainPatchDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
     drawFrame();
     EXPECT_GT(SeamDrawBackgroundPixels(), 0);
 
-    for (int i = 0; i < 4; ++i)
-    {
-        delete renderers[i];
-        DeleteObject(tiles[i]);
-    }
     DeleteObject(white);
 }
 
@@ -180,7 +154,6 @@ TEST_F(TerrainPatchDrawTest, QueuedPatchesCarryTheLightmapIndex)
     ASSERT_TRUE(diffuse->SetShaderText("Shader \"Diffuse\" { SubShader { Pass { SetTexture [_MainTex] { combine "
                                        "texture } } } }"));
     mapper->AddShader(diffuse, "Diffuse");
-    s_SeamTileX = s_SeamTileY = 0;
     TerrainData* data = MakeTerrainData(33, Vector3f(32, 10, 32), &SeamDrawHills);
     {
         TerrainPatchRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), 3);
