@@ -1,6 +1,7 @@
 #include "Tests/Terrain/TerrainTestSupport.h"
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -162,4 +164,39 @@ TerrainTileGrid::~TerrainTileGrid()
         delete r;
     for (TerrainData* t : tiles)
         DeleteObject(t);
+}
+
+void TerrainTestTrees::Make(TerrainData& data)
+{
+    Korva::GameObject& prefab = MakeTerrainTestObject("Test Tree", Vector3f(0, 0, 0));
+    MeshFilter* filter =
+        static_cast<MeshFilter*>(AddComponentByClassID(prefab, MeshFilter::GetClassIDStatic(), nullptr, nullptr));
+    Renderer* renderer = static_cast<Renderer*>(AddComponentByClassID(prefab, 23, nullptr, nullptr));
+    mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[3] = {Vector3f(-2, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 10, 0)};
+    mesh->SetVertices(corners, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, 0);
+    mesh->RecalculateBounds();
+    filter->SetMesh(mesh);
+    material = Korva::Material::CreateMaterialFromString(
+        "Shader \"Test/Tree\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (0,1,0,1) combine constant } "
+        "} } }",
+        0);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
+    Korva::GameObject& bare = MakeTerrainTestObject("Bare Tree", Vector3f(0, 0, 0));
+    std::vector<TreePrototype> prototypes(2);
+    prototypes[0].prefab = PPtr<Korva::GameObject>(&prefab);
+    prototypes[1].prefab = PPtr<Korva::GameObject>(&bare);
+    data.GetTreeDatabase().SetTreePrototypes(prototypes);
+}
+
+void TerrainTestTrees::Release()
+{
+    DeleteObject(material);
+    DeleteObject(mesh);
+    material = nullptr;
+    mesh = nullptr;
 }

@@ -6,6 +6,8 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
 
 // The object model with the player, geometry, texture, physics and terrain
@@ -46,4 +48,16 @@ struct TerrainTileGrid
     ~TerrainTileGrid();
     TerrainTileGrid(const TerrainTileGrid&) = delete;
     TerrainTileGrid& operator=(const TerrainTileGrid&) = delete;
+};
+
+// Tree prototype 0 of a terrain: a prefab whose one-triangle mesh is 10 high
+// and 4 wide, drawn with one flat material; prototype 1: a prefab without a
+// mesh. Release() deletes the mesh and the material (the prefabs go with the
+// test objects).
+struct TerrainTestTrees
+{
+    Mesh* mesh = nullptr;
+    Korva::Material* material = nullptr;
+    void Make(TerrainData& data);
+    void Release();
 };

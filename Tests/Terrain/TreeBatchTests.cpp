@@ -19,9 +19,8 @@
 
 namespace
 {
-// A 1000 x 100 x 1000 terrain whose tree prototype 0 is a one-triangle mesh
-// 10 high and 4 wide with one material, and prototype 1 a prefab without a
-// mesh.
+// A 1000 x 100 x 1000 terrain with the test tree prototypes (0 with a
+// mesh, 1 without).
 class TreeBatchTest : public ::testing::Test
 {
 protected:
@@ -29,37 +28,13 @@ protected:
     {
         StartTerrainEngine();
         data = MakeTerrainData(33, Vector3f(1000, 100, 1000), nullptr);
-        Korva::GameObject& prefab = MakeTerrainTestObject("Batch Tree", Vector3f(0, 0, 0));
-        MeshFilter* filter =
-            static_cast<MeshFilter*>(AddComponentByClassID(prefab, MeshFilter::GetClassIDStatic(), nullptr, nullptr));
-        Renderer* renderer = static_cast<Renderer*>(AddComponentByClassID(prefab, 23, nullptr, nullptr));
-        mesh = static_cast<Mesh*>(
-            CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
-        mesh->Reset();
-        const Vector3f corners[3] = {Vector3f(-2, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 10, 0)};
-        mesh->SetVertices(corners, 3);
-        const uint32_t triangle[3] = {0, 1, 2};
-        mesh->SetIndices(triangle, 3, 0, 0);
-        mesh->RecalculateBounds();
-        filter->SetMesh(mesh);
-        material = Korva::Material::CreateMaterialFromString(
-            "Shader \"Test/BatchTree\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine "
-            "constant } } } }",
-            0);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
-        Korva::GameObject& bare = MakeTerrainTestObject("Bare Tree", Vector3f(0, 0, 0));
-        std::vector<TreePrototype> prototypes(2);
-        prototypes[0].prefab = PPtr<Korva::GameObject>(&prefab);
-        prototypes[1].prefab = PPtr<Korva::GameObject>(&bare);
-        data->GetTreeDatabase().SetTreePrototypes(prototypes);
+        trees.Make(*data);
     }
     void TearDown() override
     {
         DeleteObject(data);
-        DeleteObject(material);
         DestroyTerrainTestObjects();
-        DeleteObject(mesh);
+        trees.Release();
     }
     void AddTrees(int n, float x0, float dx, float z, int prototype = 0)
     {
@@ -80,8 +55,7 @@ protected:
         return root;
     }
     TerrainData* data = nullptr;
-    Mesh* mesh = nullptr;
-    Korva::Material* material = nullptr;
+    TerrainTestTrees trees;
 };
 
 int32_t TreeBatchPropertyID(const char* name)

@@ -16,6 +16,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "Runtime/Terrain/TreeImposterAtlas.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
 #include "Tests/Terrain/TerrainTestSupport.h"
@@ -180,4 +183,65 @@ TEST_F(TerrainPatchDrawTest, QueuedPatchesCarryTheLightmapIndex)
     DeleteObject(data);
     DeleteObject(mapper);
     DeleteObject(diffuse);
+}
+
+// With render textures the tree renderer has a usable atlas. Its images are
+// drawn again only when the viewing camera turned by a tenth of a degree or
+// more (a turn across 360 degrees counts the short way round), and the
+// cross-fade range follows the billboard and tree distances.
+TEST_F(TerrainPatchDrawTest, AtlasRedrawsOnATurnAndTheFadeRangeFollowsTheDistances)
+{
+    TerrainData* data = MakeTerrainData(33, Vector3f(100, 20, 100), nullptr);
+    TerrainTestTrees trees;
+    trees.Make(*data);
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0, 0.5f);
+    data->GetTreeDatabase().GetInstances().push_back(tree);
+    Korva::GameObject& eye = MakeTerrainTestObject("Atlas Viewer", Vector3f(50, 5, 10));
+    Camera* viewer = static_cast<Camera*>(AddComponentByClassID(eye, Camera::GetClassIDStatic(), nullptr, nullptr));
+    ASSERT_NE(nullptr, viewer);
+    Transform* t = static_cast<Transform*>(eye.GetTransformPtr());
+    {
+        TreeImposterAtlas atlas(data->GetTreeDatabase());
+        ASSERT_TRUE(atlas.IsUsable());
+        ASSERT_EQ(2u, atlas.GetAreas().size());
+        ASSERT_NE(nullptr, atlas.GetTexture());
+        // Strips of 98 (aspect 0.38) and 257 pixels: 357 lies nearer 256 than 512.
+        EXPECT_EQ(256, atlas.GetTexture()->GetPixelWidth());
+        struct Turn
+        {
+            float yaw;
+            bool redraws;
+        };
+        const Turn turns[] = {{0, true},        {0.05f, false}, {0.2f, true},  {359.95f, true},
+                              {0.02f, false},   {0.02f, false}, {0.5f, true}};
+        for (const Turn& turn : turns)
+        {
+            t->SetLocalEulerAngles(Vector3f(10, turn.yaw, 0));
+            EXPECT_EQ(turn.redraws, atlas.UpdateImages(*viewer)) << turn.yaw;
+        }
+        float p = 0, q = 0;
+        atlas.GetPitchFactors(p, q);
+        EXPECT_NEAR(1 - std::cos(10 * 3.14159265f / 180), p, 1e-4f);
+        EXPECT_FLOAT_EQ(0.1f, q);
+    }
+    {
+        TreeRenderer renderer(data->GetTreeDatabase(), Vector3f(0, 0, 0), -1);
+        ASSERT_TRUE(renderer.GetAtlas()->IsUsable());
+        struct Range
+        {
+            float billboard, treeDistance, crossFade, fadeEnd;
+        };
+        const Range ranges[] = {
+            {50, 5000, 5, 55}, {80, 60, 5, 60}, {50, 5000, -3, 50}, {50, 120, 100, 120},
+        };
+        for (const Range& r : ranges)
+        {
+            renderer.Render(*viewer, {}, r.billboard, r.treeDistance, r.crossFade, 0);
+            EXPECT_FLOAT_EQ(r.fadeEnd * r.fadeEnd, renderer.GetFadeEndSquared()) << r.billboard << " " << r.crossFade;
+            EXPECT_FLOAT_EQ(r.treeDistance * r.treeDistance, renderer.GetTreeDistanceSquared());
+        }
+    }
+    DeleteObject(data);
+    trees.Release();
 }
