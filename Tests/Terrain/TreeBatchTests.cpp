@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeBatchHierarchy.h"
 #include "Runtime/Terrain/TreeRenderer.h"
@@ -252,4 +255,53 @@ TEST_F(TreeBatchTest, WithoutAnAtlasOnlyTreesWithinTheBillboardDistanceAreDrawn)
     renderer.Render(*camera, {}, 50, 5000, 5, 13);
     meshTrees = renderer.GetMeshTrees();
     EXPECT_NE(meshTrees.end(), std::find(meshTrees.begin(), meshTrees.end(), 5));
+}
+
+// The first four of the given lights light the trees, in order: direction
+// the light's negated forward axis, colour times intensity; the slots
+// without a light get no colour.
+TEST_F(TreeBatchTest, TheFirstFourLightsFeedTheTreeShaders)
+{
+    AddTrees(1, 0.5f, 0, 0.15f);
+    Korva::GameObject& go = MakeTerrainTestObject("Light Camera", Vector3f(500, 20, 100));
+    Camera* camera = static_cast<Camera*>(AddComponentByClassID(go, Camera::GetClassIDStatic(), nullptr, nullptr));
+    std::vector<Light*> lights;
+    for (int i = 0; i < 6; ++i)
+    {
+        Korva::GameObject& lightObject = MakeTerrainTestObject("Sun", Vector3f(0, 0, 0));
+        // Light i faces down the x axis tilted by 10 i degrees of yaw.
+        static_cast<Transform*>(lightObject.GetTransformPtr())->SetLocalEulerAngles(Vector3f(0, 10.0f * float(i), 0));
+        Light* light =
+            static_cast<Light*>(AddComponentByClassID(lightObject, Light::GetClassIDStatic(), nullptr, nullptr));
+        ASSERT_NE(nullptr, light);
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(0.1f * float(i + 1), 0.5f, 0, 1));
+        light->SetIntensity(2);
+        lights.push_back(light);
+    }
+    TreeRenderer renderer(data->GetTreeDatabase(), Vector3f(0, 0, 0), -1);
+    auto vectorOf = [](const std::string& name) {
+        const float* v = Glimweave::FindPropertyVector(nullptr, TreeBatchPropertyID(name.c_str()), nullptr);
+        return v ? Vector4f(v[0], v[1], v[2], v[3]) : Vector4f(-9, -9, -9, -9);
+    };
+    renderer.Render(*camera, lights, 50, 5000, 5, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vector4f c = vectorOf("_TerrainTreeLightColors" + std::to_string(i));
+        EXPECT_NEAR(0.2f * float(i + 1), c.x, 1e-5f) << i;
+        EXPECT_NEAR(1, c.y, 1e-5f) << i;
+        EXPECT_NEAR(2, c.w, 1e-5f) << i;
+        const Vector4f d = vectorOf("_TerrainTreeLightDirections" + std::to_string(i));
+        const float yaw = 10.0f * float(i) * 3.14159265f / 180;
+        EXPECT_NEAR(-std::sin(yaw), d.x, 1e-5f) << i;
+        EXPECT_NEAR(-std::cos(yaw), d.z, 1e-5f) << i;
+        EXPECT_EQ(0, d.w);
+    }
+    renderer.Render(*camera, std::vector<Light*>(1, lights[5]), 50, 5000, 5, 0);
+    EXPECT_NEAR(1.2f, vectorOf("_TerrainTreeLightColors0").x, 1e-5f);
+    for (int i = 1; i < 4; ++i)
+    {
+        const Vector4f c = vectorOf("_TerrainTreeLightColors" + std::to_string(i));
+        EXPECT_EQ(0, c.x + c.y + c.z + c.w) << i;
+    }
 }
