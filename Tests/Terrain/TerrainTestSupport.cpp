@@ -181,7 +181,7 @@ void TerrainTestTrees::Make(TerrainData& data)
     mesh->RecalculateBounds();
     filter->SetMesh(mesh);
     material = Korva::Material::CreateMaterialFromString(
-        "Shader \"Test/Tree\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (0,1,0,1) combine constant } "
+        "Shader \"Test/Tree\" { SubShader { Pass { Cull Off SetTexture [_Dummy] { constantColor (0,1,0,1) combine constant } "
         "} } }",
         0);
     renderer->SetMaterialCount(1);

@@ -220,6 +220,37 @@ TEST_F(TerrainPatchDrawTest, AtlasRedrawsOnATurnAndTheFadeRangeFollowsTheDistanc
             t->SetLocalEulerAngles(Vector3f(10, turn.yaw, 0));
             EXPECT_EQ(turn.redraws, atlas.UpdateImages(*viewer)) << turn.yaw;
         }
+        // The image of prototype 0 (a triangle 4 wide at its base and 10
+        // high) fills its area: its base spans the area, its apex stands at
+        // the area's middle. The meshless prototype's area keeps the
+        // background colour (0.2 grey).
+        RenderTexture::SetActive(atlas.GetTexture(), 0, -1, 0);
+        const int w = atlas.GetTexture()->GetPixelWidth();
+        std::vector<uint8_t> px(size_t(w) * 256 * 4);
+        glReadPixels(0, 0, w, 256, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        RenderTexture::SetActive(nullptr, 0, -1, 0);
+        auto drawn = [&](int x, int y) { return px[(size_t(y) * size_t(w) + size_t(x)) * 4 + 1] != 51; };
+        const Rectf& area = atlas.GetAreas()[0];
+        const int left = int(area.x * float(w)), right = int((area.x + area.width) * float(w));
+        int base = 0, apexColumn = -1, apexHeight = 0, outside = 0;
+        for (int x = 0; x < w; ++x)
+        {
+            int column = 0;
+            for (int y = 0; y < 256; ++y)
+                column += drawn(x, y);
+            if (x < left - 1 || x > right + 1)
+                outside += column;
+            if (column > apexHeight)
+            {
+                apexHeight = column;
+                apexColumn = x;
+            }
+            base += drawn(x, 2);
+        }
+        EXPECT_EQ(0, outside);
+        EXPECT_GE(base, (right - left) * 9 / 10);
+        EXPECT_NEAR((left + right) / 2, apexColumn, 3);
+        EXPECT_GT(apexHeight, 200);
         float p = 0, q = 0;
         atlas.GetPitchFactors(p, q);
         EXPECT_NEAR(1 - std::cos(10 * 3.14159265f / 180), p, 1e-4f);
