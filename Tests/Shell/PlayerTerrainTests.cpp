@@ -156,6 +156,7 @@ TEST_F(PlayerTerrainTrees, BillboardCrossFadeAndBeyondTheTreeDistance)
     const Probe billboard[] = {
         {"billboard tree", 310, 380, 25, 64, 13},
         {"billboard tree top", 320, 420, 25, 64, 13},
+        {"billboard tree, right side", 345, 380, 25, 64, 13},
     };
     const SampleFrame& far = Frame(kPlayerTreeBillboard);
     ExpectProbes(far.rgba, far.width, far.height, billboard);
