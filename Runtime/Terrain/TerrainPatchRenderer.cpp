@@ -437,11 +437,7 @@ Mesh* TerrainPatchRenderer::PrepareNodeMesh(QuadTreeNode& node)
     {
         if (!mesh)
         {
-            mesh = static_cast<Mesh*>(
-                CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
-            mesh->Reset();
-            mesh->SetHideFlags(4);
-            mesh->MarkDynamic();
+            mesh = NewTerrainOwnedMesh(true);
         }
         m_NodeMeshes[index] = mesh->GetInstanceID();
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;

@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/PatchMeshes.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -350,10 +351,7 @@ void TreeRenderer::PrepareLeafMesh(TreeBatchNode& leaf)
     if (leaf.meshState == TreeBatchNode::kMeshNone)
     {
         leaf.DestroyBillboardMesh();
-        Mesh* mesh =
-            static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
-        mesh->Reset();
-        mesh->SetHideFlags(4);
+        Mesh* mesh = NewTerrainOwnedMesh(false);
         mesh->SetName("tree billboard");
         GenerateBillboardMesh(*mesh, leaf.trees, false);
         leaf.billboardMesh = mesh->GetInstanceID();
@@ -564,11 +562,7 @@ int TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, floa
         Mesh* mesh = GetFarTreeMesh();
         if (!mesh)
         {
-            mesh = static_cast<Mesh*>(
-                CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
-            mesh->Reset();
-            mesh->SetHideFlags(4);
-            mesh->MarkDynamic();
+            mesh = NewTerrainOwnedMesh(true);
             m_FarTreeMesh = mesh->GetInstanceID();
         }
         GenerateBillboardMesh(*mesh, m_FarTrees, true);
