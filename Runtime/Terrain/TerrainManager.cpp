@@ -134,6 +134,21 @@ void TerrainInstance::SetLightmapIndex(int index)
     }
 }
 
+void TerrainInstance::AddTreeInstance(const TreeInstance& tree)
+{
+    TerrainData* data = m_TerrainData.Get();
+    if (!data)
+        return;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool wasEmpty = trees.GetInstances().empty();
+    trees.AddTree(tree);
+    for (CameraRenderers& r : m_Renderers)
+        if (!wasEmpty)
+            r.treeRenderer->InjectTree();
+        else
+            r.treeRenderer.reset(new TreeRenderer(trees, GetPosition(), m_LightmapIndex));
+}
+
 void TerrainInstance::SetDetailObjectDensity(float density)
 {
     const float clamped = std::min(std::max(density, 0.0f), 1.0f);

@@ -15,6 +15,7 @@ class Heightmap;
 class KitHeightField;
 class Object;
 class TerrainData;
+struct TreeInstance;
 namespace Korva
 {
 class GameObject;
@@ -79,6 +80,9 @@ public:
     void ApplyPendingChanges();
     void ApplyDelayedHeightmapModification();
     void SetLightmapIndex(int index);
+    // Adds a tree to the data's tree database; each camera's tree renderer
+    // takes it in (or is made again when the list was empty before).
+    void AddTreeInstance(const TreeInstance& tree);
     float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
     void SetDetailObjectDensity(float density);
 

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TreeBatchHierarchy.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Tests/Terrain/TerrainTestSupport.h"
@@ -304,4 +305,28 @@ TEST_F(TreeBatchTest, TheFirstFourLightsFeedTheTreeShaders)
         const Vector4f c = vectorOf("_TerrainTreeLightColors" + std::to_string(i));
         EXPECT_EQ(0, c.x + c.y + c.z + c.w) << i;
     }
+}
+
+// A tree added through the terrain instance joins each camera's tree
+// renderer: injected when there were trees, with a renderer made again when
+// the list was empty.
+TEST_F(TreeBatchTest, ATreeAddedThroughTheTerrainJoinsItsRenderers)
+{
+    Korva::GameObject& go = MakeTerrainTestObject("Tree Terrain", Vector3f(0, 0, 0));
+    TerrainInstance instance(&go);
+    instance.m_TerrainData = PPtr<TerrainData>(data);
+    TerrainInstance::CameraRenderers* record = instance.GetRenderersForCamera(this, 1);
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(nullptr, record->treeRenderer->GetBatchHierarchy()); // no trees yet
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0, 0.5f);
+    instance.AddTreeInstance(tree);
+    const TreeRenderer* remade = record->treeRenderer.get();
+    ASSERT_NE(nullptr, remade->GetBatchHierarchy());
+    EXPECT_EQ(1u, remade->GetTreeRenderers(0).size());
+    tree.position = Vector3f(0.25f, 0, 0.5f);
+    instance.AddTreeInstance(tree);
+    EXPECT_EQ(remade, record->treeRenderer.get()); // injected, not remade
+    EXPECT_EQ(1u, record->treeRenderer->GetTreeRenderers(1).size());
+    EXPECT_EQ(2u, record->treeRenderer->GetBatchHierarchy()->trees.size());
 }
