@@ -12,6 +12,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
@@ -730,9 +731,7 @@ void Terrain_Internal_ApplyDelayedHeightmapModification(ScriptingObjectPtr, intp
 void Terrain_INTERNAL_CALL_Internal_AddTreeInstance(ScriptingObjectPtr, intptr_t h, const TreeInstance* tree)
 {
     TerrainCheckTreeInstanceLayout();
-    TerrainInstance& t = TerrainInstanceOf(h);
-    if (TerrainData* data = t.m_TerrainData.Get())
-        data->GetTreeDatabase().AddTree(*tree);
+    TerrainInstanceOf(h).AddTreeInstance(*tree);
 }
 void Terrain_Internal_SetNeighbors(ScriptingObjectPtr, intptr_t h, intptr_t left, intptr_t top, intptr_t right,
                                    intptr_t bottom)

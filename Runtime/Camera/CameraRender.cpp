@@ -140,10 +140,12 @@ void Camera::CustomCull(const CullingOptions& options, CameraCullOutput& out)
     if ((!go || !go->IsActiveInHierarchy() || !GetEnabled()) && !(options.options & kCullEvenWhenDisabled))
         return;
     // Terrains queue their patches in this camera's list before the list
-    // is taken into the culling parameters.
+    // is taken into the culling parameters, and hand over their mesh trees.
+    out.terrainNodes.clear();
+    out.terrainBounds.clear();
     if (ITerrainManager* terrains = GetTerrainManagerInterface())
         if (GetCullingMask() != 0)
-            terrains->CullAllTerrains(GetCullingMask());
+            terrains->CullAllTerrains(GetCullingMask(), out.terrainNodes, out.terrainBounds);
     Scene* scene = GetScenePtr();
     if (scene)
         scene->RecalculateDirtyBounds();

@@ -67,8 +67,11 @@ public:
     // Taken from the renderers' fixed-block pool.
     static MeshIntermediateRenderer* Create();
 
-private:
+protected:
+    // Kinds kept by their owner (not taken from the pool) derive from it.
     MeshIntermediateRenderer() = default;
+
+private:
     Mesh* m_Mesh = nullptr;
     // The renderer's place in its mesh's user list.
     ObjectUserNode m_MeshUser{this};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/BaseClasses/ITerrainManager.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -77,8 +79,28 @@ NavStatus HeightMeshQuery::GetPolygonHeight(const NavMeshTile* tile, const NavMe
             }
         }
     }
-    // Terrain heights join once a terrain module offers its height service;
-    // until then the detail triangles are the only height source.
+    // The terrains the mesh was baked over: the highest ground strictly
+    // below the raised sample point.
+    float terrainBest = -NavMeshInfinity();
+    bool terrainFound = false;
+    ITerrainManager* terrains = GetTerrainManagerInterface();
+    if (m_Heightmaps && terrains)
+        for (const HeightmapData& map : *m_Heightmaps)
+        {
+            Object* data = map.terrainData.Get();
+            float h;
+            if (data && terrains->GetInterpolatedHeight(data, map.position, Vector3f(sample[0], sample[1], sample[2]), h) &&
+                h < sample[1] && h > terrainBest)
+            {
+                terrainBest = h;
+                terrainFound = true;
+            }
+        }
+    if (terrainFound && (!found || std::fabs(sample[1] - terrainBest) <= std::fabs(sample[1] - best)))
+    {
+        best = terrainBest;
+        found = true;
+    }
     if (found)
     {
         *height = best;

@@ -65,8 +65,8 @@ struct HeightmapData
     }
 };
 
-// The ground height under a point from the polygon's detail triangles (and
-// from the terrains the mesh lies on when a terrain module runs).
+// The ground height under a point from the polygon's detail triangles and
+// from the terrains the mesh was baked over (the nearer of the two).
 class HeightMeshQuery : public NavHeightQuery
 {
 public:

@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 
+#include "Runtime/Geometry/Mesh/Mesh.h"
+
 namespace
 {
 struct PatchMeshCorner
@@ -120,4 +122,15 @@ const std::vector<uint16_t>& GetPatchIndices(int mask)
         entry.reset(new std::vector<uint16_t>(list.begin(), list.end()));
     }
     return *entry;
+}
+
+Mesh* NewTerrainOwnedMesh(bool dynamic)
+{
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetHideFlags(4);
+    if (dynamic)
+        mesh->MarkDynamic();
+    return mesh;
 }

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -99,8 +101,9 @@ void TerrainInstance::ApplyPendingChanges()
             r.detailRenderer->ResetAll();
             r.patchRenderer->ReloadAll();
         }
-    // Tree renderers read the instances afresh every frame, so tree changes
-    // need no reload here.
+    if (m_PendingChanges & (kHeightsChanged | kTreesChanged))
+        for (CameraRenderers& r : m_Renderers)
+            r.treeRenderer->ReloadTrees();
     m_PendingChanges = 0;
 }
 
@@ -127,7 +130,23 @@ void TerrainInstance::SetLightmapIndex(int index)
     {
         r.patchRenderer->SetLightmapIndex(index);
         r.detailRenderer->SetLightmapIndex(index & 0xFF);
+        r.treeRenderer->SetLightmapIndex(index);
     }
+}
+
+void TerrainInstance::AddTreeInstance(const TreeInstance& tree)
+{
+    TerrainData* data = m_TerrainData.Get();
+    if (!data)
+        return;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool wasEmpty = trees.GetInstances().empty();
+    trees.AddTree(tree);
+    for (CameraRenderers& r : m_Renderers)
+        if (!wasEmpty)
+            r.treeRenderer->InjectTree();
+        else
+            r.treeRenderer.reset(new TreeRenderer(trees, GetPosition(), m_LightmapIndex));
 }
 
 void TerrainInstance::SetDetailObjectDensity(float density)
@@ -158,7 +177,7 @@ TerrainInstance::CameraRenderers* TerrainInstance::GetRenderersForCamera(const v
     CameraRenderers record;
     record.camera = camera;
     record.patchRenderer.reset(new TerrainPatchRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
-    record.treeRenderer.reset(new TreeRenderer(m_TerrainData.Get()->GetTreeDatabase(), GetPosition()));
+    record.treeRenderer.reset(new TreeRenderer(m_TerrainData.Get()->GetTreeDatabase(), GetPosition(), m_LightmapIndex));
     record.detailRenderer.reset(new DetailRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
     record.lastUsedFrame = frame;
     m_Renderers.push_back(std::move(record));
@@ -311,7 +330,8 @@ void TerrainManager::CullAllTerrains(const void* camera, const TerrainCameraView
             }
 }
 
-void TerrainManager::CullAllTerrains(uint32_t cullingMask)
+void TerrainManager::CullAllTerrains(uint32_t cullingMask, std::vector<RendererNode>& treeNodes,
+                                     std::vector<AABB>& treeBounds)
 {
     m_LastTriangleCount = 0;
     Camera* camera = GetRenderManager().GetCurrentCamera();
@@ -353,8 +373,10 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
             t->m_TreeDistance <= 0.001f)
             continue;
         Korva::GameObject* go = t->GetGameObject();
-        m_LastTriangleCount += r->treeRenderer->Render(camera, view.position, t->m_TreeBillboardDistance,
-                                                       t->m_TreeDistance, t->m_TreeCrossFadeLength,
-                                                       go ? go->GetLayer() : 0);
+        const int layer = go ? go->GetLayer() : 0;
+        const std::vector<Light*> lights = GetLightManager().GetLights(kLightDirectional, layer);
+        m_LastTriangleCount += r->treeRenderer->Render(*camera, lights, t->m_TreeBillboardDistance, t->m_TreeDistance,
+                                                       t->m_TreeCrossFadeLength, layer);
+        r->treeRenderer->CollectTreeRenderers(treeNodes, treeBounds);
     }
 }

@@ -15,6 +15,7 @@ class Heightmap;
 class KitHeightField;
 class Object;
 class TerrainData;
+struct TreeInstance;
 namespace Korva
 {
 class GameObject;
@@ -79,6 +80,9 @@ public:
     void ApplyPendingChanges();
     void ApplyDelayedHeightmapModification();
     void SetLightmapIndex(int index);
+    // Adds a tree to the data's tree database; each camera's tree renderer
+    // takes it in (or is made again when the list was empty before).
+    void AddTreeInstance(const TreeInstance& tree);
     float GetDetailObjectDensity() const { return m_DetailObjectDensity; }
     void SetDetailObjectDensity(float density);
 
@@ -110,7 +114,8 @@ public:
                                float& height) override;
     // For the render manager's current camera: culls, balances and queues
     // every terrain whose layer the mask holds.
-    void CullAllTerrains(uint32_t cullingMask) override;
+    void CullAllTerrains(uint32_t cullingMask, std::vector<RendererNode>& treeNodes,
+                         std::vector<AABB>& treeBounds) override;
     // The triangles the last cull queued.
     int GetLastTriangleCount() const { return m_LastTriangleCount; }
 

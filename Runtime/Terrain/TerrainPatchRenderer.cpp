@@ -437,11 +437,7 @@ Mesh* TerrainPatchRenderer::PrepareNodeMesh(QuadTreeNode& node)
     {
         if (!mesh)
         {
-            mesh = static_cast<Mesh*>(
-                CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemTerrain, kCreateObjectDefault));
-            mesh->Reset();
-            mesh->SetHideFlags(4);
-            mesh->MarkDynamic();
+            mesh = NewTerrainOwnedMesh(true);
         }
         m_NodeMeshes[index] = mesh->GetInstanceID();
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
@@ -494,17 +490,20 @@ int TerrainPatchRenderer::QueueDraws(const std::vector<TerrainPatchDraw>& draws,
         QuadTreeNode& node = m_Nodes[size_t(draw.node)];
         Mesh* mesh = PrepareNodeMesh(node);
         const int nodeTriangles = int(GetPatchIndices(node.edgeMask & 15).size() / 3);
+        // Every queued patch carries the terrain's lightmap index.
         if (draw.splat)
             for (int p = 0; p < passCount; ++p)
             {
-                DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(passes[p]), layer, castShadows, true, 0,
-                                     camera);
+                if (MeshIntermediateRenderer* r = DrawMeshIntermediate(
+                        matrix, mesh, PPtr<Korva::Material>(passes[p]), layer, castShadows, true, 0, camera))
+                    r->SetLightmapIndexInt(m_LightmapIndex);
                 triangles += nodeTriangles;
             }
         else if (baseMaterial)
         {
-            DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(baseMaterial), layer, castShadows, true, 0,
-                                 camera);
+            if (MeshIntermediateRenderer* r = DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(baseMaterial),
+                                                                   layer, castShadows, true, 0, camera))
+                r->SetLightmapIndexInt(m_LightmapIndex);
             triangles += nodeTriangles;
         }
     }

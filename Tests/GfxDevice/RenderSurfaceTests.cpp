@@ -276,3 +276,36 @@ TEST_F(MultisampledDisplayTest, WithoutMultisampleRenderbuffersTheGrabCopiesTheF
     EXPECT_EQ(0x00FF00FFu, TexturePixel(part, 2, 2));
     device->DestroySurface(part);
 }
+
+// Leaving a render target whose texture has a mip chain to make makes it for
+// that texture, also when the texture is already bound to unit 0 while
+// another unit is active.
+TEST_F(RenderSurfaceTest, LeavingAMippedTargetMakesItsOwnMipChainWhateverUnitIsActive)
+{
+    const TextureID mipped = device->CreateTextureID();
+    RenderSurfaceHandle color = device->CreateColorSurface(mipped, 8, 8, 1, 0, kTexDim2D, kRTFormatARGB32, 2 | 0x80);
+    const TextureID other = device->CreateTextureID();
+    RenderSurfaceHandle otherColor = device->CreateColorSurface(other, 8, 8, 1, 0, kTexDim2D, kRTFormatARGB32, 0);
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, otherColor);
+    EXPECT_TRUE(device->SetRenderTargets(1, &color, nullptr, 0, -1));
+    device->SetTexture(1, 0, 0, mipped, kTexDim2D, INFINITY);
+    device->SetTexture(1, 1, 0, other, kTexDim2D, INFINITY);
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    ASSERT_EQ(GLint(GL_TEXTURE1), unit);
+    RenderSurfaceHandle back = device->GetBackBufferColorSurface();
+    {
+        GLCallRecorder gl;
+        EXPECT_TRUE(device->SetRenderTargets(1, &back, device->GetBackBufferDepthSurface(), 0, -1));
+        EXPECT_EQ(1, gl.Count("glGenerateMipmap")) << gl.Text();
+    }
+    // The chain was made on the active unit's texture: unit 0, the target's.
+    GLint bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLint(GL_TEXTURE0), unit);
+    EXPECT_EQ(GLint(device->GetNativeTextureID(mipped)), bound);
+    device->DestroySurface(color);
+    device->DestroySurface(otherColor);
+}

@@ -87,3 +87,96 @@ TEST_F(PlayerTerrain, AScriptRaisesTheGroundUnderAMarker)
         << s_Frame->output;
     EXPECT_EQ(0u, Lines("TerrainRaiser found no terrain"));
 }
+
+// The sample's tree 24 units ahead of the terrain camera under three tree
+// settings of the terrain, one player run each: drawn as a billboard cut
+// from the image atlas when the billboard range starts at 5 (cross-fade 5,
+// so the mesh range ends at 10); as its mesh squashed half-way over the
+// cross-fade when the billboard distance is 20 and the cross-fade 8 (24 is
+// half-way through); and not at all beyond a tree distance of 20.
+namespace
+{
+enum PlayerTreeCase
+{
+    kPlayerTreeBillboard = 0,
+    kPlayerTreeCrossFade = 1,
+    kPlayerTreeBeyond = 2,
+    kPlayerTreeCaseCount = 3
+};
+
+class PlayerTerrainTrees : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* const settings[kPlayerTreeCaseCount] = {
+            "\n  m_TreeBillboardDistance = 5\n  m_TreeCrossFadeLength = 5",
+            "\n  m_TreeBillboardDistance = 20\n  m_TreeCrossFadeLength = 8",
+            "\n  m_TreeDistance = 20",
+        };
+        for (int c = 0; c < kPlayerTreeCaseCount; ++c)
+        {
+            s_Frames[c] = new SampleFrame;
+            const std::string extra = settings[c];
+            RunSampleWithCameraOn(2207, kPlayerTerrainFrames, *s_Frames[c], [&extra](std::string& description) {
+                const std::string anchor = "m_TerrainData = ref \"sharedassets0.assets\" 2300\n  m_BasemapDistance = 60";
+                const size_t at = description.find(anchor);
+                if (at != std::string::npos)
+                    description.insert(at + anchor.size(), extra);
+            });
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (SampleFrame*& frame : s_Frames)
+        {
+            delete frame;
+            frame = nullptr;
+        }
+    }
+    const SampleFrame& Frame(int c)
+    {
+        const SampleFrame& frame = *s_Frames[c];
+        EXPECT_TRUE(frame.ran) << frame.output;
+        EXPECT_EQ(640u, frame.width);
+        EXPECT_EQ(960u, frame.height);
+        return frame;
+    }
+    static SampleFrame* s_Frames[kPlayerTreeCaseCount];
+};
+SampleFrame* PlayerTerrainTrees::s_Frames[kPlayerTreeCaseCount] = {};
+} // namespace
+
+// As a billboard the tree shows its image's unfogged dark green (the atlas
+// camera stands close to it); as a cross-faded mesh the level's fog greys
+// it as it does the plain mesh; beyond the tree distance the ground and its
+// grass show where it stood. The billboard shader was found.
+TEST_F(PlayerTerrainTrees, BillboardCrossFadeAndBeyondTheTreeDistance)
+{
+    const Probe billboard[] = {
+        {"billboard tree", 310, 380, 25, 64, 13},
+        {"billboard tree top", 320, 420, 25, 64, 13},
+        {"billboard tree, right side", 345, 380, 25, 64, 13},
+    };
+    const SampleFrame& far = Frame(kPlayerTreeBillboard);
+    ExpectProbes(far.rgba, far.width, far.height, billboard);
+    EXPECT_EQ(0u, CountConsoleLines(far.output, "Unable to find shaders used for the terrain engine. Please include "
+                                                "Nature/Terrain/Diffuse shader in Graphics settings."))
+        << far.output;
+
+    const Probe crossFade[] = {
+        {"cross-faded mesh tree", 310, 380, 48, 78, 38},
+        {"cross-faded mesh tree, right side", 350, 380, 48, 78, 38},
+        {"cross-faded mesh tree top", 320, 420, 48, 78, 38},
+    };
+    const SampleFrame& fading = Frame(kPlayerTreeCrossFade);
+    ExpectProbes(fading.rgba, fading.width, fading.height, crossFade);
+
+    const SampleFrame& beyond = Frame(kPlayerTreeBeyond);
+    const unsigned spots[][2] = {{310, 380}, {320, 420}, {350, 380}};
+    for (const auto& spot : spots)
+    {
+        const uint8_t* px = PixelAt(beyond.rgba, beyond.width, beyond.height, spot[0], spot[1]);
+        EXPECT_GE(px[1], 110) << "ground or grass, not the tree, at " << spot[0] << ", " << spot[1];
+    }
+}

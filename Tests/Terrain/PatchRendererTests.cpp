@@ -16,12 +16,9 @@ float PatchTestHills(float u, float v)
     return 0.4f + 0.3f * std::sin(u * 11.0f) * std::sin(v * 9.0f);
 }
 
-// One continuous surface over a 2 x 2 grid of tiles: the tile's offset in
-// tiles is set before each tile is made.
-float s_PatchTestTileX = 0, s_PatchTestTileY = 0;
-float PatchTestWorldHills(float u, float v)
+// One continuous surface over a 2 x 2 grid of tiles (x and y in tiles).
+float PatchTestWorldHills(float x, float y)
 {
-    const float x = s_PatchTestTileX + u, y = s_PatchTestTileY + v;
     return 0.5f + 0.4f * std::sin(x * 17.0f) * std::sin(y * 13.0f);
 }
 
@@ -119,31 +116,12 @@ TEST_F(PatchRendererTest, TwoByTwoTilesBalanceAndShareTheirEdges)
 {
     // Four tiles of one continuous surface; a camera low over one corner of
     // the middle makes fine patches there and coarse ones far off.
-    TerrainData* tiles[4];
-    TerrainPatchRenderer* renderers[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        s_PatchTestTileX = float(i % 2);
-        s_PatchTestTileY = float(i / 2);
-        tiles[i] = MakeTerrainData(65, Vector3f(64, 200, 64), &PatchTestWorldHills);
-        renderers[i] = new TerrainPatchRenderer(PPtr<TerrainData>(tiles[i]),
-                                                Vector3f(float(i % 2) * 64, 0, float(i / 2) * 64), -1);
-    }
-    // 0 (0,0) 1 (1,0) 2 (0,1) 3 (1,1); left, top, right, bottom.
-    renderers[0]->SetNeighbors(nullptr, renderers[2], renderers[1], nullptr);
-    renderers[1]->SetNeighbors(renderers[0], renderers[3], nullptr, nullptr);
-    renderers[2]->SetNeighbors(nullptr, nullptr, renderers[3], renderers[0]);
-    renderers[3]->SetNeighbors(renderers[2], nullptr, nullptr, renderers[1]);
     TerrainCameraView view;
     view.position = Vector3f(4, 30, 4);
     view.pixelHeight = 600;
-    std::vector<TerrainPatchDraw> draws[4];
-    for (TerrainPatchRenderer* r : renderers)
-        r->SelectPatches(view, 0, 40.0f, 1000.0f);
-    for (TerrainPatchRenderer* r : renderers)
-        r->BalanceWithNeighbors();
-    for (int i = 0; i < 4; ++i)
-        renderers[i]->Render(draws[i]);
+    TerrainTileGrid grid(200, &PatchTestWorldHills, view, 40.0f);
+    TerrainPatchRenderer* const* renderers = grid.renderers;
+    const std::vector<TerrainPatchDraw>* draws = grid.draws;
 
     // Rasterise every drawn patch's level into a grid of level-0 cells and
     // check that touching patches differ by at most one level.
@@ -200,10 +178,6 @@ TEST_F(PatchRendererTest, TwoByTwoTilesBalanceAndShareTheirEdges)
     renderers[3]->BuildNodeVertices(*renderers[3]->FindNode(1, 1, 1), p11);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(p00[size_t(288 * 8 + k)], p11[size_t(k)]);
-    for (TerrainPatchRenderer* r : renderers)
-        delete r;
-    for (TerrainData* t : tiles)
-        DeleteObject(t);
 }
 
 TEST_F(PatchRendererTest, RecordsAreFreedAfterTheIdleFramesOnly)

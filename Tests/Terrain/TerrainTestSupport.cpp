@@ -1,6 +1,7 @@
 #include "Tests/Terrain/TerrainTestSupport.h"
 
 #include "Runtime/Camera/CameraClasses.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Mesh/MeshFilter.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
@@ -119,4 +121,82 @@ void AddTerrainChangeRecorder(Korva::GameObject& go, TerrainData* data)
     TerrainChangeRecorder* recorder = static_cast<TerrainChangeRecorder*>(
         AddComponentByClassID(go, TerrainChangeRecorder::GetClassIDStatic(), nullptr, nullptr));
     recorder->watched = data;
+}
+
+namespace
+{
+float (*s_TileGridSurface)(float, float) = nullptr;
+float s_TileGridX = 0, s_TileGridY = 0;
+float TileGridHeight(float u, float v)
+{
+    return s_TileGridSurface(s_TileGridX + u, s_TileGridY + v);
+}
+} // namespace
+
+TerrainTileGrid::TerrainTileGrid(float height, float (*f)(float x, float y), const TerrainCameraView& view,
+                                 float pixelError)
+{
+    s_TileGridSurface = f;
+    for (int i = 0; i < 4; ++i)
+    {
+        s_TileGridX = float(i % 2);
+        s_TileGridY = float(i / 2);
+        tiles[i] = MakeTerrainData(65, Vector3f(64, height, 64), &TileGridHeight);
+        renderers[i] = new TerrainPatchRenderer(PPtr<TerrainData>(tiles[i]),
+                                                Vector3f(float(i % 2) * 64, 0, float(i / 2) * 64), -1);
+    }
+    // 0 (0,0) 1 (1,0) 2 (0,1) 3 (1,1); left, top, right, bottom.
+    renderers[0]->SetNeighbors(nullptr, renderers[2], renderers[1], nullptr);
+    renderers[1]->SetNeighbors(renderers[0], renderers[3], nullptr, nullptr);
+    renderers[2]->SetNeighbors(nullptr, nullptr, renderers[3], renderers[0]);
+    renderers[3]->SetNeighbors(renderers[2], nullptr, nullptr, renderers[1]);
+    for (TerrainPatchRenderer* r : renderers)
+        r->SelectPatches(view, 0, pixelError, 10000.0f);
+    for (TerrainPatchRenderer* r : renderers)
+        r->BalanceWithNeighbors();
+    for (int i = 0; i < 4; ++i)
+        renderers[i]->Render(draws[i]);
+}
+
+TerrainTileGrid::~TerrainTileGrid()
+{
+    for (TerrainPatchRenderer* r : renderers)
+        delete r;
+    for (TerrainData* t : tiles)
+        DeleteObject(t);
+}
+
+void TerrainTestTrees::Make(TerrainData& data)
+{
+    Korva::GameObject& prefab = MakeTerrainTestObject("Test Tree", Vector3f(0, 0, 0));
+    MeshFilter* filter =
+        static_cast<MeshFilter*>(AddComponentByClassID(prefab, MeshFilter::GetClassIDStatic(), nullptr, nullptr));
+    Renderer* renderer = static_cast<Renderer*>(AddComponentByClassID(prefab, 23, nullptr, nullptr));
+    mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[3] = {Vector3f(-2, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 10, 0)};
+    mesh->SetVertices(corners, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, 0);
+    mesh->RecalculateBounds();
+    filter->SetMesh(mesh);
+    material = Korva::Material::CreateMaterialFromString(
+        "Shader \"Test/Tree\" { SubShader { Pass { Cull Off SetTexture [_Dummy] { constantColor (0,1,0,1) combine constant } "
+        "} } }",
+        0);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialID(PPtr<Korva::Material>(material), 0);
+    Korva::GameObject& bare = MakeTerrainTestObject("Bare Tree", Vector3f(0, 0, 0));
+    std::vector<TreePrototype> prototypes(2);
+    prototypes[0].prefab = PPtr<Korva::GameObject>(&prefab);
+    prototypes[1].prefab = PPtr<Korva::GameObject>(&bare);
+    data.GetTreeDatabase().SetTreePrototypes(prototypes);
+}
+
+void TerrainTestTrees::Release()
+{
+    DeleteObject(material);
+    DeleteObject(mesh);
+    material = nullptr;
+    mesh = nullptr;
 }

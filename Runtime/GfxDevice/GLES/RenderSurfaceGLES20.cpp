@@ -316,6 +316,13 @@ bool GfxDeviceGLES20::SetRenderTargets(int colorCount, RenderSurfaceHandle* colo
     if (previous && (previous->flags & 2) && (previous->flags & 0x80) && previous->textureID)
     {
         SetTexture(1, 0, 0, previous->textureID, TextureDimension(previous->dimension), INFINITY);
+        // The texture may already have been bound to unit 0 while another
+        // unit was active: the mip chain must be made for unit 0's texture.
+        if (m_State.activeTextureUnit != 0)
+        {
+            g_GL.ActiveTexture(GL_TEXTURE0);
+            m_State.activeTextureUnit = 0;
+        }
         g_GL.GenerateMipmap(previous->dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     }
     m_ActiveColorCount = colorCount;
