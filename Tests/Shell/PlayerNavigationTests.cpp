@@ -16,12 +16,11 @@ namespace
 {
 const int kNavigationFrames = 150;
 
-class PlayerNavigation : public ::testing::Test
+class PlayerNavigation : public SharedSampleRunTest<PlayerNavigation>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Run(SampleFrame& frame)
     {
-        s_Frame = new SampleFrame;
         std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
         for (const char* name : {"Navigation Camera", "Navigation Floor", "Navigation Wall", "Navigation Agent",
                                  "Navigation Agent Marker"})
@@ -29,42 +28,16 @@ protected:
             const std::string off = std::string("m_Name = \"") + name + "\"\n  m_Layer = 13\n  m_IsActive = false";
             if (description.find(off) == std::string::npos)
             {
-                s_Frame->output = std::string("the sample description lacks ") + name;
+                frame.output = std::string("the sample description lacks ") + name;
                 return;
             }
             ReplaceAll(description, off, std::string("m_Name = \"") + name + "\"\n  m_Layer = 13\n  m_IsActive = true");
         }
         ReplaceAll(description, "object 3018 MonoBehaviour\n  m_Script = ref 3002",
                    "object 3018 MonoBehaviour\n  m_Script = ref 3002\n  clockFramerate = 30");
-        std::string error;
-        const std::string bundle = MakeBundleFromDescription(description, &error);
-        if (bundle.empty())
-        {
-            s_Frame->output = error;
-            return;
-        }
-        const std::string shot = bundle + "/last.png";
-        const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle,
-                                     "-frames " + std::to_string(kNavigationFrames) + " -screenshot " + shot,
-                                     &s_Frame->output);
-        s_Frame->ran = status == 0 && ReadPng(shot, s_Frame->rgba, s_Frame->width, s_Frame->height);
+        RunDescriptionForLastFrame(description, kNavigationFrames, frame);
     }
-    static void TearDownTestSuite()
-    {
-        delete s_Frame;
-        s_Frame = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
-        ASSERT_EQ(640u, s_Frame->width);
-        ASSERT_EQ(960u, s_Frame->height);
-    }
-    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
-
-    static SampleFrame* s_Frame;
 };
-SampleFrame* PlayerNavigation::s_Frame = nullptr;
 } // namespace
 
 // The script's destination is accepted on the baked mesh, its path turns

@@ -17,30 +17,11 @@ namespace
 {
 const int kPlayerTerrainFrames = 10;
 
-class PlayerTerrain : public ::testing::Test
+class PlayerTerrain : public SharedSampleRunTest<PlayerTerrain>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_Frame = new SampleFrame;
-        RunSampleWithCameraOn(2207, kPlayerTerrainFrames, *s_Frame);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Frame;
-        s_Frame = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Frame->ran) << s_Frame->output;
-        ASSERT_EQ(640u, s_Frame->width);
-        ASSERT_EQ(960u, s_Frame->height);
-    }
-    static size_t Lines(const std::string& line) { return CountConsoleLines(s_Frame->output, line); }
-
-    static SampleFrame* s_Frame;
+public:
+    static void Run(SampleFrame& frame) { RunSampleWithCameraOn(2207, kPlayerTerrainFrames, frame); }
 };
-SampleFrame* PlayerTerrain::s_Frame = nullptr;
 } // namespace
 
 // Near the camera each ground texel shows one of its two greens (the splat

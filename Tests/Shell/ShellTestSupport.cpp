@@ -154,6 +154,11 @@ void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
         return;
     }
     ReplaceAll(description, object + "false", object + "true");
+    RunDescriptionForLastFrame(description, frames, frame);
+}
+
+void RunDescriptionForLastFrame(const std::string& description, int frames, SampleFrame& frame)
+{
     std::string error;
     const std::string bundle = MakeBundleFromDescription(description, &error);
     if (bundle.empty())

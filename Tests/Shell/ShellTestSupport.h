@@ -57,6 +57,8 @@ void RunSampleForLastFrame(int frames, SampleFrame& frame);
 // camera or a bundle, frame.ran stays false and frame.output says why.
 void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
                            const std::function<void(std::string&)>& edit = nullptr);
+// The same on a bundle built from `description`.
+void RunDescriptionForLastFrame(const std::string& description, int frames, SampleFrame& frame);
 
 std::string ReadText(const std::string& path);
 // How often a console line starting with `line` stands in a player's output
