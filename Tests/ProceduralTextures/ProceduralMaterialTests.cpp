@@ -32,9 +32,10 @@ TEST_F(ProceduralTest, TwoOutputsAreComputedOnTheWorkerAndUploaded)
     ProceduralLog log;
     ProceduralTexture* solid = NewOutput(100, "solid");
     ProceduralTexture* gradient = NewOutput(101, "gradient");
-    // Until generated each output shows the one-pixel placeholder.
-    EXPECT_EQ(ProceduralTexture::kUploadPlaceholder, solid->GetUploadState());
     ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    // Until generated (and uploaded by the main thread) each output shows
+    // the one-pixel placeholder.
+    EXPECT_EQ(ProceduralTexture::kUploadPlaceholder, solid->GetUploadState());
     EXPECT_TRUE(GetSubstanceSystem()->IsMaterialBusy(material));
     // The main thread only uploads: the worker links and computes.
     WaitIdle();

@@ -207,9 +207,11 @@ protected:
         material->SetLoadingBehavior(behaviour);
         for (int i = 0; i < 16; ++i)
             material->GetHash().bytes[i] = uint8_t(hashSeed + i);
+        // The main-thread post-load alone queues exactly one computation (with
+        // the loading thread's post-load as well, a second request can
+        // arrive while the first job runs).
         for (ProceduralTexture* output : outputs)
             output->PostLoad(0);
-        material->PostLoadOnLoadingThread(0);
         material->PostLoad(0);
         return material;
     }

@@ -67,11 +67,12 @@ void GenerationRecordFromDisk(const uint8_t in[kCacheRecordBytes], SubstanceText
     image.spare = in[11];
 }
 
-std::string GenerationCacheFile(const std::string& folder, ProceduralTexture& texture)
+// The folder's index lists the cache files by their names inside it.
+std::string GenerationCacheName(ProceduralTexture& texture)
 {
     char name[32];
     std::snprintf(name, sizeof(name), "%u.cache", texture.GetPackageIdentifier());
-    return folder + "/" + name;
+    return name;
 }
 
 // Reads one cache file into image (pixels from the kit allocator); every
@@ -312,7 +313,8 @@ bool ProceduralMaterial::LoadOutputsFromCache(std::set<uint32_t>& cached)
     {
         if (!texture)
             continue;
-        const std::string path = GenerationCacheFile(folder, *texture);
+        const std::string name = GenerationCacheName(*texture);
+        const std::string path = folder + "/" + name;
         SubstanceTextureImage& image = local[texture];
         if (GenerationReadCacheFile(path, texture->GetEngineFormat(), image))
             cached.insert(texture->GetPackageIdentifier());
@@ -320,7 +322,7 @@ bool ProceduralMaterial::LoadOutputsFromCache(std::set<uint32_t>& cached)
         {
             local.erase(texture);
             std::remove(path.c_str());
-            GenerationRemoveFromList(list, path);
+            GenerationRemoveFromList(list, name);
             allLoaded = false;
         }
     }
@@ -359,7 +361,8 @@ void ProceduralMaterial::SaveOutputsToCache(const SubstanceOutputs& outputs, con
         ProceduralTexture* texture = entry.first;
         if (cached.count(texture->GetPackageIdentifier()))
             continue;
-        const std::string path = GenerationCacheFile(folder, *texture);
+        const std::string name = GenerationCacheName(*texture);
+        const std::string path = folder + "/" + name;
         bool ok = false;
         if (GenerationFileExists(path) && (texture->GetUploadState() == ProceduralTexture::kUploadBaked ||
                                            texture->GetUploadState() == ProceduralTexture::kUploadGenerated))
@@ -375,10 +378,10 @@ void ProceduralMaterial::SaveOutputsToCache(const SubstanceOutputs& outputs, con
         if (!ok)
         {
             std::remove(path.c_str());
-            GenerationRemoveFromList(list, path);
+            GenerationRemoveFromList(list, name);
         }
-        else if (std::find(list.begin(), list.end(), path) == list.end())
-            list.push_back(path);
+        else if (std::find(list.begin(), list.end(), name) == list.end())
+            list.push_back(name);
     }
     if (list.empty())
     {
