@@ -147,10 +147,30 @@ SubstanceJob* SubstanceSystem::ListFind(std::list<SubstanceJob*>& list, Procedur
 
 bool SubstanceSystem::IsIdle()
 {
-    Mutex::AutoLock a(m_IntegrationQueueMutex), b(m_PendingInputMutex), c(m_ProcessingMutex), d(m_CompletedMutex),
-        e(m_CurrentJobMutex);
-    return m_IntegrationQueue.empty() && m_PendingInputs.empty() && m_ProcessingQueue.empty() && m_Completed.empty() &&
-           !m_CurrentJob;
+    // Each container under its own mutex, none nested: the fixed nestings
+    // elsewhere (pending inputs before the queues) stay the only ones.
+    {
+        Mutex::AutoLock lock(m_IntegrationQueueMutex);
+        if (!m_IntegrationQueue.empty())
+            return false;
+    }
+    {
+        Mutex::AutoLock lock(m_PendingInputMutex);
+        if (!m_PendingInputs.empty())
+            return false;
+    }
+    {
+        Mutex::AutoLock lock(m_ProcessingMutex);
+        if (!m_ProcessingQueue.empty())
+            return false;
+    }
+    {
+        Mutex::AutoLock lock(m_CurrentJobMutex);
+        if (m_CurrentJob)
+            return false;
+    }
+    Mutex::AutoLock lock(m_CompletedMutex);
+    return m_Completed.empty();
 }
 
 bool SubstanceSystem::IsLoadEpochDone()
