@@ -22,14 +22,6 @@ const size_t kCacheRecordBytes = 12;
 const size_t kCacheHeaderBytes = 16;
 const int kCacheMaxSize = 4096;
 
-int GenerationFullChainCount(int width, int height)
-{
-    int count = 1;
-    for (int size = std::max(width, height); size > 1; size >>= 1)
-        ++count;
-    return count;
-}
-
 // The bytes of an image's levels: exactly the mip count it holds (0 meaning
 // the full chain), never a level more. 0 when the record cannot describe an
 // image of the engine format.
@@ -37,7 +29,7 @@ uint32_t GenerationPixelBytes(const SubstanceTextureImage& image, int engineForm
 {
     if (image.width == 0 || image.height == 0 || image.width > kCacheMaxSize || image.height > kCacheMaxSize)
         return 0;
-    const int full = GenerationFullChainCount(image.width, image.height);
+    const int full = CalculateMipMapCount3D(image.width, image.height, 1);
     const int mips = image.mipmapCount == 0 ? full : image.mipmapCount;
     if (mips > full)
         return 0;

@@ -19,17 +19,6 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(ProceduralTexture)
 
-namespace
-{
-int ProceduralFullChainCount(int width, int height)
-{
-    int count = 1;
-    for (int size = std::max(width, height); size > 1; size >>= 1)
-        ++count;
-    return count;
-}
-} // namespace
-
 ProceduralTexture::ProceduralTexture(MemLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
 ProceduralTexture::~ProceduralTexture()
@@ -93,7 +82,7 @@ bool ProceduralTexture::BakedDataFits() const
 {
     const TextureParameters& p = m_BakedParameters;
     if (p.width <= 0 || p.height <= 0 || !IsValidTextureFormat(p.textureFormat) || p.mipLevels < 1 ||
-        p.mipLevels > ProceduralFullChainCount(p.width, p.height))
+        p.mipLevels > CalculateMipMapCount3D(p.width, p.height, 1))
         return false;
     const int64_t needed = CalculateImageMipMapSize(p.width, p.height, p.textureFormat, p.mipLevels);
     return needed > 0 && needed < INT32_MAX && int64_t(m_BakedData.size()) >= needed;
@@ -161,7 +150,7 @@ void ProceduralTexture::UploadOutput(SubstanceTextureImage image)
         return;
     int mipCount = image.mipmapCount;
     if (mipCount == 0)
-        mipCount = ProceduralFullChainCount(image.width, image.height);
+        mipCount = CalculateMipMapCount3D(image.width, image.height, 1);
     const bool create = image.width != m_Uploaded.width || image.height != m_Uploaded.height ||
                         mipCount != m_Uploaded.mipLevels || m_EngineFormat != m_Uploaded.textureFormat;
     if (create)
