@@ -303,3 +303,35 @@ TEST_F(ProceduralTest, PresetsRoundTripAndSkipWhatTheyMayNotSet)
     EXPECT_EQ(0.0f, material->FindInput("$randomseed")->value.scalar[0]); // type mismatch skipped
     EXPECT_EQ(0x00FF00FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
 }
+
+TEST_F(ProceduralTest, DeletedMaterialLeavesNoCompletedJobBehind)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    WaitIdle();
+    ASSERT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+    // Readable: every rebuild computes both outputs. Two finished jobs (the
+    // second with a blue tint) wait for the main thread's upload.
+    material->SetFlags(material->GetFlags() | ProceduralMaterial::kFlagReadable);
+    ProcKitHandle* handle = material->GetSubstanceHandle();
+    SubstanceValue blue;
+    blue.scalar[2] = 1.0f;
+    blue.scalar[3] = 1.0f;
+    for (unsigned expected : {4u, 6u})
+    {
+        if (expected == 6u)
+            material->SetInputValueQueued("tint", blue);
+        material->RebuildTextures();
+        while (procKitHandleGetGeneratedCount(handle) < expected || GetSubstanceSystem()->GetCurrentJobMaterial())
+            Thread::Sleep(0.001);
+    }
+    EXPECT_TRUE(GetSubstanceSystem()->IsMaterialBusy(material));
+    created.erase(std::find(created.begin(), created.end(), material));
+    DeleteObject(material);
+    // Neither finished job is uploaded after the material is gone.
+    GetSubstanceSystem()->Update(false);
+    EXPECT_TRUE(GetSubstanceSystem()->IsIdle());
+    EXPECT_EQ(nullptr, solid->GetSubstanceMaterial());
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+}

@@ -94,8 +94,8 @@ ProceduralMaterial::~ProceduralMaterial()
     }
     m_TextureInputs.clear();
     for (ProceduralTexture* texture : m_Outputs)
-        if (texture && texture->GetSubstanceMaterial() == this)
-            texture->SetSubstanceMaterial(nullptr);
+        if (texture)
+            texture->ForgetSubstanceMaterial(this);
 }
 
 void ProceduralMaterial::PostLoad(int mode)

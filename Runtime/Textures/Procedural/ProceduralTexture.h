@@ -69,6 +69,12 @@ public:
     void ReleaseGpuTexture();
     void ResetUploadedParameters() { m_Uploaded = TextureParameters(); }
     void SetSubstanceMaterial(ProceduralMaterial* material);
+    // The owning material is going away: the texture forgets it.
+    void ForgetSubstanceMaterial(ProceduralMaterial* material)
+    {
+        if (m_Material == material)
+            m_Material = nullptr;
+    }
     ProceduralMaterial* GetSubstanceMaterial() const { return m_Material; }
     void RebindMaterialProperty();
     static ProceduralTexture* CloneForMaterial(ProceduralTexture& source, ProceduralMaterial* material);
