@@ -310,10 +310,7 @@ MonoBoolean ProceduralMaterial_get_isReadable(ScriptingObjectPtr self)
 }
 void ProceduralMaterial_set_isReadable(ScriptingObjectPtr self, MonoBoolean value)
 {
-    ProceduralMaterial& material = ProcSelf(self);
-    const uint32_t flags = material.GetFlags();
-    material.SetFlags(value ? (flags | ProceduralMaterial::kFlagReadable)
-                            : (flags & ~uint32_t(ProceduralMaterial::kFlagReadable)));
+    ProcSelf(self).ChangeFlags(ProceduralMaterial::kFlagReadable, value != 0);
 }
 
 int ProceduralTexture_GetProceduralOutputType(ScriptingObjectPtr self)

@@ -1,6 +1,7 @@
 #include "Platform/Procedural/ProceduralKit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -274,7 +275,8 @@ struct ProcKitHandle
     // Images computed and not yet handed over, by output identifier.
     std::map<uint32_t, SubstanceTextureImage> completed;
     SubstanceBudgetRecord budget = {};
-    unsigned generated = 0;
+    // Read by other threads while a compute runs (diagnostics, tests).
+    std::atomic<unsigned> generated{0};
 
     const ProcInput* FindInputByName(const char* name) const
     {
@@ -714,7 +716,7 @@ int procKitHandleGetOutputs(ProcKitHandle* handle, unsigned flags, uint32_t iden
 
 unsigned procKitHandleGetGeneratedCount(ProcKitHandle* handle)
 {
-    return handle ? handle->generated : 0;
+    return handle ? handle->generated.load() : 0;
 }
 
 // ---- Linker -----------------------------------------------------------------

@@ -181,7 +181,7 @@ int procKitHandleGetOutputDesc(ProcKitHandle* handle, unsigned index, ProcKitOut
 // the engine frees its pixels.
 int procKitHandleGetOutputs(ProcKitHandle* handle, unsigned flags, uint32_t identifier, unsigned count,
                             SubstanceTextureImage* image);
-// How many computes ran and outputs were generated on the handle (for the
+// How many outputs were generated on the handle (for the
 // engine's diagnostics and tests).
 unsigned procKitHandleGetGeneratedCount(ProcKitHandle* handle);
 

@@ -90,7 +90,7 @@ TEST_F(ProceduralTest, InputsSetAndRebuiltRegenerateOnlyTheirOutputs)
     EXPECT_EQ(before + 1, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
 
     // A readable material computes every output each time and keeps a copy.
-    material->SetFlags(material->GetFlags() | ProceduralMaterial::kFlagReadable);
+    material->ChangeFlags(ProceduralMaterial::kFlagReadable, true);
     material->RebuildTexturesImmediately();
     EXPECT_EQ(before + 3, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
     std::vector<ColorRGBA32> copy(16);
@@ -313,7 +313,7 @@ TEST_F(ProceduralTest, DeletedMaterialLeavesNoCompletedJobBehind)
     ASSERT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
     // Readable: every rebuild computes both outputs. Two finished jobs (the
     // second with a blue tint) wait for the main thread's upload.
-    material->SetFlags(material->GetFlags() | ProceduralMaterial::kFlagReadable);
+    material->ChangeFlags(ProceduralMaterial::kFlagReadable, true);
     ProcKitHandle* handle = material->GetSubstanceHandle();
     SubstanceValue blue;
     blue.scalar[2] = 1.0f;

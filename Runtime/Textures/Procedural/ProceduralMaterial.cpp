@@ -105,7 +105,7 @@ void ProceduralMaterial::PostLoad(int mode)
     if (!(mode & 2))
     {
         ResolveOutputs(false);
-        if (m_LoadingBehavior != 0 && system)
+        if (GetLoadingBehavior() != 0 && system)
             system->RequestProcessing(this);
     }
     if (system)
@@ -115,7 +115,7 @@ void ProceduralMaterial::PostLoad(int mode)
 void ProceduralMaterial::PostLoadOnLoadingThread(int)
 {
     ResolveOutputs(true);
-    if (m_LoadingBehavior != 0 && m_LoadingBehavior != 2 && m_LoadingBehavior != 3)
+    if (GetLoadingBehavior() != 0 && GetLoadingBehavior() != 2 && GetLoadingBehavior() != 3)
         if (SubstanceSystem* system = GetSubstanceSystem())
             system->QueueForIntegration(this);
 }
@@ -147,9 +147,9 @@ void ProceduralMaterial::SetInputValue(const std::string& name, const SubstanceV
         std::memcpy(input->value.scalar, values, sizeof(float) * size_t(count));
     }
     input->flags |= SubstanceInput::kChanged;
-    if ((m_Flags & kFlagConstantsLinked) && MaterialIsConstantName(name))
+    if ((GetFlags() & kFlagConstantsLinked) && MaterialIsConstantName(name))
     {
-        m_Flags &= ~uint32_t(kFlagConstantsLinked);
+        ChangeFlags(kFlagConstantsLinked, false);
         ReleaseHandle();
         std::vector<ProceduralMaterial*> alone(1, this);
         PackSubstances(alone);
@@ -172,11 +172,11 @@ void ProceduralMaterial::RebuildTextures()
     SubstanceSystem* system = GetSubstanceSystem();
     if (!system)
         return;
-    if (m_Flags & kFlagOutputsShared)
+    if (GetFlags() & kFlagOutputsShared)
     {
         // A clone gets outputs of its own first.
-        m_Flags &= ~uint32_t(kFlagOutputsShared);
-        if (IsPlayMode() && m_LoadingBehavior == 3)
+        ChangeFlags(kFlagOutputsShared, false);
+        if (IsPlayMode() && GetLoadingBehavior() == 3)
             return;
         for (PPtr<ProceduralTexture>& reference : m_Textures)
         {
@@ -187,12 +187,12 @@ void ProceduralMaterial::RebuildTextures()
         for (SubstanceInput& input : m_Inputs)
             input.flags |= SubstanceInput::kResend;
         ResolveOutputs(false);
-        if (m_LoadingBehavior == 0)
-            m_Flags |= kFlagForceGeneration;
+        if (GetLoadingBehavior() == 0)
+            ChangeFlags(kFlagForceGeneration, true);
         system->QueueForIntegration(this);
         return;
     }
-    if (IsPlayMode() && m_LoadingBehavior == 3)
+    if (IsPlayMode() && GetLoadingBehavior() == 3)
         return;
     system->RequestProcessing(this);
 }
@@ -221,7 +221,7 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
 {
     if (m_Textures.empty())
     {
-        m_Flags |= kFlagFailed;
+        ChangeFlags(kFlagFailed, true);
         return;
     }
     Object* archiveObject = threaded ? ObjectFromInstanceIDAnyThread(m_SubstancePackage.GetInstanceID())
@@ -229,9 +229,9 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
     m_Archive = dynamic_korva_cast<SubstanceArchive>(archiveObject);
     if (!m_Archive)
         m_SubstancePackage.SetInstanceID(0);
-    if (!m_Archive && m_LoadingBehavior != 3)
+    if (!m_Archive && GetLoadingBehavior() != 3)
     {
-        m_Flags |= kFlagFailed;
+        ChangeFlags(kFlagFailed, true);
         return;
     }
     size_t slot = 0;
@@ -257,7 +257,7 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
         if (!m_Outputs[i])
         {
             m_Textures[i].SetInstanceID(0);
-            m_Flags |= kFlagFailed;
+            ChangeFlags(kFlagFailed, true);
         }
         else if (!m_Outputs[i]->GetSubstanceMaterial())
             m_Outputs[i]->SetSubstanceMaterial(this);
@@ -266,18 +266,19 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
 
 void ProceduralMaterial::ReleaseHandle()
 {
-    if (m_Record)
+    SubstanceHandleRecord* record = GetHandleRecord();
+    if (record)
     {
-        if (m_Record->referenceCount == 1)
+        if (record->referenceCount == 1)
         {
-            procKitHandleRelease(m_Record->handle);
-            if (!(m_Flags & kFlagSharedLinkedData) && m_Record->linkedData)
-                FreeMemory(m_Record->linkedData, kMemSubstance);
-            delete m_Record;
+            procKitHandleRelease(record->handle);
+            if (!(GetFlags() & kFlagSharedLinkedData) && record->linkedData)
+                FreeMemory(record->linkedData, kMemSubstance);
+            delete record;
         }
         else
-            --m_Record->referenceCount;
-        m_Record = nullptr;
+            --record->referenceCount;
+        SetHandleRecord(nullptr);
     }
     for (SubstanceInput& input : m_Inputs)
         input.flags |= SubstanceInput::kResend;
@@ -285,10 +286,11 @@ void ProceduralMaterial::ReleaseHandle()
 
 void ProceduralMaterial::SetCacheSize(int value)
 {
-    if (!m_Record)
+    SubstanceHandleRecord* record = GetHandleRecord();
+    if (!record)
         return;
-    m_Record->cacheSize = value;
-    m_Record->budgetLevel = value > 3 ? 0 : value == 0 ? 1 : value == 1 ? 2 : 3;
+    record->cacheSize = value;
+    record->budgetLevel = value > 3 ? 0 : value == 0 ? 1 : value == 1 ? 2 : 3;
 }
 
 std::string ProceduralMaterial::GetPreset()

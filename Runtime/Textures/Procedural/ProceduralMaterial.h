@@ -154,11 +154,21 @@ public:
     void UpdateAnimation(float time);
     void ResolveOutputs(bool threaded);
     void ReleaseHandle();
-    ProcKitHandle* GetSubstanceHandle() const { return m_Record ? m_Record->handle : nullptr; }
-    SubstanceHandleRecord* GetHandleRecord() const { return m_Record; }
-    void SetHandleRecord(SubstanceHandleRecord* record) { m_Record = record; }
+    // The record is set by the worker's linking and read by the main
+    // thread's requests: accessed atomically.
+    ProcKitHandle* GetSubstanceHandle() const
+    {
+        SubstanceHandleRecord* record = GetHandleRecord();
+        return record ? record->handle : nullptr;
+    }
+    SubstanceHandleRecord* GetHandleRecord() const { return __atomic_load_n(&m_Record, __ATOMIC_ACQUIRE); }
+    void SetHandleRecord(SubstanceHandleRecord* record) { __atomic_store_n(&m_Record, record, __ATOMIC_RELEASE); }
     void SetCacheSize(int value);
-    int GetCacheSize() const { return m_Record ? m_Record->cacheSize : 4; }
+    int GetCacheSize() const
+    {
+        SubstanceHandleRecord* record = GetHandleRecord();
+        return record ? record->cacheSize : 4;
+    }
     std::string GetPreset();
     bool SetPreset(const std::string& text);
     ProceduralTexture* GetGeneratedTexture(const std::string& name);
@@ -171,12 +181,24 @@ public:
     void SaveOutputsToCache(const SubstanceOutputs& outputs, const std::set<uint32_t>& cached);
     std::string GetCacheFolder() const;
 
-    uint32_t GetFlags() const { return m_Flags; }
-    void SetFlags(uint32_t flags) { m_Flags = flags; }
-    bool IsFailed() const { return (m_Flags & kFlagFailed) != 0; }
-    void MarkFailed() { m_Flags |= kFlagFailed; }
-    int GetLoadingBehavior() const { return m_LoadingBehavior; }
-    void SetLoadingBehavior(int value) { m_LoadingBehavior = value; }
+    // The flags are read and changed by the main, loading and worker
+    // threads (failed, forced generation, readable), so every access is
+    // atomic; the stored field is read and written only while loading.
+    uint32_t GetFlags() const { return __atomic_load_n(&m_Flags, __ATOMIC_ACQUIRE); }
+    void SetFlags(uint32_t flags) { __atomic_store_n(&m_Flags, flags, __ATOMIC_RELEASE); }
+    void ChangeFlags(uint32_t bits, bool on)
+    {
+        if (on)
+            __atomic_fetch_or(&m_Flags, bits, __ATOMIC_ACQ_REL);
+        else
+            __atomic_fetch_and(&m_Flags, ~bits, __ATOMIC_ACQ_REL);
+    }
+    bool IsFailed() const { return (GetFlags() & kFlagFailed) != 0; }
+    void MarkFailed() { ChangeFlags(kFlagFailed, true); }
+    // The output cache turns 4 into 1 on the worker while the main thread
+    // reads the behaviour: accessed atomically.
+    int GetLoadingBehavior() const { return __atomic_load_n(&m_LoadingBehavior, __ATOMIC_ACQUIRE); }
+    void SetLoadingBehavior(int value) { __atomic_store_n(&m_LoadingBehavior, value, __ATOMIC_RELEASE); }
     int GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     void SetAnimationUpdateRate(int rate) { m_AnimationUpdateRate = rate; }
     uint32_t GetLoadEpoch() const { return m_LoadEpoch; }

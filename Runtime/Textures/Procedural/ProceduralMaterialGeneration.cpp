@@ -172,7 +172,7 @@ bool ProceduralMaterial::StartComputation(SubstanceOutputs& outputs)
         Mutex::AutoLock lock(GetSubstanceInputMutex());
         ApplyInputs(changed, 0, altered);
     }
-    if (m_Flags & kFlagReadable)
+    if (GetFlags() & kFlagReadable)
         for (ProceduralTexture* texture : m_Outputs)
             if (texture)
                 altered.insert(texture->GetPackageIdentifier());
@@ -182,7 +182,7 @@ bool ProceduralMaterial::StartComputation(SubstanceOutputs& outputs)
         ApplyInputs(changed, 1, altered);
     }
     ApplyOutputs(changed, 1, altered, cached);
-    if (!(m_Flags & kFlagReadable) && !changed)
+    if (!(GetFlags() & kFlagReadable) && !changed)
     {
         procKitHandleFlush(handle);
         return false;
@@ -203,7 +203,7 @@ void ProceduralMaterial::ApplyInputs(bool& changed, int pass, std::set<uint32_t>
         const int thisSlot = slot;
         if (input.internalType == kProcInputImage)
             ++slot;
-        if ((m_Flags & kFlagConstantsLinked) && MaterialIsConstantNameForGeneration(input.name))
+        if ((GetFlags() & kFlagConstantsLinked) && MaterialIsConstantNameForGeneration(input.name))
             continue;
         if (pass == 1)
         {
@@ -292,7 +292,7 @@ void ProceduralMaterial::ApplyOutputs(bool& changed, int pass, std::set<uint32_t
 
 bool ProceduralMaterial::LoadOutputsFromCache(std::set<uint32_t>& cached)
 {
-    if (m_LoadingBehavior != 4)
+    if (GetLoadingBehavior() != 4)
         return false;
     const std::string folder = GetCacheFolder();
     int64_t lastUsed = 0;
@@ -329,7 +329,7 @@ bool ProceduralMaterial::LoadOutputsFromCache(std::set<uint32_t>& cached)
     GenerationNamedCache().MarkUsed(folder, int32_t(now));
     if (allLoaded)
     {
-        m_LoadingBehavior = 1;
+        SetLoadingBehavior(1);
         return true;
     }
     return false;
@@ -337,9 +337,9 @@ bool ProceduralMaterial::LoadOutputsFromCache(std::set<uint32_t>& cached)
 
 void ProceduralMaterial::SaveOutputsToCache(const SubstanceOutputs& outputs, const std::set<uint32_t>& cached)
 {
-    if (m_LoadingBehavior != 4)
+    if (GetLoadingBehavior() != 4)
         return;
-    m_LoadingBehavior = 1;
+    SetLoadingBehavior(1);
     const std::string folder = GetCacheFolder();
     CreateDirectory(GetBundleCacheRoot());
     CreateDirectory(GenerationNamedCache().GetPath());

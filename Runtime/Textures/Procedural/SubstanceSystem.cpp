@@ -300,7 +300,7 @@ void SubstanceSystem::RequestProcessing(ProceduralMaterial* material)
     if (!material->GetSubstanceHandle())
     {
         if (IsPlayMode() && material->GetLoadingBehavior() == 0)
-            material->SetFlags(material->GetFlags() | ProceduralMaterial::kFlagForceGeneration);
+            material->ChangeFlags(ProceduralMaterial::kFlagForceGeneration, true);
         QueueForIntegration(material);
         return;
     }
