@@ -335,3 +335,43 @@ TEST_F(ProceduralTest, DeletedMaterialLeavesNoCompletedJobBehind)
     EXPECT_EQ(nullptr, solid->GetSubstanceMaterial());
     EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
 }
+
+TEST_F(ProceduralTest, AnInstanceSharesOutputsUntilItsFirstRebuild)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    ProceduralMaterial* material = NewMaterial(archive, {solid, gradient}, 1);
+    material->SetPrototypeName("Procedural");
+    WaitIdle();
+    Object* owner = New<ProceduralTexture>(); // any object can own an instance
+    ProceduralMaterial* copy =
+        dynamic_korva_cast<ProceduralMaterial>(Korva::Material::GetInstantiated(material, owner, true));
+    ASSERT_NE(nullptr, copy);
+    created.push_back(copy);
+    EXPECT_STREQ("Procedural (Instance)", copy->GetName());
+    EXPECT_EQ(ProceduralMaterial::kFlagOutputsShared | ProceduralMaterial::kFlagSharedLinkedData,
+              copy->GetFlags() & (ProceduralMaterial::kFlagOutputsShared | ProceduralMaterial::kFlagSharedLinkedData));
+    EXPECT_EQ(solid, copy->GetResolvedOutputs()[0]); // shared until rebuilt
+
+    // The first rebuild gives the copy outputs of its own, linked from data
+    // the archive keeps under the prototype name; a blue tint reaches only
+    // the copy's outputs.
+    SubstanceValue blue;
+    blue.scalar[2] = 1.0f;
+    blue.scalar[3] = 1.0f;
+    copy->SetInputValueQueued("tint", blue);
+    copy->RebuildTexturesImmediately();
+    WaitIdle();
+    ASSERT_FALSE(copy->IsFailed());
+    ProceduralTexture* own = copy->GetResolvedOutputs()[0];
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(solid, own);
+    for (ProceduralTexture* texture : copy->GetResolvedOutputs())
+        created.push_back(texture);
+    EXPECT_EQ(copy, own->GetSubstanceMaterial());
+    EXPECT_TRUE(archive->HasLinkedData("Procedural"));
+    EXPECT_TRUE(own->HasBeenGenerated());
+    EXPECT_EQ(0x0000FFFFu, ProceduralRGBA(ReadTexture(*own, 4, 4), 0));
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+}

@@ -22,11 +22,13 @@ void ProceduralStartSystem()
             system->Update(false);
     };
     SetReloadProceduralMaterialsFunction(&ReloadAllProceduralMaterials);
+    Korva::Material::SetCloneFunction(ProceduralMaterial::GetClassIDStatic(), &ProceduralMaterial::Clone);
 }
 
 void ProceduralStopSystem()
 {
     SetReloadProceduralMaterialsFunction(nullptr);
+    Korva::Material::SetCloneFunction(ProceduralMaterial::GetClassIDStatic(), nullptr);
     GetPlayerFrameServices().proceduralTextureUpdate = nullptr;
     DestroySubstanceSystem();
 }

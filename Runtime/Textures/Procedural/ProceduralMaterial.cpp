@@ -264,6 +264,33 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
     }
 }
 
+Korva::Material* ProceduralMaterial::Clone(Korva::Material& source)
+{
+    ProceduralMaterial* original = dynamic_korva_cast<ProceduralMaterial>(&source);
+    if (!original)
+        return nullptr;
+    ProceduralMaterial* copy = static_cast<ProceduralMaterial*>(
+        CreateObjectFromClassID(GetClassIDStatic(), 0, source.GetMemoryLabel(), kCreateObjectDefault));
+    if (!copy)
+        return nullptr;
+    copy->m_SubstancePackage = original->m_SubstancePackage;
+    copy->m_PrototypeName = original->m_PrototypeName;
+    copy->m_Width = original->m_Width;
+    copy->m_Height = original->m_Height;
+    copy->m_Textures = original->m_Textures;
+    copy->m_AnimationUpdateRate = original->m_AnimationUpdateRate;
+    {
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        copy->m_Inputs = original->m_Inputs;
+    }
+    copy->SetFlags((original->GetFlags() & ~uint32_t(kFlagOutputsShared | kFlagConstantsLinked |
+                                                       kFlagSharedLinkedData)) |
+                   kFlagOutputsShared | kFlagSharedLinkedData);
+    copy->SetLoadingBehavior(original->GetLoadingBehavior());
+    copy->ResolveOutputs(false);
+    return copy;
+}
+
 void ProceduralMaterial::ReleaseHandle()
 {
     SubstanceHandleRecord* record = GetHandleRecord();

@@ -154,6 +154,9 @@ public:
     void UpdateAnimation(float time);
     void ResolveOutputs(bool threaded);
     void ReleaseHandle();
+    // A copy sharing the package, the inputs and (until its first rebuild)
+    // the outputs; the copy's linked data is kept in the archive.
+    static Korva::Material* Clone(Korva::Material& source);
     // The record is set by the worker's linking and read by the main
     // thread's requests: accessed atomically.
     ProcKitHandle* GetSubstanceHandle() const
