@@ -265,7 +265,7 @@ void ProceduralMaterial::ApplyOutputs(bool& changed, int pass, std::set<uint32_t
     SubstanceSystem* system = GetSubstanceSystem();
     if (pass == 0)
         for (ProceduralTexture* texture : m_Outputs)
-            if (texture && texture->GetUploadedParameters().width == 0)
+            if (texture && texture->GetUploadedWidth() == 0)
             {
                 altered.insert(texture->GetPackageIdentifier());
                 changed = true;

@@ -55,9 +55,9 @@ void ProceduralTexture::PostLoad(int mode)
     Super::PostLoad(mode);
     if (!(mode & 2))
         ObjectFromInstanceID(m_SubstanceMaterial.GetInstanceID());
-    if (m_BakedParameters.width != 0 && !m_BakedData.empty() && m_UploadState < 2)
+    if (m_BakedParameters.width != 0 && !m_BakedData.empty() && GetUploadState() < 2)
         UploadBakedData();
-    else if ((m_BakedParameters.width == 0 || m_BakedData.empty()) && m_UploadState == kUploadNothing)
+    else if ((m_BakedParameters.width == 0 || m_BakedData.empty()) && GetUploadState() == kUploadNothing)
         UploadPlaceholder();
     DeriveEngineFormat();
 }
@@ -113,9 +113,9 @@ void ProceduralTexture::UploadBakedData()
                             0, m_LightmapFormat, colorSpace);
     RegisterTextureID(m_TexID, this);
     m_RuntimeFlags |= kFlagHasGpuTexture;
-    m_UploadState = kUploadBaked;
+    SetUploadState(kUploadBaked);
     m_TextureSettings.Apply(m_TexID, kTexDim2D, m_BakedParameters.mipLevels != 1, colorSpace);
-    m_Uploaded = m_BakedParameters;
+    SetUploadedParameters(m_BakedParameters);
     m_BakedData.clear();
 }
 
@@ -129,7 +129,7 @@ void ProceduralTexture::UploadPlaceholder()
     device->UploadTexture2D(m_TexID, kTexDim2D, kPlaceholder, 4, 1, 1, kTexFormatARGB32, 1, 1, 0, m_LightmapFormat, 0);
     RegisterTextureID(m_TexID, this);
     m_RuntimeFlags |= kFlagHasGpuTexture;
-    m_UploadState = kUploadPlaceholder;
+    SetUploadState(kUploadPlaceholder);
     m_TextureSettings.Apply(m_TexID, kTexDim2D, false, 0);
 }
 
@@ -141,7 +141,7 @@ void ProceduralTexture::ReleaseGpuTexture()
             device->DeleteTexture(m_TexID);
         m_RuntimeFlags &= ~uint32_t(kFlagHasGpuTexture);
     }
-    m_UploadState = kUploadNothing;
+    SetUploadState(kUploadNothing);
 }
 
 void ProceduralTexture::UploadOutput(SubstanceTextureImage image)
@@ -167,10 +167,12 @@ void ProceduralTexture::UploadOutput(SubstanceTextureImage image)
                             colorSpace);
     RegisterTextureID(m_TexID, this);
     m_RuntimeFlags |= kFlagHasGpuTexture;
-    m_Uploaded.width = image.width;
-    m_Uploaded.height = image.height;
-    m_Uploaded.mipLevels = mipCount;
-    m_Uploaded.textureFormat = m_EngineFormat;
+    TextureParameters uploaded;
+    uploaded.width = image.width;
+    uploaded.height = image.height;
+    uploaded.mipLevels = mipCount;
+    uploaded.textureFormat = m_EngineFormat;
+    SetUploadedParameters(uploaded);
     if (m_Material && (m_Material->GetFlags() & ProceduralMaterial::kFlagReadable) &&
         (m_EngineFormat == kTexFormatRGBA32 || m_EngineFormat == kTexFormatARGB32))
     {
@@ -181,7 +183,7 @@ void ProceduralTexture::UploadOutput(SubstanceTextureImage image)
     if (m_RuntimeFlags & kFlagRebind)
         RebindMaterialProperty();
     m_TextureSettings.Apply(m_TexID, kTexDim2D, mipCount != 1, colorSpace);
-    m_UploadState = kUploadGenerated;
+    SetUploadState(kUploadGenerated);
 }
 
 void ProceduralTexture::SetSubstanceMaterial(ProceduralMaterial* material)

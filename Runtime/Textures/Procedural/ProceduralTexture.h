@@ -55,7 +55,7 @@ public:
     bool SkipReferenceWalk() const override { return false; }
     int GetDimension() const override { return kTexDim2D; }
     bool CopyImageOut(const ImageReference&, int) const override { return false; }
-    int GetPixelWidth() const override { return m_Uploaded.width; }
+    int GetPixelWidth() const override { return GetUploadedWidth(); }
     int GetPixelHeight() const override { return m_Uploaded.height; }
     bool HasMipChain() const override { return m_Uploaded.mipLevels != 1; }
     int GetMipCount() const override { return m_Uploaded.mipLevels; }
@@ -67,7 +67,7 @@ public:
     void UploadBakedData();
     void UploadPlaceholder();
     void ReleaseGpuTexture();
-    void ResetUploadedParameters() { m_Uploaded = TextureParameters(); }
+    void ResetUploadedParameters() { SetUploadedParameters(TextureParameters()); }
     void SetSubstanceMaterial(ProceduralMaterial* material);
     // The owning material is going away: the texture forgets it.
     void ForgetSubstanceMaterial(ProceduralMaterial* material)
@@ -93,8 +93,12 @@ public:
     int GetFormat() const { return m_Format; }
     void SetFormat(int format);
     int GetEngineFormat() const { return m_EngineFormat; }
-    int GetUploadState() const { return m_UploadState; }
-    bool HasBeenGenerated() const { return m_UploadState == kUploadGenerated; }
+    // The worker reads the upload state and the uploaded width (whether an
+    // output was ever uploaded) while the main thread uploads: both are
+    // accessed atomically.
+    int GetUploadState() const { return __atomic_load_n(&m_UploadState, __ATOMIC_ACQUIRE); }
+    bool HasBeenGenerated() const { return GetUploadState() == kUploadGenerated; }
+    int GetUploadedWidth() const { return __atomic_load_n(&m_Uploaded.width, __ATOMIC_ACQUIRE); }
     uint32_t GetFlags() const { return m_RuntimeFlags; }
     void SetFlag(uint32_t flag, bool on) { m_RuntimeFlags = on ? (m_RuntimeFlags | flag) : (m_RuntimeFlags & ~flag); }
     const TextureParameters& GetUploadedParameters() const { return m_Uploaded; }
@@ -106,6 +110,14 @@ public:
 
 private:
     void DeriveEngineFormat();
+    void SetUploadState(int state) { __atomic_store_n(&m_UploadState, state, __ATOMIC_RELEASE); }
+    void SetUploadedParameters(const TextureParameters& parameters)
+    {
+        m_Uploaded.height = parameters.height;
+        m_Uploaded.mipLevels = parameters.mipLevels;
+        m_Uploaded.textureFormat = parameters.textureFormat;
+        __atomic_store_n(&m_Uploaded.width, parameters.width, __ATOMIC_RELEASE);
+    }
     bool BakedDataFits() const;
 
     PPtr<ProceduralMaterial> m_SubstanceMaterial;
