@@ -22,6 +22,7 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Shaders/MaterialClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Procedural/ProceduralClasses.h"
 #include "Runtime/Textures/TextureClasses.h"
 
 #include <mono/jit/jit.h>
@@ -168,6 +169,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterTerrainModule();
         RegisterAnimationModule();
         RegisterNavigationModule();
+        RegisterModuleCallbacks(&RegisterProceduralClasses, nullptr);
     }
     RecordCommandLine(argc, argv);
     return 1;

@@ -148,6 +148,8 @@ void RegisterParticleSystemInternalCalls();
 
 // The native halves of the managed LODGroup and WindZone.
 void RegisterLODGroupInternalCalls();
+// The native halves of the managed ProceduralMaterial and ProceduralTexture.
+void RegisterProceduralMaterialInternalCalls();
 void RegisterWindZoneInternalCalls();
 void RegisterTextureInternalCalls();
 // The native halves of the managed WebCamTexture and WebCamDevice.

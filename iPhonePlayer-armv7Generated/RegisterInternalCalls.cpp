@@ -234,6 +234,7 @@ void RegisterEngineApiInternalCalls()
     RegisterCameraInternalCalls();
     RegisterLightInternalCalls();
     RegisterLODGroupInternalCalls();
+    RegisterProceduralMaterialInternalCalls();
     RegisterParticleSystemInternalCalls();
     RegisterWindZoneInternalCalls();
     RegisterTextureInternalCalls();

@@ -29,6 +29,8 @@ namespace
 {
 int32_t s_DefaultMaterial = 0;
 int32_t s_BlankMaterial = 0;
+int s_CloneClassID = 0;
+Material::CloneFunction s_CloneFunction = nullptr;
 const int kBuiltinHideFlags = 13;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -143,6 +145,12 @@ Material* Material::CreateMaterialFromMaterial(Material* source, int hideFlags)
     return material;
 }
 
+void Material::SetCloneFunction(int classID, CloneFunction function)
+{
+    s_CloneClassID = function ? classID : 0;
+    s_CloneFunction = function;
+}
+
 Material* Material::GetInstantiated(Material* material, Object* owner, bool quiet)
 {
     if (!material)
@@ -156,7 +164,9 @@ Material* Material::GetInstantiated(Material* material, Object* owner, bool quie
         ErrorStringObject("Instantiating material due to calling renderer.material during edit mode. This will leak "
                           "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                           ownerID);
-    Material* copy = NewMaterialObject(4, material->GetMemoryLabel());
+    Material* copy = (s_CloneFunction && material->GetClassID() == s_CloneClassID)
+                         ? s_CloneFunction(*material)
+                         : NewMaterialObject(4, material->GetMemoryLabel());
     if (!copy)
         return nullptr;
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());

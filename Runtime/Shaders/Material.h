@@ -56,6 +56,10 @@ public:
     // The copy of a material that belongs to one owner (a renderer); the
     // material itself when it already belongs to that owner.
     static Material* GetInstantiated(Material* material, Object* owner, bool quiet);
+    // A derived material class that copies itself (the procedural material)
+    // registers its copy here; GetInstantiated then starts from that copy.
+    typedef Material* (*CloneFunction)(Material& source);
+    static void SetCloneFunction(int classID, CloneFunction function);
     static Material* GetDefault();
     static Material* GetBlankMaterial();
 

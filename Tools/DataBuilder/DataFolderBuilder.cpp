@@ -43,6 +43,7 @@
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Procedural/ProceduralClasses.h"
 #include "Runtime/Textures/TextureClasses.h"
 #include "Tools/DataBuilder/BuiltinFont.h"
 #include "Tools/DataBuilder/BuiltinMeshes.h"
@@ -1043,7 +1044,7 @@ void StartDataBuilderEngine()
         {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
          &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
          &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses,
-         &RecordNavigationClasses, &RecordTerrainClasses});
+         &RecordNavigationClasses, &RecordTerrainClasses, &RegisterProceduralClasses});
     CreatePathNamePersistentManager();
 }
 

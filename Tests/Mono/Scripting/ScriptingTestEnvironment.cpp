@@ -41,6 +41,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/Textures/Procedural/ProceduralClasses.h"
 
 void RegisterNativeProbeCalls();
 void RecordComponentRuleTestClasses();
@@ -216,7 +217,7 @@ public:
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
              &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
              &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses, &RecordNavigationClasses,
-             &RecordTerrainClasses});
+             &RecordTerrainClasses, &RegisterProceduralClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);

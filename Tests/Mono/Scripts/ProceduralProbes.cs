@@ -1,0 +1,45 @@
+using System.Globalization;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    // Script-side uses of procedural materials; each answers its
+    // observations as text.
+    public static class ProceduralProbes
+    {
+        static string R(float v)
+        {
+            return v.ToString(CultureInfo.InvariantCulture);
+        }
+
+        // Sets the tint from the script and regenerates at once.
+        public static string SetTintAndRebuild(ProceduralMaterial material, float r, float g, float b)
+        {
+            material.SetProceduralColor("tint", new Color(r, g, b, 1f));
+            material.RebuildTexturesImmediately();
+            Color tint = material.GetProceduralColor("tint");
+            return R(tint.r) + " " + R(tint.g) + " " + R(tint.b) + " busy=" + material.isProcessing;
+        }
+
+        // What a script reads without changing anything.
+        public static string Describe(ProceduralMaterial material)
+        {
+            string text = "has=" + material.HasProceduralProperty("tint") + " missing=" +
+                          material.HasProceduralProperty("nothing") + " missingFloat=" +
+                          R(material.GetProceduralFloat("nothing")) + " missingBool=" +
+                          material.GetProceduralBoolean("nothing") + " supported=" + ProceduralMaterial.isSupported +
+                          " behaviour=" + material.loadingBehavior + " cache=" + (int)material.cacheSize;
+            ProceduralPropertyDescription[] descriptions = material.GetProceduralPropertyDescriptions();
+            text += " inputs=" + descriptions.Length;
+            foreach (ProceduralPropertyDescription d in descriptions)
+                text += " " + d.name + ":" + (int)d.type + (d.hasRange ? "r" : "") + ":" + d.enumOptions.Length;
+            Texture[] outputs = material.GetGeneratedTextures();
+            text += " outputs=" + outputs.Length;
+            ProceduralTexture solid = material.GetGeneratedTexture("solid");
+            text += " solid=" + (solid != null && solid.GetProceduralMaterial() == material);
+            Color32[] pixels = solid.GetPixels32(0, 0, 2, 3);
+            text += " pixels=" + pixels.Length;
+            return text;
+        }
+    }
+}

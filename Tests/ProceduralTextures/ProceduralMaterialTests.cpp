@@ -1,0 +1,377 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "Runtime/Textures/Image.h"
+#include "Tests/ProceduralTextures/ProceduralTestSupport.h"
+
+namespace
+{
+std::vector<uint8_t> ProceduralFileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void ProceduralWriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+uint32_t ProceduralRGBA(const std::vector<uint8_t>& pixels, size_t index)
+{
+    return uint32_t(pixels[index * 4]) << 24 | uint32_t(pixels[index * 4 + 1]) << 16 |
+           uint32_t(pixels[index * 4 + 2]) << 8 | pixels[index * 4 + 3];
+}
+} // namespace
+
+TEST_F(ProceduralTest, TwoOutputsAreComputedOnTheWorkerAndUploaded)
+{
+    ProceduralLog log;
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    // Until generated (and uploaded by the main thread) each output shows
+    // the one-pixel placeholder.
+    EXPECT_EQ(ProceduralTexture::kUploadPlaceholder, solid->GetUploadState());
+    EXPECT_TRUE(GetSubstanceSystem()->IsMaterialBusy(material));
+    // The main thread only uploads: the worker links and computes.
+    WaitIdle();
+    ASSERT_FALSE(material->IsFailed());
+    ASSERT_NE(nullptr, material->GetSubstanceHandle());
+    EXPECT_EQ(2u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    for (ProceduralTexture* texture : {solid, gradient})
+    {
+        EXPECT_TRUE(texture->HasBeenGenerated());
+        EXPECT_EQ(4, texture->GetPixelWidth());
+        EXPECT_EQ(3, texture->GetMipCount()); // mip count 0 became the full chain
+    }
+    const std::vector<uint8_t> red = ReadTexture(*solid, 4, 4);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(red, i));
+    const std::vector<uint8_t> ramp = ReadTexture(*gradient, 4, 4);
+    EXPECT_LT(ramp[0], ramp[4]);
+    EXPECT_LT(ramp[4], ramp[12]);
+    EXPECT_EQ(material, solid->GetSubstanceMaterial());
+    EXPECT_EQ(solid, material->GetGeneratedTexture("solid"));
+    EXPECT_FALSE(log.Contains("Failed"));
+}
+
+TEST_F(ProceduralTest, InputsSetAndRebuiltRegenerateOnlyTheirOutputs)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    WaitIdle();
+    ASSERT_TRUE(solid->HasBeenGenerated());
+    const unsigned before = procKitHandleGetGeneratedCount(material->GetSubstanceHandle());
+
+    // A value set without a rebuild in the same frame is dropped by Update.
+    SubstanceValue blue;
+    blue.scalar[2] = 1.0f;
+    blue.scalar[3] = 1.0f;
+    material->SetInputValueQueued("tint", blue);
+    GetSubstanceSystem()->Update(false);
+    material->RebuildTexturesImmediately();
+    EXPECT_EQ(1.0f, material->FindInput("tint")->value.scalar[0]);
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+
+    // Followed by a rebuild it reaches the kit, and only the output the
+    // input alters is computed again.
+    material->SetInputValueQueued("tint", blue);
+    material->RebuildTexturesImmediately();
+    EXPECT_EQ(0x0000FFFFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 5));
+    EXPECT_EQ(before + 1, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+
+    // Nothing changed: nothing is computed.
+    material->RebuildTexturesImmediately();
+    EXPECT_EQ(before + 1, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+
+    // A readable material computes every output each time and keeps a copy.
+    material->ChangeFlags(ProceduralMaterial::kFlagReadable, true);
+    material->RebuildTexturesImmediately();
+    EXPECT_EQ(before + 3, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    std::vector<ColorRGBA32> copy(16);
+    ASSERT_TRUE(solid->GetPixels32(copy.data(), copy.size()));
+    EXPECT_EQ(255, copy[3].b);
+    EXPECT_EQ(0, copy[3].r);
+}
+
+TEST_F(ProceduralTest, SecondRunLoadsEveryOutputFromTheCache)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    ProceduralMaterial* first = NewMaterial(archive, {solid, gradient}, 4, 7);
+    WaitIdle();
+    EXPECT_EQ(1, first->GetLoadingBehavior());
+    const std::string folder = first->GetCacheFolder();
+    // Each file: the 12-byte record, n, and exactly the three levels of a
+    // 4x4 RGBA chain (64 + 16 + 4 bytes), no level more.
+    const std::vector<uint8_t> file = ProceduralFileBytes(folder + "/100.cache");
+    ASSERT_EQ(16u + 84u, file.size());
+    uint32_t n = 0;
+    std::memcpy(&n, &file[12], 4);
+    EXPECT_EQ(84u, n);
+    EXPECT_EQ(uint32_t(CalculateImageMipMapSize(4, 4, kTexFormatRGBA32, 3)), n);
+    int64_t lastUsed = 0;
+    std::vector<std::string> listed;
+    ASSERT_TRUE(ReadBundleInfo(folder, lastUsed, listed));
+    EXPECT_EQ(2u, listed.size());
+
+    // A second material with the same identity computes nothing.
+    ProceduralTexture* solid2 = NewOutput(100, "solid");
+    ProceduralTexture* gradient2 = NewOutput(101, "gradient");
+    ProceduralMaterial* second = NewMaterial(archive, {solid2, gradient2}, 4, 7);
+    WaitIdle();
+    EXPECT_EQ(1, second->GetLoadingBehavior());
+    EXPECT_EQ(0u, procKitHandleGetGeneratedCount(second->GetSubstanceHandle()));
+    EXPECT_TRUE(solid2->HasBeenGenerated());
+    EXPECT_EQ(ReadTexture(*solid, 4, 4), ReadTexture(*solid2, 4, 4));
+    EXPECT_EQ(ReadTexture(*gradient, 4, 4), ReadTexture(*gradient2, 4, 4));
+}
+
+TEST_F(ProceduralTest, BadCacheFilesAreRemovedAndRecomputed)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    ProceduralMaterial* first = NewMaterial(archive, {solid, gradient}, 4, 9);
+    WaitIdle();
+    const std::string path = first->GetCacheFolder() + "/100.cache";
+    const std::vector<uint8_t> good = ProceduralFileBytes(path);
+    ASSERT_EQ(100u, good.size());
+
+    struct Case
+    {
+        const char* what;
+        size_t offset; // byte changed (SIZE_MAX: truncated by one)
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"truncated", SIZE_MAX, 0},
+        {"n one level more", 12, 84 + 4},
+        {"width larger than the pixels", 4, 8},
+        {"mip count past the chain", 10, 9},
+        {"pixel format the kit never writes", 8, 3},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = good;
+        if (c.offset == SIZE_MAX)
+            bytes.pop_back();
+        else
+            bytes[c.offset] = c.value;
+        ProceduralWriteFile(path, bytes);
+        ProceduralTexture* s = NewOutput(100, "solid");
+        ProceduralTexture* g = NewOutput(101, "gradient");
+        ProceduralMaterial* again = NewMaterial(archive, {s, g}, 4, 9);
+        WaitIdle();
+        // Only the bad output is computed, and its file is written afresh.
+        EXPECT_EQ(1u, procKitHandleGetGeneratedCount(again->GetSubstanceHandle())) << c.what;
+        EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*s, 4, 4), 0)) << c.what;
+        EXPECT_EQ(good, ProceduralFileBytes(path)) << c.what;
+    }
+}
+
+TEST_F(ProceduralTest, PackageTheKitCannotLinkShowsThePlaceholder)
+{
+    ProceduralLog log;
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralMaterial* material = NewMaterial(NewArchive({'n', 'o', 't', ' ', 'a', ' ', 'k', 'i', 't'}), {solid}, 1);
+    WaitIdle();
+    EXPECT_TRUE(material->IsFailed());
+    EXPECT_TRUE(log.Contains("Failed to initialize substance linker") ||
+                log.Contains("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"));
+    EXPECT_EQ(ProceduralTexture::kUploadPlaceholder, solid->GetUploadState());
+    EXPECT_FALSE(solid->HasBeenGenerated());
+    // The placeholder is FF 00 00 FF in ARGB: opaque blue.
+    EXPECT_EQ(0x0000FFFFu, ProceduralRGBA(ReadTexture(*solid, 1, 1), 0));
+    // Failed is final: later requests are ignored.
+    material->RebuildTextures();
+    EXPECT_FALSE(GetSubstanceSystem()->IsMaterialBusy(material));
+
+    // A compressed output the kit cannot generate fails its material too.
+    ProceduralTexture* compressed = NewOutput(100, "solid");
+    compressed->SetFormat(0);
+    ProceduralMaterial* other = NewMaterial(NewArchive(TwoOutputPackage()), {compressed}, 1);
+    WaitIdle();
+    EXPECT_TRUE(other->IsFailed());
+    EXPECT_TRUE(log.Contains("Failed to pack substance (ShuffleOutputs)"));
+}
+
+TEST_F(ProceduralTest, BakedDataIsUsedOnlyWhenItMatchesItsParameters)
+{
+    ProceduralLog log;
+    struct Case
+    {
+        const char* what;
+        int width, height, mips, format;
+        size_t bytes;
+        bool used;
+    };
+    const Case cases[] = {
+        {"exact chain", 2, 2, 2, kTexFormatRGBA32, 20, true},
+        {"one level", 2, 2, 1, kTexFormatRGBA32, 16, true},
+        {"bytes short of the chain", 2, 2, 2, kTexFormatRGBA32, 16, false},
+        {"more mips than the size has", 2, 2, 3, kTexFormatRGBA32, 64, false},
+        {"no format", 2, 2, 1, 60, 16, false},
+        {"negative height", 2, -2, 1, kTexFormatRGBA32, 16, false},
+    };
+    for (const Case& c : cases)
+    {
+        ProceduralTexture* texture = NewOutput(100, "baked");
+        TextureParameters parameters;
+        parameters.width = c.width;
+        parameters.height = c.height;
+        parameters.mipLevels = c.mips;
+        parameters.textureFormat = c.format;
+        texture->SetBakedData(std::vector<uint8_t>(c.bytes, 0x40), parameters);
+        texture->PostLoad(0);
+        EXPECT_EQ(c.used ? ProceduralTexture::kUploadBaked : ProceduralTexture::kUploadPlaceholder,
+                  texture->GetUploadState())
+            << c.what;
+        if (c.used)
+            EXPECT_EQ(0x40404040u, ProceduralRGBA(ReadTexture(*texture, 2, 2), 0)) << c.what;
+    }
+    EXPECT_TRUE(log.Contains("does not match its parameters"));
+}
+
+TEST_F(ProceduralTest, ClampingFollowsTheInputKind)
+{
+    struct Case
+    {
+        int type, kind;
+        uint32_t flags;
+        float minimum, maximum;
+        float in, out;
+    };
+    const Case cases[] = {
+        {0, kProcInputInt1, 0, 0, 0, 2.5f, 3.0f},
+        {0, kProcInputInt1, 0, 0, 0, -1.7f, -1.0f},
+        {0, kProcInputFloat1, SubstanceInput::kHasRange, 0.0f, 1.0f, 1.5f, 1.0f},
+        {0, kProcInputFloat1, SubstanceInput::kHasRange, 0.0f, 1.0f, -0.5f, 0.0f},
+        {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, 9.4f, 5.0f},
+        {0, kProcInputFloat1, 0, 0, 0, 0.25f, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SubstanceInput input;
+        input.type = c.type;
+        input.internalType = c.kind;
+        input.flags = c.flags;
+        input.minimum = c.minimum;
+        input.maximum = c.maximum;
+        float values[4] = {c.in, 0, 0, 0};
+        input.Clamp(values);
+        EXPECT_EQ(c.out, values[0]) << c.in;
+    }
+    SubstanceInput enumeration;
+    enumeration.type = 7;
+    enumeration.internalType = kProcInputInt1;
+    enumeration.enumValues.resize(2);
+    enumeration.enumValues[0].value = 4;
+    enumeration.enumValues[1].value = 2;
+    float kept[4] = {2.7f, 0, 0, 0};
+    enumeration.Clamp(kept);
+    EXPECT_EQ(2.7f, kept[0]);
+    float fallback[4] = {3.0f, 0, 0, 0};
+    enumeration.Clamp(fallback);
+    EXPECT_EQ(4.0f, fallback[0]);
+}
+
+TEST_F(ProceduralTest, PresetsRoundTripAndSkipWhatTheyMayNotSet)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid}, 1);
+    WaitIdle();
+    const std::string preset = material->GetPreset();
+    EXPECT_NE(std::string::npos, preset.find("<presetinput identifier=\"tint\" uid=\"13\" type=\"3\" "
+                                             "value=\"1.000000,0.000000,0.000000,1.000000\"/>"));
+    EXPECT_NE(std::string::npos, preset.find("identifier=\"$outputsize\" uid=\"10\" type=\"8\" value=\"2,2\""));
+    EXPECT_FALSE(material->SetPreset("<sbspresets formatversion=\"2.0\">\n"));
+    const std::string text = "<sbspresets formatversion=\"1.0\" count=\"1\">\n"
+                             " <presetinput identifier=\"$outputsize\" type=\"8\" value=\"5,5\"/>\n"
+                             " <presetinput identifier=\"tint\" type=\"3\" value=\"0,1,0,1\"/>\n"
+                             " <presetinput identifier=\"$randomseed\" type=\"3\" value=\"4\"/>\n"
+                             "</sbspresets>\n";
+    EXPECT_TRUE(material->SetPreset(text));
+    material->RebuildTexturesImmediately();
+    EXPECT_EQ(2.0f, material->FindInput("$outputsize")->value.scalar[0]);
+    EXPECT_EQ(0.0f, material->FindInput("$randomseed")->value.scalar[0]); // type mismatch skipped
+    EXPECT_EQ(0x00FF00FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+}
+
+TEST_F(ProceduralTest, DeletedMaterialLeavesNoCompletedJobBehind)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    WaitIdle();
+    ASSERT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+    // Readable: every rebuild computes both outputs. Two finished jobs (the
+    // second with a blue tint) wait for the main thread's upload.
+    material->ChangeFlags(ProceduralMaterial::kFlagReadable, true);
+    ProcKitHandle* handle = material->GetSubstanceHandle();
+    SubstanceValue blue;
+    blue.scalar[2] = 1.0f;
+    blue.scalar[3] = 1.0f;
+    for (unsigned expected : {4u, 6u})
+    {
+        if (expected == 6u)
+            material->SetInputValueQueued("tint", blue);
+        material->RebuildTextures();
+        while (procKitHandleGetGeneratedCount(handle) < expected || GetSubstanceSystem()->GetCurrentJobMaterial())
+            Thread::Sleep(0.001);
+    }
+    EXPECT_TRUE(GetSubstanceSystem()->IsMaterialBusy(material));
+    created.erase(std::find(created.begin(), created.end(), material));
+    DeleteObject(material);
+    // Neither finished job is uploaded after the material is gone.
+    GetSubstanceSystem()->Update(false);
+    EXPECT_TRUE(GetSubstanceSystem()->IsIdle());
+    EXPECT_EQ(nullptr, solid->GetSubstanceMaterial());
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+}
+
+TEST_F(ProceduralTest, AnInstanceSharesOutputsUntilItsFirstRebuild)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    ProceduralMaterial* material = NewMaterial(archive, {solid, gradient}, 1);
+    material->SetPrototypeName("Procedural");
+    WaitIdle();
+    Object* owner = New<ProceduralTexture>(); // any object can own an instance
+    ProceduralMaterial* copy =
+        dynamic_korva_cast<ProceduralMaterial>(Korva::Material::GetInstantiated(material, owner, true));
+    ASSERT_NE(nullptr, copy);
+    created.push_back(copy);
+    EXPECT_STREQ("Procedural (Instance)", copy->GetName());
+    EXPECT_EQ(ProceduralMaterial::kFlagOutputsShared | ProceduralMaterial::kFlagSharedLinkedData,
+              copy->GetFlags() & (ProceduralMaterial::kFlagOutputsShared | ProceduralMaterial::kFlagSharedLinkedData));
+    EXPECT_EQ(solid, copy->GetResolvedOutputs()[0]); // shared until rebuilt
+
+    // The first rebuild gives the copy outputs of its own, linked from data
+    // the archive keeps under the prototype name; a blue tint reaches only
+    // the copy's outputs.
+    SubstanceValue blue;
+    blue.scalar[2] = 1.0f;
+    blue.scalar[3] = 1.0f;
+    copy->SetInputValueQueued("tint", blue);
+    copy->RebuildTexturesImmediately();
+    WaitIdle();
+    ASSERT_FALSE(copy->IsFailed());
+    ProceduralTexture* own = copy->GetResolvedOutputs()[0];
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(solid, own);
+    for (ProceduralTexture* texture : copy->GetResolvedOutputs())
+        created.push_back(texture);
+    EXPECT_EQ(copy, own->GetSubstanceMaterial());
+    EXPECT_TRUE(archive->HasLinkedData("Procedural"));
+    EXPECT_TRUE(own->HasBeenGenerated());
+    EXPECT_EQ(0x0000FFFFu, ProceduralRGBA(ReadTexture(*own, 4, 4), 0));
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+}

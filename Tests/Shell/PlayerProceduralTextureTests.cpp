@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+// The sample level's procedurally textured box in the running player: its
+// material's outputs are generated at load on the procedural worker and
+// uploaded; the box's own camera, off in the sample run, is switched on
+// here and shows the box's front face over the middle of the screen (one
+// unit half height: the box spans half of it), the rest black.
+namespace
+{
+const int kProceduralFrames = 10;
+
+class PlayerProceduralTexture : public SharedSampleRunTest<PlayerProceduralTexture>
+{
+public:
+    static void Run(SampleFrame& frame)
+    {
+        RunSampleWithCameraOn(1702, kProceduralFrames, frame);
+    }
+};
+} // namespace
+
+// The generated "solid" output holds the tint (0.2, 0.8, 0.4): neither the
+// one-pixel placeholder (opaque blue) nor a missing texture (white) shows.
+TEST_F(PlayerProceduralTexture, TheBoxShowsItsGeneratedOutput)
+{
+    const int cx = s_Frame->width / 2, cy = s_Frame->height / 2;
+    const Probe probes[] = {
+        {"box centre", cx, cy, 51, 204, 102},
+        {"box left part", cx - s_Frame->height / 8, cy, 51, 204, 102},
+        {"left of the box", cx - s_Frame->height * 3 / 8, cy, 0, 0, 0},
+        {"above the box", cx, cy + s_Frame->height * 3 / 8, 0, 0, 0},
+    };
+    ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
+    EXPECT_EQ(std::string::npos, s_Frame->output.find("Failed to pack substance")) << s_Frame->output;
+}
