@@ -98,9 +98,25 @@ Window FindWindowNamed(Display* display, const char* name)
 
 // A pixel half-way across and a quarter down: background, above the
 // sample level's cube in the middle of the screen.
+// A window found by its name may not be mapped yet, and reading an unmapped
+// window's pixels is an X error, which by default ends the whole test
+// process: the read waits for the window to be viewable, and a window that
+// goes away between the check and the read gives an error this handler
+// leaves to the caller (no image).
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 unsigned long PixelAboveCube(Display* display, Window window, int width, int height)
 {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return ~0ul;
+    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
     XImage* image = XGetImage(display, window, width / 2, height / 4, 1, 1, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (!image)
         return ~0ul;
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
