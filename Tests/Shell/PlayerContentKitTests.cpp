@@ -28,8 +28,8 @@ const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "ma
                                   "slots", "progress", "params", "guides",   "constants"};
 // The game's script classes the kit's prefabs and scenes carry that later
 // issues build.
-const char* const kUnbuiltClasses[] = {"TitleScreen", "LoadingScreen", "MainScreen",   "PopupPanel", "ToastPanel",
-                                       "CardRow",     "GearRow",       "DebugConsole", "LoginBridge"};
+const char* const kUnbuiltClasses[] = {"TitleScreen", "LoadingScreen", "MainScreen", "ToastPanel",
+                                       "CardRow",     "GearRow",       "LoginBridge"};
 
 template <size_t N> std::string QuotedList(const char* const (&items)[N], const std::string& prefix = "")
 {
@@ -125,8 +125,8 @@ struct KitRun
 }
 
 // Every line of the run that reports a problem (an error, a failure, a
-// missing or unknown thing), apart from the missing-type lines of the
-// classes later issues build.
+// missing or unknown thing, an object whose data did not load), apart from
+// the missing-type lines of the classes later issues build.
 std::vector<std::string> ProblemLines(const std::string& output)
 {
     std::set<std::string> allowed;
@@ -147,7 +147,7 @@ std::vector<std::string> ProblemLines(const std::string& output)
         if (allowed.count(text) || text.find("GL_") != std::string::npos)
             continue;
         for (const char* word : {"rror", "ailed", "issing", "not match", "cannot", "could not", "Unknown", "refused",
-                                 "differ", "xception"})
+                                 "differ", "xception", "orrupt"})
             if (text.find(word) != std::string::npos)
             {
                 problems.push_back(text);
