@@ -20,8 +20,13 @@ int HeightmapQuantise(float v)
     float t = v * 32766.0f + 0.5f;
     if (t < 0)
         t += -0.99999994f;
-    int s = int(t);
-    return std::min(std::max(s, 0), Heightmap::kMaxSample);
+    // Clamped before the conversion: a value past the integer range (or not
+    // a number) has no integer, and must still end at a bound.
+    if (!(t > 0))
+        return 0;
+    if (t >= float(Heightmap::kMaxSample))
+        return Heightmap::kMaxSample;
+    return int(t);
 }
 
 int HeightmapLevelsFor(int n)

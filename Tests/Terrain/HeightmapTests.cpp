@@ -46,7 +46,9 @@ TEST_F(HeightmapTest, QuantisationAndClamping)
     {
         float in;
         int stored;
-    } cases[] = {{1.0f, 32766}, {1.2f, 32766}, {-0.1f, 0}, {0.5f, 16383}, {0.0f, 0}, {1.0f / 32766, 1}};
+    } cases[] = {{1.0f, 32766}, {1.2f, 32766}, {-0.1f, 0}, {0.5f, 16383}, {0.0f, 0}, {1.0f / 32766, 1},
+                 // Values past any integer still clamp to the full height or to zero.
+                 {1e10f, 32766}, {INFINITY, 32766}, {-1e10f, 0}, {-INFINITY, 0}, {NAN, 0}};
     for (const auto& c : cases)
     {
         map.SetHeights(3, 4, 1, 1, &c.in, false);
