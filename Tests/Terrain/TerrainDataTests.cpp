@@ -230,6 +230,12 @@ TEST_F(TerrainDataTest, TreeDatabaseFitsValidatesAndRemoves)
     EXPECT_EQ(Vector3f(1, 0, 0.5f), trees.GetInstances()[1].position);
     EXPECT_EQ(2, trees.GetInstances()[1].index);
     EXPECT_EQ(0, trees.GetInstances()[2].index);
+    // A coordinate that is not a number clamps too (a script may write any float).
+    t.position = Vector3f(std::nanf(""), 0.5f, -std::numeric_limits<float>::infinity());
+    trees.GetInstances().push_back(t);
+    trees.ValidateTrees();
+    EXPECT_EQ(Vector3f(0, 0.5f, 0), trees.GetInstances()[3].position);
+    trees.GetInstances().pop_back();
     EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.1f, 0.1f), 0.01f, -1));
     EXPECT_EQ(1, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.0f, -1));
     EXPECT_EQ(1, trees.RemoveTrees(Vector2f(1.0f, 0.5f), 0.1f, 2));
