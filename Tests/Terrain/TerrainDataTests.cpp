@@ -168,14 +168,48 @@ TEST_F(TerrainDataTest, DamagedAssetsAreRefusedWithALine)
     EXPECT_EQ(33, copy->GetHeightmap().GetWidth());
     EXPECT_EQ(0.0f, copy->GetHeightmap().GetInterpolatedHeight(1, 1));
 
-    // A tree naming a prototype the asset lacks is refused too.
-    TerrainData* trees = TerrainDataBlank();
-    TerrainDataRead(*trees, good);
-    TreeInstance t;
-    t.index = 3;
-    trees->GetTreeDatabase().GetInstances().push_back(t);
-    EXPECT_FALSE(trees->CheckConsistency(reason));
-    DeleteObject(trees);
+    // Counts and indices that disagree with each other are refused too.
+    const struct
+    {
+        const char* what;
+        void (*damage)(TerrainData&);
+    } damages[] = {
+        {"a tree naming a prototype the asset lacks",
+         [](TerrainData& d)
+         {
+             TreeInstance t;
+             t.index = 3;
+             d.GetTreeDatabase().GetInstances().push_back(t);
+         }},
+        {"splat layers without their alphamap",
+         [](TerrainData& d)
+         { d.GetSplatDatabase().SetStoredLayers(std::vector<SplatPrototype>(5), std::vector<PPtr<Texture2D>>(1)); }},
+        {"a detail patch naming a layer the asset lacks",
+         [](TerrainData& d)
+         {
+             DetailDatabase& details = d.GetDetailDatabase();
+             details.SetDetailResolution(16, 8);
+             DetailPatch& patch = details.GetPatches()[0];
+             patch.layerIndices.push_back(uint8_t(details.GetDetailPrototypes().size()));
+             patch.numberOfObjects.assign(64, 1);
+         }},
+        {"a detail patch whose counts do not fill its layers",
+         [](TerrainData& d)
+         {
+             DetailDatabase& details = d.GetDetailDatabase();
+             details.SetDetailResolution(16, 8);
+             details.GetPatches()[0].numberOfObjects.assign(3, 1);
+         }},
+    };
+    for (const auto& c : damages)
+    {
+        TerrainData* damaged = TerrainDataBlank();
+        TerrainDataRead(*damaged, good);
+        EXPECT_TRUE(damaged->CheckConsistency(reason)) << c.what << ": " << reason;
+        c.damage(*damaged);
+        EXPECT_FALSE(damaged->CheckConsistency(reason)) << c.what;
+        DeleteObject(damaged);
+    }
     DeleteObject(copy);
     DeleteObject(source);
 }
