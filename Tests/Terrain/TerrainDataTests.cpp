@@ -276,3 +276,39 @@ TEST_F(TerrainDataTest, TreeDatabaseFitsValidatesAndRemoves)
     EXPECT_EQ(1u, trees.GetInstances().size());
     DeleteObject(data);
 }
+
+// Streams cut short or claiming more samples than they hold load as an empty
+// terrain, never past the end of the bytes.
+TEST_F(TerrainDataTest, TruncatedAndOverlongStreamsLoadSafely)
+{
+    TerrainData* source = MakeTerrainData(33, Vector3f(32, 10, 32), &TerrainDataHills);
+    const dynamic_array<uint8_t> good = TerrainDataBytes(*source);
+    std::vector<dynamic_array<uint8_t>> streams;
+    for (size_t cut = 0; cut < good.size(); cut += 97)
+    {
+        dynamic_array<uint8_t> shortened;
+        shortened.assign(good.begin(), good.begin() + std::ptrdiff_t(cut));
+        streams.push_back(shortened);
+    }
+    // The sample count says a billion.
+    dynamic_array<uint8_t> overlong = good;
+    const int32_t samples = 33 * 33, huge = 1 << 30;
+    for (size_t i = 0; i + 4 <= overlong.size(); ++i)
+        if (std::memcmp(overlong.data() + i, &samples, 4) == 0)
+        {
+            std::memcpy(overlong.data() + i, &huge, 4);
+            break;
+        }
+    streams.push_back(overlong);
+    std::string reason;
+    for (size_t k = 0; k < streams.size(); ++k)
+    {
+        TerrainData* copy = TerrainDataBlank();
+        TerrainDataRead(*copy, streams[k]);
+        copy->PostLoad(0);
+        EXPECT_TRUE(copy->CheckConsistency(reason)) << k << ": " << reason;
+        EXPECT_EQ(33, copy->GetHeightmap().GetWidth()) << k;
+        DeleteObject(copy);
+    }
+    DeleteObject(source);
+}
