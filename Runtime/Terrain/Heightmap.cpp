@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -35,8 +36,10 @@ int HeightmapLevelsFor(int n)
     int levels = 0;
     if (q > 0)
     {
+        // Capped: past the largest map the samples alone would not fit in
+        // memory (and the side would overflow an int).
         int power = 1;
-        while (power < q)
+        while (power < q && levels < Heightmap::kMaxResolutionLevels)
         {
             power <<= 1;
             ++levels;
@@ -334,6 +337,13 @@ void Heightmap::SetResolution(int n)
 {
     m_Levels = HeightmapLevelsFor(n);
     m_Width = m_Height = 16 * (1 << m_Levels) + 1;
+    if (n / 17 > (1 << kMaxResolutionLevels))
+    {
+        char message[128];
+        std::snprintf(message, sizeof(message),
+                      "Heightmap resolution %d is larger than the largest, %d; the largest is used.", n, m_Width);
+        WarningString(message);
+    }
     m_Heights.assign(size_t(m_Width) * size_t(m_Height), 0);
     const int patches = HeightmapPatchCount(m_Levels);
     m_PrecomputedError.assign(size_t(patches), 0.0f);

@@ -25,7 +25,9 @@ TEST_F(HeightmapTest, ResolutionTable)
     Heightmap& map = data->GetHeightmap();
     const int cases[][3] = {{0, 33, 1},    {33, 33, 1},   {50, 33, 1},   {51, 65, 2},   {84, 65, 2},
                             {85, 129, 3},  {152, 129, 3}, {153, 257, 4}, {288, 257, 4}, {289, 513, 5},
-                            {560, 513, 5}, {-7, 33, 1}};
+                            {560, 513, 5}, {-7, 33, 1},
+                            // Requests past the largest map get the largest map.
+                            {4097, 4097, 8}, {100000, 4097, 8}, {0x7fffffff, 4097, 8}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c[1], Heightmap::GetAdjustedSize(c[0])) << c[0];
