@@ -61,3 +61,8 @@ TEST_F(ScriptedTerrainTest, DetailLayerBlocksAreChecked)
               "KorvaException:Trying to access out-of-bounds terrain height information. kept 0",
               CallStaticString("TerrainProbes", "DetailChecks"));
 }
+
+TEST_F(ScriptedTerrainTest, ADestroyedTerrainIsNotUsedAgain)
+{
+    EXPECT_EQ("before 123; after NullReferenceException:", CallStaticString("TerrainProbes", "DestroyedTerrain"));
+}

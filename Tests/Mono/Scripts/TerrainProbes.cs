@@ -163,5 +163,19 @@ namespace KorvaTests
             return "back " + back + "; huge read " + hugeRead + "; negative read " + negativeRead + "; past write " +
                    pastWrite + " kept " + kept;
         }
+
+        // A destroyed terrain component refuses further use instead of
+        // working on its released instance.
+        public static string DestroyedTerrain()
+        {
+            GameObject go = new GameObject("destroyed terrain probe");
+            s_Made.Add(go);
+            Terrain terrain = go.AddComponent<Terrain>();
+            terrain.treeDistance = 123;
+            string before = R(terrain.treeDistance);
+            Object.DestroyImmediate(terrain);
+            string after = Try(() => terrain.treeDistance = 50);
+            return "before " + before + "; after " + after;
+        }
     }
 }
