@@ -646,7 +646,8 @@ void DetailDatabase::GetLayer(int x, int y, int width, int height, int layer, in
 
 void DetailDatabase::SetLayer(int x, int y, int width, int height, int layer, const int* in)
 {
-    if (layer < 0 || size_t(layer) >= m_DetailPrototypes.size())
+    // Patches store layer indices as bytes, so a layer past 255 has no slot.
+    if (layer < 0 || size_t(layer) >= m_DetailPrototypes.size() || layer > 255)
     {
         ErrorString("Detail index out of bounds in DetailDatabase.SetLayers");
         return;

@@ -128,3 +128,16 @@ TEST_F(DetailPatchMeshTest, VertexCapStopsAtFiftyThousand)
     for (uint16_t index : g.indices)
         ASSERT_LT(size_t(index), g.positions.size());
 }
+
+// A patch stores its layers as bytes: a layer past 255 is refused rather
+// than written over the layer it would wrap to.
+TEST_F(DetailPatchMeshTest, LayersPastAByteAreRefused)
+{
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.SetDetailPrototypes(std::vector<DetailPrototype>(257, details.GetDetailPrototypes()[0]));
+    std::vector<int> cells(8 * 8, 5);
+    details.SetLayer(8, 8, 8, 8, 256, cells.data());
+    std::vector<int> layer0(8 * 8, 0);
+    details.GetLayer(8, 8, 8, 8, 0, layer0.data());
+    EXPECT_EQ(std::vector<int>(8 * 8, 0), layer0);
+}
