@@ -133,12 +133,8 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
     if (P == 0)
         return 0;
     details.RefreshPrototypesIfDirty();
-    // Without the packed atlas, each material draws the first drawable
-    // prototype's own texture.
-    Texture* texture = nullptr;
-    for (const DetailPrototype& p : details.GetDetailPrototypes())
-        if ((texture = p.prototypeTexture.Get()))
-            break;
+    // Every detail material draws from the prototypes' packed atlas.
+    Texture* texture = details.GetAtlasTexture();
     const int32_t mainTex = DetailPropertyID("_MainTex");
     for (PPtr<Korva::Material>& m : m_Materials)
         if (Korva::Material* material = m.Get())
