@@ -183,3 +183,19 @@ TEST_F(DetailPatchMeshTest, PrototypeTexturesShareOneAtlas)
     DeleteObject(colored[0]);
     DeleteObject(colored[1]);
 }
+
+#include "Runtime/Terrain/DetailRenderer.h"
+
+// Billboard grass (mode 0) is drawn only while its shader is supported; the
+// other modes draw either way.
+TEST_F(DetailPatchMeshTest, BillboardGrassNeedsASupportedShader)
+{
+    Fill(0, 4); // billboard grass
+    Fill(1, 4); // rotated mesh grass
+    DetailRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), -1);
+    const int queued = renderer.Render(nullptr, Vector3f(24, 0, 24), 200, 0, 1);
+    // Without a graphics device no shader here is supported.
+    EXPECT_EQ(1, queued);
+    // Only the other two modes were looked at (the vertex-lit one is empty).
+    EXPECT_EQ(2u, renderer.GetCachedPatchCount());
+}
