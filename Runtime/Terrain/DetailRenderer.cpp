@@ -187,7 +187,7 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
         b.AddVector(DetailPropertyID("_CameraRight"), right4);
         b.AddVector(DetailPropertyID("_CameraUp"), up4);
     }
-    // Billboard grass takes part only while its shader runs on this device;
+    // Billboard grass is drawn only while its shader runs on this device;
     // otherwise none of its meshes is made or drawn.
     const Korva::Material* billboard = m_Materials[0].Get();
     const Shader* billboardShader = billboard ? billboard->GetShader() : nullptr;
