@@ -410,11 +410,10 @@ ScriptingArrayPtr TerrainData_GetSupportedLayers(ScriptingObjectPtr self, int x,
 ScriptingArrayPtr TerrainData_GetDetailLayer(ScriptingObjectPtr self, int x, int y, int width, int height, int layer)
 {
     DetailDatabase& details = TerrainSelf(self).GetDetailDatabase();
-    if (width < 0 || height < 0)
-        RaiseKorvaException("%s", kTerrainHeightsOutOfBounds);
-    ScriptingArrayPtr array = CreateScriptingArray2D(TerrainClasses().int32, size_t(height), size_t(width));
+    // Checked before the result is made: a block past the map never allocates.
     if (!TerrainBlockInside(x, y, width, height, details.GetResolution(), details.GetResolution()))
         RaiseKorvaException("%s", kTerrainHeightsOutOfBounds);
+    ScriptingArrayPtr array = CreateScriptingArray2D(TerrainClasses().int32, size_t(height), size_t(width));
     if (width && height)
         details.GetLayer(x, y, width, height, layer, static_cast<int*>(ScriptingArrayElementAddress(array, 0, sizeof(int))));
     return array;

@@ -374,6 +374,9 @@ namespace KorvaEngine
         {
             OnDisable();
             Cleanup(m_TerrainInstance);
+            // The instance is released: a later call makes a new one, which a
+            // destroyed component refuses, rather than using freed memory.
+            m_TerrainInstance = IntPtr.Zero;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -8,8 +8,10 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshFilter.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/TextureAtlas.h"
 
 namespace
 {
@@ -56,9 +58,31 @@ ColorRGBA32 DetailTint(const ColorRGBA32& prototype, const ColorRGBA32& instance
 }
 } // namespace
 
+namespace
+{
+int32_t DetailAtlasMainTexID()
+{
+    static const int32_t id = []
+    {
+        FastPropertyName property;
+        property.SetFromString("_MainTex");
+        return property.index;
+    }();
+    return id;
+}
+} // namespace
+
+DetailDatabase::~DetailDatabase()
+{
+    if (Texture2D* atlas = m_AtlasTexture.Get())
+        DeleteObject(atlas);
+}
+
 void DetailDatabase::RefreshPrototypes()
 {
     m_Geometry.assign(m_DetailPrototypes.size(), DetailPrototypeGeometry());
+    // Each prototype's texture, packed into the atlas below.
+    std::vector<Texture2D*> textures(m_DetailPrototypes.size(), nullptr);
     for (size_t i = 0; i < m_DetailPrototypes.size(); ++i)
     {
         const DetailPrototype& p = m_DetailPrototypes[i];
@@ -102,6 +126,8 @@ void DetailDatabase::RefreshPrototypes()
                         mesh->GetColors32(g.colors.data());
                     g.normals.assign(size_t(n), Vector3f(0, 1, 0));
                     g.triangles.assign(triangles.begin(), triangles.end());
+                    textures[i] = dynamic_korva_cast<Texture2D>(
+                        renderer->GetMaterial(0).Get()->GetTexture(DetailAtlasMainTexID()));
                 }
             }
         }
@@ -112,16 +138,52 @@ void DetailDatabase::RefreshPrototypes()
             g.colors = {ColorRGBA32(160, 160, 160, 0), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
                         ColorRGBA32(160, 160, 160, 0)};
             g.triangles = {0, 1, 2, 2, 3, 0};
+            textures[i] = p.prototypeTexture.Get();
         }
         else
             failure = go ? std::string("Missing prototype ") + go->GetName() : std::string("Missing prototype");
         if (!failure.empty())
         {
             g = DetailPrototypeGeometry();
+            textures[i] = nullptr;
             WarningStringObject(failure, go ? go->GetInstanceID() : 0);
         }
     }
+    PackPrototypeAtlas(textures);
     m_IsPrototypesDirty = false;
+}
+
+void DetailDatabase::PackPrototypeAtlas(const std::vector<Texture2D*>& textures)
+{
+    Texture2D* atlas = m_AtlasTexture.Get();
+    if (!atlas)
+    {
+        atlas = static_cast<Texture2D*>(
+            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+        if (!atlas)
+            return;
+        atlas->Reset();
+        atlas->Resize(2, 2, kTexFormatARGB32, true);
+        atlas->SetHideFlags(13);
+        atlas->SetWrapMode(1);
+        m_AtlasTexture = atlas;
+    }
+    int colorSpace = 0;
+    for (Texture2D* t : textures)
+        if (t && t->GetStoredColorSpace() != 0)
+            colorSpace = 1;
+    atlas->SetStoredColorSpaceNoApply(colorSpace);
+    if (textures.empty())
+        return;
+    std::vector<Rectf> rects(textures.size(), Rectf(0, 0, 0, 0));
+    if (!PackTextureAtlas(atlas, 2048, int(textures.size()), textures.data(), rects.data(), 0, true, false))
+    {
+        ErrorStringObject("The detail textures could not be packed into one atlas", atlas->GetInstanceID());
+        return;
+    }
+    for (size_t i = 0; i < m_Geometry.size(); ++i)
+        for (Vector2f& uv : m_Geometry[i].uvs)
+            uv = Vector2f(rects[i].x + uv.x * rects[i].width, rects[i].y + uv.y * rects[i].height);
 }
 
 bool DetailDatabase::BuildPatchGeometry(int px, int py, float sizeX, float sizeZ, int renderMode, float density,

@@ -133,12 +133,8 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
     if (P == 0)
         return 0;
     details.RefreshPrototypesIfDirty();
-    // Without the packed atlas, each material draws the first drawable
-    // prototype's own texture.
-    Texture* texture = nullptr;
-    for (const DetailPrototype& p : details.GetDetailPrototypes())
-        if ((texture = p.prototypeTexture.Get()))
-            break;
+    // Every detail material draws from the prototypes' packed atlas.
+    Texture* texture = details.GetAtlasTexture();
     const int32_t mainTex = DetailPropertyID("_MainTex");
     for (PPtr<Korva::Material>& m : m_Materials)
         if (Korva::Material* material = m.Get())
@@ -191,6 +187,11 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
         b.AddVector(DetailPropertyID("_CameraRight"), right4);
         b.AddVector(DetailPropertyID("_CameraUp"), up4);
     }
+    // Billboard grass is drawn only while its shader runs on this device;
+    // otherwise none of its meshes is made or drawn.
+    const Korva::Material* billboard = m_Materials[0].Get();
+    const Shader* billboardShader = billboard ? billboard->GetShader() : nullptr;
+    const bool drawBillboards = billboardShader && billboardShader->IsSupported();
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);
     int queued = 0;
@@ -199,7 +200,7 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
         {
             if (details.GetPatches()[size_t(x + z * P)].layerIndices.empty())
                 continue;
-            for (int mode = 0; mode < 3; ++mode)
+            for (int mode = drawBillboards ? 0 : 1; mode < 3; ++mode)
             {
                 CachedPatch& patch = GetPatch(x, z, mode, density);
                 Mesh* mesh = PPtr<Mesh>(patch.mesh).Get();

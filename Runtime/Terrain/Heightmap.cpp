@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -20,8 +21,13 @@ int HeightmapQuantise(float v)
     float t = v * 32766.0f + 0.5f;
     if (t < 0)
         t += -0.99999994f;
-    int s = int(t);
-    return std::min(std::max(s, 0), Heightmap::kMaxSample);
+    // Clamped before the conversion: a value past the integer range (or not
+    // a number) has no integer, and must still end at a bound.
+    if (!(t > 0))
+        return 0;
+    if (t >= float(Heightmap::kMaxSample))
+        return Heightmap::kMaxSample;
+    return int(t);
 }
 
 int HeightmapLevelsFor(int n)
@@ -30,8 +36,10 @@ int HeightmapLevelsFor(int n)
     int levels = 0;
     if (q > 0)
     {
+        // Capped: past the largest map the samples alone would not fit in
+        // memory (and the side would overflow an int).
         int power = 1;
-        while (power < q)
+        while (power < q && levels < Heightmap::kMaxResolutionLevels)
         {
             power <<= 1;
             ++levels;
@@ -329,6 +337,13 @@ void Heightmap::SetResolution(int n)
 {
     m_Levels = HeightmapLevelsFor(n);
     m_Width = m_Height = 16 * (1 << m_Levels) + 1;
+    if (n / 17 > (1 << kMaxResolutionLevels))
+    {
+        char message[128];
+        std::snprintf(message, sizeof(message),
+                      "Heightmap resolution %d is larger than the largest, %d; the largest is used.", n, m_Width);
+        WarningString(message);
+    }
     m_Heights.assign(size_t(m_Width) * size_t(m_Height), 0);
     const int patches = HeightmapPatchCount(m_Levels);
     m_PrecomputedError.assign(size_t(patches), 0.0f);

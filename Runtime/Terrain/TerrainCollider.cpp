@@ -105,11 +105,11 @@ void TerrainCollider::Create(Rigidbody* ignored)
     m_InverseSize = Vector3f(1.0f / size.x, 1.0f / size.y, 1.0f / size.z);
     FinalizeCreate(desc, true, ignored);
     if (m_Shape)
-    {
         UpdateStaticPose();
-        m_LinkedHeightmap = &map;
-        map.AddCollider(this);
-    }
+    // Linked even when the shape was refused (a size of zero or not a
+    // number): the heightmap's next change then builds it again.
+    m_LinkedHeightmap = &map;
+    map.AddCollider(this);
     if (m_CreateTreeColliders && IsPlayMode())
         CreateTreeColliders(*data);
 }

@@ -552,11 +552,13 @@ void TreeDatabase::RemoveTreePrototype(int)
 void TreeDatabase::ValidateTrees()
 {
     const int last = int(m_TreePrototypes.size()) - 1;
+    // A coordinate that is not a number goes to 0, like one below the range.
+    auto unit = [](float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; };
     for (TreeInstance& tree : m_Instances)
     {
-        tree.position.x = std::min(std::max(tree.position.x, 0.0f), 1.0f);
-        tree.position.y = std::min(std::max(tree.position.y, 0.0f), 1.0f);
-        tree.position.z = std::min(std::max(tree.position.z, 0.0f), 1.0f);
+        tree.position.x = unit(tree.position.x);
+        tree.position.y = unit(tree.position.y);
+        tree.position.z = unit(tree.position.z);
         tree.index = tree.index < 0 ? 0 : std::min(tree.index, last);
     }
 }
@@ -644,7 +646,8 @@ void DetailDatabase::GetLayer(int x, int y, int width, int height, int layer, in
 
 void DetailDatabase::SetLayer(int x, int y, int width, int height, int layer, const int* in)
 {
-    if (layer < 0 || size_t(layer) >= m_DetailPrototypes.size())
+    // Patches store layer indices as bytes, so a layer past 255 has no slot.
+    if (layer < 0 || size_t(layer) >= m_DetailPrototypes.size() || layer > 255)
     {
         ErrorString("Detail index out of bounds in DetailDatabase.SetLayers");
         return;

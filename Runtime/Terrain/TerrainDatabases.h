@@ -283,6 +283,8 @@ public:
     static const int kMaxPatchVertices = 50000;
 
     DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_TerrainData(owner), m_TreeDatabase(trees) {}
+    // Deletes the prototype texture atlas.
+    ~DetailDatabase();
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -325,6 +327,10 @@ public:
             RefreshPrototypes();
     }
     const std::vector<DetailPrototypeGeometry>& GetPrototypeGeometry() const { return m_Geometry; }
+    // The prototypes' textures packed into one (hide flags 13); the
+    // geometry's texture coordinates point into it. Null before the first
+    // refresh.
+    Texture2D* GetAtlasTexture() const { return m_AtlasTexture.Get(); }
     // Every object of patch (px, py) of the render mode, placed, sized and
     // coloured; false when there is nothing to draw.
     bool BuildPatchGeometry(int px, int py, float sizeX, float sizeZ, int renderMode, float density,
@@ -348,5 +354,11 @@ private:
     std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
     bool m_IsPrototypesDirty = true;
     std::vector<DetailPrototypeGeometry> m_Geometry;
+    // Held by id: the engine's final clean-up may delete it first.
+    PPtr<Texture2D> m_AtlasTexture;
     uint32_t m_Random[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
+
+    // Packs the prototypes' textures into the atlas and moves each
+    // prototype's texture coordinates into its rectangle there.
+    void PackPrototypeAtlas(const std::vector<Texture2D*>& textures);
 };

@@ -159,6 +159,32 @@ void TerrainInstance::SetDetailObjectDensity(float density)
         r.detailRenderer->ResetAll();
 }
 
+namespace
+{
+// Every live terrain instance, so that one going away can be unlinked from
+// its neighbours' links.
+std::vector<TerrainInstance*>& TerrainLiveInstances()
+{
+    static std::vector<TerrainInstance*> instances;
+    return instances;
+}
+} // namespace
+
+TerrainInstance::TerrainInstance(Korva::GameObject* gameObject) : m_GameObject(gameObject)
+{
+    TerrainLiveInstances().push_back(this);
+}
+
+TerrainInstance::~TerrainInstance()
+{
+    std::vector<TerrainInstance*>& live = TerrainLiveInstances();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (TerrainInstance* other : live)
+        for (TerrainInstance*& link : other->m_Neighbors.links)
+            if (link == this)
+                link = nullptr;
+}
+
 TerrainInstance::CameraRenderers* TerrainInstance::GetRenderersForCamera(const void* camera, uint32_t frame)
 {
     for (CameraRenderers& r : m_Renderers)

@@ -46,7 +46,12 @@ public:
         uint32_t lastUsedFrame = 0;
     };
 
-    explicit TerrainInstance(Korva::GameObject* gameObject) : m_GameObject(gameObject) {}
+    explicit TerrainInstance(Korva::GameObject* gameObject);
+    // Clears every other instance's neighbour link to this one, so a tile
+    // destroyed beside others leaves no link to freed memory.
+    ~TerrainInstance();
+    TerrainInstance(const TerrainInstance&) = delete;
+    TerrainInstance& operator=(const TerrainInstance&) = delete;
 
     PPtr<TerrainData> m_TerrainData;
     Vector3f m_Position = Vector3f(0, 0, 0);

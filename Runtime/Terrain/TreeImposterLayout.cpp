@@ -19,7 +19,10 @@ TreeImposterLayout ComputeTreeImposterLayout(const std::vector<float>& aspects)
     float sum = 0;
     for (float aspect : aspects)
     {
-        const float s = 256.0f * std::min(aspect, 1.0f) + 1.0f;
+        // An image 256 pixels high is at most as wide as high; each strip
+        // adds one padding pixel to the sum. An aspect that is not a number
+        // (a mesh with empty bounds) gets no image width.
+        const float s = aspect > 0 ? 256.0f * std::min(aspect, 1.0f) : 0.0f;
         strips.push_back(s);
         sum += s + 1.0f;
     }

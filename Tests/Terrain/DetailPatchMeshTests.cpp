@@ -128,3 +128,74 @@ TEST_F(DetailPatchMeshTest, VertexCapStopsAtFiftyThousand)
     for (uint16_t index : g.indices)
         ASSERT_LT(size_t(index), g.positions.size());
 }
+
+// A patch stores its layers as bytes: a layer past 255 is refused rather
+// than written over the layer it would wrap to.
+TEST_F(DetailPatchMeshTest, LayersPastAByteAreRefused)
+{
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.SetDetailPrototypes(std::vector<DetailPrototype>(257, details.GetDetailPrototypes()[0]));
+    std::vector<int> cells(8 * 8, 5);
+    details.SetLayer(8, 8, 8, 8, 256, cells.data());
+    std::vector<int> layer0(8 * 8, 0);
+    details.GetLayer(8, 8, 8, 8, 0, layer0.data());
+    EXPECT_EQ(std::vector<int>(8 * 8, 0), layer0);
+}
+
+// The prototypes' textures are packed into one atlas; each grass quad's
+// texture coordinates land on its own texture's texels there.
+TEST_F(DetailPatchMeshTest, PrototypeTexturesShareOneAtlas)
+{
+    Texture2D* colored[2] = {};
+    const ColorRGBAf colors[2] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    std::vector<DetailPrototype> prototypes(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        colored[i] = static_cast<Texture2D*>(
+            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+        colored[i]->Reset();
+        colored[i]->InitStorage(8, 8, kTexFormatRGBA32, 0, 1);
+        const std::vector<ColorRGBAf> fill(64, colors[i]);
+        colored[i]->SetPixels(0, 0, 8, 8, 64, fill.data(), 0, 0);
+        prototypes[size_t(i)].prototypeTexture = PPtr<Texture2D>(colored[i]);
+    }
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.SetDetailPrototypes(prototypes);
+    details.RefreshPrototypes();
+    Texture2D* atlas = details.GetAtlasTexture();
+    ASSERT_NE(nullptr, atlas);
+    EXPECT_EQ(13, int(atlas->GetHideFlags()));
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::vector<Vector2f>& uvs = details.GetPrototypeGeometry()[size_t(i)].uvs;
+        ASSERT_EQ(4u, uvs.size());
+        // The middle of the quad's texture rectangle.
+        const Vector2f mid = (uvs[0] + uvs[2]) * 0.5f;
+        ColorRGBAf texel;
+        ASSERT_TRUE(atlas->GetPixels(int(mid.x * atlas->GetPixelWidth()), int(mid.y * atlas->GetPixelHeight()), 1,
+                                     1, 0, &texel, 0));
+        EXPECT_NEAR(colors[i].r, texel.r, 0.01f) << i;
+        EXPECT_NEAR(colors[i].b, texel.b, 0.01f) << i;
+    }
+    // Refreshing again reuses the atlas.
+    details.RefreshPrototypes();
+    EXPECT_EQ(atlas, details.GetAtlasTexture());
+    DeleteObject(colored[0]);
+    DeleteObject(colored[1]);
+}
+
+#include "Runtime/Terrain/DetailRenderer.h"
+
+// Billboard grass (mode 0) is drawn only while its shader is supported; the
+// other modes draw either way.
+TEST_F(DetailPatchMeshTest, BillboardGrassNeedsASupportedShader)
+{
+    Fill(0, 4); // billboard grass
+    Fill(1, 4); // rotated mesh grass
+    DetailRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), -1);
+    const int queued = renderer.Render(nullptr, Vector3f(24, 0, 24), 200, 0, 1);
+    // Without a graphics device no shader here is supported.
+    EXPECT_EQ(1, queued);
+    // Only the other two modes were looked at (the vertex-lit one is empty).
+    EXPECT_EQ(2u, renderer.GetCachedPatchCount());
+}

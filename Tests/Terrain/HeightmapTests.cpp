@@ -25,7 +25,9 @@ TEST_F(HeightmapTest, ResolutionTable)
     Heightmap& map = data->GetHeightmap();
     const int cases[][3] = {{0, 33, 1},    {33, 33, 1},   {50, 33, 1},   {51, 65, 2},   {84, 65, 2},
                             {85, 129, 3},  {152, 129, 3}, {153, 257, 4}, {288, 257, 4}, {289, 513, 5},
-                            {560, 513, 5}, {-7, 33, 1}};
+                            {560, 513, 5}, {-7, 33, 1},
+                            // Requests past the largest map get the largest map.
+                            {4097, 4097, 8}, {100000, 4097, 8}, {0x7fffffff, 4097, 8}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c[1], Heightmap::GetAdjustedSize(c[0])) << c[0];
@@ -46,7 +48,9 @@ TEST_F(HeightmapTest, QuantisationAndClamping)
     {
         float in;
         int stored;
-    } cases[] = {{1.0f, 32766}, {1.2f, 32766}, {-0.1f, 0}, {0.5f, 16383}, {0.0f, 0}, {1.0f / 32766, 1}};
+    } cases[] = {{1.0f, 32766}, {1.2f, 32766}, {-0.1f, 0}, {0.5f, 16383}, {0.0f, 0}, {1.0f / 32766, 1},
+                 // Values past any integer still clamp to the full height or to zero.
+                 {1e10f, 32766}, {INFINITY, 32766}, {-1e10f, 0}, {-INFINITY, 0}, {NAN, 0}};
     for (const auto& c : cases)
     {
         map.SetHeights(3, 4, 1, 1, &c.in, false);

@@ -237,5 +237,13 @@ TEST_F(PatchRendererTest, ManagerHeightsAndActiveTerrain)
     EXPECT_EQ(&a, manager->GetActiveTerrain());
     EXPECT_EQ(1u, manager->GetActiveTerrains().size());
     manager->RemoveTerrain(&a);
+
+    // A neighbour that goes away leaves no link behind.
+    TerrainInstance* c = new TerrainInstance(&goB);
+    a.SetNeighbors(c, nullptr, c, &b);
+    delete c;
+    EXPECT_EQ(nullptr, a.GetNeighbor(0));
+    EXPECT_EQ(nullptr, a.GetNeighbor(1));
+    EXPECT_EQ(&b, a.GetNeighbor(3));
     DeleteObject(data);
 }

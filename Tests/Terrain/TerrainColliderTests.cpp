@@ -137,3 +137,25 @@ TEST_F(TerrainColliderTest, TreeCapsulesWhilePlaying)
     EXPECT_TRUE(collider.GetTreeActors().empty());
     DeleteObject(data);
 }
+
+// Sizes a script may write, flat, inverted or not numbers, leave a collider
+// that a ray can still be cast against.
+TEST_F(TerrainColliderTest, OddSizesKeepTheColliderUsable)
+{
+    TerrainData* data = MakeTerrainData(33, Vector3f(64, 10, 64), &ColliderTestHills);
+    Korva::GameObject& go = MakeTerrainTestObject("Terrain", Vector3f(0, 0, 0));
+    TerrainCollider& collider = AddCollider(go, data);
+    const float nan = std::nanf("");
+    const Vector3f sizes[] = {Vector3f(0, 0, 0), Vector3f(-64, -10, -64), Vector3f(nan, nan, nan),
+                              Vector3f(1e30f, 1e30f, 1e30f), Vector3f(64, 10, 64)};
+    for (const Vector3f& size : sizes)
+    {
+        data->GetHeightmap().SetSize(size);
+        RaycastHitRecord hit;
+        Down(10, 10, hit);
+        Down(-10, -10, hit);
+    }
+    RaycastHitRecord hit;
+    ASSERT_TRUE(Down(10, 10, hit));
+    EXPECT_EQ(&collider, hit.collider);
+}

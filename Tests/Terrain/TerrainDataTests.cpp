@@ -168,14 +168,48 @@ TEST_F(TerrainDataTest, DamagedAssetsAreRefusedWithALine)
     EXPECT_EQ(33, copy->GetHeightmap().GetWidth());
     EXPECT_EQ(0.0f, copy->GetHeightmap().GetInterpolatedHeight(1, 1));
 
-    // A tree naming a prototype the asset lacks is refused too.
-    TerrainData* trees = TerrainDataBlank();
-    TerrainDataRead(*trees, good);
-    TreeInstance t;
-    t.index = 3;
-    trees->GetTreeDatabase().GetInstances().push_back(t);
-    EXPECT_FALSE(trees->CheckConsistency(reason));
-    DeleteObject(trees);
+    // Counts and indices that disagree with each other are refused too.
+    const struct
+    {
+        const char* what;
+        void (*damage)(TerrainData&);
+    } damages[] = {
+        {"a tree naming a prototype the asset lacks",
+         [](TerrainData& d)
+         {
+             TreeInstance t;
+             t.index = 3;
+             d.GetTreeDatabase().GetInstances().push_back(t);
+         }},
+        {"splat layers without their alphamap",
+         [](TerrainData& d)
+         { d.GetSplatDatabase().SetStoredLayers(std::vector<SplatPrototype>(5), std::vector<PPtr<Texture2D>>(1)); }},
+        {"a detail patch naming a layer the asset lacks",
+         [](TerrainData& d)
+         {
+             DetailDatabase& details = d.GetDetailDatabase();
+             details.SetDetailResolution(16, 8);
+             DetailPatch& patch = details.GetPatches()[0];
+             patch.layerIndices.push_back(uint8_t(details.GetDetailPrototypes().size()));
+             patch.numberOfObjects.assign(64, 1);
+         }},
+        {"a detail patch whose counts do not fill its layers",
+         [](TerrainData& d)
+         {
+             DetailDatabase& details = d.GetDetailDatabase();
+             details.SetDetailResolution(16, 8);
+             details.GetPatches()[0].numberOfObjects.assign(3, 1);
+         }},
+    };
+    for (const auto& c : damages)
+    {
+        TerrainData* damaged = TerrainDataBlank();
+        TerrainDataRead(*damaged, good);
+        EXPECT_TRUE(damaged->CheckConsistency(reason)) << c.what << ": " << reason;
+        c.damage(*damaged);
+        EXPECT_FALSE(damaged->CheckConsistency(reason)) << c.what;
+        DeleteObject(damaged);
+    }
     DeleteObject(copy);
     DeleteObject(source);
 }
@@ -230,9 +264,51 @@ TEST_F(TerrainDataTest, TreeDatabaseFitsValidatesAndRemoves)
     EXPECT_EQ(Vector3f(1, 0, 0.5f), trees.GetInstances()[1].position);
     EXPECT_EQ(2, trees.GetInstances()[1].index);
     EXPECT_EQ(0, trees.GetInstances()[2].index);
+    // A coordinate that is not a number clamps too (a script may write any float).
+    t.position = Vector3f(std::nanf(""), 0.5f, -std::numeric_limits<float>::infinity());
+    trees.GetInstances().push_back(t);
+    trees.ValidateTrees();
+    EXPECT_EQ(Vector3f(0, 0.5f, 0), trees.GetInstances()[3].position);
+    trees.GetInstances().pop_back();
     EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.1f, 0.1f), 0.01f, -1));
     EXPECT_EQ(1, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.0f, -1));
     EXPECT_EQ(1, trees.RemoveTrees(Vector2f(1.0f, 0.5f), 0.1f, 2));
     EXPECT_EQ(1u, trees.GetInstances().size());
     DeleteObject(data);
+}
+
+// Streams cut short or claiming more samples than they hold load as an empty
+// terrain, never past the end of the bytes.
+TEST_F(TerrainDataTest, TruncatedAndOverlongStreamsLoadSafely)
+{
+    TerrainData* source = MakeTerrainData(33, Vector3f(32, 10, 32), &TerrainDataHills);
+    const dynamic_array<uint8_t> good = TerrainDataBytes(*source);
+    std::vector<dynamic_array<uint8_t>> streams;
+    for (size_t cut = 0; cut < good.size(); cut += 97)
+    {
+        dynamic_array<uint8_t> shortened;
+        shortened.assign(good.begin(), good.begin() + std::ptrdiff_t(cut));
+        streams.push_back(shortened);
+    }
+    // The sample count says a billion.
+    dynamic_array<uint8_t> overlong = good;
+    const int32_t samples = 33 * 33, huge = 1 << 30;
+    for (size_t i = 0; i + 4 <= overlong.size(); ++i)
+        if (std::memcmp(overlong.data() + i, &samples, 4) == 0)
+        {
+            std::memcpy(overlong.data() + i, &huge, 4);
+            break;
+        }
+    streams.push_back(overlong);
+    std::string reason;
+    for (size_t k = 0; k < streams.size(); ++k)
+    {
+        TerrainData* copy = TerrainDataBlank();
+        TerrainDataRead(*copy, streams[k]);
+        copy->PostLoad(0);
+        EXPECT_TRUE(copy->CheckConsistency(reason)) << k << ": " << reason;
+        EXPECT_EQ(33, copy->GetHeightmap().GetWidth()) << k;
+        DeleteObject(copy);
+    }
+    DeleteObject(source);
 }

@@ -32,13 +32,34 @@ TEST(TreeImposterAtlasLayout, WidthsAndAreas)
     // Two prototypes, one narrow: shares in proportion, a texel in from each
     // edge, left to right.
     const TreeImposterLayout layout = ComputeTreeImposterLayout({0.5f, 2.0f});
-    const float s0 = 129, s1 = 257, sum = s0 + 1 + s1 + 1;
+    const float s0 = 128, s1 = 256, sum = s0 + 1 + s1 + 1;
     EXPECT_EQ(TreeImposterTextureWidth(int(sum + 0.5f)), layout.width);
     ASSERT_EQ(2u, layout.areas.size());
     EXPECT_FLOAT_EQ(1.0f / layout.width, layout.areas[0].x);
     EXPECT_FLOAT_EQ(s0 / sum - 2.0f / layout.width, layout.areas[0].width);
     EXPECT_FLOAT_EQ(s0 / sum + 1.0f / layout.width, layout.areas[1].x);
     EXPECT_LT(layout.areas[1].x + layout.areas[1].width, 1.0f);
+    // Three prototypes: strips of 128, 256 and 256 pixels, 1 padding pixel
+    // each, so the shares are 128/643, 256/643 and 256/643.
+    const TreeImposterLayout three = ComputeTreeImposterLayout({0.5f, 1.0f, 2.0f});
+    ASSERT_EQ(3u, three.areas.size());
+    EXPECT_EQ(512, three.width);
+    const float shares[] = {128, 256, 256};
+    float offset = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(offset + 1.0f / 512, three.areas[size_t(i)].x) << i;
+        EXPECT_FLOAT_EQ(shares[i] / 643 - 2.0f / 512, three.areas[size_t(i)].width) << i;
+        offset += shares[i] / 643;
+    }
+    // Thirteen square prototypes sum to 3341 and take the capped width; a
+    // prototype whose aspect is not a number (a mesh with empty bounds) takes
+    // the narrowest strip rather than spoiling the layout.
+    EXPECT_EQ(2048, ComputeTreeImposterLayout(std::vector<float>(13, 1.0f)).width);
+    EXPECT_FLOAT_EQ(256.0f / 3341 - 2.0f / 2048, ComputeTreeImposterLayout(std::vector<float>(13, 1.0f)).areas[0].width);
+    const TreeImposterLayout odd = ComputeTreeImposterLayout({std::nanf(""), 1.0f});
+    EXPECT_EQ(256, odd.width);
+    EXPECT_FLOAT_EQ(256.0f / 258 - 2.0f / 256, odd.areas[1].width);
 }
 
 TEST(TreeImposterAtlasLayout, PitchFactors)

@@ -53,3 +53,16 @@ TEST_F(ScriptedTerrainTest, SampleHeightIsAboveTheTerrainsOwnPosition)
     EXPECT_EQ("flat 0; ridge 5; static False; collider data True; user True",
               CallStaticString("TerrainProbes", "SampleHeight"));
 }
+
+TEST_F(ScriptedTerrainTest, DetailLayerBlocksAreChecked)
+{
+    EXPECT_EQ("back 3; huge read KorvaException:Trying to access out-of-bounds terrain height information.; negative "
+              "read KorvaException:Trying to access out-of-bounds terrain height information.; past write "
+              "KorvaException:Trying to access out-of-bounds terrain height information. kept 0",
+              CallStaticString("TerrainProbes", "DetailChecks"));
+}
+
+TEST_F(ScriptedTerrainTest, ADestroyedTerrainIsNotUsedAgain)
+{
+    EXPECT_EQ("before 123; after NullReferenceException:", CallStaticString("TerrainProbes", "DestroyedTerrain"));
+}

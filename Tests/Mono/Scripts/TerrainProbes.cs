@@ -142,5 +142,40 @@ namespace KorvaTests
                    R(terrain.SampleHeight(new Vector3(32, 0, 32))) + "; static " + go.isStatic + "; collider data " +
                    (collider.terrainData == data) + "; user " + data.HasUser(go);
         }
+
+        // Detail layer blocks: a written block reads back; blocks outside the
+        // detail map, however large, are refused with the out-of-bounds text
+        // and write nothing.
+        public static string DetailChecks()
+        {
+            TerrainData data = new TerrainData();
+            s_Made.Add(data);
+            data.SetDetailResolution(32, 8);
+            data.detailPrototypes = new DetailPrototype[] { new DetailPrototype() };
+            int[,] three = new int[2, 2];
+            three[1, 1] = 3;
+            data.SetDetailLayer(10, 10, 0, three);
+            string back = data.GetDetailLayer(10, 10, 2, 2, 0)[1, 1].ToString();
+            string hugeRead = Try(() => data.GetDetailLayer(0, 0, 1 << 30, 1 << 30, 0));
+            string negativeRead = Try(() => data.GetDetailLayer(0, -1, 1, 1, 0));
+            string pastWrite = Try(() => data.SetDetailLayer(31, 0, 0, three));
+            string kept = data.GetDetailLayer(30, 0, 2, 2, 0)[0, 1].ToString();
+            return "back " + back + "; huge read " + hugeRead + "; negative read " + negativeRead + "; past write " +
+                   pastWrite + " kept " + kept;
+        }
+
+        // A destroyed terrain component refuses further use instead of
+        // working on its released instance.
+        public static string DestroyedTerrain()
+        {
+            GameObject go = new GameObject("destroyed terrain probe");
+            s_Made.Add(go);
+            Terrain terrain = go.AddComponent<Terrain>();
+            terrain.treeDistance = 123;
+            string before = R(terrain.treeDistance);
+            Object.DestroyImmediate(terrain);
+            string after = Try(() => terrain.treeDistance = 50);
+            return "before " + before + "; after " + after;
+        }
     }
 }
