@@ -502,8 +502,9 @@ TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
 }
 
 // A compressed mesh (found by fuzzing, 1991 bytes) whose index vector has
-// bit size 0 and a count of hundreds of millions, under a sub-mesh that
-// claims as many: it is refused before anything is decoded into memory.
+// bit size 0 and a count far beyond what any mesh holds, under a sub-mesh
+// that claims as many: it is refused before anything is decoded into
+// memory.
 TEST(MeshTest, CompressedIndicesOfBitSizeZeroAreBoundedBeforeDecoding)
 {
     std::ifstream in(std::string(KORVA_TEST_FIXTURES) + "/Fixtures/degenerate-compressed-indices.mesh", std::ios::binary);
