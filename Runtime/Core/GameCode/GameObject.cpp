@@ -142,29 +142,16 @@ Component* GameObject::ResolveComponent(size_t index) const
         LogObjectError(buffer, 0, GetInstanceID());
         const_cast<ComponentPair&>(pair).classID = component->GetClassID();
     }
-    // An entry naming another game object's component would keep its
-    // address after that game object destroys it: the entry is cleared. A
-    // component that names no game object is taken as this one's, so that
-    // destroying it removes it from this list.
-    GameObject* owner = component ? component->GetGameObjectPtr() : nullptr;
-    if (component && !owner)
+    // A component read with no game object of its own would stay at this
+    // address after it is destroyed (destroying it removes it only from the
+    // game object it names): it is taken as this one's, as the consistency
+    // check repairs it.
+    if (component && !component->GetGameObjectPtr())
     {
-        char buffer[512];
-        std::snprintf(buffer, sizeof(buffer),
-                      "Component %d of game object '%s' (%s) has a broken GameObject reference. Fixing!", int(index),
-                      m_Name.c_str(), component->GetClassName());
-        LogObjectError(buffer, 0, GetInstanceID());
+        LogObjectError(std::string("Component (") + component->GetClassName() +
+                           ") has a broken GameObject reference. Fixing!",
+                       634, GetInstanceID());
         component->SetGameObjectInternal(const_cast<GameObject*>(this));
-    }
-    else if (owner && owner != this)
-    {
-        char buffer[512];
-        std::snprintf(buffer, sizeof(buffer),
-                      "Component %d of game object '%s' (%s) belongs to game object '%s'. Removing the entry!",
-                      int(index), m_Name.c_str(), component->GetClassName(), owner->GetName());
-        LogObjectError(buffer, 0, GetInstanceID());
-        const_cast<ComponentPair&>(pair).component.Set(nullptr);
-        return nullptr;
     }
     return component;
 }

@@ -285,14 +285,14 @@ TEST_F(AssetBundleTest, AnEntryIsFoundByItsLoweredNameAndADamagedRangeLoadsNothi
     UnloadAssetBundle(*bundle, true);
 }
 
-// A damaged stream (found by fuzzing) whose game objects list a transform
-// of another game object: the entry is dropped when it is first used, so
-// every component a game object answers with is its own, and unloading
-// everything (which destroys that transform with its own game object)
-// leaves no game object pointing at it.
-TEST_F(AssetBundleTest, AComponentListedByAnotherGameObjectIsNotKeptThere)
+// A damaged stream (found by fuzzing, 804 bytes) whose game object lists a
+// transform that names no game object: the game object takes it as its own
+// when the entry is first used, so every component a game object answers
+// with is its own, and unloading everything (which destroys the transform)
+// leaves no game object holding its address.
+TEST_F(AssetBundleTest, AComponentNamingNoGameObjectIsTakenByTheOneListingIt)
 {
-    std::vector<uint8_t> bytes = ReadBundleFixture("component-of-another-game-object.stream");
+    std::vector<uint8_t> bytes = ReadBundleFixture("component-naming-no-game-object.stream");
     ASSERT_FALSE(bytes.empty());
     KorvaWebStream* stream = FeedFromThread(bytes);
     ASSERT_TRUE(stream->IsDone());
