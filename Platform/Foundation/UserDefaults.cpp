@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -136,7 +137,15 @@ bool ParseValue(char code, const std::string& text, UserDefaults::Value* v)
     case 'f':
     case 'd':
         v->real = std::strtod(text.c_str(), &end);
-        v->integer = int64_t(v->real);
+        // Read as an integer the number saturates; not a number reads as 0.
+        if (!(v->real == v->real))
+            v->integer = 0;
+        else if (v->real >= 9223372036854775807.0)
+            v->integer = std::numeric_limits<int64_t>::max();
+        else if (v->real <= -9223372036854775808.0)
+            v->integer = std::numeric_limits<int64_t>::min();
+        else
+            v->integer = int64_t(v->real);
         break;
     default:
         return false;

@@ -25,7 +25,7 @@ class Heightmap
 {
 public:
     static const int kPatchSize = 17;
-    static const int kMaxSample = 32766;
+    static constexpr int kMaxSample = 32766;
     // The largest map made on request has 16 * 2^8 + 1 = 4097 samples a side.
     static const int kMaxResolutionLevels = 8;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -497,6 +499,22 @@ TEST(MeshTest, CorruptStoredFormsAreRefusedNamingTheMesh)
         for (uint32_t i : t)
             EXPECT_LT(i, back.GetVertexCount());
     }
+}
+
+// A compressed mesh (found by fuzzing, 1991 bytes) whose index vector has
+// bit size 0 and a count far beyond what any mesh holds, under a sub-mesh
+// that claims as many: it is refused before anything is decoded into
+// memory.
+TEST(MeshTest, CompressedIndicesOfBitSizeZeroAreBoundedBeforeDecoding)
+{
+    std::ifstream in(std::string(KORVA_TEST_FIXTURES) + "/Fixtures/degenerate-compressed-indices.mesh", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(1991u, bytes.size());
+    TestMesh back;
+    Capture log;
+    Read(back, bytes, kTransferFileRefs);
+    EXPECT_TRUE(log.Has("more degenerate triangles than a mesh can hold")) << log.Text();
+    EXPECT_TRUE(back.GetIndexBuffer().empty());
 }
 
 // Stored skin and blend shapes that index outside the mesh: found by

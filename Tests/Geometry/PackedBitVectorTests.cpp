@@ -130,6 +130,13 @@ TEST(PackedBitVectorTest, FloatBitSizeAdjustmentAndStridedChunks)
     float flatBack[2];
     v.UnpackFloats(flatBack, 1, 4, 0, -1);
     EXPECT_EQ(flatBack[1], 1.0f);
+    // A range that overflows to infinity takes the most bits, no items none.
+    const float wide[2] = {-3e38f, 3e38f};
+    v.PackFloats(wide, 1, 4, 2, 8, true);
+    EXPECT_EQ(v.m_BitSize, 32);
+    v.PackFloats(wide, 1, 4, 0, 8, true);
+    EXPECT_EQ(v.m_BitSize, 0);
+    EXPECT_EQ(v.m_NumItems, 0u);
 }
 
 TEST(PackedBitVectorTest, QuaternionsKeepLargestComponentAndTies)

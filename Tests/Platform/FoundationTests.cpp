@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "Platform/Application/Application.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/InfoPlist.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PlatformObject.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
 TEST(InfoPlist, ReadsTextsNumbersBooleansAndArrays)
@@ -169,4 +177,36 @@ TEST(ApplicationOptions, ParsesTheOptionsAndRejectsMalformedOnes)
         EXPECT_EQ(c.window, options.window);
         EXPECT_EQ(std::string(c.screenshot), options.screenshotPath);
     }
+}
+
+// Floating-point values of the preferences store, read back as integers:
+// out-of-range values saturate and a value that is not a number reads as 0
+// (found by fuzzing: the conversion of such a value was undefined).
+TEST(UserDefaultsStore, FloatValuesReadAsIntegersSaturate)
+{
+    char pattern[] = "/tmp/korva-defaults-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string path = std::string(pattern) + "/store";
+    {
+        std::ofstream out(path);
+        out << "KorvaUserDefaults 1\nd\tbig\t1e300\nd\tsmall\t-1e300\nf\tnan\tnan\nf\tinf\tinf\nd\tplain\t-2.75\n";
+    }
+    UserDefaults store(path);
+    const struct
+    {
+        const char* key;
+        int64_t integer;
+    } cases[] = {{"big", std::numeric_limits<int64_t>::max()},
+                 {"small", std::numeric_limits<int64_t>::min()},
+                 {"nan", 0},
+                 {"inf", std::numeric_limits<int64_t>::max()},
+                 {"plain", -2}};
+    for (const auto& c : cases)
+    {
+        UserDefaults::Value value;
+        ASSERT_TRUE(store.ValueForKey(c.key, &value)) << c.key;
+        EXPECT_EQ(c.integer, value.integer) << c.key;
+    }
+    std::remove(path.c_str());
+    rmdir(pattern);
 }

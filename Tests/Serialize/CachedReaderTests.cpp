@@ -180,6 +180,22 @@ TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)
     EXPECT_EQ(600u, borrowed.capacity());
 }
 
+// An empty array's data may be null: writing it writes nothing, in the
+// block path as in the buffered one (the sanitizer build checks the copy).
+TEST_F(CachedReaderTest, EmptyWritesFromNullDataWriteNothing)
+{
+    const uint8_t bytes[3] = {7, 8, 9};
+    dynamic_array<uint8_t> out;
+    MemoryCacheWriter sink(out);
+    CachedWriter writer(sink);
+    writer.Write(nullptr, 0);
+    writer.Write(bytes, 3);
+    writer.Write(nullptr, 0);
+    EXPECT_EQ(3u, writer.GetPosition());
+    ASSERT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 3), std::vector<uint8_t>(out.begin(), out.end()));
+}
+
 TEST_F(CachedReaderTest, WritingThroughBlocks)
 {
     // Pieces that end exactly at a block end, cross one, and span several.

@@ -142,6 +142,17 @@ Component* GameObject::ResolveComponent(size_t index) const
         LogObjectError(buffer, 0, GetInstanceID());
         const_cast<ComponentPair&>(pair).classID = component->GetClassID();
     }
+    // A component read with no game object of its own would stay at this
+    // address after it is destroyed (destroying it removes it only from the
+    // game object it names): it is taken as this one's, as the consistency
+    // check repairs it.
+    if (component && !component->GetGameObjectPtr())
+    {
+        LogObjectError(std::string("Component (") + component->GetClassName() +
+                           ") has a broken GameObject reference. Fixing!",
+                       634, GetInstanceID());
+        component->SetGameObjectInternal(const_cast<GameObject*>(this));
+    }
     return component;
 }
 

@@ -24,6 +24,9 @@ public:
 
     void Write(const void* data, size_t size)
     {
+        // Empty arrays write nothing, and their data may be null.
+        if (size == 0)
+            return;
         if (m_Sink)
         {
             if (m_Cursor + size < m_BlockEnd)

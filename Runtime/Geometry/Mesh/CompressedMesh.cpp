@@ -217,6 +217,12 @@ bool CompressedMesh::Decompress(Mesh& mesh, std::string* error) const
     }
     if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > subMeshIndices)
         return fail("the compressed indices reach beyond the sub-meshes");
+    // Indices of bit size 0 are all vertex 0, so every triangle of them is
+    // degenerate; the sub-mesh counts bounding them are themselves only
+    // numbers in the data. More of them than three for each vertex a mesh
+    // may have are refused rather than decoded into memory.
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > 3u * kMeshMaxVertices)
+        return fail("the compressed indices are more degenerate triangles than a mesh can hold");
     if (m_BindPoses.m_BitSize == 0 && m_BindPoses.m_NumItems / 16 > mesh.m_BoneNameHashes.size())
         return fail("the compressed bind poses outnumber the bones");
 

@@ -154,7 +154,18 @@ void PackedFloatVector::PackFloats(const float* source, int itemsPerChunk, int c
     m_Range = maxValue - minValue;
     m_Start = minValue;
     if (adjustBitSize)
-        bitSize += int(std::ceil(std::log2(m_Range)));
+    {
+        // A zero range (every item equal) has a log of minus infinity and an
+        // overflowing one of infinity, no range at all (no items, or none a
+        // number) none: those take the bounds below without an int of them.
+        const float rangeBits = std::ceil(std::log2(m_Range));
+        if (rangeBits >= 64.0f)
+            bitSize = 32;
+        else if (!(rangeBits > -64.0f))
+            bitSize = 0;
+        else
+            bitSize += int(rangeBits);
+    }
     // A zero or tiny range drives the adjusted size negative: no bits then,
     // every item decodes to m_Start.
     bitSize = std::max(0, std::min(bitSize, 32));

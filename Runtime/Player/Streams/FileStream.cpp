@@ -24,6 +24,8 @@ namespace
 const char kDirectoryError[] = "Invalid Korva Web File (Can't read Directory).";
 const uint32_t kLzmaHeaderSize = 13;
 const size_t kSharedDictionarySize = 8388608;
+// The dictionary a stream starts decoding with (less when its own is).
+const size_t kInitialDictionarySize = 1048576;
 
 // The 8 MB dictionary most bundles use is served from one buffer kept for
 // the life of the process; a second stream decoding at the same time, and
@@ -326,9 +328,20 @@ void CompressedFileStream::FeedData(const uint8_t* data, uint32_t length)
         if (dictionary > needed)
             for (int i = 0; i < 4; ++i)
                 props[1 + i] = uint8_t(needed >> (8 * i));
+        // The dictionary itself starts small and grows with the output
+        // (GrowDictionary) up to that size: a stream whose sizes claim
+        // gigabytes reserves only as much as its bytes decode to.
         m_Decoder.reset(new LzmaDecoderState());
         LzmaDec_Construct(&m_Decoder->decoder);
-        SRes result = LzmaDec_Allocate(&m_Decoder->decoder, props, LZMA_PROPS_SIZE, &s_DecoderAllocator);
+        SRes result = LzmaDec_AllocateProbs(&m_Decoder->decoder, props, LZMA_PROPS_SIZE, &s_DecoderAllocator);
+        if (result == SZ_OK)
+        {
+            CLzmaDec& decoder = m_Decoder->decoder;
+            decoder.dicBufSize = std::min<SizeT>(decoder.prop.dicSize, kInitialDictionarySize);
+            decoder.dic = static_cast<Byte*>(s_DecoderAllocator.Alloc(&s_DecoderAllocator, decoder.dicBufSize));
+            if (!decoder.dic)
+                result = SZ_ERROR_MEM;
+        }
         if (result != SZ_OK)
         {
             SetError(FormatText("Invalid Korva Web File (Couldn't Decode LZMA Header, Error %d, props: %02x%02x%02x%02x%02x)",
@@ -356,6 +369,11 @@ void CompressedFileStream::FeedData(const uint8_t* data, uint32_t length)
         ELzmaFinishMode mode = (m_TotalSize - m_Decoded <= kFileStreamOutputSize) ? LZMA_FINISH_END : LZMA_FINISH_ANY;
         SizeT consumed = length;
         ELzmaStatus status;
+        if (!GrowDictionary(room))
+        {
+            SetError("Invalid Korva Web File (Decompression Failure).");
+            return;
+        }
         SRes result = LzmaDec_DecodeToBuf(&m_Decoder->decoder, m_Output, &room, data, &consumed, mode, &status);
         if (result != SZ_OK)
         {
@@ -370,6 +388,25 @@ void CompressedFileStream::FeedData(const uint8_t* data, uint32_t length)
         if (!room && !consumed)
             break;
     }
+}
+
+bool CompressedFileStream::GrowDictionary(size_t room)
+{
+    // Until the dictionary has its full size the decoder never wraps round
+    // it: the output so far lies in it from the start, and is moved to a
+    // larger one before the next decode could reach its end.
+    CLzmaDec& decoder = m_Decoder->decoder;
+    if (decoder.dicBufSize >= decoder.prop.dicSize || decoder.dicPos + room < decoder.dicBufSize)
+        return true;
+    SizeT size = std::min<SizeT>(decoder.prop.dicSize, std::max<SizeT>(decoder.dicBufSize * 2, decoder.dicPos + room));
+    Byte* larger = static_cast<Byte*>(s_DecoderAllocator.Alloc(&s_DecoderAllocator, size));
+    if (!larger)
+        return false;
+    std::memcpy(larger, decoder.dic, decoder.dicPos);
+    s_DecoderAllocator.Free(&s_DecoderAllocator, decoder.dic);
+    decoder.dic = larger;
+    decoder.dicBufSize = size;
+    return true;
 }
 
 // ---- CompressedFileStreamMemory

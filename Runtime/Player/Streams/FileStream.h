@@ -128,6 +128,9 @@ public:
 protected:
     void ReleaseDecoder();
     const uint8_t* OutputBuffer() const { return m_Output; }
+    // Makes room in the dictionary for `room` more bytes of output, up to
+    // the dictionary's full size; false when memory runs out.
+    bool GrowDictionary(size_t room);
 
     bool m_DecoderReady = false;
     std::unique_ptr<LzmaDecoderState> m_Decoder;

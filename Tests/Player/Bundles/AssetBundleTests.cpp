@@ -2,6 +2,9 @@
 // compatibility checks, lookups and unloading.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
@@ -16,6 +19,12 @@ namespace
 {
 const int kGameObjectClassID = 1;
 const int kTransformClassID = 4;
+
+std::vector<uint8_t> ReadBundleFixture(const std::string& name)
+{
+    std::ifstream in(std::string(KORVA_TEST_FIXTURES) + "/Bundles/Fixtures/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class AssetBundleTest : public BundleTest
 {
@@ -274,4 +283,38 @@ TEST_F(AssetBundleTest, AnEntryIsFoundByItsLoweredNameAndADamagedRangeLoadsNothi
         EXPECT_EQ(lastLoaded, FindObjectLocked(lastID) != nullptr) << "no object of another range was loaded";
     }
     UnloadAssetBundle(*bundle, true);
+}
+
+// A damaged stream (found by fuzzing, 804 bytes) whose game object lists a
+// transform that names no game object: the game object takes it as its own
+// when the entry is first used, so every component a game object answers
+// with is its own, and unloading everything (which destroys the transform)
+// leaves no game object holding its address.
+TEST_F(AssetBundleTest, AComponentNamingNoGameObjectIsTakenByTheOneListingIt)
+{
+    std::vector<uint8_t> bytes = ReadBundleFixture("component-naming-no-game-object.stream");
+    ASSERT_FALSE(bytes.empty());
+    KorvaWebStream* stream = FeedFromThread(bytes);
+    ASSERT_TRUE(stream->IsDone());
+    AssetBundle* bundle = CreateAssetBundleFromStream(stream, "damaged", true);
+    stream->Release();
+    ASSERT_NE(nullptr, bundle);
+    std::vector<Object*> all;
+    LoadAllObjectsFromAssetBundle(*bundle, AssetBundleClassFilter(&kGameObjectClassID), all);
+    ASSERT_FALSE(all.empty());
+    int components = 0;
+    for (Object* object : all)
+    {
+        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(object);
+        ASSERT_NE(nullptr, go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            if (Korva::Component* component = go->GetComponentPtrAtIndex(i))
+            {
+                ++components;
+                EXPECT_EQ(go, component->GetGameObjectPtr()) << go->GetName() << " component " << i;
+            }
+    }
+    EXPECT_GT(components, 0);
+    UnloadAssetBundle(*bundle, true);
+    EXPECT_FALSE(GetPersistentManagerInstance()->HasOpenStream("CAB-raw3"));
 }

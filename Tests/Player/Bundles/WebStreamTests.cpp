@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Runtime/Player/Streams/StreamDigests.h"
@@ -265,6 +269,43 @@ TEST_F(WebStreamTest, ACompressedBodyIsNotDecodedPastTheSizeTheHeaderDeclares)
     EXPECT_FALSE(exact->IsFailed()) << exact->GetError();
     EXPECT_EQ(uint32_t(content.size()), exact->GetFileStream()->GetProcessedSize());
     exact->Release();
+}
+
+// A body whose sizes and dictionary all claim 3 GB decodes its real
+// content with a dictionary no larger than that content needs: with the
+// process's data limited to 1 GB above what it uses, the content is decoded
+// (a dictionary reserved at the claimed size would fail the stream at once).
+TEST_F(WebStreamTest, ADictionaryGrowsWithTheOutputNotWithTheSizesClaimed)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i * 7919 % 10007);
+    std::vector<uint8_t> content = Directory({{"CAB-claims", text}});
+    std::vector<uint8_t> lzma;
+    ASSERT_TRUE(CompressLzma(content, 1u << 16, lzma));
+    const uint32_t claimed = 0xC0000000u;
+    for (int i = 0; i < 4; ++i)
+    {
+        lzma[size_t(1 + i)] = uint8_t(claimed >> (8 * i)); // dictionary size
+        lzma[size_t(5 + i)] = uint8_t(claimed >> (8 * i)); // content size
+    }
+    std::ifstream status("/proc/self/status");
+    size_t dataKB = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmData:", 0) == 0)
+            dataKB = std::stoul(line.substr(7));
+    ASSERT_GT(dataKB, 0u);
+    rlimit saved;
+    ASSERT_EQ(0, getrlimit(RLIMIT_DATA, &saved));
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(dataKB) * 1024 + (rlim_t(1) << 30);
+    ASSERT_EQ(0, setrlimit(RLIMIT_DATA, &limited));
+    KorvaWebStream* stream = FeedFromThread(RawStream(lzma, true, claimed));
+    setrlimit(RLIMIT_DATA, &saved);
+    ASSERT_NE(nullptr, stream->GetFileStream());
+    EXPECT_GE(stream->GetFileStream()->GetProcessedSize(), uint32_t(content.size())) << stream->GetError();
+    EXPECT_TRUE(stream->IsFailed()) << "the content falls short of the size claimed";
+    stream->Release();
 }
 
 TEST_F(WebStreamTest, AStreamWhoseLevelsTheContentNeverReachesFailsOnceComplete)

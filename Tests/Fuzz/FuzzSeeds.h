@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Writes a seed corpus for each target that has no files of its kind in
+// the sample data, into <folder>/<target>/: the data builder's bundles (raw
+// and LZMA web streams) and the serialised files inside them, stored meshes
+// (plain and at each compression level), blocks of every compressed texture
+// format, a PNG and a JPEG, a preferences store and a scripted input file.
+bool WriteFuzzSeeds(const std::string& folder);
