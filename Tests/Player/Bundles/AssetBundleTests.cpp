@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -29,6 +30,20 @@ std::vector<uint8_t> ReadBundleFixture(const std::string& name)
 class AssetBundleTest : public BundleTest
 {
 protected:
+    // A fixture stream fed whole and opened as a bundle (null when it cannot be).
+    AssetBundle* OpenDamagedFixture(const std::string& name)
+    {
+        std::vector<uint8_t> bytes = ReadBundleFixture(name);
+        EXPECT_FALSE(bytes.empty()) << name;
+        if (bytes.empty())
+            return nullptr;
+        KorvaWebStream* stream = FeedFromThread(bytes);
+        EXPECT_TRUE(stream->IsDone()) << name;
+        AssetBundle* bundle = stream->IsDone() ? CreateAssetBundleFromStream(stream, "damaged", true) : nullptr;
+        stream->Release();
+        return bundle;
+    }
+
     AssetBundle* LoadFromMemory(const std::vector<uint8_t>& bytes, bool check = true)
     {
         AssetBundleCreateRequest* request = CreateAssetBundleCreateRequest(bytes.data(), bytes.size());
@@ -292,12 +307,7 @@ TEST_F(AssetBundleTest, AnEntryIsFoundByItsLoweredNameAndADamagedRangeLoadsNothi
 // leaves no game object holding its address.
 TEST_F(AssetBundleTest, AComponentNamingNoGameObjectIsTakenByTheOneListingIt)
 {
-    std::vector<uint8_t> bytes = ReadBundleFixture("component-naming-no-game-object.stream");
-    ASSERT_FALSE(bytes.empty());
-    KorvaWebStream* stream = FeedFromThread(bytes);
-    ASSERT_TRUE(stream->IsDone());
-    AssetBundle* bundle = CreateAssetBundleFromStream(stream, "damaged", true);
-    stream->Release();
+    AssetBundle* bundle = OpenDamagedFixture("component-naming-no-game-object.stream");
     ASSERT_NE(nullptr, bundle);
     std::vector<Object*> all;
     LoadAllObjectsFromAssetBundle(*bundle, AssetBundleClassFilter(&kGameObjectClassID), all);
@@ -317,4 +327,35 @@ TEST_F(AssetBundleTest, AComponentNamingNoGameObjectIsTakenByTheOneListingIt)
     EXPECT_GT(components, 0);
     UnloadAssetBundle(*bundle, true);
     EXPECT_FALSE(GetPersistentManagerInstance()->HasOpenStream("CAB-raw3"));
+}
+
+// Damaged streams (found by fuzzing) holding a component whose game object
+// does not list it, or that a second game object lists too: unloading
+// everything destroys the objects in id order, so a component destroyed after
+// the game object it names went through that game object's freed address and
+// was left loaded. Each link is made to agree first, with an error naming it,
+// and everything the bundle loaded goes.
+TEST_F(AssetBundleTest, UnloadingComponentsWhoseOwnerDoesNotListThemTouchesNoDestroyedObject)
+{
+    for (const char* name : {"component-of-a-foreign-owner-1.stream", "component-of-a-foreign-owner-2.stream"})
+    {
+        SCOPED_TRACE(name);
+        AssetBundle* bundle = OpenDamagedFixture(name);
+        ASSERT_NE(nullptr, bundle);
+        // Loading the main object loads everything the stream holds.
+        LoadMainObjectFromAssetBundle(*bundle);
+        const std::vector<std::string> files = bundle->GetFileNames();
+        std::set<int32_t> ids;
+        for (const std::string& file : files)
+            GetPersistentManagerInstance()->GetLoadedInstanceIDsAtPath(file, ids);
+        EXPECT_GT(ids.size(), 2u);
+        LogCapture log;
+        UnloadAssetBundle(*bundle, true);
+        EXPECT_TRUE(log.Contains("names a game object that does not list it") ||
+                    log.Contains("lists a component")) << "the broken link is named";
+        for (int32_t id : ids)
+            EXPECT_EQ(nullptr, FindObjectLocked(id)) << "object " << id << " outlived the unload";
+        for (const std::string& file : files)
+            EXPECT_FALSE(GetPersistentManagerInstance()->HasOpenStream(file)) << file;
+    }
 }
