@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Mono/ScriptingLayout.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
@@ -30,30 +31,9 @@ ParticleRenderer& LegacyRendererSelf(ScriptingObjectPtr self)
     return ScriptingObjectToNativeOrThrow<ParticleRenderer>(self);
 }
 
-// Whether the loaded engine assembly lays a record out as the native one;
-// checked once per class the runtime hands out (a reload gives new ones).
-struct LegacyRecordCheck
-{
-    ScriptingClassPtr checkedClass = nullptr;
-    bool matches = false;
-};
-
-void RequireLegacyRecordLayout(LegacyRecordCheck& check, const char* className, size_t nativeSize,
-                               const ManagedRecordField* fields, size_t count)
-{
-    ScriptingClassPtr klass = GetMonoManager().GetEngineClass(className, true);
-    if (klass != check.checkedClass)
-    {
-        check.checkedClass = klass;
-        check.matches = klass && CheckManagedRecordLayout(klass, nativeSize, fields, count);
-    }
-    if (!check.matches)
-        RaiseKorvaException("The managed %s does not match the engine's record", className);
-}
-
 ScriptingClassPtr RequireLegacyParticleClass()
 {
-    static LegacyRecordCheck check;
+    static ManagedRecordCheck check;
     static const ManagedRecordField fields[] = {
         {"m_Position", offsetof(ScriptParticle, position)},
         {"m_Velocity", offsetof(ScriptParticle, velocity)},
@@ -64,13 +44,13 @@ ScriptingClassPtr RequireLegacyParticleClass()
         {"m_StartEnergy", offsetof(ScriptParticle, startEnergy)},
         {"m_Color", offsetof(ScriptParticle, color)},
     };
-    RequireLegacyRecordLayout(check, "Particle", sizeof(ScriptParticle), fields, sizeof(fields) / sizeof(fields[0]));
+    RequireManagedRecordLayout(check, "Particle", sizeof(ScriptParticle), fields, sizeof(fields) / sizeof(fields[0]));
     return check.checkedClass;
 }
 
 void RequireLegacyEmitArgumentsLayout()
 {
-    static LegacyRecordCheck check;
+    static ManagedRecordCheck check;
     static const ManagedRecordField fields[] = {
         {"pos", offsetof(ScriptEmitParticleArguments, position)},
         {"velocity", offsetof(ScriptEmitParticleArguments, velocity)},
@@ -80,7 +60,7 @@ void RequireLegacyEmitArgumentsLayout()
         {"rotation", offsetof(ScriptEmitParticleArguments, rotation)},
         {"angularVelocity", offsetof(ScriptEmitParticleArguments, angularVelocity)},
     };
-    RequireLegacyRecordLayout(check, "InternalEmitParticleArguments", sizeof(ScriptEmitParticleArguments), fields,
+    RequireManagedRecordLayout(check, "InternalEmitParticleArguments", sizeof(ScriptEmitParticleArguments), fields,
                               sizeof(fields) / sizeof(fields[0]));
 }
 

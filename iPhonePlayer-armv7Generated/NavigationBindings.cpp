@@ -97,40 +97,21 @@ NavPathRegistry& NavPathRecords()
     return records;
 }
 
-struct NavRecordCheck
-{
-    ScriptingClassPtr checkedClass = nullptr;
-    bool matches = false;
-};
-
-void NavRequireRecordLayout(NavRecordCheck& check, const char* className, size_t nativeSize,
-                            const ManagedRecordField* fields, size_t count)
-{
-    ScriptingClassPtr klass = GetMonoManager().GetEngineClass(className, true);
-    if (klass != check.checkedClass)
-    {
-        check.checkedClass = klass;
-        check.matches = klass && CheckManagedRecordLayout(klass, nativeSize, fields, count);
-    }
-    if (!check.matches)
-        RaiseKorvaException("The managed %s does not match the engine's record", className);
-}
-
 NavMeshHit* NavHitOut(NavMeshHit* hit)
 {
-    static NavRecordCheck check;
+    static ManagedRecordCheck check;
     static const ManagedRecordField fields[] = {
         {"m_Position", offsetof(NavMeshHit, position)}, {"m_Normal", offsetof(NavMeshHit, normal)},
         {"m_Distance", offsetof(NavMeshHit, distance)}, {"m_Mask", offsetof(NavMeshHit, mask)},
         {"m_Hit", offsetof(NavMeshHit, hit)},
     };
-    NavRequireRecordLayout(check, "NavMeshHit", sizeof(NavMeshHit), fields, sizeof(fields) / sizeof(fields[0]));
+    RequireManagedRecordLayout(check, "NavMeshHit", sizeof(NavMeshHit), fields, sizeof(fields) / sizeof(fields[0]));
     return RequireNonNull(hit);
 }
 
 void NavRequireLinkDataLayout()
 {
-    static NavRecordCheck check;
+    static ManagedRecordCheck check;
     static const ManagedRecordField fields[] = {
         {"m_Valid", offsetof(OffMeshLinkData, valid)},
         {"m_Activated", offsetof(OffMeshLinkData, activated)},
@@ -139,7 +120,7 @@ void NavRequireLinkDataLayout()
         {"m_StartPos", offsetof(OffMeshLinkData, startPos)},
         {"m_EndPos", offsetof(OffMeshLinkData, endPos)},
     };
-    NavRequireRecordLayout(check, "OffMeshLinkData", sizeof(OffMeshLinkData), fields,
+    RequireManagedRecordLayout(check, "OffMeshLinkData", sizeof(OffMeshLinkData), fields,
                            sizeof(fields) / sizeof(fields[0]));
 }
 

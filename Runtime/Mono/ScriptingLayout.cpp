@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 
 ScriptingLayout g_ScriptingLayout;
 
@@ -100,4 +102,17 @@ bool CheckManagedRecordLayout(ScriptingClassPtr klass, size_t nativeSize, const 
         }
     }
     return true;
+}
+
+void RequireManagedRecordLayout(ManagedRecordCheck& check, const char* className, size_t nativeSize,
+                                const ManagedRecordField* fields, size_t fieldCount)
+{
+    ScriptingClassPtr klass = GetMonoManager().GetEngineClass(className, true);
+    if (klass != check.checkedClass)
+    {
+        check.checkedClass = klass;
+        check.matches = klass && CheckManagedRecordLayout(klass, nativeSize, fields, fieldCount);
+    }
+    if (!check.matches)
+        RaiseKorvaException("The managed %s does not match the engine's record", className);
 }

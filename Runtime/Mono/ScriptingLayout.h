@@ -40,3 +40,19 @@ struct ManagedRecordField
 // naming the record and answers false when they differ.
 bool CheckManagedRecordLayout(ScriptingClassPtr klass, size_t nativeSize, const ManagedRecordField* fields,
                               size_t fieldCount);
+
+// Whether the loaded engine assembly lays a record out as the native one,
+// checked once per class the runtime hands out (a reload gives new ones).
+struct ManagedRecordCheck
+{
+    ScriptingClassPtr checkedClass = nullptr;
+    bool matches = false;
+};
+
+// Looks the engine class `className` up and checks its layout against the
+// native record (again only when the runtime hands out another class);
+// raises the engine's exception "The managed <name> does not match the
+// engine's record" when it differs. Bindings call it before they write a
+// record into managed memory.
+void RequireManagedRecordLayout(ManagedRecordCheck& check, const char* className, size_t nativeSize,
+                                const ManagedRecordField* fields, size_t fieldCount);
