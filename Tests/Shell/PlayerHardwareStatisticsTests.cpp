@@ -10,7 +10,7 @@
 TEST(PlayerHardwareStatistics, TheReportIsSentOncePerInstallationAndNeverInBatchRuns)
 {
     std::string error;
-    const std::string bundle = MakeBundleWithScript("FrameCounter", &error);
+    const std::string bundle = MakeSmallBundleWithScript("FrameCounter", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     LoopbackHttp::Server server;
     server.Route("/HWStats.cgi", [](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, ""); });

@@ -62,7 +62,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     ASSERT_GT(names.size(), 20u);
 
     std::string error;
-    const std::string bundle = MakeBundleWithScript("ProtocolPathProbe", &error);
+    const std::string bundle = MakeSmallBundleWithScript("ProtocolPathProbe", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     GameServerPeer peer;
     ASSERT_TRUE(peer.started) << peer.log;
@@ -70,7 +70,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     std::string output;
     const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
                                      "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                                 "-frames 100000", &output);
+                                 "-frames 100000000", &output);
     EXPECT_EQ(0, status) << output;
     const std::string count = std::to_string(names.size());
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: " + count + " answers of " + count + " paths\n"))
@@ -109,7 +109,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
 TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
 {
     std::string error;
-    const std::string bundle = MakeBundleWithScript("ProtocolPathProbe", &error);
+    const std::string bundle = MakeSmallBundleWithScript("ProtocolPathProbe", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     GameServerPeer peer;
     ASSERT_TRUE(peer.started) << peer.log;
@@ -117,7 +117,7 @@ TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
     std::string output;
     const int status =
         RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json",
-                  "-frames 100000", &output);
+                  "-frames 100000000", &output);
     EXPECT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: 0 answers of ")) << output;
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: Cards failed: ")) << output;

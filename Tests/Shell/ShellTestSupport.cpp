@@ -237,6 +237,32 @@ std::string MakeBundleWithScript(const std::string& scriptClass, std::string* er
     return MakeBundleFromDescription(SampleDescriptionWithScript(scriptClass), error);
 }
 
+std::string MakeSmallBundleWithScript(const std::string& scriptClass, std::string* error)
+{
+    // The settings managers start-up preloads and the global managers the
+    // player looks up, with their default fields, as the sample level has
+    // them; the script's game object in place of the level's content.
+    const std::string description =
+        "file mainData\n"
+        "object 101 PlayerSettings\n  companyName = \"Korva\"\n  productName = \"Korva Player\"\n"
+        "object 102 InputManager\n"
+        "object 103 BuildSettings\n  levels = [\"Levels/First.korvalevel\"]\n"
+        "object 104 GraphicsSettings\nobject 105 QualitySettings\nobject 106 RenderSettings\n"
+        "object 1 TagManager\nobject 630 TimeManager\nobject 631 DelayedCallManager\n"
+        "object 633 PhysicsManager\nobject 634 Physics2DSettings\nobject 635 NavMeshLayers\n"
+        "object 632 ResourceManager\n"
+        "object 200 MonoManager\n  m_Scripts = [ref 201]\n"
+        "  m_AssemblyNames = [\"KorvaEngine.dll\", \"KorvaEditor.dll\", \"Assembly-CSharp-firstpass.dll\", "
+        "\"Assembly-CSharp.dll\", \"SampleScripts.dll\"]\n"
+        "object 201 MonoScript\n  m_Name = \"" + scriptClass + "\"\n  m_ClassName = \"" + scriptClass +
+        "\"\n  m_AssemblyName = \"SampleScripts.dll\"\n"
+        "object 202 GameObject\n  m_Name = \"" + scriptClass + "\"\n  m_IsActive = true\n"
+        "  component 203\n  component 204\n"
+        "object 203 Transform\n"
+        "object 204 MonoBehaviour\n  m_Script = ref 201\n";
+    return MakeBundleFromDescription(description, error);
+}
+
 GLESContext* MakeCurrentES2Context(std::string* error)
 {
     GLESContext* context = CreateGLESContext(2, nullptr, error);

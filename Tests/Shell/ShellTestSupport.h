@@ -80,6 +80,12 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
 // A bundle of the sample level whose script component runs `scriptClass`.
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);
 
+// A bundle of one small level: the global managers and a game object whose
+// script component runs `scriptClass`, with nothing to draw. For probes that
+// wait on the network or on files, so that the frames they wait through do
+// not each render the whole sample level.
+std::string MakeSmallBundleWithScript(const std::string& scriptClass, std::string* error);
+
 // A new OpenGL ES 2.0 context, made current; null (and why in error) when
 // either fails.
 GLESContext* MakeCurrentES2Context(std::string* error);
