@@ -54,6 +54,7 @@ public sealed class PlainJsonReader : IDisposable
 {
     public const string ColonInArrayMessage = "Plain JSON: a ':' stands where an array element is expected";
     public const string CutUnicodeEscapeMessage = "Plain JSON: a \\u escape is cut off by the end of the text";
+    public const string BadUnicodeEscapeMessage = "Plain JSON: a \\u escape needs four hexadecimal digits";
 
     // Containers nested deeper than this read as absent, like any other
     // text the reader cannot use; the reader never runs out of stack.
@@ -191,6 +192,25 @@ public sealed class PlainJsonReader : IDisposable
         }
     }
 
+    // The code unit of a u escape's four hexadecimal digits. Anything else
+    // (a sign, a blank, a "0x" prefix, which the platform's base-16
+    // conversion would take or fail on with another error) is a conversion
+    // error of the read.
+    static char HexCodeUnit(char[] hex)
+    {
+        int code = 0;
+        foreach (char h in hex)
+        {
+            int digit = h >= '0' && h <= '9' ? h - '0'
+                : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            if (digit < 0)
+                throw new FormatException(BadUnicodeEscapeMessage);
+            code = code * 16 + digit;
+        }
+        return (char)code;
+    }
+
     string ReadString()
     {
         m_Reader.Read();
@@ -221,7 +241,7 @@ public sealed class PlainJsonReader : IDisposable
                     char[] hex = new char[4];
                     if (m_Reader.ReadBlock(hex, 0, 4) < 4)
                         throw new FormatException(CutUnicodeEscapeMessage);
-                    text.Append((char)Convert.ToInt32(new string(hex), 16));
+                    text.Append(HexCodeUnit(hex));
                     break;
             }
         }

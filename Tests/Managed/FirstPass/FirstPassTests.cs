@@ -65,6 +65,10 @@ namespace FirstPass.Tests
             Assert.IsNull(PlainJson.Read(new string('[', 100000)), "runaway nesting reads as absent");
             Assert.IsNotNull(PlainJson.Read(new string('[', 500) + new string(']', 500)));
             Assert.Throws<FormatException>(() => PlainJson.Read("\"\\u00zz\""));
+            // A sign or a base prefix is no hexadecimal digit either: the
+            // same conversion error, not another kind of failure or a value.
+            foreach (string notHex in new[] {"\"\\u-123\"", "\"\\u0x41\"", "\"\\u 123\""})
+                Assert.Throws<FormatException>(() => PlainJson.Read(notHex));
             Assert.Throws<FormatException>(() => PlainJson.Read("\"\\u00"));
         }
 
