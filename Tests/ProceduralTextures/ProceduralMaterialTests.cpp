@@ -375,3 +375,178 @@ TEST_F(ProceduralTest, AnInstanceSharesOutputsUntilItsFirstRebuild)
     EXPECT_EQ(0x0000FFFFu, ProceduralRGBA(ReadTexture(*own, 4, 4), 0));
     EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
 }
+
+namespace
+{
+// A package whose output 102 is the image input "pattern" (identifier 20)
+// read at 4x4 in the given kit pixel format.
+std::vector<uint8_t> ImageInputPackage(int kitFormat)
+{
+    std::vector<ProceduralPackageInput> inputs(2);
+    inputs[0].identifier = 10;
+    inputs[0].kind = kProcInputInt2;
+    inputs[0].name = "$outputsize";
+    inputs[0].defaultValue[0] = inputs[0].defaultValue[1] = 2;
+    inputs[1].identifier = 20;
+    inputs[1].kind = kProcInputImage;
+    inputs[1].name = "pattern";
+    std::vector<ProceduralPackageOutput> outputs(1);
+    outputs[0].identifier = 102;
+    outputs[0].generator = kProcGenImage;
+    outputs[0].name = "copy";
+    outputs[0].colorB[0] = uint8_t(kitFormat);
+    outputs[0].colorInput = 20;
+    return WriteProceduralPackage(inputs, outputs);
+}
+
+// Texel (x, y) of the 4x4 source textures: every row and column differs.
+ColorRGBA32 ProceduralSourceTexel(int x, int y, uint8_t salt)
+{
+    return ColorRGBA32(uint8_t(40 * y + salt), uint8_t(200 - 30 * x), uint8_t(10 * x + 7 * y), 200);
+}
+} // namespace
+
+class ProceduralTextureInputTest : public ProceduralTest
+{
+protected:
+    Texture2D* NewSource(uint8_t salt)
+    {
+        Texture2D* texture = New<Texture2D>();
+        EXPECT_TRUE(texture->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const ColorRGBA32 c = ProceduralSourceTexel(x, y, salt);
+                uint8_t* p = texture->GetRawImageData() + (y * 4 + x) * 4;
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        return texture;
+    }
+
+    // A material over the image package whose "pattern" input names the
+    // texture (0: none).
+    ProceduralMaterial* NewImageMaterial(int kitFormat, ProceduralTexture* output, int32_t texture)
+    {
+        ProceduralMaterial* material = New<ProceduralMaterial>();
+        material->SetName("ProceduralImage");
+        material->SetArchivePPtr(NewArchive(ImageInputPackage(kitFormat))->GetInstanceID());
+        material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(output));
+        output->SetMaterialPPtr(material->GetInstanceID());
+        SubstanceInput size;
+        size.name = "$outputsize";
+        size.internalType = kProcInputInt2;
+        size.internalIndex = 0;
+        size.value.scalar[0] = size.value.scalar[1] = 2;
+        size.flags = SubstanceInput::kResend;
+        SubstanceInput pattern;
+        pattern.name = "pattern";
+        pattern.type = 8;
+        pattern.internalType = kProcInputImage;
+        pattern.internalIndex = 1;
+        pattern.value.texture.SetInstanceID(texture);
+        pattern.flags = SubstanceInput::kResend;
+        pattern.alteredTexturesUID.push_back(102);
+        material->GetInputs() = {size, pattern};
+        material->SetLoadingBehavior(1);
+        output->PostLoad(0);
+        material->PostLoad(0);
+        return material;
+    }
+};
+
+TEST_F(ProceduralTextureInputTest, TextureInputsReachTheKitInTheFormatItAsksFor)
+{
+    struct Case
+    {
+        int kitFormat;
+        bool hasAlpha;
+        size_t wideBytes; // the 16-bit buffer's size, 0 for 8-bit formats
+    };
+    const Case cases[] = {{0, true, 0}, {8, false, 0}, {16, true, 4 * 4 * 8}, {24, false, 4 * 4 * 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kitFormat);
+        ProceduralLog log;
+        Texture2D* first = NewSource(0);
+        ProceduralTexture* output = NewOutput(102, "copy");
+        ProceduralMaterial* material = NewImageMaterial(c.kitFormat, output, first->GetInstanceID());
+        WaitIdle();
+        ASSERT_FALSE(material->IsFailed());
+        ASSERT_EQ(1u, material->GetTextureInputSlots().size());
+        const SubstanceTextureInputSlot& slot = *material->GetTextureInputSlots()[0];
+        EXPECT_EQ(4u, slot.record.width);
+        EXPECT_EQ(c.kitFormat, slot.record.image.pixelFormat);
+        EXPECT_EQ(c.wideBytes != 0, slot.buffer16 != nullptr);
+        if (c.wideBytes)
+        {
+            EXPECT_EQ(slot.buffer16, slot.record.image.buffer);
+            // Every 8-bit value v is sent as v * 257: the last value of the
+            // buffer is the last channel of the kit's last pixel.
+            const uint16_t* wide = static_cast<const uint16_t*>(slot.buffer16);
+            const ColorRGBA32 last = ProceduralSourceTexel(3, 0, 0);
+            EXPECT_EQ(uint16_t((c.hasAlpha ? last.a : last.b) * 257), wide[c.wideBytes / 2 - 1]);
+        }
+        // The kit works top row first: its row r is the source's row 3 - r,
+        // and the engine uploads the kit's rows as they come.
+        std::vector<uint8_t> pixels = ReadTexture(*output, 4, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int x = 0; x < 4; ++x)
+            {
+                const ColorRGBA32 s = ProceduralSourceTexel(x, 3 - r, 0);
+                const uint32_t expected = uint32_t(s.r) << 24 | uint32_t(s.g) << 16 | uint32_t(s.b) << 8 |
+                                          (c.hasAlpha ? s.a : 255u);
+                EXPECT_EQ(expected, ProceduralRGBA(pixels, size_t(r * 4 + x))) << "row " << r << " x " << x;
+            }
+
+        // Another texture set as the input regenerates the output from it.
+        Texture2D* second = NewSource(100);
+        SubstanceValue value;
+        value.texture = second->GetInstanceID();
+        GetSubstanceSystem()->QueueInputValue(material, "pattern", value);
+        material->RebuildTextures();
+        WaitIdle();
+        pixels = ReadTexture(*output, 4, 4);
+        EXPECT_EQ(uint32_t(ProceduralSourceTexel(0, 3, 100).r), pixels[0]);
+        EXPECT_EQ(second, slot.texture);
+        EXPECT_FALSE(log.Contains("Failed"));
+    }
+}
+
+TEST_F(ProceduralTextureInputTest, MissingOrUnreadableTextureInputsAreWhiteOrRed)
+{
+    // No texture: white. A texture without pixels in memory: red, with the
+    // diagnosis naming why.
+    ProceduralLog log;
+    ProceduralTexture* blank = NewOutput(102, "copy");
+    NewImageMaterial(0, blank, 0);
+    Texture2D* empty = New<Texture2D>();
+    ProceduralTexture* unreadable = NewOutput(102, "copy");
+    NewImageMaterial(0, unreadable, empty->GetInstanceID());
+    // A texture deleted after it was set is not read.
+    Texture2D* gone = NewSource(0);
+    ProceduralTexture* deleted = NewOutput(102, "copy");
+    ProceduralMaterial* third = NewImageMaterial(0, deleted, gone->GetInstanceID());
+    created.erase(std::find(created.begin(), created.end(), gone));
+    DeleteObject(gone);
+    WaitIdle();
+    EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*blank, 4, 4), 5));
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*unreadable, 4, 4), 5));
+    EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*deleted, 4, 4), 5));
+    EXPECT_EQ(nullptr, third->GetTextureInputSlots()[0]->texture);
+    EXPECT_TRUE(log.Contains("Incorrect ProceduralMaterial input"));
+    EXPECT_TRUE(log.Contains("Texture input is not in RAM"));
+
+    // Requests the engine cannot serve are refused with the reason.
+    SubstanceTextureInputRecord request = {};
+    request.width = request.height = 4;
+    request.requestedFormat = 3;
+    // The three materials were linked into one handle: the input's index
+    // there is its own.
+    const unsigned patternIndex = unsigned(third->GetInputs()[1].internalIndex);
+    ApplyTextureInput(*third, patternIndex, request);
+    EXPECT_TRUE(log.Contains("Failed to push Substance texture input : unsupported format"));
+    request.requestedFormat = 0;
+    EXPECT_EQ(1u, log.Count("Failed to push Substance texture input"));
+    ApplyTextureInput(*third, 1000, request);
+    EXPECT_EQ(2u, log.Count("Failed to push Substance texture input"));
+}

@@ -234,6 +234,13 @@ private:
     uint32_t m_LoadEpoch = 0;
 };
 
+// Prepares the pixels of a texture input the kit asks for during a
+// computation (the kit's input-image-lock callback, worker thread): the
+// slot's record and image take the requested size and format and are
+// filled from the input's texture (white without one, red when it cannot
+// be read).
+void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const SubstanceTextureInputRecord& request);
+
 // The material being linked (the linker's collision callback reads it).
 extern ProceduralMaterial* g_SubstanceLinkingMaterial;
 

@@ -590,9 +590,12 @@ void SubstanceSystem::OnBudgetRaise(ProcKitHandle*)
         system->SetMemoryBudget(material, true, true);
 }
 
-void SubstanceSystem::OnInputImageLock(ProcKitHandle*, unsigned, SubstanceTextureInputRecord*)
+void SubstanceSystem::OnInputImageLock(ProcKitHandle*, unsigned inputIndex, SubstanceTextureInputRecord* request)
 {
-    // The kit's generators read no image inputs.
+    SubstanceSystem* system = GetSubstanceSystem();
+    ProceduralMaterial* material = system ? system->GetCurrentJobMaterial() : nullptr;
+    if (material && request)
+        ApplyTextureInput(*material, inputIndex, *request);
 }
 
 void SubstanceSystem::OnInputImageUnlock(ProcKitHandle*, unsigned) {}
