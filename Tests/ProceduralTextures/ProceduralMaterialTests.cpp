@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
+#include "Runtime/Player/Loading/LoadProgress.h"
 #include "Runtime/Textures/Image.h"
 #include "Tests/ProceduralTextures/ProceduralTestSupport.h"
 
@@ -549,4 +552,58 @@ TEST_F(ProceduralTextureInputTest, MissingOrUnreadableTextureInputsAreWhiteOrRed
     EXPECT_EQ(1u, log.Count("Failed to push Substance texture input"));
     ApplyTextureInput(*third, 1000, request);
     EXPECT_EQ(2u, log.Count("Failed to push Substance texture input"));
+}
+
+// The loading manager's hooks: a load waits for the materials read during
+// it (not for older ones), on the loading thread, while the main thread's
+// loading step uploads what the worker finished.
+TEST_F(ProceduralTest, ALoadWaitsUntilItsOwnMaterialsAreGenerated)
+{
+    PreloadProceduralHooks& hooks = GetPreloadProceduralHooks();
+    ASSERT_TRUE(hooks.loadStarted && hooks.finishLoad && hooks.update);
+    SubstanceSystem* system = GetSubstanceSystem();
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+
+    // An older material with a value parked and no rebuild: still pending.
+    ProceduralMaterial* older = NewMaterial(archive, {NewOutput(100, "solid")}, 1);
+    WaitIdle();
+    SubstanceValue tint;
+    tint.scalar[0] = 0.5f;
+    system->QueueInputValue(older, "tint", tint);
+    ASSERT_FALSE(system->IsIdle());
+    const uint32_t epoch = system->GetLoadEpoch();
+    hooks.loadStarted();
+    EXPECT_EQ(epoch + 1, system->GetLoadEpoch());
+    LoadProgress empty;
+    hooks.finishLoad(&empty); // returns at once: nothing of this load is queued
+    EXPECT_FALSE(system->IsIdle()) << "the wait ran the frame update";
+
+    // A material of this load: the loading thread's wait ends only once its
+    // outputs are uploaded, which only the main thread's step does.
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* loaded = NewMaterial(archive, {solid, gradient}, 1);
+    EXPECT_EQ(system->GetLoadEpoch(), loaded->GetLoadEpoch());
+    std::atomic<float> value{0.0f};
+    LoadProgress progress;
+    progress.progress = &value;
+    progress.weight = 0.9f;
+    progress.total = progress.done = 3.0f;
+    std::atomic<bool> finished{false};
+    std::thread loader(
+        [&]
+        {
+            hooks.finishLoad(&progress);
+            finished = true;
+        });
+    while (!finished)
+    {
+        hooks.update(false);
+        Thread::Sleep(0.001);
+    }
+    loader.join();
+    EXPECT_TRUE(solid->HasBeenGenerated());
+    EXPECT_TRUE(gradient->HasBeenGenerated());
+    EXPECT_GE(progress.total, 3.0f);
+    EXPECT_LE(value.load(), 0.9f);
 }

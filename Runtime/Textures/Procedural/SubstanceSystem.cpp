@@ -38,13 +38,6 @@ Mutex& GetSubstanceInputMutex()
     return mutex;
 }
 
-void LoadProgress::Advance(float n)
-{
-    done = std::min(done + n, total);
-    if (progress)
-        *progress = total == 0.0f ? 1.0f : weight * done / total;
-}
-
 SubstanceSystem* GetSubstanceSystem()
 {
     return s_SubstanceSystem;
@@ -175,7 +168,7 @@ bool SubstanceSystem::IsIdle()
 
 bool SubstanceSystem::IsLoadEpochDone()
 {
-    const uint32_t epoch = m_LoadEpoch;
+    const uint32_t epoch = GetLoadEpoch();
     auto listHasEpoch = [epoch](std::list<SubstanceJob*>& list)
     {
         for (SubstanceJob* job : list)
@@ -238,7 +231,7 @@ void SubstanceSystem::WaitForLoadEpoch(LoadProgress* progress)
         previous = m_IntegrationQueue.size();
     }
     if (progress)
-        progress->total += float(previous);
+        progress->AddTotal(float(previous));
     while (!IsLoadEpochDone())
     {
         if (CurrentThreadIsMainThread())
