@@ -149,7 +149,7 @@ int ProceduralMaterial_GetProceduralEnum(ScriptingObjectPtr self, ScriptingStrin
     if (!input)
         return -1;
     for (size_t i = 0; i < input->enumValues.size(); ++i)
-        if (input->enumValues[i].value == int(input->value.scalar[0]))
+        if (input->enumValues[i].value == SubstanceTruncate(input->value.scalar[0]))
             return int(i);
     return -1;
 }

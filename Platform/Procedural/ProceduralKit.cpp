@@ -453,7 +453,13 @@ int procKitHandlePushInput(ProcKitHandle* handle, unsigned flags, unsigned input
     if (kind == kProcInputImage)
         input.image = static_cast<SubstanceTextureInputRecord*>(const_cast<void*>(value));
     else if (kind <= kProcInputFloat4)
+    {
+        // A value that is not finite counts as 0: outputs stay defined.
         std::memcpy(input.value, value, 16);
+        for (float& component : input.value)
+            if (!std::isfinite(component))
+                component = 0.0f;
+    }
     else
     {
         int32_t ints[4];

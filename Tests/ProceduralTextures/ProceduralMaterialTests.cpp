@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -258,6 +259,12 @@ TEST_F(ProceduralTest, ClampingFollowsTheInputKind)
         {0, kProcInputFloat1, SubstanceInput::kHasRange, 0.0f, 1.0f, -0.5f, 0.0f},
         {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, 9.4f, 5.0f},
         {0, kProcInputFloat1, 0, 0, 0, 0.25f, 0.25f},
+        // Values a script may send: NaN is 0 and the infinities saturate.
+        {0, kProcInputInt1, 0, 0, 0, std::nanf(""), 0.0f},
+        {0, kProcInputInt1, 0, 0, 0, INFINITY, 2147483648.0f},
+        {0, kProcInputInt1, 0, 0, 0, -INFINITY, -2147483648.0f},
+        {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, std::nanf(""), 2.0f},
+        {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, 3e30f, 5.0f},
     };
     for (const Case& c : cases)
     {

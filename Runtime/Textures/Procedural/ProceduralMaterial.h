@@ -94,6 +94,11 @@ struct SubstanceInput
     }
 };
 
+// A float value truncated toward zero into a 32-bit integer, as the inputs
+// and presets take it: values beyond the range saturate and NaN gives 0
+// (values come from scripts and presets).
+int32_t SubstanceTruncate(float value);
+
 // Component count of a kit kind (0 and 4: 1, 1 and 8: 2, 2 and 9: 3, 3 and
 // 10: 4; others none).
 int SubstanceComponentCount(int kind);

@@ -348,7 +348,7 @@ void ProceduralMaterial::ApplyInputs(bool& changed, int pass, std::set<uint32_t>
         {
             int32_t ints[4];
             for (int i = 0; i < 4; ++i)
-                ints[i] = int32_t(input.value.scalar[i]);
+                ints[i] = SubstanceTruncate(input.value.scalar[i]);
             result = procKitHandlePushInput(handle, 0, unsigned(input.internalIndex), kind, ints);
         }
         else if (kind == kProcInputImage)
