@@ -330,6 +330,10 @@ ScriptingArrayPtr ProceduralTexture_GetPixels32(ScriptingObjectPtr self, int, in
     ProceduralTexture& texture = ProcTextureSelf(self);
     const size_t count = size_t(std::max(blockWidth, 1)) * size_t(std::max(blockHeight, 1));
     ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().color32, count);
+    // A block too large to allocate is refused to the script, with nothing
+    // filled.
+    if (!array)
+        RaiseArgumentException("GetPixels32 cannot allocate a block of %d x %d pixels", blockWidth, blockHeight);
     texture.GetPixels32(static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))),
                         count);
     return array;
