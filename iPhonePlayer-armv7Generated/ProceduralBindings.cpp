@@ -21,16 +21,25 @@
 // generated textures.
 namespace
 {
+// The native object behind a wrapper, of the class the call needs: a
+// wrapper made by the managed constructor is bound to a plain material (or
+// texture), which the procedural calls refuse like a destroyed one.
 ProceduralMaterial& ProcSelf(ScriptingObjectPtr self)
 {
-    return *static_cast<ProceduralMaterial*>(
-        ScriptingObjectToObjectOrThrow(self, ProceduralMaterial::GetClassIDStatic()));
+    ProceduralMaterial* material = dynamic_korva_cast<ProceduralMaterial>(
+        static_cast<Object*>(ScriptingObjectToObjectOrThrow(self, ProceduralMaterial::GetClassIDStatic())));
+    if (!material)
+        RaiseNullObjectException(self);
+    return *material;
 }
 
 ProceduralTexture& ProcTextureSelf(ScriptingObjectPtr self)
 {
-    return *static_cast<ProceduralTexture*>(
-        ScriptingObjectToObjectOrThrow(self, ProceduralTexture::GetClassIDStatic()));
+    ProceduralTexture* texture = dynamic_korva_cast<ProceduralTexture>(
+        static_cast<Object*>(ScriptingObjectToObjectOrThrow(self, ProceduralTexture::GetClassIDStatic())));
+    if (!texture)
+        RaiseNullObjectException(self);
+    return *texture;
 }
 
 // The four scalars of the named input (zeros when there is none).

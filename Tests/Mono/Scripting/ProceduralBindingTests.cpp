@@ -107,3 +107,8 @@ TEST_F(ScriptedProceduralTest, HostileValuesFromAScriptLeaveTheMaterialWorking)
     EXPECT_TRUE(std::isnan(tint[0]));
     EXPECT_EQ(1.0f, tint[3]);
 }
+
+TEST_F(ScriptedProceduralTest, AMaterialMadeByItsConstructorIsNotTakenForAProceduralOne)
+{
+    EXPECT_EQ("has=refused set=refused", CallStaticString("ProceduralProbes", "Constructed", nullptr));
+}

@@ -49,6 +49,34 @@ namespace KorvaTests
             return text;
         }
 
+        // A material made by the constructor is a plain material underneath:
+        // the procedural calls refuse it.
+        public static string Constructed()
+        {
+            ProceduralMaterial made = new ProceduralMaterial();
+            string text = "";
+            try
+            {
+                text += "has=" + made.HasProceduralProperty("tint");
+            }
+            catch (System.NullReferenceException)
+            {
+                text += "has=refused";
+            }
+            try
+            {
+                made.SetProceduralFloat("tint", 1f);
+                made.RebuildTextures();
+                text += " set=done";
+            }
+            catch (System.NullReferenceException)
+            {
+                text += " set=refused";
+            }
+            Object.DestroyImmediate(made);
+            return text;
+        }
+
         // What a script reads without changing anything.
         public static string Describe(ProceduralMaterial material)
         {
