@@ -614,3 +614,25 @@ TEST_F(ProceduralTest, ALoadWaitsUntilItsOwnMaterialsAreGenerated)
     EXPECT_GE(progress.total, 3.0f);
     EXPECT_LE(value.load(), 0.9f);
 }
+
+// After the device's textures were re-created every material regenerates
+// all its outputs (their uploaded parameters were forgotten); when they
+// were only released, the outputs are released too.
+TEST_F(ProceduralTest, ReloadingTexturesRegeneratesOrReleasesEveryOutput)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    WaitIdle();
+    ASSERT_EQ(2u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    ReloadAllProceduralMaterials(true, true);
+    EXPECT_EQ(4u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_TRUE(solid->HasBeenGenerated());
+    EXPECT_EQ(4, gradient->GetPixelWidth());
+    EXPECT_TRUE(GetSubstanceSystem()->IsIdle());
+
+    ReloadAllProceduralMaterials(true, false);
+    EXPECT_EQ(4u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_EQ(ProceduralTexture::kUploadNothing, solid->GetUploadState());
+    EXPECT_EQ(ProceduralTexture::kUploadNothing, gradient->GetUploadState());
+}
