@@ -532,15 +532,22 @@ TEST_F(ProceduralTextureInputTest, MissingOrUnreadableTextureInputsAreWhiteOrRed
     Texture2D* empty = New<Texture2D>();
     ProceduralTexture* unreadable = NewOutput(102, "copy");
     NewImageMaterial(0, unreadable, empty->GetInstanceID());
-    // A texture deleted after it was set is not read.
+    // A texture deleted after it was read is not read again.
     Texture2D* gone = NewSource(0);
+    const int32_t goneID = gone->GetInstanceID();
     ProceduralTexture* deleted = NewOutput(102, "copy");
-    ProceduralMaterial* third = NewImageMaterial(0, deleted, gone->GetInstanceID());
-    created.erase(std::find(created.begin(), created.end(), gone));
-    DeleteObject(gone);
+    ProceduralMaterial* third = NewImageMaterial(0, deleted, goneID);
     WaitIdle();
     EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*blank, 4, 4), 5));
     EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*unreadable, 4, 4), 5));
+    EXPECT_EQ(gone, third->GetTextureInputSlots()[0]->texture);
+    created.erase(std::find(created.begin(), created.end(), gone));
+    DeleteObject(gone);
+    SubstanceValue same;
+    same.texture = goneID;
+    GetSubstanceSystem()->QueueInputValue(third, "pattern", same);
+    third->RebuildTextures();
+    WaitIdle();
     EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*deleted, 4, 4), 5));
     EXPECT_EQ(nullptr, third->GetTextureInputSlots()[0]->texture);
     EXPECT_TRUE(log.Contains("Incorrect ProceduralMaterial input"));
@@ -635,4 +642,49 @@ TEST_F(ProceduralTest, ReloadingTexturesRegeneratesOrReleasesEveryOutput)
     EXPECT_EQ(4u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
     EXPECT_EQ(ProceduralTexture::kUploadNothing, solid->GetUploadState());
     EXPECT_EQ(ProceduralTexture::kUploadNothing, gradient->GetUploadState());
+}
+
+// The loading manager's step while the loader stops: a finished job is
+// still uploaded, waiting rebuilds are dropped.
+TEST_F(ProceduralTest, AStoppingLoaderDropsWaitingRebuildsButUploadsFinishedOnes)
+{
+    SubstanceSystem* system = GetSubstanceSystem();
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    // Three materials linked apart, each with its own kit handle.
+    ProceduralTexture* finishedOutput = NewOutput(100, "solid");
+    ProceduralMaterial* finished = NewMaterial(archive, {finishedOutput}, 1, 10);
+    WaitIdle();
+    ProceduralMaterial* blocker = NewMaterial(archive, {NewOutput(100, "solid")}, 1, 20);
+    WaitIdle();
+    ProceduralMaterial* waiting = NewMaterial(archive, {NewOutput(100, "solid")}, 1, 30);
+    WaitIdle();
+    ASSERT_NE(finished->GetSubstanceHandle(), waiting->GetSubstanceHandle());
+    const unsigned waitingBefore = procKitHandleGetGeneratedCount(waiting->GetSubstanceHandle());
+
+    // A job computed and not uploaded yet.
+    SubstanceValue green;
+    green.scalar[1] = green.scalar[3] = 1.0f;
+    finished->SetInputValue("tint", green);
+    system->RequestProcessing(finished);
+    while (procKitHandleGetGeneratedCount(finished->GetSubstanceHandle()) != 2 ||
+           system->GetCurrentJobMaterial() == finished)
+        Thread::Sleep(0.001);
+    {
+        // The worker is held inside the next computation (it needs the
+        // inputs), so a rebuild requested now stays waiting.
+        Mutex::AutoLock hold(GetSubstanceInputMutex());
+        blocker->SetInputValue("tint", green);
+        system->RequestProcessing(blocker);
+        while (system->GetCurrentJobMaterial() != blocker)
+            Thread::Sleep(0.001);
+        waiting->SetInputValue("tint", green);
+        system->RequestProcessing(waiting);
+        ASSERT_TRUE(system->IsMaterialBusy(waiting));
+        GetPreloadProceduralHooks().update(true);
+        EXPECT_FALSE(system->IsMaterialBusy(waiting));
+        EXPECT_FALSE(system->IsMaterialBusy(finished));
+        EXPECT_EQ(0x00FF00FFu, ProceduralRGBA(ReadTexture(*finishedOutput, 4, 4), 0));
+    }
+    WaitIdle();
+    EXPECT_EQ(waitingBefore, procKitHandleGetGeneratedCount(waiting->GetSubstanceHandle()));
 }
