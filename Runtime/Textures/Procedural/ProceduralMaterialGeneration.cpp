@@ -168,27 +168,38 @@ bool GenerationInputFormat(int kitFormat, int& engineFormat, bool& wide)
 
 void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const SubstanceTextureInputRecord& request)
 {
-    Mutex::AutoLock lock(GetSubstanceInputMutex());
-    // The slot of an image input is the count of image inputs before it.
-    size_t slotIndex = 0;
-    SubstanceInput* input = nullptr;
-    for (SubstanceInput& candidate : material.GetInputs())
+    // The input and its slot are found under the input mutex; the slot's
+    // record, image and buffer are the worker's own during a computation.
+    SubstanceTextureInputSlot* found = nullptr;
+    int32_t textureID = 0;
     {
-        if (candidate.internalIndex == int32_t(inputIndex))
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        // The slot of an image input is the count of image inputs before it.
+        size_t slotIndex = 0;
+        SubstanceInput* input = nullptr;
+        for (SubstanceInput& candidate : material.GetInputs())
         {
-            input = &candidate;
-            break;
+            if (candidate.internalIndex == int32_t(inputIndex))
+            {
+                input = &candidate;
+                break;
+            }
+            if (candidate.internalType == kProcInputImage)
+                ++slotIndex;
         }
-        if (candidate.internalType == kProcInputImage)
-            ++slotIndex;
+        std::vector<SubstanceTextureInputSlot*>& slots = material.GetTextureInputSlots();
+        if (input && slotIndex < slots.size())
+        {
+            found = slots[slotIndex];
+            textureID = input->value.texture.GetInstanceID();
+        }
     }
-    std::vector<SubstanceTextureInputSlot*>& slots = material.GetTextureInputSlots();
-    if (!input || slotIndex >= slots.size())
+    if (!found)
     {
         ErrorStringObject("Failed to push Substance texture input", material.GetInstanceID());
         return;
     }
-    SubstanceTextureInputSlot& slot = *slots[slotIndex];
+    SubstanceTextureInputSlot& slot = *found;
     int engineFormat = 0;
     bool wide = false;
     if (!GenerationInputFormat(request.requestedFormat, engineFormat, wide))
@@ -228,10 +239,14 @@ void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const 
             slot.record.image.buffer = slot.image.data;
     }
     // The texture the input names now: a texture destroyed since it was set
-    // is no longer read.
-    Texture2D* texture =
-        dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(input->value.texture.GetInstanceID()));
-    slot.texture = texture;
+    // is no longer read. The object table is not entered under the input
+    // mutex (a material's destruction holds the table while it withdraws
+    // from the worker, whose linking holds the input mutex).
+    Texture2D* texture = dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(textureID));
+    {
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        slot.texture = texture;
+    }
     if (!texture)
         ClearImage(slot.image, ColorRGBA32(255, 255, 255, 255), 3);
     else if (texture->CopyImageOut(slot.image, 0))
