@@ -14,6 +14,18 @@ float DetailTestSlope(float u, float v)
     return 0.2f + 0.1f * u + 0.05f * std::sin(v * 6);
 }
 
+// A registered RGBA texture filled with one colour.
+Texture2D* DetailTestColoredTexture(int width, int height, const ColorRGBAf& color)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    texture->Reset();
+    texture->InitStorage(width, height, kTexFormatRGBA32, 0, 1);
+    const std::vector<ColorRGBAf> fill(size_t(width) * size_t(height), color);
+    texture->SetPixels(0, 0, width, height, int(fill.size()), fill.data(), 0, 0);
+    return texture;
+}
+
 struct DetailPatchMeshTest : ::testing::Test
 {
     TerrainData* data = nullptr;
@@ -152,12 +164,7 @@ TEST_F(DetailPatchMeshTest, PrototypeTexturesShareOneAtlas)
     std::vector<DetailPrototype> prototypes(2);
     for (int i = 0; i < 2; ++i)
     {
-        colored[i] = static_cast<Texture2D*>(
-            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
-        colored[i]->Reset();
-        colored[i]->InitStorage(8, 8, kTexFormatRGBA32, 0, 1);
-        const std::vector<ColorRGBAf> fill(64, colors[i]);
-        colored[i]->SetPixels(0, 0, 8, 8, 64, fill.data(), 0, 0);
+        colored[i] = DetailTestColoredTexture(8, 8, colors[i]);
         prototypes[size_t(i)].prototypeTexture = PPtr<Texture2D>(colored[i]);
     }
     DetailDatabase& details = data->GetDetailDatabase();
@@ -198,12 +205,7 @@ TEST_F(DetailPatchMeshTest, AnAtlasPackedWhileLoadingIsRegisteredOnTheMainThread
     details.GetPreloadTextureAtlasData().clear();
     for (int i = 0; i < 2; ++i)
     {
-        colored[i] = static_cast<Texture2D*>(
-            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
-        colored[i]->Reset();
-        colored[i]->InitStorage(8, 16, kTexFormatRGBA32, 0, 1);
-        const std::vector<ColorRGBAf> fill(128, colors[i]);
-        colored[i]->SetPixels(0, 0, 8, 16, 128, fill.data(), 0, 0);
+        colored[i] = DetailTestColoredTexture(8, 16, colors[i]);
         prototypes[size_t(i)].prototypeTexture = PPtr<Texture2D>(colored[i]);
         details.GetPreloadTextureAtlasData().push_back(PPtr<Texture2D>(colored[i]));
     }
