@@ -688,3 +688,23 @@ TEST_F(ProceduralTest, AStoppingLoaderDropsWaitingRebuildsButUploadsFinishedOnes
     WaitIdle();
     EXPECT_EQ(waitingBefore, procKitHandleGetGeneratedCount(waiting->GetSubstanceHandle()));
 }
+
+// ClearCache forgets every input's cached flag and queues the material to
+// re-send its budget; with no input changed, nothing is generated again.
+TEST_F(ProceduralTest, ClearingTheCacheQueuesTheMaterialWithoutRegenerating)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid}, 1);
+    WaitIdle();
+    const unsigned generated = procKitHandleGetGeneratedCount(material->GetSubstanceHandle());
+    material->GetInputs()[3].flags |= SubstanceInput::kCached;
+    for (int i = 0; i < 5; ++i)
+    {
+        for (SubstanceInput& input : material->GetInputs())
+            input.flags &= ~uint32_t(SubstanceInput::kCached);
+        GetSubstanceSystem()->ForceProcessing(material);
+        WaitIdle();
+    }
+    EXPECT_EQ(generated, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_FALSE(GetSubstanceSystem()->IsMaterialBusy(material));
+}
