@@ -529,8 +529,9 @@ void SubstanceSystem::SetMemoryBudget(ProceduralMaterial* material, bool process
     SubstanceBudgetRecord budget = {};
     const int cores = int(std::thread::hardware_concurrency());
     const int half = std::max(cores >= 1 ? cores / 2 : 0, 1);
+    const int usage = GetProcessorUsage();
     for (int i = 0; i < 32; ++i)
-        budget.bytes[4 + i] = ((m_ProcessorUsage == 2 && i >= half) || (m_ProcessorUsage == 1 && i > 0)) ? 1 : 9;
+        budget.bytes[4 + i] = ((usage == 2 && i >= half) || (usage == 1 && i > 0)) ? 1 : 9;
     if (raise)
         ++record->budgetLevel;
     uint32_t bytes = 0;

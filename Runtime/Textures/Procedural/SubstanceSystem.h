@@ -63,7 +63,7 @@ public:
     void RemoveArchive(SubstanceArchive* archive);
     void ClearProcessingQueue();
     void SetProcessorUsage(int usage);
-    int GetProcessorUsage() const { return m_ProcessorUsage; }
+    int GetProcessorUsage() const { return m_ProcessorUsage.load(std::memory_order_relaxed); }
     void SetCurrentJobOutputs(const SubstanceOutputs& outputs);
     void SwitchBudgetHolder();
     void SetMemoryBudget(ProceduralMaterial* material, bool processing, bool raise);
@@ -100,7 +100,9 @@ private:
     std::list<SubstanceJob*> m_PendingInputs, m_ProcessingQueue, m_Completed;
     std::vector<ProceduralMaterial*> m_IntegrationQueue;
     std::vector<ProceduralMaterial*> m_TimeDriven;
-    int m_ProcessorUsage = 1;
+    // Set by scripts and reloads on the main thread, read by the worker's
+    // budget.
+    std::atomic<int> m_ProcessorUsage{1};
     ProceduralMaterial* m_LastIntegrated = nullptr;
     // Set by a wait on the loading or main thread, read by the main thread.
     std::atomic<bool> m_Waiting{false};
