@@ -708,3 +708,32 @@ TEST_F(ProceduralTest, ClearingTheCacheQueuesTheMaterialWithoutRegenerating)
     EXPECT_EQ(generated, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
     EXPECT_FALSE(GetSubstanceSystem()->IsMaterialBusy(material));
 }
+
+// Materials linked in one batch share one kit handle record: the cache
+// size set on one is every one's, with its budget level.
+TEST_F(ProceduralTest, ACacheSizeIsSharedByTheMaterialsOfOneBatch)
+{
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    // Loading behaviour 0 outside play mode: resolved, not queued.
+    ProceduralMaterial* first = NewMaterial(archive, {NewOutput(100, "solid")}, 0, 1);
+    ProceduralMaterial* second = NewMaterial(archive, {NewOutput(101, "gradient")}, 0, 2);
+    EXPECT_EQ(4, first->GetCacheSize()); // no kit handle yet
+    {
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        std::vector<ProceduralMaterial*> batch = {first, second};
+        PackSubstances(batch);
+    }
+    ASSERT_NE(nullptr, first->GetHandleRecord());
+    ASSERT_EQ(first->GetHandleRecord(), second->GetHandleRecord());
+    EXPECT_EQ(2, first->GetHandleRecord()->referenceCount);
+    const struct
+    {
+        int size, budgetLevel;
+    } cases[] = {{1, 2}, {0, 1}, {2, 3}, {3, 3}, {4, 0}};
+    for (const auto& c : cases)
+    {
+        first->SetCacheSize(c.size);
+        EXPECT_EQ(c.size, second->GetCacheSize());
+        EXPECT_EQ(c.budgetLevel, second->GetHandleRecord()->budgetLevel) << c.size;
+    }
+}
