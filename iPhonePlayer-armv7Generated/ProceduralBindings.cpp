@@ -21,16 +21,25 @@
 // generated textures.
 namespace
 {
+// The native object behind a wrapper, of the class the call needs: a
+// wrapper made by the managed constructor is bound to a plain material (or
+// texture), which the procedural calls refuse like a destroyed one.
 ProceduralMaterial& ProcSelf(ScriptingObjectPtr self)
 {
-    return *static_cast<ProceduralMaterial*>(
-        ScriptingObjectToObjectOrThrow(self, ProceduralMaterial::GetClassIDStatic()));
+    ProceduralMaterial* material = dynamic_korva_cast<ProceduralMaterial>(
+        static_cast<Object*>(ScriptingObjectToObjectOrThrow(self, ProceduralMaterial::GetClassIDStatic())));
+    if (!material)
+        RaiseNullObjectException(self);
+    return *material;
 }
 
 ProceduralTexture& ProcTextureSelf(ScriptingObjectPtr self)
 {
-    return *static_cast<ProceduralTexture*>(
-        ScriptingObjectToObjectOrThrow(self, ProceduralTexture::GetClassIDStatic()));
+    ProceduralTexture* texture = dynamic_korva_cast<ProceduralTexture>(
+        static_cast<Object*>(ScriptingObjectToObjectOrThrow(self, ProceduralTexture::GetClassIDStatic())));
+    if (!texture)
+        RaiseNullObjectException(self);
+    return *texture;
 }
 
 // The four scalars of the named input (zeros when there is none).
@@ -149,7 +158,7 @@ int ProceduralMaterial_GetProceduralEnum(ScriptingObjectPtr self, ScriptingStrin
     if (!input)
         return -1;
     for (size_t i = 0; i < input->enumValues.size(); ++i)
-        if (input->enumValues[i].value == int(input->value.scalar[0]))
+        if (input->enumValues[i].value == SubstanceTruncate(input->value.scalar[0]))
             return int(i);
     return -1;
 }
@@ -330,6 +339,10 @@ ScriptingArrayPtr ProceduralTexture_GetPixels32(ScriptingObjectPtr self, int, in
     ProceduralTexture& texture = ProcTextureSelf(self);
     const size_t count = size_t(std::max(blockWidth, 1)) * size_t(std::max(blockHeight, 1));
     ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().color32, count);
+    // A block too large to allocate is refused to the script, with nothing
+    // filled.
+    if (!array)
+        RaiseArgumentException("GetPixels32 cannot allocate a block of %d x %d pixels", blockWidth, blockHeight);
     texture.GetPixels32(static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))),
                         count);
     return array;

@@ -23,6 +23,9 @@ struct ProcInput
     bool constant = false;
     std::string name;
     float value[4] = {0, 0, 0, 0};
+    // An image input: the record the engine pushed; the engine fills its
+    // pixels when the kit locks the input during a compute.
+    SubstanceTextureInputRecord* image = nullptr;
 };
 
 struct ProcBase
@@ -53,7 +56,21 @@ struct ProcGraph
 
 bool ProcValidKind(int kind)
 {
-    return (kind >= 0 && kind <= 4) || (kind >= 8 && kind <= 10);
+    return (kind >= 0 && kind <= 5) || (kind >= 8 && kind <= 10);
+}
+
+// The pixel formats an image generator may ask its input in: 8-bit RGBA or
+// RGB, 16-bit RGBA or RGB.
+bool ProcValidImageFormat(int format)
+{
+    return format == 0 || format == 8 || format == 16 || format == 24;
+}
+
+bool ProcValidBase(const ProcBase& base)
+{
+    if (base.generator > kProcGenImage)
+        return false;
+    return base.generator != kProcGenImage || ProcValidImageFormat(base.colorB[0]);
 }
 
 // Bounds-checked little-endian reading of a byte range.
@@ -148,7 +165,7 @@ bool ProcReadPackage(const uint8_t* data, size_t size, ProcGraph& graph)
         ProcBase base;
         if (!reader.U32(base.identifier) || !reader.U8(base.generator) || !reader.Name(base.name) ||
             !reader.Bytes(base.colorA, 4) || !reader.Bytes(base.colorB, 4) || !reader.U32(base.colorInput) ||
-            base.generator > kProcGenNoise || base.identifier == 0)
+            !ProcValidBase(base) || base.identifier == 0)
             return false;
         graph.bases.push_back(base);
     }
@@ -225,7 +242,7 @@ bool ProcReadGraph(const uint8_t* data, size_t size, ProcGraph& graph)
         ProcBase base;
         if (!reader.U32(base.identifier) || !reader.U8(base.generator) || !reader.Name(base.name) ||
             !reader.Bytes(base.colorA, 4) || !reader.Bytes(base.colorB, 4) || !reader.U32(base.colorInput) ||
-            base.generator > kProcGenNoise)
+            !ProcValidBase(base))
             return false;
         graph.bases.push_back(base);
     }
@@ -433,8 +450,16 @@ int procKitHandlePushInput(ProcKitHandle* handle, unsigned flags, unsigned input
         return kProcKitOK; // hints only announce what changes often
     if (!value)
         return kProcKitInvalidArgument;
-    if (kind <= kProcInputFloat4)
+    if (kind == kProcInputImage)
+        input.image = static_cast<SubstanceTextureInputRecord*>(const_cast<void*>(value));
+    else if (kind <= kProcInputFloat4)
+    {
+        // A value that is not finite counts as 0: outputs stay defined.
         std::memcpy(input.value, value, 16);
+        for (float& component : input.value)
+            if (!std::isfinite(component))
+                component = 0.0f;
+    }
     else
     {
         int32_t ints[4];
@@ -462,7 +487,7 @@ namespace
 {
 struct ProcEvalState
 {
-    const ProcKitHandle* handle;
+    ProcKitHandle* handle;
     int width, height;
     uint32_t seed;
     float time;
@@ -477,6 +502,56 @@ float ProcLatticeValue(uint32_t seed, uint32_t identifier, int x, int y)
            65535.0f;
 }
 
+// The image generator: asks the engine for its image input at the output's
+// size in the package's pixel format (lock callback), reads it into 8-bit
+// RGBA and lets the input go (unlock callback). False when the input has no
+// record or the engine did not deliver an image of that description.
+bool ProcEvalImage(const ProcEvalState& state, const ProcBase& base, std::vector<uint8_t>& pixels)
+{
+    ProcKitHandle* handle = state.handle;
+    ProcKitContext* context = handle->context;
+    int inputIndex = -1;
+    for (size_t i = 0; i < handle->visibleInputs.size(); ++i)
+        if (handle->graph.inputs[size_t(handle->visibleInputs[i])].identifier == base.colorInput)
+            inputIndex = int(i);
+    if (inputIndex < 0 || !context->imageLock)
+        return false;
+    const ProcInput& input = handle->graph.inputs[size_t(handle->visibleInputs[size_t(inputIndex)])];
+    if (input.kind != kProcInputImage || !input.image)
+        return false;
+    const int format = base.colorB[0];
+    SubstanceTextureInputRecord request = {};
+    request.width = uint32_t(state.width);
+    request.height = uint32_t(state.height);
+    request.requestedFormat = int8_t(format);
+    request.requestedMipCount = 1;
+    context->imageLock(handle, unsigned(inputIndex), &request);
+    const SubstanceTextureImage& image = input.image->image;
+    const bool delivered = image.buffer && image.width == state.width && image.height == state.height &&
+                           image.pixelFormat == format;
+    if (delivered)
+    {
+        const int channels = (format == 8 || format == 24) ? 3 : 4;
+        const bool wide = format >= 16;
+        const size_t count = size_t(state.width) * state.height;
+        for (size_t i = 0; i < count; ++i)
+            for (int c = 0; c < 4; ++c)
+            {
+                uint8_t v = 255;
+                if (c < channels)
+                {
+                    const size_t at = i * size_t(channels) + size_t(c);
+                    v = wide ? uint8_t(static_cast<const uint16_t*>(image.buffer)[at] >> 8)
+                             : static_cast<const uint8_t*>(image.buffer)[at];
+                }
+                pixels[i * 4 + size_t(c)] = v;
+            }
+    }
+    if (context->imageUnlock)
+        context->imageUnlock(handle, unsigned(inputIndex));
+    return delivered;
+}
+
 void ProcEvalBase(const ProcEvalState& state, const ProcBase& base, std::vector<uint8_t>& pixels)
 {
     float a[4], b[4];
@@ -485,6 +560,17 @@ void ProcEvalBase(const ProcEvalState& state, const ProcBase& base, std::vector<
         a[c] = base.colorA[c] / 255.0f;
         b[c] = base.colorB[c] / 255.0f;
     }
+    const int w = state.width, h = state.height;
+    pixels.resize(size_t(w) * h * 4);
+    if (base.generator == kProcGenImage)
+    {
+        // Without an image the output is colour A.
+        if (ProcEvalImage(state, base, pixels))
+            return;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = base.colorA[i % 4];
+        return;
+    }
     if (base.colorInput)
         if (const ProcInput* input = state.handle->FindInput(base.colorInput))
         {
@@ -492,8 +578,6 @@ void ProcEvalBase(const ProcEvalState& state, const ProcBase& base, std::vector<
             for (int c = 0; c < components; ++c)
                 a[c] = std::min(std::max(input->value[c], 0.0f), 1.0f);
         }
-    const int w = state.width, h = state.height;
-    pixels.resize(size_t(w) * h * 4);
     const int cell = std::max(1, std::min(w, h) / 8);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)

@@ -17,8 +17,12 @@
 //     identifier of the colour input that replaces colour A (0: none)
 // Generators: 0 a solid colour A; 1 a horizontal gradient from A to B whose
 // phase moves with "$time"; 2 value noise between A and B seeded by
-// "$randomseed". "$outputsize" (two integers) gives log2 of the width and
-// height (0 to 11); without it outputs are 2^4 square.
+// "$randomseed"; 3 the image input whose identifier the colour-input field
+// holds, asked of the engine (input image lock) in the pixel format colour
+// B's first byte names (0 RGBA, 8 RGB, 16 RGBA and 24 RGB with 16 bits per
+// channel) at the output's size, colour A when none is delivered.
+// "$outputsize" (two integers) gives log2 of the width and height (0 to
+// 11); without it outputs are 2^4 square.
 
 enum
 {
@@ -36,6 +40,7 @@ enum ProceduralGenerator
     kProcGenSolid = 0,
     kProcGenGradient = 1,
     kProcGenNoise = 2,
+    kProcGenImage = 3,
 };
 
 // Kinds of inputs (the engine's kit kinds): 0-3 one to four floats, 4 one

@@ -76,6 +76,47 @@ DetailDatabase::~DetailDatabase()
 {
     if (Texture2D* atlas = m_AtlasTexture.Get())
         DeleteObject(atlas);
+    Object::DestroyAndFree(m_ThreadedAtlas);
+}
+
+void DetailDatabase::GenerateTextureAtlasThreaded()
+{
+    if (m_PreloadTextureAtlasData.empty())
+        return;
+    // Only textures already read are packed: a lookup here loads nothing
+    // (an object loaded outside the loader's integration would miss its
+    // upload on the main thread).
+    std::vector<Texture2D*> textures;
+    for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
+    {
+        Texture2D* texture = dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(reference.GetInstanceID()));
+        if (!texture)
+            return;
+        textures.push_back(texture);
+    }
+    Object::DestroyAndFree(m_ThreadedAtlas);
+    m_ThreadedAtlas = nullptr;
+    // The atlas stays off the loader's upload list: the main thread uploads
+    // it once, when it is registered, and never while it is being packed.
+    Texture2D* atlas = static_cast<Texture2D*>(ProduceObject<Texture2D>(kMemTexture, kCreateObjectDontRegister));
+    if (!atlas)
+        return;
+    atlas->Reset();
+    m_AtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
+    int colorSpace = 0;
+    for (Texture2D* t : textures)
+        if (t->GetStoredColorSpace() != 0)
+            colorSpace = 1;
+    atlas->SetStoredColorSpaceNoApply(colorSpace);
+    // CPU pixels only, no device call: the sources' and the atlas's GPU
+    // copies are the main thread's.
+    if (!PackTextureAtlas(atlas, 2048, int(textures.size()), textures.data(), m_AtlasRects.data(), 0, false, false))
+    {
+        Object::DestroyAndFree(atlas);
+        m_AtlasRects.clear();
+        return;
+    }
+    m_ThreadedAtlas = atlas;
 }
 
 void DetailDatabase::RefreshPrototypes()
@@ -155,6 +196,28 @@ void DetailDatabase::RefreshPrototypes()
 
 void DetailDatabase::PackPrototypeAtlas(const std::vector<Texture2D*>& textures)
 {
+    if (Texture2D* threaded = m_ThreadedAtlas)
+    {
+        // Packed while loading: registered, rectangles applied and uploaded
+        // here, on the main thread.
+        m_ThreadedAtlas = nullptr;
+        if (Texture2D* previous = m_AtlasTexture.Get())
+            DeleteObject(previous);
+        Object::AssignNewInstanceID(threaded);
+        threaded->SetHideFlags(13);
+        threaded->SetWrapMode(1);
+        m_AtlasTexture = threaded;
+        for (size_t i = 0; i < m_Geometry.size(); ++i)
+        {
+            // A prototype without a stored rectangle (a damaged asset) gets
+            // the empty one, like a prototype without a texture.
+            const Rectf rect = i < m_AtlasRects.size() ? m_AtlasRects[i] : Rectf(0, 0, 0, 0);
+            for (Vector2f& uv : m_Geometry[i].uvs)
+                uv = Vector2f(rect.x + uv.x * rect.width, rect.y + uv.y * rect.height);
+        }
+        threaded->PostLoad(0);
+        return;
+    }
     Texture2D* atlas = m_AtlasTexture.Get();
     if (!atlas)
     {

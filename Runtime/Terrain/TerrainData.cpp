@@ -109,6 +109,10 @@ void TerrainData::PostLoad(int mode)
         RefuseDamagedData(reason);
     m_SplatDatabase.PostLoad(mode);
     m_DetailDatabase.SetDirty();
+    // After a load on the loading thread the atlas packed there is
+    // registered and uploaded now.
+    if (mode & 2)
+        m_DetailDatabase.RefreshPrototypesIfDirty();
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kReloadAll);
     m_Heightmap.UpdatePhysics();
@@ -126,4 +130,5 @@ void TerrainData::PostLoadOnLoadingThread(int mode)
     // reading them there left their device copies unusable.
     m_SplatDatabase.SetBasemapDirty(true);
     m_DetailDatabase.SetDirty();
+    m_DetailDatabase.GenerateTextureAtlasThreaded();
 }

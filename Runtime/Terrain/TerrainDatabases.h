@@ -7,6 +7,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -331,6 +332,15 @@ public:
     // geometry's texture coordinates point into it. Null before the first
     // refresh.
     Texture2D* GetAtlasTexture() const { return m_AtlasTexture.Get(); }
+    // The textures packed into the atlas while the asset loads, one per
+    // prototype.
+    std::vector<PPtr<Texture2D>>& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
+    // Loading thread: packs the preload textures into an atlas that is not
+    // registered yet; the next RefreshPrototypes on the main thread
+    // registers and uploads it. Nothing when a texture is not loaded.
+    void GenerateTextureAtlasThreaded();
+    // The atlas packed on the loading thread and not registered yet, or null.
+    Texture2D* GetThreadedAtlas() const { return m_ThreadedAtlas; }
     // Every object of patch (px, py) of the render mode, placed, sized and
     // coloured; false when there is nothing to draw.
     bool BuildPatchGeometry(int px, int py, float sizeX, float sizeZ, int renderMode, float density,
@@ -356,6 +366,10 @@ private:
     std::vector<DetailPrototypeGeometry> m_Geometry;
     // Held by id: the engine's final clean-up may delete it first.
     PPtr<Texture2D> m_AtlasTexture;
+    // Packed on the loading thread, owned here until registered; with the
+    // rectangle of each prototype's texture in it.
+    Texture2D* m_ThreadedAtlas = nullptr;
+    std::vector<Rectf> m_AtlasRects;
     uint32_t m_Random[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
 
     // Packs the prototypes' textures into the atlas and moves each

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -161,6 +162,30 @@ TEST_F(KitFixture, InputsChangeWhatIsGenerated)
     ASSERT_EQ(kProcKitOK, procKitHandleCompute(handle, 0));
     ASSERT_EQ(3u, s_KitCompleted.size());
     EXPECT_NE(before, static_cast<const uint8_t*>(s_KitCompleted.back().image.buffer)[0]);
+}
+
+TEST_F(KitFixture, ValuesThatAreNotFiniteCountAsZero)
+{
+    Link({TwoOutputPackage()}, {100, 101});
+    ASSERT_EQ(kProcKitOK, procKitHandlePushOutputs(handle, kProcPushByIdentifier, outputs.data(), 2));
+    ASSERT_EQ(kProcKitOK, procKitHandleCompute(handle, 0));
+    const std::vector<uint8_t> atZero(static_cast<const uint8_t*>(Find(outputs[1])->image.buffer),
+                                      static_cast<const uint8_t*>(Find(outputs[1])->image.buffer) + 16 * 4);
+    const float tint[4] = {std::nanf(""), INFINITY, -INFINITY, 1.0f};
+    const float time[4] = {std::nanf(""), 0, 0, 0};
+    ASSERT_EQ(kProcKitOK, procKitHandlePushInput(handle, 0, 3, kProcInputFloat4, tint));
+    ASSERT_EQ(kProcKitOK, procKitHandlePushInput(handle, 0, 2, kProcInputFloat1, time));
+    ASSERT_EQ(kProcKitOK, procKitHandlePushOutputs(handle, kProcPushByIdentifier, outputs.data(), 2));
+    ASSERT_EQ(kProcKitOK, procKitHandleCompute(handle, 0));
+    ASSERT_EQ(4u, s_KitCompleted.size());
+    const uint8_t* solid = static_cast<const uint8_t*>(s_KitCompleted[2].image.buffer);
+    const uint8_t* gradient = static_cast<const uint8_t*>(s_KitCompleted[3].image.buffer);
+    EXPECT_EQ(outputs[0], s_KitCompleted[2].identifier);
+    EXPECT_EQ(0, solid[0]);
+    EXPECT_EQ(0, solid[1]);
+    EXPECT_EQ(0, solid[2]);
+    EXPECT_EQ(255, solid[3]);
+    EXPECT_EQ(atZero, std::vector<uint8_t>(gradient, gradient + 16 * 4));
 }
 
 TEST_F(KitFixture, NoiseFollowsTheSeed)

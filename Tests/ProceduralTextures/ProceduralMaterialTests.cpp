@@ -1,8 +1,12 @@
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
+#include "Runtime/Player/Loading/LoadProgress.h"
 #include "Runtime/Textures/Image.h"
 #include "Tests/ProceduralTextures/ProceduralTestSupport.h"
 
@@ -255,6 +259,12 @@ TEST_F(ProceduralTest, ClampingFollowsTheInputKind)
         {0, kProcInputFloat1, SubstanceInput::kHasRange, 0.0f, 1.0f, -0.5f, 0.0f},
         {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, 9.4f, 5.0f},
         {0, kProcInputFloat1, 0, 0, 0, 0.25f, 0.25f},
+        // Values a script may send: NaN is 0 and the infinities saturate.
+        {0, kProcInputInt1, 0, 0, 0, std::nanf(""), 0.0f},
+        {0, kProcInputInt1, 0, 0, 0, INFINITY, 2147483648.0f},
+        {0, kProcInputInt1, 0, 0, 0, -INFINITY, -2147483648.0f},
+        {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, std::nanf(""), 2.0f},
+        {0, kProcInputInt1, SubstanceInput::kHasRange, 2.0f, 5.0f, 3e30f, 5.0f},
     };
     for (const Case& c : cases)
     {
@@ -374,4 +384,356 @@ TEST_F(ProceduralTest, AnInstanceSharesOutputsUntilItsFirstRebuild)
     EXPECT_TRUE(own->HasBeenGenerated());
     EXPECT_EQ(0x0000FFFFu, ProceduralRGBA(ReadTexture(*own, 4, 4), 0));
     EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+}
+
+namespace
+{
+// A package whose output 102 is the image input "pattern" (identifier 20)
+// read at 4x4 in the given kit pixel format.
+std::vector<uint8_t> ImageInputPackage(int kitFormat)
+{
+    std::vector<ProceduralPackageInput> inputs(2);
+    inputs[0].identifier = 10;
+    inputs[0].kind = kProcInputInt2;
+    inputs[0].name = "$outputsize";
+    inputs[0].defaultValue[0] = inputs[0].defaultValue[1] = 2;
+    inputs[1].identifier = 20;
+    inputs[1].kind = kProcInputImage;
+    inputs[1].name = "pattern";
+    std::vector<ProceduralPackageOutput> outputs(1);
+    outputs[0].identifier = 102;
+    outputs[0].generator = kProcGenImage;
+    outputs[0].name = "copy";
+    outputs[0].colorB[0] = uint8_t(kitFormat);
+    outputs[0].colorInput = 20;
+    return WriteProceduralPackage(inputs, outputs);
+}
+
+// Texel (x, y) of the 4x4 source textures: every row and column differs.
+ColorRGBA32 ProceduralSourceTexel(int x, int y, uint8_t salt)
+{
+    return ColorRGBA32(uint8_t(40 * y + salt), uint8_t(200 - 30 * x), uint8_t(10 * x + 7 * y), 200);
+}
+} // namespace
+
+class ProceduralTextureInputTest : public ProceduralTest
+{
+protected:
+    Texture2D* NewSource(uint8_t salt)
+    {
+        Texture2D* texture = New<Texture2D>();
+        EXPECT_TRUE(texture->InitStorage(4, 4, kTexFormatRGBA32, 0, 1));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const ColorRGBA32 c = ProceduralSourceTexel(x, y, salt);
+                uint8_t* p = texture->GetRawImageData() + (y * 4 + x) * 4;
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        return texture;
+    }
+
+    // A material over the image package whose "pattern" input names the
+    // texture (0: none).
+    ProceduralMaterial* NewImageMaterial(int kitFormat, ProceduralTexture* output, int32_t texture)
+    {
+        ProceduralMaterial* material = New<ProceduralMaterial>();
+        material->SetName("ProceduralImage");
+        material->SetArchivePPtr(NewArchive(ImageInputPackage(kitFormat))->GetInstanceID());
+        material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(output));
+        output->SetMaterialPPtr(material->GetInstanceID());
+        SubstanceInput size;
+        size.name = "$outputsize";
+        size.internalType = kProcInputInt2;
+        size.internalIndex = 0;
+        size.value.scalar[0] = size.value.scalar[1] = 2;
+        size.flags = SubstanceInput::kResend;
+        SubstanceInput pattern;
+        pattern.name = "pattern";
+        pattern.type = 8;
+        pattern.internalType = kProcInputImage;
+        pattern.internalIndex = 1;
+        pattern.value.texture.SetInstanceID(texture);
+        pattern.flags = SubstanceInput::kResend;
+        pattern.alteredTexturesUID.push_back(102);
+        material->GetInputs() = {size, pattern};
+        material->SetLoadingBehavior(1);
+        output->PostLoad(0);
+        material->PostLoad(0);
+        return material;
+    }
+};
+
+TEST_F(ProceduralTextureInputTest, TextureInputsReachTheKitInTheFormatItAsksFor)
+{
+    struct Case
+    {
+        int kitFormat;
+        bool hasAlpha;
+        size_t wideBytes; // the 16-bit buffer's size, 0 for 8-bit formats
+    };
+    const Case cases[] = {{0, true, 0}, {8, false, 0}, {16, true, 4 * 4 * 8}, {24, false, 4 * 4 * 6}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kitFormat);
+        ProceduralLog log;
+        Texture2D* first = NewSource(0);
+        ProceduralTexture* output = NewOutput(102, "copy");
+        ProceduralMaterial* material = NewImageMaterial(c.kitFormat, output, first->GetInstanceID());
+        WaitIdle();
+        ASSERT_FALSE(material->IsFailed());
+        ASSERT_EQ(1u, material->GetTextureInputSlots().size());
+        const SubstanceTextureInputSlot& slot = *material->GetTextureInputSlots()[0];
+        EXPECT_EQ(4u, slot.record.width);
+        EXPECT_EQ(c.kitFormat, slot.record.image.pixelFormat);
+        EXPECT_EQ(c.wideBytes != 0, slot.buffer16 != nullptr);
+        if (c.wideBytes)
+        {
+            EXPECT_EQ(slot.buffer16, slot.record.image.buffer);
+            // Every 8-bit value v is sent as v * 257: the last value of the
+            // buffer is the last channel of the kit's last pixel.
+            const uint16_t* wide = static_cast<const uint16_t*>(slot.buffer16);
+            const ColorRGBA32 last = ProceduralSourceTexel(3, 0, 0);
+            EXPECT_EQ(uint16_t((c.hasAlpha ? last.a : last.b) * 257), wide[c.wideBytes / 2 - 1]);
+        }
+        // The kit works top row first: its row r is the source's row 3 - r,
+        // and the engine uploads the kit's rows as they come.
+        std::vector<uint8_t> pixels = ReadTexture(*output, 4, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int x = 0; x < 4; ++x)
+            {
+                const ColorRGBA32 s = ProceduralSourceTexel(x, 3 - r, 0);
+                const uint32_t expected = uint32_t(s.r) << 24 | uint32_t(s.g) << 16 | uint32_t(s.b) << 8 |
+                                          (c.hasAlpha ? s.a : 255u);
+                EXPECT_EQ(expected, ProceduralRGBA(pixels, size_t(r * 4 + x))) << "row " << r << " x " << x;
+            }
+
+        // Another texture set as the input regenerates the output from it.
+        Texture2D* second = NewSource(100);
+        SubstanceValue value;
+        value.texture = second->GetInstanceID();
+        GetSubstanceSystem()->QueueInputValue(material, "pattern", value);
+        material->RebuildTextures();
+        WaitIdle();
+        pixels = ReadTexture(*output, 4, 4);
+        EXPECT_EQ(uint32_t(ProceduralSourceTexel(0, 3, 100).r), pixels[0]);
+        EXPECT_EQ(second, slot.texture);
+        EXPECT_FALSE(log.Contains("Failed"));
+    }
+}
+
+TEST_F(ProceduralTextureInputTest, MissingOrUnreadableTextureInputsAreWhiteOrRed)
+{
+    // No texture: white. A texture without pixels in memory: red, with the
+    // diagnosis naming why.
+    ProceduralLog log;
+    ProceduralTexture* blank = NewOutput(102, "copy");
+    NewImageMaterial(0, blank, 0);
+    Texture2D* empty = New<Texture2D>();
+    ProceduralTexture* unreadable = NewOutput(102, "copy");
+    NewImageMaterial(0, unreadable, empty->GetInstanceID());
+    // A texture deleted after it was read is not read again.
+    Texture2D* gone = NewSource(0);
+    const int32_t goneID = gone->GetInstanceID();
+    ProceduralTexture* deleted = NewOutput(102, "copy");
+    ProceduralMaterial* third = NewImageMaterial(0, deleted, goneID);
+    WaitIdle();
+    EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*blank, 4, 4), 5));
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*unreadable, 4, 4), 5));
+    EXPECT_EQ(gone, third->GetTextureInputSlots()[0]->texture);
+    created.erase(std::find(created.begin(), created.end(), gone));
+    DeleteObject(gone);
+    SubstanceValue same;
+    same.texture = goneID;
+    GetSubstanceSystem()->QueueInputValue(third, "pattern", same);
+    third->RebuildTextures();
+    WaitIdle();
+    EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*deleted, 4, 4), 5));
+    EXPECT_EQ(nullptr, third->GetTextureInputSlots()[0]->texture);
+    EXPECT_TRUE(log.Contains("Incorrect ProceduralMaterial input"));
+    EXPECT_TRUE(log.Contains("Texture input is not in RAM"));
+
+    // Requests the engine cannot serve are refused with the reason.
+    SubstanceTextureInputRecord request = {};
+    request.width = request.height = 4;
+    request.requestedFormat = 3;
+    // The three materials were linked into one handle: the input's index
+    // there is its own.
+    const unsigned patternIndex = unsigned(third->GetInputs()[1].internalIndex);
+    ApplyTextureInput(*third, patternIndex, request);
+    EXPECT_TRUE(log.Contains("Failed to push Substance texture input : unsupported format"));
+    request.requestedFormat = 0;
+    EXPECT_EQ(1u, log.Count("Failed to push Substance texture input"));
+    ApplyTextureInput(*third, 1000, request);
+    EXPECT_EQ(2u, log.Count("Failed to push Substance texture input"));
+}
+
+// The loading manager's hooks: a load waits for the materials read during
+// it (not for older ones), on the loading thread, while the main thread's
+// loading step uploads what the worker finished.
+TEST_F(ProceduralTest, ALoadWaitsUntilItsOwnMaterialsAreGenerated)
+{
+    PreloadProceduralHooks& hooks = GetPreloadProceduralHooks();
+    ASSERT_TRUE(hooks.loadStarted && hooks.finishLoad && hooks.update);
+    SubstanceSystem* system = GetSubstanceSystem();
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+
+    // An older material with a value parked and no rebuild: still pending.
+    ProceduralMaterial* older = NewMaterial(archive, {NewOutput(100, "solid")}, 1);
+    WaitIdle();
+    SubstanceValue tint;
+    tint.scalar[0] = 0.5f;
+    system->QueueInputValue(older, "tint", tint);
+    ASSERT_FALSE(system->IsIdle());
+    const uint32_t epoch = system->GetLoadEpoch();
+    hooks.loadStarted();
+    EXPECT_EQ(epoch + 1, system->GetLoadEpoch());
+    LoadProgress empty;
+    hooks.finishLoad(&empty); // returns at once: nothing of this load is queued
+    EXPECT_FALSE(system->IsIdle()) << "the wait ran the frame update";
+
+    // A material of this load: the loading thread's wait ends only once its
+    // outputs are uploaded, which only the main thread's step does.
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* loaded = NewMaterial(archive, {solid, gradient}, 1);
+    EXPECT_EQ(system->GetLoadEpoch(), loaded->GetLoadEpoch());
+    std::atomic<float> value{0.0f};
+    LoadProgress progress;
+    progress.progress = &value;
+    progress.weight = 0.9f;
+    progress.total = progress.done = 3.0f;
+    std::atomic<bool> finished{false};
+    std::thread loader(
+        [&]
+        {
+            hooks.finishLoad(&progress);
+            finished = true;
+        });
+    while (!finished)
+    {
+        hooks.update(false);
+        Thread::Sleep(0.001);
+    }
+    loader.join();
+    EXPECT_TRUE(solid->HasBeenGenerated());
+    EXPECT_TRUE(gradient->HasBeenGenerated());
+    EXPECT_GE(progress.total, 3.0f);
+    EXPECT_LE(value.load(), 0.9f);
+}
+
+// After the device's textures were re-created every material regenerates
+// all its outputs (their uploaded parameters were forgotten); when they
+// were only released, the outputs are released too.
+TEST_F(ProceduralTest, ReloadingTexturesRegeneratesOrReleasesEveryOutput)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    WaitIdle();
+    ASSERT_EQ(2u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    ReloadAllProceduralMaterials(true, true);
+    EXPECT_EQ(4u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_TRUE(solid->HasBeenGenerated());
+    EXPECT_EQ(4, gradient->GetPixelWidth());
+    EXPECT_TRUE(GetSubstanceSystem()->IsIdle());
+
+    ReloadAllProceduralMaterials(true, false);
+    EXPECT_EQ(4u, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_EQ(ProceduralTexture::kUploadNothing, solid->GetUploadState());
+    EXPECT_EQ(ProceduralTexture::kUploadNothing, gradient->GetUploadState());
+}
+
+// The loading manager's step while the loader stops: a finished job is
+// still uploaded, waiting rebuilds are dropped.
+TEST_F(ProceduralTest, AStoppingLoaderDropsWaitingRebuildsButUploadsFinishedOnes)
+{
+    SubstanceSystem* system = GetSubstanceSystem();
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    // Three materials linked apart, each with its own kit handle.
+    ProceduralTexture* finishedOutput = NewOutput(100, "solid");
+    ProceduralMaterial* finished = NewMaterial(archive, {finishedOutput}, 1, 10);
+    WaitIdle();
+    ProceduralMaterial* blocker = NewMaterial(archive, {NewOutput(100, "solid")}, 1, 20);
+    WaitIdle();
+    ProceduralMaterial* waiting = NewMaterial(archive, {NewOutput(100, "solid")}, 1, 30);
+    WaitIdle();
+    ASSERT_NE(finished->GetSubstanceHandle(), waiting->GetSubstanceHandle());
+    const unsigned waitingBefore = procKitHandleGetGeneratedCount(waiting->GetSubstanceHandle());
+
+    // A job computed and not uploaded yet.
+    SubstanceValue green;
+    green.scalar[1] = green.scalar[3] = 1.0f;
+    finished->SetInputValue("tint", green);
+    system->RequestProcessing(finished);
+    while (procKitHandleGetGeneratedCount(finished->GetSubstanceHandle()) != 2 ||
+           system->GetCurrentJobMaterial() == finished)
+        Thread::Sleep(0.001);
+    {
+        // The worker is held inside the next computation (it needs the
+        // inputs), so a rebuild requested now stays waiting.
+        Mutex::AutoLock hold(GetSubstanceInputMutex());
+        blocker->SetInputValue("tint", green);
+        system->RequestProcessing(blocker);
+        while (system->GetCurrentJobMaterial() != blocker)
+            Thread::Sleep(0.001);
+        waiting->SetInputValue("tint", green);
+        system->RequestProcessing(waiting);
+        ASSERT_TRUE(system->IsMaterialBusy(waiting));
+        GetPreloadProceduralHooks().update(true);
+        EXPECT_FALSE(system->IsMaterialBusy(waiting));
+        EXPECT_FALSE(system->IsMaterialBusy(finished));
+        EXPECT_EQ(0x00FF00FFu, ProceduralRGBA(ReadTexture(*finishedOutput, 4, 4), 0));
+    }
+    WaitIdle();
+    EXPECT_EQ(waitingBefore, procKitHandleGetGeneratedCount(waiting->GetSubstanceHandle()));
+}
+
+// ClearCache forgets every input's cached flag and queues the material to
+// re-send its budget; with no input changed, nothing is generated again.
+TEST_F(ProceduralTest, ClearingTheCacheQueuesTheMaterialWithoutRegenerating)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid}, 1);
+    WaitIdle();
+    const unsigned generated = procKitHandleGetGeneratedCount(material->GetSubstanceHandle());
+    material->GetInputs()[3].flags |= SubstanceInput::kCached;
+    for (int i = 0; i < 5; ++i)
+    {
+        for (SubstanceInput& input : material->GetInputs())
+            input.flags &= ~uint32_t(SubstanceInput::kCached);
+        GetSubstanceSystem()->ForceProcessing(material);
+        WaitIdle();
+    }
+    EXPECT_EQ(generated, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_FALSE(GetSubstanceSystem()->IsMaterialBusy(material));
+}
+
+// Materials linked in one batch share one kit handle record: the cache
+// size set on one is every one's, with its budget level.
+TEST_F(ProceduralTest, ACacheSizeIsSharedByTheMaterialsOfOneBatch)
+{
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    // Loading behaviour 0 outside play mode: resolved, not queued.
+    ProceduralMaterial* first = NewMaterial(archive, {NewOutput(100, "solid")}, 0, 1);
+    ProceduralMaterial* second = NewMaterial(archive, {NewOutput(101, "gradient")}, 0, 2);
+    EXPECT_EQ(4, first->GetCacheSize()); // no kit handle yet
+    {
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        std::vector<ProceduralMaterial*> batch = {first, second};
+        PackSubstances(batch);
+    }
+    ASSERT_NE(nullptr, first->GetHandleRecord());
+    ASSERT_EQ(first->GetHandleRecord(), second->GetHandleRecord());
+    EXPECT_EQ(2, first->GetHandleRecord()->referenceCount);
+    const struct
+    {
+        int size, budgetLevel;
+    } cases[] = {{1, 2}, {0, 1}, {2, 3}, {3, 3}, {4, 0}};
+    for (const auto& c : cases)
+    {
+        first->SetCacheSize(c.size);
+        EXPECT_EQ(c.size, second->GetCacheSize());
+        EXPECT_EQ(c.budgetLevel, second->GetHandleRecord()->budgetLevel) << c.size;
+    }
 }

@@ -62,6 +62,14 @@ public:
             });
     }
     ~ProceduralLog() { SetLogEntryObserver(nullptr); }
+    size_t Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        size_t count = 0;
+        for (const std::string& message : Messages())
+            count += message.find(text) != std::string::npos;
+        return count;
+    }
     bool Contains(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(Mutex());

@@ -6,19 +6,25 @@
 
 // The sample level's procedurally textured box in the running player: its
 // material's outputs are generated at load on the procedural worker and
-// uploaded; the box's own camera, off in the sample run, is switched on
-// here and shows the box's front face over the middle of the screen (one
-// unit half height: the box spans half of it), the rest black.
+// uploaded before the level counts as loaded, so the very first frame shows
+// them; the box's own camera, off in the sample run, is switched on here
+// and shows the box's front face over the middle of the screen (one unit
+// half height: the box spans half of it), the rest black.
 namespace
 {
-const int kProceduralFrames = 10;
+const int kProceduralFrames = 1;
 
 class PlayerProceduralTexture : public SharedSampleRunTest<PlayerProceduralTexture>
 {
 public:
     static void Run(SampleFrame& frame)
     {
-        RunSampleWithCameraOn(1702, kProceduralFrames, frame);
+        // At 2048 x 2048 the generation takes longer than the start-up
+        // leaves before the first frame, unless the load waits for it.
+        RunSampleWithCameraOn(1702, kProceduralFrames, frame,
+                              [](std::string& description)
+                              { ReplaceAll(description, "[\"$outputsize\", \"\", \"\", 0, [2, 2,",
+                                           "[\"$outputsize\", \"\", \"\", 0, [11, 11,"); });
     }
 };
 } // namespace

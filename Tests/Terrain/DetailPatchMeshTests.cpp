@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -11,6 +12,18 @@ namespace
 float DetailTestSlope(float u, float v)
 {
     return 0.2f + 0.1f * u + 0.05f * std::sin(v * 6);
+}
+
+// A registered RGBA texture filled with one colour.
+Texture2D* DetailTestColoredTexture(int width, int height, const ColorRGBAf& color)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    texture->Reset();
+    texture->InitStorage(width, height, kTexFormatRGBA32, 0, 1);
+    const std::vector<ColorRGBAf> fill(size_t(width) * size_t(height), color);
+    texture->SetPixels(0, 0, width, height, int(fill.size()), fill.data(), 0, 0);
+    return texture;
 }
 
 struct DetailPatchMeshTest : ::testing::Test
@@ -151,12 +164,7 @@ TEST_F(DetailPatchMeshTest, PrototypeTexturesShareOneAtlas)
     std::vector<DetailPrototype> prototypes(2);
     for (int i = 0; i < 2; ++i)
     {
-        colored[i] = static_cast<Texture2D*>(
-            CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
-        colored[i]->Reset();
-        colored[i]->InitStorage(8, 8, kTexFormatRGBA32, 0, 1);
-        const std::vector<ColorRGBAf> fill(64, colors[i]);
-        colored[i]->SetPixels(0, 0, 8, 8, 64, fill.data(), 0, 0);
+        colored[i] = DetailTestColoredTexture(8, 8, colors[i]);
         prototypes[size_t(i)].prototypeTexture = PPtr<Texture2D>(colored[i]);
     }
     DetailDatabase& details = data->GetDetailDatabase();
@@ -182,6 +190,70 @@ TEST_F(DetailPatchMeshTest, PrototypeTexturesShareOneAtlas)
     EXPECT_EQ(atlas, details.GetAtlasTexture());
     DeleteObject(colored[0]);
     DeleteObject(colored[1]);
+}
+
+// Loaded on the loading thread: the prototypes' textures are packed there
+// into an atlas that stays unregistered (and is not uploaded) until the
+// main thread's post-load registers it, moves each prototype's texture
+// coordinates into its rectangle and uploads it.
+TEST_F(DetailPatchMeshTest, AnAtlasPackedWhileLoadingIsRegisteredOnTheMainThread)
+{
+    Texture2D* colored[2] = {};
+    const ColorRGBAf colors[2] = {ColorRGBAf(0, 1, 0, 1), ColorRGBAf(1, 0, 1, 1)};
+    std::vector<DetailPrototype> prototypes(2);
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.GetPreloadTextureAtlasData().clear();
+    for (int i = 0; i < 2; ++i)
+    {
+        colored[i] = DetailTestColoredTexture(8, 16, colors[i]);
+        prototypes[size_t(i)].prototypeTexture = PPtr<Texture2D>(colored[i]);
+        details.GetPreloadTextureAtlasData().push_back(PPtr<Texture2D>(colored[i]));
+    }
+    details.SetDetailPrototypes(prototypes);
+    Texture2D* mainThreadAtlas = details.GetAtlasTexture();
+    ASSERT_NE(nullptr, mainThreadAtlas);
+    const int32_t mainThreadAtlasID = mainThreadAtlas->GetInstanceID();
+
+    std::thread loader([&] { data->PostLoadOnLoadingThread(2); });
+    loader.join();
+    Texture2D* threaded = details.GetThreadedAtlas();
+    ASSERT_NE(nullptr, threaded);
+    EXPECT_EQ(0, threaded->GetInstanceID());
+    EXPECT_EQ(mainThreadAtlas, details.GetAtlasTexture()) << "nothing registered on the loading thread";
+    EXPECT_TRUE(details.IsDirty());
+
+    data->PostLoad(2);
+    EXPECT_EQ(nullptr, details.GetThreadedAtlas());
+    Texture2D* atlas = details.GetAtlasTexture();
+    ASSERT_EQ(threaded, atlas);
+    EXPECT_NE(0, atlas->GetInstanceID());
+    EXPECT_EQ(atlas, ObjectFromInstanceID(atlas->GetInstanceID()));
+    EXPECT_EQ(nullptr, ObjectFromInstanceID(mainThreadAtlasID)) << "the atlas it replaces is deleted";
+    EXPECT_EQ(13, int(atlas->GetHideFlags()));
+    EXPECT_FALSE(details.IsDirty());
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::vector<Vector2f>& uvs = details.GetPrototypeGeometry()[size_t(i)].uvs;
+        ASSERT_EQ(4u, uvs.size());
+        EXPECT_GT(uvs[2].x - uvs[0].x, 0.0f);
+        const Vector2f mid = (uvs[0] + uvs[2]) * 0.5f;
+        ColorRGBAf texel;
+        ASSERT_TRUE(atlas->GetPixels(int(mid.x * atlas->GetPixelWidth()), int(mid.y * atlas->GetPixelHeight()), 1,
+                                     1, 0, &texel, 0));
+        EXPECT_NEAR(colors[i].r, texel.r, 0.01f) << i;
+        EXPECT_NEAR(colors[i].g, texel.g, 0.01f) << i;
+    }
+    // A later refresh keeps the registered atlas.
+    details.RefreshPrototypes();
+    EXPECT_EQ(atlas, details.GetAtlasTexture());
+
+    // A preload texture that is not loaded leaves the atlas to the main
+    // thread.
+    DeleteObject(colored[1]);
+    std::thread second([&] { data->PostLoadOnLoadingThread(2); });
+    second.join();
+    EXPECT_EQ(nullptr, details.GetThreadedAtlas());
+    DeleteObject(colored[0]);
 }
 
 #include "Runtime/Terrain/DetailRenderer.h"

@@ -134,6 +134,8 @@ std::vector<Object*> MakeSampleTerrainForFile(const std::string& fileName)
     grassDetail.renderMode = 2;
     details.SetDetailResolution(64, 8);
     details.SetDetailPrototypes(std::vector<DetailPrototype>(1, grassDetail));
+    // Its texture is packed into the detail atlas while the level loads.
+    details.GetPreloadTextureAtlasData().assign(1, PPtr<Texture2D>(detail));
     std::vector<int> counts(64 * 32, 4);
     details.SetLayer(0, 0, 64, 32, 0, counts.data());
 

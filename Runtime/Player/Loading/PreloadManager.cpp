@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/LoadProgress.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -37,6 +38,12 @@ struct LoadingThreadScope
     }
 };
 } // namespace
+
+PreloadProceduralHooks& GetPreloadProceduralHooks()
+{
+    static PreloadProceduralHooks hooks = {};
+    return hooks;
+}
 
 float PreloadIntegrationBudget(int threadPriority)
 {
@@ -85,6 +92,9 @@ void PreloadLevelOperation::Perform()
         SetDone();
         return;
     }
+    const PreloadProceduralHooks& procedural = GetPreloadProceduralHooks();
+    if (procedural.loadStarted)
+        procedural.loadStarted();
 
     // The shared-assets file lists at its path id 1 what to read ahead.
     if (!m_SharedAssetsPath.empty() && pm->GetSerializedFile(m_SharedAssetsPath) &&
@@ -130,6 +140,19 @@ void PreloadLevelOperation::Perform()
         pm->LoadObjectsThreaded(m_PreloadList.data(), int(m_PreloadList.size()), &loaded);
     if (total > 0)
         SetProgress(0.9f * std::min(1.0f, float(loaded.load()) / float(total)));
+    // The procedural materials read by this operation are generated before
+    // it counts as loaded; the progress record goes on from what was read.
+    auto finishProcedural = [&]
+    {
+        if (!procedural.finishLoad)
+            return;
+        LoadProgress progress;
+        progress.progress = &m_Progress;
+        progress.weight = 0.9f;
+        progress.total = float(total);
+        progress.done = std::min(float(loaded.load()), float(total));
+        procedural.finishLoad(&progress);
+    };
 
     if (!m_LevelPath.empty())
     {
@@ -146,11 +169,13 @@ void PreloadLevelOperation::Perform()
                 ErrorString("The level '" + m_LevelPath + "' could not be read");
         }
         pm->MoveThreadedObjectsToQueue(m_PostLoadQueue);
+        finishProcedural();
         SetProgress(0.9f);
     }
     else
     {
         pm->WaitForThreadedIntegration();
+        finishProcedural();
         SetProgress(1.0f);
         SetDone();
     }
@@ -296,6 +321,9 @@ void PreloadManager::UpdatePreloadingSingleStep(bool stopping)
             m_Thread.Start(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize);
         }
     }
+
+    if (void (*proceduralUpdate)(bool) = GetPreloadProceduralHooks().update)
+        proceduralUpdate(stopping);
 
     if (PersistentManager* pm = GetPersistentManagerInstance())
         pm->IntegrateThreadedObjects(PreloadIntegrationBudget(GetThreadPriority()));

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/Loading/LoadProgress.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
@@ -23,10 +24,30 @@ void ProceduralStartSystem()
     };
     SetReloadProceduralMaterialsFunction(&ReloadAllProceduralMaterials);
     Korva::Material::SetCloneFunction(ProceduralMaterial::GetClassIDStatic(), &ProceduralMaterial::Clone);
+    PreloadProceduralHooks& loading = GetPreloadProceduralHooks();
+    loading.loadStarted = []
+    {
+        if (SubstanceSystem* system = GetSubstanceSystem())
+            system->IncrementLoadEpoch();
+    };
+    loading.finishLoad = [](LoadProgress* progress)
+    {
+        if (SubstanceSystem* system = GetSubstanceSystem())
+            system->WaitForLoadEpoch(progress);
+    };
+    // While loading, finished generations keep being uploaded; a stopping
+    // loader drops the rebuilds still waiting.
+    loading.update = [](bool stopping)
+    {
+        SubstanceSystem* system = GetSubstanceSystem();
+        if (system && !system->IsIdle())
+            system->Update(stopping);
+    };
 }
 
 void ProceduralStopSystem()
 {
+    GetPreloadProceduralHooks() = PreloadProceduralHooks();
     SetReloadProceduralMaterialsFunction(nullptr);
     Korva::Material::SetCloneFunction(ProceduralMaterial::GetClassIDStatic(), nullptr);
     GetPlayerFrameServices().proceduralTextureUpdate = nullptr;

@@ -32,6 +32,17 @@ int SubstanceComponentCount(int kind)
     }
 }
 
+int32_t SubstanceTruncate(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
 namespace
 {
 bool MaterialIsIntegerKind(int kind)
@@ -49,7 +60,7 @@ void SubstanceInput::Clamp(float values[4]) const
 {
     if (type == 7 && !enumValues.empty())
     {
-        const int v = int(values[0]);
+        const int v = SubstanceTruncate(values[0]);
         for (const SubstanceEnumItem& item : enumValues)
             if (item.value == v)
                 return;
@@ -64,14 +75,15 @@ void SubstanceInput::Clamp(float values[4]) const
         {
             if (integer)
             {
-                const int v = int(values[i] + 0.5f);
-                values[i] = v < int(minimum) ? float(int(minimum)) : float(std::min(v, int(maximum)));
+                const int v = SubstanceTruncate(values[i] + 0.5f);
+                const int low = SubstanceTruncate(minimum), high = SubstanceTruncate(maximum);
+                values[i] = v < low ? float(low) : float(std::min(v, high));
             }
             else
                 values[i] = values[i] < minimum ? minimum : (values[i] > maximum ? maximum : values[i]);
         }
         else if (integer)
-            values[i] = float(int(values[i] + 0.5f));
+            values[i] = float(SubstanceTruncate(values[i] + 0.5f));
     }
 }
 
@@ -334,7 +346,7 @@ std::string ProceduralMaterial::GetPreset()
             if (i)
                 value += ",";
             value += MaterialIsIntegerKind(input.internalType)
-                         ? FormatString("%d", int(input.value.scalar[i])).c_str()
+                         ? FormatString("%d", SubstanceTruncate(input.value.scalar[i])).c_str()
                          : FormatString("%f", double(input.value.scalar[i])).c_str();
         }
         text += " <presetinput identifier=\"" + input.name + "\" uid=\"" +

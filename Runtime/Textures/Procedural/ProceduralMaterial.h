@@ -94,6 +94,11 @@ struct SubstanceInput
     }
 };
 
+// A float value truncated toward zero into a 32-bit integer, as the inputs
+// and presets take it: values beyond the range saturate and NaN gives 0
+// (values come from scripts and presets).
+int32_t SubstanceTruncate(float value);
+
 // Component count of a kit kind (0 and 4: 1, 1 and 8: 2, 2 and 9: 3, 3 and
 // 10: 4; others none).
 int SubstanceComponentCount(int kind);
@@ -233,6 +238,13 @@ private:
     float m_LastAnimationTime = 0.0f;
     uint32_t m_LoadEpoch = 0;
 };
+
+// Prepares the pixels of a texture input the kit asks for during a
+// computation (the kit's input-image-lock callback, worker thread): the
+// slot's record and image take the requested size and format and are
+// filled from the input's texture (white without one, red when it cannot
+// be read).
+void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const SubstanceTextureInputRecord& request);
 
 // The material being linked (the linker's collision callback reads it).
 extern ProceduralMaterial* g_SubstanceLinkingMaterial;

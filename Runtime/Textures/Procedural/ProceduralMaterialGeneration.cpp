@@ -144,7 +144,136 @@ NamedCache& GenerationNamedCache()
 {
     return GetBundleDiskCache().GetNamedCache();
 }
+
+// The engine format a kit pixel format of a texture input is prepared in,
+// and whether the kit takes it widened to 16 bits per channel; false for a
+// format the engine cannot prepare.
+bool GenerationInputFormat(int kitFormat, int& engineFormat, bool& wide)
+{
+    wide = false;
+    switch (kitFormat)
+    {
+    case 0: engineFormat = kTexFormatRGBA32; return true;
+    case 1: engineFormat = kTexFormatDXT1; return true;
+    case 8: engineFormat = kTexFormatRGB24; return true;
+    case 9: engineFormat = kTexFormatDXT3; return true;
+    case 12: engineFormat = kTexFormatAlpha8; return true;
+    case 16: engineFormat = kTexFormatRGBA32; wide = true; return true;
+    case 17: engineFormat = kTexFormatDXT5; return true;
+    case 24: engineFormat = kTexFormatRGB24; wide = true; return true;
+    default: return false;
+    }
+}
 } // namespace
+
+void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const SubstanceTextureInputRecord& request)
+{
+    // The input and its slot are found under the input mutex; the slot's
+    // record, image and buffer are the worker's own during a computation.
+    SubstanceTextureInputSlot* found = nullptr;
+    int32_t textureID = 0;
+    {
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        // The slot of an image input is the count of image inputs before it.
+        size_t slotIndex = 0;
+        SubstanceInput* input = nullptr;
+        for (SubstanceInput& candidate : material.GetInputs())
+        {
+            if (candidate.internalIndex == int32_t(inputIndex))
+            {
+                input = &candidate;
+                break;
+            }
+            if (candidate.internalType == kProcInputImage)
+                ++slotIndex;
+        }
+        std::vector<SubstanceTextureInputSlot*>& slots = material.GetTextureInputSlots();
+        if (input && slotIndex < slots.size())
+        {
+            found = slots[slotIndex];
+            textureID = input->value.texture.GetInstanceID();
+        }
+    }
+    if (!found)
+    {
+        ErrorStringObject("Failed to push Substance texture input", material.GetInstanceID());
+        return;
+    }
+    SubstanceTextureInputSlot& slot = *found;
+    int engineFormat = 0;
+    bool wide = false;
+    if (!GenerationInputFormat(request.requestedFormat, engineFormat, wide))
+    {
+        ErrorStringObject("Failed to push Substance texture input : unsupported format", material.GetInstanceID());
+        return;
+    }
+    const int channels = engineFormat == kTexFormatRGB24 ? 3 : 4;
+    if (slot.record.width != request.width || slot.record.height != request.height ||
+        slot.record.requestedFormat != request.requestedFormat)
+    {
+        slot.record = request;
+        slot.record.image = SubstanceTextureImage();
+        slot.record.image.width = uint16_t(request.width);
+        slot.record.image.height = uint16_t(request.height);
+        slot.record.image.pixelFormat = uint8_t(request.requestedFormat);
+        slot.record.image.channelsOrder = 0;
+        slot.record.image.mipmapCount = request.requestedMipCount;
+        slot.image.ReformatImage(int(request.width), int(request.height), engineFormat, false);
+        if (slot.buffer16)
+            FreeMemory(slot.buffer16, kMemSubstance);
+        slot.buffer16 = nullptr;
+        if (wide)
+        {
+            const size_t bytes = size_t(request.width) * request.height * size_t(channels) * 2;
+            slot.buffer16 = AllocateMemory(bytes, 16, kMemSubstance, kAllocateOptionMayFail, __FILE__, __LINE__);
+            if (!slot.buffer16)
+            {
+                ErrorString("Could not allocate memory for textureInput.buffer (ApplyTextureInput)");
+                // The kit finds no pixels and the record is prepared anew next time.
+                slot.record = SubstanceTextureInputRecord();
+                return;
+            }
+            slot.record.image.buffer = slot.buffer16;
+        }
+        else
+            slot.record.image.buffer = slot.image.data;
+    }
+    // The texture the input names now: a texture destroyed since it was set
+    // is no longer read. The object table is not entered under the input
+    // mutex (a material's destruction holds the table while it withdraws
+    // from the worker, whose linking holds the input mutex).
+    Texture2D* texture = dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(textureID));
+    {
+        Mutex::AutoLock lock(GetSubstanceInputMutex());
+        slot.texture = texture;
+    }
+    if (!texture)
+        ClearImage(slot.image, ColorRGBA32(255, 255, 255, 255), 3);
+    else if (texture->CopyImageOut(slot.image, 0))
+        FlipImage(slot.image);
+    else
+    {
+        ErrorStringObject("Incorrect ProceduralMaterial input", texture->GetInstanceID());
+        if (!texture->GetRawImageData())
+            ErrorStringObject("ProceduralMaterial: Unexpected error (Texture input is not in RAM), try a reimport",
+                              texture->GetInstanceID());
+        else
+            ErrorStringObject("ProceduralMaterial: Texture input is compressed in undecompressable format, you "
+                              "should switch it to RAW, then reimport the material",
+                              texture->GetInstanceID());
+        ClearImage(slot.image, ColorRGBA32(255, 0, 0, 255), 3);
+    }
+    if (wide && slot.buffer16 && slot.image.data)
+    {
+        uint16_t* out = static_cast<uint16_t*>(slot.buffer16);
+        for (int y = 0; y < slot.image.height; ++y)
+        {
+            const uint8_t* row = static_cast<const uint8_t*>(slot.image.data) + size_t(y) * size_t(slot.image.rowBytes);
+            for (int x = 0; x < slot.image.width * channels; ++x)
+                *out++ = uint16_t(row[x] * 257);
+        }
+    }
+}
 
 std::string ProceduralMaterial::GetCacheFolder() const
 {
@@ -234,7 +363,7 @@ void ProceduralMaterial::ApplyInputs(bool& changed, int pass, std::set<uint32_t>
         {
             int32_t ints[4];
             for (int i = 0; i < 4; ++i)
-                ints[i] = int32_t(input.value.scalar[i]);
+                ints[i] = SubstanceTruncate(input.value.scalar[i]);
             result = procKitHandlePushInput(handle, 0, unsigned(input.internalIndex), kind, ints);
         }
         else if (kind == kProcInputImage)

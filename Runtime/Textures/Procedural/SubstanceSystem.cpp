@@ -38,13 +38,6 @@ Mutex& GetSubstanceInputMutex()
     return mutex;
 }
 
-void LoadProgress::Advance(float n)
-{
-    done = std::min(done + n, total);
-    if (progress)
-        *progress = total == 0.0f ? 1.0f : weight * done / total;
-}
-
 SubstanceSystem* GetSubstanceSystem()
 {
     return s_SubstanceSystem;
@@ -175,7 +168,7 @@ bool SubstanceSystem::IsIdle()
 
 bool SubstanceSystem::IsLoadEpochDone()
 {
-    const uint32_t epoch = m_LoadEpoch;
+    const uint32_t epoch = GetLoadEpoch();
     auto listHasEpoch = [epoch](std::list<SubstanceJob*>& list)
     {
         for (SubstanceJob* job : list)
@@ -238,7 +231,7 @@ void SubstanceSystem::WaitForLoadEpoch(LoadProgress* progress)
         previous = m_IntegrationQueue.size();
     }
     if (progress)
-        progress->total += float(previous);
+        progress->AddTotal(float(previous));
     while (!IsLoadEpochDone())
     {
         if (CurrentThreadIsMainThread())
@@ -536,8 +529,9 @@ void SubstanceSystem::SetMemoryBudget(ProceduralMaterial* material, bool process
     SubstanceBudgetRecord budget = {};
     const int cores = int(std::thread::hardware_concurrency());
     const int half = std::max(cores >= 1 ? cores / 2 : 0, 1);
+    const int usage = GetProcessorUsage();
     for (int i = 0; i < 32; ++i)
-        budget.bytes[4 + i] = ((m_ProcessorUsage == 2 && i >= half) || (m_ProcessorUsage == 1 && i > 0)) ? 1 : 9;
+        budget.bytes[4 + i] = ((usage == 2 && i >= half) || (usage == 1 && i > 0)) ? 1 : 9;
     if (raise)
         ++record->budgetLevel;
     uint32_t bytes = 0;
@@ -590,9 +584,12 @@ void SubstanceSystem::OnBudgetRaise(ProcKitHandle*)
         system->SetMemoryBudget(material, true, true);
 }
 
-void SubstanceSystem::OnInputImageLock(ProcKitHandle*, unsigned, SubstanceTextureInputRecord*)
+void SubstanceSystem::OnInputImageLock(ProcKitHandle*, unsigned inputIndex, SubstanceTextureInputRecord* request)
 {
-    // The kit's generators read no image inputs.
+    SubstanceSystem* system = GetSubstanceSystem();
+    ProceduralMaterial* material = system ? system->GetCurrentJobMaterial() : nullptr;
+    if (material && request)
+        ApplyTextureInput(*material, inputIndex, *request);
 }
 
 void SubstanceSystem::OnInputImageUnlock(ProcKitHandle*, unsigned) {}

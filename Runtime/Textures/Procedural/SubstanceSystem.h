@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -11,6 +12,7 @@
 #include "Platform/Procedural/ProceduralKit.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Player/Loading/LoadProgress.h"
 
 class ProceduralMaterial;
 class ProceduralTexture;
@@ -34,14 +36,6 @@ struct SubstanceJob
     SubstanceOutputs outputs;
 };
 
-struct LoadProgress
-{
-    float* progress = nullptr;
-    float weight = 1.0f;
-    float total = 0.0f;
-    float done = 0.0f;
-    void Advance(float n);
-};
 
 // The engine's procedural-texture service: the kit context, the worker
 // thread "KorvaSubstanceThread" that links and computes, and the queues
@@ -69,13 +63,15 @@ public:
     void RemoveArchive(SubstanceArchive* archive);
     void ClearProcessingQueue();
     void SetProcessorUsage(int usage);
-    int GetProcessorUsage() const { return m_ProcessorUsage; }
+    int GetProcessorUsage() const { return m_ProcessorUsage.load(std::memory_order_relaxed); }
     void SetCurrentJobOutputs(const SubstanceOutputs& outputs);
     void SwitchBudgetHolder();
     void SetMemoryBudget(ProceduralMaterial* material, bool processing, bool raise);
 
-    uint32_t GetLoadEpoch() const { return m_LoadEpoch; }
-    void IncrementLoadEpoch() { ++m_LoadEpoch; }
+    // The loading thread starts a load epoch while materials are being
+    // constructed and the worker checks it: accessed atomically.
+    uint32_t GetLoadEpoch() const { return m_LoadEpoch.load(std::memory_order_acquire); }
+    void IncrementLoadEpoch() { m_LoadEpoch.fetch_add(1, std::memory_order_acq_rel); }
     ProcKitContext* GetKitContext() const { return m_Context; }
     // The outputs requested from the kit for the running computation.
     std::map<uint32_t, ProceduralTexture*>& GetRequestedOutputs() { return m_RequestedOutputs; }
@@ -100,13 +96,16 @@ private:
 
     ProcKitContext* m_Context = nullptr;
     std::map<uint32_t, ProceduralTexture*> m_RequestedOutputs;
-    uint32_t m_LoadEpoch = 0;
+    std::atomic<uint32_t> m_LoadEpoch{0};
     std::list<SubstanceJob*> m_PendingInputs, m_ProcessingQueue, m_Completed;
     std::vector<ProceduralMaterial*> m_IntegrationQueue;
     std::vector<ProceduralMaterial*> m_TimeDriven;
-    int m_ProcessorUsage = 1;
+    // Set by scripts and reloads on the main thread, read by the worker's
+    // budget.
+    std::atomic<int> m_ProcessorUsage{1};
     ProceduralMaterial* m_LastIntegrated = nullptr;
-    bool m_Waiting = false;
+    // Set by a wait on the loading or main thread, read by the main thread.
+    std::atomic<bool> m_Waiting{false};
     SubstanceJob* m_CurrentJob = nullptr;
     ProceduralMaterial* m_BudgetHolder = nullptr;
     Thread m_Thread;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Platform/Procedural/ProceduralKit.h"
@@ -84,4 +85,30 @@ TEST_F(ScriptedProceduralTest, ScriptsReadInputsDescriptionsAndOutputs)
     // The output is raw but the material is not readable.
     EXPECT_NE(std::string::npos, log.Text().find("The isReadable property of Substance Scripted should be set to "
                                                  "true in order to use GetPixels32 on its texture outputs."));
+}
+
+TEST_F(ScriptedProceduralTest, HostileValuesFromAScriptLeaveTheMaterialWorking)
+{
+    // A readable material with a 2 x 2 readable copy: GetPixels32 writes.
+    material->ChangeFlags(ProceduralMaterial::kFlagReadable, true);
+    TextureParameters copy;
+    copy.width = copy.height = 2;
+    copy.mipLevels = 1;
+    copy.textureFormat = 4;
+    texture->SetBakedData(std::vector<uint8_t>(16, 0x7F), copy);
+    const unsigned before = procKitHandleGetGeneratedCount(material->GetSubstanceHandle());
+    ScriptingArgumentList arguments;
+    arguments.AddObject(GetOrCreateManagedWrapper(material));
+    EXPECT_EQ("huge=ArgumentException negative=1 busy=False",
+              CallStaticString("ProceduralProbes", "Hostile", &arguments));
+    EXPECT_EQ(before + 1, procKitHandleGetGeneratedCount(material->GetSubstanceHandle()));
+    EXPECT_FALSE(material->IsFailed());
+    const float* tint = material->FindInput("tint")->value.scalar;
+    EXPECT_TRUE(std::isnan(tint[0]));
+    EXPECT_EQ(1.0f, tint[3]);
+}
+
+TEST_F(ScriptedProceduralTest, AMaterialMadeByItsConstructorIsNotTakenForAProceduralOne)
+{
+    EXPECT_EQ("has=refused set=refused", CallStaticString("ProceduralProbes", "Constructed", nullptr));
 }
