@@ -127,7 +127,7 @@ std::string ValidateHumanBones(const AvatarDescription& description, const std::
         Transform* t = GetHumanBoneTransform(description, list, i);
         if (!t)
             continue;
-        int a = i;
+        int a = HumanTrait::GetParentBone(i);
         while (a != -1 && !HumanTrait::RequiredBone(a))
             a = HumanTrait::GetParentBone(a);
         if (a == -1)
