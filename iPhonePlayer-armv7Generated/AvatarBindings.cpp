@@ -54,7 +54,10 @@ struct ManagedHumanDescription
     float armTwist, foreArmTwist, upperLegTwist, legTwist, armStretch, legStretch, feetSpacing;
 };
 
-#define AVATAR_RECORD_FIELD(type, member, name) {name, offsetof(type, member)}
+#define AVATAR_RECORD_FIELD(type, member, name)                                                                        \
+    {                                                                                                                  \
+        name, offsetof(type, member)                                                                                   \
+    }
 
 // The four records are checked against the loaded engine assembly before
 // the builder reads one; a mismatch raises before anything is read.
@@ -97,8 +100,8 @@ void RequireHumanDescriptionLayouts()
                                sizeof(boneFields) / sizeof(boneFields[0]));
     RequireManagedRecordLayout(skeletonCheck, "SkeletonBone", sizeof(ManagedSkeletonBone), skeletonFields,
                                sizeof(skeletonFields) / sizeof(skeletonFields[0]));
-    RequireManagedRecordLayout(descriptionCheck, "HumanDescription", sizeof(ManagedHumanDescription),
-                               descriptionFields, sizeof(descriptionFields) / sizeof(descriptionFields[0]));
+    RequireManagedRecordLayout(descriptionCheck, "HumanDescription", sizeof(ManagedHumanDescription), descriptionFields,
+                               sizeof(descriptionFields) / sizeof(descriptionFields[0]));
 }
 
 // Converts the managed description (a null array counts as empty).

@@ -123,9 +123,7 @@ void AvatarTableToStored(const AvatarPathTable& table, AvatarStoredPathTable& st
 }
 } // namespace
 
-Avatar::Avatar(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_Users(this)
-{
-}
+Avatar::Avatar(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_Users(this) {}
 
 // Users hear that the avatar goes away before the list lets them go.
 Avatar::~Avatar()
@@ -320,8 +318,7 @@ bool Avatar::ConstantIsValid(const kinvora::AvatarConstant& c, std::string& reas
     if (!AvatarIndexArrayFits(c.m_HumanSkeletonIndexArray.Get(), c.m_HumanSkeletonIndexCount, nodes))
         return reason = "human skeleton index map", false;
     if ((c.m_HumanSkeletonReverseIndexCount != 0 && c.m_HumanSkeletonReverseIndexCount != nodes) ||
-        !AvatarIndexArrayFits(c.m_HumanSkeletonReverseIndexArray.Get(), c.m_HumanSkeletonReverseIndexCount,
-                              humanNodes))
+        !AvatarIndexArrayFits(c.m_HumanSkeletonReverseIndexArray.Get(), c.m_HumanSkeletonReverseIndexCount, humanNodes))
         return reason = "human skeleton reverse index map", false;
     const kinvora::Skeleton* rootSkeleton = c.m_RootMotionSkeleton.Get();
     if (rootSkeleton && !kinvora::SkeletonIsValid(*rootSkeleton))
@@ -469,9 +466,8 @@ AvatarQuaternion Avatar::GetZYPostQ(int32_t bone, const AvatarQuaternion& parent
     if (!axes)
         return AvatarQuaternion();
     const AvatarQuaternion pre = AvatarQFrom(axes->m_PreQ), post = AvatarQFrom(axes->m_PostQ);
-    const AvatarQuaternion j = AvatarQNormalize(
-        AvatarQMul(AvatarQMul(AvatarQConj(pre), AvatarQNormalize(AvatarQMul(AvatarQConj(parentRotation), rotation))),
-                   post));
+    const AvatarQuaternion j = AvatarQNormalize(AvatarQMul(
+        AvatarQMul(AvatarQConj(pre), AvatarQNormalize(AvatarQMul(AvatarQConj(parentRotation), rotation))), post));
     // The joint rotation's three angles by the axes' decomposition.
     float a[3];
     const uint32_t type = axes->m_Type;
@@ -523,8 +519,8 @@ AvatarQuaternion Avatar::GetZYPostQ(int32_t bone, const AvatarQuaternion& parent
     // Angles to muscle values, the twist dropped, and back to a rotation.
     float m[3];
     for (int i = 0; i < 3; ++i)
-        m[i] = AvatarAngleToMuscle(a[i], AvatarComponent(axes->m_Limit.m_Min, i),
-                                   AvatarComponent(axes->m_Limit.m_Max, i));
+        m[i] =
+            AvatarAngleToMuscle(a[i], AvatarComponent(axes->m_Limit.m_Min, i), AvatarComponent(axes->m_Limit.m_Max, i));
     m[0] = 0;
     AvatarQuaternion z;
     if (type == kinvora::kAxesEulerZYX)
@@ -566,8 +562,8 @@ namespace HumanTrait
 {
 namespace
 {
-const int32_t kHumanTraitBodyParent[kinvora::kHumanBoneCount] = {-1, 0, 0, 1, 2, 3, 4, 0, 7, 8, 9, 8,
-                                                                 8, 11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
+const int32_t kHumanTraitBodyParent[kinvora::kHumanBoneCount] = {-1, 0,  0,  1,  2,  3,  4,  0, 7, 8,  9,  8,
+                                                                 8,  11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
 }
 
 int32_t MuscleFromBone(int32_t humanBone, int32_t degreeOfFreedom)

@@ -92,8 +92,8 @@ std::string ValidateHumanDescription(const AvatarDescription& description)
             continue;
         for (size_t j = i + 1; j < bones.size(); ++j)
             if (bones[j].m_BoneName == bones[i].m_BoneName)
-                return BuilderFormat("Found duplicate transform '%s' for human bone '%s' and '%s'",
-                                     bones[i].m_BoneName, bones[j].m_HumanName, bones[i].m_HumanName);
+                return BuilderFormat("Found duplicate transform '%s' for human bone '%s' and '%s'", bones[i].m_BoneName,
+                                     bones[j].m_HumanName, bones[i].m_HumanName);
     }
     return std::string();
 }
@@ -185,7 +185,8 @@ void MarkHumanNodes(const AvatarDescription& description, const std::vector<Name
     marks.body.assign(n, -1);
     marks.left.assign(n, -1);
     marks.right.assign(n, -1);
-    auto mark = [&](const std::string& humanName, int32_t index, std::vector<int32_t>& target, int* counter) {
+    auto mark = [&](const std::string& humanName, int32_t index, std::vector<int32_t>& target, int* counter)
+    {
         const HumanBoneMapping* entry = FindHumanBoneByHumanName(description, humanName);
         if (!entry)
             return;
@@ -283,8 +284,7 @@ kinvora::Human* BuildHuman(const AvatarDescription& description, const std::vect
                     break;
                 }
         skeleton->m_Node[next].m_ParentId = humanParent;
-        const bool marked =
-            marks.body[size_t(k)] != -1 || marks.left[size_t(k)] != -1 || marks.right[size_t(k)] != -1;
+        const bool marked = marks.body[size_t(k)] != -1 || marks.left[size_t(k)] != -1 || marks.right[size_t(k)] != -1;
         skeleton->m_Node[next].m_AxesId = marked ? nextAxes++ : -1;
         ++next;
     }
@@ -413,8 +413,8 @@ void CollectAvatarTransforms(std::string& problem, Korva::GameObject& gameObject
         const std::string hipsName = hips ? hips->m_BoneName : std::string();
         if (!hips || !FindNamedTransformByName(all, hipsName))
         {
-            problem = BuilderFormat("Transform '%s' for human bone '%s' not found", hipsName,
-                                    HumanTrait::GetBodyBoneName(0));
+            problem =
+                BuilderFormat("Transform '%s' for human bone '%s' not found", hipsName, HumanTrait::GetBodyBoneName(0));
             return;
         }
     }
@@ -441,9 +441,8 @@ void BuildAvatar(std::string& error, Avatar& avatar, Korva::GameObject& gameObje
     std::vector<NamedTransform> list;
     std::string problem;
     CollectAvatarTransforms(problem, gameObject, list, description, kind, (options & kFilterBySkeletonBones) != 0);
-    auto fail = [&](const std::string& text) {
-        error = "AvatarBuilder '" + std::string(gameObject.GetName()) + "': " + text;
-    };
+    auto fail = [&](const std::string& text)
+    { error = "AvatarBuilder '" + std::string(gameObject.GetName()) + "': " + text; };
     if (!problem.empty())
         return fail(problem);
 

@@ -74,9 +74,9 @@ AvatarDescription RequiredBonesDescription()
 
 // The required bones as a hierarchy under "Character/Root": 18 transforms.
 const std::vector<std::pair<const char*, int>> kRequiredRig = {
-    {"Character", -1},     {"Root", 0},          {"Hips", 1},          {"LeftUpperLeg", 2},  {"LeftLowerLeg", 3},
-    {"LeftFoot", 4},       {"RightUpperLeg", 2}, {"RightLowerLeg", 6}, {"RightFoot", 7},     {"Spine", 2},
-    {"Head", 9},           {"LeftUpperArm", 9},  {"LeftLowerArm", 11}, {"LeftHand", 12},     {"RightUpperArm", 9},
+    {"Character", -1},     {"Root", 0},          {"Hips", 1},          {"LeftUpperLeg", 2}, {"LeftLowerLeg", 3},
+    {"LeftFoot", 4},       {"RightUpperLeg", 2}, {"RightLowerLeg", 6}, {"RightFoot", 7},    {"Spine", 2},
+    {"Head", 9},           {"LeftUpperArm", 9},  {"LeftLowerArm", 11}, {"LeftHand", 12},    {"RightUpperArm", 9},
     {"RightLowerArm", 14}, {"RightHand", 15},    {"Prop", 0}};
 
 AvatarDescription WithSkeleton(AvatarDescription d, const std::vector<std::pair<const char*, int>>& rig)
@@ -220,12 +220,12 @@ TEST_F(AvatarTest, DefaultStreamRoundTripsWithTheDefaultHuman)
     std::vector<std::string> members;
     for (const TypeTree& child : constant.m_Children)
         members.push_back(child.m_Name.c_str());
-    EXPECT_EQ((std::vector<std::string>{"m_AvatarSkeleton", "m_AvatarSkeletonPose", "m_DefaultPose",
-                                        "m_SkeletonNameIDArray", "m_Human", "m_HumanSkeletonIndexArray",
-                                        "m_HumanSkeletonReverseIndexArray", "m_RootMotionBoneIndex",
-                                        "m_RootMotionBoneX", "m_RootMotionSkeleton", "m_RootMotionSkeletonPose",
-                                        "m_RootMotionSkeletonIndexArray"}),
-              members);
+    EXPECT_EQ(
+        (std::vector<std::string>{"m_AvatarSkeleton", "m_AvatarSkeletonPose", "m_DefaultPose", "m_SkeletonNameIDArray",
+                                  "m_Human", "m_HumanSkeletonIndexArray", "m_HumanSkeletonReverseIndexArray",
+                                  "m_RootMotionBoneIndex", "m_RootMotionBoneX", "m_RootMotionSkeleton",
+                                  "m_RootMotionSkeletonPose", "m_RootMotionSkeletonIndexArray"}),
+        members);
     const TypeTree* humanNode = FindTypeTreeNode(tree, "m_Avatar.m_Human.data");
     ASSERT_NE(nullptr, humanNode);
     EXPECT_STREQ("Human", humanNode->m_Type.c_str());
@@ -310,7 +310,8 @@ TEST_F(AvatarTest, DamagedConstantsAreRefusedWithTheirAvatarsName)
         std::function<void(kinvora::AvatarConstant&)> apply;
     };
     const std::vector<Damage> damages = {
-        {"node parent", kSampleAvatarChain, [](kinvora::AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[1].m_ParentId = 7; }},
+        {"node parent", kSampleAvatarChain,
+         [](kinvora::AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[1].m_ParentId = 7; }},
         {"negative node parent", kSampleAvatarChain,
          [](kinvora::AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[2].m_ParentId = -5; }},
         {"root motion bone", kSampleAvatarRootBone, [](kinvora::AvatarConstant& c) { c.m_RootMotionBoneIndex = 40; }},
@@ -395,7 +396,10 @@ TEST_F(AvatarTest, SettersAndRotationQueries)
     EXPECT_EQ(1, human->GetZYRoll(kinvora::kSpine, AvatarVector3()).w);
     // A spine with identity frames, type 1, limits of +-pi/2 and positive
     // signs: one unit of X muscle is a quarter turn about X.
-    kinvora::Axes& spine = human->GetAsset()->m_Human->m_Skeleton->m_AxesArray[skeleton.m_Node[human->HumanBoneToSkeletonIndex(kinvora::kSpine)].m_AxesId];
+    kinvora::Axes& spine =
+        human->GetAsset()
+            ->m_Human->m_Skeleton
+            ->m_AxesArray[skeleton.m_Node[human->HumanBoneToSkeletonIndex(kinvora::kSpine)].m_AxesId];
     spine.m_PreQ = spine.m_PostQ = kinvora::float4(0, 0, 0, 1);
     spine.m_Sgn = kinvora::float4(1, 1, 1, 1);
     spine.m_Type = kinvora::kAxesTwistSwing;
@@ -444,7 +448,8 @@ TEST_F(AvatarTest, BuilderMessagesComeFromTheFirstFailingCheck)
         int kind;
         const char* problem;
     };
-    auto entry = [](AvatarDescription& d, const char* human) -> HumanBoneMapping& {
+    auto entry = [](AvatarDescription& d, const char* human) -> HumanBoneMapping&
+    {
         for (HumanBoneMapping& m : d.m_Human)
             if (m.m_HumanName == human)
                 return m;
@@ -452,14 +457,16 @@ TEST_F(AvatarTest, BuilderMessagesComeFromTheFirstFailingCheck)
     };
     const std::vector<Case> cases = {
         {"no spine",
-         [](AvatarDescription& d) {
+         [](AvatarDescription& d)
+         {
              for (size_t i = 0; i < d.m_Human.size(); ++i)
                  if (d.m_Human[i].m_HumanName == "Spine")
                      d.m_Human.erase(d.m_Human.begin() + std::ptrdiff_t(i));
          },
          3, "Required human bone 'Spine' not found"},
         {"duplicate human bone",
-         [](AvatarDescription& d) {
+         [](AvatarDescription& d)
+         {
              HumanBoneMapping extra;
              extra.m_HumanName = "Head";
              extra.m_BoneName = "Prop";
@@ -467,28 +474,29 @@ TEST_F(AvatarTest, BuilderMessagesComeFromTheFirstFailingCheck)
          },
          3, "Found duplicate human bone 'Head' with transform 'Prop' and 'Head'"},
         {"duplicate transform",
-         [](AvatarDescription& d) {
+         [](AvatarDescription& d)
+         {
              HumanBoneMapping extra;
              extra.m_HumanName = "Chest";
              extra.m_BoneName = "Spine";
              d.m_Human.push_back(extra);
          },
          3, "Found duplicate transform 'Spine' for human bone 'Chest' and 'Spine'"},
-        {"hips transform missing",
-         [&](AvatarDescription& d) { entry(d, "Hips").m_BoneName = "Pelvis"; }, 3,
+        {"hips transform missing", [&](AvatarDescription& d) { entry(d, "Hips").m_BoneName = "Pelvis"; }, 3,
          "Transform 'Pelvis' for human bone 'Hips' not found"},
-        {"hips is the root",
-         [&](AvatarDescription& d) { entry(d, "Hips").m_BoneName = "Character"; }, 3,
+        {"hips is the root", [&](AvatarDescription& d) { entry(d, "Hips").m_BoneName = "Character"; }, 3,
          "Hips bone 'Character' must have a parent"},
         {"hips parent not in the skeleton",
-         [](AvatarDescription& d) {
+         [](AvatarDescription& d)
+         {
              for (size_t i = 0; i < d.m_Skeleton.size(); ++i)
                  if (d.m_Skeleton[i].m_Name == "Root")
                      d.m_Skeleton.erase(d.m_Skeleton.begin() + std::ptrdiff_t(i));
          },
          3, "Hips bone parent 'Root' must be included in the HumanDescription Skeleton"},
         {"required bone above its transform",
-         [&](AvatarDescription& d) {
+         [&](AvatarDescription& d)
+         {
              entry(d, "LeftLowerLeg").m_BoneName = "LeftFoot";
              entry(d, "LeftFoot").m_BoneName = "LeftLowerLeg";
          },

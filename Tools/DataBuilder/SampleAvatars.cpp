@@ -13,21 +13,20 @@ namespace
 struct SampleRigNode
 {
     std::string name;
-    int32_t parent;   // index in the rig's node list, -1 for the root
-    float global[3];  // T-pose position
+    int32_t parent;    // index in the rig's node list, -1 for the root
+    float global[3];   // T-pose position
     int32_t humanBone; // 0..53, -1 for none
 };
 
 // Body bone positions of the T-pose (metres, facing +z, left at -x).
 const float kSampleBodyPosition[kinvora::kHumanBoneCount][3] = {
-    {0, 1.0f, 0},         {-0.1f, 0.95f, 0},     {0.1f, 0.95f, 0},      {-0.1f, 0.5f, 0},
-    {0.1f, 0.5f, 0},      {-0.1f, 0.08f, 0},     {0.1f, 0.08f, 0},      {0, 1.1f, 0},
-    {0, 1.25f, 0},        {0, 1.45f, 0},         {0, 1.55f, 0},         {-0.05f, 1.4f, 0},
-    {0.05f, 1.4f, 0},     {-0.17f, 1.4f, 0},     {0.17f, 1.4f, 0},      {-0.45f, 1.4f, 0},
-    {0.45f, 1.4f, 0},     {-0.7f, 1.4f, 0},      {0.7f, 1.4f, 0},       {-0.1f, 0.03f, 0.12f},
+    {0, 1.0f, 0},         {-0.1f, 0.95f, 0},      {0.1f, 0.95f, 0},      {-0.1f, 0.5f, 0},  {0.1f, 0.5f, 0},
+    {-0.1f, 0.08f, 0},    {0.1f, 0.08f, 0},       {0, 1.1f, 0},          {0, 1.25f, 0},     {0, 1.45f, 0},
+    {0, 1.55f, 0},        {-0.05f, 1.4f, 0},      {0.05f, 1.4f, 0},      {-0.17f, 1.4f, 0}, {0.17f, 1.4f, 0},
+    {-0.45f, 1.4f, 0},    {0.45f, 1.4f, 0},       {-0.7f, 1.4f, 0},      {0.7f, 1.4f, 0},   {-0.1f, 0.03f, 0.12f},
     {0.1f, 0.03f, 0.12f}, {-0.03f, 1.63f, 0.08f}, {0.03f, 1.63f, 0.08f}, {0, 1.53f, 0.06f}};
-const int32_t kSampleBodyParent[kinvora::kHumanBoneCount] = {-1, 0, 0, 1, 2, 3, 4, 0, 7, 8, 9, 8,
-                                                             8, 11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
+const int32_t kSampleBodyParent[kinvora::kHumanBoneCount] = {-1, 0,  0,  1,  2,  3,  4,  0, 7, 8,  9,  8,
+                                                             8,  11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
 // Proximal finger offsets from the left hand (x mirrored on the right) and
 // the length of each further phalanx.
 const float kSampleFingerBase[kinvora::kFingerCount][3] = {
@@ -77,8 +76,10 @@ std::vector<SampleRigNode> SampleRigNodes(SampleAvatarRig rig)
                 const int32_t bone = kinvora::kHumanBoneCount + side * kinvora::kHandBoneCount + 3 * f + p;
                 const float x = h[0] + mirror * (kSampleFingerBase[f][0] - p * kSamplePhalanxLength);
                 const int32_t parent = p == 0 ? nodeOfBone[size_t(hand)] : int32_t(nodes.size()) - 1;
-                nodes.push_back({HumanTrait::GetHandBoneName(3 * f + p, side == 0), parent,
-                                 {x, h[1] + kSampleFingerBase[f][1], h[2] + kSampleFingerBase[f][2]}, bone});
+                nodes.push_back({HumanTrait::GetHandBoneName(3 * f + p, side == 0),
+                                 parent,
+                                 {x, h[1] + kSampleFingerBase[f][1], h[2] + kSampleFingerBase[f][2]},
+                                 bone});
             }
     }
     return nodes;
@@ -156,11 +157,16 @@ const char* SampleAvatarName(SampleAvatarRig rig)
 {
     switch (rig)
     {
-    case kSampleAvatarChain: return "Chain Avatar";
-    case kSampleAvatarRootBone: return "Root Bone Avatar";
-    case kSampleAvatarHuman: return "Human Avatar";
-    case kSampleAvatarHumanNoChest: return "Human Avatar Without Chest";
-    case kSampleAvatarHumanNoNeck: return "Human Avatar Without Neck";
+    case kSampleAvatarChain:
+        return "Chain Avatar";
+    case kSampleAvatarRootBone:
+        return "Root Bone Avatar";
+    case kSampleAvatarHuman:
+        return "Human Avatar";
+    case kSampleAvatarHumanNoChest:
+        return "Human Avatar Without Chest";
+    case kSampleAvatarHumanNoNeck:
+        return "Human Avatar Without Neck";
     }
     return "";
 }
@@ -214,8 +220,8 @@ kinvora::AvatarConstant* BuildSampleAvatarConstant(SampleAvatarRig rig, kinvora:
         if (!human)
             return nullptr;
     }
-    kinvora::AvatarConstant* constant = kinvora::CreateAvatarConstant(
-        skeleton, local, local, human, rootMotionSkeleton, rootMotionIndex, rootMotionX, allocator);
+    kinvora::AvatarConstant* constant = kinvora::CreateAvatarConstant(skeleton, local, local, human, rootMotionSkeleton,
+                                                                      rootMotionIndex, rootMotionX, allocator);
     if (!constant || !constant->m_SkeletonNameIDArray.Set(nameIDs))
         return nullptr;
     constant->m_SkeletonNameIDCount = n;

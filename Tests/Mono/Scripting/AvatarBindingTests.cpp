@@ -8,9 +8,10 @@
 // false and 0.
 TEST(AvatarBindings, HumanTraitAnswersScripts)
 {
-    EXPECT_EQ("92 92 54 54 15 | Left Thumb 1 Stretched/Right Little 3 Stretched/Left Thumb Proximal/Right Little Distal | "
-              "53 76 52 24 -1 True False -40 30 | -1 -1 -1 False 0 0",
-              CallStaticString("AvatarProbes", "Traits"));
+    EXPECT_EQ(
+        "92 92 54 54 15 | Left Thumb 1 Stretched/Right Little 3 Stretched/Left Thumb Proximal/Right Little Distal | "
+        "53 76 52 24 -1 True False -40 30 | -1 -1 -1 False 0 0",
+        CallStaticString("AvatarProbes", "Traits"));
 }
 
 // A humanoid built from script on a 20-transform rig (18 human bones, no
