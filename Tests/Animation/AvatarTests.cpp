@@ -165,6 +165,77 @@ TEST_F(AvatarTest, HumanTraitTablesAndEveryOutOfRangeIndex)
     EXPECT_EQ(before, human->GetAsset()->m_Human->m_ArmTwist);
 }
 
+// Every body bone's X, Y and Z muscle with its default limits, and the
+// finger rule (proximal: spread on Y, first stretch on Z; then one stretch
+// each on Z), read through the script numbering.
+TEST_F(AvatarTest, HumanTraitTablesMatchTheBodyAndFingerRows)
+{
+    struct Row
+    {
+        int muscle[3];
+        float minimum[3], maximum[3];
+    };
+    const float n = 0; // no muscle: the default limit reads 0
+    const Row rows[24] = {
+        {{-1, -1, -1}, {n, n, n}, {n, n, n}},
+        {{20, 19, 18}, {-60, -60, -90}, {60, 60, 50}},
+        {{28, 27, 26}, {-60, -60, -90}, {60, 60, 50}},
+        {{22, -1, 21}, {-90, n, -80}, {90, n, 80}},
+        {{30, -1, 29}, {-90, n, -80}, {90, n, 80}},
+        {{-1, 24, 23}, {n, -30, -50}, {n, 30, 50}},
+        {{-1, 32, 31}, {n, -30, -50}, {n, 30, 50}},
+        {{2, 1, 0}, {-40, -40, -40}, {40, 40, 40}},
+        {{5, 4, 3}, {-40, -40, -40}, {40, 40, 40}},
+        {{8, 7, 6}, {-40, -40, -40}, {40, 40, 40}},
+        {{11, 10, 9}, {-40, -40, -40}, {40, 40, 40}},
+        {{-1, 35, 34}, {n, -15, -15}, {n, 15, 30}},
+        {{-1, 44, 43}, {n, -15, -15}, {n, 15, 30}},
+        {{38, 37, 36}, {-90, -100, -60}, {90, 100, 100}},
+        {{47, 46, 45}, {-90, -100, -60}, {90, 100, 100}},
+        {{40, -1, 39}, {-90, n, -80}, {90, n, 80}},
+        {{49, -1, 48}, {-90, n, -80}, {90, n, 80}},
+        {{-1, 42, 41}, {n, -40, -80}, {n, 40, 80}},
+        {{-1, 51, 50}, {n, -40, -80}, {n, 40, 80}},
+        {{-1, -1, 25}, {n, n, -50}, {n, n, 50}},
+        {{-1, -1, 33}, {n, n, -50}, {n, n, 50}},
+        {{-1, 13, 12}, {n, -20, -10}, {n, 20, 15}},
+        {{-1, 15, 14}, {n, -20, -10}, {n, 20, 15}},
+        {{-1, 17, 16}, {n, -10, -10}, {n, 10, 10}},
+    };
+    const int parents[24] = {-1, 0, 0, 1, 2, 3, 4, 0, 7, 8, 9, 8, 8, 11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
+    for (int bone = 0; bone < 24; ++bone)
+    {
+        EXPECT_EQ(parents[bone], HumanTrait::GetParentBone(bone)) << bone;
+        for (int dof = 0; dof < 3; ++dof)
+        {
+            const int m = rows[bone].muscle[dof];
+            ASSERT_EQ(m, HumanTrait::MuscleFromBone(bone, dof)) << bone << " " << dof;
+            if (m < 0)
+                continue;
+            EXPECT_EQ(bone, HumanTrait::BoneFromMuscle(m)) << m;
+            EXPECT_EQ(rows[bone].minimum[dof], HumanTrait::GetMuscleDefaultMin(m)) << m;
+            EXPECT_EQ(rows[bone].maximum[dof], HumanTrait::GetMuscleDefaultMax(m)) << m;
+        }
+    }
+    for (int side = 0; side < 2; ++side)
+        for (int f = 0; f < 5; ++f)
+            for (int p = 0; p < 3; ++p)
+            {
+                const int bone = 24 + 15 * side + 3 * f + p, base = 52 + 20 * side + 4 * f;
+                EXPECT_EQ(-1, HumanTrait::MuscleFromBone(bone, 0)) << bone;
+                EXPECT_EQ(p == 0 ? base + 1 : -1, HumanTrait::MuscleFromBone(bone, 1)) << bone;
+                EXPECT_EQ(p == 0 ? base : base + 1 + p, HumanTrait::MuscleFromBone(bone, 2)) << bone;
+                EXPECT_EQ(p == 0 ? (side ? 18 : 17) : bone - 1, HumanTrait::GetParentBone(bone)) << bone;
+            }
+    // Finger limits: thumb spread -25..25, index first stretch -50..50, a
+    // middle finger's spread -7.5..7.5, the thumb's last stretch -40..35.
+    EXPECT_EQ(-25, HumanTrait::GetMuscleDefaultMin(53));
+    EXPECT_EQ(50, HumanTrait::GetMuscleDefaultMax(56));
+    EXPECT_EQ(7.5f, HumanTrait::GetMuscleDefaultMax(61));
+    EXPECT_EQ(-40, HumanTrait::GetMuscleDefaultMin(55));
+    EXPECT_EQ(35, HumanTrait::GetMuscleDefaultMax(75));
+}
+
 // A fresh avatar answers neutrally; writing it materialises the default
 // constant (a generic rig with the default human), which reads back as not
 // human, takes the stored size of its members and re-writes byte for byte.
@@ -561,6 +632,23 @@ TEST_F(AvatarTest, GenericBuildsAndFilteredParents)
     EXPECT_EQ(1, c.m_RootMotionSkeleton->m_Node[2].m_ParentId);
     EXPECT_EQ(kinvora::StringToHash("Base/Arm"), c.m_RootMotionSkeleton->m_ID[2]);
     EXPECT_EQ(2.0f, c.m_RootMotionBoneX.t.y);
+
+    // A skeleton bone named like the root sets node 0's reference pose only
+    // when it is listed first.
+    for (bool first : {false, true})
+    {
+        AvatarDescription poses;
+        SkeletonBonePose other, root;
+        other.m_Name = "Elsewhere";
+        root.m_Name = "Thing";
+        root.m_Position = Vector3f(5, 0, 0);
+        poses.m_Skeleton =
+            first ? std::vector<SkeletonBonePose>{root, other} : std::vector<SkeletonBonePose>{other, root};
+        Avatar* posed = NewAvatar();
+        AvatarBuilder::BuildAvatar(error, *posed, thing, poses, 2, 0);
+        ASSERT_TRUE(posed->IsValid());
+        EXPECT_EQ(first ? 5.0f : 0.0f, posed->GetAsset()->m_AvatarSkeletonPose->m_X[0].t.x) << first;
+    }
 
     // Only "Thing" and "Tip" kept: the tip's parent is not a node.
     Avatar* sparse = NewAvatar();
