@@ -5,6 +5,8 @@
 
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -15,6 +17,29 @@
 
 namespace
 {
+// A user of avatars that counts what it hears.
+class AvatarTestListener : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(AvatarTestListener, NamedObject, 232, "AvatarTestListener", false)
+public:
+    AvatarTestListener(MemLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_Node(this) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(
+            GetClassIDStatic(), kDidModifyAvatar,
+            [](Object* receiver, int, MessageArgument&) { ++static_cast<AvatarTestListener*>(receiver)->m_Heard; }, 0);
+    }
+    UserListNode m_Node;
+    int m_Heard = 0;
+};
+
+bool s_AvatarTestClasses = AddTestClassRecorder(
+    []
+    {
+        RegisterClassCallbacks(AvatarTestListener::GetClassIDStatic(), &AvatarTestListener::RegisterClassInfo,
+                               &AvatarTestListener::InitializeClass, nullptr, nullptr);
+    });
+
 class AvatarTest : public AnimationTest
 {
 protected:
@@ -691,4 +716,24 @@ TEST_F(AvatarTest, SetAssetCopiesIntoOneBlock)
     avatar->SetAsset(nullptr, AvatarPathTable());
     EXPECT_FALSE(avatar->IsValid());
     EXPECT_TRUE(avatar->GetPathTable().empty());
+}
+
+// Users hear "OnDidModifyAvatar" when a constant is installed, after
+// loading and when the avatar goes; then they are out of its list.
+TEST_F(AvatarTest, UsersHearOfEveryChange)
+{
+    Avatar* avatar = NewAvatar();
+    auto* user = static_cast<AvatarTestListener*>(
+        CreateObjectFromClassID(AvatarTestListener::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    avatar->GetUsers().Add(user->m_Node);
+    ASSERT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarChain));
+    EXPECT_EQ(1, user->m_Heard);
+    avatar->PostLoad(0);
+    EXPECT_EQ(2, user->m_Heard);
+    avatar->SetParameter(0, 0.2f);
+    avatar->SetMuscleMinMax(0, 1, 2);
+    EXPECT_EQ(2, user->m_Heard);
+    DeleteObject(avatar);
+    EXPECT_EQ(3, user->m_Heard);
+    EXPECT_FALSE(user->m_Node.IsInList());
 }
