@@ -83,6 +83,10 @@ void RegisterAvatarClass()
 {
     Avatar::RegisterClassInfo();
 }
+void InitializeAvatarClass()
+{
+    Avatar::InitializeClass();
+}
 void InitializeAnimationClipClass()
 {
     AnimationClip::InitializeClass();
@@ -129,7 +133,7 @@ void RegisterAnimationModuleClasses()
     RegisterClassCallbacks(Motion::GetClassIDStatic(), &RegisterMotionClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AnimatorOverrideController::GetClassIDStatic(), &RegisterAnimatorOverrideControllerClass,
                            nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(Avatar::GetClassIDStatic(), &RegisterAvatarClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Avatar::GetClassIDStatic(), &RegisterAvatarClass, &InitializeAvatarClass, nullptr, nullptr);
 }
 
 void RegisterAnimationModule()

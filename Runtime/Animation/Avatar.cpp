@@ -9,6 +9,7 @@
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/SortedVectorMap.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Kinvora/ConstantTransfer.h"
@@ -133,6 +134,17 @@ Avatar::~Avatar()
     m_TOS.clear();
     m_Allocator.Reset();
     m_Avatar = nullptr;
+}
+
+void RegisterAvatarConstantRenames()
+{
+    RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    RegisterFieldRename("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
+}
+
+void Avatar::InitializeClass()
+{
+    RegisterAvatarConstantRenames();
 }
 
 void Avatar::NotifyUsers()

@@ -36,6 +36,9 @@ public:
     Avatar(MemLabel label, ObjectCreationMode mode);
     ~Avatar() override;
 
+    // Class set-up: the avatar constant's old member names.
+    static void InitializeClass();
+
     DECLARE_OBJECT_SERIALIZE()
     void PostLoad(int mode) override;
     void CheckConsistency() override;
@@ -94,6 +97,10 @@ private:
     uint32_t m_AvatarSize = 0;
     UserList m_Users;
 };
+
+// Stored avatar constants name two members by their old names: "m_Skeleton"
+// reads as "m_AvatarSkeleton", "m_SkeletonPose" as "m_AvatarSkeletonPose".
+void RegisterAvatarConstantRenames();
 
 // The fixed human vocabulary beyond the tables the evaluation core keeps:
 // the bone hierarchy and the names by body part, and the avatar-dependent

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -301,6 +302,10 @@ TEST_F(AvatarTest, DefaultStreamRoundTripsWithTheDefaultHuman)
     EXPECT_EQ(-1, read->GetAsset()->m_RootMotionBoneIndex);
     EXPECT_TRUE(read->GetAsset()->m_AvatarSkeleton->m_Node.IsNull());
     EXPECT_EQ(bytes, Write(*read));
+
+    // The class set-up registered the constant's two old member names.
+    EXPECT_STREQ("m_AvatarSkeleton", FindCurrentFieldName("AvatarConstant", "m_Skeleton"));
+    EXPECT_STREQ("m_AvatarSkeletonPose", FindCurrentFieldName("AvatarConstant", "m_SkeletonPose"));
 
     TypeTree tree;
     TypeTreeBuilder builder(tree, 0);

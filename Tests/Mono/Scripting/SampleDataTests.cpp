@@ -6,14 +6,14 @@
 #include <thread>
 
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
-#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -162,7 +162,8 @@ TEST(SampleData, TheFirstLevelsSharedAssetsCarryTheFixtureAvatars)
         ASSERT_TRUE(FillSampleAvatar(*fresh, SampleAvatarRig(rig)));
         // The stored form, where every link a stream always holds is filled
         // in on both sides.
-        auto streamOf = [](Avatar& avatar) {
+        auto streamOf = [](Avatar& avatar)
+        {
             CachedWriter cache;
             BinaryStreamWriter writer(cache, 0);
             avatar.WriteBinary(writer);
