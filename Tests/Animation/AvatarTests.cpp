@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -455,6 +456,48 @@ TEST_F(AvatarTest, DamagedConstantsAreRefusedWithTheirAvatarsName)
         EXPECT_FALSE(Read(*read, truncated));
         EXPECT_FALSE(read->IsValid()) << cut;
     }
+}
+
+// Whatever word of a stored human avatar is overwritten (with -1, a large
+// count or a large index), the read either gives a constant that passes
+// the check or leaves the avatar empty; the queries and the consistency
+// pass then stay inside the constant.
+TEST_F(AvatarTest, EveryOverwrittenWordIsReadSafely)
+{
+    Avatar* source = SampleAvatar(kSampleAvatarHuman);
+    const std::vector<uint8_t> bytes = Write(*source);
+    int refused = 0;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        for (uint32_t word : {0xFFFFFFFFu, 0x7FFFFFF0u, 60u})
+        {
+            std::vector<uint8_t> damaged = bytes;
+            std::memcpy(damaged.data() + at, &word, 4);
+            Avatar* read = NewAvatar();
+            {
+                LogCapture quiet;
+                Read(*read, damaged);
+                read->CheckConsistency();
+            }
+            if (!read->IsValid())
+            {
+                ++refused;
+                DeleteObject(read);
+                continue;
+            }
+            std::string reason;
+            ASSERT_TRUE(Avatar::ConstantIsValid(*read->GetAsset(), reason)) << at << " " << reason;
+            for (int bone = 0; bone < 54; ++bone)
+            {
+                read->GetAxisLength(bone);
+                read->GetZYRoll(bone, AvatarVector3());
+                read->GetZYPostQ(bone, AvatarQuaternion(), AvatarQuaternion());
+                read->HasCollider(bone);
+            }
+            read->GetLeftFeetBottomHeight();
+            read->SetMuscleMinMax(23, 1, 2);
+            DeleteObject(read);
+        }
+    EXPECT_GT(refused, 0);
 }
 
 // A human map shorter than the human skeleton is rebuilt from the node
