@@ -555,22 +555,28 @@ TEST_F(AvatarTest, SettersAndRotationQueries)
     EXPECT_NEAR(0.7071f, quarter.x, 1e-3f);
     EXPECT_NEAR(0, quarter.y, 1e-6f);
     EXPECT_NEAR(0.7071f, quarter.w, 1e-3f);
-    // The twist is taken out; a rotation equal to its parent is kept.
+    // For every decomposition: the twist is taken out, a rotation equal to
+    // its parent is kept and a Y swing passes through.
     AvatarQuaternion aboutX;
     aboutX.x = std::sin(0.3f);
     aboutX.w = std::cos(0.3f);
-    const AvatarQuaternion untwisted = human->GetZYPostQ(kinvora::kSpine, AvatarQuaternion(), aboutX);
-    EXPECT_NEAR(0, untwisted.x, 1e-5f);
-    EXPECT_NEAR(1, untwisted.w, 1e-5f);
     AvatarQuaternion parent;
     parent.y = std::sin(0.2f);
     parent.w = std::cos(0.2f);
-    const AvatarQuaternion same = human->GetZYPostQ(kinvora::kSpine, parent, parent);
-    EXPECT_NEAR(parent.y, same.y, 1e-5f);
-    EXPECT_NEAR(parent.w, same.w, 1e-5f);
-    // A Y swing passes through.
-    const AvatarQuaternion swing = human->GetZYPostQ(kinvora::kSpine, AvatarQuaternion(), parent);
-    EXPECT_NEAR(parent.y, swing.y, 1e-4f);
+    for (uint32_t type :
+         {kinvora::kAxesTwistSwing, kinvora::kAxesSwingTwist, kinvora::kAxesEulerZYX, kinvora::kAxesZYRoll})
+    {
+        spine.m_Type = type;
+        const AvatarQuaternion untwisted = human->GetZYPostQ(kinvora::kSpine, AvatarQuaternion(), aboutX);
+        EXPECT_NEAR(0, untwisted.x, 1e-5f) << type;
+        EXPECT_NEAR(1, untwisted.w, 1e-5f) << type;
+        const AvatarQuaternion same = human->GetZYPostQ(kinvora::kSpine, parent, parent);
+        EXPECT_NEAR(parent.y, same.y, 1e-5f) << type;
+        EXPECT_NEAR(parent.w, same.w, 1e-5f) << type;
+        const AvatarQuaternion swing = human->GetZYPostQ(kinvora::kSpine, AvatarQuaternion(), parent);
+        EXPECT_NEAR(parent.y, swing.y, 1e-4f) << type;
+        EXPECT_NEAR(0, swing.x, 1e-5f) << type;
+    }
 
     // A left finger of an avatar without a left hand is unmapped, the right
     // hand still answers.
