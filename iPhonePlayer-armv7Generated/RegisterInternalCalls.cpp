@@ -224,6 +224,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGradientInternalCalls();
     RegisterAnimationCurveInternalCalls();
     RegisterAnimationInternalCalls();
+    RegisterAvatarInternalCalls();
     RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();
     RegisterInputInternalCalls();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/IAnimationStateNetworkProvider.h"
@@ -78,6 +79,14 @@ void RegisterAnimatorOverrideControllerClass()
 {
     AnimatorOverrideController::RegisterClassInfo();
 }
+void RegisterAvatarClass()
+{
+    Avatar::RegisterClassInfo();
+}
+void InitializeAvatarClass()
+{
+    Avatar::InitializeClass();
+}
 void InitializeAnimationClipClass()
 {
     AnimationClip::InitializeClass();
@@ -124,6 +133,7 @@ void RegisterAnimationModuleClasses()
     RegisterClassCallbacks(Motion::GetClassIDStatic(), &RegisterMotionClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AnimatorOverrideController::GetClassIDStatic(), &RegisterAnimatorOverrideControllerClass,
                            nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Avatar::GetClassIDStatic(), &RegisterAvatarClass, &InitializeAvatarClass, nullptr, nullptr);
 }
 
 void RegisterAnimationModule()

@@ -38,6 +38,30 @@ struct alignas(16) AvatarConstant
     OffsetPtr<SkeletonPose> m_RootMotionSkeletonPose;
     uint32_t m_RootMotionSkeletonIndexCount = 0;
     OffsetPtr<int32_t> m_RootMotionSkeletonIndexArray;
+
+    static const char* TypeName() { return "AvatarConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        if constexpr (C::kKind == C::kDescribe)
+            c.Visitor().SetVersion(3);
+        c.Field(m_AvatarSkeleton, "m_AvatarSkeleton");
+        c.Field(m_AvatarSkeletonPose, "m_AvatarSkeletonPose");
+        c.Field(m_DefaultPose, "m_DefaultPose");
+        c.Array(m_SkeletonNameIDCount, m_SkeletonNameIDArray, "m_SkeletonNameIDArray");
+        // A generic rig's stream holds the default human (-1 bone maps,
+        // normalised masses), not a zero one.
+        memory::MaterialiseDefaultLink(c, m_Human, &InitHuman);
+        c.Field(m_Human, "m_Human");
+        c.Array(m_HumanSkeletonIndexCount, m_HumanSkeletonIndexArray, "m_HumanSkeletonIndexArray");
+        c.Array(m_HumanSkeletonReverseIndexCount, m_HumanSkeletonReverseIndexArray,
+                "m_HumanSkeletonReverseIndexArray");
+        c.Field(m_RootMotionBoneIndex, "m_RootMotionBoneIndex");
+        c.Field(m_RootMotionBoneX, "m_RootMotionBoneX");
+        c.Field(m_RootMotionSkeleton, "m_RootMotionSkeleton");
+        c.Field(m_RootMotionSkeletonPose, "m_RootMotionSkeletonPose");
+        c.Array(m_RootMotionSkeletonIndexCount, m_RootMotionSkeletonIndexArray, "m_RootMotionSkeletonIndexArray");
+        c.AlignStream();
+    }
 };
 
 struct AvatarEvalInput

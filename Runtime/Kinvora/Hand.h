@@ -24,6 +24,8 @@ enum
 struct Hand
 {
     int32_t m_HandBoneIndex[kHandBoneCount];
+    static const char* TypeName() { return "Hand"; }
+    template <class C> void Transfer(C& c) { c.Field(AsStaticVector(m_HandBoneIndex), "m_HandBoneIndex"); }
 };
 
 // Names for fingers 0..4, phalanges 0..2 and finger muscles 0..3; "" out of

@@ -58,6 +58,19 @@ struct alignas(16) Collider
     float m_MaxLimitX = 0;
     float m_MaxLimitY = 0;
     float m_MaxLimitZ = 0;
+    static const char* TypeName() { return "Collider"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_X, "m_X");
+        c.Field(m_Type, "m_Type");
+        c.Field(m_XMotionType, "m_XMotionType");
+        c.Field(m_YMotionType, "m_YMotionType");
+        c.Field(m_ZMotionType, "m_ZMotionType");
+        c.Field(m_MinLimitX, "m_MinLimitX");
+        c.Field(m_MaxLimitX, "m_MaxLimitX");
+        c.Field(m_MaxLimitY, "m_MaxLimitY");
+        c.Field(m_MaxLimitZ, "m_MaxLimitZ");
+    }
 };
 
 struct alignas(16) Handle
@@ -65,7 +78,15 @@ struct alignas(16) Handle
     xform m_X;
     uint32_t m_ParentHumanIndex = 0xFFFFFFFFu;
     uint32_t m_ID = 0xFFFFFFFFu;
+    static const char* TypeName() { return "Handle"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_X, "m_X");
+        c.Field(m_ParentHumanIndex, "m_ParentHumanIndex");
+        c.Field(m_ID, "m_ID");
+    }
 };
+
 
 struct alignas(16) Human
 {
@@ -91,6 +112,34 @@ struct alignas(16) Human
     float m_FeetSpacing = 0;
     bool m_HasLeftHand = false;
     bool m_HasRightHand = false;
+    static const char* TypeName() { return "Human"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_RootX, "m_RootX");
+        c.Field(m_Skeleton, "m_Skeleton");
+        c.Field(m_SkeletonPose, "m_SkeletonPose");
+        // Hands a stream always holds are the -1 hands, not zero ones.
+        memory::MaterialiseDefaultLink(c, m_LeftHand, &InitHand);
+        c.Field(m_LeftHand, "m_LeftHand");
+        memory::MaterialiseDefaultLink(c, m_RightHand, &InitHand);
+        c.Field(m_RightHand, "m_RightHand");
+        c.Array(m_HandlesCount, m_Handles, "m_Handles");
+        c.Array(m_ColliderCount, m_ColliderArray, "m_ColliderArray");
+        c.Field(AsStaticVector(m_HumanBoneIndex), "m_HumanBoneIndex");
+        c.Field(AsStaticVector(m_HumanBoneMass), "m_HumanBoneMass");
+        c.Field(AsStaticVector(m_ColliderIndex), "m_ColliderIndex");
+        c.Field(m_Scale, "m_Scale");
+        c.Field(m_ArmTwist, "m_ArmTwist");
+        c.Field(m_ForeArmTwist, "m_ForeArmTwist");
+        c.Field(m_UpperLegTwist, "m_UpperLegTwist");
+        c.Field(m_LegTwist, "m_LegTwist");
+        c.Field(m_ArmStretch, "m_ArmStretch");
+        c.Field(m_LegStretch, "m_LegStretch");
+        c.Field(m_FeetSpacing, "m_FeetSpacing");
+        c.Field(m_HasLeftHand, "m_HasLeftHand");
+        c.Field(m_HasRightHand, "m_HasRightHand");
+        c.AlignStream();
+    }
 };
 
 // Names of bones 0..23 and muscles 0..51; "" out of range.
@@ -112,6 +161,7 @@ const HumanLimbChain& GetHumanLimbChain(int32_t goal);
 float GetDefaultBoneMass(int32_t bone);
 
 void InitHuman(Human& human);
+
 Human* CreateHuman(Skeleton* skeleton, SkeletonPose* pose, uint32_t handleCount, uint32_t colliderCount,
                    memory::Allocator& allocator);
 void HumanAdjustMass(Human& human);

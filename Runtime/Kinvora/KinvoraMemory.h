@@ -113,6 +113,20 @@ template <class T> T* Construct(Allocator& allocator, uint32_t alignment)
     return memory ? new (memory) T() : nullptr;
 }
 
+// Before a write or read of a link whose pointee every stream holds: a
+// missing pointee is made from the transfer's allocator with its own set-up
+// (`init`), for records whose stored default is not the plain default object.
+template <class C, class Link, class T> void MaterialiseDefaultLink(C& c, Link& link, void (*init)(T&))
+{
+    if (!(c.IsReading() || c.IsWriting()) || !link.IsNull() || !c.GetAllocator())
+        return;
+    T* target = Construct<T>(*c.GetAllocator(), alignof(T) >= 16 ? 16u : 4u);
+    if (!target)
+        return;
+    init(*target);
+    link.Set(target);
+}
+
 // `count` default elements; null for 0, for a count whose byte size does not
 // fit 32 bits, and when the allocator gives none.
 template <class T> T* ConstructArray(Allocator& allocator, uint32_t count, uint32_t alignment)

@@ -84,4 +84,12 @@ template <class T, uint32_t N> struct staticvector
     const T& operator[](size_t i) const { return data[i]; }
     uint32_t size() const { return N; }
 };
+
+// A record's plain fixed array seen as the staticvector it is stored as (the
+// same bytes: N elements and nothing else).
+template <class T, size_t N> staticvector<T, uint32_t(N)>& AsStaticVector(T (&array)[N])
+{
+    static_assert(sizeof(staticvector<T, uint32_t(N)>) == sizeof(T) * N, "same bytes");
+    return reinterpret_cast<staticvector<T, uint32_t(N)>&>(array);
+}
 } // namespace kinvora

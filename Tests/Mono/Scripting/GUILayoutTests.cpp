@@ -17,7 +17,7 @@ using namespace ScriptComponentFixture;
 
 namespace
 {
-std::string RunCase(const char* name)
+std::string GUILayoutRunCase(const char* name)
 {
     ScriptingArgumentList arguments;
     arguments.AddString(name);
@@ -63,7 +63,7 @@ TEST(GUILayoutTrees, MeasureAndPlace)
         {"cursor", "last before 0,0,1,1 past end raises"},
     };
     for (const LayoutCase& c : cases)
-        EXPECT_EQ(c.expected, RunCase(c.name)) << c.name;
+        EXPECT_EQ(c.expected, GUILayoutRunCase(c.name)) << c.name;
 }
 
 namespace

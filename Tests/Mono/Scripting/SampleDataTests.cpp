@@ -5,12 +5,15 @@
 #include <map>
 #include <thread>
 
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -25,6 +28,7 @@
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/SampleDescriptionSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tools/DataBuilder/SampleAvatars.h"
 
 namespace
 {
@@ -122,6 +126,55 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     CleanupPersistentManager();
     // Destroying the persistent manager empties the rename registry that
     // class set-up filled; the environment's classes stay set up.
+    MonoBehaviour::RegisterFieldRenames();
+    ClearBaseFolder();
+    std::filesystem::remove_all(folder);
+}
+
+// The builder writes the fixture rigs as avatars of the first level's
+// shared assets; read back as the player reads them, each stores the same
+// bytes as the rig built afresh.
+TEST(SampleData, TheFirstLevelsSharedAssetsCarryTheFixtureAvatars)
+{
+    char pattern[] = "/tmp/korva-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(folder);
+    std::string error;
+    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    for (int rig = 0; rig < 5; ++rig)
+    {
+        ASSERT_EQ(Avatar::GetClassIDStatic(), pm.ClassIDForPath("sharedassets0.assets", 2120 + rig)) << rig;
+        auto* stored =
+            dynamic_korva_cast<Avatar>(ObjectFromInstanceID(pm.InstanceIDForPath("sharedassets0.assets", 2120 + rig)));
+        ASSERT_NE(nullptr, stored) << rig;
+        EXPECT_STREQ(SampleAvatarName(SampleAvatarRig(rig)), stored->GetName());
+        ASSERT_TRUE(stored->IsValid()) << rig;
+        EXPECT_EQ(rig >= kSampleAvatarHuman, stored->IsHuman()) << rig;
+        EXPECT_EQ(rig == kSampleAvatarRootBone, stored->HasRootMotion()) << rig;
+        auto* fresh = static_cast<Avatar*>(
+            CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        fresh->Reset();
+        ASSERT_TRUE(FillSampleAvatar(*fresh, SampleAvatarRig(rig)));
+        // The stored form, where every link a stream always holds is filled
+        // in on both sides.
+        auto streamOf = [](Avatar& avatar)
+        {
+            CachedWriter cache;
+            BinaryStreamWriter writer(cache, 0);
+            avatar.WriteBinary(writer);
+            return std::vector<uint8_t>(cache.GetData(), cache.GetData() + cache.GetPosition());
+        };
+        EXPECT_EQ(streamOf(*fresh), streamOf(*stored)) << rig;
+        EXPECT_EQ(fresh->GetPathTable(), stored->GetPathTable()) << rig;
+        DestroyTestObject(fresh);
+        DestroyTestObject(stored);
+    }
+    CleanupPersistentManager();
     MonoBehaviour::RegisterFieldRenames();
     ClearBaseFolder();
     std::filesystem::remove_all(folder);
