@@ -334,6 +334,13 @@ public:
         }
     }
 
+    // The type-tree version of the structure being described.
+    void Version(int version)
+    {
+        if constexpr (kKind == kDescribe)
+            m_Visitor.SetVersion(version);
+    }
+
     // Pads the stream to 4 bytes (after structures that end in bools and at
     // the end of a root constant).
     void AlignStream()
