@@ -297,6 +297,15 @@ TEST_F(AnimatorControllerTest, ClipChangesRebuildTheSetAndReachTheUsers)
     ASSERT_NE(nullptr, overrideRebuilt);
     EXPECT_EQ(nullptr, overrideRebuilt->animationSet->m_LayerClipArray[0][1].m_Clip)
         << "the override controller heard of the change through its base";
+
+    // An edited controller tells its users too: the override controller
+    // builds from the new constant.
+    ASSERT_TRUE(hero->SetController(TwoStateController(hero->GetConstantAllocator(), {5, 6, 7}), ListOf({idle, walk}),
+                                    {}));
+    AnimationSetBindings* edited = overrides->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, edited);
+    EXPECT_EQ(3u, edited->animationSet->m_LayerClipCountArray[0]);
+    EXPECT_EQ(nullptr, edited->animationSet->m_LayerClipArray[0][2].m_Clip) << "two clips for three slots";
 }
 
 // Result codes and their reports: a parameter passed by name is named, one
@@ -350,5 +359,33 @@ TEST_F(AnimatorControllerTest, ParameterCodesAndTheirMessages)
     EXPECT_EQ(kParameterDone, ParameterCurveControl(access, StringToHash("Jump")));
     EXPECT_EQ(kParameterDone, GetFloatParameter(access, StringToHash("Speed"), f));
     EXPECT_FLOAT_EQ(1.5f, f) << "the refused write changed nothing";
+}
+// Data stored under the constants' old member names is carried into the
+// current ones: the layers stored as "m_HumanLayerArray", a state's path
+// hash as "m_ID".
+TEST_F(AnimatorControllerTest, OldMemberNamesAreReadIntoTheCurrentOnes)
+{
+    AnimatorController* hero = TwoStates({NewClip("Idle"), NewClip("Walk")});
+    const std::vector<uint8_t> bytes = Write(*hero);
+    std::unique_ptr<TypeTree> current(Describe(*hero));
+    std::unique_ptr<TypeTree> old(Describe(*hero));
+    const char* renamed[][2] = {
+        {"m_Controller.m_LayerArray", "m_HumanLayerArray"},
+        {"m_Controller.m_StateMachineArray.Array.data.data.m_StateConstantArray.Array.data.data.m_PathID", "m_ID"},
+    };
+    for (auto& r : renamed)
+    {
+        TypeTree* node = const_cast<TypeTree*>(FindTypeTreeNode(*old, r[0]));
+        ASSERT_NE(nullptr, node) << r[0];
+        node->m_Name = r[1];
+    }
+    TypeTreeValue stored, converted;
+    size_t position = 0;
+    ASSERT_TRUE(ReadTypeTreeValue(*old, bytes.data(), bytes.size(), position, stored));
+    MakeDefaultTypeTreeValue(*current, converted);
+    ConvertTypeTreeValue("AnimatorController", stored, converted);
+    std::vector<uint8_t> again;
+    WriteTypeTreeValue(converted, again);
+    EXPECT_EQ(bytes, again) << "every layer and path hash arrived under its current name";
 }
 } // namespace animator_controller_tests
