@@ -93,14 +93,7 @@ template <class TransferFunction> void AnimatorController::TransferConstant(Tran
     }
     if (!m_Controller)
     {
-        // One block for the whole constant when the recorded size is
-        // plausible for what the stream still holds.
-        bool plausible = true;
-        if constexpr (std::is_same<TransferFunction, BinaryStreamReader>::value)
-            plausible =
-                uint64_t(m_ControllerSize) <= uint64_t(transfer.GetCachedReader().GetRemaining()) * 4 + 16384;
-        if (m_ControllerSize && plausible)
-            m_ConstantAllocator.Reserve(m_ControllerSize);
+        ReserveRecordedConstant(transfer, m_ConstantAllocator, m_ControllerSize);
         m_Controller = memory::Construct<ControllerConstant>(m_ConstantAllocator, 4);
     }
     if (m_Controller)

@@ -428,6 +428,20 @@ private:
     memory::Allocator* m_Allocator;
 };
 
+// Reserves one block of the size a stored constant recorded for itself, so
+// that the whole constant is read into it; a recorded size far beyond what
+// the stream still holds (damaged data) reserves nothing and the constant
+// takes ordinary blocks.
+template <class TF> void ReserveRecordedConstant(TF& visitor, memory::ChainedAllocator& allocator, uint32_t size)
+{
+    if (!size)
+        return;
+    if constexpr (std::is_same<TF, BinaryStreamReader>::value)
+        if (uint64_t(size) > uint64_t(visitor.GetCachedReader().GetRemaining()) * 4 + 16384)
+            return;
+    allocator.Reserve(size);
+}
+
 // Runs a constant's members through one engine pass, with its pointees
 // coming from `allocator`.
 template <class T, class TF> void TransferConstant(T& root, const char* name, TF& visitor, memory::Allocator* allocator)

@@ -87,23 +87,8 @@ TEST_F(StoredControllerMutationTest, DamagedStreamsAreRefusedOrPlayable)
         EXPECT_EQ(3u, whole->GetAnimationSetBindings()->animatedTransformCount) << "the shared rotation is constant";
     }
 
-    std::vector<std::vector<uint8_t>> damaged;
-    for (size_t length = 0; length < bytes.size(); length += 5)
-        damaged.emplace_back(bytes.begin(), bytes.begin() + long(length));
-    const uint32_t words[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 2u, 3u, 7u, 1000000u, 0};
-    for (int i = 0; i < 800; ++i)
-    {
-        std::vector<uint8_t> copy = bytes;
-        const size_t at = size_t(random()) % (copy.size() - 4) & ~size_t(3);
-        if (i % 2)
-        {
-            const uint32_t word = words[size_t(random()) % (sizeof(words) / sizeof(words[0]))];
-            std::memcpy(&copy[at], &word, 4);
-        }
-        else
-            copy[at + size_t(random()) % 4] = uint8_t(random());
-        damaged.push_back(copy);
-    }
+    const std::vector<std::vector<uint8_t>> damaged =
+        DamagedCopies(bytes, 5, 800, {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 2u, 3u, 7u, 1000000u, 0});
 
     int accepted = 0, refused = 0;
     LogCapture log; // every refusal is logged
