@@ -240,9 +240,11 @@ AnimationSetBindings* CreateAnimationSet(const ControllerConstant* constant, con
     // values in every clip that animates them stay constant.
     for (const AsSlot& slot : slots)
     {
-        if (!slot.muscle)
+        // A constant without curves has no bindings (the clip check saw to it).
+        const Clip* curveData = slot.muscle ? slot.muscle->m_Clip.Get() : nullptr;
+        if (!curveData)
             continue;
-        const Clip& curves = *slot.muscle->m_Clip.Get();
+        const Clip& curves = *curveData;
         const uint32_t constantStart = curves.m_StreamedClip.curveCount + curves.m_DenseClip.m_CurveCount;
         uint32_t curve = 0;
         for (const GenericBinding& b : slot.clip->GetBindingConstant().genericBindings)

@@ -167,11 +167,15 @@ TEST_F(AnimationSetTest, DamagedClipsAreLeftOutAndEmptyControllersGiveEmptySets)
     AnimationClip* badIndex = NewClip("BadIndex");
     GiveMuscleClip(*badIndex, 1, {}, {GenericCurve(114, 5)});
     badIndex->GetMuscleClip()->m_IndexArray[3] = 40;
+    AnimationClip* bare = NewClip("Bare"); // an animator constant without curves
+    bare->InstallMuscleClip(CreateClipMuscleConstant(bare->GetAllocator(), 16), 64);
     LogCapture log;
-    const AnimationSetBindings* set = Build({tooFew, badIndex});
+    const AnimationSetBindings* set = Build({tooFew, badIndex, bare});
     ASSERT_NE(nullptr, set);
     EXPECT_EQ(nullptr, Slot(*set, 0).m_Clip);
     EXPECT_EQ(nullptr, Slot(*set, 1).m_Clip);
+    EXPECT_EQ(bare->GetMuscleClip(), Slot(*set, 2).m_Clip);
+    EXPECT_EQ(0u, Slot(*set, 2).m_CurveCount);
     EXPECT_TRUE(log.Contains("AnimationClip 'TooFew'"));
     EXPECT_TRUE(log.Contains("AnimationClip 'BadIndex'"));
     EXPECT_EQ(0u, set->animationSet->m_DynamicValuesConstant->m_Count);
