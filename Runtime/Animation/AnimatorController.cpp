@@ -48,8 +48,12 @@ AnimatorController::~AnimatorController()
     AnimationClipList().swap(m_AnimationClips);
 }
 
+// The old member names of the constants stored in animator assets, read
+// into the current members.
 void AnimatorController::InitializeClass()
 {
+    RegisterFieldRename("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    RegisterFieldRename("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
     RegisterFieldRename("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterFieldRename("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
