@@ -10,6 +10,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"
 #include "Runtime/Kinvora/ConstantTransfer.h"
+#include "Runtime/Kinvora/ControllerEvaluation.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 
@@ -387,5 +388,71 @@ TEST_F(AnimatorControllerTest, OldMemberNamesAreReadIntoTheCurrentOnes)
     std::vector<uint8_t> again;
     WriteTypeTreeValue(converted, again);
     EXPECT_EQ(bytes, again) << "every layer and path hash arrived under its current name";
+}
+// A controller read from its stored form, with the animation set of its
+// clips, runs in the evaluation core: the idle clip's script value and its
+// curve on the "Speed" parameter arrive in the values and the parameter,
+// and the trigger takes the layer to "Walk".
+TEST_F(AnimatorControllerTest, StoredControllerAndItsSetRunInTheEvaluationCore)
+{
+    using namespace kinvora;
+    const uint32_t weight = StringToHash("weight");
+    AnimationClip* idle = NewClip("Idle");
+    AnimationClip* walk = NewClip("Walk");
+    GiveMuscleClip(*idle, 2, {}, {GenericCurve(114, weight), GenericCurve(95, StringToHash("Speed"))});
+    GiveMuscleClip(*walk, 1, {}, {GenericCurve(114, weight)});
+    std::vector<uint8_t> bytes = Write(*TwoStates({idle, walk}));
+    AnimatorController* hero = NewController("Read");
+    ASSERT_TRUE(Read(*hero, bytes));
+    hero->PostLoad(0);
+    const ControllerConstant* controller = hero->GetControllerConstant();
+    AnimationSetBindings* set = hero->GetAnimationSetBindings();
+    ASSERT_TRUE(controller && set);
+    ControllerClipSet& clips = *set->animationSet;
+    ASSERT_EQ(2u, clips.m_DynamicValuesConstant->m_Count);
+
+    memory::ChainedAllocator a(1 << 16);
+    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), a);
+    ValueArrayConstant* dynamicValues = clips.m_DynamicValuesConstant;
+    ClipSetMemory* clipMemory = CreateClipSetMemory(clips, true, a);
+    AvatarEvalInput* input = CreateAvatarEvalInput(avatar, a);
+    input->m_GotoStateInfoArray = memory::ConstructArray<GotoStateInfo>(a, 1, 4);
+    AvatarEvalMemory* evalMemory = CreateAvatarEvalMemory(avatar, a);
+    AvatarEvalWorkspace* workspace = CreateAvatarEvalWorkspace(*avatar, a);
+    AvatarEvalOutput* output = CreateAvatarEvalOutput(*avatar, true, a);
+    output->m_DynamicValues = CreateValueArray(dynamicValues, a);
+    ControllerMemory* controllerMemory = CreateControllerMemory(*controller, *avatar, clips, dynamicValues, a);
+    evalMemory->m_ControllerMemory.Set(controllerMemory);
+    workspace->m_ControllerWorkspace = CreateControllerEvalWorkspace(*controller, *avatar, clips, dynamicValues, a);
+    InitLeafDurations(*controller, clips, *controllerMemory);
+    uint8_t rootMotion[1] = {0};
+    ControllerBindingSet bindings;
+    bindings.m_ValuesConstant = dynamicValues;
+    bindings.m_DefaultValues = CreateValueArray(dynamicValues, a);
+    bindings.m_LayerRootMotionArray = rootMotion;
+    bindings.m_AvatarConstant = avatar;
+    bindings.m_ControllerConstant = controller;
+    bindings.m_ClipSet = &clips;
+    auto frame = [&](float dt) {
+        input->m_DeltaTime = dt;
+        EvaluateStateMachines(avatar, *input, output, *evalMemory, *workspace, controller);
+        EvaluateControllerLayers(bindings, *input, *output, *evalMemory, *workspace, *clipMemory);
+        evalMemory->m_FirstEval = false;
+    };
+    const StateMachineMemory& machine = *controllerMemory->m_StateMachineMemory[0].Get();
+    ValueArray& parameters = *controllerMemory->m_Values.Get();
+    frame(0.25f);
+    frame(0.25f);
+    const float sampled = output->m_DynamicValues->m_FloatValues[1]; // generic 1: the script value
+    EXPECT_GT(sampled, 0.2f);
+    EXPECT_LE(sampled, 1.0f);
+    EXPECT_FLOAT_EQ(sampled, parameters.m_FloatValues[0]) << "the Speed parameter follows its curve, not its default";
+    EXPECT_EQ(0u, machine.m_CurrentStateIndex);
+
+    parameters.m_BoolValues[0] = true; // the "Jump" trigger
+    for (int i = 0; i < 4; ++i)
+        frame(0.1f);
+    EXPECT_EQ(1u, machine.m_CurrentStateIndex);
+    EXPECT_FALSE(machine.m_InTransition);
 }
 } // namespace animator_controller_tests
