@@ -163,7 +163,8 @@ TEST_F(AnimatorControllerTest, TypeTreeNamesTheStoredNodes)
 
 // A write meets null links: each missing pointee is made with its stored
 // defaults (a transition is atomic, a state plays at speed 1 with foot IK,
-// a condition tests mode 1, a blend-tree node names no parameter or clip).
+// a condition tests mode 1, a blend-tree node names no parameter or clip),
+// and stored bools are padded to four bytes.
 TEST_F(AnimatorControllerTest, MissingPointeesAreCreatedWithTheirDefaults)
 {
     using namespace kinvora;
@@ -207,6 +208,19 @@ TEST_F(AnimatorControllerTest, MissingPointeesAreCreatedWithTheirDefaults)
     EXPECT_EQ(0xFFFFFFFFu, leaf->m_ClipID);
     ASSERT_NE(nullptr, root->m_DefaultValues.Get());
     EXPECT_EQ(0u, root->m_DefaultValues->m_IntCount);
+
+    // Three bools are followed by one byte of padding before the ints.
+    const uint32_t types[] = {kBoolType, kBoolType, kTriggerType, kIntType};
+    ValueArray* values = CreateValueArray(CreateValueArrayConstant(types, 4, a), a);
+    values->m_BoolValues[1] = true;
+    values->m_IntValues[0] = 7;
+    CachedWriter valueCache;
+    BinaryStreamWriter valueWriter(valueCache, 0);
+    kinvora::TransferConstant(*values, "m_DefaultValues", valueWriter, &a);
+    const std::vector<uint8_t> stored(valueCache.GetData(), valueCache.GetData() + valueCache.GetPosition());
+    const std::vector<uint8_t> expected = {3, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(expected, stored);
 }
 
 // Stored indices that do not hold are refused when the controller is
