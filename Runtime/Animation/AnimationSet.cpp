@@ -80,7 +80,10 @@ struct AsSlot
 uint32_t AsValueTypeOf(const GenericBinding& b)
 {
     if (b.classID == kAsTransformClass)
-        return b.attribute == 1 ? kAsPosition : b.attribute == 2 ? kAsRotation : b.attribute == 3 ? kAsScale : kAsLeftOut;
+        return b.attribute == 1   ? kAsPosition
+               : b.attribute == 2 ? kAsRotation
+               : b.attribute == 3 ? kAsScale
+                                  : kAsLeftOut;
     if (b.isPPtrCurve)
         return kAsReference;
     if (b.classID == kAsAnimatorClass && b.customType == kAsAnimatorLeftOutType)
@@ -113,8 +116,8 @@ ClipMuscleConstant* AsUsableMuscleClip(AnimationClip& clip)
         needed += uint64_t(GetBindingCurveCount(b));
     if (needed > available)
     {
-        AsRefuseClip(clip, "its bindings need " + std::to_string(needed) + " curves, it has " +
-                               std::to_string(available));
+        AsRefuseClip(clip,
+                     "its bindings need " + std::to_string(needed) + " curves, it has " + std::to_string(available));
         return nullptr;
     }
     if (needed > 32767)
@@ -138,8 +141,9 @@ template <class T> void AsFree(memory::Allocator& allocator, T* pointer)
 
 size_t AsFind(const std::vector<AsEntry>& entries, const GenericBinding& b)
 {
-    auto it = std::lower_bound(entries.begin(), entries.end(), b,
-                               [](const AsEntry& e, const GenericBinding& key) { return AsBindingLess(e.binding, key); });
+    auto it =
+        std::lower_bound(entries.begin(), entries.end(), b,
+                         [](const AsEntry& e, const GenericBinding& key) { return AsBindingLess(e.binding, key); });
     return size_t(it - entries.begin());
 }
 

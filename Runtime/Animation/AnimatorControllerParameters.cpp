@@ -30,7 +30,8 @@ bool AcpDrivenByCurve(const ControllerParameterAccess& access, uint32_t id)
 // The slot of a parameter of one of the given types; slots outside the
 // value array (a constant that does not fit its values) read as missing.
 template <class T>
-int AcpSlot(const ControllerParameterAccess& access, uint32_t id, uint32_t typeA, uint32_t typeB, bool writing, T*& slot)
+int AcpSlot(const ControllerParameterAccess& access, uint32_t id, uint32_t typeA, uint32_t typeB, bool writing,
+            T*& slot)
 {
     const ValueConstant* parameter = nullptr;
     int result = AcpFind(access, id, parameter);

@@ -146,7 +146,7 @@ void GenericAnimationBindingCache::BuildFieldTable(Object& object, const void* m
 }
 
 const GenericAnimationBindingCache::FieldEntry* GenericAnimationBindingCache::FindField(const FieldTable& table,
-                                                                                       uint32_t hash)
+                                                                                        uint32_t hash)
 {
     auto it = std::lower_bound(table.entries.begin(), table.entries.end(), hash,
                                [](const FieldEntry& e, uint32_t h) { return e.hash < h; });
@@ -165,7 +165,8 @@ int GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, Tran
                                              GenericBoundCurve& bound)
 {
     Object* target = FindCustomTarget(binding, transform);
-    IAnimationBinding* custom = binding.customType < kGbBindingCount ? GetAnimationBinding(binding.customType) : nullptr;
+    IAnimationBinding* custom =
+        binding.customType < kGbBindingCount ? GetAnimationBinding(binding.customType) : nullptr;
     if (!target || !custom)
         return -1;
     GenericBoundCurve prepared;

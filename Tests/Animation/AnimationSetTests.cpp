@@ -104,8 +104,9 @@ TEST_F(AnimationSetTest, GenericReferenceAndLeftOutCurves)
     const uint32_t gravity = StringToHash("GravityWeight");
     AnimationClip* a = NewClip("A");
     AnimationClip* b = NewClip("B");
-    GiveMuscleClip(*a, 4, {},
-                   {GenericCurve(95, 77, 8), GenericCurve(95, speed), GenericCurve(114, 5), GenericCurve(212, 9, 23, 1)});
+    GiveMuscleClip(
+        *a, 4, {},
+        {GenericCurve(95, 77, 8), GenericCurve(95, speed), GenericCurve(114, 5), GenericCurve(212, 9, 23, 1)});
     a->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(a));
     a->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(b));
     GiveMuscleClip(*b, 2, {}, {GenericCurve(95, speed), GenericCurve(95, gravity)});

@@ -23,8 +23,8 @@ class AnimatorControllerTest : public AnimationTest
 protected:
     AnimatorController* NewController(const char* name = "Hero")
     {
-        auto* controller = static_cast<AnimatorController*>(CreateObjectFromClassID(
-            AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        auto* controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
         controller->Reset();
         controller->SetName(name);
         return controller;
@@ -228,26 +228,28 @@ TEST_F(AnimatorControllerTest, MissingPointeesAreCreatedWithTheirDefaults)
 TEST_F(AnimatorControllerTest, DamagedConstantsAreRefusedNamingTheController)
 {
     using namespace kinvora;
-    auto firstState = [](ControllerConstant& c) -> StateConstant& {
-        return *c.m_StateMachineArray[0]->m_StateConstantArray[0].Get();
-    };
+    auto firstState = [](ControllerConstant& c) -> StateConstant&
+    { return *c.m_StateMachineArray[0]->m_StateConstantArray[0].Get(); };
     struct Case
     {
         const char* what;
         std::function<void(ControllerConstant&)> damage;
     } cases[] = {
-        {"layer plays a missing state machine", [](ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineIndex = 3; }},
+        {"layer plays a missing state machine",
+         [](ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineIndex = 3; }},
         {"layer plays a missing motion set",
          [](ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineMotionSetIndex = 1; }},
         {"transition to a missing state",
          [&](ControllerConstant& c) { firstState(c).m_TransitionConstantArray[0]->m_DestinationState = 7; }},
         {"default state missing", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_DefaultState = 2; }},
-        {"blend tree index past the trees", [&](ControllerConstant& c) { firstState(c).m_BlendTreeConstantIndexArray[0] = 4; }},
+        {"blend tree index past the trees",
+         [&](ControllerConstant& c) { firstState(c).m_BlendTreeConstantIndexArray[0] = 4; }},
         {"leaves past the layer's clip slots",
          [&](ControllerConstant& c) { firstState(c).m_LeafInfoArray[0].m_IndexOffset = 2; }},
         {"per-motion-set arrays of two sizes", [&](ControllerConstant& c) { firstState(c).m_LeafInfoCount = 2; }},
         {"blend-tree child past the nodes",
-         [&](ControllerConstant& c) {
+         [&](ControllerConstant& c)
+         {
              BlendTreeNodeConstant& root = *firstState(c).m_BlendTreeConstantArray[0]->m_NodeArray[0].Get();
              root.m_ClipID = 0xFFFFFFFFu;
              root.m_ChildIndices.Set(&c.m_LayerArray[0]->m_Binding); // one index: a hash, far past the nodes
@@ -315,8 +317,8 @@ TEST_F(AnimatorControllerTest, ClipChangesRebuildTheSetAndReachTheUsers)
 
     // An edited controller tells its users too: the override controller
     // builds from the new constant.
-    ASSERT_TRUE(hero->SetController(TwoStateController(hero->GetConstantAllocator(), {5, 6, 7}), ListOf({idle, walk}),
-                                    {}));
+    ASSERT_TRUE(
+        hero->SetController(TwoStateController(hero->GetConstantAllocator(), {5, 6, 7}), ListOf({idle, walk}), {}));
     AnimationSetBindings* edited = overrides->GetAnimationSetBindings();
     ASSERT_NE(nullptr, edited);
     EXPECT_EQ(3u, edited->animationSet->m_LayerClipCountArray[0]);
@@ -447,7 +449,8 @@ TEST_F(AnimatorControllerTest, StoredControllerAndItsSetRunInTheEvaluationCore)
     bindings.m_AvatarConstant = avatar;
     bindings.m_ControllerConstant = controller;
     bindings.m_ClipSet = &clips;
-    auto frame = [&](float dt) {
+    auto frame = [&](float dt)
+    {
         input->m_DeltaTime = dt;
         EvaluateStateMachines(avatar, *input, output, *evalMemory, *workspace, controller);
         EvaluateControllerLayers(bindings, *input, *output, *evalMemory, *workspace, *clipMemory);

@@ -97,8 +97,15 @@ protected:
 // for every text; nested names continue their parent's value.
 TEST_F(GenericBindingTest, HashesAreZlibsCrcAndContinueFromTheParent)
 {
-    const char* texts[] = {"", "a", "Hips", "Hips/Spine", "m_IsActive", "m_LocalPosition.x", "GravityWeight",
-                           "\xc3\xa9t\xc3\xa9", "The quick brown fox jumps over the lazy dog"};
+    const char* texts[] = {"",
+                           "a",
+                           "Hips",
+                           "Hips/Spine",
+                           "m_IsActive",
+                           "m_LocalPosition.x",
+                           "GravityWeight",
+                           "\xc3\xa9t\xc3\xa9",
+                           "The quick brown fox jumps over the lazy dog"};
     for (const char* text : texts)
     {
         const uint32_t expected = uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(text), uInt(std::strlen(text))));

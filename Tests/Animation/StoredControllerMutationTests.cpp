@@ -17,8 +17,8 @@ class StoredControllerMutationTest : public AnimationTest
 protected:
     AnimatorController* NewController(const char* name)
     {
-        auto* controller = static_cast<AnimatorController*>(CreateObjectFromClassID(
-            AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        auto* controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
         controller->Reset();
         controller->SetName(name);
         return controller;
@@ -75,9 +75,8 @@ TEST_F(StoredControllerMutationTest, DamagedStreamsAreRefusedOrPlayable)
         list.push_back(PPtr<AnimationClip>(clips.back()));
     }
     AnimatorController* source = NewController("Source");
-    ASSERT_TRUE(source->SetController(
-        TwoStateController(source->GetConstantAllocator(), {1, 2, 3}, {10, 12}), list,
-        {{StringToHash("Base Layer"), "Base Layer"}, {StringToHash("Idle"), "Idle"}}));
+    ASSERT_TRUE(source->SetController(TwoStateController(source->GetConstantAllocator(), {1, 2, 3}, {10, 12}), list,
+                                      {{StringToHash("Base Layer"), "Base Layer"}, {StringToHash("Idle"), "Idle"}}));
     std::vector<uint8_t> bytes = Write(*source);
     {
         AnimatorController* whole = NewController("Whole");
