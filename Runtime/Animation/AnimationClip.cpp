@@ -368,17 +368,8 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
 template <class TransferFunction> void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     const bool realPass = transfer.IsWriting() || transfer.IsReading();
-    if (!m_MuscleClip && m_MuscleClipSize)
-    {
-        // One block for the whole constant when the recorded size is right;
-        // a recorded size far beyond what the stream can hold (damaged data)
-        // reserves nothing and the constant takes ordinary blocks.
-        bool plausible = true;
-        if constexpr (std::is_same<TransferFunction, BinaryStreamReader>::value)
-            plausible = uint64_t(m_MuscleClipSize) <= uint64_t(transfer.GetCachedReader().GetRemaining()) * 4 + 16384;
-        if (realPass && plausible)
-            m_Allocator.Reserve(m_MuscleClipSize);
-    }
+    if (!m_MuscleClip && realPass)
+        kinvora::ReserveRecordedConstant(transfer, m_Allocator, m_MuscleClipSize);
     if (!realPass)
     {
         kinvora::ClipMuscleConstant prototype;

@@ -6,7 +6,9 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/IAnimationStateNetworkProvider.h"
@@ -91,6 +93,18 @@ void InitializeAnimationClipClass()
 {
     AnimationClip::InitializeClass();
 }
+void RegisterAnimatorControllerClass()
+{
+    AnimatorController::RegisterClassInfo();
+}
+void InitializeAnimatorControllerClass()
+{
+    AnimatorController::InitializeClass();
+}
+void InitializeAnimatorOverrideControllerClass()
+{
+    AnimatorOverrideController::InitializeClass();
+}
 } // namespace
 
 void LegacyAnimationUpdateHook()
@@ -120,6 +134,7 @@ void CleanupAnimationModule()
     delete s_Provider;
     s_Provider = nullptr;
     CleanupAnimationBinder();
+    CleanupAnimationBindingRegistry();
 }
 
 void RegisterAnimationModuleClasses()
@@ -132,7 +147,9 @@ void RegisterAnimationModuleClasses()
                            nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Motion::GetClassIDStatic(), &RegisterMotionClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AnimatorOverrideController::GetClassIDStatic(), &RegisterAnimatorOverrideControllerClass,
-                           nullptr, nullptr, nullptr);
+                           &InitializeAnimatorOverrideControllerClass, nullptr, nullptr);
+    RegisterClassCallbacks(AnimatorController::GetClassIDStatic(), &RegisterAnimatorControllerClass,
+                           &InitializeAnimatorControllerClass, nullptr, nullptr);
     RegisterClassCallbacks(Avatar::GetClassIDStatic(), &RegisterAvatarClass, &InitializeAvatarClass, nullptr, nullptr);
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -9,7 +12,7 @@
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemLabel label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Users(this)
+    : NamedObject(label, mode), m_Users(this), m_ClipDependencies(this)
 {
 }
 
@@ -17,7 +20,18 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabel label, ObjectCreat
 RuntimeAnimatorController::~RuntimeAnimatorController()
 {
     NotifyUsers(kDidModifyAnimatorController);
+    m_ClipDependencies.Clear();
     m_Users.Clear();
+}
+
+void RuntimeAnimatorController::RegisterClipDependencies()
+{
+    AnimationClipList clips;
+    CollectDependencyClips(clips);
+    m_ClipDependencies.Clear();
+    for (const PPtr<AnimationClip>& reference : clips)
+        if (AnimationClip* clip = reference.Get())
+            clip->AddUser(m_ClipDependencies);
 }
 
 void RuntimeAnimatorController::NotifyUsers(const MessageRecord& message)
@@ -34,13 +48,75 @@ AnimatorOverrideController::AnimatorOverrideController(MemLabel label, ObjectCre
 AnimatorOverrideController::~AnimatorOverrideController()
 {
     m_BaseNode.Detach();
+    ClearAnimationSetBindings();
+}
+
+namespace
+{
+void OverrideControllerSourceModified(Object* receiver, int, MessageArgument&)
+{
+    static_cast<AnimatorOverrideController*>(receiver)->BaseOrClipModified();
+}
+} // namespace
+
+void AnimatorOverrideController::InitializeClass()
+{
+    RegisterMessageHandler(GetClassIDStatic(), kDidModifyAnimatorController, &OverrideControllerSourceModified,
+                           kDidModifyAnimatorController.parameterClassID);
+    RegisterMessageHandler(GetClassIDStatic(), kDidModifyMotion, &OverrideControllerSourceModified,
+                           kDidModifyMotion.parameterClassID);
 }
 
 void AnimatorOverrideController::PostLoad(int)
 {
     if (RuntimeAnimatorController* base = m_Controller)
         base->GetUsers().Add(m_BaseNode);
-    NotifyUsers(kDidModifyAnimatorController);
+    Changed();
+}
+
+void AnimatorOverrideController::BaseOrClipModified()
+{
+    Changed();
+}
+
+kinvora::ControllerConstant* AnimatorOverrideController::GetControllerConstant()
+{
+    RuntimeAnimatorController* base = m_Controller;
+    if (!base || m_Collecting)
+        return nullptr;
+    m_Collecting = true;
+    kinvora::ControllerConstant* constant = base->GetControllerConstant();
+    m_Collecting = false;
+    return constant;
+}
+
+AnimationSetBindings* AnimatorOverrideController::GetAnimationSetBindings()
+{
+    if (!m_AnimationSetBindings)
+        BuildAnimationSetBindings();
+    return m_AnimationSetBindings;
+}
+
+void AnimatorOverrideController::BuildAnimationSetBindings()
+{
+    ClearAnimationSetBindings();
+    kinvora::ControllerConstant* constant = GetControllerConstant();
+    if (!constant)
+    {
+        // Without a usable base there is nothing to override.
+        std::vector<AnimationClipOverride>().swap(m_Clips);
+        return;
+    }
+    RegisterClipDependencies();
+    AnimationClipList effective;
+    CollectAnimationClips(effective);
+    m_AnimationSetBindings = CreateAnimationSet(constant, effective, m_Allocator);
+}
+
+void AnimatorOverrideController::ClearAnimationSetBindings()
+{
+    DestroyAnimationSetBindings(m_AnimationSetBindings, m_Allocator);
+    m_AnimationSetBindings = nullptr;
 }
 
 template <class TransferFunction> void AnimatorOverrideController::Transfer(TransferFunction& transfer)
@@ -167,9 +243,16 @@ void AnimatorOverrideController::SetController(PPtr<RuntimeAnimatorController> c
     Changed();
 }
 
-// What an animator bound to this controller played has changed: its users
-// rebind on their next update.
+// What an animator bound to this controller played has changed: the set
+// is dropped and its users rebind on their next update. A base chain that
+// leads back here brings the message back while it is being sent; that
+// second arrival is ignored, so the notification ends.
 void AnimatorOverrideController::Changed()
 {
+    if (m_Notifying)
+        return;
+    m_Notifying = true;
+    ClearAnimationSetBindings();
     NotifyUsers(kDidModifyAnimatorController);
+    m_Notifying = false;
 }

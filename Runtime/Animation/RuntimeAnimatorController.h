@@ -9,12 +9,18 @@
 #include "Runtime/Player/Utilities/UserList.h"
 
 struct MessageRecord;
+struct AnimationSetBindings;
+namespace kinvora
+{
+struct ControllerConstant;
+}
 
 typedef std::vector<PPtr<AnimationClip>> AnimationClipList;
 
 // The abstract base of everything an animator can play: it answers which
 // clips it plays and keeps the list of its users (animators and override
-// controllers), who hear of its changes through "OnDidModifyAnimatorController".
+// controllers), who hear of its changes through "OnDidModifyAnimatorController",
+// and its links to the user lists of the clips whose changes it must hear of.
 class RuntimeAnimatorController : public NamedObject
 {
     DECLARE_OBJECT_CLASS(RuntimeAnimatorController, NamedObject, 93, "RuntimeAnimatorController", true)
@@ -27,12 +33,25 @@ public:
     virtual void CollectAnimationClips(AnimationClipList& clips) { clips.clear(); }
     // The text stored for an identifier, empty when there is none.
     virtual std::string GetNameForID(uint32_t) { return std::string(); }
+    // The compiled layers, state machines and parameters; null when there
+    // are none.
+    virtual kinvora::ControllerConstant* GetControllerConstant() { return nullptr; }
+    // The merged value layout of the clips, made on demand; null when it
+    // cannot be made.
+    virtual AnimationSetBindings* GetAnimationSetBindings() { return nullptr; }
+    // The clips whose changes the controller must hear of.
+    virtual void CollectDependencyClips(AnimationClipList& clips) { CollectAnimationClips(clips); }
 
+    // Links the controller to the user list of every resolving clip of
+    // CollectDependencyClips, dropping the old links first.
+    void RegisterClipDependencies();
     void NotifyUsers(const MessageRecord& message);
     UserList& GetUsers() { return m_Users; }
+    UserList& GetClipDependencies() { return m_ClipDependencies; }
 
 private:
     UserList m_Users;
+    UserList m_ClipDependencies;
 };
 
 // One override pair: the base controller's clip and the clip played in its
@@ -52,8 +71,9 @@ struct AnimationClipOverride
 
 // A controller that plays another controller (its base) with some of the
 // base's clips replaced, pair by pair. Pairs are found by the original
-// clip's name among the base's clips. The animation set that an animator
-// binds to is the animator's side and is not kept here.
+// clip's name among the base's clips. Its animation set is built from the
+// base's constant and the effective clips when first asked for, and dropped
+// after every change.
 class AnimatorOverrideController : public RuntimeAnimatorController
 {
     DECLARE_OBJECT_CLASS(AnimatorOverrideController, RuntimeAnimatorController, 221, "AnimatorOverrideController",
@@ -69,6 +89,16 @@ public:
     // base clip itself; as many entries as the base has.
     void CollectAnimationClips(AnimationClipList& clips) override;
     std::string GetNameForID(uint32_t id) override;
+    kinvora::ControllerConstant* GetControllerConstant() override;
+    AnimationSetBindings* GetAnimationSetBindings() override;
+    void CollectDependencyClips(AnimationClipList& clips) override { clips = GetOverrideClips(); }
+
+    virtual void BuildAnimationSetBindings();
+    virtual void ClearAnimationSetBindings();
+    // The base or a clip changed: the set is dropped and the users told,
+    // once per change even when the base chain leads back here.
+    void BaseOrClipModified();
+    static void InitializeClass();
 
     RuntimeAnimatorController* GetController() const { return m_Controller; }
     void SetController(PPtr<RuntimeAnimatorController> controller);
@@ -94,8 +124,11 @@ private:
 
     PPtr<RuntimeAnimatorController> m_Controller;
     std::vector<AnimationClipOverride> m_Clips;
+    AnimationSetBindings* m_AnimationSetBindings = nullptr;
+    kinvora::memory::KinvoraAllocator m_Allocator{kMemAnimation};
     UserListNode m_BaseNode;
     // Guards the walk up the base chain against a base that is, directly or
     // through other override controllers, this controller itself.
     mutable bool m_Collecting = false;
+    bool m_Notifying = false;
 };

@@ -16,7 +16,7 @@ struct float2
 {
     float x = 0;
     float y = 0;
-    static const char* TypeName() { return "float2"; }
+    static const char* TypeName() { return "Vector2f"; }
     template <class C> void Transfer(C& c)
     {
         c.Field(x, "x");
@@ -36,12 +36,17 @@ struct Blend1dDataConstant
 {
     uint32_t m_ChildCount = 0;
     OffsetPtr<float> m_ChildThresholdArray;
+    // Stored under the two-dimensional data's type name.
+    static const char* TypeName() { return "Blend2dDataConstant"; }
+    template <class C> void Transfer(C& c) { c.Array(m_ChildCount, m_ChildThresholdArray, "m_ChildThresholdArray"); }
 };
 
 struct MotionNeighborList
 {
     uint32_t m_Count = 0;
     OffsetPtr<uint32_t> m_NeighborArray;
+    static const char* TypeName() { return "MotionNeighborList"; }
+    template <class C> void Transfer(C& c) { c.Array(m_Count, m_NeighborArray, "m_NeighborArray"); }
 };
 
 struct Blend2dDataConstant
@@ -56,6 +61,15 @@ struct Blend2dDataConstant
     OffsetPtr<float> m_ChildPairAvgMagInvArray;
     uint32_t m_ChildNeighborListCount = 0;
     OffsetPtr<MotionNeighborList> m_ChildNeighborListArray;
+    static const char* TypeName() { return "Blend2dDataConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_ChildPositionCount, m_ChildPositionArray, "m_ChildPositionArray");
+        c.Array(m_ChildMagnitudeCount, m_ChildMagnitudeArray, "m_ChildMagnitudeArray");
+        c.Array(m_ChildPairVectorCount, m_ChildPairVectorArray, "m_ChildPairVectorArray");
+        c.Array(m_ChildPairAvgMagInvCount, m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray");
+        c.Array(m_ChildNeighborListCount, m_ChildNeighborListArray, "m_ChildNeighborListArray");
+    }
 };
 
 struct BlendTreeNodeConstant
@@ -72,6 +86,22 @@ struct BlendTreeNodeConstant
     float m_CycleOffset = 0;
     bool m_Mirror = false;
     bool IsLeaf() const { return m_ClipID != 0xFFFFFFFFu; }
+    static const char* TypeName() { return "BlendTreeNodeConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Version(2);
+        c.Field(m_BlendType, "m_BlendType");
+        c.Field(m_BlendEventID, "m_BlendEventID");
+        c.Field(m_BlendEventYID, "m_BlendEventYID");
+        c.Array(m_ChildCount, m_ChildIndices, "m_ChildIndices");
+        c.Field(m_Blend1dData, "m_Blend1dData");
+        c.Field(m_Blend2dData, "m_Blend2dData");
+        c.Field(m_ClipID, "m_ClipID");
+        c.Field(m_Duration, "m_Duration");
+        c.Field(m_CycleOffset, "m_CycleOffset");
+        c.Field(m_Mirror, "m_Mirror");
+        c.AlignStream();
+    }
 };
 
 struct BlendTreeConstant
@@ -79,6 +109,12 @@ struct BlendTreeConstant
     uint32_t m_NodeCount = 0;
     OffsetPtr<OffsetPtr<BlendTreeNodeConstant>> m_NodeArray;
     OffsetPtr<ValueArrayConstant> m_BlendEventArrayConstant;
+    static const char* TypeName() { return "BlendTreeConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_NodeCount, m_NodeArray, "m_NodeArray");
+        c.Field(m_BlendEventArrayConstant, "m_BlendEventArrayConstant");
+    }
 };
 
 // Part of the controller memory the recorder saves and restores as one

@@ -334,6 +334,13 @@ public:
         }
     }
 
+    // The type-tree version of the structure being described.
+    void Version(int version)
+    {
+        if constexpr (kKind == kDescribe)
+            m_Visitor.SetVersion(version);
+    }
+
     // Pads the stream to 4 bytes (after structures that end in bools and at
     // the end of a root constant).
     void AlignStream()
@@ -420,6 +427,20 @@ private:
     TF& m_Visitor;
     memory::Allocator* m_Allocator;
 };
+
+// Reserves one block of the size a stored constant recorded for itself, so
+// that the whole constant is read into it; a recorded size far beyond what
+// the stream still holds (damaged data) reserves nothing and the constant
+// takes ordinary blocks.
+template <class TF> void ReserveRecordedConstant(TF& visitor, memory::ChainedAllocator& allocator, uint32_t size)
+{
+    if (!size)
+        return;
+    if constexpr (std::is_same<TF, BinaryStreamReader>::value)
+        if (uint64_t(size) > uint64_t(visitor.GetCachedReader().GetRemaining()) * 4 + 16384)
+            return;
+    allocator.Reserve(size);
+}
 
 // Runs a constant's members through one engine pass, with its pointees
 // coming from `allocator`.

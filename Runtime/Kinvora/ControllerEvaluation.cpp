@@ -239,9 +239,10 @@ void ClipToValues(const ValueArray& defaults, const ClipSetEntry& entry, const f
     for (uint32_t v = 0; v < destination.m_IntCount; ++v)
     {
         const int32_t idx = entry.m_IntIndexArray ? entry.m_IntIndexArray[v] : -1;
-        // A curve value that is no table position (negative, NaN, huge) reads
-        // as the default rather than converting out of range.
-        if (idx < 0 || !entry.m_IntegerTable || integerStride <= 0 || !(curves[idx] >= 0) || curves[idx] > 16777216.0f)
+        // A curve value that is no table position (negative, NaN, at or past
+        // the table's end) reads as the default rather than out of range.
+        if (idx < 0 || !entry.m_IntegerTable || integerStride <= 0 || !(curves[idx] >= 0) ||
+            !(curves[idx] < float(entry.m_IntegerTableCount)))
             destination.m_IntValues[v] = defaults.m_IntValues[v];
         else
         {

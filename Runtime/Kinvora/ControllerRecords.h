@@ -14,7 +14,27 @@
 // memory kept between frames and the per-frame workspace.
 namespace kinvora
 {
-struct SkeletonMask;
+struct SkeletonMaskElement
+{
+    uint32_t m_PathHash = 0;
+    float m_Weight = 0;
+    static const char* TypeName() { return "SkeletonMaskElement"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_PathHash, "m_PathHash");
+        c.Field(m_Weight, "m_Weight");
+    }
+};
+
+// The transforms a layer may write, by path hash, with weights; empty lets
+// the layer write every transform.
+struct SkeletonMask
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<SkeletonMaskElement> m_Data;
+    static const char* TypeName() { return "SkeletonMask"; }
+    template <class C> void Transfer(C& c) { c.Array(m_Count, m_Data, "m_Data"); }
+};
 
 struct LayerConstant
 {
@@ -27,6 +47,20 @@ struct LayerConstant
     float m_DefaultWeight = 0;
     bool m_IKPass = true;
     bool m_SyncedLayerAffectsTiming = false;
+    static const char* TypeName() { return "LayerConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_StateMachineIndex, "m_StateMachineIndex");
+        c.Field(m_StateMachineMotionSetIndex, "m_StateMachineMotionSetIndex");
+        c.Field(m_BodyMask, "m_BodyMask");
+        c.Field(m_SkeletonMask, "m_SkeletonMask");
+        c.Field(m_Binding, "m_Binding");
+        c.Field(m_LayerBlendingMode, "(int&)m_LayerBlendingMode");
+        c.Field(m_DefaultWeight, "m_DefaultWeight");
+        c.Field(m_IKPass, "m_IKPass");
+        c.Field(m_SyncedLayerAffectsTiming, "m_SyncedLayerAffectsTiming");
+        c.AlignStream();
+    }
 };
 
 struct ControllerConstant
@@ -37,6 +71,14 @@ struct ControllerConstant
     OffsetPtr<OffsetPtr<StateMachineConstant>> m_StateMachineArray;
     OffsetPtr<ValueArrayConstant> m_Values;
     OffsetPtr<ValueArray> m_DefaultValues;
+    static const char* TypeName() { return "ControllerConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_LayerCount, m_LayerArray, "m_LayerArray");
+        c.Array(m_StateMachineCount, m_StateMachineArray, "m_StateMachineArray");
+        c.Field(m_Values, "m_Values");
+        c.Field(m_DefaultValues, "m_DefaultValues");
+    }
 };
 
 struct ClipSetEntry
@@ -50,6 +92,9 @@ struct ClipSetEntry
     int16_t* m_FloatIndexArray = nullptr;
     int16_t* m_IntIndexArray = nullptr;
     const void* m_IntegerTable = nullptr;
+    // Entries in the integer table: a curve value at or past it reads as
+    // the value's default.
+    uint32_t m_IntegerTableCount = 0;
 };
 
 struct ControllerClipSet

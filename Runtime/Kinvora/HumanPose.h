@@ -73,6 +73,12 @@ struct HumanPoseMask
 {
     uint32_t word0 = 0;
     uint32_t word1 = 0;
+    static const char* TypeName() { return "HumanPoseMask"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(word0, "word0");
+        c.Field(word1, "word1");
+    }
     bool Test(uint32_t bit) const { return bit < 32 ? (word0 >> bit) & 1 : bit < 64 ? (word1 >> (bit - 32)) & 1 : false; }
     void Set(uint32_t bit, bool value)
     {

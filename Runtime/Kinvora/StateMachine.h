@@ -38,6 +38,14 @@ struct ConditionConstant
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0;
     float m_ExitTime = 0;
+    static const char* TypeName() { return "ConditionConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_ConditionMode, "m_ConditionMode");
+        c.Field(m_EventID, "m_EventID");
+        c.Field(m_EventThreshold, "m_EventThreshold");
+        c.Field(m_ExitTime, "m_ExitTime");
+    }
 };
 
 struct TransitionConstant
@@ -49,7 +57,19 @@ struct TransitionConstant
     uint32_t m_UserID = 0;
     float m_TransitionDuration = 0;
     float m_TransitionOffset = 0;
-    bool m_Atomic = false;
+    bool m_Atomic = true;
+    static const char* TypeName() { return "TransitionConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_ConditionConstantCount, m_ConditionConstantArray, "m_ConditionConstantArray");
+        c.Field(m_DestinationState, "m_DestinationState");
+        c.Field(m_ID, "m_ID");
+        c.Field(m_UserID, "m_UserID");
+        c.Field(m_TransitionDuration, "m_TransitionDuration");
+        c.Field(m_TransitionOffset, "m_TransitionOffset");
+        c.Field(m_Atomic, "m_Atomic");
+        c.AlignStream();
+    }
 };
 
 struct LeafInfoConstant
@@ -57,6 +77,12 @@ struct LeafInfoConstant
     uint32_t m_IDCount = 0;
     OffsetPtr<uint32_t> m_IDArray;
     uint32_t m_IndexOffset = 0;
+    static const char* TypeName() { return "LeafInfoConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_IDCount, m_IDArray, "m_IDArray");
+        c.Field(m_IndexOffset, "m_IndexOffset");
+    }
 };
 
 struct StateConstant
@@ -77,6 +103,25 @@ struct StateConstant
     bool m_IKOnFeet = true;
     bool m_Loop = false;
     bool m_Mirror = false;
+    // Each per-motion-set array keeps the size it was stored with; a state
+    // whose two sizes differ is refused by the load check.
+    static const char* TypeName() { return "StateConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
+        c.Array(m_BlendTreeConstantIndexCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray");
+        c.Array(m_LeafInfoCount, m_LeafInfoArray, "m_LeafInfoArray");
+        c.Array(m_BlendTreeCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
+        c.Field(m_NameID, "m_NameID");
+        c.Field(m_PathID, "m_PathID");
+        c.Field(m_TagID, "m_TagID");
+        c.Field(m_Speed, "m_Speed");
+        c.Field(m_CycleOffset, "m_CycleOffset");
+        c.Field(m_IKOnFeet, "m_IKOnFeet");
+        c.Field(m_Loop, "m_Loop");
+        c.Field(m_Mirror, "m_Mirror");
+        c.AlignStream();
+    }
 };
 
 struct StateMachineConstant
@@ -87,6 +132,15 @@ struct StateMachineConstant
     OffsetPtr<OffsetPtr<TransitionConstant>> m_AnyStateTransitionConstantArray;
     uint32_t m_DefaultState = 0;
     uint32_t m_MotionSetCount = 0;
+    static const char* TypeName() { return "StateMachineConstant"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_StateConstantCount, m_StateConstantArray, "m_StateConstantArray");
+        c.Array(m_AnyStateTransitionConstantCount, m_AnyStateTransitionConstantArray,
+                "m_AnyStateTransitionConstantArray");
+        c.Field(m_DefaultState, "m_DefaultState");
+        c.Field(m_MotionSetCount, "m_MotionSetCount");
+    }
 };
 
 struct StateMemory

@@ -62,6 +62,17 @@ struct ValueArray
     OffsetPtr<float4> m_QuaternionValues;
     uint32_t m_ScaleCount = 0;
     OffsetPtr<float4> m_ScaleValues;
+    static const char* TypeName() { return "ValueArray"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_BoolCount, m_BoolValues, "m_BoolValues");
+        c.AlignStream();
+        c.Array(m_IntCount, m_IntValues, "m_IntValues");
+        c.Array(m_FloatCount, m_FloatValues, "m_FloatValues");
+        c.Array(m_PositionCount, m_PositionValues, "m_PositionValues");
+        c.Array(m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
+        c.Array(m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+    }
 };
 
 // One flag per value: whether the value at that index takes part.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,32 @@
 #include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Tests/Core/Objects/ObjectTestSupport.h"
+
+// Damaged copies of a stored object for the fixed-seed mutation tests: the
+// stream cut after every `cutStep` bytes, then `count` copies in which one
+// byte (even copies) or one aligned word taken from `words` (odd copies) is
+// replaced at a place drawn from random().
+inline std::vector<std::vector<uint8_t>> DamagedCopies(const std::vector<uint8_t>& bytes, size_t cutStep, int count,
+                                                       const std::vector<uint32_t>& words)
+{
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t length = 0; length < bytes.size(); length += cutStep)
+        damaged.emplace_back(bytes.begin(), bytes.begin() + long(length));
+    for (int i = 0; i < count; ++i)
+    {
+        std::vector<uint8_t> copy = bytes;
+        const size_t at = size_t(random()) % (copy.size() - 4) & ~size_t(3);
+        if (i % 2)
+        {
+            const uint32_t word = words[size_t(random()) % words.size()];
+            std::memcpy(&copy[at], &word, 4);
+        }
+        else
+            copy[at + size_t(random()) % 4] = uint8_t(random());
+        damaged.push_back(copy);
+    }
+    return damaged;
+}
 
 inline void RecordAnimationTestClasses()
 {

@@ -2,25 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Tests/Animation/AnimationTestSupport.h"
+#include "Tests/Animation/ControllerFixture.h"
 
 namespace
 {
-// A base controller that plays a fixed list of clips (the animator's own
-// controller asset is not part of this area).
-class OverrideTestBase : public RuntimeAnimatorController
-{
-    DECLARE_OBJECT_CLASS(OverrideTestBase, RuntimeAnimatorController, 229, "OverrideTestBase", false)
-public:
-    OverrideTestBase(MemLabel label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode) {}
-    void CollectAnimationClips(AnimationClipList& out) override { out = clips; }
-    std::string GetNameForID(uint32_t id) override { return id == 7 ? "Base Layer" : ""; }
-    AnimationClipList clips;
-};
-
-bool s_OverrideTestClasses = AddTestClassRecorder([] { OverrideTestBase::RegisterClassInfo(); });
-
 class AnimatorOverrideControllerTest : public AnimationTest
 {
 protected:
@@ -32,11 +21,21 @@ protected:
         return object;
     }
 
-    OverrideTestBase* BaseOf(std::initializer_list<AnimationClip*> clips)
+    // A controller asset playing the clips, one state each.
+    AnimatorController* BaseOf(std::initializer_list<AnimationClip*> clips)
     {
-        auto* base = Make<OverrideTestBase>();
+        auto* base = Make<AnimatorController>();
+        base->SetName("Base");
+        AnimationClipList list;
+        std::vector<uint32_t> ids;
         for (AnimationClip* clip : clips)
-            base->clips.push_back(PPtr<AnimationClip>(clip));
+        {
+            list.push_back(PPtr<AnimationClip>(clip));
+            ids.push_back(uint32_t(100 + ids.size()));
+        }
+        kinvora::ControllerConstant* constant =
+            ids.empty() ? nullptr : controller_fixture::TwoStateController(base->GetConstantAllocator(), ids);
+        EXPECT_TRUE(base->SetController(constant, list, {{7u, "Base Layer"}}));
         return base;
     }
 
@@ -65,7 +64,7 @@ TEST_F(AnimatorOverrideControllerTest, PairsGiveTheEffectiveAndOverrideListsAndB
     AnimationClip* b = NewClip("B");
     AnimationClip* c = NewClip("C");
     AnimationClip* x = NewClip("X");
-    OverrideTestBase* base = BaseOf({a, b, c});
+    AnimatorController* base = BaseOf({a, b, c});
     AnimatorOverrideController* overrides = MakeOverrides(base);
     EXPECT_EQ(base, overrides->GetController());
 
@@ -104,7 +103,7 @@ TEST_F(AnimatorOverrideControllerTest, SettingByNameAppendsOnceReplacesAndIgnore
     AnimationClip* second = NewClip("Run");
     AnimationClip* x = NewClip("X");
     AnimationClip* y = NewClip("Y");
-    OverrideTestBase* base = BaseOf({first, second});
+    AnimatorController* base = BaseOf({first, second});
     AnimatorOverrideController* overrides = MakeOverrides(base);
 
     overrides->SetClipByName("Run", x);
@@ -142,7 +141,7 @@ TEST_F(AnimatorOverrideControllerTest, MissingLoopingAndDestroyedBasesGiveNoClip
     self->CollectAnimationClips(clips);
     EXPECT_TRUE(clips.empty());
 
-    OverrideTestBase* base = BaseOf({a});
+    AnimatorController* base = BaseOf({a});
     AnimatorOverrideController* overrides = MakeOverrides(base);
     EXPECT_EQ(1u, base->GetUsers().GetSize());
     DeleteObject(base);
@@ -156,7 +155,7 @@ TEST_F(AnimatorOverrideControllerTest, StoredFormKeepsTheBaseAndThePairs)
 {
     AnimationClip* a = NewClip("A");
     AnimationClip* x = NewClip("X");
-    OverrideTestBase* base = BaseOf({a});
+    AnimatorController* base = BaseOf({a});
     AnimatorOverrideController* overrides = MakeOverrides(base);
     overrides->SetClipByName("A", x);
     std::vector<uint8_t> bytes = Write(*overrides);
@@ -172,5 +171,67 @@ TEST_F(AnimatorOverrideControllerTest, StoredFormKeepsTheBaseAndThePairs)
     std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 2);
     auto* damaged = Make<AnimatorOverrideController>();
     EXPECT_FALSE(Read(*damaged, truncated));
+}
+// The override controller's set is built from its base's constant and the
+// effective clips, when first asked for, and dropped by every change; a
+// base set to the one already stored releases nothing.
+TEST_F(AnimatorOverrideControllerTest, AnimationSetFollowsTheEffectiveClips)
+{
+    AnimationClip* a = NewClip("A");
+    AnimationClip* b = NewClip("B");
+    AnimationClip* c = NewClip("C");
+    AnimationClip* x = NewClip("X");
+    for (AnimationClip* clip : {a, b, c, x})
+        controller_fixture::GiveMuscleClip(*clip, 3, {}, {controller_fixture::TransformCurve(5, 1)});
+    AnimatorController* base = BaseOf({a, b, c});
+    AnimatorOverrideController* overrides = MakeOverrides(base);
+    EXPECT_EQ(base->GetControllerConstant(), overrides->GetControllerConstant());
+    overrides->SetClipByName("A", x);
+    overrides->SetClipByName("B", nullptr);
+    AnimationSetBindings* set = overrides->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, set);
+    const kinvora::ClipSetEntry* slots = set->animationSet->m_LayerClipArray[0];
+    EXPECT_EQ(x->GetMuscleClip(), slots[0].m_Clip);
+    EXPECT_EQ(b->GetMuscleClip(), slots[1].m_Clip);
+    EXPECT_EQ(c->GetMuscleClip(), slots[2].m_Clip);
+    EXPECT_EQ(base->GetAnimationSetBindings()->animationSet->m_LayerClipArray[0][0].m_Clip, a->GetMuscleClip());
+
+    overrides->SetController(PPtr<RuntimeAnimatorController>(base));
+    EXPECT_EQ(set, overrides->GetAnimationSetBindings()) << "the same base: nothing released";
+    overrides->SetClipByName("C", x);
+    AnimationSetBindings* changed = overrides->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, changed);
+    EXPECT_EQ(x->GetMuscleClip(), changed->animationSet->m_LayerClipArray[0][2].m_Clip);
+
+    // A change of an override clip reaches the override controller through
+    // its own clip links.
+    x->ClipWasModified(true);
+    AnimationSetBindings* afterClipChange = overrides->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, afterClipChange);
+    EXPECT_EQ(nullptr, afterClipChange->animationSet->m_LayerClipArray[0][0].m_Clip);
+
+    // Asking for the set without a base empties the pairs for good.
+    AnimatorOverrideController* orphan = MakeOverrides(nullptr);
+    orphan->SetController(PPtr<RuntimeAnimatorController>(base));
+    orphan->SetClipByName("A", x);
+    orphan->SetController(PPtr<RuntimeAnimatorController>());
+    EXPECT_EQ(nullptr, orphan->GetAnimationSetBindings());
+    EXPECT_TRUE(orphan->GetPairs().empty());
+    orphan->SetController(PPtr<RuntimeAnimatorController>(base));
+    EXPECT_TRUE(orphan->GetPairs().empty());
+}
+
+// Two override controllers that are each other's base: a change tells the
+// users of each once and ends.
+TEST_F(AnimatorOverrideControllerTest, ChangesInABaseLoopEnd)
+{
+    AnimatorOverrideController* first = MakeOverrides(nullptr);
+    AnimatorOverrideController* second = MakeOverrides(first);
+    first->SetController(PPtr<RuntimeAnimatorController>(second));
+    EXPECT_EQ(1u, first->GetUsers().GetSize());
+    EXPECT_EQ(1u, second->GetUsers().GetSize());
+    second->SetClipByName("A", NewClip("X"));
+    EXPECT_EQ(nullptr, first->GetAnimationSetBindings());
+    EXPECT_EQ(nullptr, second->GetControllerConstant());
 }
 } // namespace

@@ -63,23 +63,8 @@ TEST_F(StoredClipMutationTest, DamagedStoredClipsReadOrFailWithoutHarm)
         ASSERT_NE(nullptr, whole->GetMuscleClip());
         EXPECT_EQ(2u, GetClipCurveCount(*whole->GetMuscleClip()->m_Clip.Get()));
         EXPECT_EQ(1u, whole->GetPPtrCurves().size());
-        std::vector<std::vector<uint8_t>> damaged;
-        for (size_t length = 0; length < bytes.size(); length += 3)
-            damaged.emplace_back(bytes.begin(), bytes.begin() + long(length));
-        const uint32_t words[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u, 0x7FC00000u, 1000000u, 0};
-        for (int i = 0; i < 600; ++i)
-        {
-            std::vector<uint8_t> copy = bytes;
-            const size_t at = size_t(random()) % (copy.size() - 4) & ~size_t(3);
-            if (i % 2)
-            {
-                const uint32_t word = words[size_t(random()) % (sizeof(words) / sizeof(words[0]))];
-                std::memcpy(&copy[at], &word, 4);
-            }
-            else
-                copy[at + size_t(random()) % 4] = uint8_t(random());
-            damaged.push_back(copy);
-        }
+        const std::vector<std::vector<uint8_t>> damaged = DamagedCopies(
+            bytes, 3, 600, {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u, 0x7FC00000u, 1000000u, 0});
         LogCapture log; // every refusal is logged; thousands of lines
         for (const std::vector<uint8_t>& copy : damaged)
         {

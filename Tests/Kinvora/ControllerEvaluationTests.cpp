@@ -134,6 +134,7 @@ TEST(KinvoraControllerEvaluation, ClipCurvesToValues)
     entry.m_FloatIndexArray = floats;
     entry.m_IntIndexArray = ints;
     entry.m_IntegerTable = table;
+    entry.m_IntegerTableCount = 3;
     const float curves[] = {1, 2, 3, 2, -1};
     ClipToValues(*defaults, entry, curves, 4, *values, *mask);
     ExpectFloat4Near(float4(1, 2, 3, 0), values->m_PositionValues[0], 0);
@@ -142,4 +143,11 @@ TEST(KinvoraControllerEvaluation, ClipCurvesToValues)
     EXPECT_FALSE(mask->m_FloatValues[0]);
     EXPECT_EQ(300, values->m_IntValues[0]) << "entry 2 of the integer table";
     EXPECT_EQ(42, values->m_IntValues[1]) << "a negative table position reads as the default";
+
+    // A position at or past the table's end reads as the default instead of
+    // past the table.
+    const float pastEnd[] = {1, 2, 3, 3, 2.5f};
+    ClipToValues(*defaults, entry, pastEnd, 4, *values, *mask);
+    EXPECT_EQ(0, values->m_IntValues[0]);
+    EXPECT_EQ(300, values->m_IntValues[1]);
 }

@@ -200,7 +200,12 @@ static void ConvertValue(const char* className, const TypeTreeValue& stored, Typ
         }
         if (matched)
             continue;
-        if (const char* renamed = FindCurrentFieldName(className, name))
+        // Renames are registered by the class, or by the type of a nested
+        // structure that a class stores (the animation constants).
+        const char* renamed = FindCurrentFieldName(className, name);
+        if (!renamed)
+            renamed = FindCurrentFieldName(current.type->m_Type.c_str(), name);
+        if (renamed)
             if (TypeTreeValue* target = current.FindChild(renamed))
                 ConvertValue(className, storedValue, *target, depth + 1);
     }
