@@ -42,6 +42,24 @@ void PreloadWriteLevel(const std::string& file, const char* name)
     DeleteObject(transform);
 }
 
+// "sharedassets1.assets" whose preload data names one asset of
+// "other.assets"; aheadID is that asset's instance id (0 when a file could
+// not be written).
+void PreloadWriteSharedAssetsWithAhead(int32_t& aheadID)
+{
+    aheadID = 0;
+    Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
+    PreloadData* preload =
+        static_cast<PreloadData*>(ProduceObjectForFile(PreloadData::GetClassIDStatic(), "sharedassets1.assets", 1));
+    preload->m_Assets.push_back(PPtr<Object>(ahead));
+    const bool written = WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}) &&
+                         WriteObjectsToSerializedFile("sharedassets1.assets", "sharedassets1.assets", {preload});
+    if (written)
+        aheadID = ahead->GetInstanceID();
+    DeleteObject(ahead);
+    DeleteObject(preload);
+}
+
 Korva::GameObject* PreloadFindGameObject(const char* name)
 {
     dynamic_array<Object*> all;
@@ -333,15 +351,9 @@ TEST_F(PreloadManagerTest, StoppingIntegratesTheWaitingOperationAndCleansUpTheQu
 TEST_F(PreloadManagerTest, ThePreloadDataOfTheSharedAssetsIsReadAheadOfTheLevel)
 {
     PreloadWriteLevel("level1", "New");
-    Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
-    ASSERT_TRUE(WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}));
-    PreloadData* preload =
-        static_cast<PreloadData*>(ProduceObjectForFile(PreloadData::GetClassIDStatic(), "sharedassets1.assets", 1));
-    preload->m_Assets.push_back(PPtr<Object>(ahead));
-    ASSERT_TRUE(WriteObjectsToSerializedFile("sharedassets1.assets", "sharedassets1.assets", {preload}));
-    const int32_t aheadID = ahead->GetInstanceID();
-    DeleteObject(ahead);
-    DeleteObject(preload);
+    int32_t aheadID = 0;
+    PreloadWriteSharedAssetsWithAhead(aheadID);
+    ASSERT_NE(0, aheadID);
 
     AsyncOperation* op = CreateLoadLevelOperation("level1", "sharedassets1.assets", 1, kLoadLevelReplace, true);
     {
@@ -370,14 +382,9 @@ int g_PreloadHookSteps[2] = {0, 0};
 TEST_F(PreloadManagerTest, ALevelLoadCallsTheProceduralHooksWithItsProgress)
 {
     PreloadWriteLevel("level1", "New");
-    Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
-    ASSERT_TRUE(WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}));
-    PreloadData* preload =
-        static_cast<PreloadData*>(ProduceObjectForFile(PreloadData::GetClassIDStatic(), "sharedassets1.assets", 1));
-    preload->m_Assets.push_back(PPtr<Object>(ahead));
-    ASSERT_TRUE(WriteObjectsToSerializedFile("sharedassets1.assets", "sharedassets1.assets", {preload}));
-    DeleteObject(ahead);
-    DeleteObject(preload);
+    int32_t aheadID = 0;
+    PreloadWriteSharedAssetsWithAhead(aheadID);
+    ASSERT_NE(0, aheadID);
 
     g_PreloadHookCalls.clear();
     g_PreloadHookSteps[0] = g_PreloadHookSteps[1] = 0;
