@@ -83,14 +83,15 @@ void DetailDatabase::GenerateTextureAtlasThreaded()
 {
     if (m_PreloadTextureAtlasData.empty())
         return;
-    // Only textures already read are packed: a lookup here loads nothing
-    // (an object loaded outside the loader's integration would miss its
-    // upload on the main thread).
+    // A texture not read yet is read here through the loader (which
+    // integrates and uploads it on the main thread). A texture that is not
+    // readable leaves the atlas to the main thread: its upload there drops
+    // its pixels, possibly while they would be packed here.
     std::vector<Texture2D*> textures;
     for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
     {
         Texture2D* texture = dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(reference.GetInstanceID()));
-        if (!texture)
+        if (!texture || !texture->IsReadable())
             return;
         textures.push_back(texture);
     }

@@ -531,7 +531,7 @@ TEST_F(ProceduralTextureInputTest, MissingOrUnreadableTextureInputsAreWhiteOrRed
     NewImageMaterial(0, blank, 0);
     Texture2D* empty = New<Texture2D>();
     ProceduralTexture* unreadable = NewOutput(102, "copy");
-    NewImageMaterial(0, unreadable, empty->GetInstanceID());
+    ProceduralMaterial* unreadableMaterial = NewImageMaterial(0, unreadable, empty->GetInstanceID());
     // A texture deleted after it was read is not read again.
     Texture2D* gone = NewSource(0);
     const int32_t goneID = gone->GetInstanceID();
@@ -550,8 +550,9 @@ TEST_F(ProceduralTextureInputTest, MissingOrUnreadableTextureInputsAreWhiteOrRed
     WaitIdle();
     EXPECT_EQ(0xFFFFFFFFu, ProceduralRGBA(ReadTexture(*deleted, 4, 4), 5));
     EXPECT_EQ(nullptr, third->GetTextureInputSlots()[0]->texture);
-    EXPECT_TRUE(log.Contains("Incorrect ProceduralMaterial input"));
-    EXPECT_TRUE(log.Contains("Texture input is not in RAM"));
+    // The error names the material, the diagnosis the texture.
+    EXPECT_EQ(unreadableMaterial->GetInstanceID(), log.ObjectOf("Incorrect ProceduralMaterial input"));
+    EXPECT_EQ(empty->GetInstanceID(), log.ObjectOf("Texture input is not in RAM"));
 
     // Requests the engine cannot serve are refused with the reason.
     SubstanceTextureInputRecord request = {};

@@ -54,11 +54,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(Mutex());
         Messages().clear();
+        Objects().clear();
         SetLogEntryObserver(
-            [](const char* text, int, const char*, int, int, int, int)
+            [](const char* text, int, const char*, int, int, int instanceID, int)
             {
                 std::lock_guard<std::mutex> lock(Mutex());
                 Messages().push_back(text);
+                Objects().push_back(instanceID);
             });
     }
     ~ProceduralLog() { SetLogEntryObserver(nullptr); }
@@ -79,6 +81,17 @@ public:
         return false;
     }
 
+    // The object of the first message holding the text (0: none or no such
+    // message).
+    int ObjectOf(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        for (size_t i = 0; i < Messages().size(); ++i)
+            if (Messages()[i].find(text) != std::string::npos)
+                return Objects()[i];
+        return 0;
+    }
+
 private:
     static std::mutex& Mutex()
     {
@@ -89,6 +102,11 @@ private:
     {
         static std::vector<std::string> messages;
         return messages;
+    }
+    static std::vector<int>& Objects()
+    {
+        static std::vector<int> objects;
+        return objects;
     }
 };
 

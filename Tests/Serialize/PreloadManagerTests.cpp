@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/LoadProgress.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -39,6 +40,24 @@ void PreloadWriteLevel(const std::string& file, const char* name)
     ASSERT_TRUE(WriteObjectsToSerializedFile(file, file, {go, transform}));
     DeleteObject(go);
     DeleteObject(transform);
+}
+
+// "sharedassets1.assets" whose preload data names one asset of
+// "other.assets"; aheadID is that asset's instance id (0 when a file could
+// not be written).
+void PreloadWriteSharedAssetsWithAhead(int32_t& aheadID)
+{
+    aheadID = 0;
+    Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
+    PreloadData* preload =
+        static_cast<PreloadData*>(ProduceObjectForFile(PreloadData::GetClassIDStatic(), "sharedassets1.assets", 1));
+    preload->m_Assets.push_back(PPtr<Object>(ahead));
+    const bool written = WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}) &&
+                         WriteObjectsToSerializedFile("sharedassets1.assets", "sharedassets1.assets", {preload});
+    if (written)
+        aheadID = ahead->GetInstanceID();
+    DeleteObject(ahead);
+    DeleteObject(preload);
 }
 
 Korva::GameObject* PreloadFindGameObject(const char* name)
@@ -332,15 +351,9 @@ TEST_F(PreloadManagerTest, StoppingIntegratesTheWaitingOperationAndCleansUpTheQu
 TEST_F(PreloadManagerTest, ThePreloadDataOfTheSharedAssetsIsReadAheadOfTheLevel)
 {
     PreloadWriteLevel("level1", "New");
-    Object* ahead = ProduceObjectForFile(TestAsset::GetClassIDStatic(), "other.assets", 1);
-    ASSERT_TRUE(WriteObjectsToSerializedFile("other.assets", "other.assets", {ahead}));
-    PreloadData* preload =
-        static_cast<PreloadData*>(ProduceObjectForFile(PreloadData::GetClassIDStatic(), "sharedassets1.assets", 1));
-    preload->m_Assets.push_back(PPtr<Object>(ahead));
-    ASSERT_TRUE(WriteObjectsToSerializedFile("sharedassets1.assets", "sharedassets1.assets", {preload}));
-    const int32_t aheadID = ahead->GetInstanceID();
-    DeleteObject(ahead);
-    DeleteObject(preload);
+    int32_t aheadID = 0;
+    PreloadWriteSharedAssetsWithAhead(aheadID);
+    ASSERT_NE(0, aheadID);
 
     AsyncOperation* op = CreateLoadLevelOperation("level1", "sharedassets1.assets", 1, kLoadLevelReplace, true);
     {
@@ -351,4 +364,94 @@ TEST_F(PreloadManagerTest, ThePreloadDataOfTheSharedAssetsIsReadAheadOfTheLevel)
     EXPECT_NE(nullptr, PreloadFindGameObject("New"));
     EXPECT_NE(nullptr, FindObjectLocked(aheadID)) << "read ahead and integrated";
     op->Release();
+}
+
+namespace
+{
+// What the procedural hooks of the loader were called with, in order.
+std::vector<std::string> g_PreloadHookCalls;
+std::mutex g_PreloadHookMutex;
+LoadProgress g_PreloadHookProgress;
+int g_PreloadHookSteps[2] = {0, 0};
+} // namespace
+
+// A level load starts a procedural load before it reads anything and lets
+// the procedural system finish once everything is read, with a progress
+// record weighted 0.9 over the preload list and the level's kept objects;
+// every loading step, a stopping one too, runs the procedural update.
+TEST_F(PreloadManagerTest, ALevelLoadCallsTheProceduralHooksWithItsProgress)
+{
+    PreloadWriteLevel("level1", "New");
+    int32_t aheadID = 0;
+    PreloadWriteSharedAssetsWithAhead(aheadID);
+    ASSERT_NE(0, aheadID);
+
+    g_PreloadHookCalls.clear();
+    g_PreloadHookSteps[0] = g_PreloadHookSteps[1] = 0;
+    PreloadProceduralHooks& hooks = GetPreloadProceduralHooks();
+    const PreloadProceduralHooks saved = hooks;
+    hooks.loadStarted = []
+    {
+        std::lock_guard<std::mutex> lock(g_PreloadHookMutex);
+        g_PreloadHookCalls.push_back("started");
+    };
+    hooks.finishLoad = [](LoadProgress* progress)
+    {
+        std::lock_guard<std::mutex> lock(g_PreloadHookMutex);
+        g_PreloadHookCalls.push_back(progress ? "finish" : "finish without progress");
+        if (!progress)
+            return;
+        g_PreloadHookProgress = *progress;
+        progress->Advance(0); // writes weight x done / total
+    };
+    hooks.update = [](bool stopping) { ++g_PreloadHookSteps[stopping ? 1 : 0]; };
+
+    AsyncOperation* op = CreateLoadLevelOperation("level1", "sharedassets1.assets", 1, kLoadLevelReplace, false);
+    op->SetAllowSceneActivation(false);
+    ASSERT_TRUE(StepUntil([&] { return op->GetProgress() >= 0.9f; }));
+    {
+        std::lock_guard<std::mutex> lock(g_PreloadHookMutex);
+        EXPECT_EQ((std::vector<std::string>{"started", "finish"}), g_PreloadHookCalls);
+        EXPECT_FLOAT_EQ(0.9f, g_PreloadHookProgress.weight);
+        // One asset read ahead, the level's game object and transform.
+        EXPECT_FLOAT_EQ(3.0f, g_PreloadHookProgress.total);
+        EXPECT_FLOAT_EQ(3.0f, g_PreloadHookProgress.done);
+    }
+    EXPECT_GT(g_PreloadHookSteps[0], 0);
+    EXPECT_EQ(0, g_PreloadHookSteps[1]);
+    {
+        OutputCapture capture;
+        StopPreloadManager();
+    }
+    EXPECT_GT(g_PreloadHookSteps[1], 0) << "the stopping steps tell the procedural update";
+    EXPECT_TRUE(op->IsDone());
+    op->Release();
+    hooks = saved;
+}
+
+// Advancing a progress record counts within its total and writes the
+// weighted share; with nothing to count the operation is complete.
+TEST(LoadProgress, AdvancesWithinItsTotal)
+{
+    std::atomic<float> value{-1.0f};
+    LoadProgress progress;
+    progress.progress = &value;
+    progress.weight = 0.9f;
+    progress.total = 4.0f;
+    progress.done = 1.0f;
+    progress.Advance(2.0f);
+    EXPECT_FLOAT_EQ(0.675f, value.load()); // 0.9 x 3 / 4
+    progress.AddTotal(2.0f);
+    progress.Advance(1.0f);
+    EXPECT_FLOAT_EQ(0.6f, value.load()); // 0.9 x 4 / 6
+    progress.Advance(10.0f);
+    EXPECT_FLOAT_EQ(6.0f, progress.done);
+    EXPECT_FLOAT_EQ(0.9f, value.load());
+
+    LoadProgress empty;
+    empty.progress = &value;
+    empty.weight = 0.9f;
+    empty.Advance(1.0f);
+    EXPECT_FLOAT_EQ(0.0f, empty.done);
+    EXPECT_FLOAT_EQ(1.0f, value.load());
 }

@@ -247,8 +247,13 @@ TEST_F(DetailPatchMeshTest, AnAtlasPackedWhileLoadingIsRegisteredOnTheMainThread
     details.RefreshPrototypes();
     EXPECT_EQ(atlas, details.GetAtlasTexture());
 
-    // A preload texture that is not loaded leaves the atlas to the main
-    // thread.
+    // A preload texture that is not readable (the main thread's upload drops
+    // its pixels) or not loaded leaves the atlas to the main thread.
+    colored[0]->SetIsReadable(false);
+    std::thread unreadable([&] { data->PostLoadOnLoadingThread(2); });
+    unreadable.join();
+    EXPECT_EQ(nullptr, details.GetThreadedAtlas()) << "a texture that is not readable";
+    colored[0]->SetIsReadable(true);
     DeleteObject(colored[1]);
     std::thread second([&] { data->PostLoadOnLoadingThread(2); });
     second.join();

@@ -5,7 +5,7 @@
 
 // The progress of a loading operation as a count of items done out of a
 // total that later steps may grow; the operation's progress value is
-// weight x done / total.
+// weight x done / total, and 1 when there is nothing to count.
 struct LoadProgress
 {
     std::atomic<float>* progress = nullptr;
@@ -18,7 +18,7 @@ struct LoadProgress
     {
         done = std::min(done + n, total);
         if (progress)
-            progress->store(total == 0.0f ? weight : weight * done / total, std::memory_order_release);
+            progress->store(total == 0.0f ? 1.0f : weight * done / total, std::memory_order_release);
     }
 };
 

@@ -253,7 +253,8 @@ void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const 
         FlipImage(slot.image);
     else
     {
-        ErrorStringObject("Incorrect ProceduralMaterial input", texture->GetInstanceID());
+        // The error names the material; the diagnosis names the texture.
+        ErrorStringObject("Incorrect ProceduralMaterial input", material.GetInstanceID());
         if (!texture->GetRawImageData())
             ErrorStringObject("ProceduralMaterial: Unexpected error (Texture input is not in RAM), try a reimport",
                               texture->GetInstanceID());
