@@ -6,6 +6,7 @@
 // named by the engine's missing-type line and nothing else goes wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -167,14 +168,30 @@ const Probe kTitleProbes[] = {
     {"background", 320, 100, 26, 13, 51},
 };
 
-// How many pixels of the frame hold a colour (within 3 per channel).
-int CountColour(const KitRun& run, int r, int g, int b)
+// How many pixels of the frame hold a colour (within `tolerance` per
+// channel), in the whole frame or in the rectangle [x0, x1) x [y0, y1)
+// counted from the bottom left.
+int CountColour(const KitRun& run, int r, int g, int b, int tolerance = 3, unsigned x0 = 0, unsigned y0 = 0,
+                unsigned x1 = ~0u, unsigned y1 = ~0u)
 {
     int count = 0;
-    for (size_t i = 0; i + 3 < run.rgba.size(); i += 4)
-        if (std::abs(run.rgba[i] - r) <= 3 && std::abs(run.rgba[i + 1] - g) <= 3 && std::abs(run.rgba[i + 2] - b) <= 3)
-            ++count;
+    for (unsigned y = y0; y < std::min(y1, run.height); ++y)
+        for (unsigned x = x0; x < std::min(x1, run.width); ++x)
+        {
+            const uint8_t* px = PixelAt(run.rgba, run.width, run.height, x, y);
+            if (std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance &&
+                std::abs(px[2] - b) <= tolerance)
+                ++count;
+        }
     return count;
+}
+
+// The title's labels: the name's white letters on the band, and the start
+// button's label in the dark colour the kit gives it, on the button.
+void ExpectTitleLabels(const KitRun& run)
+{
+    EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the name on the band";
+    EXPECT_GT(CountColour(run, 77, 31, 5, 12, 200, 240, 440, 320), 100) << "the start label's own colour";
 }
 } // namespace
 
@@ -190,6 +207,7 @@ TEST(PlayerContentKit, TheTitleSceneIsDrawnFromTheKit)
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);
+    ExpectTitleLabels(run);
 }
 
 // The game bundle as scripts/run runs it (the player's own frame count, the
@@ -212,6 +230,7 @@ TEST(PlayerContentKit, TheGameBundleStartsOnTheTitleScreen)
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);
+    ExpectTitleLabels(run);
 }
 
 TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableReads)
@@ -238,4 +257,11 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     EXPECT_GT(CountColour(run, 220, 90, 40), 4) << "fire card";
     // The locked fire card beside it, grey: the luminance of (220, 90, 40).
     EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
+    // Labels stay in front of the pictures when copies join the panel: the
+    // title's own name, and the white lines of the message popup's copy on
+    // its cream panel (the fourth place of the first row).
+    ASSERT_EQ(640u, run.width);
+    ASSERT_EQ(960u, run.height);
+    EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
+    EXPECT_GT(CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655), 10) << "the popup copy's lines";
 }
