@@ -19,11 +19,22 @@ namespace
 {
 // In the probe's order of places (rows of four); the modal background's dim
 // sheet, the widest, goes last, where it dims only the lower right.
-const char* const kKitPrefabs[] = {"rows/card_row",   "rows/gear_row", "screens/main",  "screens/message",
-                                   "screens/title",   "screens/loading", "screens/toast", "atlases/kit",
-                                   "atlases/cards",   "atlases/cards_locked", "fonts/kit",     "fonts/latin",   "fonts/ideographs",
-                                   "screens/transition_blocker",
-                                   "screens/modal_background"};
+const char* const kKitPrefabs[] = {"rows/card_row",
+                                   "rows/gear_row",
+                                   "screens/main",
+                                   "screens/message",
+                                   "screens/title",
+                                   "screens/loading",
+                                   "screens/common/toast",
+                                   "atlases/kit",
+                                   "atlases/cards",
+                                   "atlases/cards_locked",
+                                   "fonts/kit",
+                                   "fonts/latin",
+                                   "fonts/ideographs",
+                                   "fonts/small",
+                                   "screens/common/transitionblocker",
+                                   "screens/common/modalbackground"};
 const char* const kKitLocales[] = {"en", "he", "ja", "fr", "zh-TW"};
 const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "mazes",
                                   "slots", "progress", "params", "guides",   "constants"};
@@ -249,6 +260,15 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
                   out.find(std::string("KitProbe locale ") + locale + ": all " + keys + " keys have texts"))
             << locale << "\n"
             << out;
+    // The screen stack finds the kit's roots, shared prefabs and fonts by its
+    // own names.
+    EXPECT_NE(std::string::npos, out.find("KitProbe screen stack: first screen Title, tagged root Overlay Root"))
+        << out;
+    for (const char* line : {"KitProbe stack prefab Screens/Common/TransitionBlocker loads",
+                             "KitProbe stack prefab Screens/Common/ModalBackground loads",
+                             "KitProbe stack prefab Screens/Common/Toast loads", "KitProbe font GameFont loads",
+                             "KitProbe font PixFont loads"})
+        EXPECT_NE(std::string::npos, out.find(line)) << line;
     EXPECT_NE(std::string::npos, out.find("KitProbe index lists 2 assets")) << out;
     EXPECT_NE(std::string::npos, out.find("KitProbe tables/cards from the bundle and the resources agree (")) << out;
     // The copies draw: the panels' fill (main screen, popup, toast), the

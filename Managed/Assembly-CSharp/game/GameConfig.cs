@@ -37,7 +37,7 @@ public class GameConfig : MonoBehaviour
     public const int NoDialogCode = 10006;
     public const string UpdateScreenPath = "Common/ContentUpdate";
     public const string StartScene = "Start";
-    public const string MarkupFontName = "GameFont";
+    public const string MarkupFontName = ProtocolNames.Objects.GameFont;
     public const int MarkupFontSize = 31;
     public const string StartLine = "GameConfig: start ";
 

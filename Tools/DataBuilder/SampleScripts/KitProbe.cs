@@ -26,10 +26,36 @@ public class KitProbe : MonoBehaviour
             Application.LoadLevel(1);
         else if (frame == 3 && instantiate)
         {
+            CheckScreenStack();
             InstantiateAll();
             ParseAll();
             CompareLocales();
             CompareBundle();
+        }
+    }
+
+    // The screen stack over the title scene: the first screen under the UI
+    // camera, the tagged root, the shared prefabs by the stack's own paths,
+    // and the two fonts the screens snap by name. Before the copies join the
+    // camera, since the stack keeps only the camera's first child.
+    void CheckScreenStack()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Init();
+        GameObject first = stack.First();
+        Console.WriteLine("KitProbe screen stack: first screen " + (first != null ? first.name : "none") +
+                          ", tagged root " + (stack.taggedRoot != null ? stack.taggedRoot.name : "none"));
+        foreach (string path in new string[] { ScreenStack.TransitionBlockerPath, ScreenStack.ModalBackgroundPath,
+                                               ScreenStack.ToastPath })
+            Console.WriteLine("KitProbe stack prefab " + path + (Resources.Load(path) != null ? " loads" : " is missing"));
+        string[,] fonts = { { ProtocolNames.ContentResources.KitFont, ScreenStack.SnappedFontName },
+                            { ProtocolNames.ContentResources.SmallFont, ProtocolNames.Objects.SnapFont } };
+        for (int i = 0; i < fonts.GetLength(0); ++i)
+        {
+            GameObject holder = Resources.Load(fonts[i, 0]) as GameObject;
+            UIFontAsset font = holder != null ? holder.GetComponent<UIFontAsset>() : null;
+            Console.WriteLine("KitProbe font " + fonts[i, 1] +
+                              (font != null && font.name == fonts[i, 1] ? " loads" : " is missing"));
         }
     }
 
