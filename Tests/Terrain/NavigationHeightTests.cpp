@@ -23,6 +23,19 @@ float NavHeightFlat(float, float)
     return 0;
 }
 
+// A tile and polygon without detail triangles: the terrains are the only
+// source of heights.
+struct NavHeightBarePolygon
+{
+    NavMeshTile tile;
+    NavMeshPoly poly;
+    NavHeightBarePolygon()
+    {
+        std::memset(&tile, 0, sizeof tile);
+        std::memset(&poly, 0, sizeof poly);
+    }
+};
+
 // A tile of one triangle polygon (0,0)-(40,0)-(0,40) whose one detail
 // triangle is the polygon itself, flat at `height`.
 struct NavHeightDetailTile
@@ -106,11 +119,7 @@ TEST_F(NavigationHeightTest, HeightQueryTakesTheHighestTerrainBelowTheRaisedPoin
     maps[1].terrainData = PPtr<Object>(high);
     HeightMeshQuery query;
     query.Init(&maps, 1.0f);
-    // A tile without detail triangles: the terrains are the only source.
-    NavMeshTile tile;
-    std::memset(&tile, 0, sizeof tile);
-    NavMeshPoly poly;
-    std::memset(&poly, 0, sizeof poly);
+    NavHeightBarePolygon bare;
 
     struct Case
     {
@@ -130,7 +139,7 @@ TEST_F(NavigationHeightTest, HeightQueryTakesTheHighestTerrainBelowTheRaisedPoin
     {
         const float p[3] = {c.x, c.y, c.z};
         float h = -1;
-        EXPECT_EQ(c.status, query.GetHeight(&tile, &poly, p, &h)) << c.x << " " << c.y;
+        EXPECT_EQ(c.status, query.GetHeight(&bare.tile, &bare.poly, p, &h)) << c.x << " " << c.y;
         EXPECT_NEAR(c.height, h, 1e-3f) << c.x << " " << c.y;
     }
     DeleteObject(low);
@@ -192,10 +201,7 @@ TEST_F(NavigationHeightTest, AWorkerThreadResolvesTheTerrainTheLoadingThreadsWay
     maps[0].terrainData = PPtr<Object>(disk.diskID);
     HeightMeshQuery query;
     query.Init(&maps, 1.0f);
-    NavMeshTile tile;
-    std::memset(&tile, 0, sizeof tile);
-    NavMeshPoly poly;
-    std::memset(&poly, 0, sizeof poly);
+    NavHeightBarePolygon bare;
 
     NavStatus status = 0;
     float h = -1;
@@ -203,7 +209,7 @@ TEST_F(NavigationHeightTest, AWorkerThreadResolvesTheTerrainTheLoadingThreadsWay
         [&]
         {
             const float p[3] = {10, 5, 10};
-            status = query.GetHeight(&tile, &poly, p, &h);
+            status = query.GetHeight(&bare.tile, &bare.poly, p, &h);
         });
     worker.join();
     SetPersistentManager(previous);
