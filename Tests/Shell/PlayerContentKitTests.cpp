@@ -26,6 +26,8 @@ const char* const kKitPrefabs[] = {"rows/card_row",
                                    "screens/title",
                                    "screens/loading",
                                    "screens/common/toast",
+                                   "screens/common/exitpopup",
+                                   "screens/common/errordialog",
                                    "atlases/kit",
                                    "atlases/cards",
                                    "atlases/cards_locked",
@@ -155,8 +157,13 @@ std::vector<std::string> ProblemLines(const std::string& output)
         const std::string text = line.rfind("KorvaPlayer[", 0) == 0 && prefix != std::string::npos
                                      ? line.substr(prefix + 2)
                                      : line;
-        // The GL extension list names error handling of its own.
-        if (allowed.count(text) || text.find("GL_") != std::string::npos)
+        // The GL extension list names error handling of its own, and the
+        // probe's good lines about prefabs name their paths (the error
+        // dialog's among them).
+        const bool goodPrefabLine = text.rfind("KitProbe instantiated ", 0) == 0 ||
+                                    (text.rfind("KitProbe popup ", 0) == 0 &&
+                                     text.find(" has its two labels") == text.size() - 19);
+        if (allowed.count(text) || text.find("GL_") != std::string::npos || goodPrefabLine)
             continue;
         for (const char* word : {"rror", "ailed", "issing", "not match", "cannot", "could not", "Unknown", "refused",
                                  "differ", "xception", "orrupt"})
@@ -266,7 +273,9 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
         << out;
     for (const char* line : {"KitProbe stack prefab Screens/Common/TransitionBlocker loads",
                              "KitProbe stack prefab Screens/Common/ModalBackground loads",
-                             "KitProbe stack prefab Screens/Common/Toast loads", "KitProbe font GameFont loads",
+                             "KitProbe stack prefab Screens/Common/Toast loads",
+                             "KitProbe popup Common/ExitPopup has its two labels",
+                             "KitProbe popup Common/ErrorDialog has its two labels", "KitProbe font GameFont loads",
                              "KitProbe font PixFont loads"})
         EXPECT_NE(std::string::npos, out.find(line)) << line;
     EXPECT_NE(std::string::npos, out.find("KitProbe index lists 2 assets")) << out;

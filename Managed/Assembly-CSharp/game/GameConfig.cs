@@ -29,7 +29,7 @@ public class GameConfig : MonoBehaviour
     public const string FixedDeviceId = "device-for-tests";
     public const int TargetFrameRate = 50;
     public const float DevicePollSeconds = 2f;
-    public const string ErrorDialogPath = "Common/ErrorDialog";
+    public const string ErrorDialogPath = ProtocolNames.ContentResources.ErrorDialog;
     public const int ErrorDialogDepth = -1200;
     public const string ErrorTitleKey = "error.title";
     public const string ErrorMessageKey = "error.network";

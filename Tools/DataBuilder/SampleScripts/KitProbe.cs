@@ -48,6 +48,20 @@ public class KitProbe : MonoBehaviour
         foreach (string path in new string[] { ScreenStack.TransitionBlockerPath, ScreenStack.ModalBackgroundPath,
                                                ScreenStack.ToastPath })
             Console.WriteLine("KitProbe stack prefab " + path + (Resources.Load(path) != null ? " loads" : " is missing"));
+        // The popups the stack and the configuration fill: a copy of each
+        // holds a two-label panel with both labels.
+        foreach (string path in new string[] { ScreenStack.ExitPopupPath, GameConfig.ErrorDialogPath })
+        {
+            GameObject prefab = Resources.Load(ScreenStack.ScreenFolder + path) as GameObject;
+            GameObject popup = prefab != null ? (GameObject)Instantiate(prefab) : null;
+            TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
+            Console.WriteLine("KitProbe popup " + path +
+                              (panel != null && panel.titleLabel != null && panel.messageLabel != null
+                                   ? " has its two labels"
+                                   : " is missing its two labels"));
+            if (popup != null)
+                DestroyImmediate(popup);
+        }
         string[,] fonts = { { ProtocolNames.ContentResources.KitFont, ScreenStack.SnappedFontName },
                             { ProtocolNames.ContentResources.SmallFont, ProtocolNames.Objects.SnapFont } };
         for (int i = 0; i < fonts.GetLength(0); ++i)

@@ -50,7 +50,7 @@ public class ScreenStack
     public const string TransitionBlockerPath = ScreenFolder + ProtocolNames.ContentResources.TransitionBlocker;
     public const string ModalBackgroundPath = ScreenFolder + ProtocolNames.ContentResources.ModalBackground;
     public const string ToastPath = ScreenFolder + ProtocolNames.ContentResources.Toast;
-    public const string ExitPopupPath = "Common/ExitPopup";
+    public const string ExitPopupPath = ProtocolNames.ContentResources.ExitPopup;
     public const string ExitTextKey = "dialog.exit";
     public const string SnappedFontName = ProtocolNames.Objects.GameFont;
     public const float HiddenZ = 100000f;
