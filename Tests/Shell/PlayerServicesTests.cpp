@@ -544,11 +544,11 @@ TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
     std::string output;
     {
         LoopbackHttp::Server server;
-        server.Route("/bundles/index-ios.pack",
+        server.Route("/bundles/index_ios.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, indexFile); });
-        server.Route("/bundles/ios/entries-v1.pack",
+        server.Route("/bundles/ios/entries_v1.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, entries); });
-        server.Route("/bundles/ios/broken-v1.pack",
+        server.Route("/bundles/ios/broken_v1.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "no bundle at all"); });
         const std::string deployment = bundle + "/deployment.json";
         WriteTextFile(deployment, "{\"bundle_address\": \"" + server.Url("/") + "\", \"allowed_hosts\": [\"127.0.0.1\"]}");
@@ -558,7 +558,7 @@ TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
             << output;
         size_t entryFetches = 0;
         for (const LoopbackHttp::Request& request : server.Received())
-            entryFetches += request.path == "/bundles/ios/entries-v1.pack";
+            entryFetches += request.path == "/bundles/ios/entries_v1.bundle";
         EXPECT_EQ(1u, entryFetches) << "two loads of one bundle share one download";
     }
     const std::vector<std::string> lines = {

@@ -48,6 +48,9 @@ public class KitProbe : MonoBehaviour
         foreach (string path in new string[] { ScreenStack.TransitionBlockerPath, ScreenStack.ModalBackgroundPath,
                                                ScreenStack.ToastPath })
             Console.WriteLine("KitProbe stack prefab " + path + (Resources.Load(path) != null ? " loads" : " is missing"));
+        // The asset loader's stand-ins for pictures still downloading.
+        Console.WriteLine("KitProbe placeholders " +
+                          (AssetLoader.PlaceholderA() != null && AssetLoader.PlaceholderB() != null ? "load" : "are missing"));
         // The popups the stack and the configuration fill: a copy of each
         // holds a two-label panel with both labels.
         foreach (string path in new string[] { ScreenStack.ExitPopupPath, GameConfig.ErrorDialogPath })
@@ -159,9 +162,12 @@ public class KitProbe : MonoBehaviour
 
     void CompareBundle()
     {
-        string folder = Application.dataPath + "/bundles/ios/";
-        AssetBundle index = AssetBundle.CreateFromFile(folder + "index_ios.bundle");
-        AssetBundle content = AssetBundle.CreateFromFile(folder + "content_v1.bundle");
+        // The files where the asset loader asks for them below its address.
+        string folder = Application.dataPath + "/" + AssetLoader.BundleFolder;
+        AssetBundle index = AssetBundle.CreateFromFile(folder + AssetLoader.IndexPrefix + AssetLoader.PlatformFolder +
+                                                       AssetLoader.BundleSuffix);
+        AssetBundle content = AssetBundle.CreateFromFile(folder + AssetLoader.PlatformFolder + AssetLoader.Separator +
+                                                         new BundleRecord { name = "content", version = 1 }.FileName());
         if (index == null || content == null)
         {
             Console.WriteLine("KitProbe: a bundle did not open");
