@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Tests/Shell/ShellTestSupport.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ std::string KitTextPaths()
 
 // A bundle of the kit's data with the kit probe in its start scene (and the
 // sample scripts' assembly that holds it); empty with the reason on failure.
-std::string MakeKitBundle(bool instantiate, std::string* error)
+std::string MakeKitBundle(bool instantiate, std::string* error, bool throughLoader = false)
 {
     const std::string root = MakeTempFolder("korva-kit-bundle-");
     const std::string content = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
@@ -96,7 +97,8 @@ std::string MakeKitBundle(bool instantiate, std::string* error)
     std::string description = ReadText(root + "/kit/GameData.txt");
     ReplaceAll(description, "\"Assembly-CSharp.dll\"]", "\"Assembly-CSharp.dll\", \"SampleScripts.dll\"]");
     const std::string probe = std::string("prefab Probe 1100\n  node \"Kit Probe\"\n    script KitProbe SampleScripts.dll\n") +
-                              "      instantiate = " + (instantiate ? "true" : "false") + "\n      prefabs = " +
+                              "      instantiate = " + (instantiate ? "true" : "false") +
+                              "\n      throughLoader = " + (throughLoader ? "true" : "false") + "\n      prefabs = " +
                               QuotedList(kKitPrefabs) + "\n      texts = " + KitTextPaths() +
                               "\n      locales = " + QuotedList(kKitLocales) + "\nend\n";
     ReplaceAll(description, "\nfile sharedassets0.assets\n", "\n" + probe + "\nfile sharedassets0.assets\n");
@@ -293,4 +295,36 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     ASSERT_EQ(960u, run.height);
     EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
     EXPECT_GT(CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655), 10) << "the popup copy's lines";
+}
+
+// The game's asset loader over the kit's bundles as a content server serves
+// them: the index downloaded from where the loader asks for it, and the
+// table fetched from the content bundle is the built-in resources' copy.
+TEST(PlayerContentKit, TheAssetLoaderTakesTheKitsTableFromItsBundle)
+{
+    std::string error;
+    const std::string bundle = MakeKitBundle(false, &error, true);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string index = ReadText(bundle + "/Data/bundles/index_ios.bundle");
+    const std::string content = ReadText(bundle + "/Data/bundles/ios/content_v1.bundle");
+    ASSERT_FALSE(index.empty());
+    ASSERT_FALSE(content.empty());
+    std::string output;
+    {
+        LoopbackHttp::Server server;
+        server.Route("/bundles/index_ios.bundle",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, index); });
+        server.Route("/bundles/ios/content_v1.bundle",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, content); });
+        const std::string deployment = bundle + "/deployment.json";
+        WriteTextFile(deployment, "{\"bundle_address\": \"" + server.Url("/") + "\", \"allowed_hosts\": [\"127.0.0.1\"]}");
+        EXPECT_EQ(0, RunPlayer("KORVA_HOME=" + MakeTempFolder("korva-kit-home-") + " KORVA_BUNDLE_PATH=" + bundle +
+                                   " KORVA_DEPLOYMENT_FILE=" + deployment,
+                               "-frames 100000", &output))
+            << output;
+    }
+    EXPECT_NE(std::string::npos, output.find("KitProbe loader index: 1 bundles, 2 assets")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("KitProbe the loader's tables/cards came from the bundle and agrees with the resources"))
+        << output;
 }

@@ -15,6 +15,9 @@ public class KitProbe : MonoBehaviour
     public string[] texts = new string[0];
     public string[] locales = new string[0];
     public bool instantiate;
+    // Loads one table through the game's asset loader, from the content
+    // bundle its download address serves, and quits.
+    public bool throughLoader;
     int frame;
 
     void Start() { DontDestroyOnLoad(gameObject); }
@@ -22,7 +25,9 @@ public class KitProbe : MonoBehaviour
     void Update()
     {
         ++frame;
-        if (frame == 1)
+        if (frame == 1 && throughLoader)
+            StartCoroutine_Auto(LoadThroughLoader());
+        else if (frame == 1)
             Application.LoadLevel(1);
         else if (frame == 3 && instantiate)
         {
@@ -158,6 +163,38 @@ public class KitProbe : MonoBehaviour
             if (missing == 0)
                 Console.WriteLine("KitProbe locale " + locale + ": all " + baseTable.Count() + " keys have texts");
         }
+    }
+
+    // The index downloaded, the table fetched from the content bundle, and
+    // the same text as the built-in resources' copy.
+    System.Collections.IEnumerator LoadThroughLoader()
+    {
+        AssetLoader loader = AssetLoader.Instance();
+        bool ready = false;
+        loader.DownloadIndex(() => ready = true);
+        float started = Time.realtimeSinceStartup;
+        while (!ready && Time.realtimeSinceStartup - started < 20f)
+            yield return null;
+        Console.WriteLine("KitProbe loader index: " + loader.bundles.Count + " bundles, " + loader.assetIndex.Count +
+                          " assets");
+        string fromLoader = null;
+        bool done = false;
+        loader.LoadAsyncTyped("tables/cards", typeof(TextAsset), asset => {
+            TextAsset text = asset as TextAsset;
+            fromLoader = text != null ? text.text : null;
+            done = true;
+        });
+        started = Time.realtimeSinceStartup;
+        while (!done && Time.realtimeSinceStartup - started < 20f)
+            yield return null;
+        TextAsset fromResources = Resources.Load("tables/cards") as TextAsset;
+        BundleRecord content;
+        bool fromBundle = loader.bundles.TryGetValue("content", out content) && content.bundle != null;
+        Console.WriteLine("KitProbe the loader's tables/cards " + (fromBundle ? "came from the bundle" : "did not come from the bundle") +
+                          " and " + (fromLoader != null && fromResources != null && fromLoader == fromResources.text
+                                         ? "agrees with the resources"
+                                         : "disagrees with the resources"));
+        Application.Quit();
     }
 
     void CompareBundle()
