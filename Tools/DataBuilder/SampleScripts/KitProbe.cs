@@ -53,6 +53,9 @@ public class KitProbe : MonoBehaviour
         foreach (string path in new string[] { ScreenStack.TransitionBlockerPath, ScreenStack.ModalBackgroundPath,
                                                ScreenStack.ToastPath })
             Console.WriteLine("KitProbe stack prefab " + path + (Resources.Load(path) != null ? " loads" : " is missing"));
+        // The game's text table reads the default locale's table of the kit.
+        string body = TextTable.Instance().Get(ProtocolNames.TextKeys.MessageBody);
+        Console.WriteLine("KitProbe text table: " + (body ?? "no text"));
         // The asset loader's stand-ins for pictures still downloading.
         Console.WriteLine("KitProbe placeholders " +
                           (AssetLoader.PlaceholderA() != null && AssetLoader.PlaceholderB() != null ? "load" : "are missing"));
