@@ -276,7 +276,7 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     for (const char* line : {"KitProbe stack prefab Screens/Common/TransitionBlocker loads",
                              "KitProbe stack prefab Screens/Common/ModalBackground loads",
                              "KitProbe stack prefab Screens/Common/Toast loads",
-                             "KitProbe placeholders load", "KitProbe text table: Something happened.", "KitProbe popup Common/ExitPopup has its two labels",
+                             "KitProbe placeholders load", "KitProbe text table: Something happened.", "KitProbe dialog texts: 5 of 5", "KitProbe popup Common/ExitPopup has its two labels",
                              "KitProbe popup Common/ErrorDialog has its two labels", "KitProbe font GameFont loads",
                              "KitProbe font PixFont loads"})
         EXPECT_NE(std::string::npos, out.find(line)) << line;

@@ -31,8 +31,8 @@ public class GameConfig : MonoBehaviour
     public const float DevicePollSeconds = 2f;
     public const string ErrorDialogPath = ProtocolNames.ContentResources.ErrorDialog;
     public const int ErrorDialogDepth = -1200;
-    public const string ErrorTitleKey = "error.title";
-    public const string ErrorMessageKey = "error.network";
+    public const string ErrorTitleKey = ProtocolNames.TextKeys.ErrorTitle;
+    public const string ErrorMessageKey = ProtocolNames.TextKeys.ErrorNetwork;
     public const string ErrorCodePrefix = "error ";
     public const int NoDialogCode = 10006;
     public const string UpdateScreenPath = "Common/ContentUpdate";

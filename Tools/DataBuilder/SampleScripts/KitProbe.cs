@@ -56,6 +56,14 @@ public class KitProbe : MonoBehaviour
         // The game's text table reads the default locale's table of the kit.
         string body = TextTable.Instance().Get(ProtocolNames.TextKeys.MessageBody);
         Console.WriteLine("KitProbe text table: " + (body ?? "no text"));
+        // The keys the services show in their own dialogs have texts.
+        int shown = 0;
+        string[] dialogKeys = { GameConfig.ErrorTitleKey, GameConfig.ErrorMessageKey, ScreenStack.ExitTextKey,
+                                TextTable.FallbackKey, TextTable.MessageSecondKey };
+        foreach (string key in dialogKeys)
+            if (TextTable.Instance().Get(key) != null)
+                ++shown;
+        Console.WriteLine("KitProbe dialog texts: " + shown + " of " + dialogKeys.Length);
         // The asset loader's stand-ins for pictures still downloading.
         Console.WriteLine("KitProbe placeholders " +
                           (AssetLoader.PlaceholderA() != null && AssetLoader.PlaceholderB() != null ? "load" : "are missing"));

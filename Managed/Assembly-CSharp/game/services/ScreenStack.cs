@@ -51,7 +51,7 @@ public class ScreenStack
     public const string ModalBackgroundPath = ScreenFolder + ProtocolNames.ContentResources.ModalBackground;
     public const string ToastPath = ScreenFolder + ProtocolNames.ContentResources.Toast;
     public const string ExitPopupPath = ProtocolNames.ContentResources.ExitPopup;
-    public const string ExitTextKey = "dialog.exit";
+    public const string ExitTextKey = ProtocolNames.TextKeys.ExitQuestion;
     public const string SnappedFontName = ProtocolNames.Objects.GameFont;
     public const float HiddenZ = 100000f;
     public const float OverlayZ = -500f;
