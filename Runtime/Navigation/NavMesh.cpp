@@ -54,8 +54,8 @@ void HeightMeshQuery::Init(const std::vector<HeightmapData>* heightmaps, float v
     m_VerticalRange = verticalRange;
 }
 
-NavStatus HeightMeshQuery::GetPolygonHeight(const NavMeshTile* tile, const NavMeshPoly* poly, const float* position,
-                                            float* height) const
+NavStatus HeightMeshQuery::GetHeight(const NavMeshTile* tile, const NavMeshPoly* poly, const float* position,
+                                     float* height) const
 {
     const float sample[3] = {position[0], position[1] + m_VerticalRange, position[2]};
     float best = NavMeshInfinity();
@@ -80,14 +80,17 @@ NavStatus HeightMeshQuery::GetPolygonHeight(const NavMeshTile* tile, const NavMe
         }
     }
     // The terrains the mesh was baked over: the highest ground strictly
-    // below the raised sample point.
+    // below the raised sample point. The crowd asks from its worker threads,
+    // so the terrain data is looked up with the table lock and, when it is
+    // not in memory yet, read the way a loading thread reads it (the main
+    // thread awakens it later).
     float terrainBest = -NavMeshInfinity();
     bool terrainFound = false;
     ITerrainManager* terrains = GetTerrainManagerInterface();
     if (m_Heightmaps && terrains)
         for (const HeightmapData& map : *m_Heightmaps)
         {
-            Object* data = map.terrainData.Get();
+            Object* data = ObjectFromInstanceIDAnyThread(map.terrainData.GetInstanceID());
             float h;
             if (data && terrains->GetInterpolatedHeight(data, map.position, Vector3f(sample[0], sample[1], sample[2]), h) &&
                 h < sample[1] && h > terrainBest)

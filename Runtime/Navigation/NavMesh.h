@@ -71,8 +71,8 @@ class HeightMeshQuery : public NavHeightQuery
 {
 public:
     void Init(const std::vector<HeightmapData>* heightmaps, float verticalRange);
-    NavStatus GetPolygonHeight(const NavMeshTile* tile, const NavMeshPoly* poly, const float* position,
-                               float* height) const override;
+    NavStatus GetHeight(const NavMeshTile* tile, const NavMeshPoly* poly, const float* position,
+                        float* height) const override;
     float GetVerticalRange() const { return m_VerticalRange; }
 
 private:

@@ -265,11 +265,13 @@ bool TerrainManager::GetInterpolatedHeight(Object* object, const Vector3f& p, co
     if (!data)
         return false;
     const Heightmap& map = data->GetHeightmap();
+    // Written so that a NaN coordinate (or a zero scale's 0 / 0) is outside
+    // too: it never reaches the sample lookup.
     const float u = (q.x - p.x) / (map.GetScale().x * float(map.GetWidth() - 1));
-    if (u > 1 || u < 0)
+    if (!(u >= 0 && u <= 1))
         return false;
     const float v = (q.z - p.z) / (map.GetScale().z * float(map.GetHeight() - 1));
-    if (v > 1 || v < 0)
+    if (!(v >= 0 && v <= 1))
         return false;
     height = p.y + map.GetInterpolatedHeight(u, v);
     return true;

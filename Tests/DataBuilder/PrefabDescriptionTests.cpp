@@ -130,6 +130,44 @@ TEST(PrefabDescription, NodesExpandIntoGameObjectsWithTransformsComponentsAndPre
     EXPECT_EQ(202, container->value.items[1].items[1].pathID) << "the root's collider";
 }
 
+// A prefab whose root is a copy of another (two scenes sharing their roots)
+// is that copy with its own path ids in its own file, and a reference to it
+// names the copy's root.
+TEST(PrefabDescription, ARootThatUsesAnotherPrefabIsItsCopyInItsOwnFile)
+{
+    const char* const text = R"(file level0
+prefab Roots 1
+  node Root
+    add Camera
+    node Screen
+end
+file mainData
+prefab StartRoots 50
+  use Roots
+end
+object 10 ResourceManager
+  m_Container = [["start", prefab "StartRoots" Camera]]
+)";
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(Parse(text, description, error)) << error;
+    ASSERT_EQ(2u, description.files.size());
+    const DescriptionFile& start = description.files[1];
+    EXPECT_EQ("mainData", start.name);
+    EXPECT_EQ("GameObject", ClassOf(start, 50));
+    EXPECT_EQ("Root", TextOf(start, 50, "m_Name"));
+    EXPECT_EQ(nullptr, FieldOf(ObjectWithID(start, 51), "m_Father")) << "the copy is a root";
+    EXPECT_EQ("Camera", ClassOf(start, 52));
+    EXPECT_EQ("Screen", TextOf(start, 53, "m_Name"));
+    EXPECT_EQ(51, ReferenceOf(start, 54, "m_Father"));
+    const DescriptionAssignment* container = FieldOf(ObjectWithID(start, 10), "m_Container");
+    ASSERT_NE(nullptr, container);
+    EXPECT_EQ(52, container->value.items[0].items[1].pathID);
+    EXPECT_EQ("mainData", container->value.items[0].items[1].text);
+    // The original stays in its own file.
+    EXPECT_EQ("Root", TextOf(description.files[0], 1, "m_Name"));
+}
+
 TEST(PrefabDescription, PathReferencesResolveToNodesAndTheirComponentsInTheirOwnPrefab)
 {
     DataDescription description;
@@ -212,6 +250,10 @@ TEST(PrefabDescription, WhatDoesNotResolveOrWouldNotEndFailsWithItsName)
         {"file a\nprefab P 1\n  node P\n    node A/B\nend\n", "kit.txt:4: a node's name holds no '/' and is not '.'"},
         {"file a\nprefab P 1\n  node P\n    use Q\n      node R\nend\nprefab Q 9\n  node Q\nend\n",
          "kit.txt:5: a 'use' line takes nothing below it"},
+        {"file a\nprefab P 1\n  use Q\n    node R\nend\nprefab Q 9\n  node Q\nend\n",
+         "kit.txt:4: a 'use' line takes nothing below it"},
+        {"file a\nprefab P 1\n  use Q\n  node R\nend\nprefab Q 9\n  node Q\nend\n",
+         "kit.txt:4: the prefab 'P' has one root node"},
         {"file a\nprefab P 1\n  node P\nend\nprefab P 5\n  node P\nend\n", "kit.txt:5: the prefab 'P' is described twice"},
     };
     for (const Case& c : cases)

@@ -97,6 +97,19 @@ class ContentScenarios(unittest.TestCase):
         for scenario in files:
             self.check_scenario(scenario)
 
+    def test_the_mail_scenario_speaks_the_registry_names(self):
+        # Every mail of the list answer has exactly the registry's members,
+        # and its state is one of the two registry codes.
+        with open(os.path.join(ENV["KIT_SCENARIOS"], "mail.json"), encoding="utf-8") as f:
+            mails = json.load(f)["answers"]["MailList"]["data"]
+        mail = self.protocol["Mail"]
+        codes = self.protocol["Codes"]
+        self.assertTrue(mails)
+        for item in mails:
+            self.assertEqual(set(mail.values()), set(item), item)
+            self.assertIn(item[mail["State"]], (codes["MailRead"], codes["MailUnread"]), item)
+        self.assertEqual({codes["MailRead"], codes["MailUnread"]}, {item[mail["State"]] for item in mails})
+
     def test_every_hostile_variant_is_answered_as_written(self):
         files = scenario_files(ENV["HOSTILE_SCENARIOS"])
         self.assertEqual([os.path.basename(f) for f in files],

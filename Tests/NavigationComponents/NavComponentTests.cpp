@@ -491,10 +491,10 @@ TEST_F(NavComponentFixture, HeightQueryAndQueryExtentsFollowTheFirstTile)
     const NavMeshTile* tile = GetLevelNavMesh()->GetRuntimeMesh()->GetTileSlot(0);
     const float p[3] = {1.0f, 0.3f, 1.0f};
     float h = 0;
-    EXPECT_EQ(query.GetPolygonHeight(tile, &tile->polygons[0], p, &h), kNavSuccess);
+    EXPECT_EQ(query.GetHeight(tile, &tile->polygons[0], p, &h), kNavSuccess);
     EXPECT_NEAR(h, 0.1f, 1e-4f);
     const float outside[3] = {9.0f, 0.3f, 9.0f};
-    EXPECT_EQ(query.GetPolygonHeight(tile, &tile->polygons[0], outside, &h), kNavFailure);
+    EXPECT_EQ(query.GetHeight(tile, &tile->polygons[0], outside, &h), kNavFailure);
     EXPECT_FLOAT_EQ(h, 0.3f) << "without a height the point keeps its own";
 }
 

@@ -6,6 +6,7 @@
 // named by the engine's missing-type line and nothing else goes wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -13,16 +14,30 @@
 #include <vector>
 
 #include "Tests/Shell/ShellTestSupport.h"
+#include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 namespace
 {
 // In the probe's order of places (rows of four); the modal background's dim
 // sheet, the widest, goes last, where it dims only the lower right.
-const char* const kKitPrefabs[] = {"rows/card_row",   "rows/gear_row", "screens/main",  "screens/message",
-                                   "screens/title",   "screens/loading", "screens/toast", "atlases/kit",
-                                   "atlases/cards",   "atlases/cards_locked", "fonts/kit",     "fonts/latin",   "fonts/ideographs",
-                                   "screens/transition_blocker",
-                                   "screens/modal_background"};
+const char* const kKitPrefabs[] = {"rows/card_row",
+                                   "rows/gear_row",
+                                   "screens/main",
+                                   "screens/message",
+                                   "screens/title",
+                                   "screens/loading",
+                                   "screens/common/toast",
+                                   "screens/common/exitpopup",
+                                   "screens/common/errordialog",
+                                   "atlases/kit",
+                                   "atlases/cards",
+                                   "atlases/cards_locked",
+                                   "fonts/kit",
+                                   "fonts/latin",
+                                   "fonts/ideographs",
+                                   "fonts/small",
+                                   "screens/common/transitionblocker",
+                                   "screens/common/modalbackground"};
 const char* const kKitLocales[] = {"en", "he", "ja", "fr", "zh-TW"};
 const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "mazes",
                                   "slots", "progress", "params", "guides",   "constants"};
@@ -70,7 +85,7 @@ std::string KitTextPaths()
 
 // A bundle of the kit's data with the kit probe in its start scene (and the
 // sample scripts' assembly that holds it); empty with the reason on failure.
-std::string MakeKitBundle(bool instantiate, std::string* error)
+std::string MakeKitBundle(bool instantiate, std::string* error, bool throughLoader = false)
 {
     const std::string root = MakeTempFolder("korva-kit-bundle-");
     const std::string content = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
@@ -82,7 +97,8 @@ std::string MakeKitBundle(bool instantiate, std::string* error)
     std::string description = ReadText(root + "/kit/GameData.txt");
     ReplaceAll(description, "\"Assembly-CSharp.dll\"]", "\"Assembly-CSharp.dll\", \"SampleScripts.dll\"]");
     const std::string probe = std::string("prefab Probe 1100\n  node \"Kit Probe\"\n    script KitProbe SampleScripts.dll\n") +
-                              "      instantiate = " + (instantiate ? "true" : "false") + "\n      prefabs = " +
+                              "      instantiate = " + (instantiate ? "true" : "false") +
+                              "\n      throughLoader = " + (throughLoader ? "true" : "false") + "\n      prefabs = " +
                               QuotedList(kKitPrefabs) + "\n      texts = " + KitTextPaths() +
                               "\n      locales = " + QuotedList(kKitLocales) + "\nend\n";
     ReplaceAll(description, "\nfile sharedassets0.assets\n", "\n" + probe + "\nfile sharedassets0.assets\n");
@@ -143,8 +159,13 @@ std::vector<std::string> ProblemLines(const std::string& output)
         const std::string text = line.rfind("KorvaPlayer[", 0) == 0 && prefix != std::string::npos
                                      ? line.substr(prefix + 2)
                                      : line;
-        // The GL extension list names error handling of its own.
-        if (allowed.count(text) || text.find("GL_") != std::string::npos)
+        // The GL extension list names error handling of its own, and the
+        // probe's good lines about prefabs name their paths (the error
+        // dialog's among them).
+        const bool goodPrefabLine = text.rfind("KitProbe instantiated ", 0) == 0 ||
+                                    (text.rfind("KitProbe popup ", 0) == 0 &&
+                                     text.find(" has its two labels") == text.size() - 19);
+        if (allowed.count(text) || text.find("GL_") != std::string::npos || goodPrefabLine)
             continue;
         for (const char* word : {"rror", "ailed", "issing", "not match", "cannot", "could not", "Unknown", "refused",
                                  "differ", "xception", "orrupt"})
@@ -167,14 +188,30 @@ const Probe kTitleProbes[] = {
     {"background", 320, 100, 26, 13, 51},
 };
 
-// How many pixels of the frame hold a colour (within 3 per channel).
-int CountColour(const KitRun& run, int r, int g, int b)
+// How many pixels of the frame hold a colour (within `tolerance` per
+// channel), in the whole frame or in the rectangle [x0, x1) x [y0, y1)
+// counted from the bottom left.
+int CountColour(const KitRun& run, int r, int g, int b, int tolerance = 3, unsigned x0 = 0, unsigned y0 = 0,
+                unsigned x1 = ~0u, unsigned y1 = ~0u)
 {
     int count = 0;
-    for (size_t i = 0; i + 3 < run.rgba.size(); i += 4)
-        if (std::abs(run.rgba[i] - r) <= 3 && std::abs(run.rgba[i + 1] - g) <= 3 && std::abs(run.rgba[i + 2] - b) <= 3)
-            ++count;
+    for (unsigned y = y0; y < std::min(y1, run.height); ++y)
+        for (unsigned x = x0; x < std::min(x1, run.width); ++x)
+        {
+            const uint8_t* px = PixelAt(run.rgba, run.width, run.height, x, y);
+            if (std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance &&
+                std::abs(px[2] - b) <= tolerance)
+                ++count;
+        }
     return count;
+}
+
+// The title's labels: the name's white letters on the band, and the start
+// button's label in the dark colour the kit gives it, on the button.
+void ExpectTitleLabels(const KitRun& run)
+{
+    EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the name on the band";
+    EXPECT_GT(CountColour(run, 77, 31, 5, 12, 200, 240, 440, 320), 100) << "the start label's own colour";
 }
 } // namespace
 
@@ -190,6 +227,7 @@ TEST(PlayerContentKit, TheTitleSceneIsDrawnFromTheKit)
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);
+    ExpectTitleLabels(run);
 }
 
 // The game bundle as scripts/run runs it (the player's own frame count, the
@@ -212,6 +250,7 @@ TEST(PlayerContentKit, TheGameBundleStartsOnTheTitleScreen)
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);
+    ExpectTitleLabels(run);
 }
 
 TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableReads)
@@ -230,6 +269,17 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
                   out.find(std::string("KitProbe locale ") + locale + ": all " + keys + " keys have texts"))
             << locale << "\n"
             << out;
+    // The screen stack finds the kit's roots, shared prefabs and fonts by its
+    // own names.
+    EXPECT_NE(std::string::npos, out.find("KitProbe screen stack: first screen Title, tagged root Overlay Root"))
+        << out;
+    for (const char* line : {"KitProbe stack prefab Screens/Common/TransitionBlocker loads",
+                             "KitProbe stack prefab Screens/Common/ModalBackground loads",
+                             "KitProbe stack prefab Screens/Common/Toast loads",
+                             "KitProbe placeholders load", "KitProbe text table: Something happened.", "KitProbe dialog texts: 5 of 5", "KitProbe popup Common/ExitPopup has its two labels",
+                             "KitProbe popup Common/ErrorDialog has its two labels", "KitProbe font GameFont loads",
+                             "KitProbe font PixFont loads"})
+        EXPECT_NE(std::string::npos, out.find(line)) << line;
     EXPECT_NE(std::string::npos, out.find("KitProbe index lists 2 assets")) << out;
     EXPECT_NE(std::string::npos, out.find("KitProbe tables/cards from the bundle and the resources agree (")) << out;
     // The copies draw: the panels' fill (main screen, popup, toast), the
@@ -238,4 +288,43 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     EXPECT_GT(CountColour(run, 220, 90, 40), 4) << "fire card";
     // The locked fire card beside it, grey: the luminance of (220, 90, 40).
     EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
+    // Labels stay in front of the pictures when copies join the panel: the
+    // title's own name, and the white lines of the message popup's copy on
+    // its cream panel (the fourth place of the first row).
+    ASSERT_EQ(640u, run.width);
+    ASSERT_EQ(960u, run.height);
+    EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
+    EXPECT_GT(CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655), 10) << "the popup copy's lines";
+}
+
+// The game's asset loader over the kit's bundles as a content server serves
+// them: the index downloaded from where the loader asks for it, and the
+// table fetched from the content bundle is the built-in resources' copy.
+TEST(PlayerContentKit, TheAssetLoaderTakesTheKitsTableFromItsBundle)
+{
+    std::string error;
+    const std::string bundle = MakeKitBundle(false, &error, true);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string index = ReadText(bundle + "/Data/bundles/index_ios.bundle");
+    const std::string content = ReadText(bundle + "/Data/bundles/ios/content_v1.bundle");
+    ASSERT_FALSE(index.empty());
+    ASSERT_FALSE(content.empty());
+    std::string output;
+    {
+        LoopbackHttp::Server server;
+        server.Route("/bundles/index_ios.bundle",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, index); });
+        server.Route("/bundles/ios/content_v1.bundle",
+                     [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, content); });
+        const std::string deployment = bundle + "/deployment.json";
+        WriteTextFile(deployment, "{\"bundle_address\": \"" + server.Url("/") + "\", \"allowed_hosts\": [\"127.0.0.1\"]}");
+        EXPECT_EQ(0, RunPlayer("KORVA_HOME=" + MakeTempFolder("korva-kit-home-") + " KORVA_BUNDLE_PATH=" + bundle +
+                                   " KORVA_DEPLOYMENT_FILE=" + deployment,
+                               "-frames 100000", &output))
+            << output;
+    }
+    EXPECT_NE(std::string::npos, output.find("KitProbe loader index: 1 bundles, 2 assets")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("KitProbe the loader's tables/cards came from the bundle and agrees with the resources"))
+        << output;
 }

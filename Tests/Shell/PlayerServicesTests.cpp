@@ -322,7 +322,7 @@ const char* kServicesResources =
     "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
     "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022], "
     "[\"screens/common/toast\", ref \"sharedassets0.assets\" 7024], "
-    "[\"texts/strings_en_ui\", ref \"sharedassets0.assets\" 7040], [\"texts/words_en\", ref \"sharedassets0.assets\" 7041]";
+    "[\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], [\"texts/words_en\", ref \"sharedassets0.assets\" 7041]";
 
 std::string ServicesAssets()
 {
@@ -330,7 +330,7 @@ std::string ServicesAssets()
            ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
-           "object 7040 TextAsset\n  m_Name = \"strings_en_ui\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\"}\"\n"
+           "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\"}\"\n"
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
@@ -544,11 +544,11 @@ TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
     std::string output;
     {
         LoopbackHttp::Server server;
-        server.Route("/bundles/index-ios.pack",
+        server.Route("/bundles/index_ios.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, indexFile); });
-        server.Route("/bundles/ios/entries-v1.pack",
+        server.Route("/bundles/ios/entries_v1.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, entries); });
-        server.Route("/bundles/ios/broken-v1.pack",
+        server.Route("/bundles/ios/broken_v1.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "no bundle at all"); });
         const std::string deployment = bundle + "/deployment.json";
         WriteTextFile(deployment, "{\"bundle_address\": \"" + server.Url("/") + "\", \"allowed_hosts\": [\"127.0.0.1\"]}");
@@ -558,7 +558,7 @@ TEST(PlayerServices, TheAssetLoaderUsesItsIndexAndFallsBackFromABrokenBundle)
             << output;
         size_t entryFetches = 0;
         for (const LoopbackHttp::Request& request : server.Received())
-            entryFetches += request.path == "/bundles/ios/entries-v1.pack";
+            entryFetches += request.path == "/bundles/ios/entries_v1.bundle";
         EXPECT_EQ(1u, entryFetches) << "two loads of one bundle share one download";
     }
     const std::vector<std::string> lines = {

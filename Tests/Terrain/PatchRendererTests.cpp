@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "Runtime/Terrain/PatchMeshes.h"
@@ -224,6 +225,12 @@ TEST_F(PatchRendererTest, ManagerHeightsAndActiveTerrain)
     EXPECT_FLOAT_EQ(5 + data->GetHeightmap().GetInterpolatedHeight(1, 1), h);
     EXPECT_FALSE(manager->GetInterpolatedHeight(data, p, Vector3f(132.01f, 0, -30), h));
     EXPECT_FALSE(manager->GetInterpolatedHeight(&data->GetHeightmap() ? nullptr : nullptr, p, p, h));
+    // A NaN coordinate is outside the terrain, not a sample lookup.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    h = 123;
+    EXPECT_FALSE(manager->GetInterpolatedHeight(data, p, Vector3f(nan, 0, -30), h));
+    EXPECT_FALSE(manager->GetInterpolatedHeight(data, p, Vector3f(110, 0, nan), h));
+    EXPECT_EQ(123.0f, h);
 
     Korva::GameObject& goA = MakeTerrainTestObject("A", Vector3f(0, 0, 0));
     Korva::GameObject& goB = MakeTerrainTestObject("B", Vector3f(0, 0, 0));

@@ -86,8 +86,10 @@
 // description is parsed:
 //
 //   prefab <name> <first path id>  its objects take path ids from here on
-//     node <name>                  the root game object; a node indented
-//       node <name>                below another is its child
+//     node <name>                  the root game object (or "use <prefab>":
+//       node <name>                the root is a copy of that prefab, as
+//                                  when two scenes share their roots); a
+//                                  node indented below another is its child
 //         <field> = <value>        fields of the node's Transform, or of its
 //                                  game object for m_Name, m_Layer, m_Tag and
 //                                  m_IsActive

@@ -414,11 +414,6 @@ bool AddPrefabLine(PrefabDraft& prefab, const std::string& line, const std::stri
             error = "the prefab '" + prefab.name + "' has one root node";
             return false;
         }
-        if (owner < 0 && keyword == "use")
-        {
-            error = "the root of the prefab '" + prefab.name + "' is a node";
-            return false;
-        }
         prefab.nodes.push_back(node);
         if (owner >= 0)
             prefab.nodes[owner].children.push_back(int(prefab.nodes.size()) - 1);

@@ -29,15 +29,15 @@ public class GameConfig : MonoBehaviour
     public const string FixedDeviceId = "device-for-tests";
     public const int TargetFrameRate = 50;
     public const float DevicePollSeconds = 2f;
-    public const string ErrorDialogPath = "Common/ErrorDialog";
+    public const string ErrorDialogPath = ProtocolNames.ContentResources.ErrorDialog;
     public const int ErrorDialogDepth = -1200;
-    public const string ErrorTitleKey = "error.title";
-    public const string ErrorMessageKey = "error.network";
+    public const string ErrorTitleKey = ProtocolNames.TextKeys.ErrorTitle;
+    public const string ErrorMessageKey = ProtocolNames.TextKeys.ErrorNetwork;
     public const string ErrorCodePrefix = "error ";
     public const int NoDialogCode = 10006;
     public const string UpdateScreenPath = "Common/ContentUpdate";
     public const string StartScene = "Start";
-    public const string MarkupFontName = "GameFont";
+    public const string MarkupFontName = ProtocolNames.Objects.GameFont;
     public const int MarkupFontSize = 31;
     public const string StartLine = "GameConfig: start ";
 

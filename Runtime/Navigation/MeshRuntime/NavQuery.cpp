@@ -403,7 +403,7 @@ NavStatus NavQuery::GetPolygonHeight(PolygonRef reference, const float* position
     if (m_HeightQuery)
     {
         float h = 0.0f;
-        const NavStatus status = m_HeightQuery->GetPolygonHeight(tile, poly, position, &h);
+        const NavStatus status = m_HeightQuery->GetHeight(tile, poly, position, &h);
         if (height && NavStatusSucceeded(status))
             *height = h;
         return status;

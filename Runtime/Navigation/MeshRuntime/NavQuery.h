@@ -12,8 +12,8 @@ class NavHeightQuery
 {
 public:
     virtual ~NavHeightQuery() {}
-    virtual NavStatus GetPolygonHeight(const NavMeshTile* tile, const NavMeshPoly* poly, const float* position,
-                                       float* height) const = 0;
+    virtual NavStatus GetHeight(const NavMeshTile* tile, const NavMeshPoly* poly, const float* position,
+                                float* height) const = 0;
 };
 
 // 32 area costs per unit length, then the include mask: a polygon passes

@@ -32,8 +32,8 @@ namespace AssemblyCSharp.Tests
             List<string> refused = AssetLoader.ReadIndex(index, assets, bundles);
             Assert.AreEqual(2, bundles.Count, string.Join("; ", refused.ToArray()));
             Assert.AreEqual(3, bundles["screens"].version, "a repeated name keeps the first entry");
-            Assert.AreEqual("screens-v3.pack", bundles["screens"].FileName());
-            Assert.AreEqual("icons.v2-v0.pack", bundles["icons.v2"].FileName());
+            Assert.AreEqual("screens_v3.bundle", bundles["screens"].FileName());
+            Assert.AreEqual("icons.v2_v0.bundle", bundles["icons.v2"].FileName());
             Assert.AreEqual(9, refused.Count, string.Join("; ", refused.ToArray()));
             Assert.AreEqual(1, assets.Count);
             BundleAssetEntry main = assets["assets/Screens/Main"];

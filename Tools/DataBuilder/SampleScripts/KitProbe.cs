@@ -15,6 +15,9 @@ public class KitProbe : MonoBehaviour
     public string[] texts = new string[0];
     public string[] locales = new string[0];
     public bool instantiate;
+    // Loads one table through the game's asset loader, from the content
+    // bundle its download address serves, and quits.
+    public bool throughLoader;
     int frame;
 
     void Start() { DontDestroyOnLoad(gameObject); }
@@ -22,14 +25,70 @@ public class KitProbe : MonoBehaviour
     void Update()
     {
         ++frame;
-        if (frame == 1)
+        if (frame == 1 && throughLoader)
+            StartCoroutine_Auto(LoadThroughLoader());
+        else if (frame == 1)
             Application.LoadLevel(1);
         else if (frame == 3 && instantiate)
         {
+            CheckScreenStack();
             InstantiateAll();
             ParseAll();
             CompareLocales();
             CompareBundle();
+        }
+    }
+
+    // The screen stack over the title scene: the first screen under the UI
+    // camera, the tagged root, the shared prefabs by the stack's own paths,
+    // and the two fonts the screens snap by name. Before the copies join the
+    // camera, since the stack keeps only the camera's first child.
+    void CheckScreenStack()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Init();
+        GameObject first = stack.First();
+        Console.WriteLine("KitProbe screen stack: first screen " + (first != null ? first.name : "none") +
+                          ", tagged root " + (stack.taggedRoot != null ? stack.taggedRoot.name : "none"));
+        foreach (string path in new string[] { ScreenStack.TransitionBlockerPath, ScreenStack.ModalBackgroundPath,
+                                               ScreenStack.ToastPath })
+            Console.WriteLine("KitProbe stack prefab " + path + (Resources.Load(path) != null ? " loads" : " is missing"));
+        // The game's text table reads the default locale's table of the kit.
+        string body = TextTable.Instance().Get(ProtocolNames.TextKeys.MessageBody);
+        Console.WriteLine("KitProbe text table: " + (body ?? "no text"));
+        // The keys the services show in their own dialogs have texts.
+        int shown = 0;
+        string[] dialogKeys = { GameConfig.ErrorTitleKey, GameConfig.ErrorMessageKey, ScreenStack.ExitTextKey,
+                                TextTable.FallbackKey, TextTable.MessageSecondKey };
+        foreach (string key in dialogKeys)
+            if (TextTable.Instance().Get(key) != null)
+                ++shown;
+        Console.WriteLine("KitProbe dialog texts: " + shown + " of " + dialogKeys.Length);
+        // The asset loader's stand-ins for pictures still downloading.
+        Console.WriteLine("KitProbe placeholders " +
+                          (AssetLoader.PlaceholderA() != null && AssetLoader.PlaceholderB() != null ? "load" : "are missing"));
+        // The popups the stack and the configuration fill: a copy of each
+        // holds a two-label panel with both labels.
+        foreach (string path in new string[] { ScreenStack.ExitPopupPath, GameConfig.ErrorDialogPath })
+        {
+            GameObject prefab = Resources.Load(ScreenStack.ScreenFolder + path) as GameObject;
+            GameObject popup = prefab != null ? (GameObject)Instantiate(prefab) : null;
+            TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
+            Console.WriteLine("KitProbe popup " + path +
+                              (panel != null && panel.titleLabel != null && panel.messageLabel != null
+                                   ? " has its two labels"
+                                   : " is missing its two labels"));
+            if (popup != null)
+                DestroyImmediate(popup);
+        }
+        string[,] fonts = { { ProtocolNames.ContentResources.KitFont, ScreenStack.SnappedFontName },
+                            { ProtocolNames.ContentResources.SmallFont, ProtocolNames.Objects.SnapFont } };
+        for (int i = 0; i < fonts.GetLength(0); ++i)
+        {
+            GameObject holder = Resources.Load(fonts[i, 0]) as GameObject;
+            UIFontAsset font = holder != null ? holder.GetComponent<UIFontAsset>() : null;
+            Console.WriteLine("KitProbe font " + fonts[i, 1] +
+                              (font != null && font.name == fonts[i, 1] ? " loads" : " is missing"));
         }
     }
 
@@ -117,11 +176,46 @@ public class KitProbe : MonoBehaviour
         }
     }
 
+    // The index downloaded, the table fetched from the content bundle, and
+    // the same text as the built-in resources' copy.
+    System.Collections.IEnumerator LoadThroughLoader()
+    {
+        AssetLoader loader = AssetLoader.Instance();
+        bool ready = false;
+        loader.DownloadIndex(() => ready = true);
+        float started = Time.realtimeSinceStartup;
+        while (!ready && Time.realtimeSinceStartup - started < 20f)
+            yield return null;
+        Console.WriteLine("KitProbe loader index: " + loader.bundles.Count + " bundles, " + loader.assetIndex.Count +
+                          " assets");
+        string fromLoader = null;
+        bool done = false;
+        loader.LoadAsyncTyped("tables/cards", typeof(TextAsset), asset => {
+            TextAsset text = asset as TextAsset;
+            fromLoader = text != null ? text.text : null;
+            done = true;
+        });
+        started = Time.realtimeSinceStartup;
+        while (!done && Time.realtimeSinceStartup - started < 20f)
+            yield return null;
+        TextAsset fromResources = Resources.Load("tables/cards") as TextAsset;
+        BundleRecord content;
+        bool fromBundle = loader.bundles.TryGetValue("content", out content) && content.bundle != null;
+        Console.WriteLine("KitProbe the loader's tables/cards " + (fromBundle ? "came from the bundle" : "did not come from the bundle") +
+                          " and " + (fromLoader != null && fromResources != null && fromLoader == fromResources.text
+                                         ? "agrees with the resources"
+                                         : "disagrees with the resources"));
+        Application.Quit();
+    }
+
     void CompareBundle()
     {
-        string folder = Application.dataPath + "/bundles/ios/";
-        AssetBundle index = AssetBundle.CreateFromFile(folder + "index_ios.bundle");
-        AssetBundle content = AssetBundle.CreateFromFile(folder + "content_v1.bundle");
+        // The files where the asset loader asks for them below its address.
+        string folder = Application.dataPath + "/" + AssetLoader.BundleFolder;
+        AssetBundle index = AssetBundle.CreateFromFile(folder + AssetLoader.IndexPrefix + AssetLoader.PlatformFolder +
+                                                       AssetLoader.BundleSuffix);
+        AssetBundle content = AssetBundle.CreateFromFile(folder + AssetLoader.PlatformFolder + AssetLoader.Separator +
+                                                         new BundleRecord { name = "content", version = 1 }.FileName());
         if (index == null || content == null)
         {
             Console.WriteLine("KitProbe: a bundle did not open");

@@ -96,21 +96,24 @@ public class NewestRequests
 // line.
 public class AssetLoader : MonoBehaviour
 {
-    public const string KeyPrefix = "assets/";
-    public const string VersionSeparator = "-v";
-    public const string BundleSuffix = ".pack";
-    public const string Separator = "/";
-    public const string BundleFolder = "bundles/";
-    public const string PlatformFolder = "ios";
-    public const string IndexPrefix = "index-";
-    public const string IndexAssetName = "index";
-    public const string BundleListMember = "bundles";
-    public const string AssetListMember = "assets";
-    public const string TextureKind = "KorvaEngine.Texture2D";
-    public const string PlaceholderFolderA = "Icons";
-    public const string PlaceholderFolderB = "Cards";
-    public const string PlaceholderPathA = "Textures/Placeholder";
-    public const string PlaceholderPathB = "Textures/PlaceholderCard";
+    // The download layout and the index's members are the registry's, so
+    // that the content kit's bundles and the content server's files are the
+    // ones this loader asks for.
+    public const string KeyPrefix = ProtocolNames.Content.KeyPrefix;
+    public const string VersionSeparator = ProtocolNames.Content.BundleVersion;
+    public const string BundleSuffix = ProtocolNames.Content.BundleSuffix;
+    public const string Separator = ProtocolNames.Content.Separator;
+    public const string BundleFolder = ProtocolNames.Content.BundleFolder;
+    public const string PlatformFolder = ProtocolNames.Content.PlatformFolder;
+    public const string IndexPrefix = ProtocolNames.Content.IndexPrefix;
+    public const string IndexAssetName = ProtocolNames.Content.IndexAsset;
+    public const string BundleListMember = ProtocolNames.Content.BundleList;
+    public const string AssetListMember = ProtocolNames.Content.AssetList;
+    public const string TextureKind = ProtocolNames.Content.TextureKind;
+    public const string PlaceholderFolderA = ProtocolNames.Content.PlaceholderFolderB2;
+    public const string PlaceholderFolderB = ProtocolNames.Content.PlaceholderFolderB;
+    public const string PlaceholderPathA = ProtocolNames.Content.PlaceholderA;
+    public const string PlaceholderPathB = ProtocolNames.Content.PlaceholderB;
     // Bounds of a sound index: longer texts or lists are refused whole.
     public const int MaxIndexLength = 4 * 1024 * 1024;
     public const int MaxIndexEntries = 65536;
@@ -295,7 +298,11 @@ public class AssetLoader : MonoBehaviour
             }
             string[] segments = path.Split('/');
             string folder = segments.Length >= 2 ? segments[segments.Length - 2] : "";
-            callback(folder == PlaceholderFolderA || folder == PlaceholderFolderB ? PlaceholderB() : PlaceholderA());
+            // Resource paths are looked up without regard to case, so the
+            // folder names are compared the same way.
+            bool cardFolder = string.Equals(folder, PlaceholderFolderA, StringComparison.OrdinalIgnoreCase) ||
+                              string.Equals(folder, PlaceholderFolderB, StringComparison.OrdinalIgnoreCase);
+            callback(cardFolder ? PlaceholderB() : PlaceholderA());
         }
         if (record.bundle == null)
         {

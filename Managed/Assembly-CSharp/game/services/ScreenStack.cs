@@ -42,17 +42,17 @@ public class PopupPanel : MonoBehaviour
 // screen animates in and a busy state during scene changes.
 public class ScreenStack
 {
-    public const string ScreenFolder = "Screens/";
-    public const string SecondRootTag = "SecondUI";
+    public const string ScreenFolder = ProtocolNames.ContentPaths.ScreenFolder;
+    public const string SecondRootTag = ProtocolNames.ContentPaths.UIRootTag;
     public const string OpenMessage = "OnScreenOpen";
     public const string RevealMessage = "OnScreenReveal";
     public const string CloseMessage = "OnClose";
-    public const string TransitionBlockerPath = "Screens/Common/TransitionBlocker";
-    public const string ModalBackgroundPath = "Screens/Common/ModalBackground";
-    public const string ToastPath = "Screens/Common/Toast";
-    public const string ExitPopupPath = "Common/ExitPopup";
-    public const string ExitTextKey = "dialog.exit";
-    public const string SnappedFontName = "GameFont";
+    public const string TransitionBlockerPath = ScreenFolder + ProtocolNames.ContentResources.TransitionBlocker;
+    public const string ModalBackgroundPath = ScreenFolder + ProtocolNames.ContentResources.ModalBackground;
+    public const string ToastPath = ScreenFolder + ProtocolNames.ContentResources.Toast;
+    public const string ExitPopupPath = ProtocolNames.ContentResources.ExitPopup;
+    public const string ExitTextKey = ProtocolNames.TextKeys.ExitQuestion;
+    public const string SnappedFontName = ProtocolNames.Objects.GameFont;
     public const float HiddenZ = 100000f;
     public const float OverlayZ = -500f;
     public const float ToastZ = -600f;

@@ -79,14 +79,16 @@ public class WordFilter
 // current locale, loaded once from JSON text assets.
 public class TextTable
 {
-    public const string Folder = "Texts/";
-    public const string TextsPrefix = "strings_";
-    public const string TextsSuffix = "_ui";
-    public const string WordsPrefix = "words_";
-    public const string WordsMember = "words";
-    public const string FallbackKey = "message.unknown";
-    public const string MessageSecondKey = "button.ok";
-    public const string MessagePopupPath = "Common/MessagePopup";
+    // The resources, members, keys and popup are the registry's, as the
+    // content kit's text tables and message popup are.
+    public const string Folder = ProtocolNames.TextTable.Folder;
+    public const string TextsPrefix = ProtocolNames.TextTable.TextPrefix;
+    public const string TextsSuffix = ProtocolNames.TextTable.TextSuffix;
+    public const string WordsPrefix = ProtocolNames.TextTable.WordPrefix;
+    public const string WordsMember = ProtocolNames.TextTable.WordList;
+    public const string FallbackKey = ProtocolNames.TextKeys.TextFallback;
+    public const string MessageSecondKey = ProtocolNames.TextKeys.TextMissingTitle;
+    public const string MessagePopupPath = ProtocolNames.ContentResources.MessagePopup;
     public const int ShapeLineLength = 999;
 
     static TextTable shared;

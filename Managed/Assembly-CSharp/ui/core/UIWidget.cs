@@ -35,9 +35,12 @@ public class UIWidget : MonoBehaviour
     Transform m_CachedTransform;
     protected UIWidgetPanel m_Panel;
     protected readonly UIFillBuffer m_FillBuffer = new UIFillBuffer();
-    protected Color m_Color = Color.white;
-    protected Origin m_Origin = Origin.Center;
-    protected int m_Depth;
+    // The colour, origin and depth are the widget's own settings: a scene or
+    // prefab stores them, so that content sets a label's colour, where a
+    // widget is anchored and the drawing order within a material's batch.
+    [SerializeField] protected Color m_Color = Color.white;
+    [SerializeField] protected Origin m_Origin = Origin.Center;
+    [SerializeField] protected int m_Depth;
     protected bool m_Dirty = true;
     Matrix4x4 m_LocalToPanel;
     bool m_ShownByPanel = true;
