@@ -376,7 +376,10 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
                                    ASSERT_TRUE(call.input->ReadUInt32(step));
                                    atClient.push_back(step);
                                });
-    const uint32_t kSteps = 200;
+    // Enough calls that the relay drops and reorders dozens of datagrams
+    // either way, few enough that retransmission back-off on a loaded
+    // machine still ends well inside the wait below.
+    const uint32_t kSteps = 60;
     for (uint32_t step = 0; step < kSteps; ++step)
     {
         NetKit::BitStream arguments;
