@@ -34,12 +34,15 @@ public class AspectLetterbox : MonoBehaviour
     }
 
     // The viewport for a screen; false (and the view left as it is) when
-    // the aspect is already inside the range, when a side is zero or not a
-    // number, or when the step would never shrink the side.
+    // the aspect is already inside the range, when a side is zero, infinite
+    // or not a number, or when the step would never shrink the side: the
+    // shrinking loops would never end on those.
+    static bool IsSide(float v) { return v > 0f && !float.IsInfinity(v); }
+
     public static bool ViewportFor(float width, float height, float step, out Rect viewport)
     {
         viewport = new Rect(0f, 0f, 1f, 1f);
-        if (!(width > 0f) || !(height > 0f) || !(step > 0f) || !(step < 1f))
+        if (!IsSide(width) || !IsSide(height) || !(step > 0f) || !(step < 1f))
             return false;
         float a = width / height;
         if (a >= MinAspect && a <= MaxAspect)

@@ -119,7 +119,9 @@ public class RecyclingList : MonoBehaviour
         }
         else
         {
-            while (row + 8 < slots[slots.Count - 1].index)
+            // No slot goes below the first element: at the top the window
+            // is elements 0 to 9, not an empty row above the first.
+            while (row + 8 < slots[slots.Count - 1].index && slots[0].index > 0)
             {
                 RecyclingSlot s = slots[slots.Count - 1];
                 slots.RemoveAt(slots.Count - 1);

@@ -4,15 +4,16 @@ using System.Text;
 using System.Text.RegularExpressions;
 
 // Shapes a right-to-left text and then puts the words of each run of
-// left-to-right material (Latin letters, digits and the spaces between them)
-// back into reading order inside it.
+// left-to-right material (words of Latin letters and digits with single
+// spaces between them) back into reading order inside it. A run starts and
+// ends with a word, so the spaces around it stay where they are.
 public static class RtlTextUtil
 {
     public const string RunPattern = ProtocolNames.Widgets.RtlRunPattern;
     public const string PiecePattern = ProtocolNames.Widgets.RtlPiecePattern;
 
-    static readonly Regex s_Run = new Regex(RunPattern, RegexOptions.CultureInvariant, TimeSpan.FromMilliseconds(100));
-    static readonly Regex s_Piece = new Regex(PiecePattern, RegexOptions.CultureInvariant, TimeSpan.FromMilliseconds(100));
+    static readonly Regex s_Run = new Regex(RunPattern, RegexOptions.ECMAScript, TimeSpan.FromMilliseconds(100));
+    static readonly Regex s_Piece = new Regex(PiecePattern, RegexOptions.ECMAScript, TimeSpan.FromMilliseconds(100));
 
     public static string ShapeKeepingRuns(string text, bool flag1, bool flag2, int lineLength, bool skipWhole)
     {

@@ -92,6 +92,14 @@ public class TextFilter
         return p.ToString();
     }
 
+    static string RemoveAll(string text, string piece)
+    {
+        string s = text;
+        while (s.IndexOf(piece, StringComparison.Ordinal) >= 0)
+            s = s.Replace(piece, "");
+        return s;
+    }
+
     // The masked form of a player-typed text. A match that runs out of time
     // masks the whole text: the text is refused rather than let through.
     public static string Mask(string text) { return Mask(text, true); }
@@ -101,8 +109,10 @@ public class TextFilter
     {
         if (string.IsNullOrEmpty(text))
             return text ?? "";
-        string s = text.Replace(EscapeFour, "");
-        s = s.Replace(EscapeFive, "");
+        // Removed until none is left: a removal must not join the pieces
+        // around it into a new escape text.
+        string s = RemoveAll(text, EscapeFour);
+        s = RemoveAll(s, EscapeFive);
         s = s.Replace(Source, EscapeFour);
         if (lowerCase)
             s = s.ToLower(CultureInfo.InvariantCulture);

@@ -12,7 +12,8 @@ public class TextTailMarker : MonoBehaviour
     public const string ScreenPath = ProtocolNames.Widgets.TailScreen;
     public const float FixedLocaleX = 664f;
 
-    // The pen position of the last printed line, in the label's local units.
+    // The pen position of the last printed line in font pixels: the line's
+    // width beside the label when the label stands at its font's size.
     public static float LastPrintedWidth;
 
     public GameObject marker;
