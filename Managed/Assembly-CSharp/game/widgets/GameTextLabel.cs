@@ -463,7 +463,10 @@ public class GameTextLabel : UIWidget
         printedSize.x = Mathf.Max(printedSize.x, s > 0f ? lineWidth / s : 1f);
         printedSize.y = Mathf.Max(printedSize.y, 1f);
         if (Application.isPlaying && IsDynamic() && twinLabel != null)
+        {
+            HandSettingsToTwin();
             twinLabel.SetText(processedText);
+        }
     }
 
     // The scale at which a text of the printed width (in font sizes) fits
@@ -566,6 +569,14 @@ public class GameTextLabel : UIWidget
         t.localScale = own.localScale;
         t.localRotation = own.localRotation;
         twinLabel = go.AddComponent<UITextWidget>();
+        HandSettingsToTwin();
+    }
+
+    // The twin draws with the label's font, markup, symbols, effect, colour
+    // and pivot; they are handed on at every processing, so a setting made
+    // after the twin exists reaches it too.
+    void HandSettingsToTwin()
+    {
         twinLabel.SetFont(font);
         twinLabel.SupportsEncoding = markupEnabled;
         twinLabel.SymbolMode = (UISymbolMode)symbolStyle;

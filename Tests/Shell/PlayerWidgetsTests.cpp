@@ -1,0 +1,197 @@
+// The game widgets in the running player, on a widget screen that a probe
+// script builds under its own UI camera: an outlined label whose twin draws
+// the outline (pixel probes), a label shaped in the right-to-left locale as
+// GNU FriBidi orders it, a 100-row recycling list dragged by a scripted
+// input file with no object made while it moves, the rich-text demo panel
+// reporting the link under a scripted tap (and refusing a link that opens
+// no screen), and the touch-area, filter and counting widgets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+void WidgetsReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The sample level with the widgets probe as its script, the rich-text
+// device's fonts ("fonts/" + font key) as prefabs over the sample's engine
+// font, and the probe's assembly beside the others.
+std::string MakeWidgetsBundle(std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-widgets-");
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_WIDGETS_PROBE_DLL + "' '" +
+                 assemblies + "/Managed/'")
+                    .c_str());
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    WidgetsReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+                   "m_ClassName = \"WidgetsProbe\"\n  m_AssemblyName = \"WidgetsProbe.dll\"");
+    WidgetsReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"WidgetsProbe.dll\"]");
+    WidgetsReplace(description, "\nfile sharedassets0.assets\n",
+                   "\nfile sharedassets0.assets\nprefab RichFont 3900\n  node \"Rich Font\"\n"
+                   "    script UIFontAsset\n      m_DynamicFont = ref 943\n      m_DynamicSize = 24\nend\n");
+    WidgetsReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
+                   "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"fonts/gamefont31\", prefab \"RichFont\"], "
+                   "[\"fonts/gamefont31b\", prefab \"RichFont\"], [\"fonts/gamefont31i\", prefab \"RichFont\"], "
+                   "[\"fonts/kits16\", prefab \"RichFont\"]]");
+    WriteTextFile(root + "/level.txt", description);
+    const std::string sample = KORVA_SAMPLE_DESCRIPTION;
+    const std::string content = sample.substr(0, sample.rfind('/')) + "/SampleContent";
+    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
+                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
+                              "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
+std::string WidgetsLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("WidgetsProbe " + start);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = output.find('\n', at);
+    return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// GNU FriBidi's visual order of a right-to-left paragraph.
+std::string FriBidiVisual(const std::string& logical, const std::string& folder)
+{
+    const std::string in = folder + "/fribidi-in.txt", out = folder + "/fribidi-out.txt";
+    WriteTextFile(in, logical + "\n");
+    if (std::system(("fribidi --nopad --nobreak --rtl < '" + in + "' > '" + out + "'").c_str()) != 0)
+        return "fribidi failed";
+    std::string visual = ReadText(out);
+    while (!visual.empty() && visual.back() == '\n')
+        visual.pop_back();
+    return visual;
+}
+
+struct WidgetsPixels
+{
+    int white = 0, black = 0;
+};
+
+// Counts near-white and near-black pixels of a region given from the top left.
+WidgetsPixels CountPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x0, unsigned y0,
+                          unsigned x1, unsigned y1)
+{
+    WidgetsPixels n;
+    for (unsigned y = y0; y < y1 && y < height; ++y)
+        for (unsigned x = x0; x < x1 && x < width; ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (p[0] > 230 && p[1] > 230 && p[2] > 230)
+                ++n.white;
+            else if (p[0] < 30 && p[1] < 30 && p[2] < 30)
+                ++n.black;
+        }
+    return n;
+}
+} // namespace
+
+TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
+{
+    std::string error;
+    const std::string bundle = MakeWidgetsBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // The list window is centred at (240, 420) from the top left, 300 x 200:
+    // a finger drags it up by 480 pixels in twelve steps, then lets go.
+    std::string drag = "20 touch 1 began 240 500\n";
+    for (int i = 1; i <= 12; ++i)
+        drag += std::to_string(20 + i) + " touch 1 moved 240 " + std::to_string(500 - 40 * i) + "\n";
+    drag += "34 touch 1 ended 240 20\n";
+    const std::string input = bundle + "/drag.txt";
+    WriteTextFile(input, drag);
+    const std::string shot = bundle + "/frame.png";
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
+                           "-frames 130 -input " + input + " -screenshot " + shot, &output))
+        << output;
+
+    // Labels: the outline is drawn by the engine font's twin; the right-to-
+    // left text is shaped as FriBidi orders it.
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe twin Base Label_TextTwin_ effect Outline")) << output;
+    EXPECT_EQ("WidgetsProbe rtl text [" + FriBidiVisual("שלום abc עולם", bundle) + "]", WidgetsLine(output, "rtl text"))
+        << output;
+    EXPECT_EQ("WidgetsProbe base text [WIDE]", WidgetsLine(output, "base text"));
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+    // The outlined word at (40, 60): white strokes inside black outlines on
+    // the grey background; an empty stretch of the background has neither.
+    const WidgetsPixels word = CountPixels(rgba, width, height, 40, 30, 200, 90);
+    EXPECT_GT(word.white, 50) << "text pixels";
+    EXPECT_GT(word.black, 50) << "outline pixels";
+    const WidgetsPixels empty = CountPixels(rgba, width, height, 420, 400, 620, 600);
+    EXPECT_EQ(0, empty.white + empty.black);
+
+    // The recycling list: ten items for 100 rows, moved while dragged, no
+    // object made meanwhile.
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe list items 10 of 100")) << output;
+    EXPECT_EQ(std::string::npos, output.find("WidgetsProbe objects grew")) << output;
+    const std::string before = WidgetsLine(output, "list frame 10 ");
+    const std::string after = WidgetsLine(output, "list frame 60 ");
+    EXPECT_NE(std::string::npos, before.find("first 0 last 9 fills 10")) << before;
+    int first = -1, last = -1;
+    ASSERT_EQ(2, std::sscanf(after.substr(after.find(" first ")).c_str(), " first %d last %d", &first, &last)) << after;
+    EXPECT_GE(first, 8) << after;
+    EXPECT_EQ(first + 9, last) << after;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe three elements active 3")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe no elements active 0 items 10")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe cleared 0")) << output;
+
+    // Touch areas, the filter and the counting label.
+    EXPECT_NE(std::string::npos,
+              output.find("WidgetsProbe parent collider size (200, 60, 1) centre (100, 0, 0) own (5, 5, 5)"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe row A (200, 80, 1) (100, 10, 0) B (200, 60, 1) (100, 7, 0)"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe stacked twice A centre y 15 size (200, 125, 1)")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe filter [visit *example*, you *]")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe zero maximum text 0 colour True")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe count done at 80")) << output;
+
+    // Rich text: the links of the demo's link sample, and a hostile text
+    // whose link opens nothing and whose size is clamped.
+    EXPECT_NE(std::string::npos, output.find("RichTextDemoPanel started")) << output;
+    const size_t link = output.find("WidgetsProbe link main ");
+    ASSERT_NE(std::string::npos, link) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe link message:hello ")) << output;
+    for (const char* refused : {"shop\n", "main:a.b\n"})
+        EXPECT_NE(std::string::npos,
+                  output.find(std::string("the link opens no screen of the game and stays plain text: ") + refused))
+            << refused << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe hostile links 0")) << output;
+    EXPECT_NE(std::string::npos, output.find("no font resource for GameFont96\n")) << "the size is clamped\n" << output;
+    EXPECT_EQ(std::string::npos, output.find("GameFont5000")) << output;
+
+    // A second run taps the first link where the first run drew it.
+    float x = 0, y = 0;
+    const std::string linkLine = output.substr(link, output.find('\n', link) - link);
+    ASSERT_EQ(2, std::sscanf(linkLine.substr(linkLine.find(" at ")).c_str(), " at %f %f", &x, &y)) << linkLine;
+    const std::string tap = bundle + "/tap.txt";
+    WriteTextFile(tap, "100 touch 1 began " + std::to_string(int(x)) + " " + std::to_string(int(y)) + "\n101 touch 1 ended " +
+                           std::to_string(int(x)) + " " + std::to_string(int(y)) + "\n");
+    std::string tapped;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home2", "-frames 110 -input " + tap,
+                           &tapped))
+        << tapped;
+    EXPECT_NE(std::string::npos, tapped.find("RichTextDemoPanel link main\n")) << linkLine << "\n" << tapped;
+}

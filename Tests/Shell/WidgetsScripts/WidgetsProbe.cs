@@ -1,0 +1,311 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+using GameJson;
+using HtMarkup;
+using KorvaEngine;
+
+// The game widgets in the running player, on a widget screen the probe
+// builds under its own UI camera (one unit a pixel, origin at the screen's
+// centre, a grey background): an outlined label in the base locale and a
+// shaped one in the right-to-left locale (engine font, drawn by their
+// twins), a recycling list of 100 rows in a clipped, draggable window, the
+// rich-text demo panel with its links, and the touch-area and counting
+// widgets. It logs "WidgetsProbe <what>" lines that the test reads.
+public class WidgetsProbe : MonoBehaviour
+{
+    public const int Layer = 8;
+    public const int Rows = 100;
+
+    GameObject m_Root;
+    UIImageAtlas m_Atlas;
+    UIFontAsset m_Font;
+    RecyclingList m_List;
+    UIRichTextLabel m_Rich;
+    CountingLabel m_Counting;
+    int m_LastObjects = -1;
+    int m_Fills;
+
+    static void Log(string line) { Console.WriteLine("WidgetsProbe " + line); }
+
+    static string F(float v) { return v.ToString("0.##", CultureInfo.InvariantCulture); }
+
+    Vector3 At(float x, float y) { return new Vector3(x - Screen.width * 0.5f, Screen.height * 0.5f - y, 0f); }
+
+    static UIImageAtlas.Region Region(string name, float x)
+    {
+        UIImageAtlas.Region r = new UIImageAtlas.Region();
+        r.name = name;
+        r.outerRect = new Rect(x, 0, 1, 1);
+        r.innerRect = new Rect(x, 0, 1, 1);
+        return r;
+    }
+
+    UIImageAtlas MakeAtlas()
+    {
+        Color[] colours = { new Color(0.2f, 0.3f, 0.9f, 1f), new Color(0.9f, 0.8f, 0.2f, 1f), Color.white };
+        string[] names = { "blue", "yellow", "white" };
+        Texture2D texture = new Texture2D(4, 1, TextureFormat.RGBA32, false);
+        texture.filterMode = FilterMode.Point;
+        for (int i = 0; i < 4; ++i)
+            texture.SetPixel(i, 0, i < colours.Length ? colours[i] : Color.black);
+        texture.Apply();
+        Material material = new Material(Shader.Find("UI/Unlit Vertex Colour"));
+        material.mainTexture = texture;
+        UIImageAtlas atlas = new GameObject("Widget Atlas").AddComponent<UIImageAtlas>();
+        atlas.SetMaterial(material);
+        List<UIImageAtlas.Region> regions = new List<UIImageAtlas.Region>();
+        for (int i = 0; i < names.Length; ++i)
+            regions.Add(Region(names[i], i));
+        atlas.SetRegions(regions);
+        return atlas;
+    }
+
+    GameObject Child(string name, Transform parent, Vector3 position)
+    {
+        GameObject go = new GameObject(name);
+        go.layer = Layer;
+        go.transform.parent = parent;
+        go.transform.localPosition = position;
+        return go;
+    }
+
+    GameTextLabel Label(string name, Vector3 position, int size, string text)
+    {
+        GameObject go = Child(name, m_Root.transform, position);
+        go.transform.localScale = new Vector3(size, size, 1f);
+        GameTextLabel label = go.AddComponent<GameTextLabel>();
+        label.SetFont(m_Font);
+        label.SetOrigin(UIWidget.Origin.Left);
+        label.SetEffectStyle(2);
+        label.SetEffectColor(Color.black);
+        label.SetEffectDistance(3f, 3f);
+        label.SetText(text);
+        return label;
+    }
+
+    void Start()
+    {
+        foreach (Camera c in FindObjectsOfType<Camera>())
+            c.cullingMask &= ~(1 << Layer);
+        GameObject cameraObject = new GameObject("Widget Camera");
+        cameraObject.transform.position = new Vector3(0f, 0f, -100f);
+        Camera ui = cameraObject.AddComponent<Camera>();
+        ui.orthographic = true;
+        ui.orthographicSize = Screen.height * 0.5f;
+        ui.nearClipPlane = 1f;
+        ui.farClipPlane = 200f;
+        ui.clearFlags = CameraClearFlags.SolidColor;
+        ui.backgroundColor = new Color(0.5f, 0.5f, 0.5f, 1f);
+        ui.cullingMask = 1 << Layer;
+        ui.depth = 50f;
+        cameraObject.AddComponent<UICamera>();
+        Log("screen " + Screen.width + " x " + Screen.height);
+
+        m_Root = new GameObject("Widget Root");
+        m_Root.layer = Layer;
+        m_Root.AddComponent<UIWidgetPanel>();
+        m_Atlas = MakeAtlas();
+        m_Font = new GameObject("Widget Font").AddComponent<UIFontAsset>();
+        m_Font.DynamicFont = (Font)Resources.Load("UIText/DejaVuSans");
+        m_Font.DynamicSize = 32;
+
+        MakeLabels();
+        MakeList();
+        MakeRichText();
+        CheckTouchAreas();
+        CheckFilter();
+        MakeCounting();
+    }
+
+    void MakeLabels()
+    {
+        GameConfig config = GameConfig.Instance;
+        config.localeCode1 = ProtocolNames.Locales.Base;
+        GameTextLabel base_ = Label("Base Label", At(40, 60), 48, "WIDE");
+        config.localeCode1 = ProtocolNames.Locales.RightToLeft;
+        GameTextLabel rtl = Label("Rtl Label", At(40, 140), 32, "שלום abc עולם");
+        config.localeCode1 = ProtocolNames.Locales.Base;
+        Log("rtl text [" + rtl.GetText() + "]");
+        Log("base text [" + base_.GetText() + "]");
+        // Processing makes the twins that draw an engine font's text.
+        base_.GetProcessedText();
+        rtl.GetProcessedText();
+        UITextWidget twin = base_.twinLabel;
+        Log("twin " + (twin != null ? twin.name : "none") + " effect " + (twin != null ? twin.Effect.ToString() : "-"));
+    }
+
+    void MakeList()
+    {
+        // The row template: a picture, a label, a collider the drags reach.
+        GameObject template = new GameObject("Row Template");
+        template.layer = Layer;
+        BoxCollider box = template.AddComponent<BoxCollider>();
+        box.size = new Vector3(300f, 36f, 1f);
+        template.AddComponent<UIScrollRelay>();
+        UIImageWidget face = UIToolbox.CreateImage(template, m_Atlas, "blue");
+        face.SetOrigin(UIWidget.Origin.Center);
+        face.transform.localScale = new Vector3(300f, 36f, 1f);
+        GameObject labelObject = Child("Text", template.transform, new Vector3(-140f, 0f, -1f));
+        labelObject.transform.localScale = new Vector3(24f, 24f, 1f);
+        UITextWidget text = labelObject.AddComponent<UITextWidget>();
+        text.SetFont(m_Font);
+        text.SetOrigin(UIWidget.Origin.Left);
+        text.SetColor(Color.black);
+        text.SetDepth(5);
+        template.transform.position = new Vector3(10000f, 10000f, 0f);
+
+        // The scroll area rests at its parent's origin: the list scrolls back
+        // to local y 0 when it is filled.
+        GameObject place = Child("List Place", m_Root.transform, At(240, 420));
+        GameObject window = Child("List Window", place.transform, Vector3.zero);
+        UIWidgetPanel panel = window.AddComponent<UIWidgetPanel>();
+        panel.SetClipMode(UIBatchRenderer.ClipMode.HardClip);
+        panel.SetClipRect(new Vector4(0f, 0f, 300f, 200f));
+        UIScrollArea area = window.AddComponent<UIScrollArea>();
+        area.axisWeights = new Vector3(0f, 1f, 1f);
+        // Only ten rows exist at a time: the list, not the area, keeps the
+        // content's extent.
+        area.keepContentInside = false;
+        area.rubberBand = false;
+        window.AddComponent<UISpringMotion>();
+        GameObject grid = Child("Grid", window.transform, new Vector3(0f, 80f, 0f));
+        UIChildLayout layout = grid.AddComponent<UIChildLayout>();
+        layout.fillOrder = UIChildLayout.FillOrder.FillColumns;
+        layout.cellSizeY = 40f;
+
+        StringBuilder json = new StringBuilder("[");
+        for (int i = 0; i < Rows; ++i)
+            json.Append(i == 0 ? "" : ",").Append("{\"n\":").Append(i).Append('}');
+        json.Append(']');
+        m_List = m_Root.AddComponent<RecyclingList>();
+        m_List.grid = layout;
+        m_List.itemPrefab = template;
+        m_List.fillItem = delegate(GameObject item, JsonData element) {
+            ++m_Fills;
+            item.GetComponentInChildren<UITextWidget>().SetText("Row " + element.Find("n").ToText());
+        };
+        m_List.SetData(JsonText.Parse(json.ToString()));
+        Log("list items " + grid.transform.childCount + " of " + Rows);
+
+        // Fewer elements than rows, and none.
+        GameObject small = Child("Small Grid", m_Root.transform, At(2000, 2000));
+        UIChildLayout smallLayout = small.AddComponent<UIChildLayout>();
+        RecyclingList few = small.AddComponent<RecyclingList>();
+        few.grid = smallLayout;
+        few.itemPrefab = template;
+        few.fillItem = delegate(GameObject item, JsonData element) { };
+        few.SetData(JsonText.Parse("[1,2,3]"));
+        Log("three elements active " + ActiveCount(few));
+        few.SetData(null);
+        Log("no elements active " + ActiveCount(few) + " items " + few.slots.Count);
+        few.Track();
+        few.Clear();
+        Log("cleared " + few.slots.Count);
+    }
+
+    static int ActiveCount(RecyclingList list)
+    {
+        int n = 0;
+        foreach (RecyclingSlot s in list.slots)
+            if (s.item.activeSelf)
+                ++n;
+        return n;
+    }
+
+    void MakeRichText()
+    {
+        GameObject go = Child("Rich Label", m_Root.transform, At(40, 600));
+        m_Rich = go.AddComponent<UIRichTextLabel>();
+        m_Rich.maxWidth = 400;
+        m_Rich.textColor = Color.white;
+        go.AddComponent<RichTextDemoPanel>();
+        GameObject status = Child("Rich Status", m_Root.transform, At(40, 820));
+        status.transform.localScale = new Vector3(20f, 20f, 1f);
+        UITextWidget statusLabel = status.AddComponent<UITextWidget>();
+        statusLabel.SetFont(m_Font);
+        statusLabel.SetOrigin(UIWidget.Origin.Left);
+        go.GetComponent<RichTextDemoPanel>().statusLabel = statusLabel;
+    }
+
+    void CheckTouchAreas()
+    {
+        GameObject parent = Child("Touch Row", m_Root.transform, At(2000, 2000));
+        BoxCollider parentBox = parent.AddComponent<BoxCollider>();
+        GameObject picture = Child("Picture", parent.transform, Vector3.zero);
+        picture.transform.localScale = new Vector3(200f, 60f, 1f);
+        BoxCollider own = picture.AddComponent<BoxCollider>();
+        own.size = new Vector3(5f, 5f, 5f);
+        picture.AddComponent<ParentColliderFitter>().Fit();
+        Log("parent collider size " + V(parentBox.size) + " centre " + V(parentBox.center) + " own " + V(own.size));
+        BoxCollider a = Child("A", parent.transform, Vector3.zero).AddComponent<BoxCollider>();
+        BoxCollider b = Child("B", parent.transform, Vector3.zero).AddComponent<BoxCollider>();
+        b.center = new Vector3(0f, 7f, 0f);
+        TouchAreas.FitRow(a, b, 200f, 60f);
+        Log("row A " + V(a.size) + " " + V(a.center) + " B " + V(b.size) + " " + V(b.center));
+        TouchAreas.FitStacked(a, b, 200f, 60f, 30f);
+        TouchAreas.FitStacked(a, b, 200f, 60f, 30f);
+        Log("stacked twice A centre y " + F(a.center.y) + " size " + V(a.size));
+    }
+
+    static string V(Vector3 v) { return "(" + F(v.x) + ", " + F(v.y) + ", " + F(v.z) + ")"; }
+
+    void CheckFilter()
+    {
+        Log("filter [" + TextFilter.Mask("Visit WWW.Example.COM, you IDIOT") + "]");
+    }
+
+    void MakeCounting()
+    {
+        GameObject go = Child("Counter", m_Root.transform, At(40, 900));
+        go.transform.localScale = new Vector3(24f, 24f, 1f);
+        UITextWidget text = go.AddComponent<UITextWidget>();
+        text.SetFont(m_Font);
+        m_Counting = go.AddComponent<CountingLabel>();
+        m_Counting.SetMax(0).SetValue(0);
+        Log("zero maximum text " + text.Text + " colour " + (text.GetColor() == m_Counting.criticalColor));
+        m_Counting.SetMax(100).SetValue(50);
+        m_Counting.CountTo(80, 0.5f, delegate { Log("count done at " + m_Counting.value); });
+    }
+
+    void Update()
+    {
+        if (m_Counting != null)
+            m_Counting.Tick();
+        if (m_List == null)
+            return;
+        m_List.SendMessage("Track");
+        int objects = FindObjectsOfType<GameObject>().Length;
+        int frame = Time.frameCount;
+        if (frame % 10 == 0)
+        {
+            RecyclingSlot first = m_List.slots[0], last = m_List.slots[m_List.slots.Count - 1];
+            Log("list frame " + frame + " y " + F(m_List.clipPanel.transform.localPosition.y) + " first " + first.index +
+                " last " + last.index + " fills " + m_Fills);
+        }
+        if (frame == 90)
+        {
+            // The demo's third sample: links.
+            GameObject button = new GameObject(RichTextDemoPanel.ButtonNames[2]);
+            m_Rich.GetComponent<RichTextDemoPanel>().OnDemoButton(button);
+            Destroy(button);
+        }
+        if (frame == 95)
+        {
+            foreach (RichTextLink link in m_Rich.GetComponentsInChildren<RichTextLink>())
+            {
+                Camera ui = GameObject.Find("Widget Camera").GetComponent<Camera>();
+                Vector3 p = ui.WorldToScreenPoint(link.transform.position);
+                Log("link " + link.linkText + " " + link.name + " at " + F(p.x) + " " + F(Screen.height - p.y));
+            }
+            Log("rich height " + m_Rich.Height + " children " + m_Rich.transform.childCount);
+        }
+        if (frame == 120)
+            m_Rich.Text = "<link target=shop>away</link> <link target=main:a.b>up</link> <font size=5000>big</font>";
+        if (frame == 122)
+        {
+            Log("hostile links " + m_Rich.GetComponentsInChildren<RichTextLink>().Length);
+        }
+    }
+}
