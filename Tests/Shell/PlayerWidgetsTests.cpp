@@ -122,7 +122,7 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
     const std::string shot = bundle + "/frame.png";
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
-                           "-frames 130 -input " + input + " -screenshot " + shot, &output))
+                           "-frames 310 -input " + input + " -screenshot " + shot, &output))
         << output;
 
     // Labels: the outline is drawn by the engine font's twin; the right-to-
@@ -167,6 +167,52 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe filter [visit *example*, you *]")) << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe zero maximum text 0 colour True")) << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe count done at 80")) << output;
+
+    // The shrink step: the label's scale comes down from 48 until its lines
+    // fit the height of one line of its font (32 pixels).
+    float shrink = 0;
+    int shrinkLines = 0;
+    const std::string shrinkLine = WidgetsLine(output, "shrink scale ");
+    ASSERT_EQ(2, std::sscanf(shrinkLine.c_str(), "WidgetsProbe shrink scale %f lines %d", &shrink, &shrinkLines)) << output;
+    EXPECT_LT(shrink, 48.f);
+    EXPECT_GE(shrink, 1.f);
+    EXPECT_LE(shrink * shrinkLines, 32.f) << shrinkLine;
+
+    // Countdowns (clock text once a second, the duration stopping below a
+    // minute), the font switch, the letterbox of the portrait screen, the
+    // centred row, the width panel, the pixel snap, the scroll centre
+    // springing to its item, the tail marker and the label fixer.
+    const std::vector<std::string> lines = {
+        "WidgetsProbe clock starts [00:00:03] invoking True\n",
+        "WidgetsProbe clock at 65 [00:00:02] invoking True\n",
+        "WidgetsProbe clock at 125 [00:00:01] invoking True\n",
+        "WidgetsProbe clock at 185 [00:00:00] invoking True\n",
+        "WidgetsProbe clock at 245 [00:00:00] invoking False\n",
+        "WidgetsProbe duration without a label 61\n",
+        "WidgetsProbe duration at 65 60 invoking True\n",
+        "WidgetsProbe duration at 125 0 invoking False\n",
+        "clock 65 [00:01:05]\n",
+        "WidgetsProbe font switch outside True in the base locale True\n",
+        "WidgetsProbe letterbox 0 0.28 1 0.43\n",
+        "WidgetsProbe centred row x 40\n",
+        "WidgetsProbe width panel target 0 0 0 100\n",
+        "WidgetsProbe snapped scale (30, 20, 1)\n",
+        "WidgetsProbe centre found True lonely True\n",
+        "WidgetsProbe centre target 0 240 300 200\n",
+        "WidgetsProbe fixer key [widgets.sample] now [] rtl False text [",
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    float clipY = 0;
+    const std::string clip = WidgetsLine(output, "centre clip after a second ");
+    ASSERT_EQ(1, std::sscanf(clip.c_str(), "WidgetsProbe centre clip after a second %*f %f", &clipY)) << output;
+    EXPECT_NEAR(240.f, clipY, 1.f) << clip;
+    float markerX = 0, labelX = 0, printed = 0;
+    const std::string tail = WidgetsLine(output, "tail marker x ");
+    ASSERT_EQ(3, std::sscanf(tail.c_str(), "WidgetsProbe tail marker x %f label x %f printed %f", &markerX, &labelX, &printed))
+        << output;
+    EXPECT_GT(printed, 20.f) << tail;
+    EXPECT_FLOAT_EQ(labelX + printed, markerX) << tail;
 
     // Rich text: the links of the demo's link sample, and a hostile text
     // whose link opens nothing and whose size is clamped.

@@ -270,6 +270,7 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(-40, LabelWidthFitter.WidthFor(80f, 110.5f), "a negative width is passed on");
             Assert.AreApproximatelyEqual(1136.0 / 960.0 * 400.0, ScreenWidthPanel.WidthFor(1136, 640, 0, 400f, 1f), 1e-3);
             Assert.AreEqual(576f, ScreenWidthPanel.WidthFor(1136, 640, 1, 400f, 1f));
+            Assert.AreEqual(0f, ScreenWidthPanel.WidthFor(640, 960, 1, 400f, 1f), "a portrait screen leaves no room, not less");
             Assert.AreEqual(77f, ScreenWidthPanel.WidthFor(1136, 640, 2, 400f, 77f));
             Assert.AreEqual(400f, ScreenWidthPanel.WidthFor(0, 0, 0, 400f, 1f), "no screen yet keeps the layout width");
             Assert.AreEqual(-50f, ScreenWidthPanel.XFor(2, 100f));

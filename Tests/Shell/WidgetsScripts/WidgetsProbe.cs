@@ -117,6 +117,126 @@ public class WidgetsProbe : MonoBehaviour
         CheckTouchAreas();
         CheckFilter();
         MakeCounting();
+        MakeSmallWidgets();
+    }
+
+    CountdownLabel m_Clock;
+    CountdownLabel m_Duration;
+    UISpringMotion m_PanelSpring;
+    ScrollCenterOnItem m_Centring;
+    GameTextLabel m_TailLabel;
+    UISpringMotion m_WidthSpring;
+
+    void MakeSmallWidgets()
+    {
+        GameConfig config = GameConfig.Instance;
+        // A label that shrinks until its text fits one line of 200 pixels.
+        GameTextLabel shrink = Label("Shrink Label", At(2000, 2000), 48, "Shrinking text that is long");
+        shrink.SetEffectStyle(0);
+        shrink.SetMaxLineCount(1);
+        shrink.SetLineWidth(200);
+        shrink.SetShrinkToFit(true);
+        shrink.ProcessText();
+        Log("shrink scale " + F(shrink.transform.localScale.x) + " lines " + shrink.GetProcessedText().Split('\n').Length +
+            " from 48");
+
+        // The countdowns: clock and duration.
+        GameTextLabel clockLabel = Label("Clock Label", At(2000, 2000), 20, "");
+        m_Clock = clockLabel.gameObject.AddComponent<CountdownLabel>();
+        m_Clock.label = clockLabel;
+        m_Clock.SetSeconds(3);
+        Log("clock starts [" + clockLabel.GetText() + "] invoking " + m_Clock.IsInvoking(CountdownLabel.TickMethod));
+        m_Duration = new GameObject("Duration").AddComponent<CountdownLabel>();
+        m_Duration.SetDuration(61);
+        Log("duration without a label " + m_Duration.GetDurationSeconds());
+        GameTextLabel hours = Label("Hours Label", At(2000, 2000), 20, "");
+        CountdownLabel hoursCount = hours.gameObject.AddComponent<CountdownLabel>();
+        hoursCount.label = hours;
+        hoursCount.SetDuration(3725);
+        Log("duration 3725 [" + hours.GetText() + "] clock 65 [" + TimeFormat.FormatSeconds(65, TimeFormat.ClockFormat) + "]");
+
+        // The locale font switch: only in the base locale.
+        GameTextLabel switched = Label("Switched Label", At(2000, 2000), 20, "x");
+        LocaleFontSwitch fontSwitch = switched.gameObject.AddComponent<LocaleFontSwitch>();
+        UIFontAsset other = new GameObject("Other Font").AddComponent<UIFontAsset>();
+        other.DynamicFont = m_Font.DynamicFont;
+        other.DynamicSize = 20;
+        fontSwitch.font = other;
+        config.localeCode1 = ProtocolNames.Locales.Default;
+        fontSwitch.Apply();
+        bool keptOutside = switched.GetFont() == m_Font;
+        config.localeCode1 = ProtocolNames.Locales.Base;
+        fontSwitch.Apply();
+        Log("font switch outside " + keptOutside + " in the base locale " + (switched.GetFont() == other));
+
+        // The letterbox on the camera object it looks for.
+        GameObject letterboxCamera = new GameObject(AspectLetterbox.CameraName);
+        Camera boxed = letterboxCamera.AddComponent<Camera>();
+        boxed.cullingMask = 0;
+        boxed.depth = -10f;
+        AspectLetterbox letterbox = letterboxCamera.AddComponent<AspectLetterbox>();
+        letterbox.FitNow();
+        Rect r = boxed.rect;
+        Log("letterbox " + F(r.x) + " " + F(r.y) + " " + F(r.width) + " " + F(r.height));
+
+        // A centred row, the width panel and the pixel snap.
+        GameObject row = Child("Row", m_Root.transform, new Vector3(100f, 50f, 0f));
+        UIChildLayout rowLayout = row.AddComponent<UIChildLayout>();
+        rowLayout.cellSizeX = 60f;
+        for (int i = 0; i < 3; ++i)
+            Child("Cell " + i, row.transform, Vector3.zero);
+        CenteredRow centred = row.AddComponent<CenteredRow>();
+        centred.Recenter();
+        Log("centred row x " + F(row.transform.localPosition.x));
+        GameObject widthPanel = Child("Width Panel", m_Root.transform, At(2000, 2000));
+        UISpringMotion widthSpring = widthPanel.AddComponent<UISpringMotion>();
+        widthSpring.target = new Vector4(0f, 0f, 400f, 100f);
+        ScreenWidthPanel width = widthPanel.AddComponent<ScreenWidthPanel>();
+        width.widthMode = 1;
+        width.anchor = 1;
+        width.Setup();
+        m_WidthSpring = widthSpring;
+        GameObject snapped = Child("Snapped", m_Root.transform, new Vector3(10.3f, 20.7f, 0.4f));
+        snapped.transform.localScale = new Vector3(30.4f, 19.6f, 1f);
+        snapped.AddComponent<UIWidget>().SetOrigin(UIWidget.Origin.TopLeft);
+        snapped.AddComponent<PixelSnapOnStart>().Snap();
+        Log("snapped scale " + V(snapped.transform.localScale));
+
+        // The scroll centre: an item inside a spring-driven clipping panel.
+        GameObject springPanel = Child("Spring Panel", m_Root.transform, At(2000, 2000));
+        springPanel.AddComponent<UIWidgetPanel>().SetClipRect(new Vector4(0f, 0f, 300f, 200f));
+        m_PanelSpring = springPanel.AddComponent<UISpringMotion>();
+        GameObject content = Child("Content", springPanel.transform, Vector3.zero);
+        GameObject item = Child("Item", content.transform, new Vector3(0f, -240f, 0f));
+        item.AddComponent<UIWidgetPanel>().SetClipRect(new Vector4(0f, 0f, 300f, 200f));
+        item.AddComponent<UISpringMotion>();
+        m_Centring = item.AddComponent<ScrollCenterOnItem>();
+        m_Centring.Start();
+        GameObject lonely = new GameObject("Lonely");
+        ScrollCenterOnItem none = lonely.AddComponent<ScrollCenterOnItem>();
+        none.Start();
+        none.Center();
+        Log("centre found " + (m_Centring.panelSpring == m_PanelSpring) + " lonely " + (none.panelSpring == null));
+
+        // The tail marker behind a printed label.
+        m_TailLabel = Label(TextTailMarker.LabelName, At(40, 220), 24, "Tail");
+        m_TailLabel.SetEffectStyle(0);
+        Child(TextTailMarker.MarkerName, m_Root.transform, At(0, 220));
+
+        // The screen message button, through the screen stack's root.
+        new GameObject("Message Button").AddComponent<ScreenMessageButton>().Send();
+        Log("message button sent " + ScreenMessageButton.MessageName);
+
+        // The label fixer in the right-to-left locale, reversing itself.
+        config.localeCode1 = ProtocolNames.Locales.RightToLeft;
+        GameTextLabel keyed = Label("Keyed Label", At(2000, 2000), 20, "");
+        keyed.SetTextKey(ProtocolNames.TextKeys.WidgetSample);
+        RtlLabelFixer fixer = keyed.gameObject.AddComponent<RtlLabelFixer>();
+        fixer.reverseChars = true;
+        fixer.Start();
+        config.localeCode1 = ProtocolNames.Locales.Base;
+        Log("fixer key [" + fixer.savedKey + "] now [" + keyed.GetTextKey() + "] rtl " + keyed.GetRightToLeft() +
+            " text [" + keyed.GetText() + "]");
     }
 
     void MakeLabels()
@@ -273,6 +393,38 @@ public class WidgetsProbe : MonoBehaviour
     {
         if (m_Counting != null)
             m_Counting.Tick();
+        int second = Time.frameCount;
+        if (m_Clock != null && (second == 65 || second == 125 || second == 185 || second == 245 || second == 305))
+            Log("clock at " + second + " [" + m_Clock.label.GetText() + "] invoking " + m_Clock.IsInvoking(CountdownLabel.TickMethod));
+        if (m_Duration != null && (second == 65 || second == 125))
+            Log("duration at " + second + " " + m_Duration.GetDurationSeconds() + " invoking " +
+                m_Duration.IsInvoking(CountdownLabel.DurationTickMethod));
+        if (second == 10 && m_Centring != null)
+        {
+            m_Centring.Center();
+            Vector4 t = m_Centring.ownSpring.GetTarget();
+            Log("centre target " + F(t.x) + " " + F(t.y) + " " + F(t.z) + " " + F(t.w));
+        }
+        if (second == 70 && m_Centring != null)
+        {
+            Vector4 clip = m_Centring.GetComponent<UIWidgetPanel>().GetClipRect();
+            Log("centre clip after a second " + F(clip.x) + " " + F(clip.y) + " spring running " + m_Centring.ownSpring.enabled);
+        }
+        if (second == 5 && m_WidthSpring != null)
+        {
+            Vector4 t = m_WidthSpring.GetTarget();
+            Log("width panel target " + F(t.x) + " " + F(t.y) + " " + F(t.z) + " " + F(t.w));
+        }
+        if (second == 12 && m_TailLabel != null)
+        {
+            // The printer publishes the width of the line it printed last:
+            // the label's text printed, the marker follows its end.
+            m_Font.EmitGlyphs(m_TailLabel.GetProcessedText(), Color.white, new GrowList<Vector3>(), new GrowList<Vector2>(),
+                              new GrowList<Color32>(), false, UISymbolMode.None, UITextAlignment.Left, 0, false);
+            m_TailLabel.gameObject.AddComponent<TextTailMarker>().Place();
+            Log("tail marker x " + F(GameObject.Find(TextTailMarker.MarkerName).transform.localPosition.x) + " label x " +
+                F(m_TailLabel.transform.localPosition.x) + " printed " + F(TextTailMarker.LastPrintedWidth));
+        }
         if (m_List == null)
             return;
         m_List.SendMessage("Track");

@@ -29,14 +29,16 @@ public class ScreenWidthPanel : MonoBehaviour
         InvokeRepeating(AdaptMethod, 0f, PollSeconds);
     }
 
-    // The panel's width and x for a screen.
+    // The panel's width for a screen. A screen narrower than the layout by
+    // more than the panel's width leaves no room: the width stops at 0
+    // instead of turning negative.
     public static float WidthFor(int screenWidth, int screenHeight, int widthMode, float baseWidth, float currentWidth)
     {
         int v = screenHeight != 0 ? screenWidth * 640 / screenHeight : 960;
         if (widthMode == 0)
             return baseWidth * (v / 960f);
         if (widthMode == 1)
-            return v + baseWidth - 960f;
+            return Mathf.Max(v + baseWidth - 960f, 0f);
         return currentWidth;
     }
 
