@@ -61,6 +61,35 @@ std::string MakeWidgetsBundle(std::string* error)
     return root;
 }
 
+// The content kit with the widget screen's probe in its start scene, set to
+// show the screen in `locale`.
+std::string MakeWidgetsKitBundle(const std::string& locale, std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-widgets-kit-");
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_WIDGETS_PROBE_DLL + "' '" +
+                 assemblies + "/Managed/' && cp -r '" + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent' '" + root +
+                 "/kit'")
+                    .c_str());
+    std::string description = ReadText(root + "/kit/GameData.txt");
+    WidgetsReplace(description, "\"Assembly-CSharp.dll\"]", "\"Assembly-CSharp.dll\", \"WidgetsProbe.dll\"]");
+    WidgetsReplace(description, "\nfile sharedassets0.assets\n",
+                   "\nprefab Probe 1100\n  node \"Widgets Kit Probe\"\n    script WidgetsKitProbe WidgetsProbe.dll\n"
+                   "      locale = \"" + locale + "\"\nend\n\nfile sharedassets0.assets\n");
+    WriteTextFile(root + "/kit/GameData.txt", description);
+    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                              "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
+                              assemblies + " > " + root + "/build.log 2>&1 && mkdir -p " + root +
+                              "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
 std::string WidgetsLine(const std::string& output, const std::string& start)
 {
     const size_t at = output.find("WidgetsProbe " + start);
@@ -240,4 +269,56 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
                            &tapped))
         << tapped;
     EXPECT_NE(std::string::npos, tapped.find("RichTextDemoPanel link main\n")) << linkLine << "\n" << tapped;
+}
+
+// The content kit's widget screen in the base and in the right-to-left
+// locale: the keyed label shows the locale's text (shaped as FriBidi orders
+// it in the right-to-left locale) with its outline drawn round it, the tail
+// marker follows the label in the base locale and stands at its fixed place
+// in the mirrored one, and the rich-text panel draws its first sample.
+TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* logical;
+    };
+    for (const Case& c : {Case{"zh-TW", "元件"}, Case{"he", "רכיבים"}})
+    {
+        std::string error;
+        const std::string bundle = MakeWidgetsKitBundle(c.locale, &error);
+        ASSERT_FALSE(bundle.empty()) << error;
+        const std::string shot = bundle + "/frame.png";
+        std::string output;
+        ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
+                               "-frames 70 -screenshot " + shot, &output))
+            << output;
+        const std::string expected = std::string(c.locale) == "he" ? FriBidiVisual(c.logical, bundle) : c.logical;
+        EXPECT_EQ("WidgetsKitProbe sample text [" + expected + "] twin Outline",
+                  output.substr(output.find("WidgetsKitProbe sample text"),
+                                output.find('\n', output.find("WidgetsKitProbe sample text")) -
+                                    output.find("WidgetsKitProbe sample text")))
+            << output;
+        const size_t tail = output.find("WidgetsKitProbe tail marker x ");
+        ASSERT_NE(std::string::npos, tail) << output;
+        float x = 0, printed = 0;
+        ASSERT_EQ(2, std::sscanf(output.c_str() + tail, "WidgetsKitProbe tail marker x %f printed %f", &x, &printed));
+        if (std::string(c.locale) == "he")
+            EXPECT_FLOAT_EQ(664.f, x) << "the mirrored layout's fixed place";
+        else
+            EXPECT_FLOAT_EQ(-250.f + printed, x) << "behind the label's end";
+        EXPECT_NE(std::string::npos, output.find("RichTextDemoPanel started")) << output;
+        EXPECT_EQ(std::string::npos, output.find("no font resource")) << output;
+        EXPECT_NE(std::string::npos, output.find("WidgetsKitProbe rich children ")) << output;
+        EXPECT_EQ(std::string::npos, output.find("WidgetsKitProbe rich children 0 ")) << output;
+        // The label's outline: white strokes and black outline pixels round
+        // the label at (-120, 400) of the 960-high view, centred.
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+        const unsigned cx = width / 2 - 120 * height / 960, cy = height / 2 - 400 * height / 960;
+        const WidgetsPixels label = CountPixels(rgba, width, height, cx - 120, cy - 40, cx + 120, cy + 40);
+        EXPECT_GT(label.white, 30) << c.locale;
+        EXPECT_GT(label.black, 30) << c.locale;
+    }
 }
