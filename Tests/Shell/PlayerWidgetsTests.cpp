@@ -320,5 +320,20 @@ TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
         const WidgetsPixels label = CountPixels(rgba, width, height, cx - 120, cy - 40, cx + 120, cy + 40);
         EXPECT_GT(label.white, 30) << c.locale;
         EXPECT_GT(label.black, 30) << c.locale;
+        // The marker (the kit's orange button picture) stands right of
+        // "Tail" in the base locale; in the mirrored layout it has left
+        // that place for its fixed one.
+        int orange = 0;
+        for (unsigned y = 150; y < 210; ++y)
+            for (unsigned px = 90; px < 180; ++px)
+            {
+                const uint8_t* p = PixelAt(rgba, width, height, px, height - 1 - y);
+                if (p[0] > 200 && p[1] > 110 && p[1] < 200 && p[2] < 90)
+                    ++orange;
+            }
+        if (std::string(c.locale) == "he")
+            EXPECT_EQ(0, orange) << "no marker behind the label";
+        else
+            EXPECT_GT(orange, 40) << "the marker behind the label";
     }
 }

@@ -36,11 +36,12 @@ public static class WidgetsBenchCalls
         return data;
     }
 
-    static int Measure(string text, char previous)
+    static int Measure(string text, int start, int length, char previous)
     {
         int width = 0;
-        foreach (char c in text)
+        for (int i = start; i < start + length; ++i)
         {
+            char c = text[i];
             BMGlyph g = s_Layout.bitmap.GetGlyph(c);
             if (g != null)
                 width += g.advanceX + (previous != 0 ? g.GetKerning(previous) : 0);
@@ -65,7 +66,9 @@ public static class WidgetsBenchCalls
         s_Layout.size = 16;
     }
 
-    public static int GameWrap() { return GameTextWrap.Wrap(s_Mixed, 300, 0, true, Measure, null).Length; }
+    static readonly GameTextWrap.Measure s_Measure = Measure;
+
+    public static int GameWrap() { return GameTextWrap.Wrap(s_Mixed, 300, 0, true, s_Measure, null).Length; }
 
     public static int ToolkitBreak() { return s_Layout.BreakLines(s_Mixed, 300f / 16f, 0, true, UISymbolMode.None).Length; }
 

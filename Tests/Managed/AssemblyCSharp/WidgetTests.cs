@@ -70,7 +70,7 @@ namespace AssemblyCSharp.Tests
         }
 
         // Every character 10 pixels wide.
-        static int Tens(string text, char previous) { return text.Length * 10; }
+        static int Tens(string text, int start, int length, char previous) { return length * 10; }
 
         static string Wrap(string text, int width, int lines, bool markup)
         {

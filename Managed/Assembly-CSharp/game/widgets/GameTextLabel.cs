@@ -208,7 +208,7 @@ public class GameTextLabel : UIWidget
 
     public void SetTextKey(string key)
     {
-        if (string.Equals(key ?? "", textKey, StringComparison.Ordinal) && !(key == null && textKey.Length > 0))
+        if (string.Equals(key ?? "", textKey, StringComparison.Ordinal))
             return;
         MarkChanged(true);
         if (string.IsNullOrEmpty(key))
@@ -357,6 +357,14 @@ public class GameTextLabel : UIWidget
 
     public void FillLocaleScales()
     {
+        // Stored data may hold fewer entries than the five locales.
+        if (localeScales == null || localeScales.Length < ScaleLocales.Length)
+        {
+            Vector2[] all = new Vector2[ScaleLocales.Length];
+            if (localeScales != null)
+                Array.Copy(localeScales, all, localeScales.Length);
+            localeScales = all;
+        }
         Vector3 s = CachedTransform.localScale;
         for (int i = 0; i < localeScales.Length; ++i)
             if (localeScales[i] == Vector2.zero)
@@ -514,7 +522,7 @@ public class GameTextLabel : UIWidget
             engineFont.textureRebuildCallback = null;
         }
         if (m_Measure == null)
-            m_Measure = MeasureText;
+            m_Measure = MeasureRange;
         return GameTextWrap.Wrap(value, maxWidth, maxLines, true, m_Measure, ReadTag);
     }
 
@@ -529,12 +537,14 @@ public class GameTextLabel : UIWidget
     }
 
     // The width of a text in whole font pixels, with spacing and kerning.
-    public int MeasureText(string value, char previous)
+    public int MeasureText(string value, char previous) { return MeasureRange(value, 0, value.Length, previous); }
+
+    int MeasureRange(string value, int start, int length, char previous)
     {
         UIFontAsset f = font.Replacement != null ? font.Replacement : font;
         float width = 0f;
         UIBitmapFontData bitmap = f.GetBitmapFont();
-        for (int i = 0; i < value.Length; ++i)
+        for (int i = start; i < start + length; ++i)
         {
             char c = value[i];
             width += f.HorizontalSpacing;

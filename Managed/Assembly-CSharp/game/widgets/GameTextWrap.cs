@@ -8,9 +8,9 @@ using System.Text;
 // runs the same with a real font and in tests.
 public static class GameTextWrap
 {
-    // Width of the text in font pixels, kerned against the previous
-    // character (0 for none).
-    public delegate int Measure(string text, char previous);
+    // Width of `length` characters of the text from `start` in font
+    // pixels, kerned against the previous character (0 for none).
+    public delegate int Measure(string text, int start, int length, char previous);
 
     // Reads an inline tag at index i of the text; its length (0 for none)
     // and the text it shows.
@@ -130,7 +130,7 @@ public static class GameTextWrap
                 lineEmpty = false;
                 start = m;
             }
-            int width = isTag ? measure(tagText ?? "", previous) : measure(c.ToString(), previous);
+            int width = isTag ? measure(tagText ?? "", 0, (tagText ?? "").Length, previous) : measure(text, m, 1, previous);
             remaining -= width;
             bool linesLeft = multiLine && lines != maxLines;
             if (remaining < 0 && !lineEmpty && linesLeft)
