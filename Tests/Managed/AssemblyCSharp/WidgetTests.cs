@@ -106,6 +106,22 @@ namespace AssemblyCSharp.Tests
             Assert.IsTrue(oneLine.Length <= 11, oneLine);
         }
 
+        // "<t>" is an inline tag that shows "T".
+        static int TagT(string text, int i, out string shown)
+        {
+            bool tag = string.CompareOrdinal(text, i, "<t>", 0, 3) == 0;
+            shown = tag ? "T" : null;
+            return tag ? 3 : 0;
+        }
+
+        [Test]
+        public void InlineTagsShowTheirTextAndBreakLikeOneCharacter()
+        {
+            Assert.AreEqual("abT\ncd", GameTextWrap.Wrap("ab<t>cd", 30, 0, true, Tens, TagT));
+            Assert.AreEqual("abc\nT", GameTextWrap.Wrap("abc<t>", 30, 0, true, Tens, TagT), "a tag past the width starts the next line");
+            Assert.AreEqual("a<t>", GameTextWrap.Wrap("a<t>", 100, 0, false, Tens, TagT), "without markup a tag is text");
+        }
+
         [Test]
         public void TheWordRuleFollowsTheCharacterClasses()
         {

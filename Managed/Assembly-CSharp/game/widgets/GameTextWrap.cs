@@ -151,7 +151,6 @@ public static class GameTextWrap
                 built.Append(text, start, m - start);
                 if (!linesLeft)
                 {
-                    start = m;
                     // Nothing more is shown.
                     start = length;
                     m = length;
@@ -171,15 +170,10 @@ public static class GameTextWrap
                 }
                 previous = (char)0;
                 ++lines;
-                if (isTag)
-                {
-                    built.Append(tagText);
-                    lineEmpty = false;
-                    previous = string.IsNullOrEmpty(tagText) ? (char)0 : tagText[tagText.Length - 1];
-                    m += tagLength - 1;
-                    start = m + 1;
-                }
-                continue;
+                // A tag that starts the new line is appended below, like
+                // one that fits (nothing of the text is pending before it).
+                if (!isTag)
+                    continue;
             }
             if (isTag)
             {
