@@ -212,6 +212,11 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
     // centred row, the width panel, the pixel snap, the scroll centre
     // springing to its item, the tail marker and the label fixer.
     const std::vector<std::string> lines = {
+        // Password forces one line and no markup, markup or multi-line end it,
+        // line counts stay at least 0, an empty key leaves the text, a null
+        // text clears it and marks the label changed.
+        "WidgetsProbe setters password 1 False markup clears it False multi-line False 0 lines 0 empty key [] shown "
+        "null text [] changed True\n",
         "WidgetsProbe clock starts [00:00:03] invoking True\n",
         "WidgetsProbe clock at 65 [00:00:02] invoking True\n",
         "WidgetsProbe clock at 125 [00:00:01] invoking True\n",

@@ -140,6 +140,23 @@ public class WidgetsProbe : MonoBehaviour
         Log("shrink scale " + F(shrink.transform.localScale.x) + " lines " + shrink.GetProcessedText().Split('\n').Length +
             " from 48");
 
+        // The label's setter rules.
+        GameTextLabel rules = Label("Rules Label", At(2000, 2000), 20, "shown");
+        rules.SetMultiLine(true);
+        rules.SetPassword(true);
+        string password = rules.GetMaxLineCount() + " " + rules.GetMarkupEnabled();
+        rules.SetMarkupEnabled(true);
+        string markupOn = rules.GetPassword().ToString();
+        rules.SetPassword(true);
+        rules.SetMultiLine(true);
+        string multiOn = rules.GetPassword() + " " + rules.GetMaxLineCount();
+        rules.SetMaxLineCount(-3);
+        rules.SetTextKey("");
+        string emptyKey = "[" + rules.GetTextKey() + "] " + rules.GetText();
+        rules.SetText(null);
+        Log("setters password " + password + " markup clears it " + markupOn + " multi-line " + multiOn + " lines " +
+            rules.GetMaxLineCount() + " empty key " + emptyKey + " null text [" + rules.GetText() + "] changed " + rules.HasChanged());
+
         // The countdowns: clock and duration.
         GameTextLabel clockLabel = Label("Clock Label", At(2000, 2000), 20, "");
         m_Clock = clockLabel.gameObject.AddComponent<CountdownLabel>();
