@@ -194,6 +194,9 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
         << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe stacked twice A centre y 15 size (200, 125, 1)")) << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe filter [visit *example*, you *]")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe filter out of time [*]")) << output;
+    EXPECT_NE(std::string::npos, output.find("TextFilter: a pattern ran out of time; the text is masked whole, length 41"))
+        << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe zero maximum text 0 colour True")) << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe count done at 80")) << output;
 

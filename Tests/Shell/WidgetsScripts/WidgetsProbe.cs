@@ -391,6 +391,12 @@ public class WidgetsProbe : MonoBehaviour
     void CheckFilter()
     {
         Log("filter [" + TextFilter.Mask("Visit WWW.Example.COM, you IDIOT") + "]");
+        // A pattern that backtracks without end runs out of its time: the
+        // text is masked whole.
+        System.Text.RegularExpressions.Regex slow = new System.Text.RegularExpressions.Regex(
+            "(a+)+$", System.Text.RegularExpressions.RegexOptions.None, TimeSpan.FromMilliseconds(20));
+        Log("filter out of time [" + TextFilter.MaskWith(new string('a', 40) + "b", true, new[] { slow },
+                                                         new System.Text.RegularExpressions.Regex[0]) + "]");
     }
 
     void MakeCounting()

@@ -105,7 +105,12 @@ public class TextFilter
     public static string Mask(string text) { return Mask(text, true); }
 
     // The chat line's variant skips the lower-casing.
-    public static string Mask(string text, bool lowerCase)
+    public static string Mask(string text, bool lowerCase) { return MaskWith(text, lowerCase, s_Plain, s_IgnoreCase); }
+
+    // The mask's steps with the given patterns: those matched as they stand,
+    // then those matched without regard to case (the filter's own are the
+    // nine patterns above).
+    public static string MaskWith(string text, bool lowerCase, Regex[] plain, Regex[] ignoreCase)
     {
         if (string.IsNullOrEmpty(text))
             return text ?? "";
@@ -118,10 +123,10 @@ public class TextFilter
             s = s.ToLower(CultureInfo.InvariantCulture);
         try
         {
-            for (int i = 0; i < s_Plain.Length; ++i)
-                s = s_Plain[i].Replace(s, MaskText);
-            for (int i = 0; i < s_IgnoreCase.Length; ++i)
-                s = s_IgnoreCase[i].Replace(s, MaskText);
+            for (int i = 0; i < plain.Length; ++i)
+                s = plain[i].Replace(s, MaskText);
+            for (int i = 0; i < ignoreCase.Length; ++i)
+                s = ignoreCase[i].Replace(s, MaskText);
         }
         catch (RegexMatchTimeoutException)
         {
