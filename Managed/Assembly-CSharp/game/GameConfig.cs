@@ -156,6 +156,9 @@ public class GameConfig : MonoBehaviour
         HtMarkup.MarkupEngine.SetLogger(new HtMarkup.GuiMarkupLogger());
         HtMarkup.MarkupEngine.MinimumLogLevel = 3;
         HtMarkup.MarkupEngine.SetDevice(new HtMarkup.GuiMarkupDevice());
+        // The game's rich text is drawn by the UI toolkit's device, which takes
+        // the immediate-mode one's place.
+        HtMarkup.MarkupEngine.SetDevice(new UIRichTextDevice());
         HtMarkup.MarkupEngine.DefaultFontFace = MarkupFontName;
         HtMarkup.MarkupEngine.DefaultFontSize = MarkupFontSize;
         Step(13, "device identifier");

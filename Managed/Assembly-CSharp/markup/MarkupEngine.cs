@@ -109,6 +109,12 @@ namespace HtMarkup
         public static string DefaultFontFace = "Default";
         public static int DefaultFontSize = 16;
         public static HtColor LinkColor = HtColor.Cyan;
+        // How a drawn link reacts: its hover colour, the factor its colour is
+        // multiplied by while pressed, and the message a click sends to the
+        // label's object.
+        public static HtColor LinkHoverColor = HtColor.Yellow;
+        public static float LinkPressFactor = 0.5f;
+        public static string LinkMessageName = ProtocolNames.Widgets.RichLinkMessage;
 
         public static MarkupDevice Device { get { return s_Device; } }
         public static MarkupLogger Logger { get { return s_Logger; } }

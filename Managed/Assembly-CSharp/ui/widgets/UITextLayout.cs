@@ -366,6 +366,8 @@ public sealed class UITextLayout
                 float dy1 = dy0 - invY * vert.height;
                 float ux0 = uv.x, uy0 = uv.y, ux1 = uv.x + uv.width, uy1 = uv.y + uv.height;
                 x += horizontalSpacing + (int)s_Info.width;
+                // The pen position after the glyph: the printed line's width so far.
+                TextTailMarker.LastPrintedWidth = x;
                 colours.Add(current);
                 colours.Add(current);
                 colours.Add(current);
@@ -430,6 +432,7 @@ public sealed class UITextLayout
                 x += horizontalSpacing + glyph.advanceX;
                 corner = ChannelColour(current, glyph.channelMask);
             }
+            TextTailMarker.LastPrintedWidth = x;
             verts.Add(new Vector3(x1, y0, 0f));
             verts.Add(new Vector3(x1, y1, 0f));
             verts.Add(new Vector3(x0, y1, 0f));

@@ -1,0 +1,138 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+using System.Text.RegularExpressions;
+
+// Masks banned words in player-typed text before it is shown or sent. The
+// nine patterns are alternations of the word lists below; each is compiled
+// once and matched with a time-out, so that a long or hostile text cannot
+// stall a frame. Words are escaped into the patterns (a listed word is
+// never read as pattern syntax) and longer words come first, so a word that
+// contains a shorter listed word is masked whole.
+public class TextFilter
+{
+    // Removed from the text first, so typed text cannot pose as the escape
+    // that the backslash becomes.
+    public const string EscapeFour = ProtocolNames.Widgets.FilterEscapeFour;
+    public const string EscapeFive = ProtocolNames.Widgets.FilterEscapeFive;
+    public const string Source = ProtocolNames.Widgets.FilterSource;
+    public const string MaskText = ProtocolNames.Codes.Mask;
+    public const string TimeoutLine = ProtocolNames.Widgets.FilterTimedOut;
+    public static readonly TimeSpan MatchTimeout = TimeSpan.FromMilliseconds(100);
+
+    public static readonly string Pattern1;
+    public static readonly string Pattern2;
+    public static readonly string Pattern3;
+    public static readonly string Pattern4;
+    public static readonly string Pattern5;
+    public static readonly string Pattern6;
+    public static readonly string Pattern7;
+    public static readonly string Pattern8;
+    public static readonly string Pattern9;
+
+    static readonly Regex[] s_Plain;
+    static readonly Regex[] s_IgnoreCase;
+
+    // The game's word lists, one per pattern.
+    static readonly string[][] s_Lists = {
+        new[] { "damn", "dammit", "darn", "crap", "crud", "bloody" },
+        new[] { "idiot", "idiots", "moron", "morons", "stupid", "dumb", "dumbass", "loser", "imbecile" },
+        new[] { "scam", "scammer", "hack", "hacker", "cheat", "cheater", "exploit", "botting" },
+        new[] { "gold seller", "cheap gold", "free gems", "sell account", "buy account" },
+        new[] { "kill yourself", "kys", "die noob" },
+        new[] { "nazi", "racist", "bigot" },
+        new[] { "admin", "moderator", "gamemaster", "official" },
+        null,
+        new[] { "http://", "https://", "www.", ".com", ".net" },
+    };
+
+    // The eighth pattern is no list: a run of eight or more of one
+    // character (flooding).
+    const string FloodPattern = "(.)\\1{7,}";
+
+    static TextFilter()
+    {
+        string[] patterns = new string[9];
+        for (int i = 0; i < 9; ++i)
+            patterns[i] = s_Lists[i] != null ? Alternation(s_Lists[i]) : FloodPattern;
+        Pattern1 = patterns[0];
+        Pattern2 = patterns[1];
+        Pattern3 = patterns[2];
+        Pattern4 = patterns[3];
+        Pattern5 = patterns[4];
+        Pattern6 = patterns[5];
+        Pattern7 = patterns[6];
+        Pattern8 = patterns[7];
+        Pattern9 = patterns[8];
+        s_Plain = new Regex[7];
+        for (int i = 0; i < 7; ++i)
+            s_Plain[i] = new Regex(patterns[i], RegexOptions.CultureInvariant, MatchTimeout);
+        s_IgnoreCase = new[] {
+            new Regex(Pattern8, RegexOptions.IgnoreCase | RegexOptions.CultureInvariant, MatchTimeout),
+            new Regex(Pattern9, RegexOptions.IgnoreCase | RegexOptions.CultureInvariant, MatchTimeout) };
+    }
+
+    // The words, lower-cased in the invariant culture, escaped and longest
+    // first.
+    public static string Alternation(string[] words)
+    {
+        List<string> sorted = new List<string>();
+        foreach (string w in words)
+            if (!string.IsNullOrEmpty(w))
+                sorted.Add(w.ToLowerInvariant());
+        sorted.Sort((a, b) => b.Length != a.Length ? b.Length - a.Length : string.CompareOrdinal(a, b));
+        StringBuilder p = new StringBuilder();
+        for (int i = 0; i < sorted.Count; ++i)
+        {
+            if (i > 0)
+                p.Append('|');
+            p.Append(Regex.Escape(sorted[i]));
+        }
+        return p.ToString();
+    }
+
+    static string RemoveAll(string text, string piece)
+    {
+        string s = text;
+        while (s.IndexOf(piece, StringComparison.Ordinal) >= 0)
+            s = s.Replace(piece, "");
+        return s;
+    }
+
+    // The masked form of a player-typed text. A match that runs out of time
+    // masks the whole text: the text is refused rather than let through.
+    public static string Mask(string text) { return Mask(text, true); }
+
+    // The chat line's variant skips the lower-casing.
+    public static string Mask(string text, bool lowerCase) { return MaskWith(text, lowerCase, s_Plain, s_IgnoreCase); }
+
+    // The mask's steps with the given patterns: those matched as they stand,
+    // then those matched without regard to case (the filter's own are the
+    // nine patterns above).
+    public static string MaskWith(string text, bool lowerCase, Regex[] plain, Regex[] ignoreCase)
+    {
+        if (string.IsNullOrEmpty(text))
+            return text ?? "";
+        // Removed until none is left: a removal must not join the pieces
+        // around it into a new escape text.
+        string s = RemoveAll(text, EscapeFour);
+        s = RemoveAll(s, EscapeFive);
+        s = s.Replace(Source, EscapeFour);
+        if (lowerCase)
+            s = s.ToLower(CultureInfo.InvariantCulture);
+        try
+        {
+            for (int i = 0; i < plain.Length; ++i)
+                s = plain[i].Replace(s, MaskText);
+            for (int i = 0; i < ignoreCase.Length; ++i)
+                s = ignoreCase[i].Replace(s, MaskText);
+        }
+        catch (RegexMatchTimeoutException)
+        {
+            KorvaEngine.Debug.LogWarning(TimeoutLine + text.Length);
+            return MaskText;
+        }
+        return s;
+    }
+}

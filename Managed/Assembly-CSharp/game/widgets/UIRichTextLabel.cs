@@ -1,0 +1,87 @@
+using System.Collections;
+using HtMarkup;
+using KorvaEngine;
+
+// Shows markup text: lays it out with the markup engine and has the
+// registered device draw the result as child objects of its own
+// transform. It redraws only when its text was set.
+public class UIRichTextLabel : MonoBehaviour
+{
+    public enum ScrollResetMode
+    {
+        None = 0,
+        ToStart = 1,
+        ToEnd = 2,
+    }
+
+    public string text = "";
+    public MarkupDocument layout;
+    public int maxWidth;
+    public ScrollResetMode scrollReset;
+    public Color textColor = Color.white;
+    public int laidOutHeight;
+    public bool dirty;
+
+    public string Text
+    {
+        get { return text; }
+        set
+        {
+            text = value;
+            dirty = true;
+        }
+    }
+
+    public int Height { get { return laidOutHeight; } }
+
+    // Server or player text for the label: escaped, so none of its tags is
+    // read as markup.
+    public void SetPlainText(string value) { Text = RichTextLinks.Escape(value); }
+
+    // The engine colour of the label's colour: each channel times 255,
+    // truncated; always opaque.
+    public static HtColor EngineColor(Color c)
+    {
+        return new HtColor((byte)(c.r * 255f), (byte)(c.g * 255f), (byte)(c.b * 255f), 255);
+    }
+
+    public void Refresh()
+    {
+        if (layout == null)
+            layout = MarkupEngine.NewDocument();
+        if (!dirty)
+            return;
+        HtColor colour = EngineColor(textColor);
+        MarkupEngine.DefaultTextColor = colour;
+        MarkupEngine.LinkColor = colour;
+        layout.Compile(text ?? "", maxWidth > 0 ? maxWidth : Screen.width);
+        laidOutHeight = layout.Height;
+        Transform t = transform;
+        for (int i = t.childCount - 1; i >= 0; --i)
+            Destroy(t.GetChild(i).gameObject);
+        layout.Draw(Time.deltaTime, t);
+        dirty = false;
+        if (scrollReset != ScrollResetMode.None)
+            StartCoroutine(ScrollResetRoutine());
+    }
+
+    void Update() { Refresh(); }
+
+    void OnDestroy()
+    {
+        if (layout == null)
+            return;
+        layout.Release();
+        layout = null;
+    }
+
+    IEnumerator ScrollResetRoutine()
+    {
+        yield return new WaitForEndOfFrame();
+        UIScrollArea area = UIToolbox.FindInAncestors<UIScrollArea>(gameObject);
+        if (area == null)
+            yield break;
+        area.restAnchor = scrollReset == ScrollResetMode.ToStart ? new Vector2(0f, 0f) : new Vector2(0f, 1f);
+        area.ReapplyOffsets();
+    }
+}

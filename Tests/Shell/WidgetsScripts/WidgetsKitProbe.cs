@@ -1,0 +1,87 @@
+using System;
+using KorvaEngine;
+
+// Shows the content kit's widget screen in the running player, in the locale
+// it is given: loads the title scene, then puts the widget screen under the
+// title's UI camera, and logs what its labels show, where the tail marker
+// stands and what the rich-text panel drew ("WidgetsKitProbe <what>").
+public class WidgetsKitProbe : MonoBehaviour
+{
+    public string locale = "";
+    int m_Frame;
+    GameObject m_Screen;
+    int m_Placed;
+
+    static void Log(string line) { Console.WriteLine("WidgetsKitProbe " + line); }
+
+    void Start() { DontDestroyOnLoad(gameObject); }
+
+    void Update()
+    {
+        ++m_Frame;
+        if (m_Frame == 1)
+            Application.LoadLevel(1);
+        else if (m_Frame == 4)
+            Log("configuration " + (GameConfig.Instance != null));
+        else if (m_Frame == 8)
+        {
+            // After the configuration of the title scene has started (it
+            // sets the default locale): the locale's text table loads while
+            // the screen is made.
+            GameConfig.Instance.localeCode1 = locale;
+            // The kit's text table of the locale, at the registry's path,
+            // becomes the table the labels look their keys up in.
+            TextTable.Shared().loaded = true;
+            TextAsset table = Resources.Load(ProtocolNames.TextTable.Folder + ProtocolNames.TextTable.TextPrefix + locale.ToLowerInvariant() +
+                                             ProtocolNames.TextTable.TextSuffix) as TextAsset;
+            TextTable.Instance().root = table != null ? GameJson.JsonText.Parse(table.text) : null;
+        }
+        else if (m_Frame > 8 && m_Screen == null && m_Placed == 0 && (TextTable.Instance().root != null || m_Frame == 60))
+        {
+            Log("text table " + (TextTable.Instance().root != null) + " at " + m_Frame);
+            Place();
+            m_Placed = m_Frame;
+        }
+        else if (m_Placed > 0 && m_Frame == m_Placed + 5)
+            Report();
+    }
+
+    void Place()
+    {
+        GameObject camera = GameObject.Find("UI Camera");
+        GameObject prefab = Resources.Load(ProtocolNames.ContentPaths.ScreenFolder + ProtocolNames.Widgets.WidgetScreen) as GameObject;
+        if (camera == null || prefab == null)
+        {
+            Log("no camera or no widget screen");
+            return;
+        }
+        // The title's own screen gives the widget screen the whole view.
+        foreach (Transform child in camera.transform)
+            child.gameObject.SetActive(false);
+        m_Screen = (GameObject)Instantiate(prefab);
+        m_Screen.transform.parent = camera.transform;
+        m_Screen.transform.localPosition = Vector3.zero;
+        m_Screen.transform.localScale = Vector3.one;
+        Log("placed " + m_Screen.name + " in " + GameConfig.GetLocale());
+    }
+
+    void Report()
+    {
+        if (m_Screen == null)
+            return;
+        GameTextLabel sample = m_Screen.transform.Find("Sample Label").GetComponent<GameTextLabel>();
+        Log("sample text [" + sample.GetText() + "] twin " + (sample.twinLabel != null ? sample.twinLabel.Effect.ToString() : "none"));
+        TextTailMarker marker = m_Screen.AddComponent<TextTailMarker>();
+        // The printer publishes the tail label's printed width.
+        GameTextLabel tailed = m_Screen.transform.Find(TextTailMarker.LabelName).GetComponent<GameTextLabel>();
+        tailed.GetFont().EmitGlyphs(tailed.GetProcessedText(), Color.white, new GrowList<Vector3>(), new GrowList<Vector2>(),
+                                    new GrowList<Color32>(), false, UISymbolMode.None, UITextAlignment.Left, 0, false);
+        marker.Place();
+        Log("tail marker x " + marker.marker.transform.localPosition.x.ToString("0.#") + " printed " +
+            TextTailMarker.LastPrintedWidth.ToString("0.#"));
+        UIRichTextLabel rich = m_Screen.GetComponentInChildren<UIRichTextLabel>();
+        Log("device " + HtMarkup.MarkupEngine.Device.GetType().Name + " face " + HtMarkup.MarkupEngine.DefaultFontFace);
+        Log("rich children " + rich.transform.childCount + " height " + rich.Height + " links " +
+            rich.GetComponentsInChildren<RichTextLink>().Length);
+    }
+}
