@@ -335,14 +335,16 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     info.sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
     info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
     info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
-    info.reciprocal.store((uint64_t(1) << 40) / slotSize + 1, std::memory_order_relaxed);
     page->owned = false;
     page->used = 0;
     page->carved = 0;
     page->freeList = nullptr;
     page->prev = page->next = nullptr;
     for (int unit = first; unit < first + units; ++unit)
+    {
+        segment->info[unit].sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
         segment->info[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
+    }
     return page;
 }
 
