@@ -380,7 +380,7 @@ void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int op
 
 void* AllocateObjectMemory(size_t size, MemLabel label, int, size_t alignment, const char* file, int line)
 {
-    return GetAllocatorRouter().Allocate(size, alignment, label, 0, file, line);
+    return GetAllocatorRouter().AllocateInline(size, alignment, label, 0, file, line);
 }
 
 void FreeMemoryRouted(void* block, MemLabel label)

@@ -75,6 +75,7 @@ private:
     // halves (defined beside them, used nowhere else).
     friend void* AllocateMemoryRouted(size_t, size_t, MemLabel, int, const char*, int);
     friend void FreeMemoryRouted(void*, MemLabel);
+    friend void* AllocateObjectMemory(size_t, MemLabel, int, size_t, const char*, int);
     inline void* AllocateInline(size_t size, size_t alignment, MemLabel label, int options, const char* file,
                                 int line);
     inline void DeallocateInline(void* block, MemLabel label);

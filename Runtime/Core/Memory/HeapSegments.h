@@ -42,8 +42,8 @@ static_assert(kRecordsOffset + (kUnitCount - kFirstDataUnit) * kRecordAreaSize <
 // to 256 KB (at most 12.5 % rounding).
 constexpr int kClassCount = 96;
 constexpr size_t kLargestClassSize = 256 * 1024;
-// Alignments above this go to the large path (the gap field has 8 bits of
-// 16-byte steps).
+// Alignments above this go to the large path (the gap field has 7 bits of
+// 32-byte steps).
 constexpr size_t kLargestClassAlignment = 4096;
 
 inline int ClassOf(size_t bytes)
@@ -97,32 +97,41 @@ inline constexpr CacheLimitTable kCacheLimits{};
 static_assert(ClassSize(kClassCount - 1) == kLargestClassSize, "the last class is the largest");
 static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the largest span fits a segment");
 
-// --- slot records: (requested size << 9) | (gap / 16 << 1) | live.
-inline uint32_t SlotRecord(size_t size, size_t gap)
+// --- slot records: (slack << 15) | (size class << 8) | (gap / 32 << 1) |
+// live, where the slack is the slot's bytes past the requested size and the
+// gap (at most 12.5 % of the slot plus an alignment's padding: below 2^16).
+// A free reads its block's class and size from the record alone.
+inline uint32_t SlotRecord(int sizeClass, size_t size, size_t gap)
 {
-    return uint32_t(size << 9) | uint32_t((gap >> 4) << 1) | 1u;
-}
-inline size_t RecordSize(uint32_t record)
-{
-    return record >> 9;
+    return uint32_t((ClassSize(sizeClass) - gap - size) << 15) | uint32_t(sizeClass << 8) | uint32_t((gap >> 5) << 1) |
+           1u;
 }
 inline size_t RecordGap(uint32_t record)
 {
-    return size_t((record >> 1) & 255) << 4;
+    return size_t((record >> 1) & 127) << 5;
 }
+inline int RecordClass(uint32_t record)
+{
+    return int((record >> 8) & 127);
+}
+inline size_t RecordSize(uint32_t record)
+{
+    return ClassSize(RecordClass(record)) - RecordGap(record) - (record >> 15);
+}
+static_assert(ClassSize(kClassCount - 1) - ClassSize(kClassCount - 2) + kLargestClassAlignment < (size_t(1) << 16),
+              "the slack fits its 16 bits");
+static_assert(kClassCount <= 128 && kLargestClassAlignment - 32 <= (127 << 5), "class and gap fit their 7 bits");
 
 struct HeapSegment;
 
-// One per unit, read without a lock: for every unit of a span, `firstUnit`
-// is the span's first unit (0 for a free unit) and `sizeClass` the span's
-// class (read by every free); the other fields are the first unit's.
-// Written only when a span is made or given back, and kept apart from the
-// page records below, which the batched transfers write, so the two never
-// share a cache line.
+// One per unit, read without a lock by the batched transfers: for every
+// unit of a span, `firstUnit` is the span's first unit (0 for a free unit);
+// the other fields are the first unit's. Written only when a span is made
+// or given back, and kept apart from the page records below, which the
+// batched transfers write, so the two never share a cache line.
 struct PageInfo
 {
     std::atomic<uint8_t> firstUnit;
-    std::atomic<uint8_t> sizeClass;
     std::atomic<uint32_t> slotSize;
     std::atomic<uint32_t> capacity;
 };

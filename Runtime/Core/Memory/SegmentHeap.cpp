@@ -332,7 +332,6 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     PageInfo& info = segment->info[first];
     const size_t slotSize = ClassSize(sizeClass);
     page->units = uint8_t(units);
-    info.sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
     info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
     info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
     page->owned = false;
@@ -341,10 +340,7 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     page->freeList = nullptr;
     page->prev = page->next = nullptr;
     for (int unit = first; unit < first + units; ++unit)
-    {
-        segment->info[unit].sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
         segment->info[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
-    }
     return page;
 }
 

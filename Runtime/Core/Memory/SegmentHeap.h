@@ -53,7 +53,7 @@ public:
         const size_t gap = size_t(-start) & (alignment - 1);
         HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
         HeapSegments::RecordAt(segment, start + gap - uintptr_t(segment))
-            ->store(HeapSegments::SlotRecord(size, gap), std::memory_order_relaxed);
+            ->store(HeapSegments::SlotRecord(sizeClass, size, gap), std::memory_order_relaxed);
         return reinterpret_cast<void*>(start + gap);
     }
 
@@ -91,9 +91,8 @@ public:
         const uint32_t value = record->load(std::memory_order_relaxed);
         if (!(value & 1))
             return false;
-        const unsigned unit = unsigned(offset >> HeapSegments::kUnitShift);
         found = {segment, record, (address & ~uintptr_t(31)) - HeapSegments::RecordGap(value),
-                 segment->info[unit].sizeClass.load(std::memory_order_relaxed), HeapSegments::RecordSize(value)};
+                 HeapSegments::RecordClass(value), HeapSegments::RecordSize(value)};
         return true;
     }
 
