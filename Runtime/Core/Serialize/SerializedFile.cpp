@@ -222,14 +222,14 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         std::memcpy(&v, p, 2);
         return swapped ? __builtin_bswap16(v) : v;
     };
-    // Each row is decoded once into its entry, without zero-filling the
-    // table first.
+    // Each row is decoded once, in place, into its entry (a failure leaves
+    // the table to the caller, which clears it).
     m_Objects.clear();
     m_Objects.reserve(size_t(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
     {
         const uint8_t* row = table + size_t(i) * entrySize;
-        SerializedObjectEntry entry;
+        SerializedObjectEntry& entry = m_Objects.emplace_back();
         int64_t pathID;
         if (longIDs)
         {
@@ -265,9 +265,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         if (entry.classID == 1012)
             entry.classID = 1011;
         // Lookups are binary searches: the table must be in path-id order.
-        if (i > 0 && m_Objects.back().pathID >= entry.pathID)
+        if (i > 0 && m_Objects[size_t(i) - 1].pathID >= entry.pathID)
             return false;
-        m_Objects.push_back(entry);
     }
 
     if (!m_Objects.empty() && typeTreeCount == 0 && !IsBuiltinResources())
