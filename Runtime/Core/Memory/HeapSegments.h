@@ -13,15 +13,15 @@
 // header (one page record per unit) and the slot records; units 8-63 are
 // handed out in spans of one or more units, each span serving one size
 // class. Every 32-byte granule of units 8-63 has a 32-bit slot record; a
-// live block's record (requested size, gap from its slot to the user block,
-// live bit) sits at the granule where the user block starts, and every other
-// record is 0. Slots are multiples of 32 bytes from 64 KB boundaries, so
-// every user block starts a granule and its record is found from its
-// address alone, without a division by the slot size. Ownership and sizes
-// are answered from the records, never from the block's own memory: asking
-// about a block already freed is safe. A large block is a segment of its own (mapped directly,
-// whole 4 MB granules so that no other mapping shares one with it) with the
-// same header in front.
+// live block's record (size class, requested size, gap from its slot to the
+// user block, live bit) sits at the granule where the user block starts, and
+// every other record is 0. Slots are multiples of 32 bytes from 64 KB
+// boundaries, so every user block starts a granule and its record is found
+// from its address alone, without a division by the slot size. Ownership and
+// sizes are answered from the records, never from the block's own memory:
+// asking about a block already freed is safe. A large block is a segment of
+// its own (mapped directly, whole 4 MB granules so that no other mapping
+// shares one with it) with the same header in front.
 namespace HeapSegments
 {
 constexpr int kSegmentShift = 22;

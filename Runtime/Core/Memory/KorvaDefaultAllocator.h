@@ -10,7 +10,7 @@
 // The general heap allocator. It owns its memory: segments of size-class
 // pages mapped through the low-level layer's page calls, per-thread caches
 // of freed slots with batched returns, large blocks mapped directly
-// (SegmentHeap.h). A process-wide segment map and per-slot records answer
+// (SegmentHeap.h). A process-wide segment map and the slot records answer
 // which blocks are this allocator's, and their requested sizes, without
 // reading the blocks, so a block already freed may be asked about.
 //
