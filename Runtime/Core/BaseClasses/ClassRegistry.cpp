@@ -32,6 +32,9 @@ typedef std::vector<ClassCallbacks, LabelAllocator<ClassCallbacks, kMemPermanent
 typedef std::vector<bool, LabelAllocator<bool, kMemBaseObject>> BitVector;
 
 ClassMap* g_ClassMap = nullptr;
+// The records of g_ClassMap by class id (map nodes never move), so that a
+// look-up, made for every object a file creates, is one index.
+const ClassRecord* g_RecordsByID[kClassIDCount];
 NameMap* g_NameMap = nullptr;
 BitVector* g_DerivationMatrix = nullptr;
 BitVector* g_RegisteredClasses = nullptr;
@@ -83,6 +86,8 @@ void DestroyClassRegistryContainers()
     KORVA_DELETE(g_ClassCallbacks, kMemBaseObject);
     g_NameMap = nullptr;
     g_ClassMap = nullptr;
+    for (const ClassRecord*& record : g_RecordsByID)
+        record = nullptr;
     g_DerivationMatrix = nullptr;
     g_RegisteredClasses = nullptr;
     g_ClassCallbacks = nullptr;
@@ -114,6 +119,7 @@ void RegisterObjectClass(int classID, int baseClassID, const char* name, int siz
     record.className = name ? name : "";
     record.isAbstract = isAbstract;
     record.size = size;
+    g_RecordsByID[classID] = &record;
     (*g_NameMap)[record.className.c_str()] = classID;
 }
 
@@ -203,10 +209,7 @@ void CleanupClasses()
 
 const ClassRecord* FindClassRecord(int classID)
 {
-    if (!g_ClassMap)
-        return nullptr;
-    auto it = g_ClassMap->find(classID);
-    return it == g_ClassMap->end() ? nullptr : &it->second;
+    return classID >= 0 && classID < kClassIDCount ? g_RecordsByID[classID] : nullptr;
 }
 
 const EngineString& ClassIDToName(int classID)

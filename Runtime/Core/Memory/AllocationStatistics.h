@@ -54,9 +54,9 @@ public:
     AllocationStatistics(const AllocationStatistics&) = delete;
     AllocationStatistics& operator=(const AllocationStatistics&) = delete;
 
-    void Add(size_t size)
+    // `slot` is the calling thread's (AllocatorThreadSlot::CurrentSlot).
+    void Add(size_t size, int slot)
     {
-        const int slot = AllocatorThreadSlot::CurrentSlot();
         Record& record = m_Records[slot];
         if (slot == AllocatorThreadSlot::kSharedSlot)
         {
@@ -74,9 +74,8 @@ public:
             record.pending.store(pending, std::memory_order_relaxed);
     }
 
-    void Remove(size_t size)
+    void Remove(size_t size, int slot)
     {
-        const int slot = AllocatorThreadSlot::CurrentSlot();
         Record& record = m_Records[slot];
         if (slot == AllocatorThreadSlot::kSharedSlot)
         {

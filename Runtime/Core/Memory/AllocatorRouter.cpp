@@ -78,7 +78,7 @@ AllocatorRouter& CreateAllocatorRouter()
 }
 
 AllocatorRouter::AllocatorRouter()
-    : m_ThreadTemp(nullptr), m_Fallback(nullptr), m_Registered(), m_RegisteredCount(0), m_NewDelete(nullptr),
+    : m_DefaultHeaps(), m_ThreadTemp(nullptr), m_Fallback(nullptr), m_Registered(), m_RegisteredCount(0), m_NewDelete(nullptr),
       m_LabelsSetUp(false), m_Active(false), m_Labels()
 {
     m_Fallback = s_Arena.New<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
@@ -96,7 +96,8 @@ void AllocatorRouter::SetupLabelAllocators()
 {
     m_ThreadTemp = s_Arena.New<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
 
-    BaseAllocator* defaultAllocator = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    KorvaDefaultAllocator<LowLevelAllocator>* defaultAllocator =
+        s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
     if (defaultAllocator)
         for (auto& entry : m_Labels)
@@ -111,11 +112,11 @@ void AllocatorRouter::SetupLabelAllocators()
     if (m_NewDelete)
         m_Labels[kMemNewDelete] = m_NewDelete;
 
-    BaseAllocator* gameObject = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    auto* gameObject = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
     RegisterAllocator(gameObject);
-    BaseAllocator* gfx = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    auto* gfx = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
     RegisterAllocator(gfx);
-    BaseAllocator* profiler = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    auto* profiler = s_Arena.New<KorvaDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
     RegisterAllocator(profiler);
 
     if (gfx)
@@ -128,11 +129,23 @@ void AllocatorRouter::SetupLabelAllocators()
         for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
             m_Labels[label] = profiler;
 
+    for (int label = 0; label < kMemLabelCount; ++label)
+        for (KorvaDefaultAllocator<LowLevelAllocator>* heap : {defaultAllocator, gameObject, gfx, profiler})
+            if (heap && m_Labels[label] == heap)
+                m_DefaultHeaps[label] = heap;
+
     m_LabelsSetUp.store(true, std::memory_order_release);
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
 }
 
 void* AllocatorRouter::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+{
+    return AllocateInline(size, alignment, label, options, file, line);
+}
+
+__attribute__((always_inline)) inline void* AllocatorRouter::AllocateInline(size_t size, size_t alignment,
+                                                                            MemLabel label, int options,
+                                                                            const char* file, int line)
 {
     alignment = RoundAllocationAlignment(alignment);
     if (!IsActive())
@@ -147,7 +160,9 @@ void* AllocatorRouter::Allocate(size_t size, size_t alignment, MemLabel label, i
         label = kMemDefault; // the calling thread has no stack (or it could not overflow)
     }
 
-    if (void* block = AllocatorOrDefault(label)->Allocate(size, alignment))
+    const MemLabel served = label >= 0 && label < kMemLabelCount ? label : kMemDefault;
+    KorvaDefaultAllocator<LowLevelAllocator>* heap = m_DefaultHeaps[served];
+    if (void* block = heap ? heap->AllocateInline(size, alignment) : m_Labels[served]->Allocate(size, alignment))
         return block;
     if (!(options & kAllocateOptionMayFail))
         ReportOutOfMemory(size, alignment, label, line, file);
@@ -176,6 +191,11 @@ void AllocatorRouter::FreeByOwner(void* block)
 
 void AllocatorRouter::Deallocate(void* block, MemLabel label)
 {
+    DeallocateInline(block, label);
+}
+
+__attribute__((always_inline)) inline void AllocatorRouter::DeallocateInline(void* block, MemLabel label)
+{
     if (!block)
         return;
     if (!IsActive())
@@ -192,8 +212,13 @@ void AllocatorRouter::Deallocate(void* block, MemLabel label)
             FreeByOwner(block);
         return;
     }
-    BaseAllocator* allocator = GetAllocatorForLabel(label);
-    if (!allocator || !allocator->DeallocateIfOwned(block))
+    if (label < 0 || label >= kMemLabelCount)
+    {
+        FreeByOwner(block);
+        return;
+    }
+    KorvaDefaultAllocator<LowLevelAllocator>* heap = m_DefaultHeaps[label];
+    if (!(heap ? heap->DeallocateIfOwnedInline(block) : m_Labels[label]->DeallocateIfOwned(block)))
         FreeByOwner(block);
 }
 
@@ -307,6 +332,8 @@ void AllocatorRouter::DetachThread(bool mainThread)
     m_NewDelete = nullptr;
     for (auto& entry : m_Labels)
         entry = m_Fallback;
+    for (auto& heap : m_DefaultHeaps)
+        heap = nullptr;
 }
 
 void AllocatorRouter::EndFrame(int cleanup)
@@ -331,4 +358,39 @@ size_t AllocatorRouter::GetTotalReservedMemory() const
     for (int i = 0; i < m_RegisteredCount; ++i)
         total += m_Registered[i]->ReservedBytes();
     return total;
+}
+
+// The entry points' out-of-line halves, beside the router so that its
+// allocate and free paths can be inlined into them. The temporary
+// allocator's other common cases (a larger alignment, a block above an
+// overflow block) are served here directly, without the calls through the
+// router.
+void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc)
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
+            if (GetAllocatorRouter().IsActive())
+            {
+                if (void* block = stack->Allocate(size, RoundAllocationAlignment(alignment)))
+                    return block;
+                label = kMemDefault; // what the router does when the stack cannot serve
+            }
+    return GetAllocatorRouter().AllocateInline(size, alignment, label, options, file, line);
+}
+
+void* AllocateObjectMemory(size_t size, MemLabel label, int, size_t alignment, const char* file, int line)
+{
+    return GetAllocatorRouter().AllocateInline(size, alignment, label, 0, file, line);
+}
+
+void FreeMemoryRouted(void* block, MemLabel label)
+{
+    if (label == kMemTempAlloc && block)
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
+            if (block == stack->Top() && GetAllocatorRouter().IsActive())
+            {
+                stack->Deallocate(block);
+                return;
+            }
+    GetAllocatorRouter().DeallocateInline(block, label);
 }

@@ -11,6 +11,7 @@ class IphoneNewLabelAllocator;
 template <class Stack> class TLSAllocator;
 struct LowLevelAllocator;
 template <class LowLevel> class DynamicHeapAllocator;
+template <class LowLevel> class KorvaDefaultAllocator;
 
 // Maps every memory label to one allocator, gives each engine thread its own
 // temporary stack allocator, finds the owner of a block freed under the
@@ -70,6 +71,15 @@ public:
     AllocatorRouter& operator=(const AllocatorRouter&) = delete;
 
 private:
+    // Allocate and Deallocate, inlined into the entry points' out-of-line
+    // halves (defined beside them, used nowhere else).
+    friend void* AllocateMemoryRouted(size_t, size_t, MemLabel, int, const char*, int);
+    friend void FreeMemoryRouted(void*, MemLabel);
+    friend void* AllocateObjectMemory(size_t, MemLabel, int, size_t, const char*, int);
+    inline void* AllocateInline(size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                                int line);
+    inline void DeallocateInline(void* block, MemLabel label);
+
     void SetupLabelAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void FreeByOwner(void* block);
@@ -79,6 +89,12 @@ private:
         return label >= 0 && label < kMemLabelCount ? m_Labels[label] : m_Labels[kMemDefault];
     }
     size_t OwnedBlockSize(BaseAllocator* owner, const void* block) const;
+
+    // The labels served by one of the default heap allocators that the
+    // set-up creates: the same allocator as the label table's, known by its
+    // type so that the common requests call it directly. Null for every
+    // other label and whenever the router is not set up.
+    KorvaDefaultAllocator<LowLevelAllocator>* m_DefaultHeaps[kMemLabelCount];
 
     TLSAllocator<StackAllocator>* m_ThreadTemp;
     DynamicHeapAllocator<LowLevelAllocator>* m_Fallback;

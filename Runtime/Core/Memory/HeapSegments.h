@@ -12,12 +12,16 @@
 // A small-block segment is 64 units of 64 KB. Units 0-7 hold the segment
 // header (one page record per unit) and the slot records; units 8-63 are
 // handed out in spans of one or more units, each span serving one size
-// class. Each slot of a span has a 32-bit slot record (requested size, gap
-// to the user block, live bit), so ownership and sizes are answered from the
-// records, never from the block's own memory: asking about a block already
-// freed is safe. A large block is a segment of its own (mapped directly,
-// whole 4 MB granules so that no other mapping shares one with it) with the
-// same header in front.
+// class. Every 32-byte granule of units 8-63 has a 32-bit slot record; a
+// live block's record (size class, requested size, gap from its slot to the
+// user block, live bit) sits at the granule where the user block starts, and
+// every other record is 0. Slots are multiples of 32 bytes from 64 KB
+// boundaries, so every user block starts a granule and its record is found
+// from its address alone, without a division by the slot size. Ownership and
+// sizes are answered from the records, never from the block's own memory:
+// asking about a block already freed is safe. A large block is a segment of
+// its own (mapped directly, whole 4 MB granules so that no other mapping
+// shares one with it) with the same header in front.
 namespace HeapSegments
 {
 constexpr int kSegmentShift = 22;
@@ -26,21 +30,20 @@ constexpr int kUnitShift = 16;
 constexpr size_t kUnitSize = size_t(1) << kUnitShift;
 constexpr int kUnitCount = int(kSegmentSize / kUnitSize);
 constexpr int kFirstDataUnit = 8;
-constexpr size_t kSmallestSlot = 32;
-// Slot records of a span start in the record area of its first unit; the
-// areas of consecutive units are consecutive, so a span of n units has room
-// for n × (unit / smallest slot) records.
-constexpr size_t kRecordAreaSize = kUnitSize / kSmallestSlot * sizeof(uint32_t);
+constexpr int kGranuleShift = 5;
+constexpr size_t kDataOffset = size_t(kFirstDataUnit) << kUnitShift;
+// One record per granule of the data units, in address order.
+constexpr size_t kRecordAreaSize = (kUnitSize >> kGranuleShift) * sizeof(uint32_t);
 constexpr size_t kRecordsOffset = kUnitSize;
-static_assert(kRecordsOffset + (kUnitCount - kFirstDataUnit) * kRecordAreaSize <= kFirstDataUnit * kUnitSize,
+static_assert(kRecordsOffset + (kUnitCount - kFirstDataUnit) * kRecordAreaSize <= kDataOffset,
               "the slot records must fit in front of the first data unit");
 
 // --- size classes: 32-byte steps up to 1 KB, then 8 classes per doubling up
 // to 256 KB (at most 12.5 % rounding).
 constexpr int kClassCount = 96;
 constexpr size_t kLargestClassSize = 256 * 1024;
-// Alignments above this go to the large path (the gap field has 8 bits of
-// 16-byte steps).
+// Alignments above this go to the large path (the gap field has 7 bits of
+// 32-byte steps).
 constexpr size_t kLargestClassAlignment = 4096;
 
 inline int ClassOf(size_t bytes)
@@ -94,36 +97,43 @@ inline constexpr CacheLimitTable kCacheLimits{};
 static_assert(ClassSize(kClassCount - 1) == kLargestClassSize, "the last class is the largest");
 static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the largest span fits a segment");
 
-// --- slot records: (requested size << 9) | (gap / 16 << 1) | live.
-inline uint32_t SlotRecord(size_t size, size_t gap)
+// --- slot records: (slack << 15) | (size class << 8) | (gap / 32 << 1) |
+// live, where the slack is the slot's bytes past the requested size and the
+// gap (at most 12.5 % of the slot plus an alignment's padding: below 2^16).
+// A free reads its block's class and size from the record alone.
+inline uint32_t SlotRecord(int sizeClass, size_t size, size_t gap)
 {
-    return uint32_t(size << 9) | uint32_t((gap >> 4) << 1) | 1u;
-}
-inline size_t RecordSize(uint32_t record)
-{
-    return record >> 9;
+    return uint32_t((ClassSize(sizeClass) - gap - size) << 15) | uint32_t(sizeClass << 8) | uint32_t((gap >> 5) << 1) |
+           1u;
 }
 inline size_t RecordGap(uint32_t record)
 {
-    return size_t((record >> 1) & 255) << 4;
+    return size_t((record >> 1) & 127) << 5;
 }
+inline int RecordClass(uint32_t record)
+{
+    return int((record >> 8) & 127);
+}
+inline size_t RecordSize(uint32_t record)
+{
+    return ClassSize(RecordClass(record)) - RecordGap(record) - (record >> 15);
+}
+static_assert(ClassSize(kClassCount - 1) - ClassSize(kClassCount - 2) + kLargestClassAlignment < (size_t(1) << 16),
+              "the slack fits its 16 bits");
+static_assert(kClassCount <= 128 && kLargestClassAlignment - 32 <= (127 << 5), "class and gap fit their 7 bits");
 
 struct HeapSegment;
 
-// One per unit, read by every allocation and free without a lock: for
-// every unit of a span, `firstUnit` is the span's first unit (0 for a free
-// unit); the other fields are the first unit's. Written only when a span is
-// made or given back, and kept apart from the page records below, which the
+// One per unit, read without a lock by the batched transfers: for every
+// unit of a span, `firstUnit` is the span's first unit (0 for a free unit);
+// the other fields are the first unit's. Written only when a span is made
+// or given back, and kept apart from the page records below, which the
 // batched transfers write, so the two never share a cache line.
 struct PageInfo
 {
     std::atomic<uint8_t> firstUnit;
-    std::atomic<uint8_t> sizeClass;
     std::atomic<uint32_t> slotSize;
     std::atomic<uint32_t> capacity;
-    // (offset * reciprocal) >> 40 is offset / slotSize for every offset in
-    // a segment.
-    std::atomic<uint64_t> reciprocal;
 };
 
 // One per unit, the first unit's for a span, under the class's lock: the
@@ -165,10 +175,12 @@ inline HeapSegment* SegmentOf(const void* address)
     return reinterpret_cast<HeapSegment*>(uintptr_t(address) & ~(kSegmentSize - 1));
 }
 
-inline std::atomic<uint32_t>* RecordsOf(HeapSegment* segment, unsigned firstUnit)
+// The record of the granule at `offset` from the segment's start (at least
+// kDataOffset).
+inline std::atomic<uint32_t>* RecordAt(HeapSegment* segment, uintptr_t offset)
 {
-    return reinterpret_cast<std::atomic<uint32_t>*>(reinterpret_cast<char*>(segment) + kRecordsOffset +
-                                                    (firstUnit - kFirstDataUnit) * kRecordAreaSize);
+    return reinterpret_cast<std::atomic<uint32_t>*>(reinterpret_cast<char*>(segment) + kRecordsOffset) +
+           ((offset - kDataOffset) >> kGranuleShift);
 }
 
 // --- the segment map: one entry per 4 MB of the 47-bit address space, in

@@ -10,7 +10,7 @@
 // The general heap allocator. It owns its memory: segments of size-class
 // pages mapped through the low-level layer's page calls, per-thread caches
 // of freed slots with batched returns, large blocks mapped directly
-// (SegmentHeap.h). A process-wide segment map and per-slot records answer
+// (SegmentHeap.h). A process-wide segment map and the slot records answer
 // which blocks are this allocator's, and their requested sizes, without
 // reading the blocks, so a block already freed may be asked about.
 //
@@ -19,7 +19,7 @@
 // in flight. Every live block counts 19 bookkeeping bytes (its share of the
 // slot records, page records and segment map); reserved bytes are the
 // allocated bytes plus that bookkeeping.
-template <class LowLevel = LowLevelAllocator> class KorvaDefaultAllocator : public BaseAllocator
+template <class LowLevel = LowLevelAllocator> class KorvaDefaultAllocator final : public BaseAllocator
 {
 public:
     static constexpr size_t kBlockBookKeeping = 19;
@@ -30,11 +30,16 @@ public:
     }
     ~KorvaDefaultAllocator() override {}
 
-    void* Allocate(size_t size, size_t alignment) override
+    void* Allocate(size_t size, size_t alignment) override { return AllocateInline(size, alignment); }
+
+    // The same two operations inlined at the call, for the router, which
+    // knows the allocators of this type that it created.
+    __attribute__((always_inline)) void* AllocateInline(size_t size, size_t alignment)
     {
-        void* block = m_Heap.Allocate(size, alignment < 16 ? 16 : alignment);
+        const int thread = AllocatorThreadSlot::CurrentSlot();
+        void* block = m_Heap.Allocate(size, alignment < 16 ? 16 : alignment, thread);
         if (block)
-            m_Statistics.Add(size);
+            m_Statistics.Add(size, thread);
         return block;
     }
 
@@ -58,7 +63,9 @@ public:
 
     void Deallocate(void* block) override { DeallocateIfOwned(block); }
 
-    bool DeallocateIfOwned(void* block) override
+    bool DeallocateIfOwned(void* block) override { return DeallocateIfOwnedInline(block); }
+
+    __attribute__((always_inline)) bool DeallocateIfOwnedInline(void* block)
     {
         SegmentHeap::Located found;
         if (!block || !m_Heap.Locate(block, found))
@@ -93,8 +100,9 @@ public:
 private:
     __attribute__((always_inline)) void Release(const SegmentHeap::Located& found)
     {
-        m_Statistics.Remove(found.size);
-        m_Heap.Free(found);
+        const int thread = AllocatorThreadSlot::CurrentSlot();
+        m_Statistics.Remove(found.size, thread);
+        m_Heap.Free(found, thread);
     }
 
     SegmentHeap m_Heap;

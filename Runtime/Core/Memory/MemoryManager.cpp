@@ -7,43 +7,10 @@
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/TLSAllocator.h"
 
-// The temporary allocator's other common cases (a larger alignment, a
-// block above an overflow block) are served here directly, without the
-// calls through the router.
-void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
-{
-    if (label == kMemTempAlloc)
-        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
-            if (GetAllocatorRouter().IsActive())
-            {
-                if (void* block = stack->Allocate(size, RoundAllocationAlignment(alignment)))
-                    return block;
-                label = kMemDefault; // what the router does when the stack cannot serve
-            }
-    return GetAllocatorRouter().Allocate(size, alignment, label, options, file, line);
-}
-
-void* AllocateObjectMemory(size_t size, MemLabel label, int, size_t alignment, const char* file, int line)
-{
-    return GetAllocatorRouter().Allocate(size, alignment, label, 0, file, line);
-}
-
 void* ReallocateMemory(void* block, size_t size, size_t alignment, MemLabel label, int options, const char* file,
                        int line)
 {
     return GetAllocatorRouter().Reallocate(block, size, alignment, label, options, file, line);
-}
-
-void FreeMemoryRouted(void* block, MemLabel label)
-{
-    if (label == kMemTempAlloc && block)
-        if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
-            if (block == stack->Top() && GetAllocatorRouter().IsActive())
-            {
-                stack->Deallocate(block);
-                return;
-            }
-    GetAllocatorRouter().Deallocate(block, label);
 }
 
 void AttachMainThreadMemory()

@@ -332,10 +332,8 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     PageInfo& info = segment->info[first];
     const size_t slotSize = ClassSize(sizeClass);
     page->units = uint8_t(units);
-    info.sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
     info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
     info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
-    info.reciprocal.store((uint64_t(1) << 40) / slotSize + 1, std::memory_order_relaxed);
     page->owned = false;
     page->used = 0;
     page->carved = 0;

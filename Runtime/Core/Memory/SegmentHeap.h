@@ -36,29 +36,24 @@ public:
     SegmentHeap(const SegmentHeap&) = delete;
     SegmentHeap& operator=(const SegmentHeap&) = delete;
 
-    // `alignment` is a power of two of at least 16. Null when the system
-    // has no pages for it or the size would overflow.
-    __attribute__((always_inline)) void* Allocate(size_t size, size_t alignment)
+    // `alignment` is a power of two of at least 16; `thread` is the calling
+    // thread's slot (AllocatorThreadSlot::CurrentSlot). Null when the
+    // system has no pages for it or the size would overflow.
+    __attribute__((always_inline)) void* Allocate(size_t size, size_t alignment, int thread)
     {
         const size_t extra = alignment - 16;
         if (size > HeapSegments::kLargestClassSize || alignment > HeapSegments::kLargestClassAlignment ||
             size + extra > HeapSegments::kLargestClassSize)
             return AllocateLarge(size, alignment);
         const int sizeClass = HeapSegments::ClassOf(size + extra);
-        void* slot = TakeSlot(sizeClass);
+        void* slot = TakeSlot(sizeClass, thread);
         if (!slot)
             return nullptr;
         const uintptr_t start = uintptr_t(slot);
         const size_t gap = size_t(-start) & (alignment - 1);
         HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
-        const unsigned first =
-            segment->info[(start >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
-                std::memory_order_relaxed);
-        const HeapSegments::PageInfo& page = segment->info[first];
-        const uintptr_t offset = start - uintptr_t(segment) - (uintptr_t(first) << HeapSegments::kUnitShift);
-        const size_t index = size_t((offset * page.reciprocal.load(std::memory_order_relaxed)) >> 40);
-        HeapSegments::RecordsOf(segment, first)[index].store(HeapSegments::SlotRecord(size, gap),
-                                                             std::memory_order_relaxed);
+        HeapSegments::RecordAt(segment, start + gap - uintptr_t(segment))
+            ->store(HeapSegments::SlotRecord(sizeClass, size, gap), std::memory_order_relaxed);
         return reinterpret_cast<void*>(start + gap);
     }
 
@@ -72,6 +67,7 @@ public:
         size_t size;
     };
 
+    // True for any address in the first 16 bytes of a live block.
     __attribute__((always_inline)) bool Locate(const void* block, Located& found) const
     {
         HeapSegments::HeapSegment* segment = HeapSegments::Lookup(block);
@@ -86,30 +82,22 @@ public:
             found = {segment, nullptr, 0, -1, sizePlusOne - 1};
             return true;
         }
-        const unsigned first =
-            segment->info[(address >> HeapSegments::kUnitShift) & (HeapSegments::kUnitCount - 1)].firstUnit.load(
-                std::memory_order_relaxed);
-        if (!first)
+        // Every user block starts a granule: an address in the second half
+        // of one is no block's start, nor are the header units.
+        const uintptr_t offset = address - uintptr_t(segment);
+        if (offset < HeapSegments::kDataOffset || (offset & 16))
             return false;
-        const HeapSegments::PageInfo& page = segment->info[first];
-        const uintptr_t start = uintptr_t(segment) + (uintptr_t(first) << HeapSegments::kUnitShift);
-        const size_t index = size_t(((address - start) * page.reciprocal.load(std::memory_order_relaxed)) >> 40);
-        if (index >= page.capacity.load(std::memory_order_relaxed))
-            return false;
-        std::atomic<uint32_t>* record = HeapSegments::RecordsOf(segment, first) + index;
+        std::atomic<uint32_t>* record = HeapSegments::RecordAt(segment, offset);
         const uint32_t value = record->load(std::memory_order_relaxed);
         if (!(value & 1))
             return false;
-        const uintptr_t slot = start + index * page.slotSize.load(std::memory_order_relaxed);
-        if ((address ^ (slot + HeapSegments::RecordGap(value))) & ~uintptr_t(15))
-            return false;
-        found = {segment, record, slot, page.sizeClass.load(std::memory_order_relaxed),
-                 HeapSegments::RecordSize(value)};
+        found = {segment, record, (address & ~uintptr_t(31)) - HeapSegments::RecordGap(value),
+                 HeapSegments::RecordClass(value), HeapSegments::RecordSize(value)};
         return true;
     }
 
     // Frees a block that Locate found.
-    __attribute__((always_inline)) void Free(const Located& found)
+    __attribute__((always_inline)) void Free(const Located& found, int thread)
     {
         if (!found.record)
         {
@@ -117,7 +105,7 @@ public:
             return;
         }
         found.record->store(0, std::memory_order_relaxed);
-        GiveSlot(found.sizeClass, reinterpret_cast<void*>(found.slot));
+        GiveSlot(found.sizeClass, reinterpret_cast<void*>(found.slot), thread);
     }
 
 private:
@@ -138,9 +126,8 @@ private:
         HeapSegments::PageRecord* partial = nullptr;
     };
 
-    void* TakeSlot(int sizeClass)
+    void* TakeSlot(int sizeClass, int thread)
     {
-        const int thread = AllocatorThreadSlot::CurrentSlot();
         if (thread == AllocatorThreadSlot::kSharedSlot || !m_CachesEnabled)
             return TakeShared(sizeClass);
         ThreadCache& cache = m_Caches[thread];
@@ -151,9 +138,8 @@ private:
         return cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count - 1];
     }
 
-    void GiveSlot(int sizeClass, void* slot)
+    void GiveSlot(int sizeClass, void* slot, int thread)
     {
-        const int thread = AllocatorThreadSlot::CurrentSlot();
         if (thread != AllocatorThreadSlot::kSharedSlot && m_CachesEnabled)
         {
             ThreadCache& cache = m_Caches[thread];

@@ -8,7 +8,7 @@
 
 StackAllocator::StackAllocator(size_t capacity, const char* name)
     : BaseAllocator(name), m_Stack(static_cast<char*>(LowLevelAllocator::Malloc(capacity))), m_ChainBytes(0),
-      m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0)
+      m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0), m_Free(m_Stack)
 {
     m_ReservedBytes = m_Capacity;
 }
@@ -38,7 +38,7 @@ void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
 void StackAllocator::PopTop()
 {
     void* block = m_Top;
-    m_Top = PreviousOf(block);
+    SetTop(PreviousOf(block));
     m_ChainBytes -= SizeOf(block);
     --m_ChainBlocks;
     if (!InStack(block))
@@ -79,6 +79,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
             size_t* header = HeaderOf(block);
             header[0] = (size << 1) | (header[0] & 1);
             m_ChainBytes = m_ChainBytes - oldSize + size;
+            if (block == m_Top)
+                SetTop(block);
             return block;
         }
     }
@@ -98,7 +100,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
             header[2] = reinterpret_cast<size_t>(moved);
             m_ChainBytes = m_ChainBytes - oldSize + size;
             if (block == m_Top)
-                m_Top = user;
+                SetTop(user);
             else if (user != block)
             {
                 // Re-point the newer overflow block that links to the old address.

@@ -42,14 +42,9 @@ public:
     // request needs the general path (it may still be served there).
     void* AllocateInStack(size_t size)
     {
-        char* free = m_Stack;
-        if (m_Top)
-        {
-            if (!InStack(m_Top))
-                return nullptr;
-            free = static_cast<char*>(m_Top) + SizeOf(m_Top);
-        }
-        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(free), 16));
+        if (m_Top && !InStack(m_Top))
+            return nullptr;
+        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(m_Free), 16));
         const size_t headerSpace = AlignUpSize(kBlockHeaderSize, 16);
         char* end = m_Stack + m_Capacity;
         if (size < m_Capacity && start < end && AlignUpSize(size + headerSpace, 16) < size_t(end - start))
@@ -64,9 +59,19 @@ public:
         if (block && block == m_Top && InStack(block))
         {
             void* previous = PreviousOf(block);
-            if (!previous || !IsFreed(previous))
+            if (!previous)
+            {
+                m_Top = nullptr;
+                m_Free = m_Stack;
+                m_ChainBytes -= SizeOf(block);
+                --m_ChainBlocks;
+                return;
+            }
+            const size_t word = HeaderOf(previous)[0];
+            if (!(word & 1))
             {
                 m_Top = previous;
+                m_Free = static_cast<char*>(previous) + (word >> 1);
                 m_ChainBytes -= SizeOf(block);
                 --m_ChainBlocks;
                 return;
@@ -99,7 +104,13 @@ private:
     static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderOf(block)[1]); }
     static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderOf(block)[2]); }
 
-    char* FreePointer() const { return m_Top ? static_cast<char*>(m_Top) + SizeOf(m_Top) : m_Stack; }
+    char* FreePointer() const { return m_Free; }
+    // Every change of the top, or of the top's size, moves m_Free with it.
+    void SetTop(void* top)
+    {
+        m_Top = top;
+        m_Free = top ? static_cast<char*>(top) + SizeOf(top) : m_Stack;
+    }
     void* Push(char* user, size_t size, char* start)
     {
         size_t* header = HeaderOf(user);
@@ -107,6 +118,7 @@ private:
         header[1] = reinterpret_cast<size_t>(m_Top);
         header[2] = reinterpret_cast<size_t>(start);
         m_Top = user;
+        m_Free = user + size;
         m_ChainBytes += size;
         ++m_ChainBlocks;
         return user;
@@ -123,4 +135,7 @@ private:
     void* m_Top;
     size_t m_Capacity;
     size_t m_ChainBlocks;
+    // The end of the top block (the stack's start when the chain is empty):
+    // kept beside the top so that a push does not wait for the top's header.
+    char* m_Free;
 };

@@ -71,7 +71,7 @@ uint32_t FileCacherRead::ValidBytesOfBlock(int32_t block) const
     return uint32_t(std::min<int64_t>(left, m_BlockSize));
 }
 
-FileCacherRead::Block* FileCacherRead::FindBlock(int32_t block)
+inline FileCacherRead::Block* FileCacherRead::FindBlock(int32_t block)
 {
     if (m_LastUsed < m_Blocks.size() && m_Blocks[m_LastUsed].index == block)
         return &m_Blocks[m_LastUsed];

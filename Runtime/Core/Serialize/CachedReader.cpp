@@ -19,8 +19,14 @@ CachedReader::CachedReader(CacheReaderBase& source, uint32_t position, uint32_t 
       m_Start(position), m_Size(size_t(position) + size), m_Position(position)
 {
     // The block holding the first byte is locked at once, so the first read
-    // of the range takes the fast path.
-    if (CheckRange(0) && size != 0 && position < m_SourceLength)
+    // of the range takes the fast path. A range that starts inside the
+    // source passes the range check; one past its end is reported there.
+    if (position > m_SourceLength)
+    {
+        CheckRange(0);
+        return;
+    }
+    if (size != 0 && position < m_SourceLength)
         LockBlock(int32_t(position / m_BlockSize));
 }
 

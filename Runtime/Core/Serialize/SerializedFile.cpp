@@ -137,10 +137,11 @@ bool SerializedFile::ReadHeader()
 
     // The metadata is bounded by the file size checked above, so this never
     // allocates more than the file holds.
-    std::vector<uint8_t> metadata(metadataLength);
-    if (metadataLength && !m_Reader->DirectRead(metadata.data(), m_ReadOffset + metadataPosition, metadataLength))
+    // Not zero-filled first: the read either fills it or refuses the file.
+    std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataLength]);
+    if (metadataLength && !m_Reader->DirectRead(metadata.get(), m_ReadOffset + metadataPosition, metadataLength))
         return RefuseHeader(m_PathName, "its metadata cannot be read");
-    if (!ParseMetadata(metadata.data(), metadataLength, dataOffset, objectLimit))
+    if (!ParseMetadata(metadata.get(), metadataLength, dataOffset, objectLimit))
     {
         ErrorString(Format("Failed to read file '%s' because it is corrupted.", m_Reader->GetPathName().c_str()));
         m_Objects.clear();
@@ -221,11 +222,14 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         std::memcpy(&v, p, 2);
         return swapped ? __builtin_bswap16(v) : v;
     };
-    m_Objects.resize(size_t(objectCount));
+    // Each row is decoded once, in place, into its entry (a failure leaves
+    // the table to the caller, which clears it).
+    m_Objects.clear();
+    m_Objects.reserve(size_t(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
     {
         const uint8_t* row = table + size_t(i) * entrySize;
-        SerializedObjectEntry& entry = m_Objects[size_t(i)];
+        SerializedObjectEntry& entry = m_Objects.emplace_back();
         int64_t pathID;
         if (longIDs)
         {

@@ -143,6 +143,29 @@ TEST(KorvaDefaultAllocator, ContainsOnlyItsOwnBlocks)
     other.Deallocate(theirs);
 }
 
+// Ownership is answered for the first 16 bytes of a block alone: the rest
+// of its slot, the padding in front of an aligned block and the addresses
+// around it are no block's, and freeing through the block's own granule
+// frees the block.
+TEST(KorvaDefaultAllocator, OnlyABlocksFirstSixteenBytesAnswer)
+{
+    for (size_t alignment : {16, 32, 64, 256, 4096})
+        for (size_t size : {1, 100, 3000, 20000})
+        {
+            KorvaDefaultAllocator<> heap("test");
+            char* block = static_cast<char*>(heap.Allocate(size, alignment));
+            ASSERT_NE(nullptr, block);
+            EXPECT_TRUE(heap.Contains(block + 15)) << size << " " << alignment;
+            for (ptrdiff_t offset : {-4096, -256, -32, -16, 16, 32, 48, 64, 4096})
+                EXPECT_FALSE(heap.Contains(block + offset)) << size << " " << alignment << " " << offset;
+            EXPECT_FALSE(heap.DeallocateIfOwned(block + 16));
+            EXPECT_EQ(1u, heap.AllocationCount());
+            EXPECT_TRUE(heap.DeallocateIfOwned(block + 8));
+            EXPECT_EQ(0u, heap.AllocationCount());
+            EXPECT_FALSE(heap.Contains(block));
+        }
+}
+
 TEST(KorvaDefaultAllocator, ReallocateKeepsLeadingBytes)
 {
     KorvaDefaultAllocator<> heap("test");

@@ -112,6 +112,39 @@ TEST(StackAllocator, ReallocateInPlaceWhereItCan)
     EXPECT_EQ(nullptr, stack.Top()); // the freed older blocks were popped too
 }
 
+// A new block starts right after the top block, whatever last changed the
+// top: a push, a resize of the top in place, a pop, or a pop that takes
+// blocks freed out of order with it.
+TEST(StackAllocator, TheNextBlockFollowsTheTopWhateverMovedIt)
+{
+    StackAllocator stack(4096, "test");
+    const size_t header = AlignUpSize(StackAllocator::kBlockHeaderSize, 16);
+    auto after = [header](void* block, size_t size)
+    { return reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(block) + size, 16)) + header; };
+
+    char* a = static_cast<char*>(stack.AllocateInStack(100));
+    char* b = static_cast<char*>(stack.AllocateInStack(40));
+    EXPECT_EQ(after(a, 100), b);
+    for (size_t size : {500, 8})
+    {
+        ASSERT_EQ(b, stack.Reallocate(b, size, 16)); // the top in place
+        void* next = stack.AllocateInStack(10);
+        EXPECT_EQ(after(b, size), next) << size;
+        stack.Deallocate(next);
+        next = stack.Allocate(10, 16); // the general path agrees
+        EXPECT_EQ(after(b, size), next) << size;
+        stack.Deallocate(next);
+    }
+    stack.Deallocate(b);
+    EXPECT_EQ(b, stack.AllocateInStack(40)); // the pop gave the space back
+    char* c = static_cast<char*>(stack.AllocateInStack(10));
+    void* d = stack.AllocateInStack(10);
+    stack.Deallocate(c); // only marked
+    stack.Deallocate(d); // takes c with it
+    EXPECT_EQ(b, stack.Top());
+    EXPECT_EQ(c, stack.AllocateInStack(10));
+}
+
 TEST(StackAllocator, ReallocatingAnOlderOverflowBlockRelinksTheChain)
 {
     StackAllocator stack(1024, "test");
