@@ -53,6 +53,7 @@ void InGameWebView::Open(const std::string& address)
     if (!helper.m_CloseButton)
     {
         helper.m_CloseButton.reset(new PlatformButton(PlatformRect{w - 24, y, 24, 24}));
+        helper.m_CloseButton->SetFrame(PlatformRect{w - 24, y, 24, 24});
         helper.m_CloseButton->title = "";
         helper.m_CloseButton->touchUpInside = [] {
             if (s_InGameShared)
@@ -65,6 +66,7 @@ void InGameWebView::Open(const std::string& address)
     if (!helper.m_WebView)
     {
         helper.m_WebView.reset(new PlatformWebView(PlatformRect{x, y + 24, w, h}));
+        helper.m_WebView->SetFrame(PlatformRect{x, y + 24, w, h});
         helper.m_WebView->delegate = &helper;
     }
     // Only web pages open here: a file or script address loads nothing.
@@ -77,6 +79,7 @@ void InGameWebView::Open(const std::string& address)
     if (!helper.m_Indicator)
     {
         helper.m_Indicator.reset(new ActivityIndicatorView(PlatformRect{100, 100, 100, 100}));
+        helper.m_Indicator->SetFrame(PlatformRect{100, 100, 100, 100});
         helper.m_Indicator->StartAnimating();
     }
     if (host)

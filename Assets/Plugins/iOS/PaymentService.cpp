@@ -14,7 +14,7 @@
 
 #include "Assets/Plugins/iOS/DralmConfigs.h"
 #include "Assets/Plugins/iOS/InGameWebView.h"
-#include "Assets/Plugins/iOS/PluginDelay.h"
+#include "Assets/Plugins/iOS/PluginSupport.h"
 #include "Assets/Plugins/iOS/TextCoding.h"
 #include "Assets/Plugins/iOS/ToastView.h"
 #include "Classes/Korva/DisplayManager.h"
@@ -75,7 +75,7 @@ bool PaymentMakeFolder(const std::string& path)
 
 void PaymentQueueMessage(const char* method, const std::string& product)
 {
-    QueueScriptMessage(ProtocolNames::Objects::RechargeReceiver, method, product.c_str());
+    SendPluginMessage(ProtocolNames::Objects::RechargeReceiver, method, product);
 }
 
 std::vector<PaymentAlert>& PaymentAlerts()
@@ -528,6 +528,8 @@ void PaymentService::Purchased(const Store::Transaction& transaction)
 void PaymentService::Attempt(const std::shared_ptr<Upload>& upload)
 {
     SystemLog("times: %d", upload->counter);
+    if (attemptObserver)
+        attemptObserver(upload->transaction, upload->counter);
     // The action holds the upload only while a call runs.
     std::shared_ptr<Upload> keep = upload;
     std::weak_ptr<bool> alive = m_Alive;

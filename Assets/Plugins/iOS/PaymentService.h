@@ -120,6 +120,10 @@ public:
 
     static std::string DefaultRecordsPath();
 
+    // Told of each upload attempt as it starts (the transaction, the attempt
+    // counter from 0): diagnostics.
+    std::function<void(const std::string& transaction, int attempt)> attemptObserver;
+
 private:
     struct Upload;
     void Purchased(const Store::Transaction& transaction);

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "Classes/ScriptMessageQueue.h"
+#include "Assets/Plugins/iOS/PluginSupport.h"
 #include "Generated/ProtocolNames.h"
 #include "Platform/Device/PlatformDevice.h"
 #include "Platform/Foundation/SystemLog.h"
@@ -188,7 +188,7 @@ void Diffusion::ShareCallback(const std::string& activityType, bool completed)
     const std::string method = completed ? M::ShareCompleted : M::ShareCancelled;
     const std::string text = completed ? std::to_string(ActivityTypeToKorvaInt(activityType)) : std::string();
     SystemLog("Korva message to %s: %s (%s)", ProtocolNames::Objects::ShareReceiver, method.c_str(), text.c_str());
-    QueueScriptMessage(ProtocolNames::Objects::ShareReceiver, method.c_str(), text.c_str());
+    SendPluginMessage(ProtocolNames::Objects::ShareReceiver, method, text);
 }
 
 GetIdfa& GetIdfa::Instance()
@@ -207,5 +207,5 @@ void GetIdfa::HandleIDFA()
 
 void GetIdfa::SendMessage(const std::string& method, const char* text)
 {
-    QueueScriptMessage(ProtocolNames::Objects::IdfaReceiver, method.c_str(), text ? text : "");
+    SendPluginMessage(ProtocolNames::Objects::IdfaReceiver, method, text ? text : "");
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Assets/Plugins/iOS/PluginDelay.h"
+#include "Assets/Plugins/iOS/PluginSupport.h"
 #include "Classes/KorvaAppController.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"

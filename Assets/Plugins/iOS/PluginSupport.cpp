@@ -1,11 +1,14 @@
-#include "Assets/Plugins/iOS/PluginDelay.h"
+#include "Assets/Plugins/iOS/PluginSupport.h"
 
 #include <memory>
 
+#include "Classes/ScriptMessageQueue.h"
 #include "Platform/Application/RunLoop.h"
 
 namespace
 {
+PluginMessageSender s_PluginMessageSender;
+
 void PluginDelayTurn(double due, std::shared_ptr<std::function<void()>> call)
 {
     RunLoop& loop = RunLoop::Main();
@@ -23,4 +26,17 @@ void PluginPerformAfterDelay(double seconds, std::function<void()> call)
     const double due = RunLoop::Main().Now() + (seconds > 0 ? seconds : 0);
     auto shared = std::make_shared<std::function<void()>>(std::move(call));
     RunLoop::Main().PerformOnNextTurn([due, shared] { PluginDelayTurn(due, shared); });
+}
+
+void SetPluginMessageSender(PluginMessageSender sender)
+{
+    s_PluginMessageSender = std::move(sender);
+}
+
+void SendPluginMessage(const std::string& object, const std::string& method, const std::string& text)
+{
+    if (s_PluginMessageSender)
+        s_PluginMessageSender(object, method, text);
+    else
+        QueueScriptMessage(object.c_str(), method.c_str(), text.c_str());
 }
