@@ -68,9 +68,17 @@ std::string PaymentNewRequestId()
     return id;
 }
 
+// Makes the folder and the folders above it that are missing.
 bool PaymentMakeFolder(const std::string& path)
 {
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    for (size_t at = 1; at <= path.size(); ++at)
+        if (at == path.size() || path[at] == '/')
+        {
+            const std::string part = path.substr(0, at);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+        }
+    return true;
 }
 
 void PaymentQueueMessage(const char* method, const std::string& product)
