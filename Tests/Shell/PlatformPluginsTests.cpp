@@ -848,3 +848,47 @@ TEST(InGameWebView, ReusesItsViewsAndOpensOnlyWebAddresses)
     ASSERT_EQ(before + 1, opened.size());
     EXPECT_EQ("https://game.example/help", opened.back());
 }
+
+TEST(PaymentService, ChannelQueriesAndTheStandaloneEntryBuildTheirParameters)
+{
+    struct ChannelDelegate : PaymentTestDelegate
+    {
+        std::vector<std::string> channels, products;
+        void OnGetPayChannelsFinished(const ServerResultMsg& r) override { channels.push_back(r.returnCode); }
+        void OnGetPayChannelProductsFinished(const ServerResultMsg& r) override { products.push_back(r.returnCode); }
+    };
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    ChannelDelegate delegate;
+    DralmConfigs configs("game-name", 0, 0, 0);
+    configs.SetUdid("device-1");
+    rig.service.reset();
+    rig.service.reset(new PaymentService(&configs, &delegate, *rig.queue, rig.records));
+    rig.service->GetPayChannels();
+    rig.service->GetPayChannelProducts("ch-3");
+    ASSERT_TRUE(PluginsRunUntil([&] { return delegate.channels.size() == 1 && delegate.products.size() == 1; }));
+    EXPECT_EQ("0", delegate.channels[0]);
+    const std::vector<PlatformJson> requests = rig.peer.Requests();
+    ASSERT_EQ(2u, requests.size());
+    for (const PlatformJson& r : requests)
+    {
+        EXPECT_EQ("game-name", r.Find("parameters")->TextOf("gameName"));
+        EXPECT_EQ("device-1", r.Find("parameters")->TextOf("udid"));
+    }
+    const PlatformJson& last = requests.back().TextOf("service") == "getPayChannelProduct" ? requests.back()
+                                                                                          : requests.front();
+    EXPECT_EQ("ch-3", last.Find("parameters")->TextOf("pcId"));
+
+    // An optional member replaces the fixed one of its name.
+    PlatformJson optional = PlatformJson::Object();
+    optional.Set("productId", PlatformJson::String("gem.10"));
+    optional.Set("extra", PlatformJson::String("x"));
+    rig.service->PayStandalone(0, "user", "role-1", "other.product", "m-1", "https://notify.example/", optional);
+    ASSERT_EQ(1u, rig.service->Records().All().size());
+    const PurchaseRecords::Record& r = rig.service->Records().All()[0];
+    EXPECT_EQ("gem.10", r.product);
+    EXPECT_EQ("role-1", r.parameters.TextOf("gameRoleId"));
+    EXPECT_EQ("x", r.parameters.TextOf("extra"));
+    EXPECT_EQ("game-name", r.parameters.TextOf("gameName"));
+    rig.service.reset();
+}

@@ -267,8 +267,11 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
     SystemLog("允许程序内付费购买");
     SystemLog("Product id: %s", productId.c_str());
     ToastView::ShowWithText("Querying product information from app store", 3.0f);
-    m_Queue.RequestProducts({productId}, [this, paying](const std::vector<Store::Product>& products,
-                                                         const std::vector<std::string>&) {
+    std::weak_ptr<bool> alive = m_Alive;
+    m_Queue.RequestProducts({productId}, [this, alive, paying](const std::vector<Store::Product>& products,
+                                                                const std::vector<std::string>&) {
+        if (alive.expired())
+            return;
         m_HasProduct = products.size() == 1;
         m_Product = m_HasProduct ? products[0] : Store::Product();
         if (!m_HasProduct)

@@ -68,7 +68,8 @@ private:
 class InAppPurchaseManager
 {
 public:
-    explicit InAppPurchaseManager(Store::PaymentQueue& queue) : m_Queue(queue) {}
+    explicit InAppPurchaseManager(Store::PaymentQueue& queue) : m_Queue(queue), m_Alive(std::make_shared<bool>(true)) {}
+    ~InAppPurchaseManager() { *m_Alive = false; }
     void InitWithTransactionObserver(Store::TransactionObserver* observer);
     // The product request, then (with exactly one product) the payment.
     // `paying` runs when the payment is added.
@@ -82,6 +83,8 @@ private:
     Store::TransactionObserver* m_Observer = nullptr;
     bool m_HasProduct = false;
     Store::Product m_Product;
+    // The store answers later: an answer for a manager that is gone is dropped.
+    std::shared_ptr<bool> m_Alive;
 };
 
 // The app-store purchase confirmed by the publisher's platform: the scripts'
