@@ -124,9 +124,9 @@ unsigned DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params
     return RebuildRenderingSurface(&surface, params, unsigned(screenSize[0]), unsigned(screenSize[1]));
 }
 
-static void (*s_MainDisplayOverlay)(unsigned, unsigned, float) = nullptr;
+static bool (*s_MainDisplayOverlay)(unsigned, unsigned, float) = nullptr;
 
-void SetMainDisplayOverlay(void (*draw)(unsigned width, unsigned height, float scale))
+void SetMainDisplayOverlay(bool (*draw)(unsigned width, unsigned height, float scale))
 {
     s_MainDisplayOverlay = draw;
 }
@@ -143,10 +143,10 @@ void DisplayConnection::Present()
         {
             GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB));
             const float scale = screenSize[0] > 0 && window ? surface.systemW / window->frame.width : 1.0f;
-            s_MainDisplayOverlay(surface.systemW, surface.systemH, scale > 0 ? scale : 1.0f);
-            // The overlay drew behind the graphics device's back.
-            if (GfxDevice* device = GetGfxDevicePtr())
-                device->InvalidateState();
+            // What the overlay drew went behind the graphics device's back.
+            if (s_MainDisplayOverlay(surface.systemW, surface.systemH, scale > 0 ? scale : 1.0f))
+                if (GfxDevice* device = GetGfxDevicePtr())
+                    device->InvalidateState();
         }
         GLESCHK(glBindRenderbuffer(GL_RENDERBUFFER, surface.systemColorRB));
         PresentLayerRenderbuffer(surface.context, surface.layer, surface.systemColorRB);

@@ -43,8 +43,8 @@ private:
 
 // Drawn over the main display's finished frame just before it is presented
 // (the plug-ins' toasts): the frame's size in pixels and the pixels per point.
-// Null draws nothing.
-void SetMainDisplayOverlay(void (*draw)(unsigned width, unsigned height, float scale));
+// It returns whether it drew. Null draws nothing.
+void SetMainDisplayOverlay(bool (*draw)(unsigned width, unsigned height, float scale));
 
 // One connection per connected screen; follows screens coming and going.
 class DisplayManager

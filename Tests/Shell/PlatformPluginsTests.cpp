@@ -592,7 +592,7 @@ TEST(PaymentService, ThePayPageEncodesEveryValueAndOpensInTheGame)
     EXPECT_EQ("[[\"productId\",\"p 1\"],[\"merchantOrderId\",\"a&b\"],[\"note\",\"c&productId=d+e\"],"
               "[\"payment_channel\",\"Alipay\"],[\"clientType\",\"iosNewWindow\"]]",
               request.Find("query")->Write());
-    InGameWebView::Shared()->CloseWebView();
+    InGameWebView::Release();
     InGameWebView::SetViewController(nullptr);
 }
 
@@ -807,6 +807,7 @@ TEST(AdvertisingIdentifierPlugin, AnswersEveryCallWithTheIdentifierReadAgain)
 TEST(InGameWebView, ReusesItsViewsAndOpensOnlyWebAddresses)
 {
     PluginsTestCA ca;
+    InGameWebView::Release(); // made afresh: its frames come from this first opening
     PlatformView host(PlatformRect{0, 0, 480, 320});
     InGameWebView::SetViewController(&host);
     SharedApplicationState().deviceOrientation = 3; // landscape left
@@ -835,7 +836,7 @@ TEST(InGameWebView, ReusesItsViewsAndOpensOnlyWebAddresses)
     OpenWebView("https://127.0.0.1:1/third");
     EXPECT_EQ(3u, host.Subviews().size());
     EXPECT_FLOAT_EQ(longer - 24, close->Frame().x); // the first frames stay
-    helper->CloseWebView();
+    InGameWebView::Release();
     InGameWebView::SetViewController(nullptr);
 
     // The browser gets web addresses only.

@@ -1,5 +1,7 @@
 #include "Assets/Plugins/iOS/DralmConfigs.h"
 
+#include <sys/stat.h>
+
 #include "Assets/Plugins/iOS/InGameWebView.h"
 #include "Classes/DeviceQueries.h"
 #include "Generated/ProtocolNames.h"
@@ -23,17 +25,27 @@ DralmServerState& DralmServers()
     return state;
 }
 
-// The deployment's settings, or none (reported once per reader).
+// The deployment's settings, read once; none without a deployment file (a
+// bare sample run: the payment servers stay unset), or when it is unreadable.
 bool DralmDeployment(FlatJsonObject* settings)
 {
-    std::string error;
-    const std::string path = DeploymentFile::DefaultPath();
-    if (path.empty() || !DeploymentFile::Read(path, settings, &error))
+    static bool read = false, found = false;
+    static FlatJsonObject kept;
+    if (!read)
     {
-        SystemLog("DralmConfigs: no deployment settings: %s", error.empty() ? "no file" : error.c_str());
-        return false;
+        read = true;
+        const std::string path = DeploymentFile::DefaultPath();
+        struct stat st;
+        std::string error;
+        if (path.empty() || stat(path.c_str(), &st) != 0)
+            SystemLog("DralmConfigs: no deployment file; the payment servers are not set");
+        else if (!DeploymentFile::Read(path, &kept, &error))
+            SystemLog("DralmConfigs: %s", error.c_str());
+        else
+            found = true;
     }
-    return true;
+    *settings = kept;
+    return found;
 }
 
 std::string DralmTrimmedBase(std::string base)
@@ -111,7 +123,6 @@ void DralmConfigs::SetDebug(bool debug, bool serverLocation)
     s.debug = debug;
     if (base.empty())
     {
-        SystemLog("DralmConfigs: the selected payment server is not configured");
         s.serviceAddress.clear();
         s.payAddress.clear();
         return;

@@ -37,6 +37,17 @@ InGameWebView* InGameWebView::Shared()
     return s_InGameShared;
 }
 
+void InGameWebView::Release()
+{
+    if (!s_InGameShared)
+        return;
+    s_InGameShared->CloseWebView();
+    if (s_InGameShared->m_WebView)
+        s_InGameShared->m_WebView->delegate = nullptr;
+    delete s_InGameShared;
+    s_InGameShared = nullptr;
+}
+
 void InGameWebView::Open(const std::string& address)
 {
     if (!s_InGameShared)

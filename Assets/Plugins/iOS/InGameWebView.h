@@ -45,6 +45,8 @@ public:
     // Opens the address (http or https only) in the in-game web view.
     static void Open(const std::string& address);
     static InGameWebView* Shared(); // null before the first opening
+    // Takes the views down and forgets them (process end and tests).
+    static void Release();
 
     void CloseWebView();
     PlatformWebView* WebView() const { return m_WebView.get(); }

@@ -92,9 +92,9 @@ std::vector<PaymentAlert>& PaymentAlerts()
     return alerts;
 }
 
-void PaymentDrawToasts(unsigned width, unsigned height, float scale)
+bool PaymentDrawToasts(unsigned width, unsigned height, float scale)
 {
-    ToastView::DrawAll(width, height, scale);
+    return ToastView::DrawAll(width, height, scale);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Platform/Store/PaymentQueue.h"
 
 class DralmConfigs;
+class PlatformView;
 
 // Receives the payment service's results; every call is skipped without one.
 class VeskPaymentDelegate

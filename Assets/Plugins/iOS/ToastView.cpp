@@ -343,11 +343,11 @@ void ToastView::RemoveAll()
         delete toast;
 }
 
-void ToastView::DrawAll(unsigned width, unsigned height, float scale)
+bool ToastView::DrawAll(unsigned width, unsigned height, float scale)
 {
     const std::vector<ToastView*>& live = ToastsOnScreen();
     if (live.empty() || !ToastEnsureProgram())
-        return;
+        return false;
     glUseProgram(s_ToastProgram.program);
     glViewport(0, 0, GLsizei(width), GLsizei(height));
     glDisable(GL_DEPTH_TEST);
@@ -382,4 +382,5 @@ void ToastView::DrawAll(unsigned width, unsigned height, float scale)
     glDisableVertexAttribArray(0);
     glDisable(GL_BLEND);
     glUseProgram(0);
+    return true;
 }

@@ -51,8 +51,8 @@ public:
 
     // Draws the toasts on screen over the bound frame buffer (the main
     // display's presented frame, width x height pixels, `scale` pixels per
-    // point); dismisses those whose fade-out has ended.
-    static void DrawAll(unsigned width, unsigned height, float scale);
+    // point). False when there was nothing to draw.
+    static bool DrawAll(unsigned width, unsigned height, float scale);
 
 private:
     explicit ToastView(const std::string& text);
