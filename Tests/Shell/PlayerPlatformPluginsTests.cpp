@@ -15,6 +15,7 @@
 
 #include "Assets/Plugins/iOS/PlatformJson.h"
 #include "Platform/Foundation/DeploymentFile.h"
+#include "Tests/Shell/PluginsTestPeer.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 namespace
@@ -48,55 +49,6 @@ std::string MakePluginsBundle(std::string* error)
     return root;
 }
 
-class PluginsPlayerPeer
-{
-public:
-    PluginsPlayerPeer(const char* peer, const std::string& scenarioText)
-    {
-        const std::string folder = MakeTempFolder("korva-plugins-player-peer");
-        state = folder + "/state";
-        std::string scenario;
-        if (!scenarioText.empty())
-        {
-            WriteTextFile(folder + "/scenario.json", scenarioText);
-            scenario = " --scenario " + folder + "/scenario.json";
-        }
-        started = std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + peer +
-                               " --state " + state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " +
-                               KORVA_PEERS_TLS_DIR + scenario + " > " + folder + "/start.log 2>&1")
-                                  .c_str()) == 0;
-        log = ReadText(folder + "/start.log");
-        PlatformJson::Parse(ReadText(state + "/deployment.json"), &deployment);
-    }
-    ~PluginsPlayerPeer()
-    {
-        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
-                     " > /dev/null 2>&1")
-                        .c_str());
-    }
-    std::vector<PlatformJson> Requests(const std::string& service = "") const
-    {
-        std::vector<PlatformJson> out;
-        const std::string text = ReadText(state + "/requests.jsonl");
-        size_t at = 0;
-        while (at < text.size())
-        {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            PlatformJson line;
-            if (PlatformJson::Parse(text.substr(at, end - at), &line) &&
-                (service.empty() || line.TextOf("service") == service))
-                out.push_back(line);
-            at = end + 1;
-        }
-        return out;
-    }
-    std::string state, log;
-    PlatformJson deployment;
-    bool started = false;
-};
-
 // The player's settings: the payment peer's server pairs and store key, the
 // ad-event peer's address and cipher settings, one CA.
 struct PluginsPlayerRig
@@ -128,7 +80,7 @@ struct PluginsPlayerRig
     std::string Records() const { return ReadText(home + "/home/Library/Payments/my_transactions9987.json"); }
     std::string Transactions() const { return ReadText(home + "/home/Library/Store/Transactions"); }
 
-    PluginsPlayerPeer payment, ads;
+    PluginsTestPeer payment, ads;
     std::string bundle, home, deployment, error;
 };
 } // namespace

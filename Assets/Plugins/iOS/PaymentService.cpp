@@ -18,7 +18,6 @@
 #include "Assets/Plugins/iOS/TextCoding.h"
 #include "Assets/Plugins/iOS/ToastView.h"
 #include "Classes/Korva/DisplayManager.h"
-#include "Classes/ScriptMessageQueue.h"
 #include "Generated/ProtocolNames.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"

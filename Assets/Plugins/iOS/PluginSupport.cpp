@@ -12,7 +12,9 @@ PluginMessageSender s_PluginMessageSender;
 void PluginDelayTurn(double due, std::shared_ptr<std::function<void()>> call)
 {
     RunLoop& loop = RunLoop::Main();
-    if (loop.Now() + 1e-9 >= due)
+    // A microsecond of slack: a due time a rounding error past a refresh
+    // still counts for that refresh.
+    if (loop.Now() + 1e-6 >= due)
     {
         (*call)();
         return;
