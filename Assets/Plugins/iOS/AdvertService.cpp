@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Assets/Plugins/iOS/PlatformServiceCall.h"
+#include "Assets/Plugins/iOS/PluginSupport.h"
 #include "Assets/Plugins/iOS/TextCoding.h"
 #include "Classes/DeviceQueries.h"
 #include "Generated/ProtocolNames.h"
@@ -15,24 +16,6 @@
 namespace
 {
 std::unique_ptr<AdvertService> s_CurrentAdvert;
-
-std::string AdvertFormEscape(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
-            out.push_back((char)c);
-        else
-        {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
 
 AdvertService::Settings AdvertDeploymentSettings()
 {
@@ -117,7 +100,7 @@ std::string AdvertService::EncryptUseDES(const std::string& plain, const std::st
 
 std::string AdvertService::FormBody(const std::string& signature)
 {
-    return std::string(ProtocolNames::AdEvent::BodyPrefix) + AdvertFormEscape(signature);
+    return std::string(ProtocolNames::AdEvent::BodyPrefix) + PluginPercentEncode(signature);
 }
 
 bool AdvertService::ReportEvent(const std::string& eventName, const std::string& uid)

@@ -28,26 +28,6 @@ namespace
 {
 namespace PS = ProtocolNames::PlatformService;
 
-// Percent-encodes everything but the unreserved characters, so no value can
-// end its member or start another one.
-std::string PaymentPercentEncode(const std::string& text)
-{
-    static const char* const hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
-            out.push_back((char)c);
-        else
-        {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
 // A member's value as the pay page takes it: a text as it is, anything else
 // as its JSON text.
 std::string PaymentValueText(const PlatformJson& value)
@@ -336,7 +316,7 @@ std::string PaymentService::PayPageAddress(const std::string& base, const Platfo
 {
     std::string address = base + "?";
     for (const auto& m : parameters.members)
-        address += PaymentPercentEncode(m.first) + "=" + PaymentPercentEncode(PaymentValueText(m.second)) + "&";
+        address += PluginPercentEncode(m.first) + "=" + PluginPercentEncode(PaymentValueText(m.second)) + "&";
     return address + PS::PayChannel + "=" + PS::NativePayChannel + "&" + PS::PayClientType + "=" +
            PS::NativeClientType;
 }
@@ -417,35 +397,34 @@ void PaymentService::PayStandalone(int mode, const std::string& userName, const 
     PayWithParameters(mode, parameters);
 }
 
-void PaymentService::GetPayChannels()
+void PaymentService::ChannelCall(const char* service, const PlatformJson& extra,
+                                 void (VeskPaymentDelegate::*report)(const ServerResultMsg&))
 {
     PlatformJson parameters = PlatformJson::Object();
     parameters.Set(PS::PayGameName, PlatformJson::String(m_Config ? m_Config->GameName() : ""));
     parameters.Set(PS::PayUdid, PlatformJson::String(m_Config ? m_Config->Udid() : ""));
+    for (const auto& m : extra.members)
+        parameters.Set(m.first, m.second);
     std::shared_ptr<ServerAction> action = ServerAction::Create();
     std::weak_ptr<bool> alive = m_Alive;
-    action->SetCallback([this, alive, action](const ServerResultMsg& result) {
+    action->SetCallback([this, alive, action, report](const ServerResultMsg& result) {
         if (!alive.expired() && m_Delegate)
-            m_Delegate->OnGetPayChannelsFinished(result);
+            (m_Delegate->*report)(result);
         action->SetCallback(nullptr);
     });
-    action->DoAction(DralmConfigs::GetServerURL(), PS::ChannelService, parameters);
+    action->DoAction(DralmConfigs::GetServerURL(), service, parameters);
+}
+
+void PaymentService::GetPayChannels()
+{
+    ChannelCall(PS::ChannelService, PlatformJson::Object(), &VeskPaymentDelegate::OnGetPayChannelsFinished);
 }
 
 void PaymentService::GetPayChannelProducts(const std::string& channelId)
 {
-    PlatformJson parameters = PlatformJson::Object();
-    parameters.Set(PS::PayGameName, PlatformJson::String(m_Config ? m_Config->GameName() : ""));
-    parameters.Set(PS::PayUdid, PlatformJson::String(m_Config ? m_Config->Udid() : ""));
-    parameters.Set(PS::ChannelId, PlatformJson::String(channelId));
-    std::shared_ptr<ServerAction> action = ServerAction::Create();
-    std::weak_ptr<bool> alive = m_Alive;
-    action->SetCallback([this, alive, action](const ServerResultMsg& result) {
-        if (!alive.expired() && m_Delegate)
-            m_Delegate->OnGetPayChannelProductsFinished(result);
-        action->SetCallback(nullptr);
-    });
-    action->DoAction(DralmConfigs::GetServerURL(), PS::ChannelProductService, parameters);
+    PlatformJson extra = PlatformJson::Object();
+    extra.Set(PS::ChannelId, PlatformJson::String(channelId));
+    ChannelCall(PS::ChannelProductService, extra, &VeskPaymentDelegate::OnGetPayChannelProductsFinished);
 }
 
 void PaymentService::UPPayPluginResult(const std::string& text)

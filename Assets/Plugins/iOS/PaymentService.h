@@ -135,6 +135,9 @@ private:
     void Attempt(const std::shared_ptr<Upload>& upload);
     void Result(const std::shared_ptr<Upload>& upload, const ServerResultMsg& result);
     void ReportPaymentFinished(const ServerResultMsg& result);
+    // A call with "gameName", "udid" and `extra`, its result to `report`.
+    void ChannelCall(const char* service, const PlatformJson& extra,
+                     void (VeskPaymentDelegate::*report)(const ServerResultMsg&));
 
     DralmConfigs* m_Config;
     VeskPaymentDelegate* m_Delegate;

@@ -1,5 +1,6 @@
 #include "Assets/Plugins/iOS/PluginSupport.h"
 
+#include <cctype>
 #include <memory>
 
 #include "Classes/ScriptMessageQueue.h"
@@ -41,4 +42,22 @@ void SendPluginMessage(const std::string& object, const std::string& method, con
         s_PluginMessageSender(object, method, text);
     else
         QueueScriptMessage(object.c_str(), method.c_str(), text.c_str());
+}
+
+std::string PluginPercentEncode(const std::string& text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out.push_back((char)c);
+        else
+        {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
 }

@@ -17,3 +17,8 @@ typedef std::function<void(const std::string& object, const std::string& method,
     PluginMessageSender;
 void SetPluginMessageSender(PluginMessageSender sender);
 void SendPluginMessage(const std::string& object, const std::string& method, const std::string& text);
+
+// Percent-encodes every byte but the unreserved characters (letters, digits,
+// "-", "_", ".", "~"), so a value can neither end its member nor start
+// another one, in a query or a form.
+std::string PluginPercentEncode(const std::string& text);

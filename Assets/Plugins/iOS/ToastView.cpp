@@ -238,37 +238,33 @@ const std::vector<std::string>& ToastView::ShownTexts()
     return ToastTexts();
 }
 
-ToastView* ToastView::ShowWithText(const std::string& text, float duration)
+ToastView* ToastView::ShowPlaced(const std::string& text, float duration, int placement, float offset)
 {
     ToastView* toast = new ToastView(text);
     toast->m_Duration = duration;
     PlatformWindow* window = ToastWindow();
     const PlatformRect frame = window ? window->frame : PlatformRect();
-    toast->Place(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    const float half = toast->m_ContentView->bounds.height / 2;
+    const float y = placement < 0 ? offset + half
+                                  : placement > 0 ? frame.height - (offset + half) : frame.y + frame.height / 2;
+    toast->Place(frame.x + frame.width / 2, y);
     toast->Show();
     return toast;
+}
+
+ToastView* ToastView::ShowWithText(const std::string& text, float duration)
+{
+    return ShowPlaced(text, duration, 0, 0);
 }
 
 ToastView* ToastView::ShowWithTextTopOffset(const std::string& text, float offset, float duration)
 {
-    ToastView* toast = new ToastView(text);
-    toast->m_Duration = duration;
-    PlatformWindow* window = ToastWindow();
-    const PlatformRect frame = window ? window->frame : PlatformRect();
-    toast->Place(frame.x + frame.width / 2, offset + toast->m_ContentView->bounds.height / 2);
-    toast->Show();
-    return toast;
+    return ShowPlaced(text, duration, -1, offset);
 }
 
 ToastView* ToastView::ShowWithTextBottomOffset(const std::string& text, float offset, float duration)
 {
-    ToastView* toast = new ToastView(text);
-    toast->m_Duration = duration;
-    PlatformWindow* window = ToastWindow();
-    const PlatformRect frame = window ? window->frame : PlatformRect();
-    toast->Place(frame.x + frame.width / 2, frame.height - (offset + toast->m_ContentView->bounds.height / 2));
-    toast->Show();
-    return toast;
+    return ShowPlaced(text, duration, 1, offset);
 }
 
 void ToastView::Place(float centerX, float centerY)

@@ -57,6 +57,8 @@ public:
 private:
     explicit ToastView(const std::string& text);
     ~ToastView();
+    // Placement -1 from the top, 0 centred, 1 from the bottom.
+    static ToastView* ShowPlaced(const std::string& text, float duration, int placement, float offset);
     void Place(float centerX, float centerY);
     void Show();
     static void Dismiss(ToastView* toast);
