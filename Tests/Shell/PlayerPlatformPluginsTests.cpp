@@ -178,10 +178,13 @@ TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
 {
     PluginsPlayerRig rig("");
     ASSERT_TRUE(rig.Ready()) << rig.Why();
-    // The frame's middle without a toast, 0.1 s into the fade-in, and with
-    // the two toasts of a product the store does not sell fully shown (each
-    // box is 0.2 grey at alpha 0.75 over what lies below).
-    int middle[3][3];
+    // A point of the first toast's padding (the box of "Querying product
+    // information from app store", turned: 46 x 292 points at scale 2; 20
+    // points right of its centre, outside the "No product" box and its
+    // glyphs) without a toast, 0.1 s into the fade-in, and fully shown: 0.2
+    // grey at alpha 0.75 over the frame.
+    int probe[3][3];
+    size_t glyphs[3] = {0, 0, 0};
     const struct
     {
         const char* mode;
@@ -197,17 +200,25 @@ TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
         ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
-        const uint8_t* p = PixelAt(rgba, width, height, width / 2, height / 2);
+        ASSERT_EQ(640u, width);
+        const uint8_t* p = PixelAt(rgba, width, height, width / 2 + 40, height / 2);
         for (int c = 0; c < 3; ++c)
-            middle[r][c] = p[c];
+            probe[r][c] = p[c];
+        // The white label: under the shown box nothing else is that bright.
+        for (unsigned y = height / 2 - 280; y < height / 2 + 280; ++y)
+            for (unsigned x = width / 2 - 34; x < width / 2 + 34; ++x)
+            {
+                const uint8_t* q = PixelAt(rgba, width, height, x, y);
+                glyphs[r] += q[0] > 230 && q[1] > 230 && q[2] > 230;
+            }
     }
     for (int c = 0; c < 3; ++c)
     {
-        const double box = 0.2 * 255 * 0.75;
-        EXPECT_NEAR(box + 0.25 * (box + 0.25 * middle[0][c]), middle[2][c], 3.0) << "channel " << c;
-        // Partway: strictly between the frame and the shown boxes.
-        EXPECT_GT(std::abs(middle[1][c] - middle[0][c]), 3) << "channel " << c;
-        EXPECT_GT(std::abs(middle[1][c] - middle[2][c]), 3) << "channel " << c;
-        EXPECT_EQ(middle[0][c] > middle[2][c], middle[1][c] > middle[2][c]) << "channel " << c;
+        EXPECT_NEAR(0.2 * 255 * 0.75 + 0.25 * probe[0][c], probe[2][c], 3.0) << "channel " << c;
+        // Partway: strictly between the frame and the shown box.
+        EXPECT_GT(std::abs(probe[1][c] - probe[0][c]), 3) << "channel " << c;
+        EXPECT_GT(std::abs(probe[1][c] - probe[2][c]), 3) << "channel " << c;
+        EXPECT_EQ(probe[0][c] > probe[2][c], probe[1][c] > probe[2][c]) << "channel " << c;
     }
+    EXPECT_GT(glyphs[2], 300u) << "the shown toasts' texts";
 }

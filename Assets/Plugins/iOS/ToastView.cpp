@@ -1,6 +1,8 @@
 #include "Assets/Plugins/iOS/ToastView.h"
 
 #include <GLES2/gl2.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +11,9 @@
 #include "Classes/KorvaAppController.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/SystemLog.h"
 #include "Platform/OpenGLES/GLESContext.h"
+#include "Runtime/Geometry/Text/SystemFontLookup.h"
 
 const float ToastView::kFadeSeconds = 0.3f;
 const float ToastView::kDefaultDuration = 2.0f;
@@ -85,6 +89,14 @@ struct ToastProgram
 };
 ToastProgram s_ToastProgram;
 
+// Label textures of toasts dismissed while their context was not current,
+// deleted at the next drawing in that context.
+std::vector<std::pair<const void*, unsigned>>& ToastOrphanTextures()
+{
+    static std::vector<std::pair<const void*, unsigned>> textures;
+    return textures;
+}
+
 GLuint ToastShader(GLenum type, const char* text)
 {
     GLuint shader = glCreateShader(type);
@@ -146,57 +158,207 @@ bool ToastEnsureProgram()
     s_ToastProgram.radius = glGetUniformLocation(program, "u_Radius");
     return true;
 }
+
+// The label's program: the text's coverage as white at the toast's alpha.
+struct ToastTextProgram
+{
+    GLESContext* context = nullptr;
+    GLuint program = 0;
+    GLint alpha = -1, texture = -1;
+};
+ToastTextProgram s_ToastTextProgram;
+
+bool ToastEnsureTextProgram()
+{
+    GLESContext* current = GetCurrentGLESContext();
+    if (s_ToastTextProgram.program && s_ToastTextProgram.context == current)
+        return true;
+    s_ToastTextProgram = ToastTextProgram();
+    const char* vertex = "attribute vec2 a_Position;\n"
+                         "attribute vec2 a_UV;\n"
+                         "varying vec2 v_UV;\n"
+                         "void main() { v_UV = a_UV; gl_Position = vec4(a_Position, 0.0, 1.0); }\n";
+    const char* fragment = "precision mediump float;\n"
+                           "uniform sampler2D u_Text;\n"
+                           "uniform float u_Alpha;\n"
+                           "varying vec2 v_UV;\n"
+                           "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, texture2D(u_Text, v_UV).a * u_Alpha); }\n";
+    GLuint vs = ToastShader(GL_VERTEX_SHADER, vertex), fs = ToastShader(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs)
+        return false;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "a_Position");
+    glBindAttribLocation(program, 1, "a_UV");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+    {
+        glDeleteProgram(program);
+        return false;
+    }
+    s_ToastTextProgram.context = current;
+    s_ToastTextProgram.program = program;
+    s_ToastTextProgram.alpha = glGetUniformLocation(program, "u_Alpha");
+    s_ToastTextProgram.texture = glGetUniformLocation(program, "u_Text");
+    return true;
+}
+
+// The system's bold sans face (the first bold, upright face of the system
+// fonts that is not a serif or fixed-width family), or null.
+FT_Face ToastFace()
+{
+    static bool tried = false;
+    static FT_Library library = nullptr;
+    static FT_Face face = nullptr;
+    if (tried)
+        return face;
+    tried = true;
+    if (FT_Init_FreeType(&library) != 0)
+        return nullptr;
+    for (const std::string& path : ListSystemFontFiles())
+    {
+        std::string family, style;
+        unsigned styleFlags = 0, faceFlags = 0;
+        int count = 0;
+        if (!GetFontFileInfo(path, 0, &family, &style, &styleFlags, &faceFlags, &count) ||
+            styleFlags != FT_STYLE_FLAG_BOLD)
+            continue;
+        if (family.find("Serif") != std::string::npos || family.find("Mono") != std::string::npos ||
+            family.find("Courier") != std::string::npos || family.find("Georgia") != std::string::npos ||
+            family.find("Times") != std::string::npos)
+            continue;
+        if (FT_New_Face(library, path.c_str(), 0, &face) == 0)
+            return face;
+        face = nullptr;
+    }
+    SystemLog("Toast: no bold system font; toast texts are not drawn");
+    return nullptr;
+}
+
+// The next code point of UTF-8 text (a malformed byte counts as itself).
+unsigned ToastNextCodePoint(const std::string& text, size_t* at)
+{
+    const unsigned char c = (unsigned char)text[(*at)++];
+    int follow = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    unsigned code = follow == 3 ? c & 7 : follow == 2 ? c & 15 : follow == 1 ? c & 31 : c;
+    while (follow-- > 0 && *at < text.size() && ((unsigned char)text[*at] & 0xC0) == 0x80)
+        code = (code << 6) | ((unsigned char)text[(*at)++] & 0x3F);
+    return code;
+}
+
+// The label's coverage, width x height bytes, each line centred and squeezed
+// to the line width it was laid out with when the face's glyphs are wider.
+bool ToastRasterize(const std::vector<std::string>& lines, float scale, int width, int height,
+                    std::vector<uint8_t>* out)
+{
+    FT_Face face = ToastFace();
+    if (!face || width <= 0 || height <= 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(14 * scale))) != 0)
+        return false;
+    out->assign(size_t(width) * height, 0);
+    const int lineHeight = int(std::lround(kToastLineHeight * scale));
+    const int ascender = int(face->size->metrics.ascender >> 6), descender = int(face->size->metrics.descender >> 6);
+    for (size_t l = 0; l < lines.size(); ++l)
+    {
+        // The line drawn at its own width first.
+        int lineWidth = 0;
+        for (size_t at = 0; at < lines[l].size();)
+            if (FT_Load_Char(face, ToastNextCodePoint(lines[l], &at), FT_LOAD_DEFAULT) == 0)
+                lineWidth += int(face->glyph->advance.x >> 6);
+        if (lineWidth <= 0)
+            continue;
+        std::vector<uint8_t> line(size_t(lineWidth) * lineHeight, 0);
+        const int baseline = (lineHeight - (ascender - descender)) / 2 + ascender;
+        int pen = 0;
+        for (size_t at = 0; at < lines[l].size();)
+        {
+            if (FT_Load_Char(face, ToastNextCodePoint(lines[l], &at), FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            for (unsigned row = 0; row < bitmap.rows; ++row)
+                for (unsigned col = 0; col < bitmap.width; ++col)
+                {
+                    const int x = pen + face->glyph->bitmap_left + int(col);
+                    const int y = baseline - face->glyph->bitmap_top + int(row);
+                    if (x >= 0 && x < lineWidth && y >= 0 && y < lineHeight)
+                    {
+                        uint8_t& d = line[size_t(y) * lineWidth + x];
+                        d = std::max(d, bitmap.buffer[row * bitmap.pitch + col]);
+                    }
+                }
+            pen += int(face->glyph->advance.x >> 6);
+        }
+        const int shown = std::min(lineWidth, width);
+        const int left = (width - shown) / 2;
+        for (int y = 0; y < lineHeight && int(l) * lineHeight + y < height; ++y)
+            for (int x = 0; x < shown; ++x)
+                (*out)[size_t(int(l) * lineHeight + y) * width + left + x] =
+                    line[size_t(y) * lineWidth + size_t(x) * lineWidth / shown];
+    }
+    return true;
+}
 } // namespace
+
+std::vector<std::string> ToastWrapLines(const std::string& text)
+{
+    // Words are wrapped within the wrap width; a word longer than a line is
+    // broken at the line's end; a line break starts a new line.
+    const size_t perLine = size_t(kToastWrapWidth / kToastAdvance);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t stop = text.find('\n', start);
+        const std::string paragraph = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+        std::string line;
+        size_t at = 0;
+        while (at <= paragraph.size())
+        {
+            size_t end = paragraph.find(' ', at);
+            if (end == std::string::npos)
+                end = paragraph.size();
+            std::string word = paragraph.substr(at, end - at);
+            at = end + 1;
+            if (word.empty())
+                continue;
+            while (word.size() > perLine)
+            {
+                if (!line.empty())
+                    lines.push_back(line);
+                line.clear();
+                lines.push_back(word.substr(0, perLine));
+                word = word.substr(perLine);
+            }
+            if (line.empty())
+                line = word;
+            else if (line.size() + 1 + word.size() <= perLine)
+                line += " " + word;
+            else
+            {
+                lines.push_back(line);
+                line = word;
+            }
+        }
+        lines.push_back(line);
+        if (stop == std::string::npos)
+            break;
+        start = stop + 1;
+    }
+    return lines;
+}
 
 void ToastMeasure(const std::string& text, float* width, float* height)
 {
-    // Words are wrapped within the wrap width; a word longer than a line is
-    // broken at the line's end.
-    const int perLine = int(kToastWrapWidth / kToastAdvance);
-    int lines = 0, widest = 0, current = 0;
-    size_t at = 0;
-    bool any = false;
-    while (at <= text.size())
-    {
-        size_t end = text.find_first_of(" \n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        int word = int(end - at);
-        const bool newline = end < text.size() && text[end] == '\n';
-        while (word > 0 || !any)
-        {
-            any = true;
-            const int need = current ? current + 1 + word : word;
-            if (need <= perLine)
-            {
-                current = need;
-                word = 0;
-                break;
-            }
-            if (current)
-            {
-                widest = std::max(widest, current);
-                ++lines;
-                current = 0;
-                continue;
-            }
-            widest = perLine;
-            ++lines;
-            word -= perLine;
-        }
-        if (newline)
-        {
-            widest = std::max(widest, current);
-            ++lines;
-            current = 0;
-        }
-        at = end + 1;
-    }
-    widest = std::max(widest, current);
-    if (current || lines == 0)
-        ++lines;
+    const std::vector<std::string> lines = ToastWrapLines(text);
+    size_t widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, line.size());
     *width = widest * kToastAdvance + kToastPadding;
-    *height = lines * kToastLineHeight + kToastPadding;
+    *height = lines.size() * kToastLineHeight + kToastPadding;
 }
 
 ToastView::ToastView(const std::string& text) : m_Text(text)
@@ -212,8 +374,70 @@ ToastView::ToastView(const std::string& text) : m_Text(text)
                                               [this](const PlatformNotification&) { HideAnimation(); });
 }
 
+void ToastView::DrawText(unsigned width, unsigned height, float scale, float alpha)
+{
+    GLESContext* context = GetCurrentGLESContext();
+    const float boxW = m_ContentView->bounds.width - kToastPadding, boxH = m_ContentView->bounds.height - kToastPadding;
+    const int textW = int(std::lround(boxW * scale)), textH = int(std::lround(boxH * scale));
+    if (m_TextContext != context || m_TextScale != scale)
+    {
+        std::vector<uint8_t> coverage;
+        m_TextContext = context;
+        m_TextScale = scale;
+        m_TextTexture = 0;
+        if (!ToastRasterize(ToastWrapLines(m_Text), scale, textW, textH, &coverage))
+            return;
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, textW, textH, 0, GL_ALPHA, GL_UNSIGNED_BYTE, coverage.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        m_TextTexture = texture;
+    }
+    if (!m_TextTexture || !ToastEnsureTextProgram())
+        return;
+    // The label's quad around the box's centre; turned a quarter, the text's
+    // top faces right and its lines run downwards.
+    const bool turned = std::fabs(std::sin(m_ContentView->rotation)) > 0.5f;
+    const float halfW = (turned ? textH : textW) / 2.0f, halfH = (turned ? textW : textH) / 2.0f;
+    const float cx = m_Center[0] * scale, cy = float(height) - m_Center[1] * scale;
+    GLfloat quad[16];
+    const float corners[4][2] = {{-halfW, -halfH}, {halfW, -halfH}, {-halfW, halfH}, {halfW, halfH}};
+    for (int k = 0; k < 4; ++k)
+    {
+        const float gx = corners[k][0], gy = corners[k][1];
+        quad[k * 4 + 0] = (cx + gx) / width * 2 - 1;
+        quad[k * 4 + 1] = (cy + gy) / height * 2 - 1;
+        quad[k * 4 + 2] = turned ? (-gy + textW / 2.0f) / textW : (gx + textW / 2.0f) / textW;
+        quad[k * 4 + 3] = turned ? (-gx + textH / 2.0f) / textH : (-gy + textH / 2.0f) / textH;
+    }
+    glUseProgram(s_ToastTextProgram.program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_TextTexture);
+    glUniform1i(s_ToastTextProgram.texture, 0);
+    glUniform1f(s_ToastTextProgram.alpha, alpha);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), quad);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), quad + 2);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 ToastView::~ToastView()
 {
+    // The label's texture belongs to the context it was made in.
+    if (m_TextTexture && m_TextContext == GetCurrentGLESContext())
+    {
+        GLuint texture = m_TextTexture;
+        glDeleteTextures(1, &texture);
+    }
+    else if (m_TextTexture)
+        ToastOrphanTextures().push_back({m_TextContext, m_TextTexture});
     NotificationCenter::Default().RemoveObserver(this);
     m_ContentView->RemoveFromSuperview();
 }
@@ -341,6 +565,14 @@ void ToastView::RemoveAll()
 
 bool ToastView::DrawAll(unsigned width, unsigned height, float scale)
 {
+    std::vector<std::pair<const void*, unsigned>>& orphans = ToastOrphanTextures();
+    for (size_t i = orphans.size(); i-- > 0;)
+        if (orphans[i].first == GetCurrentGLESContext())
+        {
+            GLuint texture = orphans[i].second;
+            glDeleteTextures(1, &texture);
+            orphans.erase(orphans.begin() + i);
+        }
     const std::vector<ToastView*>& live = ToastsOnScreen();
     if (live.empty() || !ToastEnsureProgram())
         return false;
@@ -374,6 +606,8 @@ bool ToastView::DrawAll(unsigned width, unsigned height, float scale)
         glUniform4f(s_ToastProgram.border, 0.5f, 0.5f, 0.5f, 0.5f * alpha);
         glUniform2f(s_ToastProgram.radius, 5.0f * scale, 1.0f * scale);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        toast->DrawText(width, height, scale, alpha);
+        glUseProgram(s_ToastProgram.program);
     }
     glDisableVertexAttribArray(0);
     glDisable(GL_BLEND);

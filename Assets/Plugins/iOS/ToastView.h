@@ -62,6 +62,8 @@ private:
     void Place(float centerX, float centerY);
     void Show();
     static void Dismiss(ToastView* toast);
+    // The label: its glyphs made into a texture once per GL context.
+    void DrawText(unsigned width, unsigned height, float scale, float alpha);
 
     std::string m_Text;
     std::unique_ptr<PlatformButton> m_ContentView;
@@ -69,8 +71,13 @@ private:
     float m_Center[2] = {0, 0};
     double m_ShowStart = -1.0;
     double m_HideStart = -1.0;
+    unsigned m_TextTexture = 0;
+    const void* m_TextContext = nullptr;
+    float m_TextScale = 0.0f;
 };
 
-// The box size a text gets: the bold 14-point system font (fixed advances of
-// 8 points, lines of 17) wrapped by words within 280 points, plus 12.
+// The box size a text gets: the bold 14-point system font (laid out with
+// advances of 8 points and lines of 17) wrapped by words within 280 points,
+// plus 12; and the lines it wraps into.
 void ToastMeasure(const std::string& text, float* width, float* height);
+std::vector<std::string> ToastWrapLines(const std::string& text);
