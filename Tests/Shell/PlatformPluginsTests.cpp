@@ -107,7 +107,7 @@ std::string PluginsHex(const CodingBytes& bytes)
 
 // --- text coding ---------------------------------------------------------------
 
-TEST(PlatformTextCoding, Base64MatchesTheStandardAndBreaksLinesAsSpecified)
+TEST(PlatformTextCoding, Base64MatchesTheStandardAndBreaksItsLinesAtTheGivenLength)
 {
     CodingBytes thirty;
     for (int i = 0; i < 30; ++i)
