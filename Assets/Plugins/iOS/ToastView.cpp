@@ -112,6 +112,35 @@ GLuint ToastShader(GLenum type, const char* text)
     return shader;
 }
 
+// A linked program of the two texts, its attributes "a_Position" at 0 and
+// "a_UV" at 1; 0 when it does not build.
+GLuint ToastLinkProgram(const char* vertex, const char* fragment)
+{
+    GLuint vs = ToastShader(GL_VERTEX_SHADER, vertex), fs = ToastShader(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs)
+    {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "a_Position");
+    glBindAttribLocation(program, 1, "a_UV");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+    {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 bool ToastEnsureProgram()
 {
     GLESContext* current = GetCurrentGLESContext();
@@ -132,23 +161,9 @@ bool ToastEnsureProgram()
                            "  if (d > 0.0) discard;\n"
                            "  gl_FragColor = d > -u_Radius.y ? u_Border : u_Fill;\n"
                            "}\n";
-    GLuint vs = ToastShader(GL_VERTEX_SHADER, vertex), fs = ToastShader(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs)
+    const GLuint program = ToastLinkProgram(vertex, fragment);
+    if (!program)
         return false;
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_Position");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
-    {
-        glDeleteProgram(program);
-        return false;
-    }
     s_ToastProgram.context = current;
     s_ToastProgram.program = program;
     s_ToastProgram.position = 0;
@@ -183,24 +198,9 @@ bool ToastEnsureTextProgram()
                            "uniform float u_Alpha;\n"
                            "varying vec2 v_UV;\n"
                            "void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, texture2D(u_Text, v_UV).a * u_Alpha); }\n";
-    GLuint vs = ToastShader(GL_VERTEX_SHADER, vertex), fs = ToastShader(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs)
+    const GLuint program = ToastLinkProgram(vertex, fragment);
+    if (!program)
         return false;
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_Position");
-    glBindAttribLocation(program, 1, "a_UV");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
-    {
-        glDeleteProgram(program);
-        return false;
-    }
     s_ToastTextProgram.context = current;
     s_ToastTextProgram.program = program;
     s_ToastTextProgram.alpha = glGetUniformLocation(program, "u_Alpha");
