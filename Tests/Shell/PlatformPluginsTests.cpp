@@ -838,5 +838,9 @@ TEST(PaymentService, ChannelQueriesAndTheStandaloneEntryBuildTheirParameters)
     EXPECT_EQ("role-1", r.parameters.TextOf("gameRoleId"));
     EXPECT_EQ("x", r.parameters.TextOf("extra"));
     EXPECT_EQ("game-name", r.parameters.TextOf("gameName"));
+    // The store answers the product request after the service went away:
+    // the answer is dropped.
     rig.service.reset();
+    PluginsRunUntil([] { return false; }, 5);
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
 }
