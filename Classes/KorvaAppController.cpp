@@ -13,6 +13,7 @@
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/UI/Keyboard.h"
+#include "Assets/Plugins/iOS/PaymentService.h"
 #include "Classes/UI/KorvaViewControllerBase.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -115,6 +116,8 @@ bool KorvaAppController::DidFinishLaunching(const LaunchOptions& options)
         });
 
     ShowLaunchUI();
+    // The platform services: payment configuration and service, toasts.
+    LaunchPlatformServices(rootView());
     PreStartKorva();
     RunLoop::Main().PerformOnNextTurn([this]() { StartKorva(); });
     return true;

@@ -4,12 +4,10 @@
 
 // The plug-in entry points scripts call by name. The web view entries are
 // the game's web-view plug-in (Assets/Plugins/iOS/WebViewPlugin), the ios*
-// entries the social network's glue (Assets/Plugins/iOS/SocialnetGlue). The
-// platform services behind the share, advertising, ad-event,
-// purchase and web-page entries are not part of this build: each of those
-// logs that its service is unavailable and reports failure (null, false or
-// 0). The retain, release and error accessors of platform objects at the end
-// are real.
+// entries the social network's glue (Assets/Plugins/iOS/SocialnetGlue), the
+// share, advertising-identifier, ad-event, purchase and web-page entries the
+// platform plug-ins (Assets/Plugins/iOS/PlatformPluginEntries). The retain,
+// release and error accessors of platform objects at the end are the shell's.
 extern "C"
 {
     void* webViewPluginInit(const char* gameObjectName, const char* linkScheme);
@@ -18,10 +16,9 @@ extern "C"
     void webViewPluginSetVisibility(void* instance, int visibility);
     void webViewPluginSetFrame(void* instance, int x, int y, int width, int height);
     void webViewPluginSetMargins(void* instance, int left, int top, int right, int bottom);
-    void _share(const char* text, const char* url, const char* filePath);
+    void _share(const char* text, const char* url, const char* filePath, int activityMask);
     void _prewarm();
-    void _addCustomActivity(const char* title, const char* iconName, const char* callbackObject,
-                            const char* callbackMethod);
+    void _addCustomActivity(const char* className);
     bool _isSocialnetConnected();
     bool _isTwitterConnected();
     void iosInit(bool cookie, bool logging, bool status, bool frictionlessRequests, const char* urlSuffix);
@@ -43,8 +40,8 @@ extern "C"
     void iosSNAppEventsSetLimitEventUsage(bool limit);
     void iosGetDeepLink();
     void _GetIDFA();
-    void vq_ad_init(const char* configuration);
-    void vq_ad_reportEvent(const char* eventName, const char* eventValue);
+    void vq_ad_init(const char* gameId);
+    void vq_ad_reportEvent(const char* eventName, const char* uid);
     void InAppPurchase(const char* requestJson);
     void OpenWebView(const char* url);
     void OpenWebBrowser(const char* url);

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
@@ -123,6 +124,13 @@ unsigned DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params
     return RebuildRenderingSurface(&surface, params, unsigned(screenSize[0]), unsigned(screenSize[1]));
 }
 
+static bool (*s_MainDisplayOverlay)(unsigned, unsigned, float) = nullptr;
+
+void SetMainDisplayOverlay(bool (*draw)(unsigned width, unsigned height, float scale))
+{
+    s_MainDisplayOverlay = draw;
+}
+
 void DisplayConnection::Present()
 {
     if (!surface.context)
@@ -131,6 +139,15 @@ void DisplayConnection::Present()
     ResolveFrameForPresent(&surface, main ? main->surface.context : surface.context);
     {
         ScopedGLESContext scope(surface.context);
+        if (this == main && s_MainDisplayOverlay && surface.systemW && surface.systemH)
+        {
+            GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB));
+            const float scale = screenSize[0] > 0 && window ? surface.systemW / window->frame.width : 1.0f;
+            // What the overlay drew went behind the graphics device's back.
+            if (s_MainDisplayOverlay(surface.systemW, surface.systemH, scale > 0 ? scale : 1.0f))
+                if (GfxDevice* device = GetGfxDevicePtr())
+                    device->InvalidateState();
+        }
         GLESCHK(glBindRenderbuffer(GL_RENDERBUFFER, surface.systemColorRB));
         PresentLayerRenderbuffer(surface.context, surface.layer, surface.systemColorRB);
     }

@@ -41,6 +41,11 @@ private:
     bool m_OwnsView = false;
 };
 
+// Drawn over the main display's finished frame just before it is presented
+// (the plug-ins' toasts): the frame's size in pixels and the pixels per point.
+// It returns whether it drew. Null draws nothing.
+void SetMainDisplayOverlay(bool (*draw)(unsigned width, unsigned height, float scale));
+
 // One connection per connected screen; follows screens coming and going.
 class DisplayManager
 {

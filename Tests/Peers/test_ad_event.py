@@ -26,7 +26,8 @@ def openssl_signature(plain, key, iv):
     result = subprocess.run(["openssl", "enc", "-des-ede3-cbc", "-K", key.encode("ascii").hex(), "-iv",
                              iv.encode("ascii").hex(), "-base64", "-A"], input=plain.encode("utf-8"),
                             capture_output=True, check=True)
-    return result.stdout.decode("ascii").strip()
+    # The signature is a form value: percent-encoded, so its "+" survives.
+    return urllib.parse.quote(result.stdout.decode("ascii").strip(), safe="")
 
 
 class AdEventWire(unittest.TestCase):
@@ -66,6 +67,19 @@ class AdEventWire(unittest.TestCase):
         plain = "eventName=a&b=c&uid=u1&"
         status, record = self.post(PROTOCOL["AdEvent"]["BodyPrefix"] + openssl_signature(plain, self.key, self.iv))
         self.assertEqual((status, record["plain"]), (200, plain))
+
+    def test_an_unescaped_plus_is_a_space_of_the_form(self):
+        # A signature sent as it comes from Base64 loses its "+" to the form
+        # decoding: the receiver cannot read it.
+        plain = "eventName=x&uid=u1&"
+        for n in range(64):
+            raw = urllib.parse.unquote(openssl_signature(plain + "t=%d&" % n, self.key, self.iv))
+            if "+" in raw:
+                break
+        else:
+            self.skipTest("no signature with a '+' came up")
+        status, record = self.post(PROTOCOL["AdEvent"]["BodyPrefix"] + raw)
+        self.assertEqual((status, record["status"]), (400, 400))
 
     def test_refusals(self):
         prefix = PROTOCOL["AdEvent"]["BodyPrefix"]

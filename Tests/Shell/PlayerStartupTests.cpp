@@ -374,7 +374,6 @@ TEST(PlayerStartup, ScriptsReachThePlugInsAndNativeMessagesReachTheLevelsScript)
     // The declaration resolved to the executable's export, which ran.
     const std::vector<std::string> lines = {
         "FrameCounter update 1\n",
-        "_isSocialnetConnected: the share plug-in is not available in this build",
         "FrameCounter plug-in answered False\n",
         "FrameCounter shader 'VertexLit' is VertexLit supported True queue 2000\n",
         "FrameCounter shader 'Korva/Unlit Color' is Korva/Unlit Color supported True queue 2000\n",

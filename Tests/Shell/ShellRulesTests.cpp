@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Assets/Plugins/iOS/PaymentService.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
@@ -197,14 +198,19 @@ TEST(PlatformObjectExports, HandlesAreCheckedBeforeUse)
     error->Release();
 }
 
-TEST(PluginEntryPoints, UnavailableServicesReportFailure)
+TEST(PluginEntryPoints, ServicesThisSystemLacksReportFailure)
 {
-    testing::internal::CaptureStdout();
+    // No social framework with accounts here; a purchase without the
+    // payment service (never launched in this process) is refused.
     EXPECT_FALSE(_isSocialnetConnected());
-    InAppPurchase("{}");
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(std::string::npos, out.find("_isSocialnetConnected: the share plug-in is not available in this build"));
-    EXPECT_NE(std::string::npos, out.find("InAppPurchase: the purchase service is not available in this build"));
+    EXPECT_FALSE(_isTwitterConnected());
+    if (!DralmServiceManager::GetInstance().GetPaymentService())
+    {
+        testing::internal::CaptureStderr();
+        InAppPurchase("{}");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, err.find("InAppPurchase: the payment service is not running")) << err;
+    }
 }
 
 namespace

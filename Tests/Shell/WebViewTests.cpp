@@ -275,3 +275,37 @@ TEST(WebViewPlugin, AddressOrigins)
     EXPECT_EQ("about:blank", WebAddressOrigin("about:blank#x"));
     EXPECT_NE(WebAddressOrigin("http://a.example/"), WebAddressOrigin("http://a.example.evil/"));
 }
+
+TEST(WebViewPlugin, MessagesComeOnlyFromHostsOnTheAllowList)
+{
+    const std::vector<std::string> list = {"127.0.0.1", "Shop.Example."};
+    struct
+    {
+        const char* url;
+        bool allowed;
+    } cases[] = {{"http://127.0.0.1:1/a", true},          {"https://shop.example/pay", true},
+                 {"https://SHOP.example.:8443/", true},    {"https://shop.example.evil/", false},
+                 {"https://shop.example@evil.test/", false}, {"https://127.0.0.2/", false},
+                 {"about:blank", false},                   {"https:///nohost", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.allowed, WebViewHostAllowed(c.url, list)) << c.url;
+    EXPECT_FALSE(WebViewHostAllowed("http://127.0.0.1/", {}));
+
+    ScriptMessageQueue& queue = GetScriptMessageQueue();
+    const size_t before = queue.PendingCount();
+    WebViewPlugin plugin("Page", "korva-page:");
+    plugin.LoadURL("http://127.0.0.1:1/game/offer.html");
+    SetWebViewAllowedHosts({"game.example"});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(plugin.WebView()->Navigate("korva-page:buy"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(before, queue.PendingCount());
+    EXPECT_NE(std::string::npos, out.find("not on the allow-list was refused")) << out;
+    SetWebViewAllowedHosts({"127.0.0.1"});
+    EXPECT_FALSE(plugin.WebView()->Navigate("korva-page:buy"));
+    EXPECT_EQ(before + 1, queue.PendingCount());
+    ClearWebViewAllowedHosts();
+    testing::internal::CaptureStdout();
+    queue.SendMessage();
+    testing::internal::GetCapturedStdout();
+}

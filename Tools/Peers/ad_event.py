@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The ad-event receiver, on loopback with TLS.
 
-A report is a POST of "signature=" + Base64 (standard alphabet, not
-percent-escaped) of the triple-DES CBC cipher text (PKCS#7 padding) of the
+A report is a POST of the form field "signature=" + Base64 (standard
+alphabet, form-encoded like every form value, so "+" arrives as "%2B") of the triple-DES CBC cipher text (PKCS#7 padding) of the
 plain text "name=value&" repeated for every member. The receiver decodes and
 deciphers it with its own library (python3-cryptography) and the key and
 vector of its keys file (24 and 8 ASCII characters, made fresh per fixture),
@@ -15,6 +15,7 @@ import binascii
 import json
 import os
 import sys
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peerlib  # noqa: E402
@@ -106,7 +107,8 @@ class Handler(peerlib.PeerHandler):
             self.reply(400, '{"error": "no signature"}')
             return
         try:
-            plain = decipher(body[len(protocol["BodyPrefix"]):], self.server.key, self.server.iv)
+            plain = decipher(urllib.parse.unquote_plus(body[len(protocol["BodyPrefix"]):]), self.server.key,
+                             self.server.iv)
         except (ValueError, UnicodeDecodeError) as e:
             entry.update(status=400, error=str(e))
             self.server.log.record(entry)

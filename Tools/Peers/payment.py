@@ -20,7 +20,11 @@ clientType, releaseChannel in that order). Each answers a page with a new
 order number and records its route and query; any other query is refused
 (400). Other services answer what the scenario says ("answers": {service:
 answer or list}), else code "0" with empty objects; "fault" as in the game
-server (status, empty, badjson).
+server (status, empty, badjson, reset, and "delay" with "seconds"). A
+scripted answer to the receipt service with "check": true checks and credits
+the receipt first and then plays its fault, so a test can lose the answer of
+a credited upload. Each receipt record says whether that upload credited the
+purchase ("credited": only the first upload of a transaction does).
 """
 import base64
 import binascii
@@ -28,7 +32,10 @@ import html
 import json
 import os
 import sys
+import socket
+import struct
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -142,11 +149,19 @@ class Handler(peerlib.PeerHandler):
         entry.update(service=service, parameters=recorded, members=members)
         answer = dict(s.next_answer(service))
         fault = answer.get("fault")
-        if service == RECEIPT_SERVICE and not answer:
-            answer = self.check_receipt(parameters, entry)
+        if service == RECEIPT_SERVICE and (not answer or answer.get("check")):
+            checked = self.check_receipt(parameters, entry)
+            checked.update({k: v for k, v in answer.items() if k != "check"})
+            answer = checked
         entry["status"] = int(answer.get("status", 200))
         self.server.log.record(entry)
-        if fault == "empty":
+        if fault == "delay":
+            time.sleep(float(answer.get("seconds", 1.0)))
+        if fault == "reset":
+            # An abortive close: the client sees the connection reset.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close_connection = True
+        elif fault == "empty":
             self.reply(200, "")
         elif fault == "badjson":
             self.reply(200, '{"returnCode": "0", "returnObjs": {')
@@ -171,6 +186,7 @@ class Handler(peerlib.PeerHandler):
             s.confirmed[fields["transaction"]] = count
         entry["receipt"] = "confirmed"
         entry["uploads"] = count
+        entry["credited"] = count == 1
         return {"code": "0", "msg": "confirmed",
                 "data": {"transaction": fields["transaction"], "product": fields["product"], "uploads": count}}
 

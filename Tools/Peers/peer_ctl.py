@@ -74,6 +74,9 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
         doc[names["SocialAddress"]] = address
     elif peer == "payment":
         doc[names["PlatformAddress"]] = address
+        # The native payment's three server pairs all lead to this peer.
+        for pair in ("PaymentTestAddress", "PaymentReleaseAddress", "PaymentOtherAddress"):
+            doc[names[pair]] = address
     elif peer == "pages":
         doc[names["PageAddress"]] = address
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")

@@ -6,7 +6,9 @@
 
 #include "Classes/KorvaAppController.h"
 #include "Classes/ScriptMessageQueue.h"
+#include "Generated/ProtocolNames.h"
 #include "Platform/Application/RunLoop.h"
+#include "Platform/Foundation/DeploymentFile.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -55,6 +57,77 @@ WebViewPlugin* Plugin(void* handle, const char* entry)
     return nullptr;
 }
 } // namespace
+
+namespace
+{
+struct WebViewAllowList
+{
+    bool known = false;
+    bool fromDeployment = false;
+    std::vector<std::string> hosts;
+};
+
+WebViewAllowList& WebViewAllowed()
+{
+    static WebViewAllowList list;
+    if (!list.known)
+    {
+        list.known = true;
+        FlatJsonObject settings;
+        std::string error;
+        const std::string path = DeploymentFile::DefaultPath();
+        if (!path.empty() && DeploymentFile::Read(path, &settings, &error))
+        {
+            list.fromDeployment = true;
+            list.hosts = settings.Texts(ProtocolNames::Deployment::AllowedHosts);
+        }
+    }
+    return list;
+}
+
+std::string WebViewLowerHost(std::string host)
+{
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    return host;
+}
+} // namespace
+
+void SetWebViewAllowedHosts(const std::vector<std::string>& hosts)
+{
+    WebViewAllowList& list = WebViewAllowed();
+    list.fromDeployment = true;
+    list.hosts = hosts;
+}
+
+void ClearWebViewAllowedHosts()
+{
+    WebViewAllowList& list = WebViewAllowed();
+    list.fromDeployment = false;
+    list.hosts.clear();
+}
+
+bool WebViewHostAllowed(const std::string& url, const std::vector<std::string>& hosts)
+{
+    const size_t slashes = url.find("//");
+    if (slashes == std::string::npos)
+        return false;
+    std::string authority = url.substr(slashes + 2, url.find_first_of("/?#", slashes + 2) - slashes - 2);
+    if (authority.find('@') != std::string::npos)
+        return false; // a user part hides the real host
+    if (!authority.empty() && authority[0] == '[')
+        authority = authority.substr(1, authority.find(']') - 1);
+    else
+        authority = authority.substr(0, authority.find(':'));
+    const std::string host = WebViewLowerHost(authority);
+    if (host.empty())
+        return false;
+    for (const std::string& allowed : hosts)
+        if (WebViewLowerHost(allowed) == host)
+            return true;
+    return false;
+}
 
 std::string WebAddressOrigin(const std::string& url)
 {
@@ -160,6 +233,12 @@ bool WebViewPlugin::WebViewShouldStartLoad(const std::string& url, int)
         // Another site (a frame's or one the page went on to) cannot speak
         // for the page the game opened.
         WarningString("WebViewPlugin: a page message from a site the game did not open was refused");
+        return false;
+    }
+    const WebViewAllowList& allowed = WebViewAllowed();
+    if (allowed.fromDeployment && !WebViewHostAllowed(m_WebView->DocumentURL(), allowed.hosts))
+    {
+        WarningString("WebViewPlugin: a page message from a host that is not on the allow-list was refused");
         return false;
     }
     const std::string message = CallMessage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Platform/Views/WebView.h"
 
@@ -53,6 +54,15 @@ private:
     // The site of the address the game loaded last ("" before any load).
     std::string m_OpenedOrigin;
 };
+
+// The hosts whose pages may send messages: the deployment's allow-list
+// ("allowed_hosts"), read at the first message. Without a deployment file
+// (a bare sample run) only the same-site rule applies. Tests set the list.
+void SetWebViewAllowedHosts(const std::vector<std::string>& hosts);
+void ClearWebViewAllowedHosts();
+// Whether the address's host is on the list (case ignored, a trailing dot
+// ignored); an empty list allows nothing.
+bool WebViewHostAllowed(const std::string& url, const std::vector<std::string>& hosts);
 
 // The site part of an address: scheme and authority ("https://host:port"),
 // lower-cased; an address without "//" is its own site up to any '#'.

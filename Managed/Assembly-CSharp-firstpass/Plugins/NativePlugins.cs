@@ -24,11 +24,11 @@ public static class NativePlugins
 
     // Share plug-in.
     [DllImport("__Internal")]
-    public static extern void _share(string text, string url, string filePath);
+    public static extern void _share(string text, string url, string filePath, int activityMask);
     [DllImport("__Internal")]
     public static extern void _prewarm();
     [DllImport("__Internal")]
-    public static extern void _addCustomActivity(string title, string iconName, string callbackObject, string callbackMethod);
+    public static extern void _addCustomActivity(string className);
     [DllImport("__Internal")]
     [return: MarshalAs(UnmanagedType.I1)]
     public static extern bool _isSocialnetConnected();
@@ -74,9 +74,9 @@ public static class NativePlugins
     [DllImport("__Internal")]
     public static extern void _GetIDFA();
     [DllImport("__Internal")]
-    public static extern void vq_ad_init(string configuration);
+    public static extern void vq_ad_init(string gameId);
     [DllImport("__Internal")]
-    public static extern void vq_ad_reportEvent(string eventName, string eventValue);
+    public static extern void vq_ad_reportEvent(string eventName, string uid);
     [DllImport("__Internal")]
     public static extern void InAppPurchase(string requestJson);
     [DllImport("__Internal")]

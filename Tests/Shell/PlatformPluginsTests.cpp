@@ -1,0 +1,846 @@
+// The platform plug-ins in process: the coding operations against
+// independent tools (Python's base64 and cryptography), the platform service
+// call and the payment service against the payment peer over verified TLS
+// with the store layer's signed receipts, the ad-event report against the
+// ad-event receiver, the toast's fades on the run loop's clock, and the
+// share, identifier and web-page plug-ins.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Assets/Plugins/iOS/AdvertService.h"
+#include "Assets/Plugins/iOS/DralmConfigs.h"
+#include "Assets/Plugins/iOS/InGameWebView.h"
+#include "Assets/Plugins/iOS/PaymentService.h"
+#include "Assets/Plugins/iOS/PlatformJson.h"
+#include "Assets/Plugins/iOS/PlatformServiceCall.h"
+#include "Assets/Plugins/iOS/PluginSupport.h"
+#include "Assets/Plugins/iOS/ShareDiffusion.h"
+#include "Assets/Plugins/iOS/TextCoding.h"
+#include "Assets/Plugins/iOS/ToastView.h"
+#include "Classes/PluginEntryPoints.h"
+#include "Platform/Application/Application.h"
+#include "Platform/Application/OpenURL.h"
+#include "Platform/Application/RunLoop.h"
+#include "Platform/Device/PlatformDevice.h"
+#include "Platform/Foundation/DeploymentFile.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Screen/PlatformScreen.h"
+#include "Runtime/Core/Files/ApplicationFolders.h"
+#include "Platform/Store/PaymentQueue.h"
+#include "Platform/URLLoading/URLConnection.h"
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+struct PluginsTestCA
+{
+    PluginsTestCA() : previous(URLConnection::GetCertificateAuthorityFile())
+    {
+        URLConnection::SetCertificateAuthorityFile(std::string(KORVA_PEERS_TLS_DIR) + "/ca.pem");
+    }
+    ~PluginsTestCA() { URLConnection::SetCertificateAuthorityFile(previous); }
+    std::string previous;
+};
+
+// Runs turns of the main run loop (the virtual clock: 1/60 s a turn) until
+// done() or the turn limit.
+template <typename Done>
+bool PluginsRunUntil(Done done, int turns = 20000)
+{
+    for (int i = 0; i < turns; ++i)
+    {
+        if (done())
+            return true;
+        RunLoop::Main().RunOneTurn();
+        URLConnection::WaitAndPump(2);
+    }
+    return done();
+}
+
+struct PluginsMessages
+{
+    std::vector<std::vector<std::string>> seen;
+    PluginsMessages()
+    {
+        SetPluginMessageSender([this](const std::string& o, const std::string& m, const std::string& t) {
+            seen.push_back({o, m, t});
+        });
+    }
+    ~PluginsMessages() { SetPluginMessageSender(nullptr); }
+    size_t Count(const std::string& method) const
+    {
+        size_t n = 0;
+        for (const auto& s : seen)
+            n += s[1] == method;
+        return n;
+    }
+};
+
+std::string PluginsPython(const std::string& script, const std::string& input)
+{
+    const std::string folder = MakeTempFolder("korva-plugins-py");
+    WriteTextFile(folder + "/in", input);
+    WriteTextFile(folder + "/s.py", script);
+    std::system(("python3 " + folder + "/s.py < " + folder + "/in > " + folder + "/out 2>&1").c_str());
+    return ReadText(folder + "/out");
+}
+
+std::string PluginsHex(const CodingBytes& bytes)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes)
+        out += std::string{hex[b >> 4], hex[b & 15]};
+    return out;
+}
+} // namespace
+
+// --- text coding ---------------------------------------------------------------
+
+TEST(PlatformTextCoding, Base64MatchesTheStandardAndBreaksItsLinesAtTheGivenLength)
+{
+    CodingBytes thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty.push_back(uint8_t(i * 37 + 5));
+    const std::string reference =
+        PluginsPython("import sys,base64; print(base64.b64encode(bytes((i*37+5)&255 for i in range(30))).decode())", "");
+    EXPECT_EQ(reference.substr(0, reference.find('\n')), Base64Encoding(thirty));
+    // 40 characters in lines of 12, 12, 12 and 4.
+    const std::string lined = Base64Encoding(thirty, 10);
+    EXPECT_EQ(reference.substr(0, 12) + "\n" + reference.substr(12, 12) + "\n" + reference.substr(24, 12) + "\n" +
+                  reference.substr(36, 4),
+              lined);
+    // One and two bytes of padding; the text coders agree with the data's.
+    EXPECT_EQ("YQ==", Base64EncodingOfText("a"));
+    EXPECT_EQ("YWI=", Base64EncodingOfText("ab"));
+    EXPECT_EQ("YWJj", Base64Encoding(CodingBytes{'a', 'b', 'c'}));
+    EXPECT_EQ("", Base64Encoding(CodingBytes()));
+}
+
+TEST(PlatformTextCoding, DecodersSkipOrRefuseAsEachShould)
+{
+    struct Case
+    {
+        const char* text;
+        const char* lenient;
+    } cases[] = {
+        {"YW Jj\nZA==", "abcd"},     // spaces and breaks are skipped
+        {"YQ==YWJj", "a"},           // the first "=" ends the input
+        {"YWI", "ab"},               // a short last group still gives its bytes
+        {"Y", ""},                   // a lone character gives none
+        {"\xC3\xA9YWJj", ""},        // not ASCII: no bytes
+    };
+    for (const Case& c : cases)
+    {
+        const CodingBytes got = Base64DecodingLenient(c.text);
+        EXPECT_EQ(std::string(c.lenient), std::string(got.begin(), got.end())) << c.text;
+    }
+    uint8_t out[16];
+    EXPECT_EQ(-1, Base64DecodeText("YWJ", out));      // three characters
+    EXPECT_EQ(-1, Base64DecodeText("YW=j", out));     // alphabet after "="
+    EXPECT_EQ(-1, Base64DecodeText("Y===", out));     // three "="
+    EXPECT_EQ(3, Base64DecodeText("YWJj!YWJj", out)); // stops at a character that starts no group
+    EXPECT_EQ(2, Base64DecodeText("YWI=", out));
+    EXPECT_EQ("ab", Base64DecodingOfText("YWI="));
+    EXPECT_EQ("a", Base64DecodingOfText("YQBi")); // up to the first zero byte
+}
+
+TEST(PlatformTextCoding, AesOfWholeBlocksOnlyAgreesWithTheReferenceLibrary)
+{
+    CodingBytes fifteen(15, 'x'), sixteen(16, 'x'), out;
+    EXPECT_FALSE(AES256Encrypt(fifteen, "key", &out));
+    ASSERT_TRUE(AES256Encrypt(sixteen, "key", &out));
+    ASSERT_EQ(16u, out.size());
+    const std::string reference = PluginsPython(
+        "from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes\n"
+        "e = Cipher(algorithms.AES(b'key' + bytes(29)), modes.ECB()).encryptor()\n"
+        "print((e.update(b'x' * 16) + e.finalize()).hex())\n",
+        "");
+    EXPECT_EQ(reference.substr(0, 32), PluginsHex(out));
+    CodingBytes back;
+    ASSERT_TRUE(AES256Decrypt(out, "key", &back));
+    EXPECT_EQ(sixteen, back);
+    // A key longer than 32 bytes is cut; the text forms go through Base64.
+    std::string text, plain;
+    ASSERT_TRUE(AES256EncryptText("sixteen bytes!!!", std::string(40, 'k'), &text));
+    ASSERT_TRUE(AES256DecryptText(text, std::string(32, 'k'), &plain));
+    EXPECT_EQ("sixteen bytes!!!", plain);
+    EXPECT_FALSE(AES256EncryptText("short", "k", &text));
+    const uint8_t head[] = {'x', 'x'};
+    EXPECT_TRUE(HasPrefixBytes(sixteen, head, 2));
+    EXPECT_TRUE(HasSuffixBytes(sixteen, head, 2));
+    EXPECT_FALSE(HasPrefixBytes(sixteen, head, 0));
+    EXPECT_FALSE(HasPrefixBytes(fifteen, nullptr, 1));
+    EXPECT_FALSE(HasSuffixBytes(CodingBytes(1, 'x'), head, 2));
+}
+
+TEST(PlatformJson, KeepsMemberOrderAndRefusesWhatIsNotJson)
+{
+    PlatformJson v;
+    ASSERT_TRUE(PlatformJson::Parse(" {\"z\":1, \"a\":[true,null,\"\\u00e9\\n\"],\"m\":{\"k\":-2.5e3}} ", &v));
+    EXPECT_EQ("{\"z\":1,\"a\":[true,null,\"\xC3\xA9\\n\"],\"m\":{\"k\":-2.5e3}}", v.Write());
+    for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "01", "{\"a\":1} x", "\"\\ud800\""})
+        EXPECT_FALSE(PlatformJson::Parse(bad, &v)) << bad;
+    std::string deep(40, '[');
+    deep += std::string(40, ']');
+    EXPECT_FALSE(PlatformJson::Parse(deep, &v));
+}
+
+// --- configuration ----------------------------------------------------------------
+
+TEST(PaymentConfiguration, DebugWinsOverLocationAndEverySelectionCounts)
+{
+    DralmConfigs::SetServerPairs({"https://test.example:8080", "https://release.example/", "https://other.example"});
+    DralmConfigs configs("game-code", 7, nullptr);
+    EXPECT_EQ("game-code", configs.GameName());
+    EXPECT_EQ(0, configs.ClientType());
+    EXPECT_EQ(0, configs.ReleaseChannel());
+    EXPECT_EQ(0, configs.ClientIp());
+    EXPECT_EQ(7, configs.Locale());
+    struct Case
+    {
+        bool debug, location;
+        const char* service;
+        const char* pay;
+        bool isDebug;
+    } cases[] = {
+        {true, true, "https://test.example:8080/dralm/httpService.do", "https://test.example:8080/dralm/pay.do", true},
+        {false, true, "https://release.example/dralm/httpService.do", "https://release.example/dralm/pay.do", false},
+        {false, false, "https://other.example/dralm/httpService.do", "https://other.example/dralm/pay.do", false},
+    };
+    for (const Case& c : cases)
+    {
+        configs.SetDebug(c.debug, c.location);
+        EXPECT_EQ(c.service, DralmConfigs::GetServerURL());
+        EXPECT_EQ(c.pay, DralmConfigs::GetPaymentURL());
+        EXPECT_EQ(c.isDebug, DralmConfigs::GetIsDebug());
+    }
+}
+
+// --- the platform service call ---------------------------------------------------
+
+TEST(PlatformServiceCall, EveryCallEndsInOneResultAndBadStatusesAreFailures)
+{
+    PluginsTestCA ca;
+    PluginsTestPeer peer("payment", "{\"answers\": {\"getPayChannel\": [{\"code\": \"0\", \"msg\": \"fine\", \"data\": "
+                                "{\"TN\": \"t-1\"}}, {\"status\": 404}, {\"status\": 302, \"code\": \"0\"}, "
+                                "{\"fault\": \"empty\"}, {\"status\": 503, \"code\": \"0\"}, {\"code\": 7}]}}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string address = peer.Setting("platform_address") + "/dralm/httpService.do";
+    std::shared_ptr<ServerAction> action = ServerAction::Create();
+    std::vector<ServerResultMsg> results;
+    action->SetCallback([&](const ServerResultMsg& r) { results.push_back(r); });
+    PlatformJson parameters = PlatformJson::Object();
+    parameters.Set("zeta", PlatformJson::String("1"));
+    parameters.Set("alpha", PlatformJson::String("2"));
+    // One object, six calls in sequence, each with its own answer.
+    for (size_t call = 0; call < 6; ++call)
+    {
+        action->DoAction(address, "getPayChannel", parameters);
+        ASSERT_TRUE(PluginsRunUntil([&] { return results.size() == call + 1; })) << "call " << call;
+    }
+    PluginsRunUntil([] { return false; }, 10);
+    ASSERT_EQ(6u, results.size()); // never a second result for one call
+    EXPECT_EQ("0", results[0].returnCode);
+    EXPECT_EQ("fine", results[0].returnMessage);
+    EXPECT_EQ("t-1", results[0].returnObjs.TextOf("TN"));
+    EXPECT_EQ("-1", results[1].returnCode); // 404: a failure, not silence
+    EXPECT_EQ("0", results[2].returnCode);  // 302 is accepted
+    EXPECT_FALSE(results[3].hasReturnCode); // an empty body has no code
+    EXPECT_EQ("-1", results[4].returnCode); // a 503 with "0" in its body is still a failure
+    EXPECT_EQ("7", results[5].returnCode);
+    // The body as the peer saw it: members in order, the form type.
+    const std::vector<PlatformJson> requests = peer.Requests();
+    ASSERT_EQ(6u, requests.size());
+    EXPECT_EQ("application/x-www-form-urlencoded", requests[0].TextOf("content_type"));
+    EXPECT_EQ("[\"callPara\",\"serviceName\"]", requests[0].Find("members")->Write());
+    EXPECT_EQ("1", requests[0].Find("parameters")->TextOf("zeta")); // the peer's record sorts them
+    EXPECT_EQ("{\"callPara\":{\"zeta\":\"1\",\"alpha\":\"2\"},\"serviceName\":\"getPayChannel\"}",
+              ServerAction::Body("getPayChannel", parameters));
+
+    // A connection that fails, and an address that is not https: one "-1" each.
+    for (const std::string& bad : {std::string("https://127.0.0.1:1/dralm/httpService.do"),
+                                   "http" + address.substr(5)})
+    {
+        results.clear();
+        action->DoAction(bad, "getPayChannel", parameters);
+        ASSERT_TRUE(PluginsRunUntil([&] { return !results.empty(); })) << bad;
+        PluginsRunUntil([] { return false; }, 10);
+        ASSERT_EQ(1u, results.size()) << bad;
+        EXPECT_EQ("-1", results[0].returnCode);
+    }
+    EXPECT_EQ(6u, peer.Requests().size()); // the http address was never called
+}
+
+// --- the payment service ------------------------------------------------------------
+
+namespace
+{
+struct PaymentTestDelegate : VeskPaymentDelegate
+{
+    std::vector<std::pair<std::string, double>> failures;
+    void OnPaymentFinished(const ServerResultMsg& result) override
+    {
+        failures.push_back({result.hasReturnCode ? result.returnCode : "(none)", RunLoop::Main().Now()});
+    }
+};
+
+// A store, a payment peer and a payment service on both, with the records in
+// a folder of the test's own.
+struct PaymentRig
+{
+    explicit PaymentRig(const std::string& scenario, const std::string& storeScript = "product gem.10 0.99 Gems\n")
+        : peer("payment", scenario)
+    {
+        folder = MakeTempFolder("korva-payment");
+        records = folder + "/Payments/my_transactions9987.json";
+        transactions = folder + "/Store/Transactions";
+        Store::StoreScript::Parse(storeScript, script, nullptr);
+        DralmConfigs::SetServerPairs({peer.Setting("platform_address"), peer.Setting("platform_address"), peer.Setting("platform_address")});
+        DralmConfigs("game", 0, 0, 0).SetDebug(false, false);
+        Start();
+    }
+    ~PaymentRig()
+    {
+        Stop();
+        ToastView::RemoveAll();
+    }
+    // A new store queue and service on the same files: what the next start
+    // of the player sees.
+    void Start()
+    {
+        queue.reset(new Store::PaymentQueue(transactions, script, peer.state + "/store.private.pem"));
+        service.reset(new PaymentService(nullptr, &delegate, *queue, records));
+        service->attemptObserver = [this](const std::string&, int attempt) {
+            attempts.push_back({attempt, RunLoop::Main().Now()});
+        };
+    }
+    void Stop()
+    {
+        service.reset();
+        queue.reset();
+    }
+    PlatformJson Parameters(const std::string& product, const std::string& order) const
+    {
+        PlatformJson p = PlatformJson::Object();
+        p.Set("productId", PlatformJson::String(product));
+        p.Set("userName", PlatformJson::String("player one"));
+        p.Set("order", PlatformJson::String(order));
+        return p;
+    }
+    std::vector<PlatformJson> Uploads() const
+    {
+        std::vector<PlatformJson> out;
+        for (const PlatformJson& r : peer.Requests())
+            if (r.TextOf("service") == "inAppPurchaseJson")
+                out.push_back(r);
+        return out;
+    }
+
+    PluginsTestCA ca;
+    PluginsTestPeer peer;
+    std::string folder, records, transactions;
+    Store::StoreScript script;
+    PaymentTestDelegate delegate;
+    PluginsMessages messages;
+    std::unique_ptr<Store::PaymentQueue> queue;
+    std::unique_ptr<PaymentService> service;
+    std::vector<std::pair<int, double>> attempts;
+};
+
+bool PaymentNear(double expected, double got)
+{
+    return got >= expected - 1e-6 && got <= expected + 2.0 / RunLoop::kRefreshRate;
+}
+} // namespace
+
+TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
+{
+    // A refused answer, a 500 whose body even says "0", then the peer's own
+    // receipt check.
+    PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"code\": \"1\"}, {\"status\": 500, \"code\": \"0\"}, {}]}}");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-1"));
+    // The record is on disk, for its owner only, before the store is asked.
+    struct stat st;
+    ASSERT_EQ(0, stat(rig.records.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"requested\""));
+
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    PluginsRunUntil([] { return false; }, 120);
+    ASSERT_EQ(1u, rig.messages.seen.size());
+    EXPECT_EQ((std::vector<std::string>{"NewRecharge", "OnDralmBuyComplete", "gem.10"}), rig.messages.seen[0]);
+    ASSERT_EQ(2u, rig.delegate.failures.size());
+    EXPECT_EQ("1", rig.delegate.failures[0].first);
+    EXPECT_EQ("-1", rig.delegate.failures[1].first);
+    // Tries at 0 s after the first failure, then 5 s after the second.
+    ASSERT_EQ(3u, rig.attempts.size());
+    EXPECT_TRUE(PaymentNear(rig.delegate.failures[0].second, rig.attempts[1].second));
+    EXPECT_TRUE(PaymentNear(rig.delegate.failures[1].second + 5.0, rig.attempts[2].second))
+        << rig.attempts[2].second - rig.delegate.failures[1].second;
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
+    EXPECT_TRUE(rig.service->Records().All().empty());
+    EXPECT_EQ(std::string::npos, ReadText(rig.records).find("gem.10"));
+    // The uploads carried the request's parameters, the receipt and the
+    // currency; the third was credited.
+    const std::vector<PlatformJson> uploads = rig.Uploads();
+    ASSERT_EQ(3u, uploads.size());
+    const PlatformJson& p = *uploads[2].Find("parameters");
+    EXPECT_EQ("player one", p.TextOf("userName"));
+    EXPECT_EQ("o-1", p.TextOf("order"));
+    EXPECT_EQ("\xC2\xA5", p.TextOf("currency"));
+    EXPECT_FALSE(p.TextOf("token").empty());
+    EXPECT_EQ("confirmed", uploads[2].TextOf("receipt"));
+    EXPECT_TRUE(uploads[2].Find("credited")->boolean);
+    const std::vector<std::string>& toasts = ToastView::ShownTexts();
+    for (const char* text : {"Querying product information from app store", "Purchasing...", "Pay success",
+                             "Pay complete"})
+        EXPECT_NE(toasts.end(), std::find(toasts.begin(), toasts.end(), text)) << text;
+}
+
+TEST(PaymentService, FiveFailuresEndInTheFailureMessageAndKeepThePurchase)
+{
+    PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"code\": \"9\"}]}}");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-2"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyFailed") == 1; }));
+    // No sixth try, even 30 s later.
+    PluginsRunUntil([] { return false; }, 30 * RunLoop::kRefreshRate);
+    EXPECT_EQ(5u, rig.attempts.size());
+    EXPECT_EQ(5u, rig.Uploads().size());
+    ASSERT_EQ(5u, rig.delegate.failures.size());
+    const double delays[] = {0, 0, 5, 10, 15};
+    for (size_t i = 1; i < rig.attempts.size(); ++i)
+        EXPECT_TRUE(PaymentNear(rig.delegate.failures[i - 1].second + delays[i], rig.attempts[i].second))
+            << "attempt " << i;
+    EXPECT_EQ(0u, rig.messages.Count("OnDralmBuyComplete"));
+    // The purchase stays for the next start: unfinished, its record bound.
+    ASSERT_EQ(1u, rig.queue->UnfinishedTransactions().size());
+    ASSERT_EQ(1u, rig.service->Records().All().size());
+    EXPECT_EQ(rig.queue->UnfinishedTransactions()[0].identifier, rig.service->Records().All()[0].transaction);
+    EXPECT_EQ("purchased", rig.service->Records().All()[0].state);
+}
+
+TEST(PaymentService, AStopAfterTheCreditRedeliversAndThePlatformCreditsOnce)
+{
+    // The first upload is credited, but its answer is held while the player
+    // goes away; the next start's upload finds it credited already.
+    PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, "
+                   "{}]}}");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-3"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.Uploads().size() == 1; }));
+    rig.Stop();
+    EXPECT_EQ(0u, rig.messages.seen.size());
+    rig.Start();
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    const std::vector<PlatformJson> uploads = rig.Uploads();
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_TRUE(uploads[0].Find("credited")->boolean);
+    EXPECT_FALSE(uploads[1].Find("credited")->boolean);
+    // The redelivered upload still carries what the scripts asked for.
+    EXPECT_EQ("o-3", uploads[1].Find("parameters")->TextOf("order"));
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
+    EXPECT_TRUE(rig.service->Records().All().empty());
+}
+
+TEST(PaymentService, ALostAnswerIsRetriedAndCreditedOnce)
+{
+    PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"reset\"}, {}]}}");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-4"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    const std::vector<PlatformJson> uploads = rig.Uploads();
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_TRUE(uploads[0].Find("credited")->boolean);
+    EXPECT_FALSE(uploads[1].Find("credited")->boolean);
+    EXPECT_EQ(1u, rig.delegate.failures.size());
+}
+
+TEST(PaymentService, TwoPurchasesOfOneProductKeepTheirOwnParameters)
+{
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "first"));
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "second"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 2; }));
+    std::vector<std::string> orders;
+    for (const PlatformJson& u : rig.Uploads())
+        orders.push_back(u.Find("parameters")->TextOf("order"));
+    std::sort(orders.begin(), orders.end());
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), orders);
+    EXPECT_TRUE(rig.service->Records().All().empty());
+}
+
+TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)
+{
+    PaymentRig rig("", "product gem.10 0.99 Gems\npurchase failed card declined\n");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service.reset(); // the manager's service is the queue's one observer
+    DralmServiceManager& manager = DralmServiceManager::GetInstance();
+    manager.InitPaymentService(&rig.delegate, *rig.queue, rig.records);
+    // No product id: a null text, an empty object, an array, not JSON.
+    for (const char* text : {(const char*)nullptr, "{}", "[\"productId\"]", "productId", "{\"productId\": 5}"})
+        InAppPurchase(text);
+    EXPECT_EQ(5u, rig.delegate.failures.size());
+    struct stat st;
+    EXPECT_NE(0, stat(rig.records.c_str(), &st)); // nothing was stored
+    // Mode 3 does nothing at all.
+    manager.GetPaymentService()->PayWithParameters(3, rig.Parameters("gem.10", "x"));
+    EXPECT_EQ(5u, rig.delegate.failures.size());
+
+    // The store fails the payment: the scripts hear of it, the transaction
+    // is finished and its record dropped.
+    InAppPurchase("{\"productId\": \"gem.10\", \"order\": \"o-5\"}");
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyFailed") == 1; }));
+    EXPECT_EQ(6u, rig.delegate.failures.size());
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
+    EXPECT_TRUE(manager.GetPaymentService()->Records().All().empty());
+    EXPECT_TRUE(rig.Uploads().empty());
+    // A product the store does not sell: no payment.
+    InAppPurchase("{\"productId\": \"unknown\"}");
+    ASSERT_TRUE(PluginsRunUntil([&] {
+        const std::vector<std::string>& t = ToastView::ShownTexts();
+        return std::find(t.begin(), t.end(), "No product") != t.end();
+    }));
+    manager.Reset();
+}
+
+TEST(PaymentService, ThePayPageEncodesEveryValueAndOpensInTheGame)
+{
+    PluginsTestCA ca;
+    PlatformJson p = PlatformJson::Object();
+    p.Set("productId", PlatformJson::String("p 1"));
+    p.Set("merchantOrderId", PlatformJson::String("a&b"));
+    p.Set("note", PlatformJson::String("c&productId=d+e"));
+    EXPECT_EQ("https://pay/dralm/pay.do?productId=p%201&merchantOrderId=a%26b&note=c%26productId%3Dd%2Be&"
+              "payment_channel=Alipay&clientType=iosNewWindow",
+              PaymentService::PayPageAddress("https://pay/dralm/pay.do", p));
+
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    PlatformView host(PlatformRect{0, 0, 320, 480});
+    InGameWebView::SetViewController(&host);
+    rig.service->PayWithParameters(1, p);
+    ASSERT_TRUE(PluginsRunUntil([&] { return !rig.peer.Requests().empty(); }));
+    const PlatformJson request = rig.peer.Requests()[0];
+    EXPECT_EQ("native", request.TextOf("route"));
+    EXPECT_EQ("[[\"productId\",\"p 1\"],[\"merchantOrderId\",\"a&b\"],[\"note\",\"c&productId=d+e\"],"
+              "[\"payment_channel\",\"Alipay\"],[\"clientType\",\"iosNewWindow\"]]",
+              request.Find("query")->Write());
+    InGameWebView::Release();
+    InGameWebView::SetViewController(nullptr);
+}
+
+// --- toasts -------------------------------------------------------------------------
+
+TEST(ToastView, FadesInStaysAndFadesOutOnTheRunLoopClock)
+{
+    ToastView::RemoveAll();
+    ToastView* toast = ToastView::ShowWithText("Pay success");
+    const double start = RunLoop::Main().Now();
+    std::vector<std::pair<double, float>> samples;
+    PluginsRunUntil([&] {
+        const std::vector<ToastView*>& live = ToastView::OnScreen();
+        if (std::find(live.begin(), live.end(), toast) == live.end())
+            return true;
+        samples.push_back({RunLoop::Main().Now() - start, toast->Alpha()});
+        return false;
+    }, 600);
+    ASSERT_FALSE(samples.empty());
+    // Gone after 0.3 + 2.0 + 0.3 s (within a frame).
+    EXPECT_NEAR(2.6, samples.back().first, 2.5 / 60);
+    for (const auto& s : samples)
+    {
+        if (s.first < 0.3 - 1e-6)
+            EXPECT_LT(s.second, 1.0f) << s.first;
+        else if (s.first > 0.3 + 1e-6 && s.first < 2.3 - 1e-6)
+            EXPECT_FLOAT_EQ(1.0f, s.second) << s.first;
+        else if (s.first > 2.3 + 1e-6)
+            EXPECT_LT(s.second, 1.0f) << s.first;
+    }
+    // Ease-in starts slowly: a third of the fade-in is well under a third.
+    for (const auto& s : samples)
+        if (s.first > 0.09 && s.first < 0.11)
+            EXPECT_LT(s.second, 0.2f);
+}
+
+TEST(ToastView, MeasuresWrapsTapsAndTurns)
+{
+    ToastView::RemoveAll();
+    float w, h;
+    ToastMeasure(std::string(100, 'x'), &w, &h);
+    EXPECT_FLOAT_EQ(292.0f, w); // 280 + 12: the text wrapped
+    ToastMeasure("short", &w, &h);
+    EXPECT_FLOAT_EQ(5 * 8 + 12.0f, w);
+    ToastView::SetLandscape(true);
+    ToastView* tapped = ToastView::ShowWithText("tap me", 3.0f);
+    EXPECT_FLOAT_EQ(1.5707964f, tapped->ContentView().rotation);
+    ToastView::SetLandscape(false);
+    ToastView* other = ToastView::ShowWithTextTopOffset("from the top", 10.0f);
+    EXPECT_FLOAT_EQ(10.0f + other->ContentView().bounds.height / 2, other->CenterY());
+    // A tap during the fade-in hides at once: gone 0.3 s later.
+    PluginsRunUntil([] { return false; }, 6);
+    tapped->ContentView().SendTouchUpInside();
+    tapped->Tap(); // a second hiding is harmless
+    const double tap = RunLoop::Main().Now();
+    ASSERT_TRUE(PluginsRunUntil([&] { return ToastView::OnScreen().size() == 1; }, 120));
+    EXPECT_NEAR(0.3, RunLoop::Main().Now() - tap, 2.5 / 60);
+    // An orientation change hides every toast.
+    NotificationCenter::Default().Post(kApplicationWillChangeStatusBarOrientationNotification, nullptr, nullptr);
+    EXPECT_TRUE(PluginsRunUntil([] { return ToastView::OnScreen().empty(); }, 60));
+}
+
+// --- ad events ------------------------------------------------------------------------
+
+TEST(AdvertService, TheReceiverDecryptsTheReportToItsFields)
+{
+    PluginsTestCA ca;
+    PluginsTestPeer peer("ad_event", "");
+    ASSERT_TRUE(peer.started) << peer.log;
+    AdvertService::Settings settings{peer.Setting("ad_event_address"), peer.Setting("ad_key"),
+                                     peer.Setting("ad_iv")};
+    AdvertService::Reset();
+    vq_ad_reportEvent("before init", "u0"); // no service: nothing is sent
+    PlatformAdvertisingManager manager;
+    manager.advertisingIdentifier = "AD-ID-1";
+    SetPlatformAdvertisingManager(&manager);
+    AdvertService::Init("game-1", settings);
+    AdvertService::Init("game-2", settings); // the later id counts
+    SetPlatformAdvertisingManager(nullptr);
+    // Many reports, so that signatures holding "+" are among them.
+    const int reports = 12;
+    for (int i = 0; i < reports; ++i)
+        vq_ad_reportEvent(("launch" + std::to_string(i)).c_str(), "u42");
+    // Refused: separators in a field, a report too long to sign.
+    vq_ad_reportEvent("a&b", "u42");
+    vq_ad_reportEvent("name", "u=1");
+    vq_ad_reportEvent(std::string(1100, 'e').c_str(), "u42");
+    ASSERT_TRUE(PluginsRunUntil([&] { return peer.Requests().size() == reports; }));
+    PluginsRunUntil([] { return false; }, 60);
+    const std::vector<PlatformJson> requests = peer.Requests();
+    ASSERT_EQ(size_t(reports), requests.size());
+    bool sawPlus = false;
+    for (const PlatformJson& r : requests)
+    {
+        EXPECT_EQ(200, std::atoi(r.Find("status")->text.c_str())) << r.Write();
+        sawPlus |= r.TextOf("body").find("%2B") != std::string::npos;
+    }
+    EXPECT_TRUE(sawPlus);
+    const PlatformJson* fields = requests[0].Find("fields");
+    ASSERT_TRUE(fields);
+    std::vector<std::string> names;
+    for (const PlatformJson& f : fields->items)
+        names.push_back(f.items[0].text);
+    EXPECT_EQ((std::vector<std::string>{"os", "brand", "model", "osversion", "mac", "idfa", "udid", "androidid",
+                                        "gameid", "eventName", "uid", "time"}),
+              names);
+    EXPECT_EQ("AD-ID-1", fields->items[5].items[1].text);
+    EXPECT_EQ("game-2", fields->items[8].items[1].text);
+    EXPECT_EQ("u42", fields->items[10].items[1].text);
+    const std::string time = fields->items[11].items[1].text;
+    EXPECT_EQ(6u, time.size() - time.find('.') - 1);
+    // The same text and key give the same signature.
+    EXPECT_EQ(AdvertService::EncryptUseDES("a=1&", settings.key, settings.iv),
+              AdvertService::EncryptUseDES("a=1&", settings.key, settings.iv));
+    EXPECT_EQ("", AdvertService::EncryptUseDES(std::string(1016, 'x'), settings.key, settings.iv));
+    EXPECT_EQ("", AdvertService::EncryptUseDES("a=1&", "short", settings.iv));
+    AdvertService::Reset();
+}
+
+// --- share and identifier -------------------------------------------------------------
+
+namespace
+{
+struct ShareTestActivity : ShareActivity
+{
+    std::string ActivityType() const override { return "activity.custom.test"; }
+};
+} // namespace
+
+TEST(SharePlugin, MasksHideTheirActivitiesAndResultsGoToTheScripts)
+{
+    struct Case
+    {
+        int mask;
+        size_t hidden;
+    } cases[] = {{0, 0}, {1, 0}, {1022, 9}, {32, 1}, {2 | 512, 2}};
+    for (const Case& c : cases)
+    {
+        Diffusion::SharedInstance().SetActivityMask(c.mask);
+        EXPECT_EQ(c.hidden, Diffusion::SharedInstance().ActivitiesToHide().size()) << c.mask;
+    }
+    Diffusion::SharedInstance().SetActivityMask(1022);
+    EXPECT_EQ(Diffusion::kSystemActivities[8], Diffusion::SharedInstance().ActivitiesToHide().back());
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(1 << (i + 1), Diffusion::ActivityTypeToKorvaInt(Diffusion::kSystemActivities[i]));
+    EXPECT_EQ(1, Diffusion::ActivityTypeToKorvaInt("activity.custom.test"));
+
+    PluginsMessages messages;
+    ShareSheet::ClearPresented();
+    RegisterShareActivityClass("ShareTestActivity", [] { return new ShareTestActivity(); });
+    _addCustomActivity("NoSuchActivity");
+    _addCustomActivity("ShareTestActivity");
+    _addCustomActivity("ShareTestActivity"); // an equal one is not added twice
+    EXPECT_EQ(1u, Diffusion::SharedInstance().CustomActivityCount());
+
+    // A game file that is an image, one that is not, one outside the game.
+    const std::string documents = GetApplicationDocumentsFolder();
+    const std::string image = documents + "/share-test.png", text = documents + "/share-test.txt";
+    WriteTextFile(image, std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    WriteTextFile(text, "plain");
+    _share("hello", "https://game.example/", image.c_str(), 32);
+    _share(nullptr, nullptr, ("file://" + text).c_str(), 0);
+    _share("outside", "", "/etc/hostname", 0);
+    const auto& sheets = ShareSheet::Presented();
+    ASSERT_EQ(3u, sheets.size());
+    ASSERT_EQ(3u, sheets[0]->items.size());
+    EXPECT_EQ(ShareSheet::Item::kImage, sheets[0]->items[2].kind);
+    EXPECT_EQ((std::vector<std::string>{Diffusion::kSystemActivities[4]}), sheets[0]->excludedActivityTypes);
+    EXPECT_EQ((std::vector<std::string>{"activity.custom.test"}), sheets[0]->applicationActivities);
+    ASSERT_EQ(2u, sheets[1]->items.size());
+    EXPECT_EQ("", sheets[1]->items[0].value);
+    EXPECT_EQ(ShareSheet::Item::kURL, sheets[1]->items[1].kind);
+    EXPECT_EQ(1u, sheets[2]->items.size()); // the outside file is left out
+
+    sheets[0]->Complete(Diffusion::kSystemActivities[4], true); // mail
+    sheets[1]->Complete("activity.custom.test", true);
+    sheets[2]->Complete("", false);
+    ASSERT_EQ(3u, messages.seen.size());
+    EXPECT_EQ((std::vector<std::string>{"Diffusion", "Completed", "32"}), messages.seen[0]);
+    EXPECT_EQ((std::vector<std::string>{"Diffusion", "Completed", "1"}), messages.seen[1]);
+    EXPECT_EQ((std::vector<std::string>{"Diffusion", "Cancelled", ""}), messages.seen[2]);
+    EXPECT_FALSE(_isSocialnetConnected());
+    EXPECT_FALSE(_isTwitterConnected());
+    ShareSheet::ClearPresented();
+    std::remove(image.c_str());
+    std::remove(text.c_str());
+}
+
+TEST(AdvertisingIdentifierPlugin, AnswersEveryCallWithTheIdentifierReadAgain)
+{
+    PluginsMessages messages;
+    SetPlatformAdvertisingManager(nullptr);
+    _GetIDFA();
+    PlatformAdvertisingManager manager;
+    manager.advertisingIdentifier = "ID-1";
+    SetPlatformAdvertisingManager(&manager);
+    _GetIDFA();
+    _GetIDFA();
+    manager.advertisingIdentifier = "ID-2";
+    SetPlatformAdvertisingManager(&manager);
+    _GetIDFA();
+    SetPlatformAdvertisingManager(nullptr);
+    ASSERT_EQ(4u, messages.seen.size());
+    EXPECT_EQ((std::vector<std::string>{"IDFA", "setUdid", ""}), messages.seen[0]);
+    EXPECT_EQ("ID-1", messages.seen[1][2]);
+    EXPECT_EQ("ID-1", messages.seen[2][2]);
+    EXPECT_EQ("ID-2", messages.seen[3][2]);
+}
+
+// --- web pages -------------------------------------------------------------------------
+
+TEST(InGameWebView, ReusesItsViewsAndOpensOnlyWebAddresses)
+{
+    PluginsTestCA ca;
+    InGameWebView::Release(); // made afresh: its frames come from this first opening
+    PlatformView host(PlatformRect{0, 0, 480, 320});
+    InGameWebView::SetViewController(&host);
+    SharedApplicationState().deviceOrientation = 3; // landscape left
+    OpenWebView("https://127.0.0.1:1/first");
+    InGameWebView* helper = InGameWebView::Shared();
+    ASSERT_TRUE(helper);
+    PlatformWebView* web = helper->WebView();
+    PlatformButton* close = helper->CloseButton();
+    ActivityIndicatorView* indicator = helper->Indicator();
+    EXPECT_EQ(3u, host.Subviews().size());
+    // The close button sits at the right end of the longer side.
+    const PlatformScreen* screen = MainScreen();
+    const float longer = std::max(screen->boundsWidth, screen->boundsHeight);
+    EXPECT_FLOAT_EQ(longer - 24, close->Frame().x);
+    EXPECT_FLOAT_EQ(24.0f, web->Frame().y);
+    EXPECT_FLOAT_EQ(100.0f, indicator->Frame().x);
+    EXPECT_FALSE(indicator->hidden);
+    OpenWebView(nullptr); // an empty text loads nothing
+    OpenWebView("https://127.0.0.1:1/second");
+    EXPECT_EQ(web, helper->WebView());
+    EXPECT_EQ(close, helper->CloseButton());
+    EXPECT_EQ(3u, host.Subviews().size());
+    close->SendTouchUpInside();
+    EXPECT_TRUE(host.Subviews().empty());
+    SharedApplicationState().deviceOrientation = 1;
+    OpenWebView("https://127.0.0.1:1/third");
+    EXPECT_EQ(3u, host.Subviews().size());
+    EXPECT_FLOAT_EQ(longer - 24, close->Frame().x); // the first frames stay
+    InGameWebView::Release();
+    InGameWebView::SetViewController(nullptr);
+
+    // The browser gets web addresses only.
+    const size_t before = PlatformOpenedURLs().size();
+    OpenWebBrowser("file:///etc/passwd");
+    OpenWebBrowser("javascript:alert(1)");
+    OpenWebBrowser(nullptr);
+    OpenWebBrowser("https://game.example/help");
+    const std::vector<std::string> opened = PlatformOpenedURLs();
+    ASSERT_EQ(before + 1, opened.size());
+    EXPECT_EQ("https://game.example/help", opened.back());
+}
+
+TEST(PaymentService, ChannelQueriesAndTheStandaloneEntryBuildTheirParameters)
+{
+    struct ChannelDelegate : PaymentTestDelegate
+    {
+        std::vector<std::string> channels, products;
+        void OnGetPayChannelsFinished(const ServerResultMsg& r) override { channels.push_back(r.returnCode); }
+        void OnGetPayChannelProductsFinished(const ServerResultMsg& r) override { products.push_back(r.returnCode); }
+    };
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    ChannelDelegate delegate;
+    DralmConfigs configs("game-name", 0, 0, 0);
+    configs.SetUdid("device-1");
+    rig.service.reset();
+    rig.service.reset(new PaymentService(&configs, &delegate, *rig.queue, rig.records));
+    rig.service->GetPayChannels();
+    rig.service->GetPayChannelProducts("ch-3");
+    ASSERT_TRUE(PluginsRunUntil([&] { return delegate.channels.size() == 1 && delegate.products.size() == 1; }));
+    EXPECT_EQ("0", delegate.channels[0]);
+    const std::vector<PlatformJson> requests = rig.peer.Requests();
+    ASSERT_EQ(2u, requests.size());
+    for (const PlatformJson& r : requests)
+    {
+        EXPECT_EQ("game-name", r.Find("parameters")->TextOf("gameName"));
+        EXPECT_EQ("device-1", r.Find("parameters")->TextOf("udid"));
+    }
+    const PlatformJson& last = requests.back().TextOf("service") == "getPayChannelProduct" ? requests.back()
+                                                                                          : requests.front();
+    EXPECT_EQ("ch-3", last.Find("parameters")->TextOf("pcId"));
+
+    // An optional member replaces the fixed one of its name.
+    PlatformJson optional = PlatformJson::Object();
+    optional.Set("productId", PlatformJson::String("gem.10"));
+    optional.Set("extra", PlatformJson::String("x"));
+    rig.service->PayStandalone(0, "user", "role-1", "other.product", "m-1", "https://notify.example/", optional);
+    ASSERT_EQ(1u, rig.service->Records().All().size());
+    const PurchaseRecords::Record& r = rig.service->Records().All()[0];
+    EXPECT_EQ("gem.10", r.product);
+    EXPECT_EQ("role-1", r.parameters.TextOf("gameRoleId"));
+    EXPECT_EQ("x", r.parameters.TextOf("extra"));
+    EXPECT_EQ("game-name", r.parameters.TextOf("gameName"));
+    // The store answers the product request after the service went away:
+    // the answer is dropped.
+    rig.service.reset();
+    PluginsRunUntil([] { return false; }, 5);
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
+}

@@ -1,0 +1,224 @@
+// The platform plug-ins in the running player: a level reports its launch
+// through the scripts' ad front and buys a product through the purchase
+// entry, against the store layer and the payment and ad-event peers over
+// verified TLS; a player killed after the platform credited a purchase but
+// before it finished the transaction gets it redelivered at the next start,
+// and the platform credits it once; every registered entry is callable from
+// C#; the toasts fade in over the presented frames.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Assets/Plugins/iOS/PlatformJson.h"
+#include "Platform/Foundation/DeploymentFile.h"
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// A bundle whose first level carries the plug-ins' probe script.
+std::string MakePluginsBundle(std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-plugins-");
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_PLUGINS_PROBE_DLL + "' '" +
+                 assemblies + "/Managed/'")
+                    .c_str());
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    ReplaceAll(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+               "m_ClassName = \"PluginsProbe\"\n  m_AssemblyName = \"PluginsProbe.dll\"");
+    ReplaceAll(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"PluginsProbe.dll\"]");
+    WriteTextFile(root + "/level.txt", description);
+    const std::string content =
+        std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
+        "/SampleContent";
+    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
+                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
+                              "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
+// The player's settings: the payment peer's server pairs and store key, the
+// ad-event peer's address and cipher settings, one CA.
+struct PluginsPlayerRig
+{
+    PluginsPlayerRig(const std::string& paymentScenario)
+        : payment("payment", paymentScenario), ads("ad_event", "")
+    {
+        bundle = MakePluginsBundle(&error);
+        home = MakeTempFolder("korva-plugins-home");
+        PlatformJson doc = payment.deployment;
+        for (const char* member : {"ad_event_address", "ad_key", "ad_iv"})
+            if (const PlatformJson* v = ads.deployment.Find(member))
+                doc.Set(member, *v);
+        doc.Set("platform_app_code", PlatformJson::String("korva-game"));
+        deployment = home + "/deployment.json";
+        WriteTextFile(deployment, doc.Write());
+        WriteTextFile(home + "/store.txt", "product gem.10 0.99 Ten gems\n");
+    }
+    std::string Environment(const std::string& mode) const
+    {
+        return "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+               " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem KORVA_STORE_SCRIPT=" + home +
+               "/store.txt KORVA_STORE_KEY_FILE=" + payment.state + "/store.private.pem" +
+               " KORVA_ADVERTISING_ID=AD-E2E-1 PLUGINS_PROBE_MODE=" + mode;
+    }
+    bool Ready() const { return payment.started && ads.started && !bundle.empty(); }
+    std::string Why() const { return payment.log + ads.log + error; }
+    // The purchase records the player keeps (in the library folder).
+    std::string Records() const { return ReadText(home + "/home/Library/Payments/my_transactions9987.json"); }
+    std::string Transactions() const { return ReadText(home + "/home/Library/Store/Transactions"); }
+
+    PluginsTestPeer payment, ads;
+    std::string bundle, home, deployment, error;
+};
+} // namespace
+
+TEST(PlayerPlatformPlugins, ALevelBuysThroughTheEntryAndItsLaunchReachesTheAdReceiver)
+{
+    // The first upload is refused, the second credited.
+    PluginsPlayerRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"code\": \"1\"}, {}]}}");
+    ASSERT_TRUE(rig.Ready()) << rig.Why();
+    std::string output;
+    const int status = RunPlayer(rig.Environment("buy"), "-frames 100000", &output);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos, output.find("PluginsProbe bought gem.10")) << output;
+    // Two uploads carrying the level's parameters; the second credited.
+    const std::vector<PlatformJson> uploads = rig.payment.Requests("inAppPurchaseJson");
+    ASSERT_EQ(2u, uploads.size()) << output;
+    EXPECT_EQ("o-level", uploads[1].Find("parameters")->TextOf("order"));
+    EXPECT_TRUE(uploads[1].Find("credited")->boolean);
+    // Nothing left pending: no record, no unfinished transaction.
+    EXPECT_EQ(std::string::npos, rig.Records().find("gem.10")) << rig.Records();
+    EXPECT_EQ(std::string::npos, rig.Transactions().find("gem.10")) << rig.Transactions();
+    // The launch report, deciphered by the receiver.
+    const std::vector<PlatformJson> reports = rig.ads.Requests();
+    ASSERT_EQ(1u, reports.size()) << output;
+    const std::string plain = reports[0].TextOf("plain");
+    for (const char* field : {"os=ios&", "gameid=game-7&", "eventName=launch&", "uid=u-7&", "idfa=AD-E2E-1&"})
+        EXPECT_NE(std::string::npos, plain.find(field)) << field << " in " << plain;
+    // The log names services, attempts and codes only.
+    for (const char* secret : {"o-level", "u-7", "AD-E2E-1", uploads[1].Find("parameters")->TextOf("token").c_str()})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+    EXPECT_NE(std::string::npos, output.find("times: 1")) << output;
+}
+
+TEST(PlayerPlatformPlugins, APlayerKilledAfterTheCreditGetsThePurchaseAgainAndItIsCreditedOnce)
+{
+    // The first upload is credited but its answer held back; the player is
+    // killed meanwhile. The next start's upload is answered at once.
+    PluginsPlayerRig rig(
+        "{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {}]}}");
+    ASSERT_TRUE(rig.Ready()) << rig.Why();
+    const std::string log = rig.home + "/first.log";
+    const std::string script = rig.Environment("buy") + " " + KORVA_PLAYER_EXE + " -frames 100000 > " + log +
+                               " 2>&1 & p=$!; for i in $(seq 1 600); do grep -q inAppPurchaseJson " +
+                               rig.payment.state + "/requests.jsonl 2>/dev/null && break; sleep 0.05; done; " +
+                               "kill -9 $p; wait $p";
+    std::system(("sh -c '" + script + "'").c_str());
+    ASSERT_EQ(1u, rig.payment.Requests("inAppPurchaseJson").size()) << ReadText(log);
+    EXPECT_EQ(std::string::npos, ReadText(log).find("PluginsProbe bought")) << ReadText(log);
+    // Killed: the record and the unfinished transaction are on disk.
+    EXPECT_NE(std::string::npos, rig.Records().find("\"purchased\""));
+    EXPECT_NE(std::string::npos, rig.Transactions().find("gem.10"));
+
+    std::string output;
+    EXPECT_EQ(0, RunPlayer(rig.Environment("wait") + " PLUGINS_PROBE_WAIT=8", "-frames 100000", &output));
+    const std::vector<PlatformJson> uploads = rig.payment.Requests("inAppPurchaseJson");
+    ASSERT_EQ(2u, uploads.size()) << output;
+    EXPECT_TRUE(uploads[0].Find("credited")->boolean);
+    EXPECT_FALSE(uploads[1].Find("credited")->boolean);
+    // The redelivered upload carried the first run's request.
+    EXPECT_EQ("o-level", uploads[1].Find("parameters")->TextOf("order"));
+    EXPECT_EQ(std::string::npos, rig.Records().find("gem.10")) << rig.Records();
+    EXPECT_EQ(std::string::npos, rig.Transactions().find("gem.10")) << rig.Transactions();
+}
+
+TEST(PlayerPlatformPlugins, EveryRegisteredEntryIsCallableFromCSharp)
+{
+    PluginsPlayerRig rig("");
+    ASSERT_TRUE(rig.Ready()) << rig.Why();
+    std::string output;
+    EXPECT_EQ(0, RunPlayer(rig.Environment("entries"), "-frames 100000", &output));
+    const char* entries[] = {
+        "webViewPluginInit", "webViewPluginDestroy", "webViewPluginLoadURL", "webViewPluginSetVisibility",
+        "webViewPluginSetFrame", "webViewPluginSetMargins", "_share", "_prewarm", "_addCustomActivity",
+        "_isSocialnetConnected", "_isTwitterConnected", "iosInit", "iosLogin", "iosLogout", "iosSetShareDialogMode",
+        "iosFeedRequest", "iosAppRequest", "iosSNSettingsPublishInstall", "iosSNAppEventsLogEvent",
+        "iosSNAppEventsLogPurchase", "iosSNAppEventsSetLimitEventUsage", "iosGetDeepLink", "_GetIDFA", "vq_ad_init",
+        "vq_ad_reportEvent", "InAppPurchase", "OpenWebView", "OpenWebBrowser", "KorvaNSObject_RetainObject",
+        "KorvaNSObject_ReleaseObject", "KorvaNSError_Code", "KorvaNSError_Description", "KorvaNSError_Reason",
+        "KorvaNSNotification_Name"};
+    ASSERT_EQ(34u, sizeof entries / sizeof entries[0]);
+    for (const char* entry : entries)
+        EXPECT_NE(std::string::npos, output.find(std::string("PluginsProbe entry ") + entry + " called"))
+            << entry << "\n" << output;
+    EXPECT_EQ(std::string::npos, output.find("EntryPointNotFoundException")) << output;
+    EXPECT_NE(std::string::npos, output.find("PluginsProbe accounts False False")) << output;
+    // The identifier arrives a frame later as its script message.
+    EXPECT_NE(std::string::npos, output.find("PluginsProbe identifier 'AD-E2E-1'")) << output;
+    EXPECT_NE(std::string::npos, output.find("Diffusion initialized")) << output;
+    // The null purchase text ends as a purchase without a product: no record.
+    struct stat st;
+    EXPECT_NE(0, stat((rig.home + "/home/Library/Payments/my_transactions9987.json").c_str(), &st));
+}
+
+TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
+{
+    PluginsPlayerRig rig("");
+    ASSERT_TRUE(rig.Ready()) << rig.Why();
+    // A point of the first toast's padding (the box of "Querying product
+    // information from app store", turned: 46 x 292 points at scale 2; 20
+    // points right of its centre, outside the "No product" box and its
+    // glyphs) without a toast, 0.1 s into the fade-in, and fully shown: 0.2
+    // grey at alpha 0.75 over the frame.
+    int probe[3][3];
+    size_t glyphs[3] = {0, 0, 0};
+    const struct
+    {
+        const char* mode;
+        int frames;
+    } runs[] = {{"none", 40}, {"toast", 7}, {"toast", 40}};
+    for (int r = 0; r < 3; ++r)
+    {
+        const std::string shot = rig.home + "/frame" + std::to_string(r) + ".png";
+        std::string output;
+        ASSERT_EQ(0, RunPlayer(rig.Environment(runs[r].mode),
+                               "-frames " + std::to_string(runs[r].frames) + " -screenshot " + shot, &output))
+            << output;
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+        ASSERT_EQ(640u, width);
+        const uint8_t* p = PixelAt(rgba, width, height, width / 2 + 40, height / 2);
+        for (int c = 0; c < 3; ++c)
+            probe[r][c] = p[c];
+        // The white label: under the shown box nothing else is that bright.
+        for (unsigned y = height / 2 - 280; y < height / 2 + 280; ++y)
+            for (unsigned x = width / 2 - 34; x < width / 2 + 34; ++x)
+            {
+                const uint8_t* q = PixelAt(rgba, width, height, x, y);
+                glyphs[r] += q[0] > 230 && q[1] > 230 && q[2] > 230;
+            }
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(0.2 * 255 * 0.75 + 0.25 * probe[0][c], probe[2][c], 3.0) << "channel " << c;
+        // Partway: strictly between the frame and the shown box.
+        EXPECT_GT(std::abs(probe[1][c] - probe[0][c]), 3) << "channel " << c;
+        EXPECT_GT(std::abs(probe[1][c] - probe[2][c]), 3) << "channel " << c;
+        EXPECT_EQ(probe[0][c] > probe[2][c], probe[1][c] > probe[2][c]) << "channel " << c;
+    }
+    EXPECT_GT(glyphs[2], 300u) << "the shown toasts' texts";
+}
