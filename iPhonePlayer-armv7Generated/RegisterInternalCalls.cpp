@@ -253,6 +253,7 @@ void RegisterEngineApiInternalCalls()
     RegisterNavigationInternalCalls();
     RegisterPhysicsClothInternalCalls();
     RegisterTerrainInternalCalls();
+    RegisterNetworkInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();
