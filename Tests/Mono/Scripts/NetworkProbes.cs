@@ -1,0 +1,84 @@
+using System;
+using KorvaEngine;
+
+namespace KorvaTests
+{
+    // The managed networking classes on a disconnected manager: the value
+    // types' equality and texts, the settings' address and port rules, the
+    // empty lists, a view's refusals and a bit stream used outside its
+    // callback.
+    public static class NetworkProbes
+    {
+        private static string Caught(Action action)
+        {
+            try
+            {
+                action();
+                return "none";
+            }
+            catch (NullReferenceException e)
+            {
+                return "NRE(" + e.Message + ")";
+            }
+        }
+
+        public static string Values()
+        {
+            NetworkPlayer none = NetworkPlayer.unassigned;
+            NetworkViewID unassigned = NetworkViewID.unassigned;
+            return none + " " + none.Equals(NetworkPlayer.unassigned) + " " + none.Equals(-1) + " " +
+                   (none == Network.player) + ";" + unassigned + " " + unassigned.GetHashCode() + " " +
+                   (unassigned == new NetworkViewID()) + " " + unassigned.Equals(0) + " " + unassigned.isMine + ";" +
+                   Network.peerType + " " + Network.isServer + " " + Network.connections.Length + " " +
+                   MasterServer.PollHostList().Length + ";" + Caught(() => { bool r = new BitStream().isReading; });
+        }
+
+        public static string Addresses()
+        {
+            string s = Network.proxyIP + " ";
+            Network.proxyPort = 70000;
+            s += Network.proxyPort + " ";
+            Network.natFacilitatorIP = "127.0.0.1:5000";
+            s += Network.natFacilitatorIP + " " + Network.natFacilitatorPort + " ";
+            Network.connectionTesterIP = "localhost";
+            Network.connectionTesterPort = 10999;
+            s += Network.connectionTesterIP + " " + Network.connectionTesterPort + " ";
+            MasterServer.ipAddress = "127.0.0.1:4000";
+            s += MasterServer.ipAddress + " " + MasterServer.port + " ";
+            // A name that does not resolve leaves the address as it was.
+            MasterServer.ipAddress = "no-such-host.invalid";
+            s += MasterServer.ipAddress + ";";
+            Network.sendRate = -3;
+            s += Network.sendRate + " " + Network.minimumAllocatableViewIDs;
+            Network.sendRate = 15;
+            return s;
+        }
+
+        public static string View()
+        {
+            GameObject host = new GameObject("Network Probe View");
+            NetworkView view = host.AddComponent<NetworkView>();
+            string s = (view.observed == host.transform) + " " + view.stateSynchronization + " " + view.viewID + ";";
+            view.group = 4;
+            view.group = -1;
+            view.group = 32;
+            s += view.group + " ";
+            view.observed = null;
+            s += (view.observed == null) + " ";
+            view.observed = host.transform;
+            s += (view.observed == host.transform) + " ";
+            view.stateSynchronization = (NetworkStateSynchronization)9;
+            s += (int)view.stateSynchronization + ";";
+            NetworkMessageInfo info = new NetworkMessageInfo();
+            s += (info.networkView == null) + " " + info.sender + " " + info.timestamp + ";";
+            // Not connected: refused with its line, nothing raised.
+            view.RPC("Anything", RPCMode.ToEveryone, 1);
+            KorvaEngine.Ping ping = new KorvaEngine.Ping("");
+            s += ping.isDone + " " + ping.time + " '" + ping.ip + "'";
+            ping.DestroyPing();
+            s += " " + ping.isDone + " " + ping.time;
+            KorvaEngine.Object.DestroyImmediate(host);
+            return s;
+        }
+    }
+}
