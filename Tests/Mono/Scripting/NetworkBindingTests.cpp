@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 // The managed networking classes over the engine's (disconnected) manager.
@@ -40,4 +43,50 @@ TEST(NetworkBindings, AViewsObservedGroupAndRefusals)
     EXPECT_TRUE(text.find("Groups must be between 0 and 31.") != std::string::npos) << text;
     EXPECT_TRUE(text.find("The message names no network view: its view id is unassigned.") != std::string::npos) << text;
     EXPECT_TRUE(text.find("Can't send RPC function since no connection was started.") != std::string::npos) << text;
+}
+
+// A prefab of three network views instantiated by the server: its copy
+// gets the server's first three ids in hierarchy order, the call is kept
+// for late joiners, and a client that has the same prefab makes a copy
+// whose views carry the same ids in the same places.
+TEST(NetworkBindings, AThreeViewPrefabHasTheSameIdsOnEveryPeer)
+{
+    NetworkManager& server = *GetNetworkManagerPtr();
+    NetworkManager client;
+    ScriptingObjectPtr prefabObject = CallStatic("NetworkProbes", "MakePrefab");
+    ASSERT_NE(nullptr, prefabObject);
+    Korva::GameObject* prefab =
+        static_cast<Korva::GameObject*>(ScriptingObjectToObject(prefabObject, Korva::GameObject::GetClassIDStatic()));
+    ASSERT_NE(nullptr, prefab);
+    NetworkPrefabGUID guid;
+    guid.data[0] = 0xC0FFEE;
+    guid.data[3] = 7;
+    server.AddPrefab(guid, prefab);
+    client.AddPrefab(guid, prefab);
+
+    ASSERT_EQ(0, server.InitializeServer(2, 0, false));
+    ASSERT_EQ(0, client.Connect("127.0.0.1", (uint16_t)server.GetOwnLocalPort(), 0, ""));
+    auto run = [&](auto want)
+    {
+        const uint64_t end = NetKit::GetTimeMS() + 5000;
+        while (NetKit::GetTimeMS() < end && !want())
+        {
+            server.GetPeer().Service(1);
+            server.UpdateNetwork();
+            client.GetPeer().Service(1);
+            client.UpdateNetwork();
+        }
+        return want();
+    };
+    ASSERT_TRUE(run([&] { return client.GetPeerType() == kClient; }));
+
+    EXPECT_EQ("Net Prefab(Clone) 1 [Net Prefab(Clone) AllocatedID: 1][First AllocatedID: 2][Deep AllocatedID: 3]",
+              CallStaticString("NetworkProbes", "Instantiate"));
+    EXPECT_EQ(1u, server.GetBufferedRPCCount());
+    ASSERT_TRUE(run([&] { return CallStaticString("NetworkProbes", "Clones").size() > 80; }));
+    const std::string views = "[Net Prefab(Clone) AllocatedID: 1][First AllocatedID: 2][Deep AllocatedID: 3];";
+    EXPECT_EQ(views + views, CallStaticString("NetworkProbes", "Clones"));
+
+    client.Disconnect(0, true);
+    server.Disconnect(0, true);
 }

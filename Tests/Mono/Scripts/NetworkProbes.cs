@@ -80,5 +80,51 @@ namespace KorvaTests
             KorvaEngine.Object.DestroyImmediate(host);
             return s;
         }
+
+        // A prefab of three views in hierarchy order (the root's, then its
+        // first child's, then that child's child's) and a child without one.
+        private static GameObject s_Prefab;
+
+        public static GameObject MakePrefab()
+        {
+            s_Prefab = new GameObject("Net Prefab");
+            s_Prefab.AddComponent<NetworkView>();
+            GameObject first = new GameObject("First");
+            first.transform.parent = s_Prefab.transform;
+            first.AddComponent<NetworkView>();
+            GameObject deep = new GameObject("Deep");
+            deep.transform.parent = first.transform;
+            deep.AddComponent<NetworkView>();
+            GameObject plain = new GameObject("Plain");
+            plain.transform.parent = s_Prefab.transform;
+            return s_Prefab;
+        }
+
+        public static string Instantiate()
+        {
+            KorvaEngine.Object clone = Network.Instantiate(s_Prefab, new Vector3(1, 2, 3), Quaternion.identity, 0);
+            GameObject made = clone as GameObject;
+            return made == null ? "null" : made.name + " " + made.transform.position.x + " " + ViewIDs(made.transform);
+        }
+
+        private static string ViewIDs(Transform t)
+        {
+            string s = "";
+            foreach (NetworkView view in t.gameObject.GetComponents<NetworkView>())
+                s += "[" + t.name + " " + view.viewID + "]";
+            for (int i = 0; i < t.childCount; ++i)
+                s += ViewIDs(t.GetChild(i));
+            return s;
+        }
+
+        // The views of every copy of the prefab, copy by copy.
+        public static string Clones()
+        {
+            string s = "";
+            foreach (GameObject o in KorvaEngine.Object.FindObjectsOfType<GameObject>())
+                if (o.name == "Net Prefab(Clone)")
+                    s += ViewIDs(o.transform) + ";";
+            return s;
+        }
     }
 }
