@@ -90,3 +90,78 @@ TEST(NetworkBindings, AThreeViewPrefabHasTheSameIdsOnEveryPeer)
     client.Disconnect(0, true);
     server.Disconnect(0, true);
 }
+
+
+// A reliable delta-coded view that does not move sends its new player one
+// initial state and then nothing, until it moves; an unreliable one sends
+// its whole state at every pass. (The client here has no views of its own,
+// so each state message it gets is logged as one for a missing view.)
+TEST(NetworkBindings, AStillViewFallsSilentAndAnUnreliableOneDoesNot)
+{
+    NetworkManager& server = *GetNetworkManagerPtr();
+    NetworkManager client;
+    ASSERT_EQ(0, server.InitializeServer(2, 0, false));
+    ASSERT_EQ(0, client.Connect("127.0.0.1", (uint16_t)server.GetOwnLocalPort(), 0, ""));
+    auto run = [&](int milliseconds)
+    {
+        const uint64_t end = NetKit::GetTimeMS() + (uint64_t)milliseconds;
+        while (NetKit::GetTimeMS() < end)
+        {
+            server.GetPeer().Service(1);
+            server.UpdateNetwork();
+            client.GetPeer().Service(1);
+            client.UpdateNetwork();
+        }
+    };
+    const uint64_t connectEnd = NetKit::GetTimeMS() + 5000;
+    while (client.GetPeerType() != kClient && NetKit::GetTimeMS() < connectEnd)
+    {
+        server.GetPeer().Service(1);
+        server.UpdateNetwork();
+        client.GetPeer().Service(1);
+        client.UpdateNetwork();
+    }
+    ASSERT_EQ(kClient, client.GetPeerType());
+    server.SetSendRate(100.0f);
+
+    ScriptingArgumentList still, unreliable;
+    still.AddString("Still View");
+    still.AddInt(1);
+    EXPECT_EQ("AllocatedID: 1 True", CallStaticString("NetworkProbes", "MakeWatched", &still));
+    const std::string stillLine = "Received state update for view id' AllocatedID: 1' but the NetworkView doesn't exist";
+    std::string text;
+    {
+        LogCapture log;
+        run(400);
+        text = log.Text();
+    }
+    EXPECT_EQ(1, CountOccurrences(text, stillLine)) << text;
+    ScriptingArgumentList name;
+    name.AddString("Still View");
+    CallStatic("NetworkProbes", "MoveWatched", &name);
+    {
+        LogCapture log;
+        run(400);
+        text = log.Text();
+    }
+    EXPECT_EQ(1, CountOccurrences(text, stillLine)) << text;
+
+    unreliable.AddString("Unreliable View");
+    unreliable.AddInt(2);
+    EXPECT_EQ("AllocatedID: 2 True", CallStaticString("NetworkProbes", "MakeWatched", &unreliable));
+    {
+        LogCapture log;
+        run(400);
+        text = log.Text();
+    }
+    EXPECT_LE(5, CountOccurrences(text, "view id' AllocatedID: 2' but the NetworkView doesn't exist")) << text;
+    EXPECT_EQ(0, CountOccurrences(text, stillLine)) << text;
+
+    CallStatic("NetworkProbes", "DestroyWatched", &name);
+    ScriptingArgumentList other;
+    other.AddString("Unreliable View");
+    CallStatic("NetworkProbes", "DestroyWatched", &other);
+    server.SetSendRate(15.0f);
+    client.Disconnect(0, true);
+    server.Disconnect(0, true);
+}

@@ -126,5 +126,26 @@ namespace KorvaTests
                     s += ViewIDs(o.transform) + ";";
             return s;
         }
+    
+        // A view of the server's with an allocated id, observing its
+        // transform in the given mode.
+        public static string MakeWatched(string name, int mode)
+        {
+            GameObject host = new GameObject(name);
+            NetworkView view = host.AddComponent<NetworkView>();
+            view.stateSynchronization = (NetworkStateSynchronization)mode;
+            view.viewID = Network.AllocateViewID();
+            return view.viewID + " " + view.isMine;
+        }
+
+        public static void MoveWatched(string name)
+        {
+            GameObject.Find(name).transform.localPosition = new Vector3(0, 5, 0);
+        }
+
+        public static void DestroyWatched(string name)
+        {
+            KorvaEngine.Object.DestroyImmediate(GameObject.Find(name));
+        }
     }
 }
