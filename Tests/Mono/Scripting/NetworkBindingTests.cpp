@@ -5,6 +5,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 // The managed networking classes over the engine's (disconnected) manager.
@@ -164,4 +165,34 @@ TEST(NetworkBindings, AStillViewFallsSilentAndAnUnreliableOneDoesNot)
     server.SetSendRate(15.0f);
     client.Disconnect(0, true);
     server.Disconnect(0, true);
+}
+
+// A view observing a script packs what the script's state callback writes
+// (with this view's info: sender -1); another view's script reads it back
+// with the receiving info. Reading a char keeps its high byte, and the bit
+// stream kept past the callback no longer reaches the serialiser.
+TEST(NetworkBindings, AScriptPacksAndReadsItsOwnState)
+{
+    ScriptingObjectPtr senderObject = CallStatic("NetworkProbes", "MakeStateViews");
+    ScriptingObjectPtr receiverObject = CallStatic("NetworkProbes", "ReceiverView");
+    NetworkView* sender =
+        static_cast<NetworkView*>(ScriptingObjectToObject(senderObject, NetworkView::GetClassIDStatic()));
+    NetworkView* receiver =
+        static_cast<NetworkView*>(ScriptingObjectToObject(receiverObject, NetworkView::GetClassIDStatic()));
+    ASSERT_TRUE(sender && receiver);
+
+    NetKit::BitStream stream;
+    std::vector<uint8_t> baseline;
+    ASSERT_TRUE(sender->PackState(stream, &baseline, nullptr, kMsgStateInitial));
+    uint8_t marker = 0, id = 0;
+    uint64_t time = 0;
+    NetworkViewID viewID;
+    ASSERT_TRUE(stream.ReadUInt8(marker) && stream.ReadUInt64(time) && stream.ReadUInt8(id) && viewID.Read(stream));
+    EXPECT_EQ(NetKit::kEventTimestamp, marker);
+    EXPECT_EQ(kMsgStateInitial, id);
+    const NetworkMessageInfo info = {2.5, 3, viewID};
+    receiver->ReceiveState(stream, info, kMsgStateInitial);
+
+    EXPECT_EQ("-123456 True gr\xC3\xBC\xC3\x9F" "e 4143 1.5,-2,3 r 3 2.5 NRE()",
+              CallStaticString("NetworkProbes", "ReceiverReport"));
 }

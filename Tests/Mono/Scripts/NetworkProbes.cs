@@ -147,5 +147,67 @@ namespace KorvaTests
         {
             KorvaEngine.Object.DestroyImmediate(GameObject.Find(name));
         }
+    
+        private static GameObject s_Sender, s_Receiver;
+
+        // Two objects whose views observe a script that packs its own state.
+        public static NetworkView MakeStateViews()
+        {
+            s_Sender = new GameObject("State Sender");
+            StateCarrier sent = s_Sender.AddComponent<StateCarrier>();
+            sent.number = -123456;
+            sent.flag = true;
+            sent.text = "gr\u00fc\u00dfe";
+            sent.letter = (char)0x0043;
+            sent.where = new Vector3(1.5f, -2, 3);
+            s_Sender.AddComponent<NetworkView>().observed = sent;
+            s_Receiver = new GameObject("State Receiver");
+            StateCarrier received = s_Receiver.AddComponent<StateCarrier>();
+            received.letter = (char)0x4142;
+            s_Receiver.AddComponent<NetworkView>().observed = received;
+            return s_Sender.networkView;
+        }
+
+        public static NetworkView ReceiverView()
+        {
+            return s_Receiver.networkView;
+        }
+
+        public static string ReceiverReport()
+        {
+            StateCarrier c = s_Receiver.GetComponent<StateCarrier>();
+            string s = c.number + " " + c.flag + " " + c.text + " " + ((int)c.letter).ToString("x") + " " + c.where.x +
+                       "," + c.where.y + "," + c.where.z + " " + c.reading + " " + c.sender + " " + c.timestamp + " " +
+                       Caught(() => { bool r = StateCarrier.kept.isWriting; });
+            KorvaEngine.Object.DestroyImmediate(s_Sender);
+            KorvaEngine.Object.DestroyImmediate(s_Receiver);
+            return s;
+        }
+    }
+
+    public class StateCarrier : MonoBehaviour
+    {
+        public int number;
+        public bool flag;
+        public string text = "";
+        public char letter;
+        public Vector3 where;
+        public string reading = "";
+        public int sender;
+        public double timestamp;
+        public static BitStream kept;
+
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            stream.Serialize(ref number);
+            stream.Serialize(ref flag);
+            stream.Serialize(ref text);
+            stream.Serialize(ref letter);
+            stream.Serialize(ref where);
+            reading += stream.isReading ? "r" : "w";
+            sender = int.Parse(info.sender.ToString());
+            timestamp = info.timestamp;
+            kept = stream;
+        }
     }
 }
