@@ -60,6 +60,40 @@ void NetworkManagerCollectViews(Transform& transform, const NetworkViewID*& curs
             NetworkManagerCollectViews(*child, cursor, count, assign);
 }
 
+// The instantiation message: group, prefab GUID, component index (255 for
+// the game object), position, rotation, then the count and the view ids.
+struct NetworkInstantiatePayload
+{
+    uint32_t group = 0;
+    NetworkPrefabGUID guid;
+    uint8_t componentIndex = 0;
+    Vector3f position;
+    Quaternionf rotation;
+    std::vector<NetworkViewID> ids;
+};
+
+// False for a message cut short, or whose count is more ids than the rest
+// can hold (each takes at least 16 bits).
+bool ReadNetworkInstantiatePayload(NetKit::BitStream& stream, NetworkInstantiatePayload& payload)
+{
+    uint32_t count = 0;
+    bool ok = stream.ReadUInt32(payload.group);
+    for (uint32_t& word : payload.guid.data)
+        ok = ok && stream.ReadUInt32(word);
+    Vector3f& p = payload.position;
+    Quaternionf& q = payload.rotation;
+    ok = ok && stream.ReadUInt8(payload.componentIndex) && stream.ReadFloat(p.x) && stream.ReadFloat(p.y) &&
+         stream.ReadFloat(p.z) && stream.ReadFloat(q.x) && stream.ReadFloat(q.y) && stream.ReadFloat(q.z) &&
+         stream.ReadFloat(q.w) && stream.ReadUInt32(count);
+    if (!ok || (uint64_t)count * 16u > stream.GetNumberOfUnreadBits())
+        return false;
+    payload.ids.resize(count);
+    for (NetworkViewID& id : payload.ids)
+        if (!id.Read(stream))
+            return false;
+    return true;
+}
+
 void NetworkManagerSendInstantiated(Transform& transform, const NetworkMessageInfo& info)
 {
     const NetworkViewScriptHooks& hooks = GetNetworkViewScriptHooks();
@@ -1588,32 +1622,17 @@ Object* NetworkManager::Instantiate(Object& prefab, const Vector3f& position, co
 Object* NetworkManager::InstantiateFromStream(NetKit::BitStream& stream, const NetKit::SystemAddress& sender,
                                               uint64_t sendTime)
 {
-    uint32_t group = 0, count = 0;
-    NetworkPrefabGUID guid;
-    uint8_t componentIndex = 0;
-    Vector3f position;
-    Quaternionf rotation;
-    bool ok = stream.ReadUInt32(group);
-    for (uint32_t& word : guid.data)
-        ok = ok && stream.ReadUInt32(word);
-    ok = ok && stream.ReadUInt8(componentIndex) && stream.ReadFloat(position.x) && stream.ReadFloat(position.y) &&
-         stream.ReadFloat(position.z) && stream.ReadFloat(rotation.x) && stream.ReadFloat(rotation.y) &&
-         stream.ReadFloat(rotation.z) && stream.ReadFloat(rotation.w) && stream.ReadUInt32(count);
-    // Every id takes at least 16 bits: a count the rest cannot hold is a
-    // damaged message.
-    if (!ok || (uint64_t)count * 16u > stream.GetNumberOfUnreadBits())
+    NetworkInstantiatePayload payload;
+    if (!ReadNetworkInstantiatePayload(stream, payload))
     {
         LogError(NM_FMT("Dropped a malformed network instantiation from %s", NetworkManagerAddressText(sender).c_str()));
         return nullptr;
     }
-    std::vector<NetworkViewID> ids(count);
-    for (NetworkViewID& id : ids)
-        if (!id.Read(stream))
-        {
-            LogError(NM_FMT("Dropped a malformed network instantiation from %s",
-                            NetworkManagerAddressText(sender).c_str()));
-            return nullptr;
-        }
+    const NetworkPrefabGUID& guid = payload.guid;
+    const uint8_t componentIndex = payload.componentIndex;
+    const Vector3f& position = payload.position;
+    const Quaternionf& rotation = payload.rotation;
+    std::vector<NetworkViewID>& ids = payload.ids;
     const PPtr<Korva::GameObject>* prefabRef = m_AssetToPrefab.Find(guid);
     if (!prefabRef)
     {
@@ -1680,6 +1699,28 @@ void NetworkManager::HandleNetworkInstantiate(NetKit::RemoteCallParameters& call
     }
     const uint64_t sendTime = call.hasTimestamp ? call.timestamp : 0;
     in.SetReadOffset(0);
+    // A client instantiates only with ids of its own batches: the ids name
+    // the owner of every copy on every peer.
+    if (m_PeerType == kServer)
+    {
+        NetworkInstantiatePayload payload;
+        if (!ReadNetworkInstantiatePayload(in, payload))
+        {
+            LogError(NM_FMT("Dropped a malformed network instantiation from %s",
+                            NetworkManagerAddressText(call.sender).c_str()));
+            return;
+        }
+        const int sender = GetPlayerIDFromAddress(call.sender);
+        for (const NetworkViewID& id : payload.ids)
+            if (sender == -1 || GetOwner(id) != sender)
+            {
+                LogError(NM_FMT("Network.Instantiate from player %d names view ID '%s', which it does not own; "
+                                "ignored.",
+                                sender, id.ToString().c_str()));
+                return;
+            }
+        in.SetReadOffset(0);
+    }
     InstantiateFromStream(in, call.sender, sendTime);
     in.SetReadOffset(0);
     RelayRPC(kRPCNetworkInstantiate, kRPCAll | kRPCBuffered, NetworkViewID(), (int)group, sendTime, call.sender, in);

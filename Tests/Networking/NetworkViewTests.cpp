@@ -152,7 +152,29 @@ TEST(NetworkView, AServerIgnoresWhatAClientMayNotDoAndDropsShortMessages)
     NetworkViewID::Scene(1).Write(destroy);
     ASSERT_TRUE(client.manager.GetPeer().CallRemote("__RPCNetworkDestroy", &destroy, 1, NetKit::kReliableOrdered, 0, to,
                                                     false, nullptr));
+    // An instantiation naming the server's ids, and one cut inside its ids.
+    NetKit::BitStream instantiate;
+    instantiate.WriteUInt32(0);
+    for (int i = 0; i < 4; ++i)
+        instantiate.WriteUInt32(0);
+    instantiate.WriteUInt8(255);
+    for (int i = 0; i < 7; ++i)
+        instantiate.WriteFloat(0.0f);
+    NetKit::BitStream cutInstantiate;
+    cutInstantiate.WriteFrom(instantiate);
+    instantiate.WriteUInt32(1);
+    NetworkViewID::Allocated(1).Write(instantiate);
+    cutInstantiate.WriteUInt32(5); // five ids claimed, one follows
+    NetworkViewID::Allocated(60).Write(cutInstantiate);
+    for (const NetKit::BitStream* call : {&instantiate, &cutInstantiate})
+        ASSERT_TRUE(client.manager.GetPeer().CallRemote("__RPCNetworkInstantiate", call, 1, NetKit::kReliableOrdered, 0,
+                                                        to, false, nullptr));
     NetworkViewTestRun(slot.rig, client, 400);
+    EXPECT_TRUE(log.Has("Network.Instantiate from player 1 names view ID 'AllocatedID: 1', which it does not own; "
+                        "ignored."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("Dropped a malformed network instantiation from")) << log.Text();
+    EXPECT_EQ(0u, server.GetBufferedRPCCount());
     EXPECT_TRUE(log.Has("Dropped a malformed remote call 'Probe' from")) << log.Text();
     EXPECT_TRUE(log.Has("Couldn't relay RPC call 'Probe' because the player 9 is not connected")) << log.Text();
     EXPECT_TRUE(log.Has("Network.Destroy of view ID 'SceneID: 1 Level Prefix: 0' from player 1, who does not own it, "
