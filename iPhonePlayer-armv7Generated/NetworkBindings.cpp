@@ -102,6 +102,25 @@ void NetBindParseAddress(const std::string& text, NetKit::SystemAddress& address
         address.port = (uint16_t)port;
 }
 
+// The settings' address setters: the text through the parser, or the port
+// cut to its low 16 bits, into a copy that the owner's setter stores.
+template <class Owner>
+void NetBindSetAddressText(Owner& owner, const NetKit::SystemAddress& (Owner::*get)() const,
+                           void (Owner::*set)(const NetKit::SystemAddress&), ScriptingStringPtr text)
+{
+    NetKit::SystemAddress address = (owner.*get)();
+    NetBindParseAddress(NetBindText(text), address);
+    (owner.*set)(address);
+}
+template <class Owner>
+void NetBindSetAddressPort(Owner& owner, const NetKit::SystemAddress& (Owner::*get)() const,
+                           void (Owner::*set)(const NetKit::SystemAddress&), int port)
+{
+    NetKit::SystemAddress address = (owner.*get)();
+    address.port = (uint16_t)(port & 0xFFFF);
+    (owner.*set)(address);
+}
+
 NetworkView& NetBindView(ScriptingObjectPtr self)
 {
     return *static_cast<NetworkView*>(ScriptingObjectToObjectOrThrow(self, NetworkView::GetClassIDStatic()));
@@ -972,10 +991,7 @@ ScriptingStringPtr Network_get_natFacilitatorIP()
 }
 void Network_set_natFacilitatorIP(ScriptingStringPtr text)
 {
-    NetworkManager& manager = NetBindManager();
-    NetKit::SystemAddress address = manager.GetFacilitatorAddress();
-    NetBindParseAddress(NetBindText(text), address);
-    manager.SetFacilitatorAddress(address);
+    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetFacilitatorAddress, &NetworkManager::SetFacilitatorAddress, text);
 }
 int Network_get_natFacilitatorPort()
 {
@@ -985,10 +1001,7 @@ int Network_get_natFacilitatorPort()
 }
 void Network_set_natFacilitatorPort(int port)
 {
-    NetworkManager& manager = NetBindManager();
-    NetKit::SystemAddress address = manager.GetFacilitatorAddress();
-    address.port = (uint16_t)(port & 0xFFFF);
-    manager.SetFacilitatorAddress(address);
+    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetFacilitatorAddress, &NetworkManager::SetFacilitatorAddress, port);
 }
 int Network_TestConnection(MonoBoolean force)
 {
@@ -1004,10 +1017,7 @@ ScriptingStringPtr Network_get_connectionTesterIP()
 }
 void Network_set_connectionTesterIP(ScriptingStringPtr text)
 {
-    NetworkManager& manager = NetBindManager();
-    NetKit::SystemAddress address = manager.GetConnectionTesterAddress();
-    NetBindParseAddress(NetBindText(text), address);
-    manager.SetConnectionTesterAddress(address);
+    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetConnectionTesterAddress, &NetworkManager::SetConnectionTesterAddress, text);
 }
 int Network_get_connectionTesterPort()
 {
@@ -1015,10 +1025,7 @@ int Network_get_connectionTesterPort()
 }
 void Network_set_connectionTesterPort(int port)
 {
-    NetworkManager& manager = NetBindManager();
-    NetKit::SystemAddress address = manager.GetConnectionTesterAddress();
-    address.port = (uint16_t)(port & 0xFFFF);
-    manager.SetConnectionTesterAddress(address);
+    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetConnectionTesterAddress, &NetworkManager::SetConnectionTesterAddress, port);
 }
 MonoBoolean Network_HavePublicAddress()
 {
@@ -1040,10 +1047,7 @@ ScriptingStringPtr Network_get_proxyIP()
 }
 void Network_set_proxyIP(ScriptingStringPtr text)
 {
-    NetworkManager& manager = NetBindManager();
-    NetKit::SystemAddress address = manager.GetProxyAddress();
-    NetBindParseAddress(NetBindText(text), address);
-    manager.SetProxyAddress(address);
+    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetProxyAddress, &NetworkManager::SetProxyAddress, text);
 }
 int Network_get_proxyPort()
 {
@@ -1051,10 +1055,7 @@ int Network_get_proxyPort()
 }
 void Network_set_proxyPort(int port)
 {
-    NetworkManager& manager = NetBindManager();
-    NetKit::SystemAddress address = manager.GetProxyAddress();
-    address.port = (uint16_t)(port & 0xFFFF);
-    manager.SetProxyAddress(address);
+    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetProxyAddress, &NetworkManager::SetProxyAddress, port);
 }
 MonoBoolean Network_get_useProxy()
 {
@@ -1151,10 +1152,7 @@ ScriptingStringPtr MasterServer_get_ipAddress()
 }
 void MasterServer_set_ipAddress(ScriptingStringPtr text)
 {
-    MasterServerInterface& master = NetBindMaster();
-    NetKit::SystemAddress address = master.GetMasterServerAddress();
-    NetBindParseAddress(NetBindText(text), address);
-    master.SetMasterServerAddress(address);
+    NetBindSetAddressText(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress, &MasterServerInterface::SetMasterServerAddress, text);
 }
 int MasterServer_get_port()
 {
@@ -1162,10 +1160,7 @@ int MasterServer_get_port()
 }
 void MasterServer_set_port(int port)
 {
-    MasterServerInterface& master = NetBindMaster();
-    NetKit::SystemAddress address = master.GetMasterServerAddress();
-    address.port = (uint16_t)(port & 0xFFFF);
-    master.SetMasterServerAddress(address);
+    NetBindSetAddressPort(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress, &MasterServerInterface::SetMasterServerAddress, port);
 }
 void MasterServer_RequestHostList(ScriptingStringPtr gameType)
 {

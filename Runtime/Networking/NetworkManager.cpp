@@ -641,6 +641,13 @@ void NetworkManager::PostLoad(int mode)
 {
     GlobalGameManager::PostLoad(mode);
     NetworkView::RegisterKnownRPCNames(*this);
+    RebuildPrefabMaps();
+}
+
+// The GUID order, and the inverse map in which a prefab listed twice keeps
+// the GUID that comes first.
+void NetworkManager::RebuildPrefabMaps()
+{
     m_AssetToPrefab.SortByKey();
     m_PrefabToAsset.clear();
     for (const auto& entry : m_AssetToPrefab)
@@ -1564,7 +1571,7 @@ void NetworkManager::ResolveFacilitatorAddress()
 void NetworkManager::AddPrefab(const NetworkPrefabGUID& guid, Korva::GameObject* prefab)
 {
     m_AssetToPrefab.push_back(std::make_pair(guid, PPtr<Korva::GameObject>(prefab)));
-    PostLoad(0);
+    RebuildPrefabMaps();
 }
 
 Object* NetworkManager::Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group)

@@ -286,6 +286,7 @@ public:
 private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
     void HandleStateUpdate(NetKit::BitStream& in, const NetKit::SystemAddress& sender);
+    void RebuildPrefabMaps();
     void SendStates();
     void HandleClientInit(NetKit::Packet& packet);
     void HandleRelayed(NetKit::Packet& packet);

@@ -8,6 +8,32 @@
 #include "Runtime/Networking/NetworkView.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
+namespace
+{
+// Runs both managers' frames until want() holds or the time passes; the
+// answer is want()'s last.
+template <class Want> bool NetworkBindingsRun(NetworkManager& a, NetworkManager& b, Want want, int milliseconds)
+{
+    const uint64_t end = NetKit::GetTimeMS() + (uint64_t)milliseconds;
+    while (NetKit::GetTimeMS() < end && !want())
+        for (NetworkManager* manager : {&a, &b})
+        {
+            manager->GetPeer().Service(1);
+            manager->UpdateNetwork();
+        }
+    return want();
+}
+
+// A client of the engine's manager, started as a server; false when the
+// client is not accepted within five seconds.
+bool NetworkBindingsConnect(NetworkManager& server, NetworkManager& client)
+{
+    return server.InitializeServer(2, 0, false) == 0 &&
+           client.Connect("127.0.0.1", (uint16_t)server.GetOwnLocalPort(), 0, "") == 0 &&
+           NetworkBindingsRun(server, client, [&] { return client.GetPeerType() == kClient; }, 5000);
+}
+} // namespace
+
 // The managed networking classes over the engine's (disconnected) manager.
 TEST(NetworkBindings, ValueTypesListsAndABitStreamOutsideItsCallback)
 {
@@ -65,33 +91,19 @@ TEST(NetworkBindings, AThreeViewPrefabHasTheSameIdsOnEveryPeer)
     server.AddPrefab(guid, prefab);
     client.AddPrefab(guid, prefab);
 
-    ASSERT_EQ(0, server.InitializeServer(2, 0, false));
-    ASSERT_EQ(0, client.Connect("127.0.0.1", (uint16_t)server.GetOwnLocalPort(), 0, ""));
-    auto run = [&](auto want)
-    {
-        const uint64_t end = NetKit::GetTimeMS() + 5000;
-        while (NetKit::GetTimeMS() < end && !want())
-        {
-            server.GetPeer().Service(1);
-            server.UpdateNetwork();
-            client.GetPeer().Service(1);
-            client.UpdateNetwork();
-        }
-        return want();
-    };
-    ASSERT_TRUE(run([&] { return client.GetPeerType() == kClient; }));
+    ASSERT_TRUE(NetworkBindingsConnect(server, client));
 
     EXPECT_EQ("Net Prefab(Clone) 1 [Net Prefab(Clone) AllocatedID: 1][First AllocatedID: 2][Deep AllocatedID: 3]",
               CallStaticString("NetworkProbes", "Instantiate"));
     EXPECT_EQ(1u, server.GetBufferedRPCCount());
-    ASSERT_TRUE(run([&] { return CallStaticString("NetworkProbes", "Clones").size() > 80; }));
     const std::string views = "[Net Prefab(Clone) AllocatedID: 1][First AllocatedID: 2][Deep AllocatedID: 3];";
-    EXPECT_EQ(views + views, CallStaticString("NetworkProbes", "Clones"));
+    EXPECT_TRUE(NetworkBindingsRun(
+        server, client, [&] { return CallStaticString("NetworkProbes", "Clones") == views + views; }, 5000))
+        << CallStaticString("NetworkProbes", "Clones");
 
     client.Disconnect(0, true);
     server.Disconnect(0, true);
 }
-
 
 // A reliable delta-coded view that does not move sends its new player one
 // initial state and then nothing, until it moves; an unreliable one sends
@@ -101,28 +113,8 @@ TEST(NetworkBindings, AStillViewFallsSilentAndAnUnreliableOneDoesNot)
 {
     NetworkManager& server = *GetNetworkManagerPtr();
     NetworkManager client;
-    ASSERT_EQ(0, server.InitializeServer(2, 0, false));
-    ASSERT_EQ(0, client.Connect("127.0.0.1", (uint16_t)server.GetOwnLocalPort(), 0, ""));
-    auto run = [&](int milliseconds)
-    {
-        const uint64_t end = NetKit::GetTimeMS() + (uint64_t)milliseconds;
-        while (NetKit::GetTimeMS() < end)
-        {
-            server.GetPeer().Service(1);
-            server.UpdateNetwork();
-            client.GetPeer().Service(1);
-            client.UpdateNetwork();
-        }
-    };
-    const uint64_t connectEnd = NetKit::GetTimeMS() + 5000;
-    while (client.GetPeerType() != kClient && NetKit::GetTimeMS() < connectEnd)
-    {
-        server.GetPeer().Service(1);
-        server.UpdateNetwork();
-        client.GetPeer().Service(1);
-        client.UpdateNetwork();
-    }
-    ASSERT_EQ(kClient, client.GetPeerType());
+    ASSERT_TRUE(NetworkBindingsConnect(server, client));
+    auto run = [&](int milliseconds) { NetworkBindingsRun(server, client, [] { return false; }, milliseconds); };
     server.SetSendRate(100.0f);
 
     ScriptingArgumentList still, unreliable;
