@@ -651,6 +651,27 @@ void NetBindDestroyObject(Object& object)
     ScriptDestroyObject(object.GetInstanceID(), -1.0f);
 }
 
+// A setting's getter and setter over the manager or the master server
+// interface; the value is stored unchecked, a bool crosses as 0 or 1.
+#define NET_VALUE(klass, name, type, owner, getter, setter)                                                           \
+    type klass##_get_##name()                                                                                          \
+    {                                                                                                                  \
+        return (type)owner.getter();                                                                                   \
+    }                                                                                                                  \
+    void klass##_set_##name(type value)                                                                                \
+    {                                                                                                                  \
+        owner.setter(value);                                                                                           \
+    }
+#define NET_BOOL(klass, name, owner, getter, setter)                                                                   \
+    MonoBoolean klass##_get_##name()                                                                                   \
+    {                                                                                                                  \
+        return owner.getter() ? 1 : 0;                                                                                 \
+    }                                                                                                                  \
+    void klass##_set_##name(MonoBoolean value)                                                                         \
+    {                                                                                                                  \
+        owner.setter(value != 0);                                                                                      \
+    }
+
 // ---- NetworkPlayer ---------------------------------------------------------
 
 ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player)
@@ -829,14 +850,7 @@ void Network_set_incomingPassword(ScriptingStringPtr password)
 {
     NetBindManager().SetIncomingPassword(NetBindText(password));
 }
-int Network_get_logLevel()
-{
-    return NetBindManager().GetDebugLevel();
-}
-void Network_set_logLevel(int level)
-{
-    NetBindManager().SetDebugLevel(level);
-}
+NET_VALUE(Network, logLevel, int, NetBindManager(), GetDebugLevel, SetDebugLevel)
 void Network_InitializeSecurity()
 {
     NetBindManager().InitializeSecurity();
@@ -934,22 +948,8 @@ int Network_GetAveragePing(int player)
 {
     return NetBindManager().GetLastPing(player);
 }
-float Network_get_sendRate()
-{
-    return NetBindManager().GetSendRate();
-}
-void Network_set_sendRate(float rate)
-{
-    NetBindManager().SetSendRate(rate);
-}
-MonoBoolean Network_get_isMessageQueueRunning()
-{
-    return NetBindManager().GetMessageQueueRunning() ? 1 : 0;
-}
-void Network_set_isMessageQueueRunning(MonoBoolean running)
-{
-    NetBindManager().SetMessageQueueRunning(running != 0);
-}
+NET_VALUE(Network, sendRate, float, NetBindManager(), GetSendRate, SetSendRate)
+NET_BOOL(Network, isMessageQueueRunning, NetBindManager(), GetMessageQueueRunning, SetMessageQueueRunning)
 void Network_SetReceivingEnabled(int player, int group, MonoBoolean enabled)
 {
     NetBindManager().SetReceivingEnabled(player, group, enabled != 0);
@@ -966,22 +966,8 @@ void Network_Internal_GetTime(double* result)
 {
     *RequireNonNull(result) = NetBindManager().GetTime();
 }
-int Network_get_minimumAllocatableViewIDs()
-{
-    return NetBindManager().GetMinimumAllocatableViewIDs();
-}
-void Network_set_minimumAllocatableViewIDs(int count)
-{
-    NetBindManager().SetMinimumAllocatableViewIDs(count);
-}
-MonoBoolean Network_get_useNat()
-{
-    return NetBindManager().GetUseNat() ? 1 : 0;
-}
-void Network_set_useNat(MonoBoolean use)
-{
-    NetBindManager().SetUseNat(use != 0);
-}
+NET_VALUE(Network, minimumAllocatableViewIDs, int, NetBindManager(), GetMinimumAllocatableViewIDs, SetMinimumAllocatableViewIDs)
+NET_BOOL(Network, useNat, NetBindManager(), GetUseNat, SetUseNat)
 ScriptingStringPtr Network_get_natFacilitatorIP()
 {
     NetworkManager& manager = NetBindManager();
@@ -1031,14 +1017,7 @@ MonoBoolean Network_HavePublicAddress()
 {
     return HavePublicAddress() ? 1 : 0;
 }
-int Network_get_maxConnections()
-{
-    return NetBindManager().GetMaxConnections();
-}
-void Network_set_maxConnections(int count)
-{
-    NetBindManager().SetMaxConnections(count);
-}
+NET_VALUE(Network, maxConnections, int, NetBindManager(), GetMaxConnections, SetMaxConnections)
 ScriptingStringPtr Network_get_proxyIP()
 {
     const NetKit::SystemAddress& address = NetBindManager().GetProxyAddress();
@@ -1057,14 +1036,7 @@ void Network_set_proxyPort(int port)
 {
     NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetProxyAddress, &NetworkManager::SetProxyAddress, port);
 }
-MonoBoolean Network_get_useProxy()
-{
-    return NetBindManager().GetUseProxy() ? 1 : 0;
-}
-void Network_set_useProxy(MonoBoolean use)
-{
-    NetBindManager().SetUseProxy(use != 0);
-}
+NET_BOOL(Network, useProxy, NetBindManager(), GetUseProxy, SetUseProxy)
 ScriptingStringPtr Network_get_proxyPassword()
 {
     return NetBindString(NetBindManager().GetProxyPassword());
@@ -1218,22 +1190,8 @@ void MasterServer_ClearHostList()
 {
     NetBindMaster().ClearHostList();
 }
-int MasterServer_get_updateRate()
-{
-    return NetBindMaster().GetUpdateRate();
-}
-void MasterServer_set_updateRate(int seconds)
-{
-    NetBindMaster().SetUpdateRate(seconds);
-}
-MonoBoolean MasterServer_get_dedicatedServer()
-{
-    return NetBindMaster().GetDedicatedServer() ? 1 : 0;
-}
-void MasterServer_set_dedicatedServer(MonoBoolean dedicated)
-{
-    NetBindMaster().SetDedicatedServer(dedicated != 0);
-}
+NET_VALUE(MasterServer, updateRate, int, NetBindMaster(), GetUpdateRate, SetUpdateRate)
+NET_BOOL(MasterServer, dedicatedServer, NetBindMaster(), GetDedicatedServer, SetDedicatedServer)
 
 // ---- NetworkMessageInfo ----------------------------------------------------
 
