@@ -188,3 +188,42 @@ TEST(NetworkBindings, AScriptPacksAndReadsItsOwnState)
     EXPECT_EQ("-123456 True gr\xC3\xBC\xC3\x9F" "e 4143 1.5,-2,3 r 3 2.5 NRE()",
               CallStaticString("NetworkProbes", "ReceiverReport"));
 }
+
+namespace
+{
+NetworkView* NetworkBindingsView(const char* method)
+{
+    return static_cast<NetworkView*>(
+        ScriptingObjectToObject(CallStatic("NetworkBodyProbes", method), NetworkView::GetClassIDStatic()));
+}
+
+// Packs the sender's state as an update message would carry it and hands
+// the payload to the receiver.
+void NetworkBindingsCarryState(NetworkView& sender, NetworkView& receiver)
+{
+    NetKit::BitStream stream;
+    std::vector<uint8_t> baseline;
+    ASSERT_TRUE(sender.PackState(stream, &baseline, nullptr, kMsgStateInitial));
+    uint8_t skipped = 0;
+    uint64_t time = 0;
+    NetworkViewID viewID;
+    ASSERT_TRUE(stream.ReadUInt8(skipped) && stream.ReadUInt64(time) && stream.ReadUInt8(skipped) &&
+                viewID.Read(stream));
+    const NetworkMessageInfo info = {1.0, 0, viewID};
+    receiver.ReceiveState(stream, info, kMsgStateInitial);
+}
+} // namespace
+
+// A rigid body's position, velocity and angular velocity, and a
+// transform's local position, rotation and scale reach the other view.
+TEST(NetworkBindings, ARigidBodyAndATransformCarryTheirState)
+{
+    NetworkView* bodySender = NetworkBindingsView("BodySender");
+    NetworkView* bodyReceiver = NetworkBindingsView("BodyReceiver");
+    NetworkView* transformSender = NetworkBindingsView("TransformSender");
+    NetworkView* transformReceiver = NetworkBindingsView("TransformReceiver");
+    ASSERT_TRUE(bodySender && bodyReceiver && transformSender && transformReceiver);
+    NetworkBindingsCarryState(*bodySender, *bodyReceiver);
+    NetworkBindingsCarryState(*transformSender, *transformReceiver);
+    EXPECT_EQ("1,2,3 v 4,-1 w 0.5; -1,0.25,8 s 2 q 1", CallStaticString("NetworkBodyProbes", "Report"));
+}

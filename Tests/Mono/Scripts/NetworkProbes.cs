@@ -185,6 +185,59 @@ namespace KorvaTests
         }
     }
 
+    // Views observing a rigid body and a transform, a sender and a receiver
+    // of each.
+    public static class NetworkBodyProbes
+    {
+        private static GameObject[] s_Objects = new GameObject[4];
+
+        private static NetworkView Make(int index, bool body)
+        {
+            GameObject o = new GameObject("Synchronised " + index);
+            s_Objects[index] = o;
+            NetworkView view = o.AddComponent<NetworkView>();
+            if (body)
+            {
+                Rigidbody rigidbody = o.AddComponent<Rigidbody>();
+                rigidbody.useGravity = false;
+                view.observed = rigidbody;
+            }
+            return view;
+        }
+
+        public static NetworkView BodySender()
+        {
+            NetworkView view = Make(0, true);
+            Rigidbody body = view.GetComponent<Rigidbody>();
+            body.position = new Vector3(1, 2, 3);
+            body.velocity = new Vector3(4, 0, -1);
+            body.angularVelocity = new Vector3(0, 0.5f, 0);
+            return view;
+        }
+        public static NetworkView BodyReceiver() { return Make(1, true); }
+
+        public static NetworkView TransformSender()
+        {
+            NetworkView view = Make(2, false);
+            view.transform.localPosition = new Vector3(-1, 0.25f, 8);
+            view.transform.localScale = new Vector3(2, 2, 2);
+            return view;
+        }
+        public static NetworkView TransformReceiver() { return Make(3, false); }
+
+        public static string Report()
+        {
+            Rigidbody b = s_Objects[1].GetComponent<Rigidbody>();
+            Transform t = s_Objects[3].transform;
+            string s = b.position.x + "," + b.position.y + "," + b.position.z + " v " + b.velocity.x + "," +
+                       b.velocity.z + " w " + b.angularVelocity.y + "; " + t.localPosition.x + "," + t.localPosition.y +
+                       "," + t.localPosition.z + " s " + t.localScale.y + " q " + t.localRotation.w;
+            foreach (GameObject o in s_Objects)
+                KorvaEngine.Object.DestroyImmediate(o);
+            return s;
+        }
+    }
+
     public class StateCarrier : MonoBehaviour
     {
         public int number;
