@@ -227,3 +227,31 @@ TEST(NetworkBindings, ARigidBodyAndATransformCarryTheirState)
     NetworkBindingsCarryState(*transformSender, *transformReceiver);
     EXPECT_EQ("1,2,3 v 4,-1 w 0.5; -1,0.25,8 s 2 q 1", CallStaticString("NetworkBodyProbes", "Report"));
 }
+
+// The sending end checks each call against the first script's method:
+// the count (the message info may be left out), each argument's kind,
+// nulls, unsupported types and arrays of strings; a string is cut to 4095
+// bytes with an error; a method without the attribute and a missing one are
+// refused. A call for everyone runs here first, once, on the first script.
+TEST(NetworkBindings, RemoteCallArgumentsAreCheckedAgainstTheMethod)
+{
+    NetworkManager& server = *GetNetworkManagerPtr();
+    ASSERT_EQ(0, server.InitializeServer(2, 0, false));
+    LogCapture log;
+    const std::string calls = CallStaticString("NetworkCallProbes", "Calls");
+    const std::string text = log.Text();
+    server.Disconnect(0, true);
+    EXPECT_EQ("first 5 -1;text 4095;ints 3 -8;", calls) << text;
+    for (const char* line :
+         {"Sending RPC failed because 'Two' parameter 1 didn't match the RPC declaration. Expected "
+          "'KorvaEngine.NetworkMessageInfo' but got 'System.Int32'",
+          "Sending RPC 'Two' failed because the number of supplied parameters doesn't match the rpc declaration. "
+          "Expected 2 but got 0 parameters.",
+          "Sending RPC failed because 'Text' parameter 0 was null",
+          "Sending RPC failed because 'Real' parameter 0 (System.Double) is not supported.",
+          "Sending RPC failed because 'Texts' parameter 0 (System.String[]) is not supported.",
+          "Strings sent via RPC calls may not be larger than 4096 UTF8 characters",
+          "RPC call failed because the function 'Plain' in 'CallTargetFirst' does not have the RPC attribute.",
+          "RPC call failed because the function 'Missing' does not exist in the any script attached to'Call Target'"})
+        EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+}

@@ -238,6 +238,56 @@ namespace KorvaTests
         }
     }
 
+    // Remote calls checked against the methods of two scripts on one object;
+    // calls for everyone run here first, on the first script that has the
+    // method.
+    public static class NetworkCallProbes
+    {
+        public static string log = "";
+
+        public static string Calls()
+        {
+            log = "";
+            GameObject o = new GameObject("Call Target");
+            NetworkView view = o.AddComponent<NetworkView>();
+            o.AddComponent<CallTargetFirst>();
+            o.AddComponent<CallTargetSecond>();
+            view.RPC("Two", RPCMode.ToEveryone, 5);
+            view.RPC("Two", RPCMode.ToOthers, 5, 6);
+            view.RPC("Two", RPCMode.ToOthers);
+            view.RPC("Text", RPCMode.ToOthers, (string)null);
+            view.RPC("Real", RPCMode.ToOthers, 1.5);
+            view.RPC("Texts", RPCMode.ToOthers, new object[] {new string[] {"a"}});
+            view.RPC("Text", RPCMode.ToEveryone, new string('x', 5000));
+            view.RPC("Ints", RPCMode.ToEveryone, new object[] {new int[] {7, -8, 9}});
+            view.RPC("Plain", RPCMode.ToOthers);
+            view.RPC("Missing", RPCMode.ToOthers);
+            KorvaEngine.Object.DestroyImmediate(o);
+            return log;
+        }
+    }
+
+    public class CallTargetFirst : MonoBehaviour
+    {
+        [RPC]
+        void Two(int a, NetworkMessageInfo info) { NetworkCallProbes.log += "first " + a + " " + info.sender + ";"; }
+        [RPC]
+        void Text(string s) { NetworkCallProbes.log += "text " + s.Length + ";"; }
+        [RPC]
+        void Real(double d) { }
+        [RPC]
+        void Texts(string[] s) { }
+        [RPC]
+        void Ints(int[] values) { NetworkCallProbes.log += "ints " + values.Length + " " + values[1] + ";"; }
+        void Plain() { }
+    }
+
+    public class CallTargetSecond : MonoBehaviour
+    {
+        [RPC]
+        void Two(int a, NetworkMessageInfo info) { NetworkCallProbes.log += "second " + a + ";"; }
+    }
+
     public class StateCarrier : MonoBehaviour
     {
         public int number;
