@@ -255,3 +255,25 @@ TEST(NetworkBindings, RemoteCallArgumentsAreCheckedAgainstTheMethod)
           "RPC call failed because the function 'Missing' does not exist in the any script attached to'Call Target'"})
         EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
 }
+
+// Network.Destroy of a game object with a view destroys it (at the end of
+// the frame, as Object.Destroy does); one without a view logs and stays; a
+// null one is ignored.
+TEST(NetworkBindings, NetworkDestroyOfAGameObject)
+{
+    NetworkManager& server = *GetNetworkManagerPtr();
+    ASSERT_EQ(0, server.InitializeServer(2, 0, false));
+    server.SetDebugLevel(1);
+    LogCapture log;
+    const std::string id = CallStaticString("NetworkDestroyProbes", "Start");
+    RunPlayerFrame(0.02f);
+    const std::string remaining = CallStaticString("NetworkDestroyProbes", "Remaining");
+    const std::string text = log.Text();
+    server.SetDebugLevel(0);
+    server.Disconnect(0, true);
+    EXPECT_EQ("AllocatedID: 1", id);
+    EXPECT_EQ("True True", remaining) << text;
+    EXPECT_NE(std::string::npos, text.find("Destroying object with view ID 'AllocatedID: 1'")) << text;
+    EXPECT_NE(std::string::npos, text.find("Network.Destroy needs a network view on the game object; it has none."))
+        << text;
+}

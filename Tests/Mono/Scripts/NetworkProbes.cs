@@ -267,6 +267,29 @@ namespace KorvaTests
         }
     }
 
+    // Network destruction of a game object with a view and of one without.
+    public static class NetworkDestroyProbes
+    {
+        public static string Start()
+        {
+            GameObject withView = new GameObject("Destroyed With View");
+            NetworkView view = withView.AddComponent<NetworkView>();
+            view.viewID = Network.AllocateViewID();
+            GameObject without = new GameObject("Kept Without View");
+            Network.Destroy(without);
+            Network.Destroy(withView);
+            Network.Destroy((GameObject)null);
+            return view.viewID.ToString();
+        }
+
+        public static string Remaining()
+        {
+            string s = (GameObject.Find("Destroyed With View") == null) + " " + (GameObject.Find("Kept Without View") != null);
+            KorvaEngine.Object.DestroyImmediate(GameObject.Find("Kept Without View"));
+            return s;
+        }
+    }
+
     public class CallTargetFirst : MonoBehaviour
     {
         [RPC]
