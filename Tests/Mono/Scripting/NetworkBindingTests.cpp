@@ -101,6 +101,7 @@ TEST(NetworkBindings, AThreeViewPrefabHasTheSameIdsOnEveryPeer)
         server, client, [&] { return CallStaticString("NetworkProbes", "Clones") == views + views; }, 5000))
         << CallStaticString("NetworkProbes", "Clones");
 
+    CallStatic("NetworkProbes", "DestroyPrefabAndCopies");
     client.Disconnect(0, true);
     server.Disconnect(0, true);
 }

@@ -117,6 +117,14 @@ namespace KorvaTests
             return s;
         }
 
+        public static void DestroyPrefabAndCopies()
+        {
+            foreach (GameObject o in KorvaEngine.Object.FindObjectsOfType<GameObject>())
+                if (o.name == "Net Prefab(Clone)")
+                    KorvaEngine.Object.DestroyImmediate(o);
+            KorvaEngine.Object.DestroyImmediate(s_Prefab);
+        }
+
         // The views of every copy of the prefab, copy by copy.
         public static string Clones()
         {
