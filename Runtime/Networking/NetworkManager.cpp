@@ -1230,20 +1230,32 @@ NetKit::SystemAddress NetworkManager::GetPlayerAddress(int player) const
     return entry ? entry->address : NetKit::SystemAddress();
 }
 
+// Player -2 is this server as the proxy publishes it, while it uses one.
+bool NetworkManager::IsProxiedServerPlayer(int player) const
+{
+    return player == -2 && m_PeerType == kServer && m_UseProxy;
+}
+
 std::string NetworkManager::GetPlayerIP(int player) const
 {
+    if (IsProxiedServerPlayer(player))
+        return m_ProxyAddress.ToString(false);
     const PlayerEntry* entry = GetPlayerEntry(player);
     return entry ? entry->address.ToString(false) : std::string();
 }
 
 int NetworkManager::GetPlayerPort(int player) const
 {
+    if (IsProxiedServerPlayer(player))
+        return m_RelayPort;
     const PlayerEntry* entry = GetPlayerEntry(player);
     return entry ? entry->address.port : 0;
 }
 
 std::string NetworkManager::GetPlayerGuid(int player) const
 {
+    if (IsProxiedServerPlayer(player))
+        return m_Peer.GetGuidFromAddress(m_ProxyAddress).ToString();
     const PlayerEntry* entry = GetPlayerEntry(player);
     return entry ? entry->guid : "0";
 }

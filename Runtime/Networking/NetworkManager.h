@@ -287,6 +287,7 @@ private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
     void HandleStateUpdate(NetKit::BitStream& in, const NetKit::SystemAddress& sender);
     void RebuildPrefabMaps();
+    bool IsProxiedServerPlayer(int player) const;
     void SendStates();
     void HandleClientInit(NetKit::Packet& packet);
     void HandleRelayed(NetKit::Packet& packet);
