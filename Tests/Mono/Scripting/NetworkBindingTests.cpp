@@ -192,10 +192,10 @@ TEST(NetworkBindings, AScriptPacksAndReadsItsOwnState)
 
 namespace
 {
-NetworkView* NetworkBindingsView(const char* method)
+NetworkView* NetworkBindingsView(const char* method, const char* probes = "NetworkBodyProbes")
 {
     return static_cast<NetworkView*>(
-        ScriptingObjectToObject(CallStatic("NetworkBodyProbes", method), NetworkView::GetClassIDStatic()));
+        ScriptingObjectToObject(CallStatic(probes, method), NetworkView::GetClassIDStatic()));
 }
 
 // Packs the sender's state as an update message would carry it and hands
@@ -277,4 +277,15 @@ TEST(NetworkBindings, NetworkDestroyOfAGameObject)
     EXPECT_NE(std::string::npos, text.find("Destroying object with view ID 'AllocatedID: 1'")) << text;
     EXPECT_NE(std::string::npos, text.find("Network.Destroy needs a network view on the game object; it has none."))
         << text;
+}
+
+// A legacy animation's states (enabled, weight, time) reach the other
+// view's animation of the same states.
+TEST(NetworkBindings, AnAnimationCarriesItsStates)
+{
+    NetworkView* from = NetworkBindingsView("From", "NetworkAnimationProbes");
+    NetworkView* to = NetworkBindingsView("To", "NetworkAnimationProbes");
+    ASSERT_TRUE(from && to);
+    NetworkBindingsCarryState(*from, *to);
+    EXPECT_EQ("False True 0.75 1.5", CallStaticString("NetworkAnimationProbes", "Report"));
 }

@@ -298,6 +298,44 @@ namespace KorvaTests
         }
     }
 
+    // Views observing legacy animations of two states each.
+    public static class NetworkAnimationProbes
+    {
+        private static GameObject s_From, s_To;
+
+        private static NetworkView Make(ref GameObject o, string name)
+        {
+            o = new GameObject(name);
+            Animation animation = o.AddComponent<Animation>();
+            animation.AddClip(new AnimationClip(), "walk");
+            animation.AddClip(new AnimationClip(), "wave");
+            NetworkView view = o.AddComponent<NetworkView>();
+            view.observed = animation;
+            return view;
+        }
+
+        public static NetworkView From()
+        {
+            NetworkView view = Make(ref s_From, "Animated Sender");
+            AnimationState wave = s_From.animation["wave"];
+            wave.enabled = true;
+            wave.weight = 0.75f;
+            wave.time = 1.5f;
+            return view;
+        }
+
+        public static NetworkView To() { return Make(ref s_To, "Animated Receiver"); }
+
+        public static string Report()
+        {
+            AnimationState walk = s_To.animation["walk"], wave = s_To.animation["wave"];
+            string s = walk.enabled + " " + wave.enabled + " " + wave.weight + " " + wave.time;
+            KorvaEngine.Object.DestroyImmediate(s_From);
+            KorvaEngine.Object.DestroyImmediate(s_To);
+            return s;
+        }
+    }
+
     public class CallTargetFirst : MonoBehaviour
     {
         [RPC]
