@@ -76,7 +76,8 @@ TEST(PlayerNetworking, ARemoteCallAndAViewsStateReachTheOtherPlayer)
         EXPECT_NE(std::string::npos, serverOutput.find(line)) << line << serverOutput;
     for (const char* line :
          {"NetworkProbe client connect: Success\n", "NetworkProbe client connected as player 1, peer Client\n",
-          "NetworkProbe client got Greet 'hello over the wire' 42 (1,2,3) from player 0, view SceneID: 1 Level Prefix: 0\n",
+          "NetworkProbe client 1 got Greet 'hello over the wire' 42 (1,2,3) for player 1 from player 0, view SceneID: 1 "
+          "Level Prefix: 0\n",
           "NetworkProbe client saw the synchronised position 3.5,-1.25,2\n"})
         EXPECT_NE(std::string::npos, clientOutput.find(line)) << line << clientOutput;
     // A method without the remote-call attribute is refused by name on the
@@ -86,4 +87,45 @@ TEST(PlayerNetworking, ARemoteCallAndAViewsStateReachTheOtherPlayer)
     EXPECT_NE(std::string::npos, serverOutput.find(refused)) << serverOutput;
     EXPECT_EQ(std::string::npos, clientOutput.find("gave up")) << clientOutput;
     EXPECT_EQ(std::string::npos, serverOutput.find("gave up")) << serverOutput;
+}
+
+// A server and two clients: the client that was there first, greeted for
+// the newcomer, calls the newcomer directly; the call goes through the
+// server, which rewrites its header, and arrives with the server as sender.
+// Both clients see the view's state.
+TEST(PlayerNetworking, ACallToOnePlayerIsRelayedByTheServer)
+{
+    std::string error;
+    const std::string bundle = MakeBundleFromDescription(PlayerNetworkingDescription(), &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const int port = PlayerNetworkingFreePort();
+    ASSERT_GT(port, 0);
+    const std::string common =
+        "KORVA_BUNDLE_PATH=" + bundle + " KORVA_NET_PORT=" + std::to_string(port) + " KORVA_NET_CLIENTS=2";
+    std::string outputs[3];
+    int statuses[3] = {-1, -1, -1};
+    std::thread players[3];
+    for (int i = 0; i < 3; ++i)
+        players[i] = std::thread(
+            [&, i]
+            {
+                statuses[i] = RunPlayer(common + (i == 0 ? " KORVA_NET_ROLE=server" : " KORVA_NET_ROLE=client"),
+                                        "-frames 20000", &outputs[i]);
+            });
+    for (std::thread& player : players)
+        player.join();
+    const std::string clients = outputs[1] + outputs[2];
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(0, statuses[i]) << outputs[i];
+        EXPECT_EQ(std::string::npos, outputs[i].find("gave up")) << outputs[i];
+    }
+    for (const char* line : {"NetworkProbe client 1 called player 2 directly\n",
+                             "NetworkProbe client 2 got Direct 'from player 1' from player 0\n",
+                             "NetworkProbe client 1 got Greet 'hello over the wire' 42 (1,2,3) for player 2"})
+        EXPECT_NE(std::string::npos, clients.find(line)) << line << clients;
+    EXPECT_EQ(2, CountConsoleLines(clients, "NetworkProbe client saw the synchronised position 3.5,-1.25,2\n"))
+        << clients;
+    EXPECT_NE(std::string::npos, outputs[0].find("NetworkProbe server: player 2 connected, 2 connection(s)\n"))
+        << outputs[0];
 }

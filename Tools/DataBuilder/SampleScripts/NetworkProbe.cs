@@ -2,16 +2,21 @@ using System;
 using System.Threading;
 using KorvaEngine;
 
-// One side of a two-player session on the loopback address, chosen by the
-// environment (KORVA_NET_ROLE "server" or "client", KORVA_NET_PORT). The
-// object carries a network view with a scene id that observes its
-// transform. The server moves the object and greets the client with a
-// remote call; the client answers with one of its own, and reports when the
-// synchronised position has arrived. Both print what they see and quit.
+// One side of a session on the loopback address, chosen by the environment
+// (KORVA_NET_ROLE "server" or "client", KORVA_NET_PORT; KORVA_NET_CLIENTS,
+// the number of clients the server waits for, 1 unless set). The object
+// carries a network view with a scene id that observes its transform. The
+// server moves the object and greets the others with a remote call naming
+// the new player; a client greeted for itself answers the server, and one
+// greeted for another client calls that client directly (through the
+// server). Each reports when the synchronised position has arrived, and
+// everyone prints what it sees and quits.
 public class NetworkProbe : MonoBehaviour
 {
     bool m_IsServer;
     bool m_Greeted, m_Answered, m_SawPosition;
+    int m_Clients = 1, m_Left;
+    bool m_DirectDone;
     int m_QuitAtFrame = -1;
     float m_GiveUpAt;
 
@@ -19,6 +24,7 @@ public class NetworkProbe : MonoBehaviour
     {
         m_IsServer = Environment.GetEnvironmentVariable("KORVA_NET_ROLE") == "server";
         int port = int.Parse(Environment.GetEnvironmentVariable("KORVA_NET_PORT") ?? "0");
+        m_Clients = int.Parse(Environment.GetEnvironmentVariable("KORVA_NET_CLIENTS") ?? "1");
         m_GiveUpAt = Time.realtimeSinceStartup + 20.0f;
         if (m_IsServer)
             Console.WriteLine("NetworkProbe server start: " + Network.InitializeServer(4, port));
@@ -41,7 +47,7 @@ public class NetworkProbe : MonoBehaviour
         Console.WriteLine("NetworkProbe server: player " + player + " connected, " + Network.connections.Length +
                           " connection(s)");
         transform.localPosition = new Vector3(3.5f, -1.25f, 2.0f);
-        networkView.RPC("Greet", RPCMode.ToOthers, "hello over the wire", 42, new Vector3(1, 2, 3));
+        networkView.RPC("Greet", RPCMode.ToOthers, "hello over the wire", 42, new Vector3(1, 2, 3), player);
         m_Greeted = true;
     }
 
@@ -51,12 +57,30 @@ public class NetworkProbe : MonoBehaviour
     }
 
     [RPC]
-    void Greet(string text, int number, Vector3 where, NetworkMessageInfo info)
+    void Greet(string text, int number, Vector3 where, NetworkPlayer newcomer, NetworkMessageInfo info)
     {
-        Console.WriteLine("NetworkProbe client got Greet '" + text + "' " + number + " (" + where.x + "," + where.y + "," +
-                          where.z + ") from player " + info.sender + ", view " + info.networkView.viewID);
-        networkView.RPC("Answer", RPCMode.ToServer, number + 1);
-        m_Greeted = true;
+        Console.WriteLine("NetworkProbe client " + Network.player + " got Greet '" + text + "' " + number + " (" +
+                          where.x + "," + where.y + "," + where.z + ") for player " + newcomer + " from player " +
+                          info.sender + ", view " + info.networkView.viewID);
+        if (newcomer == Network.player)
+        {
+            networkView.RPC("Answer", RPCMode.ToServer, number + 1);
+            m_Greeted = true;
+        }
+        else
+        {
+            networkView.RPC("Direct", newcomer, "from player " + Network.player);
+            Console.WriteLine("NetworkProbe client " + Network.player + " called player " + newcomer + " directly");
+            m_DirectDone = true;
+        }
+    }
+
+    [RPC]
+    void Direct(string text, NetworkMessageInfo info)
+    {
+        Console.WriteLine("NetworkProbe client " + Network.player + " got Direct '" + text + "' from player " +
+                          info.sender);
+        m_DirectDone = true;
     }
 
     [RPC]
@@ -77,7 +101,8 @@ public class NetworkProbe : MonoBehaviour
     void OnPlayerDisconnected(NetworkPlayer player)
     {
         Console.WriteLine("NetworkProbe server: player " + player + " left");
-        m_QuitAtFrame = Time.frameCount + 2;
+        if (++m_Left == m_Clients)
+            m_QuitAtFrame = Time.frameCount + 2;
     }
 
     void Update()
@@ -93,7 +118,8 @@ public class NetworkProbe : MonoBehaviour
                 Console.WriteLine("NetworkProbe client saw the synchronised position " + p.x + "," + p.y + "," + p.z);
             }
         }
-        if (!m_IsServer && m_SawPosition && m_Greeted && m_QuitAtFrame < 0)
+        bool directDone = m_Clients == 1 || m_DirectDone;
+        if (!m_IsServer && m_SawPosition && m_Greeted && directDone && m_QuitAtFrame < 0)
         {
             // Let the answer leave before the connection closes.
             m_QuitAtFrame = Time.frameCount + 30;
