@@ -5,19 +5,19 @@
 #include <chrono>
 #include <cstdio>
 
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
-#include "Runtime/Core/Transform/Transform.h"
-#include "Runtime/Player/Loading/CloneObject.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Networking/ConnectionTester.h"
-#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Player/Loading/CloneObject.h"
 
 namespace
 {
@@ -1644,7 +1644,8 @@ Object* NetworkManager::InstantiateFromStream(NetKit::BitStream& stream, const N
     NetworkInstantiatePayload payload;
     if (!ReadNetworkInstantiatePayload(stream, payload))
     {
-        LogError(NM_FMT("Dropped a malformed network instantiation from %s", NetworkManagerAddressText(sender).c_str()));
+        LogError(
+            NM_FMT("Dropped a malformed network instantiation from %s", NetworkManagerAddressText(sender).c_str()));
         return nullptr;
     }
     const NetworkPrefabGUID& guid = payload.guid;
@@ -1782,8 +1783,8 @@ void NetworkManager::HandleNetworkDestroy(NetKit::RemoteCallParameters& call)
     NetworkViewID viewID;
     if (!viewID.Read(in))
     {
-        LogError(NM_FMT("Dropped a malformed network destruction from %s",
-                        NetworkManagerAddressText(call.sender).c_str()));
+        LogError(
+            NM_FMT("Dropped a malformed network destruction from %s", NetworkManagerAddressText(call.sender).c_str()));
         return;
     }
     LogInfo(2, NM_FMT("Network destroying view ID '%s'", viewID.ToString().c_str()));

@@ -158,8 +158,8 @@ bool NetworkView::SetScope(int player, bool inScope)
                 SetScopeByIndex(row.initIndex, inScope);
                 return true;
             }
-    ErrorString(NetworkFormat("Player index %d not found when setting scope in network view %s", player,
-                              ViewIDText().c_str()));
+    ErrorString(
+        NetworkFormat("Player index %d not found when setting scope in network view %s", player, ViewIDText().c_str()));
     return false;
 }
 
@@ -407,9 +407,8 @@ void NetworkView::ReceiveState(NetKit::BitStream& stream, const NetworkMessageIn
     std::vector<uint8_t> newBaseline;
     if (delta)
         newBaseline.reserve(m_ReceivedBaseline.size());
-    BitStreamSerializer serializer(stream, delta ? &newBaseline : nullptr,
-                                   delta ? m_ReceivedBaseline.data() : nullptr, delta ? m_ReceivedBaseline.size() : 0,
-                                   true);
+    BitStreamSerializer serializer(stream, delta ? &newBaseline : nullptr, delta ? m_ReceivedBaseline.data() : nullptr,
+                                   delta ? m_ReceivedBaseline.size() : 0, true);
     if (!SerializeObserved(serializer, info))
     {
         if (GetObserved())
@@ -504,8 +503,8 @@ void NetworkView::ReceiveRPC(NetKit::RemoteCallParameters& call)
     uint32_t mode = 0;
     if (!viewID.Read(in) || !in.ReadField(mode, 3))
     {
-        manager->LogErrorLine(NetworkFormat("Dropped a malformed remote call '%s' from %s", call.name,
-                                            call.sender.ToString().c_str()));
+        manager->LogErrorLine(
+            NetworkFormat("Dropped a malformed remote call '%s' from %s", call.name, call.sender.ToString().c_str()));
         return;
     }
     manager->LogLevel(2, NetworkFormat("Received RPC '%s'- mode %d - sender %s", call.name, (int)(mode & 3),
@@ -551,8 +550,8 @@ void NetworkView::ReceiveRPC(NetKit::RemoteCallParameters& call)
     }
     if (!manager->MayReceiveFrom(call.sender, view->m_Group))
     {
-        manager->LogLevel(1, NetworkFormat("RPC %s is ignored since the group of the network view is disabled.",
-                                           call.name));
+        manager->LogLevel(
+            1, NetworkFormat("RPC %s is ignored since the group of the network view is disabled.", call.name));
         return;
     }
     const size_t afterHeader = in.GetReadOffset();

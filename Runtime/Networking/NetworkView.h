@@ -37,15 +37,14 @@ struct NetworkViewScriptHooks
     // Checks the arguments (a managed object array) against the first
     // script method of that name and appends their encoding; false (logged)
     // when they do not fit.
-    bool (*packArguments)(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream,
-                          void* arguments, class NetworkView& view);
+    bool (*packArguments)(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream, void* arguments,
+                          class NetworkView& view);
     // Runs the method of the first script that has it and accepts the
     // arguments read from the stream.
     void (*invoke)(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream,
                    const NetworkMessageInfo& info, class NetworkView& view);
     // Calls the script's state callback; false when the script has none.
-    void (*serializeScript)(Korva::Component& script, BitStreamSerializer& serializer,
-                            const NetworkMessageInfo& info);
+    void (*serializeScript)(Korva::Component& script, BitStreamSerializer& serializer, const NetworkMessageInfo& info);
     // Calls "OnNetworkInstantiate" when the script defines it; false for a
     // script component whose script is missing.
     bool (*networkInstantiated)(Korva::Component& script, const NetworkMessageInfo& info);

@@ -36,7 +36,8 @@ struct TestView
 
 void NetworkViewTestRun(RecordingManager& a, RecordingManager& b, int milliseconds)
 {
-    RunManagersUntil({&a, &b}, [] { return false; }, milliseconds);
+    RunManagersUntil(
+        {&a, &b}, [] { return false; }, milliseconds);
 }
 } // namespace
 
@@ -138,8 +139,8 @@ TEST(NetworkView, AServerIgnoresWhatAClientMayNotDoAndDropsShortMessages)
     NetworkView::RegisterRPCName("Probe");
     NetKit::BitStream shortCall;
     shortCall.WriteField(1, 3);
-    ASSERT_TRUE(client.manager.GetPeer().CallRemote("Probe", &shortCall, 1, NetKit::kReliableOrdered, 0, to, false,
-                                                    nullptr));
+    ASSERT_TRUE(
+        client.manager.GetPeer().CallRemote("Probe", &shortCall, 1, NetKit::kReliableOrdered, 0, to, false, nullptr));
     NetKit::BitStream relay;
     NetworkViewID::Scene(1).Write(relay);
     relay.WriteField(kRPCPlayer, 3);

@@ -34,8 +34,9 @@ int PlayerNetworkingFreePort()
 std::string PlayerNetworkingDescription()
 {
     std::string description = SampleDescriptionWithScript("NetworkProbe");
-    ReplaceAll(description, "  m_Name = \"Frame Counter\"\n  m_IsActive = true\n  component 203\n  component 204\n",
-               "  m_Name = \"Frame Counter\"\n  m_IsActive = true\n  component 203\n  component 204\n  component 205\n");
+    ReplaceAll(
+        description, "  m_Name = \"Frame Counter\"\n  m_IsActive = true\n  component 203\n  component 204\n",
+        "  m_Name = \"Frame Counter\"\n  m_IsActive = true\n  component 203\n  component 204\n  component 205\n");
     ReplaceAll(description, "object 204 MonoBehaviour\n  m_Script = ref 201\n",
                "object 204 MonoBehaviour\n  m_Script = ref 201\nobject 205 NetworkView\n  m_Observed = ref 203\n"
                "  m_StateSynchronization = 1\n  m_ViewID.m_ID = 1\n  m_ViewID.m_Type = 1\n");
@@ -68,15 +69,17 @@ TEST(PlayerNetworking, ARemoteCallAndAViewsStateReachTheOtherPlayer)
     EXPECT_EQ(0, serverStatus) << serverOutput;
     EXPECT_EQ(0, clientStatus) << clientOutput;
 
-    for (const char* line : {"NetworkProbe server start: Success\n", "NetworkProbe server initialized as player 0, peer Server\n",
-                             "NetworkProbe view SceneID: 1 Level Prefix: 0 observes True, mode ReliableDelta\n",
-                             "NetworkProbe server: player 1 connected, 1 connection(s)\n",
-                             "NetworkProbe server got Answer 43 from player 1\n", "NetworkProbe server: player 1 left\n",
-                             "NetworkProbe server done, answered True\n"})
+    for (const char* line :
+         {"NetworkProbe server start: Success\n", "NetworkProbe server initialized as player 0, peer Server\n",
+          "NetworkProbe view SceneID: 1 Level Prefix: 0 observes True, mode ReliableDelta\n",
+          "NetworkProbe server: player 1 connected, 1 connection(s)\n",
+          "NetworkProbe server got Answer 43 from player 1\n", "NetworkProbe server: player 1 left\n",
+          "NetworkProbe server done, answered True\n"})
         EXPECT_NE(std::string::npos, serverOutput.find(line)) << line << serverOutput;
     for (const char* line :
          {"NetworkProbe client connect: Success\n", "NetworkProbe client connected as player 1, peer Client\n",
-          "NetworkProbe client 1 got Greet 'hello over the wire' 42 (1,2,3) for player 1 from player 0, view SceneID: 1 "
+          "NetworkProbe client 1 got Greet 'hello over the wire' 42 (1,2,3) for player 1 from player 0, view SceneID: "
+          "1 "
           "Level Prefix: 0\n",
           "NetworkProbe client saw the synchronised position 3.5,-1.25,2\n"})
         EXPECT_NE(std::string::npos, clientOutput.find(line)) << line << clientOutput;

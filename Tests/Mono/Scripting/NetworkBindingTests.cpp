@@ -30,7 +30,8 @@ bool NetworkBindingsConnect(NetworkManager& server, NetworkManager& client)
 {
     return server.InitializeServer(2, 0, false) == 0 &&
            client.Connect("127.0.0.1", (uint16_t)server.GetOwnLocalPort(), 0, "") == 0 &&
-           NetworkBindingsRun(server, client, [&] { return client.GetPeerType() == kClient; }, 5000);
+           NetworkBindingsRun(
+               server, client, [&] { return client.GetPeerType() == kClient; }, 5000);
 }
 } // namespace
 
@@ -68,7 +69,8 @@ TEST(NetworkBindings, AViewsObservedGroupAndRefusals)
     const std::string text = log.Text();
     EXPECT_EQ("True ReliableDelta AllocatedID: 0;4 True True 9;True 0 0;False -1 '' False -1", result) << text;
     EXPECT_TRUE(text.find("Groups must be between 0 and 31.") != std::string::npos) << text;
-    EXPECT_TRUE(text.find("The message names no network view: its view id is unassigned.") != std::string::npos) << text;
+    EXPECT_TRUE(text.find("The message names no network view: its view id is unassigned.") != std::string::npos)
+        << text;
     EXPECT_TRUE(text.find("Can't send RPC function since no connection was started.") != std::string::npos) << text;
 }
 
@@ -115,14 +117,19 @@ TEST(NetworkBindings, AStillViewFallsSilentAndAnUnreliableOneDoesNot)
     NetworkManager& server = *GetNetworkManagerPtr();
     NetworkManager client;
     ASSERT_TRUE(NetworkBindingsConnect(server, client));
-    auto run = [&](int milliseconds) { NetworkBindingsRun(server, client, [] { return false; }, milliseconds); };
+    auto run = [&](int milliseconds)
+    {
+        NetworkBindingsRun(
+            server, client, [] { return false; }, milliseconds);
+    };
     server.SetSendRate(100.0f);
 
     ScriptingArgumentList still, unreliable;
     still.AddString("Still View");
     still.AddInt(1);
     EXPECT_EQ("AllocatedID: 1 True", CallStaticString("NetworkProbes", "MakeWatched", &still));
-    const std::string stillLine = "Received state update for view id' AllocatedID: 1' but the NetworkView doesn't exist";
+    const std::string stillLine =
+        "Received state update for view id' AllocatedID: 1' but the NetworkView doesn't exist";
     std::string text;
     {
         LogCapture log;
@@ -186,7 +193,8 @@ TEST(NetworkBindings, AScriptPacksAndReadsItsOwnState)
     const NetworkMessageInfo info = {2.5, 3, viewID};
     receiver->ReceiveState(stream, info, kMsgStateInitial);
 
-    EXPECT_EQ("-123456 True gr\xC3\xBC\xC3\x9F" "e 4143 1.5,-2,3 r 3 2.5 NRE()",
+    EXPECT_EQ("-123456 True gr\xC3\xBC\xC3\x9F"
+              "e 4143 1.5,-2,3 r 3 2.5 NRE()",
               CallStaticString("NetworkProbes", "ReceiverReport"));
 }
 
