@@ -29,9 +29,9 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Networking/BitStreamSerializer.h"
 #include "Runtime/Networking/MasterServerInterface.h"
@@ -154,8 +154,7 @@ void NetBindCheckLayouts()
     {
         uint32_t alignment = 0;
         if (!record.klass || mono_class_value_size(record.klass, &alignment) != record.size)
-            RaiseKorvaException("The managed %s does not have the native layout of %d bytes", record.name,
-                                record.size);
+            RaiseKorvaException("The managed %s does not have the native layout of %d bytes", record.name, record.size);
     }
     s_Checked = true;
 }
@@ -288,7 +287,8 @@ int NetBindFindRPCMethod(Korva::Component& component, const char* name, MonoMeth
     }
     if (!script.GetInstance())
     {
-        ErrorString(NetworkFormat("RPC call failed because the script couldn't be loaded. The function was '%s'.", name));
+        ErrorString(
+            NetworkFormat("RPC call failed because the script couldn't be loaded. The function was '%s'.", name));
         return -1;
     }
     return 0;
@@ -413,8 +413,8 @@ bool NetBindCheckArguments(MonoMethod* method, MonoArray* arguments, NetKit::Bit
     return true;
 }
 
-bool NetBindPackArguments(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream,
-                          void* arguments, NetworkView& view)
+bool NetBindPackArguments(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream, void* arguments,
+                          NetworkView& view)
 {
     NetBindCheckLayouts();
     bool found = false;
@@ -456,6 +456,7 @@ bool NetBindUnpackAndInvoke(MonoBehaviour& script, MonoMethod* method, NetKit::B
     // managed array so the collector sees them.
     std::vector<uint64_t> scratch((size_t)m * 3 + 1);
     std::vector<void*> parameters((size_t)m);
+    std::vector<char> held((size_t)m, 0);
     MonoArray* keep = mono_array_new(mono_domain_get(), mono_get_object_class(), (uintptr_t)(m > 0 ? m : 1));
     uint32_t keepHandle = mono_gchandle_new((MonoObject*)keep, false);
     BitStreamSerializer reader(stream, true);
@@ -500,8 +501,9 @@ bool NetBindUnpackAndInvoke(MonoBehaviour& script, MonoMethod* method, NetKit::B
             if (NetKit::StringCompressor::Instance().DecodeString(text, BitStreamSerializer::kStringLimit, stream))
             {
                 MonoString* value = CreateScriptingStringFromStd(text);
+                keep = (MonoArray*)mono_gchandle_get_target(keepHandle);
                 mono_array_setref(keep, i, (MonoObject*)value);
-                parameters[(size_t)i] = value;
+                held[(size_t)i] = 1;
             }
             else
                 parameters[(size_t)i] = nullptr;
@@ -522,8 +524,9 @@ bool NetBindUnpackAndInvoke(MonoBehaviour& script, MonoMethod* method, NetKit::B
             MonoArray* array = mono_array_new(mono_domain_get(), element, count);
             if (count && !stream.ReadBytes(mono_array_addr_with_size(array, size, 0), (size_t)count * size))
                 matches = false;
+            keep = (MonoArray*)mono_gchandle_get_target(keepHandle);
             mono_array_setref(keep, i, (MonoObject*)array);
-            parameters[(size_t)i] = array;
+            held[(size_t)i] = 1;
             break;
         }
         default:
@@ -533,6 +536,12 @@ bool NetBindUnpackAndInvoke(MonoBehaviour& script, MonoMethod* method, NetKit::B
     bool ok = false;
     if (matches && reader.IsOk())
     {
+        // The collector may have moved the strings and arrays since they
+        // were made: take them from the held array just before the call.
+        keep = (MonoArray*)mono_gchandle_get_target(keepHandle);
+        for (int i = 0; i < m; ++i)
+            if (held[(size_t)i])
+                parameters[(size_t)i] = mono_array_get(keep, MonoObject*, i);
         MonoObject* exception = nullptr;
         MonoObject* result = mono_runtime_invoke(method, script.GetInstance(), parameters.data(), &exception);
         if (exception)
@@ -653,7 +662,7 @@ void NetBindDestroyObject(Object& object)
 
 // A setting's getter and setter over the manager or the master server
 // interface; the value is stored unchecked, a bool crosses as 0 or 1.
-#define NET_VALUE(klass, name, type, owner, getter, setter)                                                           \
+#define NET_VALUE(klass, name, type, owner, getter, setter)                                                            \
     type klass##_get_##name()                                                                                          \
     {                                                                                                                  \
         return (type)owner.getter();                                                                                   \
@@ -855,7 +864,8 @@ void Network_InitializeSecurity()
 {
     NetBindManager().InitializeSecurity();
 }
-int Network_Internal_ConnectToSingleIP(ScriptingStringPtr ip, int remotePort, int listenPort, ScriptingStringPtr password)
+int Network_Internal_ConnectToSingleIP(ScriptingStringPtr ip, int remotePort, int listenPort,
+                                       ScriptingStringPtr password)
 {
     return NetBindManager().Connect(NetBindText(ip), remotePort, listenPort, NetBindText(password));
 }
@@ -891,8 +901,8 @@ MonoArray* Network_get_connections()
 {
     NetBindCheckLayouts();
     const std::vector<PlayerEntry>& players = NetBindManager().GetPlayers();
-    MonoArray* array = mono_array_new(mono_domain_get(), GetMonoManager().GetCommonClasses().networkPlayer,
-                                      players.size());
+    MonoArray* array =
+        mono_array_new(mono_domain_get(), GetMonoManager().GetCommonClasses().networkPlayer, players.size());
     for (size_t i = 0; i < players.size(); ++i)
         mono_array_set(array, int32_t, i, (int32_t)players[i].playerID);
     return array;
@@ -906,11 +916,11 @@ void Network_Internal_AllocateViewID(NetworkViewID* result)
     *RequireNonNull(result) = NetBindManager().AllocateViewID();
 }
 ScriptingObjectPtr Network_INTERNAL_CALL_Instantiate(ScriptingObjectPtr prefab, const Vector3f* position,
-                                                      const Quaternionf* rotation, int group)
+                                                     const Quaternionf* rotation, int group)
 {
     Object* native = ScriptingObjectToObjectOrThrow(prefab, kNetBindObjectClassID);
-    return NetBindWrapper(NetBindManager().Instantiate(*native, *RequireNonNull(position), *RequireNonNull(rotation),
-                                                       group));
+    return NetBindWrapper(
+        NetBindManager().Instantiate(*native, *RequireNonNull(position), *RequireNonNull(rotation), group));
 }
 void Network_INTERNAL_CALL_Destroy(const NetworkViewID* id)
 {
@@ -966,7 +976,8 @@ void Network_Internal_GetTime(double* result)
 {
     *RequireNonNull(result) = NetBindManager().GetTime();
 }
-NET_VALUE(Network, minimumAllocatableViewIDs, int, NetBindManager(), GetMinimumAllocatableViewIDs, SetMinimumAllocatableViewIDs)
+NET_VALUE(Network, minimumAllocatableViewIDs, int, NetBindManager(), GetMinimumAllocatableViewIDs,
+          SetMinimumAllocatableViewIDs)
 NET_BOOL(Network, useNat, NetBindManager(), GetUseNat, SetUseNat)
 ScriptingStringPtr Network_get_natFacilitatorIP()
 {
@@ -977,7 +988,8 @@ ScriptingStringPtr Network_get_natFacilitatorIP()
 }
 void Network_set_natFacilitatorIP(ScriptingStringPtr text)
 {
-    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetFacilitatorAddress, &NetworkManager::SetFacilitatorAddress, text);
+    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetFacilitatorAddress,
+                          &NetworkManager::SetFacilitatorAddress, text);
 }
 int Network_get_natFacilitatorPort()
 {
@@ -987,7 +999,8 @@ int Network_get_natFacilitatorPort()
 }
 void Network_set_natFacilitatorPort(int port)
 {
-    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetFacilitatorAddress, &NetworkManager::SetFacilitatorAddress, port);
+    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetFacilitatorAddress,
+                          &NetworkManager::SetFacilitatorAddress, port);
 }
 int Network_TestConnection(MonoBoolean force)
 {
@@ -1003,7 +1016,8 @@ ScriptingStringPtr Network_get_connectionTesterIP()
 }
 void Network_set_connectionTesterIP(ScriptingStringPtr text)
 {
-    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetConnectionTesterAddress, &NetworkManager::SetConnectionTesterAddress, text);
+    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetConnectionTesterAddress,
+                          &NetworkManager::SetConnectionTesterAddress, text);
 }
 int Network_get_connectionTesterPort()
 {
@@ -1011,7 +1025,8 @@ int Network_get_connectionTesterPort()
 }
 void Network_set_connectionTesterPort(int port)
 {
-    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetConnectionTesterAddress, &NetworkManager::SetConnectionTesterAddress, port);
+    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetConnectionTesterAddress,
+                          &NetworkManager::SetConnectionTesterAddress, port);
 }
 MonoBoolean Network_HavePublicAddress()
 {
@@ -1124,7 +1139,8 @@ ScriptingStringPtr MasterServer_get_ipAddress()
 }
 void MasterServer_set_ipAddress(ScriptingStringPtr text)
 {
-    NetBindSetAddressText(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress, &MasterServerInterface::SetMasterServerAddress, text);
+    NetBindSetAddressText(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress,
+                          &MasterServerInterface::SetMasterServerAddress, text);
 }
 int MasterServer_get_port()
 {
@@ -1132,7 +1148,8 @@ int MasterServer_get_port()
 }
 void MasterServer_set_port(int port)
 {
-    NetBindSetAddressPort(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress, &MasterServerInterface::SetMasterServerAddress, port);
+    NetBindSetAddressPort(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress,
+                          &MasterServerInterface::SetMasterServerAddress, port);
 }
 void MasterServer_RequestHostList(ScriptingStringPtr gameType)
 {
