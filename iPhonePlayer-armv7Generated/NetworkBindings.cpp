@@ -681,6 +681,26 @@ void NetBindDestroyObject(Object& object)
         owner.setter(value != 0);                                                                                      \
     }
 
+// A service address as text without the port, and its port; the setters
+// go through the parser and the 16-bit cut into the owner's setter.
+#define NET_ADDRESS(klass, ipName, portName, owner, ownerClass, getter, setter)                                        \
+    ScriptingStringPtr klass##_get_##ipName()                                                                          \
+    {                                                                                                                  \
+        return NetBindString(NetBindAddressText(owner.getter()));                                                      \
+    }                                                                                                                  \
+    void klass##_set_##ipName(ScriptingStringPtr text)                                                                 \
+    {                                                                                                                  \
+        NetBindSetAddressText(owner, &ownerClass::getter, &ownerClass::setter, text);                                  \
+    }                                                                                                                  \
+    int klass##_get_##portName()                                                                                       \
+    {                                                                                                                  \
+        return owner.getter().port;                                                                                    \
+    }                                                                                                                  \
+    void klass##_set_##portName(int port)                                                                              \
+    {                                                                                                                  \
+        NetBindSetAddressPort(owner, &ownerClass::getter, &ownerClass::setter, port);                                  \
+    }
+
 // ---- NetworkPlayer ---------------------------------------------------------
 
 ScriptingStringPtr NetworkPlayer_Internal_GetIPAddress(int player)
@@ -1010,24 +1030,8 @@ int Network_TestConnectionNAT(MonoBoolean force)
 {
     return NetBindManager().TestConnection(true, force != 0);
 }
-ScriptingStringPtr Network_get_connectionTesterIP()
-{
-    return NetBindString(NetBindAddressText(NetBindManager().GetConnectionTesterAddress()));
-}
-void Network_set_connectionTesterIP(ScriptingStringPtr text)
-{
-    NetBindSetAddressText(NetBindManager(), &NetworkManager::GetConnectionTesterAddress,
-                          &NetworkManager::SetConnectionTesterAddress, text);
-}
-int Network_get_connectionTesterPort()
-{
-    return NetBindManager().GetConnectionTesterAddress().port;
-}
-void Network_set_connectionTesterPort(int port)
-{
-    NetBindSetAddressPort(NetBindManager(), &NetworkManager::GetConnectionTesterAddress,
-                          &NetworkManager::SetConnectionTesterAddress, port);
-}
+NET_ADDRESS(Network, connectionTesterIP, connectionTesterPort, NetBindManager(), NetworkManager,
+            GetConnectionTesterAddress, SetConnectionTesterAddress)
 MonoBoolean Network_HavePublicAddress()
 {
     return HavePublicAddress() ? 1 : 0;
@@ -1133,24 +1137,8 @@ void BitStream_Serialize(ScriptingObjectPtr self, MonoString** value)
 
 // ---- MasterServer ----------------------------------------------------------
 
-ScriptingStringPtr MasterServer_get_ipAddress()
-{
-    return NetBindString(NetBindAddressText(NetBindMaster().GetMasterServerAddress()));
-}
-void MasterServer_set_ipAddress(ScriptingStringPtr text)
-{
-    NetBindSetAddressText(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress,
-                          &MasterServerInterface::SetMasterServerAddress, text);
-}
-int MasterServer_get_port()
-{
-    return NetBindMaster().GetMasterServerAddress().port;
-}
-void MasterServer_set_port(int port)
-{
-    NetBindSetAddressPort(NetBindMaster(), &MasterServerInterface::GetMasterServerAddress,
-                          &MasterServerInterface::SetMasterServerAddress, port);
-}
+NET_ADDRESS(MasterServer, ipAddress, port, NetBindMaster(), MasterServerInterface, GetMasterServerAddress,
+            SetMasterServerAddress)
 void MasterServer_RequestHostList(ScriptingStringPtr gameType)
 {
     NetBindMaster().QueryHostList(NetBindText(gameType));
