@@ -35,6 +35,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Terrain/TerrainModule.h"
 
@@ -169,6 +170,7 @@ int EnginePreInit(int argc, char** argv)
         RegisterTerrainModule();
         RegisterAnimationModule();
         RegisterNavigationModule();
+        RegisterNetworkingModule();
         RegisterModuleCallbacks(&RegisterProceduralClasses, nullptr);
     }
     RecordCommandLine(argc, argv);

@@ -31,6 +31,11 @@ void RegisterEngineApiInternalCalls();
 // and of the terrain collider's data.
 void RegisterTerrainInternalCalls();
 
+// The native halves of the managed networking classes (Network, NetworkView,
+// NetworkViewID, NetworkPlayer, BitStream, MasterServer, Ping,
+// NetworkMessageInfo) and the script side of the network views.
+void RegisterNetworkInternalCalls();
+
 // The native halves of the managed 2D physics classes (Physics2D, the 2D
 // bodies, colliders, joints and materials).
 void RegisterPhysics2DInternalCalls();

@@ -254,6 +254,7 @@ void RegisterEngineApiInternalCalls()
     RegisterNavigationInternalCalls();
     RegisterPhysicsClothInternalCalls();
     RegisterTerrainInternalCalls();
+    RegisterNetworkInternalCalls();
     RegisterGUIStyleInternalCalls();
     RegisterGUISettingsInternalCalls();
     RegisterEventInternalCalls();

@@ -76,6 +76,8 @@ public:
     std::string GetScriptFullClassName() const;
 
     ScriptingObjectPtr GetInstance() const { return (ScriptingObjectPtr)GetManagedObject(); }
+    // The class's method cache (null while the script is not bound).
+    const MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     bool IsInstanceLinked() const { return GetManagedObject() != nullptr; }
     ScriptingMethodHandle* GetMethod(int index) const
     {

@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Networking/NetworkUtility.h"
 
 namespace
@@ -13,16 +18,42 @@ std::string s_DefaultMasterServerHost;
 
 } // namespace
 
-MasterServerInterface::MasterServerInterface(NetworkManager& manager) : m_Manager(manager)
+IMPLEMENT_OBJECT_SERIALIZE(MasterServerInterface)
+
+MasterServerInterface* GetMasterServerInterfacePtr()
+{
+    return static_cast<MasterServerInterface*>(GetGameManagerOrNull(kMasterServerInterface));
+}
+
+MasterServerInterface::MasterServerInterface(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_MasterServerAddress.port = kDefaultPort;
     m_LastQueryTime = NetworkWallSeconds();
-    m_Manager.SetMasterServerInterface(this);
+}
+
+bool MasterServerInterface::BindEngineManager()
+{
+    if (!m_Manager)
+    {
+        m_Manager = GetNetworkManagerPtr();
+        if (m_Manager)
+            m_Manager->SetMasterServerInterface(this);
+    }
+    return m_Manager != nullptr;
+}
+
+MasterServerInterface::MasterServerInterface(NetworkManager& manager)
+    : GlobalGameManager(kMemBaseObject, kCreateObjectDefault), m_Manager(&manager)
+{
+    m_MasterServerAddress.port = kDefaultPort;
+    m_LastQueryTime = NetworkWallSeconds();
+    Manager().SetMasterServerInterface(this);
 }
 
 MasterServerInterface::~MasterServerInterface()
 {
-    m_Manager.SetMasterServerInterface(nullptr);
+    if (m_Manager)
+        m_Manager->SetMasterServerInterface(nullptr);
     m_QueryPeer.Shutdown(0);
 }
 
@@ -35,11 +66,13 @@ void MasterServerInterface::Send(const char* message, int argument)
 {
     if (m_MessageSink)
         m_MessageSink(message, true, argument);
+    else
+        NetworkManager::SendDefaultMessage(message, true, argument);
 }
 
 void MasterServerInterface::LogInfo(int level, const std::string& text) const
 {
-    if (m_Manager.GetDebugLevel() >= level)
+    if (Manager().GetDebugLevel() >= level)
         LogString(text);
 }
 
@@ -70,7 +103,7 @@ void MasterServerInterface::ConnectQueryPeer()
 bool MasterServerInterface::EnsureRegistrationConnection()
 {
     ResolveMasterServer();
-    NetKit::Peer& peer = m_Manager.GetPeer();
+    NetKit::Peer& peer = Manager().GetPeer();
     if (peer.IsActive() && peer.IsConnected(m_MasterServerAddress))
         return true;
     if (!peer.Connect(m_MasterServerAddress.ToString(false).c_str(), m_MasterServerAddress.port, nullptr, 0))
@@ -103,7 +136,7 @@ void MasterServerInterface::RegisterHost(const std::string& gameType, const std:
         Send("OnMasterServerEvent", 1);
         return;
     }
-    if (m_Manager.GetOwnLocalPort() == 0)
+    if (Manager().GetOwnLocalPort() == 0)
     {
         ErrorString("It's not possible to register a host until it is running.");
         Send("OnMasterServerEvent", 2);
@@ -117,7 +150,7 @@ void MasterServerInterface::RegisterHost(const std::string& gameType, const std:
     UpdateHostCells();
     m_LastHostUpdate = NetworkWallSeconds();
     SendRowUpdate(false);
-    const bool password = m_Manager.HasIncomingPassword();
+    const bool password = Manager().HasIncomingPassword();
     LogInfo(2, NetworkFormat("Sent host registration to master server, registering a %sNAT assisted game as\n "
                              "\"%s\", %d, %d, %s, \"%s\"",
                              "non-", m_GameName.c_str(), m_HostCells[2].cell.number, m_HostCells[3].cell.number,
@@ -135,11 +168,11 @@ bool MasterServerInterface::UpdateHostCells()
     std::vector<NetKit::TableColumnUpdate> cells = {
         {"NAT", NetKit::TableCell::Number(0)},
         {"Game name", NetKit::TableCell::Text(m_GameName)},
-        {"Connected players", NetKit::TableCell::Number((int32_t)m_Manager.GetPlayers().size() + extra)},
-        {"Player limit", NetKit::TableCell::Number(m_Manager.GetMaxConnections() + extra)},
-        {"Password protected", NetKit::TableCell::Number(m_Manager.HasIncomingPassword() ? 1 : 0)},
+        {"Connected players", NetKit::TableCell::Number((int32_t)Manager().GetPlayers().size() + extra)},
+        {"Player limit", NetKit::TableCell::Number(Manager().GetMaxConnections() + extra)},
+        {"Password protected", NetKit::TableCell::Number(Manager().HasIncomingPassword() ? 1 : 0)},
         {"IP address", NetKit::TableCell::Binary(list, (size_t)count * kIPAddressSlot)},
-        {"Port", NetKit::TableCell::Number(m_Manager.GetOwnLocalPort())},
+        {"Port", NetKit::TableCell::Number(Manager().GetOwnLocalPort())},
         {"Comment", NetKit::TableCell::Text(m_Comment)},
     };
     bool same = m_HostCells.size() == cells.size();
@@ -162,8 +195,8 @@ void MasterServerInterface::SendRowUpdate(bool withRowID)
     request.columns = m_HostCells;
     NetKit::BitStream out;
     NetKit::WriteTableUpdate(out, request);
-    m_Manager.GetPeer().Send(out, 1, NetKit::kReliableOrdered, 0, m_MasterServerAddress, false);
-    m_Manager.GetPeer().Flush();
+    Manager().GetPeer().Send(out, 1, NetKit::kReliableOrdered, 0, m_MasterServerAddress, false);
+    Manager().GetPeer().Flush();
 }
 
 void MasterServerInterface::SendHostUpdate()
@@ -186,7 +219,7 @@ void MasterServerInterface::SendHostUpdate()
 
 void MasterServerInterface::UnregisterHost()
 {
-    NetKit::Peer& peer = m_Manager.GetPeer();
+    NetKit::Peer& peer = Manager().GetPeer();
     if (peer.IsConnected(m_MasterServerAddress) && m_RowID != -1)
     {
         NetKit::BitStream out;
@@ -291,7 +324,7 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
         m_QueryPending = false;
         return;
     case NetKit::kEventConnectionLost:
-        if (m_Manager.GetPeerType() == kServer)
+        if (Manager().GetPeerType() == kServer)
         {
             LogInfo(1, "Lost connection to master server, reconnecting and resending host info");
             m_Connecting = false;
@@ -343,15 +376,15 @@ void MasterServerInterface::HandlePacket(NetKit::Packet& packet)
             ErrorString(NetworkFormat("Dropped a malformed redirect message from %s", from.c_str()));
             return;
         }
-        m_Manager.ChangeFacilitator(facilitator);
+        Manager().ChangeFacilitator(facilitator);
         const NetKit::SystemAddress old = m_MasterServerAddress;
-        m_Manager.SetPreviousMasterServer(old);
+        Manager().SetPreviousMasterServer(old);
         m_MasterServerAddress = master;
         m_Connecting = false;
         m_Registered = false;
-        if (m_Manager.GetPeerType() == kServer)
+        if (Manager().GetPeerType() == kServer)
         {
-            m_Manager.GetPeer().CloseConnection(old, true);
+            Manager().GetPeer().CloseConnection(old, true);
             LogInfo(1, NetworkFormat("Redirecting master server host updates to %s", master.ToString().c_str()));
             LogInfo(1, NetworkFormat("Changing facilitator location to %s", facilitator.ToString().c_str()));
             SendHostUpdate();

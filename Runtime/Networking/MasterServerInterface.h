@@ -12,6 +12,10 @@
 #include "Platform/Network/NetTable.h"
 #include "Runtime/Networking/NetworkManager.h"
 
+class MasterServerInterface;
+// The engine's one interface, or null while none is loaded.
+MasterServerInterface* GetMasterServerInterfacePtr();
+
 struct HostData
 {
     int useNat = 0;
@@ -26,13 +30,26 @@ struct HostData
     std::string guid;
 };
 
-class MasterServerInterface
+class MasterServerInterface : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(MasterServerInterface, GlobalGameManager, 155, "MasterServerInterface", false)
 public:
     static const uint16_t kDefaultPort = 23466;
 
     explicit MasterServerInterface(NetworkManager& manager);
-    ~MasterServerInterface();
+    // The engine's interface: it works over the engine's network manager,
+    // found when it is first needed.
+    MasterServerInterface(MemLabel label, ObjectCreationMode mode);
+    ~MasterServerInterface() override;
+    MasterServerInterface(const MasterServerInterface&) = delete;
+    MasterServerInterface& operator=(const MasterServerInterface&) = delete;
+    DECLARE_OBJECT_SERIALIZE()
+    // The player loop's per-frame and quit hooks.
+    void PollConnections() override { Update(); }
+    void CloseConnections() override { Cleanup(); }
+    // Binds the interface to the engine's network manager; false while
+    // there is none.
+    bool BindEngineManager();
 
     void SetMessageSink(NetworkMessageSink sink) { m_MessageSink = std::move(sink); }
     // The host looked up while the master's address is unset; a setting.
@@ -69,7 +86,8 @@ private:
     void Send(const char* message, int argument);
     void LogInfo(int level, const std::string& text) const;
 
-    NetworkManager& m_Manager;
+    NetworkManager& Manager() const { return *m_Manager; }
+    NetworkManager* m_Manager = nullptr;
     NetworkMessageSink m_MessageSink;
     NetKit::Peer m_QueryPeer;
     bool m_Connecting = false;
@@ -86,3 +104,8 @@ private:
     bool m_DedicatedServer = false;
     double m_LastQueryTime = 0;
 };
+
+template <class TransferFunction> void MasterServerInterface::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}

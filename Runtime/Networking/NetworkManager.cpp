@@ -5,16 +5,115 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Networking/ConnectionTester.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Player/Loading/CloneObject.h"
 
 namespace
 {
 const int kNetworkProtocolVersion = 1;
 const char kRPCReceiveViewIDBatch[] = "__RPCReceiveViewIDBatch";
 const char kRPCRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
+const char kRPCNetworkInstantiate[] = "__RPCNetworkInstantiate";
+const char kRPCNetworkDestroy[] = "__RPCNetworkDestroy";
+const int kNetworkViewClassID = 148;
+const int kNetworkScriptClassID = 114;
+
+// The network views of a hierarchy, depth first: a game object's
+// components in list order, then its children in order. Counting adds one
+// per view; assigning hands each view the next id, and a level whose ids
+// ran out stops with the count at -1.
+void NetworkManagerCollectViews(Transform& transform, const NetworkViewID*& cursor, int& count, bool assign)
+{
+    Korva::GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject)
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Korva::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (!component || !component->IsDerivedFrom(kNetworkViewClassID))
+                continue;
+            if (!assign)
+            {
+                ++count;
+                continue;
+            }
+            if (count <= 0)
+            {
+                count = -1;
+                return;
+            }
+            static_cast<NetworkView*>(component)->SetViewID(*cursor++);
+            --count;
+        }
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            NetworkManagerCollectViews(*child, cursor, count, assign);
+}
+
+// The instantiation message: group, prefab GUID, component index (255 for
+// the game object), position, rotation, then the count and the view ids.
+struct NetworkInstantiatePayload
+{
+    uint32_t group = 0;
+    NetworkPrefabGUID guid;
+    uint8_t componentIndex = 0;
+    Vector3f position;
+    Quaternionf rotation;
+    std::vector<NetworkViewID> ids;
+};
+
+// False for a message cut short, or whose count is more ids than the rest
+// can hold (each takes at least 16 bits).
+bool ReadNetworkInstantiatePayload(NetKit::BitStream& stream, NetworkInstantiatePayload& payload)
+{
+    uint32_t count = 0;
+    bool ok = stream.ReadUInt32(payload.group);
+    for (uint32_t& word : payload.guid.data)
+        ok = ok && stream.ReadUInt32(word);
+    Vector3f& p = payload.position;
+    Quaternionf& q = payload.rotation;
+    ok = ok && stream.ReadUInt8(payload.componentIndex) && stream.ReadFloat(p.x) && stream.ReadFloat(p.y) &&
+         stream.ReadFloat(p.z) && stream.ReadFloat(q.x) && stream.ReadFloat(q.y) && stream.ReadFloat(q.z) &&
+         stream.ReadFloat(q.w) && stream.ReadUInt32(count);
+    if (!ok || (uint64_t)count * 16u > stream.GetNumberOfUnreadBits())
+        return false;
+    payload.ids.resize(count);
+    for (NetworkViewID& id : payload.ids)
+        if (!id.Read(stream))
+            return false;
+    return true;
+}
+
+void NetworkManagerSendInstantiated(Transform& transform, const NetworkMessageInfo& info)
+{
+    const NetworkViewScriptHooks& hooks = GetNetworkViewScriptHooks();
+    Korva::GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject && hooks.networkInstantiated)
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Korva::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component && component->IsDerivedFrom(kNetworkScriptClassID) &&
+                !hooks.networkInstantiated(*component, info))
+                ErrorStringObject(NetworkFormat("Network instantiated object, %s, has a missing script component "
+                                                "attached",
+                                                gameObject->GetName())
+                                      .c_str(),
+                                  gameObject->GetInstanceID());
+        }
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            NetworkManagerSendInstantiated(*child, info);
+}
 
 // The group's bit; groups 32 to 255 (after taking the low 8 bits) have none.
 uint32_t NetworkManagerGroupBit(int group)
@@ -27,7 +126,37 @@ std::string NetworkManagerAddressText(const NetKit::SystemAddress& address)
 {
     return address.IsUnassigned() ? "UNASSIGNED_SYSTEM_ADDRESS" : address.ToString();
 }
+
+void (*s_NetworkDefaultMessageSink)(const char*, bool, int) = nullptr;
+
+void NetworkManagerUnlinkFrom(std::vector<NetworkView*>& list, NetworkView& view)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == &view)
+        {
+            list.erase(list.begin() + (long)i);
+            return;
+        }
+}
 } // namespace
+
+IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    return static_cast<NetworkManager*>(GetGameManagerOrNull(kNetworkManager));
+}
+
+void NetworkManager::SetDefaultMessageSink(void (*sink)(const char*, bool, int))
+{
+    s_NetworkDefaultMessageSink = sink;
+}
+
+void NetworkManager::SendDefaultMessage(const char* message, bool hasArgument, int argument)
+{
+    if (s_NetworkDefaultMessageSink)
+        s_NetworkDefaultMessageSink(message, hasArgument, argument);
+}
 
 #define NM_FMT NetworkFormat
 
@@ -95,14 +224,18 @@ bool NetworkManager::ConnectToProxy()
                           (int)m_ProxyPassword.size());
 }
 
-NetworkManager::NetworkManager()
+NetworkManager::NetworkManager(MemLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     // The engine's batch calls; the instantiate and destroy calls join them
     // with network instantiation.
+    m_Peer.RegisterRemoteCall(kRPCNetworkInstantiate,
+                              [this](NetKit::RemoteCallParameters& call) { HandleNetworkInstantiate(call); });
     m_Peer.RegisterRemoteCall(kRPCReceiveViewIDBatch,
                               [this](NetKit::RemoteCallParameters& call) { HandleReceiveViewIDBatch(call); });
     m_Peer.RegisterRemoteCall(kRPCRequestViewIDBatch,
                               [this](NetKit::RemoteCallParameters& call) { HandleRequestViewIDBatch(call); });
+    m_Peer.RegisterRemoteCall(kRPCNetworkDestroy,
+                              [this](NetKit::RemoteCallParameters& call) { HandleNetworkDestroy(call); });
     m_MinimumAllocatableViewIDs = 100;
     m_ConnectionTesterAddress.port = 10737;
     m_ProxyAddress.port = 10746;
@@ -172,12 +305,16 @@ void NetworkManager::SendToAll(const char* message)
 {
     if (m_MessageSink)
         m_MessageSink(message, false, 0);
+    else if (s_NetworkDefaultMessageSink)
+        s_NetworkDefaultMessageSink(message, false, 0);
 }
 
 void NetworkManager::SendToAll(const char* message, int argument)
 {
     if (m_MessageSink)
         m_MessageSink(message, true, argument);
+    else if (s_NetworkDefaultMessageSink)
+        s_NetworkDefaultMessageSink(message, true, argument);
 }
 
 bool NetworkManager::SendMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to)
@@ -307,6 +444,8 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     m_LastSendTime = -1.0;
     m_AwaitingPong = false;
     m_PlayerInitIndices.clear();
+    for (NetworkView* view : m_AllViews)
+        view->ResetPerPlayerState();
 }
 
 void NetworkManager::CloseConnection(int player, bool sendNotification)
@@ -349,8 +488,190 @@ void NetworkManager::UpdateNetwork()
         m_Peer.DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer.Receive() : nullptr;
     }
+    if (m_Peer.IsActive())
+        SendStates();
     // What this frame's handlers queued leaves together.
     m_Peer.Flush();
+}
+
+void NetworkManager::SendStates()
+{
+    const double now = NetworkWallSeconds();
+    if (m_Players.empty() || !(now > m_LastSendTime + 1.0 / (double)m_Sendrate))
+        return;
+    const NetKit::SystemAddress own = GetOwnAddress();
+    // A view's send may change nothing of the list, but a state callback
+    // runs script code: walk a copy.
+    const std::vector<NetworkView*> views = m_SyncedViews;
+    for (NetworkView* view : views)
+    {
+        if (!IsSendingEnabled(view->GetGroup()))
+            continue;
+        if (m_PeerType == kClient && view->GetOwnerAddress() == own)
+            view->SendState(m_ServerAddress, false);
+        else if (m_PeerType == kServer)
+            view->BroadcastState();
+    }
+    m_LastSendTime = now;
+}
+
+void NetworkManager::HandleStateUpdate(NetKit::BitStream& in, const NetKit::SystemAddress& sender)
+{
+    uint8_t id = 0;
+    double time = -1.0;
+    if (!in.ReadUInt8(id))
+        return;
+    if (id == NetKit::kEventTimestamp)
+    {
+        uint64_t ms = 0;
+        if (!in.ReadUInt64(ms) || !in.ReadUInt8(id))
+        {
+            LogError(NM_FMT("Dropped a malformed state update from %s", NetworkManagerAddressText(sender).c_str()));
+            return;
+        }
+        time = (double)ms / 1000.0;
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(in))
+    {
+        LogError(NM_FMT("Dropped a malformed state update from %s", NetworkManagerAddressText(sender).c_str()));
+        return;
+    }
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (!view)
+    {
+        LogError(NM_FMT("Received state update for view id' %s' but the NetworkView doesn't exist",
+                        viewID.ToString().c_str()));
+        return;
+    }
+    if (!MayReceiveFrom(sender, view->GetGroup()))
+    {
+        LogInfo(1, NM_FMT("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                          viewID.ToString().c_str(), view->GetGroup()));
+        return;
+    }
+    const int senderID = GetPlayerIDFromAddress(sender);
+    if (m_PeerType == kClient)
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            LogError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != (m_UseProxy ? m_ProxyAddress : m_ServerAddress))
+        {
+            LogError(NM_FMT("State update was received from someone else than the server. Packet was ignored. Sender "
+                            "was %s",
+                            NetworkManagerAddressText(sender).c_str()));
+            return;
+        }
+    }
+    else if (m_PeerType == kServer && senderID != GetOwner(viewID))
+    {
+        LogError(NM_FMT("State update for view ID %s from player %d, who does not own it, was ignored.",
+                        viewID.ToString().c_str(), senderID));
+        return;
+    }
+    else if (m_PeerType == kDisconnected)
+        return;
+    NetworkMessageInfo info = {time, senderID, viewID};
+    view->ReceiveState(in, info, id);
+}
+
+void NetworkManager::LinkView(NetworkView& view)
+{
+    for (NetworkView* known : m_AllViews)
+        if (known == &view)
+            return;
+    m_AllViews.push_back(&view);
+}
+
+void NetworkManager::UnlinkView(NetworkView& view)
+{
+    NetworkManagerUnlinkFrom(m_AllViews, view);
+    NetworkManagerUnlinkFrom(m_SyncedViews, view);
+    NetworkManagerUnlinkFrom(m_NonSyncedViews, view);
+}
+
+void NetworkManager::AddEnabledView(NetworkView& view, bool synced)
+{
+    RemoveEnabledView(view);
+    (synced ? m_SyncedViews : m_NonSyncedViews).push_back(&view);
+}
+
+void NetworkManager::RemoveEnabledView(NetworkView& view)
+{
+    NetworkManagerUnlinkFrom(m_SyncedViews, view);
+    NetworkManagerUnlinkFrom(m_NonSyncedViews, view);
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& viewID) const
+{
+    for (const std::vector<NetworkView*>* list : {&m_SyncedViews, &m_NonSyncedViews})
+        for (NetworkView* view : *list)
+            if (view->GetViewID() == viewID)
+                return view;
+    LogError(NM_FMT("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str()));
+    return nullptr;
+}
+
+NetworkViewID NetworkManager::GetNextSceneViewID() const
+{
+    uint32_t highest = 0;
+    for (NetworkView* view : m_AllViews)
+        if (view->GetViewID().IsScene() && view->GetViewID().m_ID > highest)
+            highest = view->GetViewID().m_ID;
+    return NetworkViewID::Scene(highest + 1);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const
+{
+    bool taken = false;
+    for (const std::vector<NetworkView*>* list : {&m_SyncedViews, &m_NonSyncedViews})
+        for (NetworkView* other : *list)
+            if (other != &view && other->GetViewID() == viewID)
+                taken = true;
+    if (viewID.IsScene() && viewID.m_ID != 0 && !taken)
+        return viewID;
+    LogAlways(NM_FMT("Fixing invalid scene view ID %s", viewID.ToString().c_str()));
+    return GetNextSceneViewID();
+}
+
+void NetworkManager::PostLoad(int mode)
+{
+    GlobalGameManager::PostLoad(mode);
+    NetworkView::RegisterKnownRPCNames(*this);
+    RebuildPrefabMaps();
+}
+
+// The GUID order, and the inverse map in which a prefab listed twice keeps
+// the GUID that comes first.
+void NetworkManager::RebuildPrefabMaps()
+{
+    m_AssetToPrefab.SortByKey();
+    m_PrefabToAsset.clear();
+    for (const auto& entry : m_AssetToPrefab)
+        m_PrefabToAsset.insert(std::make_pair(entry.second.GetInstanceID(), entry.first));
+}
+
+void NetworkManager::ShutdownNetwork()
+{
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    m_ViewIDAllocator.SetMinimumAvailable(100);
+    SetUseNat(false);
+    m_FacilitatorAddress = NetKit::SystemAddress();
+    m_FacilitatorAddress.port = 50005;
+    m_ConnectionTesterAddress = NetKit::SystemAddress();
+    m_ConnectionTesterAddress.port = 10737;
+    m_ConnectionTester.reset();
+    m_MaxConnections = 0;
+    m_ConnectionTesterStatus = -1;
+    JoinPingThread();
+    m_ProxyAddress = NetKit::SystemAddress();
+    m_ProxyAddress.port = 10746;
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
@@ -561,6 +882,13 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         else
             LogInfo(1, NM_FMT("Successfully accepted NAT punchthrough connection from %s\n", from.c_str()));
         return;
+    case kMsgStateUpdate:
+    case kMsgStateInitial:
+    {
+        NetKit::BitStream in(packet.data.data(), packet.length());
+        HandleStateUpdate(in, packet.address);
+        return;
+    }
     case kMsgClientWelcome:
         HandleClientInit(packet);
         return;
@@ -704,6 +1032,11 @@ void NetworkManager::HandleRelayed(NetKit::Packet& packet)
         if (const char* error = m_Peer.ExecuteRemoteCall(packet.data.data() + 7, packet.length() - 7, client))
             LogError(NM_FMT("Error receiving proxy RPC: %s", error));
         return;
+    case kMsgStateUpdate:
+    case kMsgStateInitial:
+        LogInfo(2, NM_FMT("State update from client %s, through proxy", client.ToString().c_str()));
+        HandleStateUpdate(in, client);
+        return;
     case NetKit::kEventDisconnectionNotification:
         LogInfo(1, NM_FMT("A proxied client has disconnected from this server. Player ID %d, IP %s",
                           GetPlayerIDFromAddress(client), client.ToString().c_str()));
@@ -789,10 +1122,18 @@ int NetworkManager::AllocatePlayerInitIndex()
         if (!m_PlayerInitIndices[i])
         {
             m_PlayerInitIndices[i] = true;
+            for (NetworkView* view : m_AllViews)
+            {
+                view->SetInitialStateSent((int)i, false);
+                view->SetScopeByIndex((int)i, true);
+            }
             return (int)i;
         }
     m_PlayerInitIndices.push_back(true);
-    return (int)m_PlayerInitIndices.size() - 1;
+    const int index = (int)m_PlayerInitIndices.size() - 1;
+    for (NetworkView* view : m_AllViews)
+        view->SetScopeByIndex(index, true);
+    return index;
 }
 
 NetworkViewID NetworkManager::AllocateViewID()
@@ -889,20 +1230,32 @@ NetKit::SystemAddress NetworkManager::GetPlayerAddress(int player) const
     return entry ? entry->address : NetKit::SystemAddress();
 }
 
+// Player -2 is this server as the proxy publishes it, while it uses one.
+bool NetworkManager::IsProxiedServerPlayer(int player) const
+{
+    return player == -2 && m_PeerType == kServer && m_UseProxy;
+}
+
 std::string NetworkManager::GetPlayerIP(int player) const
 {
+    if (IsProxiedServerPlayer(player))
+        return m_ProxyAddress.ToString(false);
     const PlayerEntry* entry = GetPlayerEntry(player);
     return entry ? entry->address.ToString(false) : std::string();
 }
 
 int NetworkManager::GetPlayerPort(int player) const
 {
+    if (IsProxiedServerPlayer(player))
+        return m_RelayPort;
     const PlayerEntry* entry = GetPlayerEntry(player);
     return entry ? entry->address.port : 0;
 }
 
 std::string NetworkManager::GetPlayerGuid(int player) const
 {
+    if (IsProxiedServerPlayer(player))
+        return m_Peer.GetGuidFromAddress(m_ProxyAddress).ToString();
     const PlayerEntry* entry = GetPlayerEntry(player);
     return entry ? entry->guid : "0";
 }
@@ -1208,4 +1561,273 @@ void NetworkManager::HandleRemoveRPCsRequest(NetKit::Packet& packet)
         return;
     }
     RemoveRPCs((int)player, viewID, mask);
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer.IsActive())
+    {
+        LogError("You may not be connected when initializing security layer.");
+        return;
+    }
+    LogError("Security keys are not supported by this network layer; connections stay unsecured.");
+}
+
+void NetworkManager::ResolveFacilitatorAddress()
+{
+    ResolveServiceAddress(m_FacilitatorAddress, GetDefaultFacilitatorHost(),
+                          "Cannot resolve facilitator address, make sure you are connected to the internet before "
+                          "connecting to a server with NAT punchthrough enabled");
+}
+
+void NetworkManager::AddPrefab(const NetworkPrefabGUID& guid, Korva::GameObject* prefab)
+{
+    m_AssetToPrefab.push_back(std::make_pair(guid, PPtr<Korva::GameObject>(prefab)));
+    RebuildPrefabMaps();
+}
+
+Object* NetworkManager::Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group)
+{
+    if (m_PeerType == kDisconnected)
+    {
+        LogError("Failed Network.Instantiate because we are not connected.");
+        return nullptr;
+    }
+    Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(&prefab);
+    Korva::Component* component = nullptr;
+    if (!gameObject && (component = dynamic_korva_cast<Korva::Component>(&prefab)))
+        gameObject = component->GetGameObjectPtr();
+    if (!gameObject)
+    {
+        LogError(NM_FMT("The prefab '%s' reference must be a component or game object.", prefab.GetName()));
+        return nullptr;
+    }
+    auto asset = m_PrefabToAsset.find(gameObject->GetInstanceID());
+    if (asset == m_PrefabToAsset.end())
+    {
+        LogError(NM_FMT("The object %s must be a prefab in the project view.", gameObject->GetName()));
+        return nullptr;
+    }
+    const int componentIndex = component ? gameObject->IndexOfComponent(component) : 255;
+    Transform* root = static_cast<Transform*>(gameObject->GetTransformPtr());
+    int count = 0;
+    const NetworkViewID* none = nullptr;
+    if (root)
+        NetworkManagerCollectViews(*root, none, count, false);
+    std::vector<NetworkViewID> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(AllocateViewID());
+    NetKit::BitStream stream;
+    stream.WriteUInt32((uint32_t)group);
+    for (uint32_t word : asset->second.data)
+        stream.WriteUInt32(word);
+    stream.WriteUInt8((uint8_t)componentIndex);
+    stream.WriteFloat(position.x);
+    stream.WriteFloat(position.y);
+    stream.WriteFloat(position.z);
+    stream.WriteFloat(rotation.x);
+    stream.WriteFloat(rotation.y);
+    stream.WriteFloat(rotation.z);
+    stream.WriteFloat(rotation.w);
+    stream.WriteUInt32((uint32_t)ids.size());
+    for (const NetworkViewID& id : ids)
+        id.Write(stream);
+    SendRPCByMode(kRPCNetworkInstantiate, kRPCAll | kRPCBuffered, stream, ids.empty() ? NetworkViewID() : ids[0],
+                  group);
+    stream.SetReadOffset(0);
+    return InstantiateFromStream(stream, GetOwnAddress(), NetKit::GetTimeMS());
+}
+
+Object* NetworkManager::InstantiateFromStream(NetKit::BitStream& stream, const NetKit::SystemAddress& sender,
+                                              uint64_t sendTime)
+{
+    NetworkInstantiatePayload payload;
+    if (!ReadNetworkInstantiatePayload(stream, payload))
+    {
+        LogError(
+            NM_FMT("Dropped a malformed network instantiation from %s", NetworkManagerAddressText(sender).c_str()));
+        return nullptr;
+    }
+    const NetworkPrefabGUID& guid = payload.guid;
+    const uint8_t componentIndex = payload.componentIndex;
+    const Vector3f& position = payload.position;
+    const Quaternionf& rotation = payload.rotation;
+    std::vector<NetworkViewID>& ids = payload.ids;
+    const PPtr<Korva::GameObject>* prefabRef = m_AssetToPrefab.Find(guid);
+    if (!prefabRef)
+    {
+        LogError("Network.Instantiate on the receiving client failed because the asset couldn't be found in the "
+                 "project");
+        return nullptr;
+    }
+    Korva::GameObject* prefab = *prefabRef;
+    if (!prefab)
+    {
+        LogError("Network.Instantiate sent component but found asset is not a prefab.");
+        return nullptr;
+    }
+    Object* source = prefab;
+    if (componentIndex != 255)
+    {
+        if (componentIndex >= prefab->GetComponentCount())
+        {
+            LogError("Network.Instantiate component index is out of bounds.");
+            return nullptr;
+        }
+        source = prefab->GetComponentPtrAtIndex(componentIndex);
+    }
+    if (!source)
+        return nullptr;
+    TempRemapTable table;
+    Object* clone = InstantiateObjectWithTable(*source, position, rotation, table);
+    if (!clone)
+        return nullptr;
+    Korva::GameObject* cloneObject = dynamic_korva_cast<Korva::GameObject>(clone);
+    if (!cloneObject)
+        if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(clone))
+            cloneObject = component->GetGameObjectPtr();
+    Transform* root = cloneObject ? static_cast<Transform*>(cloneObject->GetTransformPtr()) : nullptr;
+    int left = (int)ids.size();
+    const NetworkViewID* cursor = ids.data();
+    if (root)
+        NetworkManagerCollectViews(*root, cursor, left, true);
+    if (left != 0)
+        LogError("Network.Instantiate received non-matching number of view id's as contained in prefab");
+    PostLoadClonedObjects(table);
+    if (root)
+    {
+        NetworkMessageInfo info = {(double)sendTime / 1000.0, GetPlayerIDFromAddress(sender), NetworkViewID()};
+        NetworkManagerSendInstantiated(*root, info);
+    }
+    return clone;
+}
+
+void NetworkManager::HandleNetworkInstantiate(NetKit::RemoteCallParameters& call)
+{
+    NetKit::BitStream& in = *call.input;
+    uint32_t group = 0;
+    if (!in.ReadUInt32(group))
+    {
+        LogError(NM_FMT("Dropped a malformed network instantiation from %s",
+                        NetworkManagerAddressText(call.sender).c_str()));
+        return;
+    }
+    if (!MayReceiveFrom(call.sender, (int)group))
+    {
+        LogInfo(1, "Network.Instantiate was ignored since the group of the network view is disabled.");
+        return;
+    }
+    const uint64_t sendTime = call.hasTimestamp ? call.timestamp : 0;
+    in.SetReadOffset(0);
+    // A client instantiates only with ids of its own batches: the ids name
+    // the owner of every copy on every peer.
+    if (m_PeerType == kServer)
+    {
+        NetworkInstantiatePayload payload;
+        if (!ReadNetworkInstantiatePayload(in, payload))
+        {
+            LogError(NM_FMT("Dropped a malformed network instantiation from %s",
+                            NetworkManagerAddressText(call.sender).c_str()));
+            return;
+        }
+        const int sender = GetPlayerIDFromAddress(call.sender);
+        for (const NetworkViewID& id : payload.ids)
+            if (sender == -1 || GetOwner(id) != sender)
+            {
+                LogError(NM_FMT("Network.Instantiate from player %d names view ID '%s', which it does not own; "
+                                "ignored.",
+                                sender, id.ToString().c_str()));
+                return;
+            }
+        in.SetReadOffset(0);
+    }
+    InstantiateFromStream(in, call.sender, sendTime);
+    in.SetReadOffset(0);
+    RelayRPC(kRPCNetworkInstantiate, kRPCAll | kRPCBuffered, NetworkViewID(), (int)group, sendTime, call.sender, in);
+}
+
+void NetworkManager::DestroyViewObject(NetworkView& view)
+{
+    Korva::GameObject* gameObject = view.GetGameObjectPtr();
+    const NetworkViewScriptHooks& hooks = GetNetworkViewScriptHooks();
+    if (gameObject && hooks.destroyObject)
+        hooks.destroyObject(*gameObject);
+}
+
+void NetworkManager::Destroy(const NetworkViewID& viewID)
+{
+    if (m_DebugLevel >= 1)
+        LogAlways(NM_FMT("Destroying object with view ID '%s'", viewID.ToString().c_str()));
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (!view)
+    {
+        LogError("Couldn't destroy object because the associate network view was not found");
+        return;
+    }
+    const int group = view->GetGroup();
+    DestroyViewObject(*view);
+    NetKit::BitStream stream;
+    viewID.Write(stream);
+    if (m_PeerType == kClient)
+    {
+        if (const PlayerEntry* server = GetPlayerEntry(0))
+            SendRPCToEntry(kRPCNetworkDestroy, *server, stream, group);
+    }
+    else if (m_PeerType == kServer)
+        BroadcastRPC(kRPCNetworkDestroy, stream, 1, NetKit::SystemAddress(), nullptr, group);
+}
+
+void NetworkManager::HandleNetworkDestroy(NetKit::RemoteCallParameters& call)
+{
+    NetKit::BitStream& in = *call.input;
+    NetworkViewID viewID;
+    if (!viewID.Read(in))
+    {
+        LogError(
+            NM_FMT("Dropped a malformed network destruction from %s", NetworkManagerAddressText(call.sender).c_str()));
+        return;
+    }
+    LogInfo(2, NM_FMT("Network destroying view ID '%s'", viewID.ToString().c_str()));
+    // A client may destroy only the objects it owns; the server's word
+    // stands for everyone.
+    const int sender = GetPlayerIDFromAddress(call.sender);
+    if (m_PeerType == kServer && sender != GetOwner(viewID))
+    {
+        LogError(NM_FMT("Network.Destroy of view ID '%s' from player %d, who does not own it, was ignored.",
+                        viewID.ToString().c_str(), sender));
+        return;
+    }
+    int group = 0;
+    if (NetworkView* view = ViewIDToNetworkView(viewID))
+    {
+        group = view->GetGroup();
+        DestroyViewObject(*view);
+    }
+    else
+        LogError(NM_FMT("Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
+                        viewID.ToString().c_str()));
+    if (m_PeerType == kServer)
+    {
+        in.SetReadOffset(0);
+        BroadcastRPC(kRPCNetworkDestroy, in, 1, call.sender, nullptr, group);
+    }
+}
+
+void NetworkManager::DestroyPlayerObjects(int player)
+{
+    if (m_PeerType == kClient && player != m_PlayerID)
+    {
+        LogError(NM_FMT("A client can only destroy his own player objects, %d is a remote player", player));
+        return;
+    }
+    LogInfo(1, NM_FMT("Destroying objects belonging to player %d", player));
+    std::vector<NetworkViewID> owned;
+    for (const std::vector<NetworkView*>* list : {&m_SyncedViews, &m_NonSyncedViews})
+        for (NetworkView* view : *list)
+            if (GetOwner(view->GetViewID()) == player)
+                owned.push_back(view->GetViewID());
+    for (const NetworkViewID& id : owned)
+        Destroy(id);
+    if (owned.empty())
+        LogAlways(NM_FMT("No objects for the given player ID were deleted %d", player));
 }

@@ -9,15 +9,27 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/Network/NetPeer.h"
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Serialize/SortedVectorMap.h"
+#include "Runtime/Core/Utilities/KorvaGUID.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 
+namespace Korva
+{
+class GameObject;
+}
 class ConnectionTester;
+class NetworkView;
 class MasterServerInterface;
 class PingTime;
 
@@ -83,15 +95,71 @@ enum RPCMode
 // A script message: its name and, when it has one, its int argument.
 typedef std::function<void(const char* message, bool hasArgument, int argument)> NetworkMessageSink;
 
-class NetworkManager
+// A prefab's asset GUID as the data files hold it: four unsigned words,
+// ordered word by word from the first.
+struct NetworkPrefabGUID
 {
+    uint32_t data[4] = {0, 0, 0, 0};
+    static const char* GetTypeString() { return "GUID"; }
+    bool operator<(const NetworkPrefabGUID& o) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != o.data[i])
+                return data[i] < o.data[i];
+        return false;
+    }
+    bool operator==(const NetworkPrefabGUID& o) const
+    {
+        return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149, "NetworkManager", false)
 public:
-    NetworkManager();
-    ~NetworkManager();
+    explicit NetworkManager(MemLabel label = kMemBaseObject, ObjectCreationMode mode = kCreateObjectDefault);
+    ~NetworkManager() override;
     NetworkManager(const NetworkManager&) = delete;
     NetworkManager& operator=(const NetworkManager&) = delete;
+    DECLARE_OBJECT_SERIALIZE()
+    void PostLoad(int mode) override;
+    // The player loop's per-frame and quit hooks.
+    void PollConnections() override { UpdateNetwork(); }
+    void CloseConnections() override { ShutdownNetwork(); }
+    // On application quit (unless a script cancelled it): disconnect and
+    // put the services' settings back to their defaults.
+    void ShutdownNetwork();
 
     void SetMessageSink(NetworkMessageSink sink) { m_MessageSink = std::move(sink); }
+    // Where the script messages of a manager without a sink of its own go
+    // (the engine installs every active game object).
+    static void SetDefaultMessageSink(void (*sink)(const char* message, bool hasArgument, int argument));
+    static void SendDefaultMessage(const char* message, bool hasArgument, int argument);
+
+    // The view registries: every loaded view, and the enabled views with
+    // and without state synchronisation.
+    void LinkView(NetworkView& view);
+    void UnlinkView(NetworkView& view);
+    void AddEnabledView(NetworkView& view, bool synced);
+    void RemoveEnabledView(NetworkView& view);
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& viewID) const;
+    NetworkViewID GetNextSceneViewID() const;
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& viewID) const;
+    size_t GetInitIndexCount() const { return m_PlayerInitIndices.size(); }
+    NetKit::SystemAddress GetOwnAddress() const { return m_Peer.GetInternalID(); }
+    void LogErrorLine(const std::string& text) const { LogError(text); }
+    const SortedVectorMap<NetworkPrefabGUID, PPtr<Korva::GameObject>>& GetAssetToPrefab() const
+    {
+        return m_AssetToPrefab;
+    }
 
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& ip, int remotePort, int listenPort, const std::string& password);
@@ -161,6 +229,20 @@ public:
     size_t GetBufferedRPCCount() const { return m_RPCBuffer.size(); }
 
     NetworkViewID AllocateViewID();
+    // Network instantiation of a prefab listed in "m_AssetToPrefab" with one
+    // allocated view id per network view of its hierarchy, and destruction
+    // by view id; every peer does the same.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    Object* InstantiateFromStream(NetKit::BitStream& stream, const NetKit::SystemAddress& sender, uint64_t sendTime);
+    void Destroy(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int player);
+    // Security keys are not part of this network layer: logged, nothing
+    // changes.
+    void InitializeSecurity();
+    // Resolves the default facilitator host while its IP is unset.
+    void ResolveFacilitatorAddress();
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    void AddPrefab(const NetworkPrefabGUID& guid, Korva::GameObject* prefab);
     bool IsMine(const NetworkViewID& id) const { return m_ViewIDAllocator.OwnerOf(id) == m_PlayerID; }
     int GetOwner(const NetworkViewID& id) const { return m_ViewIDAllocator.OwnerOf(id); }
     const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
@@ -203,6 +285,10 @@ public:
 
 private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
+    void HandleStateUpdate(NetKit::BitStream& in, const NetKit::SystemAddress& sender);
+    void RebuildPrefabMaps();
+    bool IsProxiedServerPlayer(int player) const;
+    void SendStates();
     void HandleClientInit(NetKit::Packet& packet);
     void HandleRelayed(NetKit::Packet& packet);
     void HandleRemoveRPCsRequest(NetKit::Packet& packet);
@@ -217,6 +303,9 @@ private:
     void HandleClientDisconnected(const NetKit::SystemAddress& address);
     void HandleServerDisconnected(int reason);
     void HandleRequestViewIDBatch(NetKit::RemoteCallParameters& call);
+    void HandleNetworkInstantiate(NetKit::RemoteCallParameters& call);
+    void HandleNetworkDestroy(NetKit::RemoteCallParameters& call);
+    void DestroyViewObject(NetworkView& view);
     void HandleReceiveViewIDBatch(NetKit::RemoteCallParameters& call);
     int AllocatePlayerInitIndex();
     bool SendMessage(const NetKit::BitStream& stream, const NetKit::SystemAddress& to);
@@ -268,4 +357,18 @@ private:
     std::thread m_PingThread;
     std::atomic<bool> m_PingThreadRunning{false};
     std::deque<PingTime*> m_PingQueue;
+    std::vector<NetworkView*> m_AllViews, m_SyncedViews, m_NonSyncedViews;
+    SortedVectorMap<NetworkPrefabGUID, PPtr<Korva::GameObject>> m_AssetToPrefab;
+    std::map<int32_t, NetworkPrefabGUID> m_PrefabToAsset;
 };
+
+// The engine's one manager, or null while none is loaded.
+NetworkManager* GetNetworkManagerPtr();
+
+template <class TransferFunction> void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab", 1);
+}

@@ -24,6 +24,11 @@ TEST(ProxyServer, TheProxyRelaysASessionBothWays)
     ASSERT_TRUE(RunManagersUntil({&server}, [&] { return !server.messages.empty(); }));
     EXPECT_EQ("OnServerInitialized(-2)", server.messages[0]);
     EXPECT_EQ(proxyPort, server.manager.GetRelayPort());
+    // Player -2 is the server as the proxy publishes it.
+    EXPECT_EQ("127.0.0.1", server.manager.GetPlayerIP(-2));
+    EXPECT_EQ(proxyPort, server.manager.GetPlayerPort(-2));
+    EXPECT_EQ(server.manager.GetPeer().GetGuidFromAddress(proxyAddress).ToString(), server.manager.GetPlayerGuid(-2));
+    EXPECT_NE("0", server.manager.GetPlayerGuid(-2));
 
     client.manager.SetUseProxy(true);
     client.manager.SetProxyAddress(proxyAddress);

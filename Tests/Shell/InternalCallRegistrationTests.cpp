@@ -83,3 +83,26 @@ TEST(InternalCallRegistration, NavigationRegistersItsCalls)
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.NavMeshAgent::INTERNAL_CALL_SetDestination"));
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.NavMeshPath::.ctor"));
 }
+
+// The networking classes' 114 calls, by class.
+TEST(InternalCallRegistration, NetworkingRegistersItsCalls)
+{
+    s_Bindings.clear();
+    s_Recording = true;
+    RegisterInternalCalls();
+    s_Recording = false;
+    const std::pair<const char*, int> classes[] = {
+        {"KorvaEngine.NetworkPlayer::", 9}, {"KorvaEngine.NetworkViewID::", 5}, {"KorvaEngine.Ping::", 5},
+        {"KorvaEngine.NetworkView::", 12},  {"KorvaEngine.Network::", 58},      {"KorvaEngine.BitStream::", 11},
+        {"KorvaEngine.MasterServer::", 13}, {"KorvaEngine.NetworkMessageInfo::", 1},
+    };
+    for (const auto& c : classes)
+    {
+        int count = 0;
+        for (const auto& binding : s_Bindings)
+            count += binding.first.compare(0, std::strlen(c.first), c.first) == 0 ? 1 : 0;
+        EXPECT_EQ(c.second, count) << c.first;
+    }
+    EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Ping::.ctor"));
+    EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Network::INTERNAL_CALL_Instantiate"));
+}

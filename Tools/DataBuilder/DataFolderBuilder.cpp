@@ -34,6 +34,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/Particles/Legacy/LegacyParticlesModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -1047,7 +1048,8 @@ void StartDataBuilderEngine()
         {&RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
          &RegisterTextureClasses, &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
          &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses,
-         &RecordNavigationClasses, &RecordTerrainClasses, &RegisterProceduralClasses});
+         &RecordNavigationClasses, &RecordTerrainClasses, &RegisterProceduralClasses,
+         &RecordNetworkingClasses});
     CreatePathNamePersistentManager();
 }
 

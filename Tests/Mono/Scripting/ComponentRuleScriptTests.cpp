@@ -159,6 +159,7 @@ TEST(ScriptComponentRules, UnmetScriptRequirementsAreLoggedAndTheScriptStillAdde
                           "'ConstantForce' or "
                           "'AudioListener' or 'AudioSource' or 'GUILayer' or 'Light' or 'Animation' or 'MonoBehaviour' or 'Projector' "
                           "or 'Halo' or 'LensFlare' or 'FlareLayer' or 'HaloLayer' or 'GUITexture' or 'GUIText' or "
+                          "'NetworkView' or "
                           "'InteractiveCloth' or 'SkinnedCloth' or "
                           "'AudioReverbFilter' or 'AudioHighPassFilter' or 'AudioChorusFilter' or 'AudioReverbZone' or "
                           "'AudioEchoFilter' or 'AudioLowPassFilter' or 'AudioDistortionFilter' or 'WindZone' or "

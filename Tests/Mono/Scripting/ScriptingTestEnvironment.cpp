@@ -40,6 +40,9 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Networking/MasterServerInterface.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkingModule.h"
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Textures/Procedural/ProceduralClasses.h"
 
@@ -186,6 +189,7 @@ void RegisterTestInternalCalls()
     RegisterScriptingBridgeInternalCalls();
     RegisterNativeProbeCalls();
     RegisterEngineApiInternalCalls();
+    RegisterNetworkInternalCalls();
 }
 
 void CopyFile(const std::string& from, const std::string& to)
@@ -217,7 +221,8 @@ public:
              &RegisterCameraClasses, &RegisterShaderClasses, &RegisterMaterialClasses, &RecordGeometryClasses,
              &RegisterGUIElementClasses, &RecordPhysicsClasses, &RecordAudioClasses,
              &RecordLegacyParticleClasses, &RecordPhysics2DClasses, &RecordParticleClasses, &RegisterAnimationModuleClasses, &RecordNavigationClasses,
-             &RecordTerrainClasses, &RegisterProceduralClasses});
+             &RecordTerrainClasses, &RegisterProceduralClasses,
+             &RecordNetworkingClasses});
         s_ClockSeconds = 100.0;
         SetPlayerClockFunction(&ReadTestClock);
         MakeManager<TimeManager>(kTimeManager);
@@ -225,6 +230,8 @@ public:
         MakeManager<BuildSettings>(kBuildSettings);
         MakeManager<PhysicsManager>(kPhysicsManager);
         MakeManager<Physics2DSettings>(kPhysics2DSettings);
+        MakeManager<NetworkManager>(kNetworkManager);
+        MakeManager<MasterServerInterface>(kMasterServerInterface);
         // The time manager's first frame after a reset keeps its time; past
         // it, game time follows the test clock exactly.
         PlayerLoop();
