@@ -9,6 +9,7 @@
 #include "Tests/Animation/MuscleClipBaker.h"
 
 using namespace kinvora;
+using kinvora::memory::ChainedAllocator;
 
 namespace
 {
