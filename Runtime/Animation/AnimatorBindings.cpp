@@ -521,7 +521,8 @@ AvatarBindings* CreateOptimizedAvatarBindings(Transform& root, const AvatarConst
                 if (const Mesh* mesh = skin->GetMesh())
                     if (mesh->m_RootBoneNameHash != 0)
                     {
-                        const int32_t node = AbNameIndexOf(avatar, mesh->m_RootBoneNameHash);
+                        // The hash of the root bone's path: a node identifier.
+                        const int32_t node = AbNodeOf(avatar.m_AvatarSkeleton.Get(), mesh->m_RootBoneNameHash);
                         if (node >= 0)
                             x.poseNode = node;
                     }

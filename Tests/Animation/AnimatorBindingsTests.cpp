@@ -9,6 +9,10 @@
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/GeometryClassRegistration.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshRendererClasses.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
@@ -45,7 +49,12 @@ template <class TransferFunction> void BindingsTargetComponent::Transfer(Transfe
 
 IMPLEMENT_OBJECT_SERIALIZE(BindingsTargetComponent)
 
-bool s_BindingsTestClasses = AddTestClassRecorder([] { BindingsTargetComponent::RegisterClassInfo(); });
+// The geometry classes too: skinned meshes pick the node they follow.
+bool s_BindingsTestClasses = AddTestClassRecorder([] {
+    BindingsTargetComponent::RegisterClassInfo();
+    RecordGeometryClasses();
+    RegisterMeshRendererClasses();
+});
 
 uint32_t AbtCrc(const char* text)
 {
@@ -320,13 +329,27 @@ TEST_F(AnimatorBindingsTest, WithoutAHierarchyDirectChildrenGetWorldPoses)
     AddComponent<BindingsTargetComponent>(other->GetGameObject());
     const AvatarConstant& avatar = *Avatar(kSampleAvatarChain);
 
+    // A skinned mesh on a child that names no node follows its mesh's root
+    // bone (the hash of the bone's path).
+    Transform* skin = Node("Skin", root);
+    auto* renderer = AddComponent<SkinnedMeshRenderer>(skin->GetGameObject());
+    auto* mesh = static_cast<Mesh*>(
+        CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->m_RootBoneNameHash = AbtCrc("Bone1/Bone2");
+    renderer->SetMesh(PPtr<Mesh>(mesh));
+    ASSERT_EQ(mesh, renderer->GetMesh());
+
     AvatarBindings* a = Keep(CreateOptimizedAvatarBindings(*root, avatar, m_Allocator));
     ASSERT_NE(nullptr, a);
-    ASSERT_EQ(2u, a->exposedCount);
+    ASSERT_EQ(3u, a->exposedCount);
     EXPECT_EQ(bone1, a->exposed[0].transform);
     EXPECT_EQ(1, a->exposed[0].poseNode);
     EXPECT_EQ(bone2, a->exposed[1].transform);
     EXPECT_EQ(2, a->exposed[1].poseNode);
+    EXPECT_EQ(skin, a->exposed[2].transform);
+    EXPECT_EQ(-1, a->exposed[2].skeletonNameIndex);
+    EXPECT_EQ(2, a->exposed[2].poseNode);
     EXPECT_EQ(0u, a->nodeCount);
 
     SkeletonPose* global = CreateSkeletonPose(avatar.m_AvatarSkeleton.Get(), m_Scratch);
@@ -338,6 +361,7 @@ TEST_F(AnimatorBindingsTest, WithoutAHierarchyDirectChildrenGetWorldPoses)
     EXPECT_EQ(Vector3f(-9, 2, 3), bone1->GetLocalPosition());
     EXPECT_EQ(Vector3f(4, 5, 6), bone2->GetPosition());
     EXPECT_FLOAT_EQ(1.0f, bone2->GetRotation().w);
+    EXPECT_EQ(Vector3f(4, 5, 6), skin->GetPosition());
     EXPECT_EQ(Vector3f(0, 0, 0), deep->GetLocalPosition());
 
     AnimationSetBindings* set = Set(5, {}, {TransformCurve(AbtCrc("Bone1"), 1), AbtField("Bone1/Bone2", "m_Speed"),
